@@ -1,0 +1,79 @@
+#include "platform/MessageBoxService.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QMutex>
+#include <QPushButton>
+
+namespace vyx {
+
+namespace {
+QMutex g_mutex;
+MessageBoxHook g_hook;
+QString g_caption = QStringLiteral("IC7000VYX");
+}  // namespace
+
+void setMessageBoxHook(MessageBoxHook hook) {
+    QMutexLocker l(&g_mutex);
+    g_hook = std::move(hook);
+}
+
+void setDefaultMessageBoxCaption(const QString& caption) {
+    QMutexLocker l(&g_mutex);
+    g_caption = caption;
+}
+
+QString defaultMessageBoxCaption() {
+    QMutexLocker l(&g_mutex);
+    return g_caption;
+}
+
+int messageBox(const QString& text, const QString& caption, unsigned style, QWidget* parent) {
+    MessageBoxHook hook;
+    {
+        QMutexLocker l(&g_mutex);
+        hook = g_hook;
+    }
+    const QString title = caption.isEmpty() ? defaultMessageBoxCaption() : caption;
+    if (hook) return hook(text, title, style);
+
+    QMessageBox box(parent ? parent : QApplication::activeWindow());
+    box.setWindowTitle(title);
+    box.setText(text);
+    switch (style & 0xF0) {
+        case MB_ICONSTOP: box.setIcon(QMessageBox::Critical); break;
+        case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
+        case MB_ICONEXCLAMATION: box.setIcon(QMessageBox::Warning); break;
+        case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
+        default: break;
+    }
+    struct B { QMessageBox::StandardButton b; int id; };
+    QList<B> buttons;
+    switch (style & 0xF) {
+        case MB_OKCANCEL: buttons = {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}}; break;
+        case MB_ABORTRETRYIGNORE:
+            buttons = {{QMessageBox::Abort, IDABORT}, {QMessageBox::Retry, IDRETRY}, {QMessageBox::Ignore, IDIGNORE}};
+            break;
+        case MB_YESNOCANCEL:
+            buttons = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
+            break;
+        case MB_YESNO: buttons = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}}; break;
+        case MB_RETRYCANCEL: buttons = {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}}; break;
+        default: buttons = {{QMessageBox::Ok, IDOK}}; break;
+    }
+    QMessageBox::StandardButtons all;
+    for (const B& b : buttons) all |= b.b;
+    box.setStandardButtons(all);
+    const int defIndex = (style & MB_DEFBUTTON2) ? 1 : 0;
+    if (defIndex < buttons.size()) box.setDefaultButton(buttons[defIndex].b);
+    if (style & MB_TOPMOST) box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    const auto result = static_cast<QMessageBox::StandardButton>(box.exec());
+    for (const B& b : buttons)
+        if (b.b == result) return b.id;
+    // Closed with the window's close button: Cancel when there is one, otherwise the only answer.
+    for (const B& b : buttons)
+        if (b.id == IDCANCEL) return IDCANCEL;
+    return buttons.size() == 1 ? buttons[0].id : IDNO;
+}
+
+}  // namespace vyx

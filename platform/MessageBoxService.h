@@ -1,0 +1,26 @@
+#pragma once
+// Every message box of the program goes through here, so tests can answer them.
+#include "platform/WinTypes.h"
+
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace vyx {
+
+// A hook receives (text, caption, style) and returns the answer (IDOK, IDYES, ...).
+using MessageBoxHook = std::function<int(const QString& text, const QString& caption, unsigned style)>;
+
+void setMessageBoxHook(MessageBoxHook hook);
+
+// Shows a modal box with the Windows style flags (buttons and icon) and returns IDOK, IDCANCEL,
+// IDYES, IDNO, ... . Without a parent the box belongs to the active window.
+int messageBox(const QString& text, const QString& caption = QString(), unsigned style = MB_OK,
+               QWidget* parent = nullptr);
+
+// The caption used when none is given (the program's name).
+void setDefaultMessageBoxCaption(const QString& caption);
+QString defaultMessageBoxCaption();
+
+}  // namespace vyx

@@ -1,0 +1,54 @@
+#pragma once
+// Cross-thread hand-over to the UI thread, in place of SendMessage and PostMessage.
+//
+// send() runs a call on the thread of the target object and blocks the caller until the call was
+// handled, or until the hand-over is stopped (the program is stopping). It never deadlocks: a
+// call that was abandoned because of stop() is skipped when its turn comes, so the lambda's
+// captures are never touched after send() returned. Called on the target's own thread, send()
+// runs the call at once, like SendMessage within one thread.
+//
+// post() queues the call and returns at once.
+#include <QObject>
+#include <QPointer>
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+namespace vyx {
+
+class UiHandover {
+public:
+    explicit UiHandover(QObject* target = nullptr);
+    ~UiHandover();
+    UiHandover(const UiHandover&) = delete;
+    UiHandover& operator=(const UiHandover&) = delete;
+
+    void setTarget(QObject* target);
+    QObject* target() const;
+
+    // True when the call ran; false when the hand-over is stopped or there is no target.
+    bool send(std::function<void()> call);
+    // Like send() but gives up after `timeoutMs` milliseconds (the call is then skipped).
+    bool sendTimeout(std::function<void()> call, int timeoutMs);
+    // Queues the call; false when stopped or without target.
+    bool post(std::function<void()> call);
+
+    // Releases every waiting sender and refuses new ones until restart().
+    void stop();
+    void restart();
+    bool stopped() const;
+
+private:
+    struct Pending;
+    bool sendImpl(std::function<void()> call, int timeoutMs);
+
+    QPointer<QObject> target_;
+    std::atomic<bool> stopped_{false};
+    std::mutex mutex_;
+    std::condition_variable cv_;
+};
+
+}  // namespace vyx

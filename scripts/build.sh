@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# build.sh <build-dir> [cmake options...]: configure (once) and build with Ninja.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+dir="$1"; shift
+cmake -S "$root" -B "$dir" -G Ninja "$@"
+cmake --build "$dir" -j"$(nproc)"

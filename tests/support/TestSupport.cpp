@@ -1,0 +1,79 @@
+#include "TestSupport.h"
+
+#include "platform/MessageBoxService.h"
+#include "platform/ProgramFolder.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QWidget>
+
+namespace vyxtest {
+
+QString builtProgramFolder() {
+    const QByteArray env = qgetenv("VYX_BIN_DIR");
+    return env.isEmpty() ? QString::fromUtf8(VYX_BIN_DIR_BUILT) : QString::fromLocal8Bit(env);
+}
+
+static void copyTree(const QString& from, const QString& to) {
+    QDir src(from);
+    if (!src.exists()) return;
+    QDirIterator it(from, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString p = it.next();
+        const QString rel = src.relativeFilePath(p);
+        const QString dest = to + '/' + rel;
+        if (QFileInfo(p).isDir()) {
+            QDir().mkpath(dest);
+        } else {
+            QDir().mkpath(QFileInfo(dest).path());
+            QFile::copy(p, dest);
+            QFile(dest).setPermissions(QFile(p).permissions() | QFile::WriteOwner);
+        }
+    }
+}
+
+TempProgramFolder::TempProgramFolder(bool copyBuiltFolder) {
+    previous_ = vyx::programFolder();
+    if (copyBuiltFolder) {
+        // Only the small files: executables and drivers are copied, test data is not there.
+        copyTree(builtProgramFolder(), dir_.path());
+    }
+    vyx::setProgramFolder(dir_.path());
+}
+
+TempProgramFolder::~TempProgramFolder() { vyx::setProgramFolder(previous_); }
+
+QString TempProgramFolder::path() const { return dir_.path(); }
+QString TempProgramFolder::file(const QString& name) const { return dir_.path() + '/' + name; }
+
+void TempProgramFolder::write(const QString& name, const QByteArray& bytes) const {
+    QFile f(file(name));
+    QDir().mkpath(QFileInfo(f).path());
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(bytes);
+}
+
+QByteArray TempProgramFolder::read(const QString& name) const {
+    QFile f(file(name));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+MessageBoxRecorder::MessageBoxRecorder(int a) : answer(a) {
+    vyx::setMessageBoxHook([this](const QString& text, const QString& caption, unsigned type) {
+        boxes.append({text, caption, type});
+        return answer;
+    });
+}
+
+MessageBoxRecorder::~MessageBoxRecorder() { vyx::setMessageBoxHook({}); }
+
+void screenshot(QWidget* w, const QString& name) {
+    const QByteArray dir = qgetenv("VYX_SCREENSHOT_DIR");
+    if (dir.isEmpty() || !w) return;
+    QDir().mkpath(QString::fromLocal8Bit(dir));
+    w->grab().save(QString::fromLocal8Bit(dir) + '/' + name + ".png");
+}
+
+}  // namespace vyxtest

@@ -1,0 +1,41 @@
+#pragma once
+// Shared helpers for the test executables.
+#include <QString>
+#include <QTemporaryDir>
+#include <QStringList>
+#include <memory>
+
+namespace vyxtest {
+
+// The program folder the build laid out (<build>/bin).
+QString builtProgramFolder();
+
+// A temporary copy of the built program folder (or an empty folder), made the program
+// folder of this process for as long as the object lives.
+class TempProgramFolder {
+public:
+    explicit TempProgramFolder(bool copyBuiltFolder = true);
+    ~TempProgramFolder();
+    QString path() const;
+    QString file(const QString& name) const;           // path()/name
+    void write(const QString& name, const QByteArray& bytes) const;
+    QByteArray read(const QString& name) const;
+private:
+    QTemporaryDir dir_;
+    QString previous_;
+};
+
+// Answers every message box with `answer` and records what was asked.
+class MessageBoxRecorder {
+public:
+    explicit MessageBoxRecorder(int answer = 1 /* IDOK */);
+    ~MessageBoxRecorder();
+    struct Box { QString text; QString caption; unsigned type; };
+    QList<Box> boxes;
+    int answer;
+};
+
+// When VYX_SCREENSHOT_DIR is set, renders the widget to <dir>/<name>.png.
+void screenshot(class QWidget* w, const QString& name);
+
+}  // namespace vyxtest
