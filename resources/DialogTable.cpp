@@ -23,6 +23,12 @@ extern const DialogTemplate* const kDialogsTools[];
 extern const std::size_t kDialogsToolsCount;
 extern const DialogTemplate* const kDialogsIntegration[];
 extern const std::size_t kDialogsIntegrationCount;
+extern const DialogTemplate* const kDialogsLink[];
+extern const std::size_t kDialogsLinkCount;
+extern const DialogTemplate* const kDialogsCiv[];
+extern const std::size_t kDialogsCivCount;
+extern const DialogTemplate* const kDialogsAppdialogs[];
+extern const std::size_t kDialogsAppdialogsCount;
 extern const DialogTemplate* const kDialogsNetdriver[];
 extern const std::size_t kDialogsNetdriverCount;
 
@@ -43,6 +49,9 @@ const std::vector<const DialogTemplate*>& all() {
         for (std::size_t i = 0; i < kDialogsSetupCount; ++i) add(kDialogsSetup[i]);
         for (std::size_t i = 0; i < kDialogsToolsCount; ++i) add(kDialogsTools[i]);
         for (std::size_t i = 0; i < kDialogsIntegrationCount; ++i) add(kDialogsIntegration[i]);
+        for (std::size_t i = 0; i < kDialogsLinkCount; ++i) add(kDialogsLink[i]);
+        for (std::size_t i = 0; i < kDialogsCivCount; ++i) add(kDialogsCiv[i]);
+        for (std::size_t i = 0; i < kDialogsAppdialogsCount; ++i) add(kDialogsAppdialogs[i]);
         for (std::size_t i = 0; i < kDialogsNetdriverCount; ++i) add(kDialogsNetdriver[i]);
         return r;
     }();

@@ -25,6 +25,12 @@ extern const StringEntry kStringsIntegration[];
 extern const std::size_t kStringsIntegrationCount;
 extern const StringEntry kStringsNetdriver[];
 extern const std::size_t kStringsNetdriverCount;
+extern const StringEntry kStringsLink[];
+extern const std::size_t kStringsLinkCount;
+extern const StringEntry kStringsCiv[];
+extern const std::size_t kStringsCivCount;
+extern const StringEntry kStringsAppdialogs[];
+extern const std::size_t kStringsAppdialogsCount;
 extern const StringEntry kStringsShared[];
 extern const std::size_t kStringsSharedCount;
 
@@ -41,6 +47,9 @@ const StringBlock kBlocks[] = {
     {kStringsTools, kStringsToolsCount, "tools"},
     {kStringsIntegration, kStringsIntegrationCount, "integration"},
     {kStringsNetdriver, kStringsNetdriverCount, "netdriver"},
+    {kStringsLink, kStringsLinkCount, "link"},
+    {kStringsCiv, kStringsCivCount, "civ"},
+    {kStringsAppdialogs, kStringsAppdialogsCount, "appdialogs"},
     {kStringsShared, kStringsSharedCount, "shared"}
 };
 
