@@ -1,0 +1,100 @@
+#include "memories/BankFile.h"
+
+#include "platform/ProgramFolder.h"
+
+#include <QFile>
+
+namespace vyx {
+
+QByteArray bankFileSignature() { return QByteArrayLiteral("IC7000VYX Memory Bank File 1.0"); }
+
+namespace {
+
+// Splits into lines the way a text-mode reader does: LF ends a line, one CR before it is
+// dropped; a last line without LF still counts.
+QList<QByteArray> splitLines(const QByteArray& bytes) {
+    QList<QByteArray> lines;
+    qsizetype start = 0;
+    while (start < bytes.size()) {
+        qsizetype end = bytes.indexOf('\n', start);
+        const bool last = end < 0;
+        if (last) end = bytes.size();
+        QByteArray line = bytes.mid(start, end - start);
+        if (line.endsWith('\r')) line.chop(1);
+        lines.append(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+}  // namespace
+
+BankFileContent parseBankFile(const QByteArray& bytes, const QByteArray& signature) {
+    BankFileContent content;
+    const QList<QByteArray> lines = splitLines(bytes);
+    if (lines.isEmpty() || lines[0] != signature) {
+        content.status = BankLoadStatus::Refused;
+        return content;
+    }
+    content.status = BankLoadStatus::Loaded;
+    qsizetype i = 1;
+    while (i < lines.size()) {
+        const QByteArray& numberLine = lines[i++];
+        if (numberLine.isEmpty()) continue;
+        const long long n = leadingInteger(QString::fromLatin1(numberLine));
+        if (n < 1 || n > kMemoriesPerBank) continue;
+        MemoryEntry entry = emptyMemory(int(n));
+        for (int col = ColDescription; col <= ColSelected && i < lines.size(); ++col, ++i) {
+            const QString text = QString::fromLatin1(lines[i]);
+            entry[col] = col == ColSelected ? QString(checkedFromText(text) ? "1" : "0") : text;
+        }
+        content.records[int(n)] = entry;
+    }
+    return content;
+}
+
+QByteArray formatBankFile(const QList<MemoryEntry>& rows, const QByteArray& signature) {
+    QByteArray out;
+    out.reserve(64 * 1024);
+    out += signature;
+    out += "\r\n";
+    for (const MemoryEntry& row : rows) {
+        out += row[ColNumber].toLatin1();
+        out += "\r\n";
+        for (int col = ColDescription; col < ColSelected; ++col) {
+            out += row[col].toLatin1();
+            out += "\r\n";
+        }
+        out += checkedFromText(row[ColSelected]) ? "1" : "0";
+        out += "\r\n";
+    }
+    return out;
+}
+
+BankFileContent readBankFile(const QString& path, const QByteArray& signature) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        BankFileContent content;
+        content.status = BankLoadStatus::Missing;
+        content.error = f.errorString();
+        return content;
+    }
+    return parseBankFile(f.readAll(), signature);
+}
+
+bool writeBankFile(const QString& path, const QList<MemoryEntry>& rows, QString* error,
+                   const QByteArray& signature) {
+    return writeFileAtomically(path, formatBankFile(rows, signature), error);
+}
+
+QList<MemoryEntry> rowsFromContent(const BankFileContent& content) {
+    QList<MemoryEntry> rows;
+    rows.reserve(kMemoriesPerBank);
+    for (int n = 1; n <= kMemoriesPerBank; ++n) {
+        auto it = content.records.find(n);
+        rows.append(it != content.records.end() ? it->second : emptyMemory(n));
+    }
+    return rows;
+}
+
+}  // namespace vyx

@@ -1,0 +1,188 @@
+// The bank file format: what the program writes, what it reads back, and which files it refuses.
+#include "memories/BankFile.h"
+
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace vyx;
+
+namespace {
+
+MemoryEntry sampleMemory(int n) {
+    MemoryEntry e = emptyMemory(n);
+    e[ColDescription] = QString::fromLatin1("M\xe9m %1").arg(n);  // a Latin-1 letter
+    e[ColRxFreq] = groupedFrequencyText(144000000LL + n * 12500);
+    e[ColRxMode] = "FM";
+    e[ColRxFilter] = "1";
+    e[ColRxTone] = "88.5";
+    e[ColRxTsql] = "100.0";
+    e[ColRxDtcs] = "023-NN";
+    e[ColRxToneFunction] = n % 2 ? "Tone" : " ";
+    e[ColOffset] = n % 3 ? "DUP-" : " ";
+    e[ColTxFreq] = groupedFrequencyText(143400000LL + n * 12500);
+    e[ColTxMode] = "FM";
+    e[ColTxFilter] = "2";
+    e[ColTxTone] = "88.5";
+    e[ColTxTsql] = "100.0";
+    e[ColTxDtcs] = "754-RN";
+    e[ColTxToneFunction] = n % 2 ? "Tone" : " ";
+    e[ColSelected] = n % 4 ? "0" : "1";
+    return e;
+}
+
+QByteArray fileOf(const QList<QByteArray>& lines) {
+    QByteArray out = bankFileSignature() + "\r\n";
+    for (const QByteArray& l : lines) out += l + "\r\n";
+    return out;
+}
+
+// One record's 18 lines with a description and a receive frequency, the rest empty.
+QList<QByteArray> record(const QByteArray& number, const QByteArray& description, const QByteArray& freq = "145.500.000",
+                         const QByteArray& selected = "0") {
+    QList<QByteArray> lines = {number, description, freq};
+    for (int i = 3; i < 17; ++i) lines.append(QByteArray());
+    lines.append(selected);
+    return lines;
+}
+
+}  // namespace
+
+TEST(BankFile, WrittenFileHas1783CrLfLinesAndReadsBackIdentically) {
+    // Display order after a sort: descending numbers, one memory left empty.
+    QList<MemoryEntry> rows;
+    for (int n = 99; n >= 1; --n) rows.append(n == 50 ? emptyMemory(n) : sampleMemory(n));
+    const QByteArray bytes = formatBankFile(rows);
+
+    EXPECT_EQ(bytes.count("\r\n"), 1783);
+    EXPECT_EQ(bytes.count('\n'), 1783);  // no bare LF
+    EXPECT_TRUE(bytes.endsWith("\r\n"));
+    EXPECT_TRUE(bytes.startsWith(bankFileSignature() + "\r\n99\r\nM\xe9m 99\r\n145.237.500"));
+
+    const BankFileContent back = parseBankFile(bytes);
+    ASSERT_EQ(back.status, BankLoadStatus::Loaded);
+    ASSERT_EQ(back.records.size(), 99u);
+    for (const MemoryEntry& row : rows) EXPECT_EQ(back.records.at(int(leadingInteger(row[ColNumber]))), row);
+    // Written again in the same display order, the bytes are the same.
+    QList<MemoryEntry> again;
+    for (int n = 99; n >= 1; --n) again.append(back.records.at(n));
+    EXPECT_EQ(formatBankFile(again), bytes);
+}
+
+TEST(BankFile, LoaderVariants) {
+    struct Case {
+        const char* name;
+        QList<QByteArray> lines;  // after the signature
+        std::map<int, QString> descriptions;  // memory -> expected description
+        std::map<int, QString> selected;      // memory -> expected column 17
+    };
+    auto cat = [](std::initializer_list<QList<QByteArray>> parts) {
+        QList<QByteArray> all;
+        for (const auto& p : parts) all += p;
+        return all;
+    };
+    const Case cases[] = {
+        {"signature only", {}, {}, {}},
+        {"number without leading zero", record("7", "SEVEN"), {{7, "SEVEN"}}, {{7, "0"}}},
+        {"numbers outside 1-99 skipped alone",
+         cat({{"0"}, {"100"}, record("05", "FIVE")}), {{5, "FIVE"}}, {}},
+        {"empty lines between records", cat({{""}, record("01", "ONE"), {"", ""}, record("02", "TWO")}),
+         {{1, "ONE"}, {2, "TWO"}}, {}},
+        {"later duplicate wins", cat({record("03", "FIRST"), record("03", "SECOND")}), {{3, "SECOND"}}, {}},
+        {"long description kept", record("04", "ABCDEFGHIJKLMNOP"), {{4, "ABCDEFGHIJKLMNOP"}}, {}},
+        {"selected 1, 0 and empty", cat({record("10", "A", "145.000.000", "1"), record("11", "B", "145.000.000", "0"),
+                                         record("12", "C", "145.000.000", "")}),
+         {}, {{10, "1"}, {11, "0"}, {12, "0"}}},
+        {"truncated last record", {"09", "CUT", "145.500.000", "FM"}, {{9, "CUT"}}, {{9, "0"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const BankFileContent content = parseBankFile(fileOf(c.lines));
+        ASSERT_EQ(content.status, BankLoadStatus::Loaded);
+        EXPECT_EQ(content.records.size(), std::max(c.descriptions.size(), c.selected.size()));
+        for (const auto& [n, d] : c.descriptions) EXPECT_EQ(content.records.at(n)[ColDescription], d);
+        for (const auto& [n, s] : c.selected) EXPECT_EQ(content.records.at(n)[ColSelected], s);
+        const QList<MemoryEntry> rows = rowsFromContent(content);
+        ASSERT_EQ(rows.size(), 99);
+        for (int i = 0; i < 99; ++i) EXPECT_EQ(rows[i][ColNumber], memoryNumberText(i + 1));
+    }
+}
+
+TEST(BankFile, TruncatedRecordKeepsWhatWasRead) {
+    const BankFileContent c = parseBankFile(fileOf({"09", "CUT", "145.500.000", "FM"}));
+    const MemoryEntry& e = c.records.at(9);
+    EXPECT_EQ(e[ColRxFreq], "145.500.000");
+    EXPECT_EQ(e[ColRxMode], "FM");
+    for (int col = ColRxFilter; col < ColSelected; ++col) EXPECT_TRUE(e[col].isEmpty()) << col;
+}
+
+TEST(BankFile, CommaTonesAndLfOnlyLinesAreRead) {
+    QList<QByteArray> lines = record("06", "RPT");
+    lines[ColRxTone] = "88,5";
+    QByteArray bytes = fileOf(lines);
+    bytes.replace("\r\n", "\n");
+    const BankFileContent c = parseBankFile(bytes);
+    ASSERT_EQ(c.status, BankLoadStatus::Loaded);
+    EXPECT_DOUBLE_EQ(toneFromText(c.records.at(6)[ColRxTone]), 88.5);
+    EXPECT_EQ(c.records.at(6)[ColDescription], "RPT");  // no CR left on the text
+}
+
+TEST(BankFile, ForeignFilesAreRefused) {
+    const QByteArray cases[] = {
+        QByteArray(),
+        "\r\n01\r\nX\r\n",
+        bankFileSignature() + " \r\n01\r\n",
+        bankFileSignature().toLower() + "\r\n",
+        "Nr;Description;Rx Freq.\r\n1;A;145.500.000\r\n",
+    };
+    for (const QByteArray& bytes : cases) {
+        SCOPED_TRACE(bytes.toStdString());
+        const BankFileContent c = parseBankFile(bytes);
+        EXPECT_EQ(c.status, BankLoadStatus::Refused);
+        EXPECT_TRUE(c.records.empty());
+    }
+}
+
+TEST(BankFile, ReadingRules) {
+    struct { const char* text; long long freq; } freqs[] = {
+        {"145.500.000", 145500000}, {"", 0}, {"7.050.000 Hz", 7050000}, {"abc", 0}, {" 1.296.000.000", 1296000000},
+    };
+    for (const auto& f : freqs) EXPECT_EQ(frequencyFromText(f.text), f.freq) << f.text;
+    struct { const char* text; double tone; } tones[] = {{"88.5", 88.5}, {"88,5", 88.5}, {"", 0.0}, {"100", 100.0}};
+    for (const auto& t : tones) EXPECT_DOUBLE_EQ(toneFromText(t.text), t.tone) << t.text;
+    EXPECT_EQ(groupedFrequencyText(145500000), "145.500.000");
+    EXPECT_EQ(groupedFrequencyText(0), "0");
+    EXPECT_EQ(groupedFrequencyText(30000), "30.000");
+    EXPECT_EQ(BankLetterToNumber("A"), 1);
+    EXPECT_EQ(BankLetterToNumber("E"), 5);
+    EXPECT_EQ(BankLetterToNumber("F"), 0);
+    EXPECT_EQ(BankLetterToNumber("AB"), 0);
+}
+
+TEST(BankFile, SaveReplacesWholeFileAndFailureKeepsOldOne) {
+    vyxtest::TempProgramFolder folder(false);
+    const QString path = folder.file("MemA.Dat");
+    QList<MemoryEntry> rows;
+    for (int n = 1; n <= 99; ++n) rows.append(sampleMemory(n));
+    QString error;
+    ASSERT_TRUE(writeBankFile(path, rows, &error)) << error.toStdString();
+    const QByteArray first = folder.read("MemA.Dat");
+    EXPECT_EQ(first, formatBankFile(rows));
+    const BankFileContent back = readBankFile(path);
+    EXPECT_EQ(rowsFromContent(back), rows);
+
+    // A path whose folder does not exist: failure with the system's reason, nothing written.
+    EXPECT_FALSE(writeBankFile(folder.file("no/such/folder/MemA.Dat"), rows, &error));
+    EXPECT_FALSE(error.isEmpty());
+
+    // The target exists as a folder: the write fails and leaves no stray temporary file.
+    QDir(folder.path()).mkdir("MemB.Dat");
+    EXPECT_FALSE(writeBankFile(folder.file("MemB.Dat"), rows, &error));
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{"MemA.Dat"});
+    EXPECT_EQ(folder.read("MemA.Dat"), first);
+
+    const BankFileContent missing = readBankFile(folder.file("MemC.Dat"));
+    EXPECT_EQ(missing.status, BankLoadStatus::Missing);
+}
