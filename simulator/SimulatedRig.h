@@ -179,13 +179,16 @@ private:
         QByteArray bytes;
     };
     void handleFrameLocked(const QByteArray& frame, std::chrono::steady_clock::time_point end);
-    QByteArray answerLocked(const QByteArray& frame, bool& answered);
-    void scheduleLocked(const QByteArray& bytes, std::chrono::steady_clock::time_point earliest, bool echo);
+    QByteArray answerLocked(const QByteArray& frame);
+    QByteArray answer1ALocked(const QByteArray& frame, const QByteArray& data);
+    void scheduleLocked(const QByteArray& bytes, std::chrono::steady_clock::time_point earliest, bool visible);
     void broadcastLocked(const QByteArray& frameBody);
     bool timedLocked() const { return byteTimeUs_ > 0 || turnaroundMs_ > 0; }
+    // Runs an action under the lock, then delivers untimed output on this thread.
+    void runLocked(const std::function<void()>& action);
     void deliver(const QByteArray& bytes);
     void deliveryLoop();
-    QByteArray frameToController(std::uint8_t cmd, const QByteArray& body) const;
+    QByteArray frameToController(const QByteArray& body) const;
 
     const RigModel model_;
     const std::uint8_t address_;
