@@ -1,0 +1,236 @@
+#include "controls/MyFontDialog.h"
+
+#include "controls/DialogBuilder.h"
+#include "resources/DialogTable.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QUrl>
+
+namespace {
+QPointer<QWidget> g_mainWindow;
+QString g_helpFile;
+
+// Point size of a widget's font; a pixel-sized font is converted with the display's resolution.
+int pointSizeOf(const QWidget* w) {
+    const QFont f = w->font();
+    if (f.pointSize() > 0) return f.pointSize();
+    if (f.pixelSize() > 0) {
+        const int dpi = w->logicalDpiY() > 0 ? w->logicalDpiY() : 96;
+        return (f.pixelSize() * 72 + dpi / 2) / dpi;
+    }
+    return 0;
+}
+}  // namespace
+
+CMyFontDialog::CMyFontDialog(int templateId, QWidget* /*parent: the owner is chosen when it opens*/)
+    : QDialog(nullptr), templateId_(templateId) {}
+
+CMyFontDialog::CMyFontDialog(QWidget* /*parent*/) : QDialog(nullptr), templateId_(100) {}
+
+CMyFontDialog::CMyFontDialog() : QDialog(nullptr) {}
+
+CMyFontDialog::~CMyFontDialog() = default;
+
+bool CMyFontDialog::SetDialogFont(const QString& face, int size) {
+    if (face.isEmpty() || size < 1) return false;
+    fontFace_ = face;
+    fontSize_ = size;
+    return true;
+}
+
+int CMyFontDialog::DoModalWithFont(const QString& face, int size) {
+    SetDialogFont(face, size);
+    return DoModal();
+}
+
+QWidget* CMyFontDialog::SafeOwner() {
+    if (QWidget* m = QApplication::activeModalWidget()) return m;
+    if (QWidget* a = QApplication::activeWindow()) return a;
+    return g_mainWindow.data();
+}
+
+void CMyFontDialog::SetMainWindow(QWidget* w) { g_mainWindow = w; }
+QWidget* CMyFontDialog::MainWindow() { return g_mainWindow.data(); }
+
+bool CMyFontDialog::TakeOwnerFont() {
+    QWidget* owner = SafeOwner();
+    if (!owner || owner == this) return false;
+    fontFace_ = owner->font().family();
+    // A font given only in pixels that comes out at 0 points is not applied; the next run tries again.
+    fontSize_ = pointSizeOf(owner);
+    return true;
+}
+
+QString CMyFontDialog::GetDialogFontFace() const {
+    if (fontFace_.size() >= 2) return fontFace_;
+    return font().family();
+}
+
+int CMyFontDialog::GetDialogFontSize() const {
+    if (fontSize_ > 0) return fontSize_;
+    const QWidget* owner = SafeOwner();
+    const int size = (owner && owner != this) ? pointSizeOf(owner) : 0;
+    return size > 0 ? size : 8;
+}
+
+void CMyFontDialog::clearControls() {
+    handlers_.clear();
+    delete layout();
+    const auto children = findChildren<QObject*>(Qt::FindDirectChildrenOnly);
+    for (QObject* c : children)
+        if (c->isWidgetType() || qobject_cast<QButtonGroup*>(c)) delete c;
+}
+
+void CMyFontDialog::connectCommands() {
+    const auto buttons = findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly);
+    for (QAbstractButton* b : buttons) {
+        const int id = vyx::controlId(b);
+        if (id == vyx::IDC_STATIC) continue;
+        connect(b, &QAbstractButton::clicked, this, [this, id] { OnCommand(id, 0); });
+    }
+}
+
+bool CMyFontDialog::buildFromTemplate(int templateId) {
+    const vyx::DialogTemplate* t = vyx::findDialogTemplate(templateId);
+    if (!t) return false;
+    if (fontSize_ < 1) TakeOwnerFont();
+    clearControls();
+    setFont(vyx::templateFont(*t, fontSize_ > 0 ? fontFace_ : QString(), fontSize_));
+    vyx::buildDialog(this, *t);
+    connectCommands();
+    return true;
+}
+
+int CMyFontDialog::DoModal() {
+    if (!buildFromTemplate(templateId_)) return -1;
+    QWidget* owner = SafeOwner();
+    setWindowModality(Qt::ApplicationModal);
+    OnInitDialog();
+    if (owner && owner != this && owner->isVisible()) {
+        const QPoint c = owner->frameGeometry().center();
+        move(c.x() - width() / 2, c.y() - height() / 2);
+    }
+    setResult(0);
+    return exec();
+}
+
+bool CMyFontDialog::Create(int templateId, QWidget* parent) {
+    if (!buildFromTemplate(templateId)) return false;
+    if (templateId_ == 0) templateId_ = templateId;
+    // A floating window: its own top-level window, kept with its owner when it has one.
+    setParent(parent, Qt::Window);
+    OnInitDialog();
+    return true;
+}
+
+void CMyFontDialog::EndDialog(int result) { done(result); }
+
+void CMyFontDialog::PumpMessages() {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+QWidget* CMyFontDialog::GetDlgItem(int id) const { return vyx::findControl(this, id); }
+
+QString CMyFontDialog::GetDlgItemText(int id) const {
+    QWidget* w = GetDlgItem(id);
+    if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
+    if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->text();
+    if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
+    if (auto* p = qobject_cast<QPlainTextEdit*>(w)) return p->toPlainText();
+    if (auto* c = qobject_cast<QComboBox*>(w)) return c->currentText();
+    if (auto* g = qobject_cast<QGroupBox*>(w)) return g->title();
+    return QString();
+}
+
+void CMyFontDialog::SetDlgItemText(int id, const QString& text) {
+    QWidget* w = GetDlgItem(id);
+    if (auto* l = qobject_cast<QLabel*>(w)) l->setText(text);
+    else if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setText(text);
+    else if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(text);
+    else if (auto* p = qobject_cast<QPlainTextEdit*>(w)) p->setPlainText(text);
+    else if (auto* c = qobject_cast<QComboBox*>(w)) c->setEditText(text);
+    else if (auto* g = qobject_cast<QGroupBox*>(w)) g->setTitle(text);
+}
+
+void CMyFontDialog::onCommand(int id, std::function<void()> handler) { handlers_.insert(id, std::move(handler)); }
+
+bool CMyFontDialog::OnCommand(int id, int /*code*/) {
+    auto it = handlers_.find(id);
+    if (it != handlers_.end()) {
+        // Copy: the handler may end the dialog or register other handlers.
+        const auto handler = it.value();
+        handler();
+        return true;
+    }
+    if (id == 1) {
+        OnOK();
+        return true;
+    }
+    if (id == 2) {
+        OnCancel();
+        return true;
+    }
+    return false;
+}
+
+void CMyFontDialog::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_F1:
+            if (HelpContextId() != 0 && OnHelpInfo()) return;
+            break;
+        case Qt::Key_Return:
+        case Qt::Key_Enter: {
+            if (event->modifiers() & ~(Qt::KeypadModifier)) break;
+            if (auto* b = qobject_cast<QPushButton*>(focusWidget()); b && b->isEnabled()) {
+                b->click();
+                return;
+            }
+            const auto buttons = findChildren<QPushButton*>(Qt::FindDirectChildrenOnly);
+            for (QPushButton* b : buttons) {
+                if (b->isDefault() && b->isVisible() && b->isEnabled()) {
+                    b->click();
+                    return;
+                }
+            }
+            OnCommand(1, 0);
+            return;
+        }
+        case Qt::Key_Escape:
+            if (event->modifiers() != Qt::NoModifier) break;
+            OnCommand(2, 0);
+            return;
+        default:
+            break;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void CMyFontDialog::SetHelpFile(const QString& path) { g_helpFile = path; }
+QString CMyFontDialog::HelpFile() { return g_helpFile; }
+
+bool CMyFontDialog::OpenHelp(int contextId) {
+    if (g_helpFile.isEmpty()) return false;
+    QUrl url = QUrl::fromLocalFile(QFileInfo(g_helpFile).absoluteFilePath());
+    url.setFragment(QString::number(contextId));
+    return QDesktopServices::openUrl(url);
+}
+
+bool CMyFontDialog::OnHelpInfo() {
+    OpenHelp(HelpContextId());
+    return true;
+}
