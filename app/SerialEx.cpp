@@ -1,0 +1,128 @@
+#include "app/SerialEx.h"
+
+#include <cerrno>
+#include <chrono>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+namespace vyx {
+
+CSerialEx::CSerialEx() = default;
+
+CSerialEx::~CSerialEx() {
+    StopListener(-1);
+    Close();
+}
+
+bool CSerialEx::OpenCiv(SerialOwner* owner, int port, int baud, char parity, int dataBits, int stopBits,
+                        int, int, int rtsControl, int dtrControl) {
+    StopListener(-1);
+    Close();
+    ring_.clear();
+    owner_ = owner;
+    portNumber_ = port;
+    const QString path = SerialPortMap::devicePath(port);
+    long e = path.isEmpty() ? ENOENT : tty_.open(path);
+    if (e == 0) e = tty_.setLine(baud, parity, dataBits, stopBits);
+    if (e == 0) e = SetDtrControl(dtrControl);
+    if (e == 0) e = SetRtsControl(rtsControl);
+    if (e != 0) {
+        lastError_ = e;
+        Close();
+        return false;
+    }
+    return true;
+}
+
+long CSerialEx::StartListener() {
+    if (!tty_.isOpen()) return lastError_ = EBADF;
+    if (thread_.joinable()) return 0;
+    if (stopFd_ < 0) stopFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    stop_ = false;
+    listening_ = true;
+    thread_ = std::thread([this] { listener(); });
+    return 0;
+}
+
+long CSerialEx::StopListener(int timeoutMs) {
+    if (!thread_.joinable()) return 0;
+    stop_ = true;
+    const std::uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = ::write(stopFd_, &one, sizeof one);
+    if (timeoutMs >= 0) {
+        // The listener ends within one poll turn; a wait limit only bounds how long we look.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (listening_ && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    thread_.join();
+    std::uint64_t v = 0;
+    n = ::read(stopFd_, &v, sizeof v);
+    return 0;
+}
+
+long CSerialEx::Close() {
+    StopListener(-1);
+    tty_.close();
+    if (stopFd_ >= 0) ::close(stopFd_);
+    stopFd_ = -1;
+    return 0;
+}
+
+void CSerialEx::listener() {
+    bool hungUp = false;
+    while (!stop_) {
+        pollfd fds[2] = {{stopFd_, POLLIN, 0}, {hungUp ? -1 : tty_.fd(), POLLIN, 0}};
+        const int r = ::poll(fds, 2, hungUp ? 100 : -1);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            lastError_ = errno;
+            break;
+        }
+        if (stop_ || (fds[0].revents & POLLIN)) break;
+        if (hungUp) {
+            pollfd probe{tty_.fd(), POLLIN, 0};
+            ::poll(&probe, 1, 0);
+            hungUp = probe.revents & (POLLERR | POLLHUP | POLLNVAL);
+            continue;
+        }
+        if (fds[1].revents & (POLLERR | POLLHUP | POLLNVAL)) lastError_ = EIO;
+        // Whatever is queued is read now, also when a line error came with it.
+        bool readAny = false;
+        while (tty_.bytesQueued() > 0) {
+            std::uint8_t buf[kReadBlock];
+            const ssize_t n = ::read(tty_.fd(), buf, sizeof buf);
+            if (n <= 0) {
+                if (n < 0 && errno != EAGAIN && errno != EINTR) lastError_ = errno;
+                break;
+            }
+            readAny = true;
+            for (ssize_t i = 0; i < n; ++i) ring_.assemble(buf[i], owner_);
+        }
+        if (!readAny && (fds[1].revents & (POLLERR | POLLHUP | POLLNVAL))) hungUp = true;
+    }
+    listening_ = false;
+}
+
+long CSerialEx::Write(const std::uint8_t* bytes, int length) {
+    std::lock_guard<std::mutex> l(writeMutex_);
+    if (!tty_.isOpen()) return lastError_ = EBADF;
+    const int e = tty_.writeAll(bytes, length, kWriteTimeoutMs);
+    if (e != 0) lastError_ = e;
+    return e;
+}
+
+long CSerialEx::SetDtrControl(int value) {
+    const int e = tty_.setDtrControl(value);
+    if (e != 0) lastError_ = e;
+    return e;
+}
+
+long CSerialEx::SetRtsControl(int value) {
+    const int e = tty_.setRtsControl(value);
+    if (e != 0) lastError_ = e;
+    return e;
+}
+
+}  // namespace vyx

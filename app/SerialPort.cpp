@@ -1,0 +1,213 @@
+#include "app/SerialPort.h"
+
+#include <cerrno>
+#include <cstring>
+#include <poll.h>
+#include <sched.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+namespace vyx {
+
+namespace {
+void signalFd(int fd) {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = ::write(fd, &one, sizeof one);
+}
+void resetFd(int fd) {
+    std::uint64_t v = 0;
+    [[maybe_unused]] ssize_t n = ::read(fd, &v, sizeof v);
+}
+}  // namespace
+
+CSerialPort::CSerialPort() = default;
+
+CSerialPort::~CSerialPort() {
+    endThread();
+    tty_.close();
+    if (shutdownFd_ >= 0) ::close(shutdownFd_);
+    if (writeFd_ >= 0) ::close(writeFd_);
+}
+
+void CSerialPort::endThread() {
+    if (thread_.joinable()) {
+        signalFd(shutdownFd_);
+        thread_.join();
+    }
+    threadAlive_ = false;
+}
+
+QString CSerialPort::settingsText() const {
+    std::lock_guard<std::mutex> l(lock_);
+    return settingsText_;
+}
+
+void CSerialPort::post(unsigned message, std::uintptr_t wParam) {
+    if (owner_) owner_->postSerialMessage(message, wParam, portNumber_);
+}
+
+int CSerialPort::applyLine() {
+    int e = tty_.setLine(baud_, parity_, dataBits_, stopBits_);
+    return e;
+}
+
+int CSerialPort::Open(SerialOwner* owner, int port, int baud, char parity, int dataBits, int stopBits,
+                      std::uint32_t eventMask, int, int rtsControl, int dtrControl) {
+    ring_.clear();
+    endThread();
+    suspended_ = false;
+    for (int* fd : {&shutdownFd_, &writeFd_}) {
+        if (*fd >= 0) ::close(*fd);
+        *fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    }
+    owner_ = owner;
+    portNumber_ = port;
+    std::memset(writeBuffer_, 0, sizeof writeBuffer_);
+    writeLength_ = 0;
+    eventMask_ = eventMask;
+    baud_ = baud;
+    parity_ = parity;
+    dataBits_ = dataBits;
+    stopBits_ = stopBits;
+
+    std::lock_guard<std::mutex> l(lock_);
+    tty_.close();
+    settingsText_ = QString::asprintf("baud=%d parity=%c data=%d stop=%d", baud, parity, dataBits, stopBits);
+    const QString path = SerialPortMap::devicePath(port);
+    if (path.isEmpty() || tty_.open(path) != 0) return 0;
+    // Each setting is tried; the owner hears of a refused one, the port stays open.
+    for (int e : {applyLine(), tty_.setDtrControl(dtrControl), tty_.setRtsControl(rtsControl)})
+        if (e != 0) post(WM_SERIAL_ERROR, std::uintptr_t(e));
+    tty_.flushBoth();
+    return 1;
+}
+
+bool CSerialPort::StartEventThread() {
+    if (!tty_.isOpen() || thread_.joinable()) return false;
+    resetFd(shutdownFd_);
+    {
+        // Purged here rather than on the new thread, so nothing that arrives after the start
+        // is lost.
+        std::lock_guard<std::mutex> l(lock_);
+        tty_.flushBoth();
+    }
+    threadAlive_ = true;
+    thread_ = std::thread([this] { eventThread(); });
+    return true;
+}
+
+void CSerialPort::SuspendEventThread() { suspended_ = true; }
+
+void CSerialPort::eventThread() {
+    bool hungUp = false;
+    for (;;) {
+        pollfd fds[3] = {{shutdownFd_, POLLIN, 0}, {tty_.fd(), POLLIN, 0}, {writeFd_, POLLIN, 0}};
+        // After a hang-up the tty reports it on every poll: look at it again only now and then.
+        const bool watchTty = !hungUp && !suspended_;
+        if (!watchTty) fds[1].fd = -1;
+        const int r = ::poll(fds, 3, watchTty ? -1 : 100);
+        if (r < 0 && errno != EINTR) {
+            post(WM_SERIAL_ERROR, std::uintptr_t(errno));
+            continue;
+        }
+        if (fds[0].revents & POLLIN) break;
+        if (fds[1].revents) {
+            // The events the port was told to wait for, in this order.
+            static const std::pair<std::uint32_t, unsigned> kEvents[] = {
+                {EV_CTS, WM_SERIAL_CTS}, {EV_RXFLAG, WM_SERIAL_RXFLAG}, {EV_BREAK, WM_SERIAL_BREAK},
+                {EV_ERR, WM_SERIAL_ERROR}, {EV_RING, WM_SERIAL_RING}};
+            for (const auto& [bit, message] : kEvents)
+                if (eventMask_ & bit) post(message, 0);
+            if (eventMask_ & EV_RXCHAR) readQueued();
+            if ((fds[1].revents & (POLLERR | POLLHUP | POLLNVAL)) && tty_.bytesQueued() == 0) {
+                hungUp = true;
+                post(WM_SERIAL_ERROR, std::uintptr_t(EIO));
+            }
+        } else if (r == 0 && hungUp) {
+            pollfd probe{tty_.fd(), POLLIN, 0};
+            ::poll(&probe, 1, 0);
+            if (!(probe.revents & (POLLERR | POLLHUP | POLLNVAL))) hungUp = false;
+        }
+        if (fds[2].revents & POLLIN) doWrite();
+    }
+    threadAlive_ = false;
+}
+
+void CSerialPort::readQueued() {
+    for (;;) {
+        if (suspended_) return;
+        std::uint8_t b = 0;
+        ssize_t n;
+        {
+            std::lock_guard<std::mutex> l(lock_);
+            if (tty_.bytesQueued() <= 0) return;
+            n = ::read(tty_.fd(), &b, 1);
+        }
+        if (n == 1) {
+            ring_.assemble(b, owner_);
+        } else {
+            if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
+            post(WM_SERIAL_ERROR, std::uintptr_t(n < 0 ? errno : EIO));
+            return;
+        }
+        sched_yield();
+    }
+}
+
+void CSerialPort::doWrite() {
+    resetFd(writeFd_);
+    int e;
+    {
+        std::lock_guard<std::mutex> l(lock_);
+        // Only what still waits to go out is dropped; bytes received meanwhile stay for the reader.
+        tty_.flushOutput();
+        e = tty_.writeAll(writeBuffer_, writeLength_, kWriteTimeoutMs);
+    }
+    if (e != 0) post(WM_SERIAL_ERROR, std::uintptr_t(e));
+    {
+        std::lock_guard<std::mutex> l(doneMutex_);
+        writeDone_ = true;
+    }
+    doneCv_.notify_all();
+}
+
+void CSerialPort::Write(const std::uint8_t* bytes, int length) {
+    if (length <= 0 || !thread_.joinable()) return;
+    if (length > kWriteBufferSize) length = kWriteBufferSize;
+    {
+        std::lock_guard<std::mutex> l(doneMutex_);
+        writeDone_ = false;
+    }
+    {
+        std::lock_guard<std::mutex> l(lock_);
+        std::memcpy(writeBuffer_, bytes, std::size_t(length));
+        writeLength_ = length;
+    }
+    signalFd(writeFd_);
+    std::unique_lock<std::mutex> l(doneMutex_);
+    doneCv_.wait_for(l, std::chrono::milliseconds(kWriteWaitMs), [this] { return writeDone_; });
+}
+
+bool CSerialPort::SetRtsControl(int value) {
+    int e;
+    {
+        std::lock_guard<std::mutex> l(lock_);
+        e = tty_.setRtsControl(value);
+        if (e == 0) e = applyLine();
+    }
+    if (e != 0) post(WM_SERIAL_ERROR, std::uintptr_t(e));
+    return e == 0;
+}
+
+bool CSerialPort::SetDtrControl(int value) {
+    int e;
+    {
+        std::lock_guard<std::mutex> l(lock_);
+        e = tty_.setDtrControl(value);
+        if (e == 0) e = applyLine();
+    }
+    if (e != 0) post(WM_SERIAL_ERROR, std::uintptr_t(e));
+    return e == 0;
+}
+
+}  // namespace vyx

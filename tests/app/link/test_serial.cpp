@@ -1,0 +1,312 @@
+// The serial engines on a real pseudo-terminal, and the frame assembly they share.
+#include "PtyPair.h"
+#include "app/SerialEx.h"
+#include "app/SerialPort.h"
+#include "app/SerialTty.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <termios.h>
+
+using namespace vyx;
+using linktest::PtyPair;
+using linktest::RecordingOwner;
+using linktest::RecordingSink;
+
+namespace {
+
+QByteArray hex(const char* h) { return QByteArray::fromHex(h); }
+
+void feed(CivFrameRing& ring, const QByteArray& bytes, SerialOwner* owner) {
+    for (char c : bytes) ring.assemble(std::uint8_t(c), owner);
+}
+
+struct AssemblyCase {
+    const char* name;
+    QByteArray input;
+    std::vector<QByteArray> expected;  // an empty entry: a frame discarded for length
+};
+
+QByteArray frameOfLength(int n) {
+    QByteArray f = hex("fefe94e0");
+    while (f.size() < n - 1) f.append(char(0x11));
+    f.append(char(0xFD));
+    return f;
+}
+
+}  // namespace
+
+TEST(CivFrameAssembly, FramesCutFromTheByteStream) {
+    const QByteArray f256 = frameOfLength(256);
+    QByteArray f257 = frameOfLength(256);
+    f257.insert(10, char(0x11));
+    const std::vector<AssemblyCase> cases = {
+        {"leading 00 dropped", hex("00fefe94e003fd"), {hex("fefe94e003fd")}},
+        {"three preamble bytes kept", hex("fefefe94e0fbfd"), {hex("fefefe94e0fbfd")}},
+        {"lone FD", hex("fd"), {hex("fd")}},
+        {"FE FD", hex("fefd"), {hex("fefd")}},
+        {"noise between frames", hex("fefe94e003fd12a5fefee094fbfd"), {hex("fefe94e003fd"), hex("fefee094fbfd")}},
+        {"lost FD joins two frames", hex("fefe94e003fefee094fbfd"), {hex("fefe94e003fefee094fbfd")}},
+        {"256 bytes delivered", f256, {f256}},
+        {"257 bytes discarded, next frame fine", f257 + hex("fefe94e003fd"), {QByteArray(), hex("fefe94e003fd")}},
+        {"bytes after a single FE are dropped", hex("fe94e0fefe94e003fd"), {hex("fefefe94e003fd")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CivFrameRing ring;
+        RecordingOwner owner;
+        feed(ring, c.input, &owner);
+        // A discarded frame comes as one empty notice; an overlong frame's tail may add a stray
+        // one-byte delivery, which the receivers drop as they do every short frame.
+        std::vector<QByteArray> got = owner.frames();
+        ASSERT_GE(got.size(), c.expected.size());
+        if (c.expected.front().isEmpty()) {
+            EXPECT_TRUE(got.front().isEmpty());
+            EXPECT_EQ(got.back(), c.expected.back());
+        } else {
+            EXPECT_EQ(got, c.expected);
+        }
+    }
+}
+
+TEST(CivFrameAssembly, SinkTakesFramesAndNoticesGoNowhere) {
+    RecordingSink sink;
+    SetCivFrameSink(&sink);
+    CivFrameRing ring;
+    RecordingOwner owner;
+    QByteArray overlong = frameOfLength(256);
+    overlong.insert(5, char(0x11));
+    feed(ring, hex("fefe94e003fd") + overlong, &owner);
+    SetCivFrameSink(nullptr);
+    ASSERT_FALSE(sink.frames().empty());
+    EXPECT_EQ(sink.frames().front(), hex("fefe94e003fd"));
+    for (const auto& f : owner.frames()) ADD_FAILURE() << "owner got " << f.toHex().constData();
+}
+
+// Both engines, behind one face for the table-driven tests.
+class Engine {
+public:
+    virtual ~Engine() = default;
+    virtual bool open(SerialOwner* owner, int com, int baud, char parity, int bits, int stop, int rts, int dtr) = 0;
+    virtual void write(const QByteArray& bytes) = 0;
+    virtual const TtyDevice& device() const = 0;
+    virtual bool setDtr(int v) = 0;
+    virtual bool setRts(int v) = 0;
+};
+
+class PortEngine : public Engine {
+public:
+    bool open(SerialOwner* owner, int com, int baud, char parity, int bits, int stop, int rts, int dtr) override {
+        return port.Open(owner, com, baud, parity, bits, stop, 0x1D, 512, rts, dtr) && port.StartEventThread();
+    }
+    void write(const QByteArray& b) override { port.Write(reinterpret_cast<const std::uint8_t*>(b.constData()), int(b.size())); }
+    const TtyDevice& device() const override { return port.device(); }
+    bool setDtr(int v) override { return port.SetDtrControl(v); }
+    bool setRts(int v) override { return port.SetRtsControl(v); }
+    CSerialPort port;
+};
+
+class ExEngine : public Engine {
+public:
+    bool open(SerialOwner* owner, int com, int baud, char parity, int bits, int stop, int rts, int dtr) override {
+        return ex.OpenCiv(owner, com, baud, parity, bits, stop, 512, 512, rts, dtr) && ex.StartListener() == 0;
+    }
+    void write(const QByteArray& b) override { ex.Write(reinterpret_cast<const std::uint8_t*>(b.constData()), int(b.size())); }
+    const TtyDevice& device() const override { return ex.device(); }
+    bool setDtr(int v) override { return ex.SetDtrControl(v) == 0; }
+    bool setRts(int v) override { return ex.SetRtsControl(v) == 0; }
+    CSerialEx ex;
+};
+
+class SerialEngineTest : public ::testing::TestWithParam<int> {
+protected:
+    void SetUp() override { SerialPortMap::setUserPath(7, pty.slavePath()); }
+    void TearDown() override {
+        engine.reset();
+        SerialPortMap::clearUserPaths();
+        SetCivFrameSink(nullptr);
+    }
+    std::unique_ptr<Engine> make() {
+        if (GetParam() == 1) return std::make_unique<PortEngine>();
+        return std::make_unique<ExEngine>();
+    }
+    PtyPair pty;
+    std::unique_ptr<Engine> engine;
+};
+
+TEST_P(SerialEngineTest, ExchangesFramesWithTheRadioEnd) {
+    engine = make();
+    RecordingOwner owner;
+    ASSERT_TRUE(engine->open(&owner, 7, 19200, 'N', 8, 1, 1, 1));
+    const QByteArray command = hex("fefe70e003fd");
+    engine->write(command);
+    EXPECT_EQ(pty.read(command.size()), command);
+
+    // The answer arrives in pieces with noise in front, as a line delivers it.
+    pty.write(hex("00fefe"));
+    QThread::msleep(20);
+    pty.write(hex("e07003001020140000fd") + hex("fefee070fbfd"));
+    ASSERT_TRUE(owner.waitFrames(2));
+    EXPECT_EQ(owner.frames()[0], hex("fefee07003001020140000fd"));
+    EXPECT_EQ(owner.frames()[1], hex("fefee070fbfd"));
+}
+
+TEST_P(SerialEngineTest, RegisteredSinkGetsTheFramesOnTheSerialThread) {
+    engine = make();
+    RecordingOwner owner;
+    RecordingSink sink;
+    ASSERT_TRUE(engine->open(&owner, 7, 9600, 'N', 8, 1, 0, 0));
+    SetCivFrameSink(&sink);
+    pty.write(hex("fefee070fbfd"));
+    ASSERT_TRUE(sink.waitFrames(1));
+    EXPECT_EQ(sink.frames()[0], hex("fefee070fbfd"));
+    EXPECT_TRUE(owner.frames().empty());
+}
+
+TEST_P(SerialEngineTest, LineSettingsReachTheTty) {
+    // A pseudo-terminal keeps speed, stop bits and the odd/mark flags but always reads 8 bits
+    // without parity enable; the engine's applied settings show the rest.
+    struct Case { int baud; char parity; int bits; int stop; speed_t speed; tcflag_t parityFlags; bool twoStop; };
+    const Case cases[] = {
+        {19200, 'N', 8, 1, B19200, 0, false},
+        {9600, 'E', 7, 2, B9600, 0, true},
+        {4800, 'O', 8, 1, B4800, PARODD, false},
+        {115200, 'S', 8, 1, B115200, CMSPAR, false},
+        {1200, 'M', 6, 1, B1200, CMSPAR | PARODD, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.baud);
+        engine = make();
+        RecordingOwner owner;
+        ASSERT_TRUE(engine->open(&owner, 7, c.baud, c.parity, c.bits, c.stop, 1, 0));
+        termios t{};
+        ASSERT_EQ(::tcgetattr(engine->device().fd(), &t), 0);
+        EXPECT_EQ(::cfgetospeed(&t), c.speed);
+        EXPECT_EQ(t.c_cflag & (PARODD | CMSPAR), c.parityFlags);
+        EXPECT_EQ(engine->device().line().parity, c.parity);
+        EXPECT_EQ(engine->device().line().dataBits, c.bits);
+        EXPECT_EQ(bool(t.c_cflag & CSTOPB), c.twoStop);
+        EXPECT_TRUE(engine->device().rtsRaised());
+        EXPECT_FALSE(engine->device().dtrRaised());
+        engine.reset();
+    }
+}
+
+TEST_P(SerialEngineTest, DtrAndRtsSwitch) {
+    engine = make();
+    RecordingOwner owner;
+    ASSERT_TRUE(engine->open(&owner, 7, 19200, 'N', 8, 1, 0, 0));
+    EXPECT_TRUE(engine->setDtr(1));
+    EXPECT_TRUE(engine->setRts(1));
+    EXPECT_TRUE(engine->device().dtrRaised());
+    EXPECT_TRUE(engine->device().rtsRaised());
+    EXPECT_TRUE(engine->setDtr(0));
+    EXPECT_FALSE(engine->device().dtrRaised());
+    EXPECT_TRUE(engine->device().rtsRaised());
+    EXPECT_TRUE(engine->setRts(2));  // handshake: hardware flow control on the tty
+    termios t{};
+    ASSERT_EQ(::tcgetattr(engine->device().fd(), &t), 0);
+    EXPECT_TRUE(t.c_cflag & CRTSCTS);
+}
+
+TEST_P(SerialEngineTest, PortThatCannotBeOpenedIsRefused) {
+    RecordingOwner owner;
+    engine = make();
+    EXPECT_FALSE(engine->open(&owner, 99, 19200, 'N', 8, 1, 1, 1)) << "COM99 maps to nothing";
+    SerialPortMap::setUserPath(8, QStringLiteral("/dev/null"));
+    engine = make();
+    EXPECT_FALSE(engine->open(&owner, 8, 19200, 'N', 8, 1, 1, 1)) << "not a tty";
+    engine = make();
+    ASSERT_TRUE(engine->open(&owner, 7, 19200, 'N', 8, 1, 1, 1));
+    auto second = make();
+    EXPECT_FALSE(second->open(&owner, 7, 19200, 'N', 8, 1, 1, 1)) << "a port is opened once";
+}
+
+INSTANTIATE_TEST_SUITE_P(BothEngines, SerialEngineTest, ::testing::Values(0, 1),
+                         [](const auto& info) { return info.param == 1 ? std::string("SerialPort") : std::string("SerialEx"); });
+
+TEST(SerialPortEngine, RefusedSettingsLeaveThePortOpenAndTellTheOwner) {
+    PtyPair pty;
+    SerialPortMap::setUserPath(7, pty.slavePath());
+    RecordingOwner owner;
+    CSerialPort port;
+    EXPECT_EQ(port.Open(&owner, 7, 19200, 'N', 8, 3, 0x1D, 512, 1, 1), 1);
+    EXPECT_EQ(port.settingsText(), QStringLiteral("baud=19200 parity=N data=8 stop=3"));
+    ASSERT_TRUE(owner.waitMessage(WM_SERIAL_ERROR));
+    EXPECT_EQ(owner.messages().front().lParam, 7);
+
+    CSerialEx ex;
+    PtyPair other;
+    SerialPortMap::setUserPath(8, other.slavePath());
+    EXPECT_FALSE(ex.OpenCiv(&owner, 8, 19200, 'N', 8, 3, 512, 512, 1, 1));
+    EXPECT_FALSE(ex.IsOpen());
+    SerialPortMap::clearUserPaths();
+}
+
+TEST(SerialPortEngine, HangUpPostsSerialErrorOnce) {
+    PtyPair pty;
+    SerialPortMap::setUserPath(7, pty.slavePath());
+    RecordingOwner owner;
+    {
+        CSerialPort port;
+        ASSERT_EQ(port.Open(&owner, 7, 19200, 'N', 8, 1, 0x1D, 512, 1, 1), 1);
+        ASSERT_TRUE(port.StartEventThread());
+        pty.closeMaster();
+        ASSERT_TRUE(owner.waitMessage(WM_SERIAL_ERROR));
+        QThread::msleep(300);
+    }
+    int errors = 0;
+    for (const auto& m : owner.messages())
+        if (m.message == WM_SERIAL_ERROR) {
+            ++errors;
+            EXPECT_EQ(m.lParam, 7);
+        }
+    EXPECT_EQ(errors, 1) << "a hung-up line must not flood the window";
+    SerialPortMap::clearUserPaths();
+}
+
+TEST(SerialPortEngine, EveryPortEventPostsTheMaskedMessages) {
+    PtyPair pty;
+    SerialPortMap::setUserPath(7, pty.slavePath());
+    RecordingOwner owner;
+    CSerialPort port;
+    ASSERT_EQ(port.Open(&owner, 7, 19200, 'N', 8, 1, 0x1D, 512, 1, 1), 1);
+    ASSERT_TRUE(port.StartEventThread());
+    pty.write(hex("fefee070fbfd"));
+    ASSERT_TRUE(owner.waitFrames(1));
+    EXPECT_TRUE(owner.waitMessage(WM_SERIAL_CTS));
+    for (const auto& m : owner.messages()) EXPECT_NE(m.message, unsigned(WM_SERIAL_BREAK));
+    SerialPortMap::clearUserPaths();
+}
+
+TEST(SerialWindowOwner, FrameIsHandledOnTheWindowThreadWhileTheSerialThreadWaits) {
+    PtyPair pty;
+    SerialPortMap::setUserPath(7, pty.slavePath());
+    QObject window;
+    QByteArray got;
+    bool onWindowThread = false;
+    WindowSerialOwner owner(
+        &window,
+        [&](const std::uint8_t* b, int n) {
+            got = QByteArray(reinterpret_cast<const char*>(b), n);
+            onWindowThread = QThread::currentThread() == window.thread();
+        },
+        nullptr);
+    CSerialEx ex;
+    ASSERT_TRUE(ex.OpenCiv(&owner, 7, 19200, 'N', 8, 1, 512, 512, 1, 1));
+    ASSERT_EQ(ex.StartListener(), 0);
+    pty.write(hex("fefee07003fd"));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (got.isEmpty() && std::chrono::steady_clock::now() < until)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(got, hex("fefee07003fd"));
+    EXPECT_TRUE(onWindowThread);
+    owner.stop();  // a listener waiting on the window is released before it goes
+    ex.StopListener(-1);
+    SerialPortMap::clearUserPaths();
+}
