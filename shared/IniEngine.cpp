@@ -1,0 +1,274 @@
+#include "shared/IniEngine.h"
+
+#include "platform/ProgramFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <mutex>
+
+namespace vyx::ini {
+
+namespace {
+
+// One lock for every INI file of the process: writes are read-modify-write of the whole file.
+std::recursive_mutex& fileLock() {
+    static std::recursive_mutex m;
+    return m;
+}
+
+struct Line {
+    QByteArray text;  // without its end of line
+    QByteArray eol;   // "\r\n", "\n" or "" for a last line without one
+};
+
+struct Document {
+    QList<Line> lines;
+    QByteArray eol = "\r\n";  // end of line for new lines
+};
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+QByteArray trimBlanks(const QByteArray& s) {
+    int b = 0, e = s.size();
+    while (b < e && (isBlank(s[b]) || s[b] == '\r' || s[b] == '\n')) ++b;
+    while (e > b && (isBlank(s[e - 1]) || s[e - 1] == '\r' || s[e - 1] == '\n')) --e;
+    return s.mid(b, e - b);
+}
+
+bool sameName(const QByteArray& a, const QByteArray& b) {
+    return QString::fromLatin1(a).compare(QString::fromLatin1(b), Qt::CaseInsensitive) == 0;
+}
+
+// A section header: "[name]" after leading blanks. The name is what lies between the brackets,
+// trimmed.
+bool sectionHeader(const QByteArray& line, QByteArray* name) {
+    const QByteArray t = trimBlanks(line);
+    if (!t.startsWith('[')) return false;
+    int close = t.indexOf(']');
+    if (name) *name = trimBlanks(close < 0 ? t.mid(1) : t.mid(1, close - 1));
+    return true;
+}
+
+bool isComment(const QByteArray& trimmed) { return trimmed.startsWith(';'); }
+
+// A key line: "key=value" (not a comment); returns the trimmed key and value.
+bool keyLine(const QByteArray& line, QByteArray* key, QByteArray* value) {
+    const QByteArray t = trimBlanks(line);
+    if (t.isEmpty() || isComment(t)) return false;
+    int eq = t.indexOf('=');
+    if (eq < 0) return false;
+    if (key) *key = trimBlanks(t.left(eq));
+    if (value) *value = trimBlanks(t.mid(eq + 1));
+    return true;
+}
+
+bool load(const QString& path, Document& doc, QString* error) {
+    QFile f(path);
+    if (!f.exists()) return true;  // a missing file reads as empty
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (error) *error = QStringLiteral("The settings file %1 cannot be read: %2").arg(path, f.errorString());
+        return false;
+    }
+    const QByteArray data = f.readAll();
+    if (f.error() != QFileDevice::NoError) {
+        if (error) *error = QStringLiteral("The settings file %1 cannot be read: %2").arg(path, f.errorString());
+        return false;
+    }
+    bool eolChosen = false;
+    int pos = 0;
+    while (pos < data.size()) {
+        int nl = data.indexOf('\n', pos);
+        Line line;
+        if (nl < 0) {
+            line.text = data.mid(pos);
+            pos = data.size();
+        } else {
+            int end = nl;
+            if (end > pos && data[end - 1] == '\r') --end;
+            line.text = data.mid(pos, end - pos);
+            line.eol = data.mid(end, nl + 1 - end);
+            pos = nl + 1;
+            if (!eolChosen) {
+                doc.eol = line.eol;
+                eolChosen = true;
+            }
+        }
+        doc.lines.append(line);
+    }
+    return true;
+}
+
+bool save(const QString& path, const Document& doc, QString* error) {
+    QByteArray data;
+    for (const Line& l : doc.lines) {
+        data += l.text;
+        data += l.eol;
+    }
+    QString why;
+    if (!writeFileAtomically(path, data, &why)) {
+        if (error) *error = QStringLiteral("The settings file %1 cannot be written: %2").arg(path, why);
+        return false;
+    }
+    return true;
+}
+
+// Index of the first section header of that name, or -1.
+int findSection(const Document& doc, const QByteArray& section) {
+    QByteArray name;
+    for (int i = 0; i < doc.lines.size(); ++i)
+        if (sectionHeader(doc.lines[i].text, &name) && sameName(name, section)) return i;
+    return -1;
+}
+
+// One past the last line of the section that starts at header index h.
+int sectionEnd(const Document& doc, int h) {
+    int i = h + 1;
+    while (i < doc.lines.size() && !sectionHeader(doc.lines[i].text, nullptr)) ++i;
+    return i;
+}
+
+int findKey(const Document& doc, int h, int end, const QByteArray& key) {
+    QByteArray k;
+    for (int i = h + 1; i < end; ++i)
+        if (keyLine(doc.lines[i].text, &k, nullptr) && sameName(k, key)) return i;
+    return -1;
+}
+
+// Inserts a line into the section [h, end): after its last non-blank line.
+void insertIntoSection(Document& doc, int h, int end, const QByteArray& text) {
+    int at = end;
+    while (at > h + 1 && trimBlanks(doc.lines[at - 1].text).isEmpty()) --at;
+    if (at > 0 && doc.lines[at - 1].eol.isEmpty()) doc.lines[at - 1].eol = doc.eol;
+    doc.lines.insert(at, Line{text, doc.eol});
+}
+
+void appendLine(Document& doc, const QByteArray& text) {
+    if (!doc.lines.isEmpty() && doc.lines.last().eol.isEmpty()) doc.lines.last().eol = doc.eol;
+    doc.lines.append(Line{text, doc.eol});
+}
+
+// Values are single lines: a line break inside would make new keys or sections.
+QByteArray singleLine(QByteArray v) {
+    for (char& c : v)
+        if (c == '\r' || c == '\n') c = ' ';
+    return v;
+}
+
+}  // namespace
+
+QString resolvePath(const QString& path) {
+    if (path.isEmpty() || QFileInfo::exists(path)) return path;
+    const QFileInfo fi(path);
+    return resolveFile(fi.path(), fi.fileName());
+}
+
+bool unreadable(const QString& path, QString* error) {
+    std::lock_guard<std::recursive_mutex> lock(fileLock());
+    Document doc;
+    return !load(resolvePath(path), doc, error);
+}
+
+std::optional<QByteArray> readValue(const QString& path, const QByteArray& section, const QByteArray& key,
+                                    QString* error) {
+    std::lock_guard<std::recursive_mutex> lock(fileLock());
+    Document doc;
+    if (!load(resolvePath(path), doc, error)) return std::nullopt;
+    int h = findSection(doc, section);
+    if (h < 0) return std::nullopt;
+    int k = findKey(doc, h, sectionEnd(doc, h), key);
+    if (k < 0) return std::nullopt;
+    QByteArray value;
+    keyLine(doc.lines[k].text, nullptr, &value);
+    return value;
+}
+
+bool writeValue(const QString& path, const QByteArray& section, const QByteArray* key, const QByteArray* value,
+                QString* error) {
+    std::lock_guard<std::recursive_mutex> lock(fileLock());
+    const QString real = resolvePath(path);
+    Document doc;
+    if (!load(real, doc, error)) return false;
+    int h = findSection(doc, section);
+    if (!key) {  // delete the section
+        if (h < 0) return true;
+        doc.lines.erase(doc.lines.begin() + h, doc.lines.begin() + sectionEnd(doc, h));
+        return save(real, doc, error);
+    }
+    const QByteArray k = singleLine(trimBlanks(*key));
+    if (!value) {  // delete the key
+        if (h < 0) return true;
+        int i = findKey(doc, h, sectionEnd(doc, h), k);
+        if (i < 0) return true;
+        doc.lines.removeAt(i);
+        return save(real, doc, error);
+    }
+    const QByteArray v = singleLine(*value);
+    if (h < 0) {
+        appendLine(doc, "[" + singleLine(section) + "]");
+        appendLine(doc, k + "=" + v);
+        return save(real, doc, error);
+    }
+    const int end = sectionEnd(doc, h);
+    int i = findKey(doc, h, end, k);
+    if (i >= 0) {
+        QByteArray stored;
+        keyLine(doc.lines[i].text, &stored, nullptr);
+        doc.lines[i].text = stored + "=" + v;
+    } else {
+        insertIntoSection(doc, h, end, k + "=" + v);
+    }
+    return save(real, doc, error);
+}
+
+QList<QByteArray> sectionNames(const QString& path, QString* error) {
+    std::lock_guard<std::recursive_mutex> lock(fileLock());
+    Document doc;
+    QList<QByteArray> names;
+    if (!load(resolvePath(path), doc, error)) return names;
+    QByteArray name;
+    for (const Line& l : doc.lines)
+        if (sectionHeader(l.text, &name)) names.append(name);
+    return names;
+}
+
+std::optional<QList<QByteArray>> sectionLines(const QString& path, const QByteArray& section, QString* error) {
+    std::lock_guard<std::recursive_mutex> lock(fileLock());
+    Document doc;
+    if (!load(resolvePath(path), doc, error)) return std::nullopt;
+    int h = findSection(doc, section);
+    if (h < 0) return std::nullopt;
+    QList<QByteArray> lines;
+    const int end = sectionEnd(doc, h);
+    for (int i = h + 1; i < end; ++i) {
+        const QByteArray t = trimBlanks(doc.lines[i].text);
+        if (!t.isEmpty() && !isComment(t)) lines.append(t);
+    }
+    return lines;
+}
+
+bool writeSection(const QString& path, const QByteArray& section, const QList<QByteArray>& lines, QString* error) {
+    std::lock_guard<std::recursive_mutex> lock(fileLock());
+    const QString real = resolvePath(path);
+    Document doc;
+    if (!load(real, doc, error)) return false;
+    int h = findSection(doc, section);
+    QList<Line> body;
+    for (const QByteArray& l : lines) body.append(Line{singleLine(l), doc.eol});
+    if (h < 0) {
+        appendLine(doc, "[" + singleLine(section) + "]");
+        for (const Line& l : body) doc.lines.append(l);
+    } else {
+        int end = sectionEnd(doc, h);
+        // Keep the blank lines that separate this section from the next one.
+        int keepFrom = end;
+        while (keepFrom > h + 1 && trimBlanks(doc.lines[keepFrom - 1].text).isEmpty()) --keepFrom;
+        doc.lines.erase(doc.lines.begin() + h + 1, doc.lines.begin() + keepFrom);
+        if (doc.lines[h].eol.isEmpty()) doc.lines[h].eol = doc.eol;
+        for (int i = 0; i < body.size(); ++i) doc.lines.insert(h + 1 + i, body[i]);
+    }
+    return save(real, doc, error);
+}
+
+}  // namespace vyx::ini

@@ -1,0 +1,39 @@
+#pragma once
+// The INI file engine under CIni, with the semantics of the system's private-profile functions:
+// section and key names match without regard to letter case, the first matching section and key
+// win, lines that a write does not touch keep their exact bytes and order, and every write
+// rewrites the file whole through a temporary file and a rename, under one lock, so that a
+// reader never sees half a file and concurrent writers never lose each other's change.
+//
+// Texts are byte strings (Latin-1/cp1252). A file that exists but cannot be read is never
+// written over: the write fails and `error` says why.
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace vyx::ini {
+
+// The file's actual path: `path` itself, or a file of the same name in another letter case.
+QString resolvePath(const QString& path);
+
+// The value of section/key (trimmed of blanks and tabs), or nothing when absent.
+std::optional<QByteArray> readValue(const QString& path, const QByteArray& section,
+                                    const QByteArray& key, QString* error = nullptr);
+// Writes section/key=value; a null value deletes the key; a null key deletes the section.
+bool writeValue(const QString& path, const QByteArray& section, const QByteArray* key,
+                const QByteArray* value, QString* error = nullptr);
+// Every section name in file order.
+QList<QByteArray> sectionNames(const QString& path, QString* error = nullptr);
+// The entry lines ("key=value", trimmed, comments and blank lines left out) of the first section
+// of that name; nothing when the section does not exist.
+std::optional<QList<QByteArray>> sectionLines(const QString& path, const QByteArray& section,
+                                              QString* error = nullptr);
+// Replaces the whole section by `lines` (creates it at the end when missing).
+bool writeSection(const QString& path, const QByteArray& section, const QList<QByteArray>& lines,
+                  QString* error = nullptr);
+// True when the file exists but cannot be read.
+bool unreadable(const QString& path, QString* error = nullptr);
+
+}  // namespace vyx::ini

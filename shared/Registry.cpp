@@ -1,0 +1,258 @@
+#include "shared/Registry.h"
+
+#include <QMutex>
+#include <QSettings>
+
+namespace vyx {
+
+namespace {
+QMutex g_profileMutex;
+QString g_profileApp;
+
+QString defaultApplication() {
+#ifdef VYX_DRIVER_BUILD
+    return QStringLiteral("VYXClient2");
+#else
+    return QStringLiteral("IC7000VYX");
+#endif
+}
+
+QString valueKey(const QString& section, const QString& key) {
+    return section.isEmpty() ? key : section + '/' + key;
+}
+}  // namespace
+
+QString profileApplication() {
+    QMutexLocker l(&g_profileMutex);
+    return g_profileApp.isEmpty() ? defaultApplication() : g_profileApp;
+}
+
+void setProfileApplication(const QString& application) {
+    QMutexLocker l(&g_profileMutex);
+    g_profileApp = application;
+}
+
+QString profileString(const QString& section, const QString& key, const QString& def) {
+    QSettings s(QString::fromLatin1(kProfileVendor), profileApplication());
+    const QVariant v = s.value(valueKey(section, key));
+    return v.isValid() ? v.toString() : def;
+}
+
+int profileInt(const QString& section, const QString& key, int def) {
+    QSettings s(QString::fromLatin1(kProfileVendor), profileApplication());
+    const QVariant v = s.value(valueKey(section, key));
+    bool ok = false;
+    const int i = v.toInt(&ok);
+    return (v.isValid() && ok) ? i : def;
+}
+
+bool writeProfileString(const QString& section, const QString& key, const QString& value) {
+    QSettings s(QString::fromLatin1(kProfileVendor), profileApplication());
+    s.setValue(valueKey(section, key), value);
+    s.sync();
+    return s.status() == QSettings::NoError;
+}
+
+bool writeProfileInt(const QString& section, const QString& key, int value) {
+    QSettings s(QString::fromLatin1(kProfileVendor), profileApplication());
+    s.setValue(valueKey(section, key), value);
+    s.sync();
+    return s.status() == QSettings::NoError;
+}
+
+bool deleteProfileValue(const QString& section, const QString& key, const QString& application) {
+    QSettings s(QString::fromLatin1(kProfileVendor), application.isEmpty() ? profileApplication() : application);
+    const QString k = valueKey(section, key);
+    if (!s.contains(k)) return false;
+    s.remove(k);
+    s.sync();
+    return s.status() == QSettings::NoError;
+}
+
+}  // namespace vyx
+
+CRegistry::CRegistry(HKEY_ROOT root) { (void)root; }
+
+CRegistry::~CRegistry() { Close(); }
+
+// "Software\<vendor>\<application>\<group...>" below HKEY_CURRENT_USER. Only the profiles of
+// vendor OSTREL exist here; any other path does not open.
+bool CRegistry::parse(HKEY_ROOT root, const QString& path, Location& loc) {
+    if (root != HKEY_CURRENT_USER) return false;
+    QStringList parts = QString(path).replace('/', '\\').split('\\', Qt::SkipEmptyParts);
+    if (parts.size() < 3) return false;
+    if (parts[0].compare(QLatin1String("Software"), Qt::CaseInsensitive) != 0) return false;
+    if (parts[1].compare(QLatin1String(vyx::kProfileVendor), Qt::CaseInsensitive) != 0) return false;
+    loc.application = parts[2];
+    loc.group = parts.mid(3).join('/');
+    return true;
+}
+
+std::unique_ptr<QSettings> CRegistry::settings() const {
+    auto s = std::make_unique<QSettings>(QString::fromLatin1(vyx::kProfileVendor), current_.application);
+    if (!current_.group.isEmpty()) s->beginGroup(current_.group);
+    return s;
+}
+
+bool CRegistry::groupExists(const Location& loc) const {
+    QSettings s(QString::fromLatin1(vyx::kProfileVendor), loc.application);
+    if (loc.group.isEmpty()) return !s.allKeys().isEmpty();
+    s.beginGroup(loc.group);
+    return !s.allKeys().isEmpty() || !s.childGroups().isEmpty();
+}
+
+bool CRegistry::KeyExists(HKEY_ROOT root, const QString& path) { return Open(root, path); }
+
+bool CRegistry::Open(HKEY_ROOT root, const QString& path) {
+    Location loc;
+    if (!parse(root, path, loc) || !groupExists(loc)) return false;
+    current_ = loc;
+    open_ = true;
+    return true;
+}
+
+bool CRegistry::OpenSubKey(const QString& path) {
+    if (!open_) return false;
+    Location loc = current_;
+    const QString sub = QString(path).replace('\\', '/');
+    loc.group = loc.group.isEmpty() ? sub : loc.group + '/' + sub;
+    if (!groupExists(loc)) return false;
+    current_ = loc;
+    return true;
+}
+
+bool CRegistry::CreateKey(HKEY_ROOT root, const QString& path) {
+    Location loc;
+    if (!parse(root, path, loc)) return false;
+    current_ = loc;
+    open_ = true;
+    return true;
+}
+
+void CRegistry::Close() {
+    open_ = false;
+    current_ = Location();
+}
+
+bool CRegistry::DeleteKey(HKEY_ROOT root, const QString& path) {
+    Location loc;
+    if (!parse(root, path, loc) || !groupExists(loc)) return false;
+    QSettings s(QString::fromLatin1(vyx::kProfileVendor), loc.application);
+    if (loc.group.isEmpty())
+        s.clear();
+    else
+        s.remove(loc.group);
+    s.sync();
+    return s.status() == QSettings::NoError;
+}
+
+bool CRegistry::ValueExists(const QString& name) const { return open_ && settings()->contains(name); }
+
+bool CRegistry::DeleteValue(const QString& name) {
+    if (!open_) return false;
+    auto s = settings();
+    if (!s->contains(name)) return false;
+    s->remove(name);
+    s->sync();
+    return s->status() == QSettings::NoError;
+}
+
+long CRegistry::WriteDwordRaw(const QString& name, std::uint32_t value) {
+    if (!open_) return 6;  // ERROR_INVALID_HANDLE
+    auto s = settings();
+    s->setValue(name, static_cast<qulonglong>(value));
+    s->sync();
+    return s->status() == QSettings::NoError ? 0 : 5;  // ERROR_ACCESS_DENIED
+}
+
+bool CRegistry::WriteDword(const QString& name, std::uint32_t value) { return WriteDwordRaw(name, value) == 0; }
+
+bool CRegistry::WriteString(const QString& name, const QString& text) {
+    if (!open_) return false;
+    auto s = settings();
+    s->setValue(name, text);
+    s->sync();
+    return s->status() == QSettings::NoError;
+}
+
+bool CRegistry::WriteArray(const QString& name, const QStringList& list) {
+    if (!open_) return false;
+    auto s = settings();
+    s->setValue(name, QVariant(list));
+    s->sync();
+    return s->status() == QSettings::NoError;
+}
+
+bool CRegistry::WriteArray(const QString& name, const QList<std::uint32_t>& values) {
+    QStringList texts;
+    for (std::uint32_t v : values) texts.append(QString::number(v));
+    return WriteArray(name, texts);
+}
+
+bool CRegistry::WriteRect(const QString& name, const QRect& rc) {
+    return WriteArray(name, QList<std::uint32_t>{static_cast<std::uint32_t>(rc.top()),
+                                                 static_cast<std::uint32_t>(rc.y() + rc.height()),
+                                                 static_cast<std::uint32_t>(rc.left()),
+                                                 static_cast<std::uint32_t>(rc.x() + rc.width()), 0u});
+}
+
+bool CRegistry::WritePoint(const QString& name, const QPoint& pt) {
+    return WriteArray(name, QList<std::uint32_t>{static_cast<std::uint32_t>(pt.x()), static_cast<std::uint32_t>(pt.y()),
+                                                 0u, 0u, 0u});
+}
+
+bool CRegistry::ReadDword(const QString& name, std::uint32_t& out) const {
+    if (!open_) return false;
+    const QVariant v = settings()->value(name);
+    bool ok = false;
+    const qulonglong u = v.toULongLong(&ok);
+    if (!v.isValid() || !ok) return false;
+    out = static_cast<std::uint32_t>(u);
+    return true;
+}
+
+bool CRegistry::ReadString(const QString& name, QString& out) const {
+    if (!open_) return false;
+    const QVariant v = settings()->value(name);
+    if (!v.isValid()) return false;
+    const QString text = v.toString();
+    if (text.toLocal8Bit().size() + 1 > 200) return false;
+    out = text;
+    return true;
+}
+
+bool CRegistry::ReadArray(const QString& name, QStringList& list) const {
+    if (!open_) return false;
+    const QVariant v = settings()->value(name);
+    if (!v.isValid()) return false;
+    list = v.toStringList();
+    return true;
+}
+
+bool CRegistry::ReadArray(const QString& name, QList<std::uint32_t>& values) const {
+    QStringList texts;
+    if (!ReadArray(name, texts)) return false;
+    const qsizetype keep = values.size();
+    for (qsizetype i = 0; i < keep; ++i) values[i] = i < texts.size() ? texts[i].toUInt() : 0u;
+    return true;
+}
+
+bool CRegistry::ReadRect(const QString& name, QRect& rc) const {
+    QList<std::uint32_t> a(5, 0u);
+    QStringList texts;
+    if (!ReadArray(name, texts) || texts.size() < 4) return false;
+    ReadArray(name, a);
+    const int top = static_cast<int>(a[0]), bottom = static_cast<int>(a[1]);
+    const int left = static_cast<int>(a[2]), right = static_cast<int>(a[3]);
+    rc = QRect(QPoint(left, top), QSize(right - left, bottom - top));
+    return true;
+}
+
+bool CRegistry::ReadPoint(const QString& name, QPoint& pt) const {
+    QList<std::uint32_t> a(5, 0u);
+    QStringList texts;
+    if (!ReadArray(name, texts) || texts.size() < 2) return false;
+    ReadArray(name, a);
+    pt = QPoint(static_cast<int>(a[0]), static_cast<int>(a[1]));
+    return true;
+}
