@@ -1,0 +1,331 @@
+#include "app/CivFrame.h"
+
+#include "app/DebugLog.h"
+#include "app/GestCommand.h"
+
+#include <chrono>
+
+namespace vyx {
+
+namespace {
+
+constexpr std::uint8_t FD = 0xFD;
+constexpr std::uint8_t FF = 0xFF;
+
+// Remote-control codes of the on/off functions of 16.
+int functionCode(std::uint8_t sub) {
+    switch (sub) {
+    case 0x02: return 24;  // preamplifier
+    case 0x12: return 26;  // AGC
+    case 0x22: return 28;  // noise blanker
+    case 0x42: return 39;  // tone
+    case 0x43: return 41;  // tone squelch
+    case 0x44: return 50;  // compressor
+    case 0x46: return 46;  // VOX
+    default: return -1;
+    }
+}
+
+int levelCode(std::uint8_t sub) {
+    switch (sub) {
+    case 0x01: return 69;  // AF gain
+    case 0x02: return 73;  // RF gain
+    case 0x03: return 71;  // squelch
+    case 0x0A: return 67;  // RF power
+    default: return -1;
+    }
+}
+
+}  // namespace
+
+bool IsOneByteSetModeItem(std::uint8_t item0, std::uint8_t item1) {
+    if (item0 == 0x00) {
+        if (item1 >= 0x03 && item1 <= 0x12)
+            return true;
+        switch (item1) {
+        case 0x16: case 0x36: case 0x42: case 0x44: case 0x51: case 0x71: case 0x78: case 0x79: case 0x92:
+            return true;
+        default:
+            return false;
+        }
+    }
+    if (item0 == 0x01) {
+        switch (item1) {
+        case 0x00: case 0x01: case 0x02: case 0x03: case 0x04: case 0x05: case 0x14: case 0x17:
+            return true;
+        default:
+            return false;
+        }
+    }
+    return false;
+}
+
+BuiltFrame BuildCivFrame(std::uint8_t rigAddress, int rigModel, std::uint8_t cmd, std::uint8_t sub,
+                         std::uint8_t* data, CivPanel* panel, int dataSize) {
+    BuiltFrame out;
+    std::uint8_t* f = out.bytes;
+    auto d = [&](int i) -> std::uint8_t { return (data && i < dataSize) ? data[i] : 0; };
+    f[0] = 0xFE;
+    f[1] = 0xFE;
+    f[2] = rigAddress;
+    f[3] = 0xE0;
+    f[4] = cmd;
+    f[5] = sub;
+    // The data bytes d(0)..d(count-1) from frame byte `at` on, then FD.
+    auto put = [&](int at, int count) {
+        for (int i = 0; i < count; ++i)
+            f[at + i] = d(i);
+        f[at + count] = FD;
+        out.length = at + count + 1;
+    };
+    auto end = [&](int at) {  // FD at `at`, no data
+        f[at] = FD;
+        out.length = at + 1;
+    };
+    auto notify = [&](int code, int value) { out.notification = {code, value}; };
+
+    switch (cmd) {
+    case 0x05:
+        put(6, 4);
+        out.expectOk = 1;
+        if (panel) {
+            const int hz = int(panel->MainFrequencyValue());
+            notify(0, hz);
+            out.ddeFrequency = true;
+            out.ddeFrequencyHz = hz;
+        }
+        break;
+    case 0x06:
+        out.expectOk = 1;
+        if (d(0) == FD) {
+            end(6);
+        } else {
+            std::uint8_t filter = d(0);
+            if (filter == 0x00) {
+                filter = std::uint8_t(panel ? panel->GetFilterNumber() : 0);
+                if (data && dataSize > 0)
+                    data[0] = filter;
+            }
+            f[6] = filter;
+            end(7);
+        }
+        notify(2, sub + 1);
+        break;
+    case 0x07:
+        out.expectOk = 1;
+        if (sub == 0xF9) {
+            end(5);
+            notify(8, 1);
+        } else {
+            end(6);
+            notify(sub == 0x00 ? 9 : 10, 1);
+        }
+        break;
+    case 0x08:
+        out.expectOk = 1;
+        if (sub == 0x00 || sub == FD) {
+            end(5);
+        } else if (sub == 0xA0) {
+            put(6, 1);
+        } else {
+            put(5, 2);  // memory number; the sub-command is not sent
+        }
+        break;
+    case 0x09: case 0x0A: case 0x0B:
+        out.expectOk = 1;
+        end(5);
+        break;
+    case 0x0D:
+        out.expectOk = 1;
+        put(6, 2);
+        if (panel)
+            notify(56, int(panel->DuplexOffsetValue()));
+        break;
+    case 0x0E: case 0x10: case 0x13:
+        out.expectOk = 1;
+        end(6);
+        break;
+    case 0x0F:
+        out.expectOk = 1;
+        end(6);
+        if (sub == 0x11)
+            notify(55, 1);
+        else if (sub == 0x12)
+            notify(53, 1);
+        else
+            notify(6, sub);
+        break;
+    case 0x11:
+        if (sub == FF) {
+            end(5);
+        } else {
+            out.expectOk = 1;
+            end(6);
+            notify(22, sub == 0x12 ? 1 : 0);
+        }
+        break;
+    case 0x14:
+        if (d(0) == FF) {
+            end(6);
+        } else {
+            out.expectOk = 1;
+            put(6, 2);
+            if (levelCode(sub) >= 0 && panel)
+                notify(levelCode(sub), panel->LevelPercent(sub));
+        }
+        break;
+    case 0x15: case 0x19:
+        end(6);
+        break;
+    case 0x16:
+        if (d(0) == FF) {
+            end(6);
+        } else {
+            out.expectOk = 1;
+            put(6, 1);
+            if (functionCode(sub) >= 0)
+                notify(functionCode(sub), d(0));
+        }
+        break;
+    case 0x1A:
+        if (d(0) == FF) {
+            end(6);
+        } else if (sub == 0x00) {
+            if (d(3) == FF) {
+                put(6, 3);
+            } else {
+                out.expectOk = 1;
+                put(6, 47);
+            }
+        } else if (sub == 0x01) {
+            if (d(2) == FF) {
+                put(6, 2);
+            } else {
+                out.expectOk = 1;
+                put(6, 19);
+            }
+        } else if (sub == 0x02) {
+            if (d(1) == FF) {
+                put(6, 1);
+            } else {
+                out.expectOk = 1;
+                put(6, 56);
+            }
+        } else if (sub == 0x04) {
+            out.expectOk = 1;
+            put(6, 1);
+        } else if (d(2) == FF) {
+            put(6, 2);  // two-byte read, e.g. a set-mode item
+        } else if (sub == 0x05 && d(1) != FF) {
+            out.expectOk = 1;
+            if (IsOneByteSetModeItem(d(0), d(1)))
+                put(6, 3);
+            else if (d(0) == 0x00 && d(1) == 0x40 && rigModel == 1)
+                put(6, 6);  // the IC-7100's date: year as two bytes, month, day
+            else if (d(1) == 0x43)
+                put(6, 5);
+            else if (d(1) == 0x37)
+                put(6, 12);
+            else
+                put(6, 4);
+        } else {
+            out.expectOk = d(1) == FF ? 0 : 1;
+            put(6, 1);
+        }
+        break;
+    case 0x1B:
+        if (d(0) == FF) {
+            end(6);
+        } else {
+            out.expectOk = 1;
+            put(6, 3);
+        }
+        break;
+    case 0x1C:
+        if (sub == 0x00 || sub == 0x01) {
+            if (d(0) == FF) {
+                end(6);
+            } else {
+                out.expectOk = 1;
+                put(6, 1);
+                if (sub == 0x00)
+                    notify(15, d(0));
+            }
+            break;
+        }
+        end(5);
+        break;
+    default:
+        end(5);
+        break;
+    }
+    return out;
+}
+
+bool FilterForModel(int rigModel, std::uint8_t* frame, int& length) {
+    if (rigModel != 1)
+        return true;
+    if (!frame || length < 6)
+        return false;
+    if (frame[4] == 0x16 && frame[5] == 0x51)
+        return false;
+    if (frame[4] == 0x1A && frame[5] == 0x05 && length >= 9 && frame[6] == 0x00) {
+        struct Renumber {
+            std::uint8_t from, to0, to1;
+        };
+        static constexpr Renumber kItems[] = {
+            {0x10, 0x01, 0x41}, {0x11, 0x01, 0x42}, {0x12, 0x01, 0x43}, {0x36, 0x01, 0x16},
+            {0x39, 0x01, 0x20}, {0x40, 0x01, 0x20}, {0x41, 0x01, 0x21}, {0x42, 0x01, 0x24},
+            {0x43, 0x01, 0x23}, {0x44, 0x01, 0x25},
+        };
+        if (frame[7] == 0x92)
+            return false;
+        for (const Renumber& r : kItems) {
+            if (frame[7] == r.from) {
+                frame[6] = r.to0;
+                frame[7] = r.to1;
+                break;
+            }
+        }
+    }
+    return true;
+}
+
+CommandSender::CommandSender(CommandSenderHost& host, CGestCommand& engine) : host_(host), engine_(engine) {}
+
+SendResult CommandSender::SendCommand(std::uint8_t cmd, std::uint8_t sub, std::uint8_t* data, bool wait,
+                                      int dataSize) {
+    if (!host_.HasLink() || host_.IsOffline())
+        return SendResult::NoLink;
+
+    const int model = rigModel_.load();
+    BuiltFrame frame = BuildCivFrame(rigAddress_.load(), model, cmd, sub, data, &host_, dataSize);
+    if (model != 0 && !FilterForModel(model, frame.bytes, frame.length))
+        return SendResult::Filtered;
+    if (!engine_.QueueCommand(frame.bytes, frame.length, frame.expectOk))
+        return SendResult::Refused;
+
+    // Listeners hear of a set only once it is on its way to the radio.
+    if (frame.notification.valid())
+        host_.NotifyListeners(frame.notification.code, frame.notification.value);
+    if (frame.ddeFrequency)
+        host_.SetDdeFrequency(frame.ddeFrequencyHz);
+
+    if (!wait)
+        return SendResult::Queued;
+
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(replyWaitMs_.load());
+    do {
+        if (host_.IsClosing())
+            return SendResult::Closing;
+        host_.PumpMessages();
+        if (engine_.WaitIdle(1))
+            return SendResult::Idle;
+    } while (Clock::now() < deadline);
+    if (DebugLog* log = log_.load())
+        log->WriteCommandTimeout();
+    return SendResult::TimedOut;
+}
+
+}  // namespace vyx

@@ -1,0 +1,112 @@
+#pragma once
+// CI-V frames to the radio: the per-command layout, the per-model filter and the command
+// sender that builds, filters, queues and (on request) waits.
+//
+// A frame: FE FE <radio address> E0 <command> [<sub-command>] <data...> FD. The callers pass a
+// command, a sub-command and the main window's 255-byte parameter buffer, cleared and holding
+// the data bytes; its conventions (a first data byte FF turns a set into a read, and the rest)
+// are those of the layout in CivFrame.cpp.
+#include <atomic>
+#include <cstdint>
+
+namespace vyx {
+
+class CGestCommand;
+class DebugLog;
+
+constexpr int kParamBufferSize = 255;
+constexpr int kCivWorkBuffer = 100;
+
+// What the frame layouts read of the main window. Called only for the commands that the UI
+// thread sends (05, 06, 0D, 14).
+class CivPanel {
+public:
+    virtual ~CivPanel() = default;
+    // The filter number that the Filter button shows (1-3).
+    virtual int GetFilterNumber() = 0;
+    // The main display's frequency in Hz (a fraction is cut).
+    virtual double MainFrequencyValue() = 0;
+    // The duplex offset display's value (a fraction is cut).
+    virtual double DuplexOffsetValue() = 0;
+    // The stored percent field of a level: 01 AF gain, 02 RF gain, 03 squelch, 0A RF power.
+    virtual int LevelPercent(std::uint8_t sub) = 0;
+};
+
+struct CivNotification {
+    int code = -1;  // remote-control code; -1: none
+    int value = 0;
+    bool valid() const { return code >= 0; }
+};
+
+struct BuiltFrame {
+    std::uint8_t bytes[kCivWorkBuffer] = {};
+    int length = 0;
+    std::uint8_t expectOk = 0;      // 1: an FB answer settles the command
+    CivNotification notification;   // to the remote-control listeners
+    bool ddeFrequency = false;      // the DDE server takes the main display's frequency
+    int ddeFrequencyHz = 0;
+};
+
+// Builds the frame of one command by the layout table. `data` holds `dataSize` bytes (bytes
+// beyond it read as 0; null reads as all zero). For 06 with a first data byte 00 the Filter
+// button's number is used and written back into data[0]. `panel` may be null (values 0).
+BuiltFrame BuildCivFrame(std::uint8_t rigAddress, int rigModel, std::uint8_t cmd, std::uint8_t sub,
+                         std::uint8_t* data, CivPanel* panel, int dataSize = kParamBufferSize);
+
+// The per-model filter for frames to (and, by the parser, from) the radio. False drops the
+// frame; for the IC-7100 (model 1) set-mode item numbers are rewritten in place.
+bool FilterForModel(int rigModel, std::uint8_t* frame, int& length);
+
+// True for the set-mode items of 1A 05 whose value is one byte.
+bool IsOneByteSetModeItem(std::uint8_t item0, std::uint8_t item1);
+
+// The main window's side of the sender.
+class CommandSenderHost : public CivPanel {
+public:
+    // A link exists (a CAT port object or a rig driver).
+    virtual bool HasLink() = 0;
+    virtual bool IsOffline() = 0;
+    virtual bool IsClosing() = 0;
+    // Dispatches the calling thread's waiting events (the engine waits for the UI thread).
+    virtual void PumpMessages() = 0;
+    virtual void NotifyListeners(int code, int value) = 0;
+    virtual void SetDdeFrequency(int hz) = 0;
+};
+
+enum class SendResult {
+    NoLink,     // no link or off line: nothing built or queued
+    Filtered,   // the model filter dropped the frame
+    Refused,    // the send queue refused it
+    Queued,     // queued, no wait asked
+    Idle,       // queued, and the engine went idle within the wait
+    TimedOut,   // queued, the wait ran out (logged)
+    Closing,    // queued, the wait ended because the window closes
+};
+
+class CommandSender {
+public:
+    CommandSender(CommandSenderHost& host, CGestCommand& engine);
+
+    void SetRigAddress(std::uint8_t address) { rigAddress_ = address; }
+    void SetRigModel(int model) { rigModel_ = model; }
+    void SetReplyWaitMs(int ms) { replyWaitMs_ = ms; }
+    void SetLog(DebugLog* log) { log_ = log; }
+    std::uint8_t RigAddress() const { return rigAddress_.load(); }
+    int RigModel() const { return rigModel_.load(); }
+    int ReplyWaitMs() const { return replyWaitMs_.load(); }
+
+    // Builds, filters and queues one frame; listeners are told of a set once it is queued.
+    // With wait: returns when the engine is idle, the reply wait ran out or the window closes.
+    SendResult SendCommand(std::uint8_t cmd, std::uint8_t sub, std::uint8_t* data, bool wait,
+                           int dataSize = kParamBufferSize);
+
+private:
+    CommandSenderHost& host_;
+    CGestCommand& engine_;
+    std::atomic<std::uint8_t> rigAddress_{0x70};
+    std::atomic<int> rigModel_{0};
+    std::atomic<int> replyWaitMs_{1000};
+    std::atomic<DebugLog*> log_{nullptr};
+};
+
+}  // namespace vyx

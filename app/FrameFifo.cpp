@@ -1,0 +1,61 @@
+#include "app/FrameFifo.h"
+
+#include <cstring>
+
+namespace vyx {
+
+CFrameFifo::CFrameFifo() = default;
+
+void CFrameFifo::Clear() {
+    std::lock_guard<std::mutex> guard(lock_);
+    readIndex_ = writeIndex_ = count_ = 0;
+    for (FifoSlot& slot : slots_) {
+        slot.tag = 0;
+        slot.length = 0;
+        std::memset(slot.data, 0, sizeof slot.data);
+    }
+}
+
+bool CFrameFifo::Push(const std::uint8_t* data, std::int32_t length, std::uint8_t tag) {
+    if (length < 0 || length > kMaxFrame || (length > 0 && !data))
+        return false;
+    std::lock_guard<std::mutex> guard(lock_);
+    if (count_ >= kCapacity)
+        return false;
+    FifoSlot& slot = slots_[writeIndex_];
+    if (length > 0)
+        std::memcpy(slot.data, data, std::size_t(length));
+    slot.length = length;
+    slot.tag = tag;
+    writeIndex_ = (writeIndex_ + 1) % kCapacity;
+    ++count_;
+    return true;
+}
+
+bool CFrameFifo::PopTagged(std::uint8_t* buffer, std::int32_t& length, std::uint8_t& tag) {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (count_ == 0)
+        return false;
+    const FifoSlot& slot = slots_[readIndex_];
+    if (slot.length > length || (slot.length > 0 && !buffer))
+        return false;
+    if (slot.length > 0)
+        std::memcpy(buffer, slot.data, std::size_t(slot.length));
+    length = slot.length;
+    tag = slot.tag;
+    readIndex_ = (readIndex_ + 1) % kCapacity;
+    --count_;
+    return true;
+}
+
+bool CFrameFifo::Pop(std::uint8_t* buffer, std::int32_t& length) {
+    std::uint8_t tag = 0;
+    return PopTagged(buffer, length, tag);
+}
+
+std::int32_t CFrameFifo::GetCount() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return count_;
+}
+
+}  // namespace vyx

@@ -1,0 +1,44 @@
+#pragma once
+// CFrameFifo: a fixed ring of CI-V frames with a tag byte each. Every operation (push, pop,
+// clear, count) is one step under the queue's own lock, held only while one frame is copied.
+// No allocation after construction; the object is large (about 261 KB) and lives inside its
+// owner.
+#include <cstdint>
+#include <mutex>
+
+namespace vyx {
+
+struct FifoSlot {
+    std::uint8_t tag = 0;
+    std::int32_t length = 0;
+    std::uint8_t data[256] = {};
+};
+
+class CFrameFifo {
+public:
+    static constexpr int kCapacity = 1000;
+    static constexpr int kMaxFrame = 256;
+
+    CFrameFifo();
+    CFrameFifo(const CFrameFifo&) = delete;
+    CFrameFifo& operator=(const CFrameFifo&) = delete;
+
+    void Clear();
+    // False when the frame is longer than 256 bytes, negative, or the queue is full; a full
+    // queue never overwrites a frame that is still queued.
+    bool Push(const std::uint8_t* data, std::int32_t length, std::uint8_t tag);
+    // `length` holds the buffer's size on entry. False (nothing changes) when the queue is empty
+    // or the oldest frame does not fit.
+    bool PopTagged(std::uint8_t* buffer, std::int32_t& length, std::uint8_t& tag);
+    bool Pop(std::uint8_t* buffer, std::int32_t& length);
+    std::int32_t GetCount() const;
+
+private:
+    mutable std::mutex lock_;
+    std::int32_t readIndex_ = 0;
+    std::int32_t writeIndex_ = 0;
+    std::int32_t count_ = 0;
+    FifoSlot slots_[kCapacity];
+};
+
+}  // namespace vyx

@@ -1,0 +1,287 @@
+#include "app/GestCommand.h"
+
+#include "app/DebugLog.h"
+
+#include <QObject>
+#include <QtGlobal>
+
+#include <cstring>
+
+namespace vyx {
+
+namespace {
+using Clock = std::chrono::steady_clock;
+constexpr std::uint8_t kController = 0xE0;
+constexpr std::uint8_t kBroadcast = 0x00;
+}  // namespace
+
+bool IsCivFrame(const std::uint8_t* frame, int length) {
+    return frame && length >= 3 && frame[0] == 0xFE && frame[1] == 0xFE && frame[length - 1] == 0xFD;
+}
+
+CGestCommand::CGestCommand() = default;
+
+CGestCommand::~CGestCommand() {
+    ClearQueues();
+    Stop(true);
+}
+
+void CGestCommand::Configure(CommandEngineWindow* window, QObject* uiObject, bool useSerialPort, int idlePeriodMs,
+                             int retryCount, int rigAddress, DebugLog* logFile, bool driverMode) {
+    window_ = window;
+    handover_.setTarget(uiObject);
+    useSerialPort_ = useSerialPort;
+    SetIdlePeriod(idlePeriodMs);
+    SetRetryCount(retryCount);
+    rigAddress_ = rigAddress;
+    log_ = logFile;
+    driverMode_ = driverMode;
+    answersMessage_ = kAnswersReadyMessage;
+    idleMessage_ = kCommandIdleMessage;
+}
+
+bool CGestCommand::Start(CivTransport* transport) {
+    if (HasThread() && IsRunning())
+        return false;  // one body at a time
+    // A previous body that was asked to stop is joined before anything is reset for the new one.
+    WaitForExit();
+    stopRequested_ = false;
+    handover_.restart();
+    return CThread::Start(transport);
+}
+
+void CGestCommand::Stop(bool wait) {
+    stopRequested_ = true;
+    // Releases the engine if it waits for the window, so that a Stop() on the UI thread can join.
+    handover_.stop();
+    Wake();
+    CThread::Stop(wait);
+}
+
+void CGestCommand::WakeUp() { Wake(); }
+
+void CGestCommand::Wake() {
+    {
+        std::lock_guard<std::mutex> guard(wakeMutex_);
+        ++wakeups_;
+    }
+    wake_.notify_all();
+}
+
+bool CGestCommand::QueueCommand(const std::uint8_t* frame, int length, std::uint8_t expectOk) {
+    if (!commandQueue.Push(frame, length, expectOk)) {
+        qWarning("CI-V send queue refused a frame of %d bytes (%d queued)", length, commandQueue.GetCount());
+        if (log_)
+            log_->WriteQueueFull(frame, length > 0 && length <= CFrameFifo::kMaxFrame ? length : 0);
+        return false;
+    }
+    idle_ = false;  // there is work: a waiting caller must not see the idle state of before
+    Wake();
+    return true;
+}
+
+bool CGestCommand::PushReceived(const std::uint8_t* frame, int length) {
+    if (!frame || length < 4 || frame[3] != rigAddress_.load())
+        return true;  // the echo of our own frames (source E0) and other stations
+    if (inFlight_.load())
+        replyQueue.Push(frame, length, 0);
+    else
+        answerQueue.Push(frame, length, 0);
+    Wake();
+    return true;
+}
+
+bool CGestCommand::PopAnswer(std::uint8_t* buffer, int& length) {
+    std::int32_t len = length;
+    const bool ok = answerQueue.Pop(buffer, len);
+    if (ok)
+        length = len;
+    return ok;
+}
+
+void CGestCommand::ClearQueues() {
+    commandQueue.Clear();
+    replyQueue.Clear();
+    answerQueue.Clear();
+}
+
+bool CGestCommand::WaitIdle(int timeoutMs) {
+    std::unique_lock<std::mutex> lock(idleMutex_);
+    return idleChanged_.wait_for(lock, std::chrono::milliseconds(std::max(0, timeoutMs)),
+                                 [this] { return idle_.load(); });
+}
+
+void CGestCommand::SetTiming(int retryCount, int idlePeriodMs) {
+    SetRetryCount(retryCount);
+    SetIdlePeriod(idlePeriodMs);
+}
+
+void CGestCommand::SetRetryCount(int retryCount) {
+    retryCount_ = retryCount;
+    Wake();
+}
+
+void CGestCommand::SetIdlePeriod(int idlePeriodMs) {
+    idlePeriodMs_ = idlePeriodMs;
+    Wake();
+}
+
+void CGestCommand::SetMaxTransmissions(int count) { maxTransmissions_ = std::max(1, count); }
+
+void CGestCommand::Run(void* param) { ProcessLoop(static_cast<CivTransport*>(param)); }
+
+void CGestCommand::CallWindow(bool answers) {
+    CommandEngineWindow* window = window_;
+    if (!window || (answers ? answersMessage_ : idleMessage_) <= 0)
+        return;
+    auto call = [window, answers] {
+        if (answers)
+            window->OnAnswersReady();
+        else
+            window->OnCommandIdle();
+    };
+    if (handover_.target())
+        handover_.send(call);  // returns when handled, or at once when the engine is stopped
+    else
+        call();
+}
+
+void CGestCommand::ProcessLoop(CivTransport* transport) {
+    ClearQueues();
+    Clock::time_point t0 = Clock::now();
+    std::uint8_t frame[CFrameFifo::kMaxFrame];
+    auto setIdle = [this](bool idle) {
+        if (idle_.exchange(idle) != idle && idle) {
+            std::lock_guard<std::mutex> guard(idleMutex_);
+            idleChanged_.notify_all();
+        }
+    };
+
+    while (IsRunning() && !stopRequested_.load()) {
+        std::uint64_t seen;
+        {
+            std::lock_guard<std::mutex> guard(wakeMutex_);
+            seen = wakeups_;
+        }
+        bool progress = false;
+
+        // 1. The next frame to send.
+        if (commandQueue.GetCount() > 0 && !inFlight_.load()) {
+            setIdle(false);
+            std::int32_t length = sizeof frame;
+            std::uint8_t tag = 0;
+            if (commandQueue.PopTagged(frame, length, tag)) {
+                progress = true;
+                if (length > 0 && IsCivFrame(frame, length) && transport) {
+                    inFlight_ = true;
+                    const int maxTransmissions = std::max(1, maxTransmissions_.load());
+                    for (int sent = 1;; ++sent) {
+                        transport->SendFrame(frame, length);
+                        ++transmissions_;
+                        if (SendAndWait(frame, length, tag) || stopRequested_.load() || !IsRunning())
+                            break;
+                        if (sent >= maxTransmissions) {
+                            ++dropped_;
+                            qWarning("CI-V command not answered after %d transmissions, dropped", sent);
+                            if (log_)
+                                log_->WriteCommandDropped(frame, length, sent);
+                            break;
+                        }
+                    }
+                    inFlight_ = false;
+                }
+                // Not a frame, or no transport: dropped.
+            }
+        }
+
+        // 2. A reply that arrived after its command was settled.
+        if (!inFlight_.load() && replyQueue.GetCount() > 0) {
+            std::int32_t length = sizeof frame;
+            std::uint8_t tag = 0;
+            if (replyQueue.PopTagged(frame, length, tag)) {
+                answerQueue.Push(frame, length, tag);
+                progress = true;
+            }
+        }
+
+        // 3. One answer per turn to the window.
+        const int answers = answerQueue.GetCount();
+        if (answers > 0) {
+            setIdle(false);
+            CallWindow(true);
+            if (answerQueue.GetCount() < answers)
+                progress = true;
+        }
+        if (stopRequested_.load())
+            break;
+
+        // 4. The idle notice, once per idle period.
+        const auto idlePeriod = std::chrono::milliseconds(std::max(0, idlePeriodMs_.load()));
+        if (commandQueue.GetCount() == 0 && !inFlight_.load() && Clock::now() - t0 > idlePeriod) {
+            CallWindow(false);
+            t0 = Clock::now();
+        }
+
+        // 5. Published idle state.
+        setIdle(commandQueue.GetCount() == 0 && !inFlight_.load() && answerQueue.GetCount() == 0);
+
+        // 6. Sleep until something happens or the idle notice is due.
+        if (!progress) {
+            std::unique_lock<std::mutex> lock(wakeMutex_);
+            const auto due = t0 + idlePeriod + std::chrono::milliseconds(1);
+            wake_.wait_until(lock, due, [&] { return wakeups_ != seen || stopRequested_.load(); });
+        }
+    }
+    inFlight_ = false;
+}
+
+bool CGestCommand::SendAndWait(const std::uint8_t* sent, int length, std::uint8_t expectOk) {
+    if (log_)
+        log_->WriteEngineFrame(true, sent, length, expectOk);
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(std::max(0, retryCount_.load()));
+    std::uint8_t reply[CFrameFifo::kMaxFrame];
+    for (;;) {
+        if (!IsRunning() || stopRequested_.load())
+            return true;  // stopping: no further transmission
+        std::uint64_t seen;
+        {
+            std::lock_guard<std::mutex> guard(wakeMutex_);
+            seen = wakeups_;
+        }
+        std::int32_t len = sizeof reply;
+        if (!replyQueue.Pop(reply, len)) {
+            if (Clock::now() >= deadline)
+                return false;
+            std::unique_lock<std::mutex> lock(wakeMutex_);
+            wake_.wait_until(lock, deadline, [&] { return wakeups_ != seen || stopRequested_.load(); });
+            continue;
+        }
+        if (len < 5)
+            continue;
+        // The echo of the frame itself.
+        if (len == length && std::memcmp(reply + 4, sent + 4, std::size_t(len - 4)) == 0)
+            continue;
+        if (!IsCivFrame(reply, len))
+            continue;
+        const std::uint8_t destination = reply[2];
+        const std::uint8_t command = reply[4];
+        if (command == 0xFA || command == 0xFB) {
+            // Short answers settle only when they are addressed to us; those for another
+            // controller on the bus are not ours to act on.
+            if (destination != kController)
+                continue;
+            if (command == 0xFA || expectOk) {
+                if (log_)
+                    log_->WriteEngineFrame(false, reply, len, expectOk);
+                return true;
+            }
+        }
+        answerQueue.Push(reply, len, 0);
+        const bool toUs = destination == kController || destination == kBroadcast;
+        if (toUs && len >= length - 1 &&
+            std::memcmp(reply + 4, sent + 4, std::size_t(std::max(0, length - 5))) == 0)
+            return true;
+    }
+}
+
+}  // namespace vyx
