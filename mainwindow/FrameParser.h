@@ -1,0 +1,68 @@
+#pragma once
+// Turns every frame the radio sends into rig state: members of RigState, the displays, buttons
+// and sliders of the panel, the open setting pages, the DDE items and the listener
+// notifications. Runs on the UI thread, one frame at a time in order of arrival.
+#include "mainwindow/RigPanel.h"
+#include "mainwindow/RigState.h"
+
+#include <cstdint>
+
+namespace vyx {
+
+class Poller;
+
+// Where a CI-V frame lies in a run of received bytes: the first FE followed by FE, up to the
+// first FD after it. `found` is false when there is none or it is not 3..256 bytes long.
+struct FoundFrame {
+    bool found = false;
+    int start = 0;
+    int length = 0;
+};
+FoundFrame findCivFrame(const std::uint8_t* bytes, int length);
+
+// The S-meter text: "S %d" below 10, else "S 9+%d" with 10 dB per unit above S9.
+QString sMeterTextFor(int sMeter);
+
+class FrameParser {
+public:
+    FrameParser(RigState& state, RigPanel& panel, RigLink& link);
+
+    // The poller the parser starts a step with when the radio begins to transmit.
+    void setPoller(Poller* poller) { poller_ = poller; }
+
+    // One answer taken from the engine (length 0 when there was none): swaps the link
+    // indicators, then parses the frame when it comes from the radio's address. True when the
+    // frame was handed to parseFrame (the caller then logs it).
+    bool onAnswer(const std::uint8_t* frame, int length);
+
+    // Interprets one frame from the radio. Frames that are too short for their kind are
+    // ignored, so nothing is ever read beyond `length`.
+    void parseFrame(const std::uint8_t* frame, int length);
+
+    // The band-edge answer of CI-V 02: FE FE E0 addr 02 [lower, 5 BCD] 2D [upper, 5 BCD] FD.
+    void showBandEdges(const std::uint8_t* frame, int length);
+
+private:
+    void parseFrequency(const std::uint8_t* f, int n);
+    void parseMode(const std::uint8_t* f, int n);
+    void parseBandEdges(const std::uint8_t* f, int n);
+    void parseOffset(const std::uint8_t* f, int n);
+    void parseAttenuator(const std::uint8_t* f, int n);
+    void parseLevel(const std::uint8_t* f, int n);
+    void parseMeter(const std::uint8_t* f, int n);
+    void parseFunction(const std::uint8_t* f, int n);
+    void parseMemoryAndSettings(const std::uint8_t* f, int n);
+    void parseSetModeItem(const std::uint8_t* f, int n);
+    void parseTone(const std::uint8_t* f, int n);
+    void parseTransmit(const std::uint8_t* f, int n);
+    // The item number a set-mode answer means to this program: the radio's own number, or for
+    // the IC-7100 its renumbered item mapped back. -1 when the program does not read it.
+    int setModeItemFor(int item) const;
+
+    RigState& state_;
+    RigPanel& panel_;
+    RigLink& link_;
+    Poller* poller_ = nullptr;
+};
+
+}  // namespace vyx

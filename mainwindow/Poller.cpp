@@ -1,0 +1,254 @@
+#include "mainwindow/Poller.h"
+
+#include "app/Conversions.h"
+
+#include <algorithm>
+
+namespace vyx {
+
+namespace {
+constexpr std::uint8_t kGroupAFunctions[] = {0x02, 0x12, 0x22, 0x40, 0x42, 0x43, 0x4B,
+                                             0x4C, 0x4F, 0x41, 0x46, 0x44};
+constexpr int kTempMemoryWaitMs = 500;
+constexpr int kResyncWaitMs = 1500;
+constexpr int kMemoryWaitMinMs = 1000;
+// Reads queued ahead of the memory read in the full read; each may take a reply wait.
+constexpr int kReadsBeforeMemory = 40;
+}  // namespace
+
+Poller::Poller(RigState& state, RigPanel& panel, RigLink& link) : state_(state), panel_(panel), link_(link) {}
+
+std::uint8_t* Poller::clearedBuffer() {
+    buffer_.fill(0);
+    return buffer_.data();
+}
+
+void Poller::read(std::uint8_t cmd, std::uint8_t sub) {
+    std::uint8_t* b = clearedBuffer();
+    b[0] = 0xFF;
+    link_.sendCommand(cmd, sub, b, false);
+}
+
+void Poller::readPlain(std::uint8_t cmd) { link_.sendCommand(cmd, 0x00, clearedBuffer(), false); }
+
+void Poller::readItem(std::uint8_t hi, std::uint8_t lo) {
+    std::uint8_t* b = clearedBuffer();
+    b[0] = hi;
+    b[1] = lo;
+    b[2] = 0xFF;
+    link_.sendCommand(0x1A, 0x05, b, false);
+}
+
+void Poller::onCommandIdle() {
+    if (state_.startingUp || state_.closing || !state_.pollingOn) return;
+    pollStep();
+}
+
+void Poller::onSerialError() {
+    if (state_.shuttingDown) return;
+    readPlain(0x03);
+}
+
+void Poller::groupA() {
+    link_.sendCommand(0x11, 0xFF, clearedBuffer(), false);
+    for (std::uint8_t sub : kGroupAFunctions) read(0x16, sub);
+}
+
+void Poller::groupB(bool withMode) {
+    if (withMode) readPlain(0x04);
+    read(0x1B, 0x00);
+    read(0x1B, 0x01);
+    read(0x1B, 0x02);
+}
+
+void Poller::groupC() {
+    for (std::uint8_t sub : {0x0A, 0x01, 0x0E, 0x16, 0x17, 0x0B}) read(0x14, sub);
+    read(0x16, 0x45);
+    for (std::uint8_t sub : {0x15, 0x07, 0x08}) read(0x14, sub);
+    readPlain(0x0C);
+    read(0x14, 0x03);
+    read(0x14, 0x02);
+}
+
+void Poller::groupD() {
+    readItem(0x01, 0x17);  // VOX delay
+    readItem(0x01, 0x14);  // NR level
+    readItem(0x00, 0x65);  // speech level
+    readAgcTimeConstant();
+}
+
+void Poller::readAgcTimeConstant() {
+    if (state_.modeCode == mode::kFm) {
+        panel_.showAgcTimeConstant(1);
+        return;
+    }
+    read(0x1A, 0x04);
+}
+
+void Poller::pollStep() {
+    if (!state_.pollingOn) return;
+
+    if (state_.rigTransmitting) {
+        if (!metersCleared_) {
+            metersCleared_ = true;
+            panel_.showMeter(0, 0);
+        }
+        for (std::uint8_t sub : {0x12, 0x11, 0x13, 0x14}) read(0x15, sub);
+        read(0x1C, 0x01);
+        read(0x1C, 0x00);
+        return;
+    }
+
+    metersCleared_ = false;
+    for (int meter = 1; meter <= 4; ++meter) panel_.showMeter(meter, 0);
+    for (int label : {1015, 1016, 1017}) panel_.setText(RigWindow::Main, label, QString());
+    panel_.setChecked(RigWindow::PttWindow, 1029, false);
+    const std::uint8_t m = state_.modeCode;
+    if (m == mode::kAm || m == mode::kFm || m == mode::kWfm) read(0x15, 0x01);
+    read(0x15, 0x02);
+
+    if (state_.pollHoldOff > 0) {
+        --state_.pollHoldOff;
+        return;
+    }
+
+    if (!state_.fullPolling) {
+        // Light polling: a cycle of four steps reading nothing, 1C 00, nothing, the frequency.
+        switch (pollCounter_) {
+        case 1:
+            read(0x1C, 0x00);
+            ++pollCounter_;
+            break;
+        case 3:
+            if (!state_.tuning) readPlain(0x03);
+            pollCounter_ = 0;
+            break;
+        default: pollCounter_ = pollCounter_ >= 4 ? 0 : pollCounter_ + 1; break;
+        }
+        return;
+    }
+
+    if (!state_.tuning) readPlain(0x03);
+    read(0x1C, 0x00);
+    if (state_.readingAll) return;
+    switch (pollCounter_) {
+    case 0:
+        groupA();
+        pollCounter_ = 1;
+        break;
+    case 1:
+        groupB(true);
+        groupC();
+        pollCounter_ = 3;
+        break;
+    case 2:
+        groupC();
+        pollCounter_ = 3;
+        break;
+    case 3:
+        groupD();
+        pollCounter_ = 4;
+        break;
+    default: pollCounter_ = 0; break;
+    }
+}
+
+int Poller::memoryWaitMs() const { return std::max(kMemoryWaitMinMs, kReadsBeforeMemory * state_.replyWaitMs); }
+
+void Poller::readAll() {
+    panel_.setBusy(true);
+    state_.readingAll = 1;
+    enablePolling(false);
+
+    groupA();
+    groupB(false);
+    groupC();
+    groupD();
+    readDuplexFromMemory();
+
+    enablePolling(true);
+    state_.readingAll = 0;
+    panel_.setBusy(false);
+}
+
+void Poller::readDuplexFromMemory() {
+    const MemoryPageSelection page = panel_.memoryPageSelection();
+    int bank = 0;
+    int number = 0;
+    auto idle = [this] { return link_.engineIdle(); };
+    if (page.memoryMode) {
+        clearedBuffer();
+        state_.memoryReplySlot.fill(0);
+        bank = page.bank;
+        number = page.memory;
+    } else if (state_.tempMemoryNumber != -1 && state_.currentVfo != kVfoUnknown) {
+        bank = state_.tempMemoryBank;
+        number = state_.tempMemoryNumber;
+        std::uint8_t* b = clearedBuffer();
+        NumberToBcd1(b, bank);
+        link_.sendCommand(0x08, 0xA0, b, false);  // select the bank
+        state_.memoryReplySlot.fill(0);
+        b = clearedBuffer();
+        NumberToBcd2(b, number);
+        link_.sendCommand(0x08, 0xF9, b, false);  // select the memory
+        if (!link_.waitFor(kTempMemoryWaitMs, idle)) return;
+        link_.sendCommand(0x09, 0x00, nullptr, false);  // store the VFO into it
+        if (!link_.waitFor(kTempMemoryWaitMs, idle)) return;
+    } else {
+        return;
+    }
+
+    std::uint8_t* b = clearedBuffer();
+    NumberToBcd1(b, bank);
+    NumberToBcd2(b + 1, number);
+    b[3] = 0xFF;
+    const std::uint8_t hi = b[1];
+    const std::uint8_t lo = b[2];
+    link_.sendCommand(0x1A, 0x00, b, false);
+    auto arrived = [this, hi, lo] { return state_.memoryReplySlot[1] == hi && state_.memoryReplySlot[2] == lo; };
+    link_.waitFor(memoryWaitMs(), arrived);
+    if (!arrived() || state_.memoryReplySlot[28] == 0xFF) return;
+
+    const auto& slot = state_.memoryReplySlot;
+    panel_.setChecked(RigWindow::Main, 1049, false);
+    panel_.setChecked(RigWindow::Main, 1051, false);
+    panel_.setChecked(RigWindow::Main, 1040, false);
+    if ((slot[11] >> 4) == 1) panel_.setChecked(RigWindow::Main, 1051, true);
+    if ((slot[11] >> 4) == 2) panel_.setChecked(RigWindow::Main, 1049, true);
+    if ((slot[3] >> 4) == 1) panel_.setChecked(RigWindow::Main, 1040, true);
+    panel_.updateSubDisplayLabel();
+}
+
+void Poller::resync() {
+    panel_.setBusy(true);
+    auto idle = [this] { return link_.engineIdle(); };
+    readPlain(0x04);
+    bool go = link_.waitFor(100, idle);
+    if (go) {
+        readPlain(0x03);
+        // Until the mode and frequency answers are in.
+        go = link_.waitFor(kResyncWaitMs, idle);
+    }
+    if (go) {
+        readAll();
+        panel_.updateSubDisplayLabel();
+        panel_.enableReverseButton();
+    }
+    panel_.setBusy(false);
+}
+
+void Poller::togglePollingButton() {
+    state_.fullPolling = !state_.fullPolling;
+    panel_.setChecked(RigWindow::Main, 1053, state_.fullPolling);
+    panel_.writeSetting(QStringLiteral("CurrentSet"), QStringLiteral("Polling"), state_.fullPolling ? 1 : 0);
+}
+
+void Poller::applyLinkDelay(int delayMs) {
+    state_.replyWaitMs = delayMs;
+    state_.idlePeriodMs = 2 * delayMs;
+    panel_.writeSetting(QStringLiteral("S-Meter"), QStringLiteral("Refresh"), 2 * delayMs);
+    panel_.writeSetting(QStringLiteral("CurrentSet"), QStringLiteral("Delay"), delayMs);
+    state_.offline = 0;
+}
+
+}  // namespace vyx

@@ -1,0 +1,115 @@
+#pragma once
+// What the window-free rig logic (frame parser, poller) needs of the windows and of the link.
+//
+// RigPanel: the displays, buttons and sliders of the main window and of the pages and dialogs
+// that show rig values, the remote-control listeners, the DDE items, the audio recorder and
+// the PTT window. The main window implements it; every operation has a harmless default so a
+// window can implement only what it shows.
+//
+// RigLink: the command sender and the waits of the UI thread.
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+namespace vyx {
+
+// The windows whose controls the rig logic fills, each addressed by control id.
+enum class RigWindow {
+    Main,           // the main window's front panel
+    SettingDialog,  // open only while the setting dialog runs
+    SetModePage,    // the set-mode page, always there
+    PttWindow,      // the PTT window, once initialised
+};
+
+// What the memory page shows: the bank (1-5) and memory (1-99) chosen there, and whether the
+// radio is in memory mode.
+struct MemoryPageSelection {
+    bool memoryMode = false;
+    int bank = 1;
+    int memory = 1;
+};
+
+class RigPanel {
+public:
+    virtual ~RigPanel() = default;
+
+    // --- controls by id ---
+    virtual bool isOpen(RigWindow w) const { return w == RigWindow::Main || w == RigWindow::SetModePage; }
+    virtual void setText(RigWindow, int /*id*/, const QString&) {}
+    virtual void setValue(RigWindow, int /*id*/, double) {}  // number fields
+    virtual void setChecked(RigWindow, int /*id*/, bool) {}  // two-state buttons and check boxes
+    virtual void setSlider(RigWindow, int /*id*/, int) {}
+    virtual void selectEntry(RigWindow, int /*id*/, int /*entry*/) {}
+    virtual void setVisible(RigWindow, int /*id*/, bool) {}
+    // Meters 0..4: SIG, SWR, PO, COM, ALC.
+    virtual void showMeter(int /*meter*/, int /*value*/) {}
+    // The receive/transmit link indicators; phase 0 or 1 swaps their two pictures.
+    virtual void showLinkIndicators(int /*phase*/) {}
+    virtual void setBusy(bool) {}  // wait cursor
+
+    // --- panel operations of the main window ---
+    virtual void showFilter(int /*filter 1..3*/) {}
+    virtual void showFilterWidth(int /*hz*/) {}
+    virtual int filterWidthToHz(int index) { return index; }
+    virtual void showPbt(int /*knob 1 inner, 2 outer*/, int /*level*/) {}
+    virtual void showFilterShape(int /*shape*/) {}
+    virtual void showAgc(int /*speed*/) {}
+    virtual void showAgcTimeConstant(int /*code*/) {}
+    // A new mode code was stored in the rig state; `previous` is the one it replaced.
+    virtual void modeChanged(std::uint8_t /*previous*/) {}
+    virtual void updateSubDisplayLabel() {}
+    virtual void trackBand() {}
+    virtual void enableReverseButton() {}
+
+    // --- the set-mode page's clock ---
+    virtual void showClockDate(int /*year*/, int /*month*/, int /*day*/) {}
+    virtual void showClockTime(int /*hour*/, int /*minute*/) {}
+    virtual void showClock2Enabled(bool) {}
+    virtual void showClock2Offset(int /*hours*/, int /*minutes*/, bool /*negative*/) {}
+
+    // --- the CW settings dialog, while it is open ---
+    virtual bool cwSettingsOpen() const { return false; }
+    // One set-mode item of the CW settings as the radio reported it: 0013, 0014, 0015 the level
+    // 0-255; 0100, 0101 the BCD byte as a number; the others the byte as it stands.
+    virtual void cwSettingReply(int /*item*/, int /*value*/) {}
+    virtual void cwKeyerMemory(int /*number*/, const QString& /*text*/) {}
+
+    // --- the PTT window ---
+    virtual bool pttWindowInitialised() const { return false; }
+    virtual void pttWindowTransmitting(bool) {}
+
+    // --- the audio recorder: squelch changes, only while it records only with the squelch open ---
+    virtual bool recorderFollowsSquelch() const { return false; }
+    virtual void recorderSquelch(bool /*open*/) {}
+
+    // --- remote-control listeners and DDE items ---
+    virtual void notifyListeners(int /*code*/, int /*value*/) {}
+    virtual void ddeSetFrequency(double /*hz*/) {}
+    virtual void ddeSetSMeter(const QString&) {}
+    virtual void ddeSetRadioState(bool /*transmitting*/) {}
+
+    // --- the memory page ---
+    virtual MemoryPageSelection memoryPageSelection() const { return {}; }
+
+    // --- settings (the INI store) ---
+    virtual void writeSetting(const QString& /*section*/, const QString& /*key*/, int /*value*/) {}
+};
+
+class RigLink {
+public:
+    virtual ~RigLink() = default;
+    // The sender: builds the frame for cmd/sub/data, passes the model filter and queues it
+    // (the program's SendCommand). `data` is a 255-byte parameter buffer, null for commands
+    // without data; the sender may write into it. With `wait` it returns once the engine is
+    // idle or the reply wait has run out.
+    virtual void sendCommand(std::uint8_t cmd, std::uint8_t sub, std::uint8_t* data, bool wait) = 0;
+    // True while the command engine has nothing to send and waits for nothing.
+    virtual bool engineIdle() const { return true; }
+    // Waits up to `ms` milliseconds while the UI thread goes on handling events, returning
+    // early once `done` (when given) is true. Returns false when the wait ended because the
+    // program is closing.
+    virtual bool waitFor(int ms, const std::function<bool()>& done = {}) = 0;
+};
+
+}  // namespace vyx

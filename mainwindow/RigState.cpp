@@ -1,0 +1,56 @@
+#include "mainwindow/RigState.h"
+
+namespace vyx {
+
+RigState::RigState() = default;
+
+int RigState::effectiveRigModel() const {
+    if (rigModel == kRigIc7000 || rigModel == kRigIc7100) return rigModel;
+    return kRigOther;
+}
+
+int RigState::effectiveSMeterDivisor() const { return sMeterDivisor > 0 ? sMeterDivisor : 15; }
+
+bool RigState::squelchClosed() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return squelchClosed_;
+}
+
+void RigState::setSquelchClosed(bool closed) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    squelchClosed_ = closed;
+}
+
+QString RigState::sMeterText() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return sMeterText_;
+}
+
+void RigState::setSMeterText(const QString& text) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    sMeterText_ = text;
+}
+
+double RigState::mainFrequency() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return mainFrequency_;
+}
+
+bool RigState::mainFrequencyBlank() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return mainFrequencyBlank_;
+}
+
+void RigState::setMainFrequency(double hz) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    mainFrequency_ = hz;
+    mainFrequencyBlank_ = false;
+}
+
+void RigState::blankMainFrequency() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    mainFrequency_ = 0;
+    mainFrequencyBlank_ = true;
+}
+
+}  // namespace vyx

@@ -1,0 +1,292 @@
+// Polling order, the full read and the re-synchronisation, against a link that records what
+// is queued.
+#include "mainwindow/FrameParser.h"
+#include "mainwindow/Poller.h"
+#include "tests/mainwindow/core/RigRecorders.h"
+
+#include <gtest/gtest.h>
+
+using namespace vyx;
+using vyxtest::hexFrame;
+
+namespace {
+
+const QStringList kGroupA = {"11 FF",    "16 02 FF", "16 12 FF", "16 22 FF", "16 40 FF", "16 42 FF", "16 43 FF",
+                             "16 4B FF", "16 4C FF", "16 4F FF", "16 41 FF", "16 46 FF", "16 44 FF"};
+const QStringList kGroupBNoMode = {"1B 00 FF", "1B 01 FF", "1B 02 FF"};
+const QStringList kGroupC = {"14 0A FF", "14 01 FF", "14 0E FF", "14 16 FF", "14 17 FF", "14 0B FF", "16 45 FF",
+                             "14 15 FF", "14 07 FF", "14 08 FF", "0C 00",    "14 03 FF", "14 02 FF"};
+const QStringList kGroupD = {"1A 05 01 17 FF", "1A 05 01 14 FF", "1A 05 00 65 FF", "1A 04 FF"};
+
+struct Fixture {
+    RigState state;
+    vyxtest::RecordingPanel panel;
+    vyxtest::RecordingLink link;
+    Poller poller{state, panel, link};
+    FrameParser parser{state, panel, link};
+
+    Fixture() {
+        state.startingUp = 0;
+        state.linkTestRunning = 0;
+        state.pollingOn = 1;
+        state.rigModel = kRigIc7000;
+        state.modeCode = mode::kUsb;
+        parser.setPoller(&poller);
+    }
+    QStringList step() {
+        link.sent.clear();
+        poller.pollStep();
+        return link.sent;
+    }
+    void answer(const QByteArray& f) {
+        parser.parseFrame(reinterpret_cast<const std::uint8_t*>(f.constData()), int(f.size()));
+    }
+};
+
+struct PollCase {
+    const char* name;
+    std::uint8_t mode;
+    bool fullPolling;
+    std::vector<QStringList> steps;  // what each consecutive step queues
+};
+
+void PrintTo(const PollCase& c, std::ostream* os) { *os << c.name; }
+
+class PollTable : public ::testing::TestWithParam<PollCase> {};
+
+TEST_P(PollTable, StepsQueueReadsInTurn) {
+    const PollCase& c = GetParam();
+    Fixture fx;
+    fx.state.modeCode = c.mode;
+    fx.state.fullPolling = c.fullPolling;
+    for (std::size_t i = 0; i < c.steps.size(); ++i) EXPECT_EQ(fx.step(), c.steps[i]) << "step " << i;
+}
+
+const QStringList kUsbFixed = {"15 02 FF", "03 00", "1C 00 FF"};
+const QStringList kFmMeters = {"15 01 FF", "15 02 FF"};
+
+const PollCase kPollCases[] = {
+    {"FullPollingCycleOfFourSteps",
+     mode::kUsb,
+     true,
+     {kUsbFixed + kGroupA, kUsbFixed + QStringList{"04 00"} + kGroupBNoMode + kGroupC, kUsbFixed + kGroupD,
+      kUsbFixed, kUsbFixed + kGroupA}},
+    {"LightPollingReadsNothingTxNothingFrequency",
+     mode::kFm,
+     false,
+     {kFmMeters, kFmMeters + QStringList{"1C 00 FF"}, kFmMeters, kFmMeters + QStringList{"03 00"}, kFmMeters,
+      kFmMeters + QStringList{"1C 00 FF"}}},
+    {"SquelchReadInAm", mode::kAm, false, {kFmMeters}},
+    {"SquelchReadInWfm", mode::kWfm, false, {kFmMeters}},
+    {"NoSquelchReadInUsb", mode::kUsb, false, {{"15 02 FF"}}},
+    {"NoSquelchReadInCw", mode::kCw, false, {{"15 02 FF"}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Order, PollTable, ::testing::ValuesIn(kPollCases),
+                         [](const ::testing::TestParamInfo<PollCase>& i) { return std::string(i.param.name); });
+
+TEST(Poller, FullPollingInFmReadsAgcTimeConstantNot) {
+    Fixture fx;
+    fx.state.modeCode = mode::kFm;
+    fx.step();
+    fx.step();
+    fx.panel.events.clear();
+    const QStringList d = fx.step();
+    EXPECT_EQ(d, (QStringList{"15 01 FF", "15 02 FF", "03 00", "1C 00 FF", "1A 05 01 17 FF", "1A 05 01 14 FF",
+                              "1A 05 00 65 FF"}));
+    EXPECT_TRUE(fx.panel.events.contains("showAgcTimeConstant 1"));
+}
+
+TEST(Poller, HoldOffReadsOnlySquelchAndSMeter) {
+    Fixture fx;
+    fx.state.modeCode = mode::kAm;
+    fx.state.pollHoldOff = 10;
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(fx.step(), kFmMeters) << i;
+    EXPECT_EQ(fx.state.pollHoldOff, 0);
+    EXPECT_EQ(fx.step(), (kFmMeters + QStringList{"03 00", "1C 00 FF"} + kGroupA));
+}
+
+TEST(Poller, TransmittingReadsTransmitMetersOnly) {
+    Fixture fx;
+    fx.state.modeCode = mode::kFm;
+    fx.state.rigTransmitting = 1;
+    const QStringList tx = {"15 12 FF", "15 11 FF", "15 13 FF", "15 14 FF", "1C 01 FF", "1C 00 FF"};
+    EXPECT_EQ(fx.step(), tx);
+    EXPECT_EQ(fx.panel.events, QStringList{"meter 0 0"});
+    fx.panel.events.clear();
+    EXPECT_EQ(fx.step(), tx);
+    EXPECT_TRUE(fx.panel.events.isEmpty()) << "SIG is zeroed only on the first transmitting step";
+
+    // Back on receive, the transmit meters and labels are cleared and the tuner button released.
+    fx.state.rigTransmitting = 0;
+    fx.step();
+    EXPECT_EQ(fx.panel.events, (QStringList{"meter 1 0", "meter 2 0", "meter 3 0", "meter 4 0", "text Main 1015 ''",
+                                            "text Main 1016 ''", "text Main 1017 ''", "check Ptt 1029 0"}));
+    fx.state.rigTransmitting = 1;
+    fx.panel.events.clear();
+    fx.step();
+    EXPECT_EQ(fx.panel.events, QStringList{"meter 0 0"});
+}
+
+TEST(Poller, TuningSkipsFrequencyAndFullReadSkipsGroups) {
+    Fixture fx;
+    fx.state.tuning = 1;
+    fx.state.readingAll = 1;
+    EXPECT_EQ(fx.step(), (QStringList{"15 02 FF", "1C 00 FF"}));
+    EXPECT_EQ(fx.poller.pollCounter(), 0);
+}
+
+TEST(Poller, IdleNoticePollsOnlyWhenRunning) {
+    const struct {
+        const char* name;
+        int startingUp, closing, pollingOn;
+        bool polls;
+    } cases[] = {
+        {"running", 0, 0, 1, true},
+        {"starting up", 1, 0, 1, false},
+        {"closing", 0, 1, 1, false},
+        {"polling off", 0, 0, 0, false},
+    };
+    for (const auto& c : cases) {
+        Fixture fx;
+        fx.state.startingUp = c.startingUp;
+        fx.state.closing = std::uint8_t(c.closing);
+        fx.state.pollingOn = std::uint8_t(c.pollingOn);
+        fx.poller.onCommandIdle();
+        EXPECT_EQ(!fx.link.sent.isEmpty(), c.polls) << c.name;
+    }
+}
+
+TEST(Poller, SerialErrorRereadsFrequencyUnlessShuttingDown) {
+    Fixture fx;
+    fx.poller.onSerialError();
+    EXPECT_EQ(fx.link.sent, QStringList{"03 00"});
+    fx.link.sent.clear();
+    fx.state.shuttingDown = 1;
+    fx.poller.onSerialError();
+    EXPECT_TRUE(fx.link.sent.isEmpty());
+}
+
+const QStringList kReadAllGroups = kGroupA + kGroupBNoMode + kGroupC + kGroupD;
+
+TEST(Poller, ReadAllWithoutTemporaryMemoryReadsNoMemory) {
+    const struct {
+        const char* name;
+        int tempNumber;
+        int vfo;
+    } cases[] = {{"temporary memory off", -1, 0}, {"VFO unknown", 99, kVfoUnknown}};
+    for (const auto& c : cases) {
+        Fixture fx;
+        fx.state.pollingOn = 0;
+        fx.state.tempMemoryNumber = c.tempNumber;
+        fx.state.currentVfo = c.vfo;
+        bool quietDuringRead = true;  // polling off and the reading flag up for every read
+        fx.link.onSend = [&](std::uint8_t, std::uint8_t, const std::uint8_t*) {
+            quietDuringRead = quietDuringRead && !fx.state.pollingOn && fx.state.readingAll;
+        };
+        fx.poller.readAll();
+        EXPECT_EQ(fx.link.sent, kReadAllGroups) << c.name;
+        EXPECT_TRUE(quietDuringRead) << c.name;
+        EXPECT_EQ(fx.state.pollingOn, 1) << c.name;
+        EXPECT_EQ(fx.state.readingAll, 0) << c.name;
+    }
+}
+
+// A 1A 00 answer for the memory asked for; byte 11 holds the duplex (high nibble 1 DUP-,
+// 2 DUP+), byte 3 the split (high nibble 1).
+QByteArray memoryAnswer(std::uint8_t bank, std::uint8_t hi, std::uint8_t lo, std::uint8_t b3, std::uint8_t b11) {
+    QByteArray f = hexFrame("FE FE E0 70 1A 00");
+    QByteArray data(kMemoryReplySize, char(0));
+    data[0] = char(bank);
+    data[1] = char(hi);
+    data[2] = char(lo);
+    data[3] = char(b3);
+    data[11] = char(b11);
+    f += data;
+    f.append(char(0xFD));
+    return f;
+}
+
+TEST(Poller, ReadAllStoresVfoInTemporaryMemoryAndTakesDuplexFromIt) {
+    Fixture fx;
+    fx.state.currentVfo = 0;
+    fx.link.onSend = [&](std::uint8_t cmd, std::uint8_t sub, const std::uint8_t* d) {
+        if (cmd == 0x1A && sub == 0x00) fx.answer(memoryAnswer(d[0], d[1], d[2], 0x10, 0x10));
+    };
+    fx.poller.readAll();
+    EXPECT_EQ(fx.link.sent, (kReadAllGroups + QStringList{"08 A0 05", "08 F9 00 99", "09 00", "1A 00 05 00 99 FF"}));
+    EXPECT_EQ(fx.panel.events.mid(fx.panel.events.indexOf("check Main 1049 0")),
+              (QStringList{"check Main 1049 0", "check Main 1051 0", "check Main 1040 0", "check Main 1051 1",
+                           "check Main 1040 1", "updateSubDisplayLabel", "busy 0"}));
+}
+
+TEST(Poller, ReadAllInMemoryModeReadsChosenMemoryDupPlus) {
+    Fixture fx;
+    fx.panel.page = {true, 2, 12};
+    fx.link.onSend = [&](std::uint8_t cmd, std::uint8_t sub, const std::uint8_t* d) {
+        if (cmd == 0x1A && sub == 0x00) fx.answer(memoryAnswer(d[0], d[1], d[2], 0x00, 0x20));
+    };
+    fx.poller.readAll();
+    EXPECT_EQ(fx.link.sent, kReadAllGroups + QStringList{"1A 00 02 00 12 FF"});
+    EXPECT_TRUE(fx.panel.events.contains("check Main 1049 1"));
+    EXPECT_FALSE(fx.panel.events.contains("check Main 1040 1"));
+}
+
+TEST(Poller, ReadAllLeavesButtonsWhenMemoryAnswerMissingOrEmpty) {
+    const struct {
+        const char* name;
+        const char* answer;  // null: the radio does not answer
+    } cases[] = {
+        {"no answer", nullptr},
+        {"empty memory", "FE FE E0 70 1A 00 05 00 99 FF FD"},
+        {"answer for another memory", "FE FE E0 70 1A 00 05 00 98 FF FD"},
+    };
+    for (const auto& c : cases) {
+        Fixture fx;
+        fx.state.currentVfo = 1;
+        fx.state.replyWaitMs = 50;
+        fx.link.onSend = [&](std::uint8_t cmd, std::uint8_t sub, const std::uint8_t*) {
+            if (cmd == 0x1A && sub == 0x00 && c.answer) fx.answer(hexFrame(c.answer));
+        };
+        fx.poller.readAll();
+        for (const QString& e : fx.panel.events) EXPECT_FALSE(e.startsWith("check Main")) << c.name << " " << e.toStdString();
+        // Every wait is bounded; the memory wait grows with the reply wait of a slow link.
+        EXPECT_EQ(fx.link.waits, (QList<int>{500, 500, 2000})) << c.name;
+        EXPECT_EQ(fx.state.pollingOn, 1) << c.name;
+    }
+}
+
+TEST(Poller, ResyncReadsModeAndFrequencyThenEverything) {
+    Fixture fx;
+    fx.state.tempMemoryNumber = -1;
+    fx.poller.resync();
+    EXPECT_EQ(fx.link.sent, (QStringList{"04 00", "03 00"} + kReadAllGroups));
+    EXPECT_EQ(fx.panel.events, (QStringList{"busy 1", "busy 1", "busy 0", "updateSubDisplayLabel",
+                                            "enableReverseButton", "busy 0"}));
+}
+
+TEST(Poller, ResyncStopsWhenProgramCloses) {
+    Fixture fx;
+    fx.link.closing = true;
+    fx.poller.resync();
+    EXPECT_EQ(fx.link.sent, QStringList{"04 00"});
+    EXPECT_EQ(fx.panel.events, (QStringList{"busy 1", "busy 0"}));
+}
+
+TEST(Poller, PollingButtonAndLinkDelayAreStored) {
+    Fixture fx;
+    fx.poller.togglePollingButton();
+    EXPECT_FALSE(fx.state.fullPolling);
+    fx.poller.togglePollingButton();
+    EXPECT_TRUE(fx.state.fullPolling);
+    fx.state.offline = 1;
+    fx.poller.applyLinkDelay(35);
+    EXPECT_EQ(fx.state.replyWaitMs, 35);
+    EXPECT_EQ(fx.state.idlePeriodMs, 70);
+    EXPECT_EQ(fx.state.offline, 0);
+    EXPECT_EQ(fx.panel.events, (QStringList{"check Main 1053 0", "setting CurrentSet\\Polling 0", "check Main 1053 1",
+                                            "setting CurrentSet\\Polling 1", "setting S-Meter\\Refresh 70",
+                                            "setting CurrentSet\\Delay 35"}));
+}
+
+}  // namespace
