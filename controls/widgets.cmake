@@ -6,6 +6,7 @@ set(VYX_CONTROLS_SOURCES
   NumFormat.cpp NumFormat.h
   ColorEdit.cpp ColorEdit.h
   NumEdit.cpp NumEdit.h
+  MyGridCtrl.cpp MyGridCtrl.h
 )
 list(TRANSFORM VYX_CONTROLS_SOURCES PREPEND ${VYX_CONTROLS_DIR}/)
 add_library(vyx_controls STATIC ${VYX_CONTROLS_SOURCES})
