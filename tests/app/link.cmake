@@ -4,3 +4,15 @@ vyx_add_test(test_link_serial
           ${CMAKE_CURRENT_LIST_DIR}/link/PtyPair.h ${CMAKE_CURRENT_LIST_DIR}/link/main.cpp
   LIBS vyx_link util Qt6::Widgets
   TIMEOUT 60)
+
+add_library(test_partial_driver MODULE ${CMAKE_CURRENT_LIST_DIR}/link/PartialDriver.cpp)
+target_include_directories(test_partial_driver PRIVATE ${PROJECT_SOURCE_DIR})
+set_target_properties(test_partial_driver PROPERTIES PREFIX "" SUFFIX ".so"
+  LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests-bin CXX_VISIBILITY_PRESET hidden)
+
+vyx_add_test(test_link_driver
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/link/test_rigdriver.cpp ${CMAKE_CURRENT_LIST_DIR}/link/main.cpp
+  LIBS vyx_link Qt6::Widgets
+  TIMEOUT 60)
+add_dependencies(test_link_driver vyx_dummy_driver test_partial_driver)
+target_compile_definitions(test_link_driver PRIVATE VYX_PARTIAL_DRIVER="$<TARGET_FILE:test_partial_driver>")

@@ -1,0 +1,186 @@
+#include "app/RigDriver.h"
+
+#include "platform/ProgramFolder.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <dlfcn.h>
+#include <thread>
+
+namespace vyx {
+
+RigDriverApi g_rigDriver;
+
+namespace {
+std::atomic<int> g_reloadPauseMs{500};
+}
+
+void SetRigDriverReloadPauseMs(int ms) { g_reloadPauseMs = ms; }
+
+bool RigDriverLoaded() { return g_rigDriver.module != nullptr; }
+
+void FreeRigDriver() {
+    if (g_rigDriver.module) ::dlclose(g_rigDriver.module);
+    g_rigDriver = RigDriverApi{};
+}
+
+bool LoadRigDriver(const QString& path, QString* error) {
+    if (g_rigDriver.module) {
+        FreeRigDriver();
+        std::this_thread::sleep_for(std::chrono::milliseconds(g_reloadPauseMs.load()));
+    }
+    void* module = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!module) {
+        if (error) *error = QString::fromLocal8Bit(::dlerror());
+        return false;
+    }
+    RigDriverApi api;
+    api.module = module;
+    QString missing;
+#define VYX_RIG_DRIVER_BIND(name)                                                    \
+    api.name = reinterpret_cast<PFN_##name>(::dlsym(module, #name));                 \
+    if (!api.name) missing += QLatin1String(missing.isEmpty() ? "" : ", ") + QLatin1String(#name);
+    VYX_RIG_DRIVER_EXPORTS(VYX_RIG_DRIVER_BIND)
+#undef VYX_RIG_DRIVER_BIND
+    if (!missing.isEmpty()) {
+        // Every driver exports all entry points; one that does not would be called through a
+        // null pointer later.
+        ::dlclose(module);
+        if (error) *error = QStringLiteral("missing exports: %1").arg(missing);
+        return false;
+    }
+    g_rigDriver = api;
+    return true;
+}
+
+DriverSetting ParseDriverSetting(const QString& value) {
+    DriverSetting s;
+    if (value.size() < 3) return s;
+    if (value.startsWith(QLatin1String("COM")) && value.size() >= 4) {
+        // The fourth character read as a number: 1..9 makes a serial port.
+        const int digit = value.at(3).isDigit() ? value.at(3).digitValue() : 0;
+        if (digit >= 1 && digit <= 9) {
+            s.kind = DriverSetting::SerialPort;
+            return s;
+        }
+    }
+    const int hyphen = value.indexOf(QLatin1Char('-'));
+    if (hyphen < 0) return s;
+    // The name ends before the blank that precedes the hyphen.
+    QString name = value.left(hyphen);
+    if (!name.isEmpty()) name.chop(1);
+    name = name.trimmed();
+    // Only a bare file name in Drivers/ is loaded: no folder part, no way out of the folder.
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
+        name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name.contains(QChar(0)))
+        return s;
+    s.kind = DriverSetting::Library;
+    s.fileName = name;
+    s.dummy = name.compare(QLatin1String("VyxDummy.dll"), Qt::CaseInsensitive) == 0;
+    return s;
+}
+
+QString DriverLibraryPath(const QString& fileName) {
+    return resolveFile(QDir(programFolder()).filePath(QStringLiteral("Drivers")), fileName);
+}
+
+bool LoadDriverFromSetting(const QString& value, bool* dummy, QString* error) {
+    const DriverSetting s = ParseDriverSetting(value);
+    if (dummy) *dummy = s.dummy;
+    if (s.kind != DriverSetting::Library) {
+        if (error) *error = s.kind == DriverSetting::SerialPort ? QStringLiteral("a serial port")
+                                                                  : QStringLiteral("no driver file name");
+        return false;
+    }
+    return LoadRigDriver(DriverLibraryPath(s.fileName), error);
+}
+
+// ---- host side ----
+
+RigDriverHostWindow::RigDriverHostWindow(QObject* window, Handlers handlers)
+    : handover_(window), handlers_(std::move(handlers)) {
+    host_.context = this;
+    host_.sendMessage = &RigDriverHostWindow::sendThunk;
+    host_.postMessage = &RigDriverHostWindow::postThunk;
+}
+
+RigDriverHostWindow::~RigDriverHostWindow() { handover_.stop(); }
+
+std::intptr_t RigDriverHostWindow::sendThunk(void* context, unsigned message, std::uintptr_t wParam,
+                                             std::intptr_t lParam) {
+    auto* self = static_cast<RigDriverHostWindow*>(context);
+    std::intptr_t result = 0;
+    self->handover_.send([&] { result = self->dispatch(message, wParam, lParam); });
+    return result;
+}
+
+std::intptr_t RigDriverHostWindow::postThunk(void* context, unsigned message, std::uintptr_t wParam,
+                                             std::intptr_t lParam) {
+    auto* self = static_cast<RigDriverHostWindow*>(context);
+    // A posted data message is read when it is handled; the driver must keep the slot until then.
+    return self->handover_.post([self, message, wParam, lParam] { self->dispatch(message, wParam, lParam); }) ? 1 : 0;
+}
+
+std::intptr_t RigDriverHostWindow::dispatch(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
+    switch (message) {
+    case WM_DRIVER_DATA: return OnDriverData(wParam, lParam);
+    case WM_DRIVER_AUDIO: return OnDriverAudio(wParam, lParam);
+    case WM_DRIVER_HELP: return OnDriverHelp(wParam, lParam);
+    default: return 0;
+    }
+}
+
+std::intptr_t RigDriverHostWindow::OnDriverData(std::uintptr_t count, std::intptr_t slot) {
+    const std::uint8_t* source = nullptr;
+    if (count >= 1 && count <= kMaxDataBytes && g_rigDriver.DrvGetBuffRx)
+        source = reinterpret_cast<const std::uint8_t*>(g_rigDriver.DrvGetBuffRx(int(slot)));
+    if (!source) {
+        if (handlers_.receiveError) handlers_.receiveError();
+        return 0;
+    }
+    std::memcpy(rxBuffer_, source, count);
+    if (handlers_.pushReceived) handlers_.pushReceived(rxBuffer_, int(count));
+    return 0;
+}
+
+bool RigDriverHostWindow::WaveFormatBlockValid(const std::uint8_t* format, int length) {
+    if (length < 16) return false;
+    if (length < 18) return true;
+    const int extra = format[16] | (format[17] << 8);
+    return 18 + extra <= length;
+}
+
+std::intptr_t RigDriverHostWindow::OnDriverAudio(std::uintptr_t count, std::intptr_t offset) {
+    if (count < 1 || count > kMaxAudioBytes) return 0;
+    if (!handlers_.recorderOn || !handlers_.recorderOn()) return 0;
+    if (!g_rigDriver.DrvGetBuffAudio) return 0;
+    const auto* source = reinterpret_cast<const std::uint8_t*>(g_rigDriver.DrvGetBuffAudio(int(offset)));
+    if (!source) return 0;
+    std::memcpy(audioBuffer_, source, count);
+    const int rest = int(count) - 1;
+    if (audioBuffer_[0] == 0) {
+        if (handlers_.audioData) handlers_.audioData(audioBuffer_ + 1, rest);
+    } else if (audioBuffer_[0] == 1) {
+        if (WaveFormatBlockValid(audioBuffer_ + 1, rest) && handlers_.audioFormat)
+            handlers_.audioFormat(audioBuffer_ + 1, rest);
+    }
+    return 0;
+}
+
+std::intptr_t RigDriverHostWindow::OnDriverHelp(std::uintptr_t context, std::intptr_t) {
+    if (handlers_.help) handlers_.help(int(context));
+    return 0;
+}
+
+void RigDriverHostWindow::StopDriver() {
+    if (!g_rigDriver.DrvStop) return;
+    handover_.stop();
+    g_rigDriver.DrvStop();
+    handover_.restart();
+}
+
+}  // namespace vyx

@@ -1,0 +1,232 @@
+// Drivers/VyxDummy.dll: the simulated transceiver behind the rig driver interface. Frames the
+// host sends go into the simulator; every frame the simulator puts on the line (echo included)
+// is delivered from the driver's own thread through the host's data message, one receive slot
+// at a time, while that thread waits for the host to copy it.
+//
+// Settings, read at DrvInit from IC7000VYX.ini in the folder above Drivers/: [Setup] RTX (1 is
+// the IC-7100) and Indirizzo (the radio's address, decimal); [VyxDummy] Echo (default 1), Baud
+// (byte timing, 0 none) and TurnaroundMs.
+#include "platform/RigDriverApi.h"
+#include "simulator/SimulatedRig.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <dlfcn.h>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+constexpr int kSlots = 32;
+constexpr int kSlotSize = 256;
+constexpr int kAudioSize = 33792;
+
+// A small read-only INI lookup (case-insensitive sections and keys, first match wins).
+class IniFile {
+public:
+    explicit IniFile(const QString& path) {
+        QFile f(path);
+        if (f.open(QIODevice::ReadOnly)) lines_ = QString::fromLatin1(f.readAll()).split(QLatin1Char('\n'));
+    }
+    QString value(const QString& section, const QString& key, const QString& def) const {
+        bool inSection = false;
+        for (QString line : lines_) {
+            line = line.trimmed();
+            if (line.startsWith(QLatin1Char('['))) {
+                inSection = line.mid(1, line.indexOf(QLatin1Char(']')) - 1).trimmed().compare(section, Qt::CaseInsensitive) == 0;
+                continue;
+            }
+            const int eq = line.indexOf(QLatin1Char('='));
+            if (inSection && eq > 0 && line.left(eq).trimmed().compare(key, Qt::CaseInsensitive) == 0)
+                return line.mid(eq + 1).trimmed();
+        }
+        return def;
+    }
+    int intValue(const QString& section, const QString& key, int def) const {
+        bool ok = false;
+        const int v = value(section, key, QString()).toInt(&ok);
+        return ok ? v : def;
+    }
+
+private:
+    QStringList lines_;
+};
+
+QString programFolderOfThisLibrary() {
+    Dl_info info{};
+    if (::dladdr(reinterpret_cast<void*>(&programFolderOfThisLibrary), &info) && info.dli_fname)
+        return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absoluteDir().absoluteFilePath(QStringLiteral(".."));
+    return QDir::currentPath();
+}
+
+QString iniPath(const QString& folder) {
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::Files))
+        if (name.compare(QLatin1String("IC7000VYX.ini"), Qt::CaseInsensitive) == 0) return dir.filePath(name);
+    return dir.filePath(QStringLiteral("IC7000VYX.ini"));
+}
+
+class DummyDriver : public vyx::CivFrameSink {
+public:
+    ~DummyDriver() override { stop(); }
+
+    int init(RigHostHandle host, unsigned dataMessage) {
+        stop();
+        const IniFile ini(iniPath(programFolderOfThisLibrary()));
+        const auto model = ini.intValue(QStringLiteral("Setup"), QStringLiteral("RTX"), 0) == 1 ? vyxsim::RigModel::IC7100
+                                                                                             : vyxsim::RigModel::IC7000;
+        const int address = ini.intValue(QStringLiteral("Setup"), QStringLiteral("Indirizzo"), 0);
+        rig_ = std::make_unique<vyxsim::SimulatedRig>(model, address > 0 && address < 256 ? address : -1);
+        rig_->setEcho(ini.intValue(QStringLiteral("VyxDummy"), QStringLiteral("Echo"), 1) != 0);
+        rig_->setBaudRate(ini.intValue(QStringLiteral("VyxDummy"), QStringLiteral("Baud"), 0));
+        rig_->setTurnaroundMs(ini.intValue(QStringLiteral("VyxDummy"), QStringLiteral("TurnaroundMs"), 0));
+        rig_->setFrameSink(this);
+        host_ = host;
+        dataMessage_ = dataMessage;
+        {
+            std::lock_guard<std::mutex> l(mutex_);
+            stopping_ = false;
+            queue_.clear();
+        }
+        running_ = true;
+        thread_ = std::thread([this] { deliveryLoop(); });
+        return 3;
+    }
+
+    void stop() {
+        if (!thread_.joinable()) return;
+        {
+            std::lock_guard<std::mutex> l(mutex_);
+            stopping_ = true;
+        }
+        cv_.notify_all();
+        thread_.join();
+        if (rig_) rig_->setFrameSink(nullptr);
+        rig_.reset();
+        running_ = false;
+    }
+
+    bool PushReceived(const std::uint8_t* frame, int length) override {
+        if (length <= 0) return true;
+        {
+            std::lock_guard<std::mutex> l(mutex_);
+            if (stopping_) return true;
+            queue_.emplace_back(reinterpret_cast<const char*>(frame), std::min(length, kSlotSize));
+        }
+        cv_.notify_all();
+        return true;
+    }
+
+    bool send(const std::uint8_t* bytes, int length) {
+        if (!running_ || !rig_ || !bytes || length <= 0) return false;
+        rig_->feed(bytes, length);
+        return true;
+    }
+
+    void ptt(bool on) {
+        if (rig_) rig_->modifyState([on](vyxsim::RigState& s) { s.transmitting = on; });
+    }
+
+    bool transmitting() const { return rig_ && rig_->state().transmitting; }
+    int framesForRig() const { return rig_ ? int(rig_->framesForRig().size()) : 0; }
+    bool running() const { return running_; }
+
+    std::intptr_t slotAddress(int slot) {
+        if (slot < 0 || slot >= kSlots) return 0;
+        return reinterpret_cast<std::intptr_t>(ring_[slot]);
+    }
+    std::intptr_t audioAddress(int offset) {
+        if (offset < 0 || offset >= kAudioSize) return 0;
+        return reinterpret_cast<std::intptr_t>(audio_ + offset);
+    }
+
+private:
+    void deliveryLoop() {
+        int slot = 0;
+        for (;;) {
+            QByteArray frame;
+            {
+                std::unique_lock<std::mutex> l(mutex_);
+                cv_.wait(l, [this] { return stopping_ || !queue_.empty(); });
+                if (stopping_) return;
+                frame = queue_.front();
+                queue_.pop_front();
+            }
+            std::memcpy(ring_[slot], frame.constData(), std::size_t(frame.size()));
+            if (host_ && host_->sendMessage)
+                host_->sendMessage(host_->context, dataMessage_, std::uintptr_t(frame.size()), slot);
+            slot = (slot + 1) % kSlots;
+        }
+    }
+
+    std::unique_ptr<vyxsim::SimulatedRig> rig_;
+    RigHostHandle host_ = nullptr;
+    unsigned dataMessage_ = 0;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    std::deque<QByteArray> queue_;
+    bool stopping_ = false;
+    std::atomic<bool> running_{false};
+    std::uint8_t ring_[kSlots][kSlotSize] = {};
+    std::uint8_t audio_[kAudioSize] = {};
+};
+
+DummyDriver& driver() {
+    static DummyDriver d;
+    return d;
+}
+
+std::atomic<int> g_auxPort{0};
+std::atomic<int> g_auxDtr{0};
+std::atomic<int> g_auxRts{0};
+
+}  // namespace
+
+VYX_DRIVER_EXPORT int DrvInit(RigHostHandle window, unsigned dataMessage, unsigned, unsigned) {
+    return driver().init(window, dataMessage);
+}
+VYX_DRIVER_EXPORT void DrvStop() { driver().stop(); }
+VYX_DRIVER_EXPORT std::intptr_t DrvGetBuffRx(int slot) { return driver().slotAddress(slot); }
+VYX_DRIVER_EXPORT int DrvSendCommand(const std::uint8_t* bytes, int length) { return driver().send(bytes, length); }
+VYX_DRIVER_EXPORT std::intptr_t DrvGetBuffAudio(int offset) { return driver().audioAddress(offset); }
+VYX_DRIVER_EXPORT int DrvSetup(RigHostHandle, unsigned) { return 0; }
+VYX_DRIVER_EXPORT void DrvPTT(int on) { driver().ptt(on != 0); }
+VYX_DRIVER_EXPORT int DrvIsSupportAudio() { return 0; }
+VYX_DRIVER_EXPORT int DrvIsSupportPTT() { return 1; }
+VYX_DRIVER_EXPORT void DrvAudioPause(int) {}
+VYX_DRIVER_EXPORT int DrvOpenCom(int port) {
+    g_auxPort = port & 0xFF;
+    return 1;
+}
+VYX_DRIVER_EXPORT int DrvCloseCom() {
+    g_auxPort = 0;
+    return 1;
+}
+VYX_DRIVER_EXPORT int DrvSetDTR(int, int state) {
+    g_auxDtr = state & 0xFF;
+    return 1;
+}
+VYX_DRIVER_EXPORT int DrvSetRTS(int, int state) {
+    g_auxRts = state & 0xFF;
+    return 1;
+}
+VYX_DRIVER_EXPORT int DrvIsConnected() { return driver().running() ? 1 : 0; }
+VYX_DRIVER_EXPORT void DrvRecMessage(int, int) {}
+VYX_DRIVER_EXPORT void DrvAudioStop() {}
+VYX_DRIVER_EXPORT void DrvAudioStart() {}
+VYX_DRIVER_EXPORT int DrvSupportMainRecording() { return 0; }
+VYX_DRIVER_EXPORT int DrvSupportRecording() { return 0; }
+VYX_DRIVER_EXPORT int DrvRecording(int, char*, char*, int, int) { return 0; }
+VYX_DRIVER_EXPORT int DrvSendWav(const char*) { return 0; }
+VYX_DRIVER_EXPORT int DrvDisableLocalRecorder() { return 0; }
+
+// Not part of the interface: what the tests look at.
+VYX_DRIVER_EXPORT int VyxDummyTransmitting() { return driver().transmitting() ? 1 : 0; }
+VYX_DRIVER_EXPORT int VyxDummyFramesForRig() { return driver().framesForRig(); }
