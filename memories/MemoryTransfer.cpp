@@ -1,0 +1,64 @@
+#include "memories/MemoryTransfer.h"
+
+#include "memories/MemoryHost.h"
+
+#include "app/Conversions.h"
+
+#include <cstring>
+
+namespace vyx {
+
+namespace {
+constexpr std::uint8_t kNoSub = 0xF9;
+}
+
+int dupOffsetBandIndex(long long hz) {
+    if (hz < 30000000) return 0;
+    if (hz < 60000000) return 1;
+    if (hz < 200000000) return 2;
+    return 3;
+}
+
+void sendMemoryBlock(MemoryHost& host, const MemoryContent7000& block) {
+    std::uint8_t param[255] = {};
+    std::memcpy(param, block.data(), block.size());
+    host.SendCommand(0x1A, 0x00, param, false);
+    host.SendCommand(0x1A, 0x00, param, false);
+}
+
+void selectMemoryOnRadio(MemoryHost& host, int bank, int number) {
+    std::uint8_t param[255] = {};
+    param[0] = std::uint8_t(bank);
+    host.SendCommand(0x08, 0xA0, param, false);
+    std::memset(param, 0, sizeof param);
+    NumberToBcd2(param, number);
+    host.SendCommand(0x08, kNoSub, param, false);
+}
+
+bool clearMemoryOnRadio(MemoryHost& host, int bank, int number, const std::function<void()>& beforeClear) {
+    if (bank < 1 || bank > 5 || number < 1 || number > 99) return false;
+    std::uint8_t param[255] = {};
+    host.SendCommand(0x08, 0x00, param, true);
+    param[0] = std::uint8_t(bank);
+    host.SendCommand(0x08, 0xA0, param, true);
+    std::memset(param, 0, sizeof param);
+    NumberToBcd2(param, number);
+    host.SendCommand(0x08, kNoSub, param, true);
+    host.PumpWait(500);
+    if (beforeClear) beforeClear();
+    std::memset(param, 0, sizeof param);
+    host.SendCommand(0x0B, kNoSub, param, false);
+    return true;
+}
+
+bool transferMemoryToVfo(MemoryHost& host, int bank, int number) {
+    if (bank < 1 || bank > 5 || number < 1 || number > 99) return false;
+    host.OnVfoA();
+    selectMemoryOnRadio(host, bank, number);
+    std::uint8_t param[255] = {};
+    host.SendCommand(0x0A, kNoSub, param, false);
+    host.Resync();
+    return true;
+}
+
+}  // namespace vyx
