@@ -1,0 +1,158 @@
+// vyx-simpty: serves the simulated transceiver on a pseudo-terminal, so the program's serial
+// engines talk to it as to a radio on a COM port. Prints the device path on the first line of
+// its output and runs until it is interrupted or terminated.
+//
+//   vyx-simpty [--model 7000|7100] [--address HEX] [--echo on|off] [--baud N]
+//              [--turnaround MS] [--link PATH]
+#include "simulator/SimulatedRig.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <string>
+#include <sys/signalfd.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+int usage(const char* why) {
+    std::fprintf(stderr,
+                 "vyx-simpty: %s\n"
+                 "usage: vyx-simpty [--model 7000|7100] [--address HEX] [--echo on|off] [--baud N]\n"
+                 "                  [--turnaround MS] [--link PATH]\n",
+                 why);
+    return 2;
+}
+
+bool parseInt(const char* text, int base, int& out) {
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(text, &end, base);
+    if (errno || !end || *end || end == text || v < 0 || v > 10000000) return false;
+    out = int(v);
+    return true;
+}
+
+void writeAll(int fd, const std::uint8_t* data, int length) {
+    int done = 0;
+    while (done < length) {
+        const ssize_t n = ::write(fd, data + done, std::size_t(length - done));
+        if (n > 0) {
+            done += int(n);
+        } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+            pollfd p{fd, POLLOUT, 0};
+            ::poll(&p, 1, 100);
+        } else {
+            return;  // nobody reads: the bytes are lost like on an open line
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    vyxsim::RigModel model = vyxsim::RigModel::IC7000;
+    int address = -1;
+    bool echo = true;
+    int baud = 0;
+    int turnaround = 0;
+    std::string link;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        if (a == "--help" || a == "-h") {
+            usage("serves the simulated transceiver on a pseudo-terminal");
+            return 0;
+        }
+        if (!value) return usage(("missing value after " + a).c_str());
+        ++i;
+        if (a == "--model") {
+            if (std::strcmp(value, "7000") == 0) model = vyxsim::RigModel::IC7000;
+            else if (std::strcmp(value, "7100") == 0) model = vyxsim::RigModel::IC7100;
+            else return usage("model is 7000 or 7100");
+        } else if (a == "--address") {
+            if (!parseInt(value, 16, address) || address < 1 || address > 0xDF) return usage("address is hex 01..DF");
+        } else if (a == "--echo") {
+            if (std::strcmp(value, "on") == 0) echo = true;
+            else if (std::strcmp(value, "off") == 0) echo = false;
+            else return usage("echo is on or off");
+        } else if (a == "--baud") {
+            if (!parseInt(value, 10, baud)) return usage("bad baud rate");
+        } else if (a == "--turnaround") {
+            if (!parseInt(value, 10, turnaround)) return usage("bad turnaround");
+        } else if (a == "--link") {
+            link = value;
+        } else {
+            return usage(("unknown option " + a).c_str());
+        }
+    }
+
+    int master = -1;
+    int slave = -1;
+    char name[256] = {};
+    if (::openpty(&master, &slave, name, nullptr, nullptr) != 0) {
+        std::perror("vyx-simpty: openpty");
+        return 1;
+    }
+    // Raw until the program opens it; our own slave descriptor keeps the master readable while
+    // the program closes and reopens the port.
+    termios t{};
+    ::tcgetattr(slave, &t);
+    ::cfmakeraw(&t);
+    ::tcsetattr(slave, TCSANOW, &t);
+    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+    ::fcntl(master, F_SETFD, FD_CLOEXEC);
+    ::fcntl(slave, F_SETFD, FD_CLOEXEC);
+
+    if (!link.empty()) {
+        ::unlink(link.c_str());
+        if (::symlink(name, link.c_str()) != 0) {
+            std::perror("vyx-simpty: link");
+            return 1;
+        }
+    }
+
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGHUP);
+    ::sigprocmask(SIG_BLOCK, &stopSignals, nullptr);
+    const int sigfd = ::signalfd(-1, &stopSignals, SFD_CLOEXEC);
+
+    vyxsim::SimulatedRig rig(model, address);
+    rig.setEcho(echo);
+    rig.setBaudRate(baud);
+    rig.setTurnaroundMs(turnaround);
+    rig.setOutputHandler([master](const std::uint8_t* data, int length) { writeAll(master, data, length); });
+
+    std::printf("%s\n", name);
+    std::fflush(stdout);
+    std::fprintf(stderr, "vyx-simpty: IC-%s at %02X on %s, echo %s, baud %d\n",
+                 model == vyxsim::RigModel::IC7100 ? "7100" : "7000", rig.address(), name, echo ? "on" : "off", baud);
+
+    for (;;) {
+        pollfd fds[2] = {{sigfd, POLLIN, 0}, {master, POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        if (fds[0].revents & POLLIN) break;
+        if (fds[1].revents & POLLIN) {
+            std::uint8_t buf[512];
+            const ssize_t n = ::read(master, buf, sizeof buf);
+            if (n > 0) rig.feed(buf, int(n));
+        }
+    }
+    rig.setOutputHandler(nullptr);
+    if (!link.empty()) ::unlink(link.c_str());
+    ::close(master);
+    ::close(slave);
+    return 0;
+}
