@@ -52,6 +52,10 @@ bool CGestCommand::Start(CivTransport* transport) {
 
 void CGestCommand::Stop(bool wait) {
     stopRequested_ = true;
+    // Stopped from inside a window call: the engine waits for that call to return, so it cannot
+    // be joined here. It leaves at once after the call; the next Start() or the destructor joins.
+    if (wait && windowCallThread_.load() == std::this_thread::get_id())
+        wait = false;
     // Releases the engine if it waits for the window, so that a Stop() on the UI thread can join.
     handover_.stop();
     Wake();
@@ -134,11 +138,13 @@ void CGestCommand::CallWindow(bool answers) {
     CommandEngineWindow* window = window_;
     if (!window || (answers ? answersMessage_ : idleMessage_) <= 0)
         return;
-    auto call = [window, answers] {
+    auto call = [this, window, answers] {
+        windowCallThread_ = std::this_thread::get_id();
         if (answers)
             window->OnAnswersReady();
         else
             window->OnCommandIdle();
+        windowCallThread_ = std::thread::id();
     };
     if (handover_.target())
         handover_.send(call);  // returns when handled, or at once when the engine is stopped

@@ -22,6 +22,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <thread>
 
 class QObject;
 
@@ -123,6 +124,8 @@ private:
     std::atomic<bool> driverMode_{false};
     std::atomic<bool> idle_{true};
     std::atomic<int> dropped_{0};
+    // The thread that runs a window call right now (the engine waits for it to return).
+    std::atomic<std::thread::id> windowCallThread_{};
     std::atomic<int> transmissions_{0};
 
     std::mutex wakeMutex_;

@@ -1,0 +1,5 @@
+# Tests of the CI-V core (app/civ.cmake): one executable per unit.
+vyx_add_test(test_civ_conversions SOURCES civ/test_conversions.cpp civ/main.cpp LIBS vyx_civ TIMEOUT 60)
+vyx_add_test(test_civ_frames SOURCES civ/test_frames.cpp civ/main.cpp LIBS vyx_civ TIMEOUT 60)
+vyx_add_test(test_civ_fifo_thread SOURCES civ/test_fifo_thread.cpp civ/main.cpp LIBS vyx_civ TIMEOUT 60)
+vyx_add_test(test_civ_debuglog SOURCES civ/test_debuglog.cpp civ/main.cpp LIBS vyx_civ TIMEOUT 60)

@@ -1,0 +1,192 @@
+#include "app/FrameFifo.h"
+#include "app/Thread.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+using namespace vyx;
+using namespace std::chrono_literals;
+
+TEST(FrameFifo, LengthLimits) {
+    auto q = std::make_unique<CFrameFifo>();
+    std::vector<std::uint8_t> big(257, 0xAB);
+    EXPECT_FALSE(q->Push(big.data(), 257, 1));
+    EXPECT_FALSE(q->Push(big.data(), -1, 1));
+    EXPECT_EQ(q->GetCount(), 0);
+    EXPECT_TRUE(q->Push(big.data(), 256, 7));
+    EXPECT_EQ(q->GetCount(), 1);
+
+    // A buffer too small for the oldest frame: refused, and the frame stays first.
+    std::uint8_t buf[256];
+    std::int32_t len = 255;
+    std::uint8_t tag = 0;
+    EXPECT_FALSE(q->PopTagged(buf, len, tag));
+    EXPECT_EQ(q->GetCount(), 1);
+    len = 256;
+    ASSERT_TRUE(q->PopTagged(buf, len, tag));
+    EXPECT_EQ(len, 256);
+    EXPECT_EQ(tag, 7);
+    EXPECT_EQ(buf[255], 0xAB);
+    len = 256;
+    EXPECT_FALSE(q->Pop(buf, len));  // empty
+}
+
+TEST(FrameFifo, WrapsInOrderAndRefusesWhenFull) {
+    auto q = std::make_unique<CFrameFifo>();
+    std::uint8_t buf[256];
+    // Move the indexes so that the ring wraps while full.
+    for (int i = 0; i < 700; ++i) {
+        std::uint8_t b = 0;
+        ASSERT_TRUE(q->Push(&b, 1, 0));
+        std::int32_t len = 256;
+        ASSERT_TRUE(q->Pop(buf, len));
+    }
+    for (int i = 0; i < CFrameFifo::kCapacity; ++i) {
+        std::uint8_t frame[3] = {std::uint8_t(i & 0xFF), std::uint8_t(i >> 8), 0xFD};
+        ASSERT_TRUE(q->Push(frame, 1 + i % 3, std::uint8_t(i % 2))) << i;
+    }
+    std::uint8_t extra = 0x55;
+    EXPECT_FALSE(q->Push(&extra, 1, 0));  // full: nothing queued is overwritten
+    EXPECT_EQ(q->GetCount(), CFrameFifo::kCapacity);
+    for (int i = 0; i < CFrameFifo::kCapacity; ++i) {
+        std::int32_t len = 256;
+        std::uint8_t tag = 9;
+        ASSERT_TRUE(q->PopTagged(buf, len, tag)) << i;
+        EXPECT_EQ(len, 1 + i % 3);
+        EXPECT_EQ(tag, i % 2);
+        EXPECT_EQ(buf[0], std::uint8_t(i & 0xFF)) << i;
+    }
+    EXPECT_EQ(q->GetCount(), 0);
+    q->Push(&extra, 1, 0);
+    q->Clear();
+    EXPECT_EQ(q->GetCount(), 0);
+}
+
+TEST(FrameFifo, ConcurrentProducersLoseNothing) {
+    auto q = std::make_unique<CFrameFifo>();
+    constexpr int kPerThread = 3000;
+    std::atomic<int> popped{0};
+    std::vector<int> seen(3 * kPerThread, 0);
+    std::atomic<bool> done{false};
+    std::thread consumer([&] {
+        std::uint8_t buf[256];
+        while (!done || q->GetCount() > 0) {
+            std::int32_t len = 256;
+            if (q->Pop(buf, len)) {
+                ++seen[buf[0] * kPerThread + (buf[1] << 8 | buf[2])];
+                ++popped;
+            }
+        }
+    });
+    std::vector<std::thread> producers;
+    for (int t = 0; t < 3; ++t) {
+        producers.emplace_back([&, t] {
+            for (int i = 0; i < kPerThread; ++i) {
+                std::uint8_t frame[3] = {std::uint8_t(t), std::uint8_t(i >> 8), std::uint8_t(i & 0xFF)};
+                while (!q->Push(frame, 3, 0))
+                    std::this_thread::yield();  // full: retry
+            }
+        });
+    }
+    for (auto& p : producers)
+        p.join();
+    done = true;
+    consumer.join();
+    EXPECT_EQ(popped.load(), 3 * kPerThread);
+    for (int i = 0; i < 3 * kPerThread; ++i)
+        ASSERT_EQ(seen[i], 1) << i;
+}
+
+namespace {
+
+class LoopThread : public CThread {
+public:
+    ~LoopThread() override { Stop(true); }
+    std::atomic<int> bodies{0};
+    std::atomic<int> concurrent{0};
+    std::atomic<int> maxConcurrent{0};
+    std::atomic<bool> throwNow{false};
+    std::atomic<bool> ignoreStopBriefly{false};
+
+protected:
+    void Run(void*) override {
+        ++bodies;
+        const int c = ++concurrent;
+        int m = maxConcurrent.load();
+        while (c > m && !maxConcurrent.compare_exchange_weak(m, c)) {
+        }
+        while (IsRunning()) {
+            if (throwNow) {
+                --concurrent;
+                throw std::runtime_error("boom");
+            }
+            std::this_thread::sleep_for(1ms);
+        }
+        if (ignoreStopBriefly)
+            std::this_thread::sleep_for(50ms);
+        --concurrent;
+    }
+};
+
+}  // namespace
+
+TEST(Thread, StopWithoutThreadDoesNothing) {
+    LoopThread t;
+    t.Stop(false);
+    t.Stop(true);
+    EXPECT_FALSE(t.HasThread());
+    EXPECT_FALSE(t.IsRunning());
+}
+
+TEST(Thread, StartStopJoinsAndRestarts) {
+    LoopThread t;
+    ASSERT_TRUE(t.Start(nullptr));
+    EXPECT_TRUE(t.IsRunning());  // running from Start on: a Stop right after is never lost
+    EXPECT_FALSE(t.Start(nullptr));  // never a second body beside the first
+    t.Stop(true);
+    EXPECT_FALSE(t.HasThread());  // joined
+    EXPECT_EQ(t.concurrent.load(), 0);
+    ASSERT_TRUE(t.Start(nullptr));
+    t.Stop(true);
+    EXPECT_EQ(t.bodies.load(), 2);
+    EXPECT_EQ(t.maxConcurrent.load(), 1);
+}
+
+TEST(Thread, StartAfterStopWithoutWaitJoinsTheOldBodyFirst) {
+    LoopThread t;
+    t.ignoreStopBriefly = true;  // the old body takes 50 ms to leave
+    ASSERT_TRUE(t.Start(nullptr));
+    t.Stop(false);
+    ASSERT_TRUE(t.Start(nullptr));
+    t.Stop(true);
+    EXPECT_EQ(t.bodies.load(), 2);
+    EXPECT_EQ(t.maxConcurrent.load(), 1);
+}
+
+TEST(Thread, ExceptionEndsTheThreadQuietly) {
+    LoopThread t;
+    ASSERT_TRUE(t.Start(nullptr));
+    t.throwNow = true;
+    for (int i = 0; i < 2000 && t.HasThread(); ++i)
+        std::this_thread::sleep_for(1ms);
+    EXPECT_FALSE(t.HasThread());
+    EXPECT_FALSE(t.IsRunning());
+    t.throwNow = false;
+    EXPECT_TRUE(t.Start(nullptr));  // usable again
+    t.Stop(true);
+}
+
+TEST(Thread, StopRightAfterStartIsNotLost) {
+    for (int i = 0; i < 50; ++i) {
+        LoopThread t;
+        ASSERT_TRUE(t.Start(nullptr));
+        t.Stop(true);
+        EXPECT_FALSE(t.HasThread());
+    }
+}
