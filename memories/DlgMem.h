@@ -1,0 +1,185 @@
+#pragma once
+// CDlgMem: the editor of one memory bank: a grid of the bank's 99 memories, the edit fields of
+// one memory and the buttons that store, delete, move, renumber, save and load memories.
+#include "memories/BankFile.h"
+#include "memories/MemoryContent.h"
+#include "memories/MemoryHost.h"
+
+#include "controls/MyFontDialog.h"
+
+#include <QString>
+
+class CMyGridCtrl;
+class CNumEdit;
+class QComboBox;
+class QLineEdit;
+class QAbstractButton;
+class QCheckBox;
+class QSizeGrip;
+
+class CDlgMem : public CMyFontDialog {
+    Q_OBJECT
+public:
+    explicit CDlgMem(vyx::MemoryHost* host, QWidget* parent = nullptr);
+    ~CDlgMem() override;
+
+    // Given by the main window before Create.
+    QString bankLetter;      // "A".."E"
+    QString bankFilePath;    // the bank's own file (MemA.Dat ...)
+    QString bankDescription;
+    QString baseCaption;
+
+    // Cursor and sort state.
+    int currentRow = 1;
+    int currentColumn = 0;
+    int currentMemory = 0;
+    int sortColumn = 0;
+    bool sortAscending = true;
+    bool busyStoring = false;
+    bool storeRefused = false;
+    bool rowChanged = false;
+    vyx::MemoryContent7000 block{};
+
+    // Creates the (hidden) window from this editor's template.
+    bool CreateEditor(QWidget* parent = nullptr);
+
+    // ---- bank file ----
+    // Loads a path (empty: the bank's own file). Returns what the load found; a file that is not
+    // a bank file leaves the grid as it was when the user named it.
+    vyx::BankLoadStatus LoadBankFile(const QString& path);
+    void LoadBank() { LoadBankFile(QString()); }
+    // Writes the bank (empty path: the bank's own file); false after message 113.
+    virtual bool SaveBankFile(const QString& path);
+    bool SaveBank() { return SaveBankFile(QString()); }
+    void ClearGrid();
+    int FindRow(int number) const;
+    // The bank's own file was there but could not be read as a bank file: it is kept.
+    bool bankFileRefused() const { return bankFileRefused_; }
+    // The memories, in number order, are what the last load of the bank's own file gave.
+    bool unchangedSinceLoad() const;
+    QList<vyx::MemoryEntry> rowsByNumber() const;
+
+    // ---- grid rows ----
+    vyx::MemoryEntry rowEntry(int row) const;
+    void setRowEntry(int row, const vyx::MemoryEntry& entry);
+    QList<vyx::MemoryEntry> displayRows() const;
+    CMyGridCtrl* grid() const { return grid_; }
+
+    // ---- edit fields ----
+    vyx::MemoryFields fieldsFromControls() const;
+    // Every field but the memory number.
+    void setFieldsToControls(const vyx::MemoryFields& fields);
+
+    // ---- operations ----
+    void SetBankCaption(const QString& description);
+    void OnSelectMemoryNumber(int index);
+    void LoadRowIntoFields();
+    void StoreMemory();
+    void DeleteMemory(int number);
+    void OnTransferToVfo();
+    void SortGrid(int column, int direction);
+    void PrintBank();
+    void MirrorToMainWindow();
+    void ActivateOnRadio();
+    void UpdateClipboardButtons();
+    void ComputeTxFrequency();
+    void SaveWindowPosition();
+    // Places the window at its stored rectangle; false when none is stored.
+    bool RestoreWindowPosition();
+
+    // Button handlers.
+    void OnDelete();
+    void OnSave();
+    void OnSaveAndActive();
+    void OnSynchronize();
+    void OnCopy();
+    void OnCut();
+    void OnPaste();
+    void OnDeleteBlock();
+    void OnRemap();
+    void OnSaveToFile();
+    void OnLoadFromFile();
+    void OnMemoryMode();
+
+    QString settingsSection() const { return QStringLiteral("Memorie") + bankLetter; }
+    int bankNumber() const;
+
+protected:
+    explicit CDlgMem(vyx::MemoryHost* host, int templateId, QWidget* parent);
+    bool OnInitDialog() override;
+    void OnOK() override {}
+    void OnCancel() override {}
+    void closeEvent(QCloseEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void changeEvent(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    vyx::MemoryHost* host_;
+
+private:
+    void OnGridClick(int row, int col);
+    void OnGridSelChanged(int row, int col);
+    void OnGridBeginEdit(int row, int col, bool* cancel);
+    void OnGridEndEdit(int row, int col);
+    void OnDupToggle(int id);
+    void OnToneToggle(int id);
+    void CopyToneButtons(bool fromReceive);
+    void OnFieldClicked(int id);
+    void setCursor(int row, int col);
+    bool isChecked(int id) const;
+    void setChecked(int id, bool on);
+    QList<vyx::MemoryEntry> emptyRows() const;
+    bool keepRefusedFile();
+
+    CMyGridCtrl* grid_ = nullptr;
+    QSizeGrip* grip_ = nullptr;
+    QSize previousClient_;
+    QString editText_;
+    bool bankFileRefused_ = false;
+    QList<vyx::MemoryEntry> loadedRows_;
+    int settingCursor_ = 0;
+};
+
+// CDlgMem7100: the bank editors kept for the IC-7100 model. They are never shown; they load the
+// bank files at start and save them at exit, and a bank they did not change is not rewritten.
+class CDlgMem7100 : public CDlgMem {
+    Q_OBJECT
+public:
+    explicit CDlgMem7100(vyx::MemoryHost* host, QWidget* parent = nullptr);
+    bool SaveBankFile(const QString& path) override;
+};
+
+// CDelBlockMem: asks for the first and the last memory of a range to delete.
+class CDelBlockMem : public CMyFontDialog {
+    Q_OBJECT
+public:
+    explicit CDelBlockMem(QWidget* parent = nullptr);
+    int deleteFrom = 1;
+    int deleteTo = 99;
+
+protected:
+    bool OnInitDialog() override;
+    void OnStart();
+};
+
+// CMemorizza: picks the bank and the memory that the current setting goes into.
+class CMemorizza : public CMyFontDialog {
+    Q_OBJECT
+public:
+    explicit CMemorizza(vyx::MemoryHost* host, QWidget* parent = nullptr);
+    int bank = 0;    // 1..5 after OK
+    int memory = 0;  // 1..99 after OK
+
+protected:
+    bool OnInitDialog() override;
+    void OnOK() override;
+
+private:
+    vyx::MemoryHost* host_;
+};
+
+namespace vyx {
+// Makes sure the dialog builder can make the custom controls the memory windows use.
+void registerMemoryControls();
+}
