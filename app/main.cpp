@@ -1,9 +1,72 @@
+// IC7000VYX: the program's entry point. The whole run is the application object's start-up,
+// which ends when the main window closes.
+//
+// For automatic runs (tests, scripts) two environment switches exist:
+//   VYX_TEST_CLOSE_MAIN=1      the main window closes as soon as it is shown; "main window shown:"
+//                              and its caption are printed to standard output
+//   VYX_TEST_MESSAGE_BOXES=1   message boxes are printed to standard error and answered with
+//                              their first button instead of waiting for a person
+#include "app/IC7000VYXApp.h"
+#include "mainwindow/IC7000VYXDlg.h"
+#include "platform/MessageBoxService.h"
+#include "platform/WinTypes.h"
+#include "shared/VersionInfo.h"
+
 #include <QApplication>
-#include <QDialog>
+#include <QTimer>
+
+#include <cstdio>
+
+VYX_VERSION_RECORD(1, 25, 0, 0,
+                   1, 25, 0, 0,
+                   "CompanyName\0OSTREL\0"
+                   "FileDescription\0IC7000VYX transceiver control\0"
+                   "FileVersion\0" "1.25.0.0\0"
+                   "InternalName\0IC7000VYX\0"
+                   "OriginalFileName\0IC7000VYX\0"
+                   "ProductName\0IC7000VYX\0"
+                   "ProductVersion\0" "1.25.0.0\0"
+                   "Comments\0\0");
+
+namespace {
+
+int firstButton(unsigned style) {
+    switch (style & 0xF) {
+        case vyx::MB_ABORTRETRYIGNORE: return vyx::IDABORT;
+        case vyx::MB_YESNOCANCEL:
+        case vyx::MB_YESNO: return vyx::IDYES;
+        case vyx::MB_RETRYCANCEL: return vyx::IDRETRY;
+        default: return vyx::IDOK;
+    }
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QDialog dlg;
-    dlg.setWindowTitle(QStringLiteral("IC7000VYX"));
-    return dlg.exec() == QDialog::Accepted ? 0 : 0;
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    if (qEnvironmentVariableIntValue("VYX_TEST_MESSAGE_BOXES") == 1) {
+        vyx::setMessageBoxHook([](const QString& text, const QString& caption, unsigned style) {
+            std::fprintf(stderr, "message box: %s: %s\n", qPrintable(caption), qPrintable(text));
+            std::fflush(stderr);
+            return firstButton(style);
+        });
+    }
+    QTimer closer;
+    if (qEnvironmentVariableIntValue("VYX_TEST_CLOSE_MAIN") == 1) {
+        closer.setInterval(20);
+        QObject::connect(&closer, &QTimer::timeout, [&closer] {
+            CIC7000VYXDlg* dlg = theApp.mainDialog;
+            if (!dlg || !dlg->isVisible()) return;
+            std::printf("main window shown: %s\n", qPrintable(dlg->windowTitle()));
+            std::fflush(stdout);
+            closer.stop();
+            dlg->EndDialog(vyx::IDCANCEL);
+        });
+        closer.start();
+    }
+
+    theApp.InitInstance();
+    return theApp.lastResult() == CIC7000VYXApp::StartResult::MainWindowClosed ? 0 : 1;
 }

@@ -21,6 +21,7 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QTest>
+#include <QPointer>
 #include <QTimer>
 #include <QUrl>
 
@@ -157,14 +158,16 @@ TEST(DialogBuilder, WithoutRectanglesControlsAreLaidOut) {
 
 namespace {
 
-// Runs `action` on the modal dialog once it is up; a guard ends a hung dialog with -99.
+// Runs `action` on the modal dialog once it is up; should the dialog still be open 3 s later,
+// it is ended with -99 so that a failing test cannot hang.
 void whenModal(std::function<void(QWidget*)> action) {
     QTimer::singleShot(0, [action] {
-        QWidget* m = QApplication::activeModalWidget();
-        if (m) action(m);
-    });
-    QTimer::singleShot(3000, [] {
-        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->done(-99);
+        QPointer<QWidget> m = QApplication::activeModalWidget();
+        if (!m) return;
+        QTimer::singleShot(3000, m, [m] {
+            if (auto* d = qobject_cast<QDialog*>(m.data()); d && d->isVisible()) d->done(-99);
+        });
+        action(m);
     });
 }
 

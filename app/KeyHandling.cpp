@@ -1,0 +1,81 @@
+#include "app/KeyHandling.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+
+namespace vyx {
+
+namespace {
+constexpr int VK_SHIFT = 0x10;
+constexpr int VK_F2 = 0x71;
+constexpr int VK_F9 = 0x78;
+}  // namespace
+
+int virtualKeyOf(int k) {
+    if ((k >= Qt::Key_A && k <= Qt::Key_Z) || (k >= Qt::Key_0 && k <= Qt::Key_9)) return k;  // same codes
+    if (k >= Qt::Key_F1 && k <= Qt::Key_F24) return 0x70 + (k - Qt::Key_F1);
+    switch (k) {
+        case Qt::Key_Space: return 0x20;
+        case Qt::Key_Shift: return 0x10;
+        case Qt::Key_Control: return 0x11;
+        case Qt::Key_Alt: return 0x12;
+        case Qt::Key_Pause: return 0x13;
+        case Qt::Key_CapsLock: return 0x14;
+        case Qt::Key_Escape: return 0x1B;
+        case Qt::Key_PageUp: return 0x21;
+        case Qt::Key_PageDown: return 0x22;
+        case Qt::Key_End: return 0x23;
+        case Qt::Key_Home: return 0x24;
+        case Qt::Key_Left: return 0x25;
+        case Qt::Key_Up: return 0x26;
+        case Qt::Key_Right: return 0x27;
+        case Qt::Key_Down: return 0x28;
+        case Qt::Key_Insert: return 0x2D;
+        case Qt::Key_Delete: return 0x2E;
+        case Qt::Key_ScrollLock: return 0x91;
+        case Qt::Key_Tab: return 0x09;
+        case Qt::Key_Backspace: return 0x08;
+        case Qt::Key_Return:
+        case Qt::Key_Enter: return 0x0D;
+        default: return 0;
+    }
+}
+
+KeyHandling::KeyHandling(QObject* parent) : QObject(parent) {}
+
+bool KeyHandling::handleKey(bool press, int vk, bool autoRepeat) {
+    if (!target_) return false;
+    const int ptt = target_->pttKey();
+    const bool transmitting = target_->transmitting();
+    if (press) {
+        if (ptt != 0 && vk == ptt && !transmitting) {
+            target_->setPtt(true);
+            return true;
+        }
+        if (vk == VK_SHIFT) shiftDown_ = true;
+        return false;
+    }
+    // The system repeats a held key as release and press pairs: only the real release counts.
+    if (autoRepeat) return false;
+    if (vk == VK_SHIFT) shiftDown_ = false;
+    if (transmitting && ptt != 0 && vk == ptt) {
+        target_->setPtt(false);
+        return true;
+    }
+    if (vk >= VK_F2 && vk <= VK_F9) {
+        target_->step(vk - VK_F2, shiftDown_);
+        return true;
+    }
+    return false;
+}
+
+bool KeyHandling::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
+    // Keys are looked at once, where they enter the program: at the window, before the focused
+    // control has them.
+    if (!watched->isWindowType()) return false;
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    return handleKey(event->type() == QEvent::KeyPress, virtualKeyOf(key->key()), key->isAutoRepeat());
+}
+
+}  // namespace vyx

@@ -1,0 +1,47 @@
+#pragma once
+// The program-wide keys while the main window exists: a configurable key keys the transmitter
+// while it is held (press: transmit on, release: transmit off), and the released keys F2 to F9
+// step the frequency (down, or up while Shift is held). A key that does one of these is not
+// passed on to the focused control.
+//
+// Installed as an event filter on the application; the main window provides the target.
+#include <QObject>
+
+class QKeyEvent;
+
+namespace vyx {
+
+class KeyTarget {
+public:
+    virtual ~KeyTarget() = default;
+    virtual bool transmitting() const = 0;
+    // The PTT key as a Windows virtual-key code (INI [Setup] PTTKey); 0 for none.
+    virtual int pttKey() const = 0;
+    virtual void setPtt(bool on) = 0;
+    // F2..F9 are steps 0..7: 10 MHz, 1 MHz, 100 kHz, 10 kHz, 1 kHz, 100 Hz, 10 Hz, 1 Hz.
+    virtual void step(int index, bool up) = 0;
+};
+
+// The Windows virtual-key code of a Qt key, 0 when it has none here.
+int virtualKeyOf(int qtKey);
+
+class KeyHandling : public QObject {
+    Q_OBJECT
+public:
+    explicit KeyHandling(QObject* parent = nullptr);
+    void setTarget(KeyTarget* target) { target_ = target; }
+    KeyTarget* target() const { return target_; }
+    bool shiftDown() const { return shiftDown_; }
+
+    // The rule for one key event; true when it was used (and must not reach the control).
+    bool handleKey(bool press, int virtualKey, bool autoRepeat);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    KeyTarget* target_ = nullptr;
+    bool shiftDown_ = false;
+};
+
+}  // namespace vyx

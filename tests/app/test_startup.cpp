@@ -1,0 +1,477 @@
+// Start-up of the application object on real files in a temporary program folder, with the real
+// companion program, and the language dialog.
+#include "app/DlgLng.h"
+#include "app/IC7000VYXApp.h"
+#include "app/KeyHandling.h"
+#include "mainwindow/IC7000VYXDlg.h"
+#include "platform/ProgramFolder.h"
+#include "platform/WinTypes.h"
+#include "shared/Language.h"
+#include "shared/Registry.h"
+
+#include "TestSupport.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTest>
+#include <QPointer>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray languageFile(const char* entries = "\"Ok\"=\"Va bene\"\r\n") {
+    return CLanguage::Marker().toLatin1() + "\r\n" + entries;
+}
+
+// A program folder with the built program, Zembrak and English.lng, made theApp's.
+struct Folder {
+    vyxtest::TempProgramFolder dir;
+    Folder() {
+        theApp.ini.SetPathName(QString());
+        theApp.SetUpPaths();
+    }
+    QByteArray ini() const { return dir.read("IC7000VYX.ini"); }
+    void setIni(const QByteArray& bytes) {
+        dir.write("IC7000VYX.ini", bytes);
+        theApp.SetUpPaths();
+    }
+    void fakeCompanion(const QByteArray& script) {
+        QFile::remove(dir.file("Zembrak"));
+        dir.write("Zembrak", "#!/bin/sh\n" + script);
+        QFile::setPermissions(dir.file("Zembrak"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    QStringList files() const { return QDir(dir.path()).entryList(QDir::Files, QDir::Name); }
+};
+
+void clearProfile() {
+    QSettings s(QStringLiteral("OSTREL"), vyx::profileApplication());
+    s.clear();
+    s.sync();
+}
+
+bool inProfile(const QString& key) {
+    QSettings s(QStringLiteral("OSTREL"), vyx::profileApplication());
+    return s.contains(key);
+}
+
+// Runs `action` on the modal dialog once it is up; should the dialog still be open 3 s later,
+// it is ended with -99 so that a failing test cannot hang.
+void whenModal(std::function<void(QWidget*)> action) {
+    QTimer::singleShot(0, [action] {
+        QPointer<QWidget> m = QApplication::activeModalWidget();
+        if (!m) return;
+        QTimer::singleShot(3000, m, [m] {
+            if (auto* d = qobject_cast<QDialog*>(m.data()); d && d->isVisible()) d->done(-99);
+        });
+        action(m);
+    });
+}
+
+}  // namespace
+
+// ---- positions and fonts ------------------------------------------------------------------
+
+TEST(Startup, ResetPositionClearsWhatItsValueSays) {
+    struct Case {
+        int value;
+        bool fontsKept;
+        bool positionsKept;
+    };
+    const Case cases[] = {{0, true, true}, {1, false, false}, {2, true, false}, {-3, true, false}};
+    for (const Case& c : cases) {
+        clearProfile();
+        vyx::writeProfileString("CurrentSet", "FontMain", "DejaVu Serif");
+        vyx::writeProfileInt("CurrentSet", "FontSizeOther", 11);
+        vyx::writeProfileInt("CurrentSet", "MainTop", 40);
+        vyx::writeProfileInt("TxRx", "Left", 5);
+        vyx::writeProfileInt("Mini", "Bottom", 9);
+        vyx::writeProfileInt("MemorieE", "Right", 7);
+        vyx::writeProfileInt("Setup", "Unrelated", 1);
+        if (c.value) vyx::writeProfileInt("CurrentSet", "ResetPosition", c.value);
+        theApp.ResetPositions();
+        EXPECT_EQ(inProfile("CurrentSet/FontMain"), c.fontsKept) << c.value;
+        EXPECT_EQ(inProfile("CurrentSet/FontSizeOther"), c.fontsKept) << c.value;
+        for (const char* key : {"CurrentSet/MainTop", "TxRx/Left", "Mini/Bottom", "MemorieE/Right"})
+            EXPECT_EQ(inProfile(key), c.positionsKept) << c.value << key;
+        EXPECT_TRUE(inProfile("Setup/Unrelated"));
+        EXPECT_FALSE(inProfile("CurrentSet/ResetPosition")) << c.value;  // the next start resets nothing
+    }
+    clearProfile();
+}
+
+TEST(Startup, DeleteProfileValueTakesTheRegistryPath) {
+    clearProfile();
+    vyx::writeProfileInt("QuickSet", "Top", 3);
+    vyx::writeProfileInt("QuickSet", "Left", 3);
+    DeleteProfileValue("Software\\OSTREL\\" + vyx::profileApplication() + "\\QuickSet", "Top");
+    DeleteProfileValue("Software\\ElseWhere\\" + vyx::profileApplication() + "\\QuickSet", "Left");
+    DeleteProfileValue("Software\\OSTREL\\" + vyx::profileApplication() + "\\QuickSet", "Missing");
+    EXPECT_FALSE(inProfile("QuickSet/Top"));
+    EXPECT_TRUE(inProfile("QuickSet/Left"));
+    clearProfile();
+}
+
+// ---- pending files ------------------------------------------------------------------------
+
+TEST(Startup, PendingFilesReplaceTheirTargetsInAnyCase) {
+    Folder f;
+    vyxtest::MessageBoxRecorder boxes;
+    f.dir.write("a.b.bkp", "new settings");
+    f.dir.write("a.b.INI", "old settings");
+    f.dir.write("MemA.DA_", "new bank");
+    f.dir.write("Frase1.Wa_", "new phrase");
+    f.dir.write("MemB.dat", "bank B stays");
+    f.dir.write("noextension", "x");
+    QDir(f.dir.path()).mkdir("folder.bkp");
+    theApp.RenamePendingFiles();
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+    EXPECT_EQ(f.dir.read("a.b.INI"), "new settings");  // the existing spelling is kept
+    EXPECT_EQ(f.dir.read("MemA.dat"), "new bank");
+    EXPECT_EQ(f.dir.read("Frase1.wav"), "new phrase");
+    EXPECT_EQ(f.dir.read("MemB.dat"), "bank B stays");
+    const QStringList files = f.files();
+    for (const char* gone : {"a.b.bkp", "MemA.DA_", "Frase1.Wa_", "a.b.ini"})
+        EXPECT_FALSE(files.contains(gone)) << gone;
+    EXPECT_TRUE(files.contains("noextension"));
+    EXPECT_TRUE(QFileInfo(f.dir.file("folder.bkp")).isDir());
+}
+
+TEST(Startup, AFailedRenameLosesNeitherFile) {
+    Folder f;
+    vyxtest::MessageBoxRecorder boxes;
+    f.dir.write("c.bkp", "pending");
+    f.dir.write("c.ini/inside", "a folder where the file would go");
+    f.dir.write("d.bkp", "next one");
+    theApp.RenamePendingFiles();
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_TRUE(boxes.boxes[0].text.startsWith("Error: ")) << boxes.boxes[0].text.toStdString();
+    EXPECT_GT(boxes.boxes[0].text.size(), 7);
+    EXPECT_EQ(f.dir.read("c.bkp"), "pending");
+    EXPECT_EQ(f.dir.read("c.ini/inside"), "a folder where the file would go");
+    EXPECT_EQ(f.dir.read("d.ini"), "next one");  // the pass went on
+}
+
+TEST(Startup, ListFilesMatchesWithoutRegardToCase) {
+    Folder f;
+    f.dir.write("One.LNG", "x");
+    f.dir.write("two.lng", "x");
+    f.dir.write("three.txt", "x");
+    const int n = theApp.ListFiles(theApp.programFolder + "*.lng");
+    EXPECT_EQ(n, theApp.fileList.size());
+    EXPECT_TRUE(theApp.fileList.contains("One.LNG"));
+    EXPECT_TRUE(theApp.fileList.contains("two.lng"));
+    EXPECT_FALSE(theApp.fileList.contains("three.txt"));
+    EXPECT_EQ(theApp.ListFiles(f.dir.file("missing-folder/*.lng")), 0);
+}
+
+// ---- the write test -----------------------------------------------------------------------
+
+TEST(Startup, WriteTestPassesWithTheCompanionAndLeavesNoProbe) {
+    Folder f;
+    vyxtest::MessageBoxRecorder boxes;
+    f.setIni("[Setup]\r\nTestWrite=77\r\nLanguage=English.lng\r\n");
+    const QStringList before = f.files();
+    ASSERT_EQ(theApp.WriteTest(), CIC7000VYXApp::StartResult::MainWindowClosed);
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+    EXPECT_EQ(f.files(), before);  // the probe file is gone again
+    const int stored = theApp.ini.GetInt("Setup", "TestWrite", 0);
+    EXPECT_GE(stored, 1);
+    EXPECT_LE(stored, 32768);
+    EXPECT_NE(stored, 77);
+    EXPECT_TRUE(f.ini().contains("Language=English.lng"));
+}
+
+TEST(Startup, WriteTestFindsTheSettingsFileInAnyCase) {
+    Folder f;
+    vyxtest::MessageBoxRecorder boxes;
+    f.dir.write("ic7000vyx.INI", "[Setup]\r\nPorta=2\r\n");
+    theApp.SetUpPaths();
+    ASSERT_EQ(theApp.WriteTest(), CIC7000VYXApp::StartResult::MainWindowClosed);
+    EXPECT_TRUE(f.dir.read("ic7000vyx.INI").contains("TestWrite="));
+    EXPECT_FALSE(f.files().contains("IC7000VYX.ini"));
+    EXPECT_FALSE(f.files().contains("IC7000VYX.INI"));
+}
+
+TEST(Startup, WriteTestFailuresEndWithAClearMessage) {
+    struct Case {
+        const char* what;
+        QByteArray companion;  // empty: no companion at all
+        CIC7000VYXApp::StartResult result;
+        const char* messageStart;
+    };
+    const Case cases[] = {
+        {"missing companion", "", CIC7000VYXApp::StartResult::CompanionMissing, "The companion program Zembrak"},
+        // A companion that does nothing: the old TestWrite in the file must not pass.
+        {"companion does nothing", "exit 0\n", CIC7000VYXApp::StartResult::WriteTestFailed,
+         "The program is installed to a folder without writing rights."},
+        {"creates the file only", "[ \"$1\" = ControllaIni ] || : > \"$1\"\n",
+         CIC7000VYXApp::StartResult::WriteTestFailed, "The program is installed to a folder without writing rights."},
+    };
+    for (const Case& c : cases) {
+        Folder f;
+        vyxtest::MessageBoxRecorder boxes;
+        const QByteArray ini = "[Setup]\r\nTestWrite=1\r\nPorta=4\r\n";
+        f.setIni(ini);
+        if (c.companion.isEmpty())
+            QFile::remove(f.dir.file("Zembrak"));
+        else
+            f.fakeCompanion(c.companion);
+        // Every number the old value could be: a stale value never passes.
+        EXPECT_EQ(theApp.WriteTest(), c.result) << c.what;
+        ASSERT_EQ(boxes.boxes.size(), 1) << c.what;
+        EXPECT_TRUE(boxes.boxes[0].text.startsWith(c.messageStart)) << c.what << ": " << boxes.boxes[0].text.toStdString();
+        EXPECT_EQ(boxes.boxes[0].type & 0xF0, unsigned(vyx::MB_ICONERROR)) << c.what;
+        EXPECT_EQ(f.ini(), ini) << c.what;  // nothing lost
+    }
+}
+
+// ---- language -----------------------------------------------------------------------------
+
+TEST(LanguageDialog, ListsSortedAndStoresTheChosenName) {
+    Folder f;
+    vyxtest::MessageBoxRecorder boxes;
+    for (const QString& n : f.files())
+        if (n.endsWith(".lng", Qt::CaseInsensitive)) QFile::remove(f.dir.file(n));
+    f.dir.write("Zulu.lng", languageFile("\"Ok\"=\"Zulu ok\"\r\n"));
+    f.dir.write("Alpha.LNG", languageFile("\"Ok\"=\"Alpha ok\"\r\n"));
+    f.dir.write("NotOne.lng", "no marker here\r\n");
+    f.setIni("[Setup]\r\nPorta=1\r\n");
+    CDlgLng dlg;
+    QStringList listed;
+    whenModal([&](QWidget* d) {
+        auto* combo = static_cast<CDlgLng*>(d)->DlgItem<QComboBox>(1003);
+        for (int i = 0; i < combo->count(); ++i) listed << combo->itemText(i);
+        vyxtest::screenshot(d, "dialog_101_language_selection");
+        // Enter and Escape do nothing here.
+        QTest::keyClick(d, Qt::Key_Escape);
+        QTest::keyClick(d, Qt::Key_Return);
+        combo->setCurrentIndex(1);
+        QTest::mouseClick(static_cast<CDlgLng*>(d)->GetDlgItem(1004), Qt::LeftButton);
+    });
+    EXPECT_EQ(dlg.DoModal(), vyx::IDOK);
+    EXPECT_EQ(listed, QStringList({"Alpha", "Zulu"}));
+    EXPECT_EQ(theApp.language.Translate("Ok"), "Zulu ok");
+    EXPECT_EQ(theApp.ini.GetString("Setup", "Language", ""), "Zulu.lng");
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+    theApp.language.Load(QString(), false);
+}
+
+TEST(LanguageDialog, ChoosingTheLanguageAlreadySetIsASuccess) {
+    for (const bool fullPath : {false, true}) {
+        Folder f;
+        f.dir.write("Italiano.lng", languageFile());
+        const QByteArray stored = fullPath ? f.dir.file("ITALIANO.lng").toLatin1() : QByteArray("italiano.LNG");
+        const QByteArray ini = "[Setup]\r\nLanguage=" + stored + "\r\n";
+        f.setIni(ini);
+        CDlgLng dlg;
+        whenModal([](QWidget* d) {
+            auto* dl = static_cast<CDlgLng*>(d);
+            auto* combo = dl->DlgItem<QComboBox>(1003);
+            combo->setCurrentIndex(combo->findText("Italiano"));
+            QTest::mouseClick(dl->GetDlgItem(1004), Qt::LeftButton);
+        });
+        EXPECT_EQ(dlg.DoModal(), vyx::IDOK) << fullPath;
+        EXPECT_EQ(f.ini(), ini) << fullPath;  // nothing rewritten
+        theApp.language.Load(QString(), false);
+    }
+}
+
+TEST(LanguageDialog, UnloadableFileKeepsTheDialogOpen) {
+    Folder f;
+    vyxtest::MessageBoxRecorder boxes;
+    f.dir.write("Gone.lng", languageFile());
+    f.setIni("[Setup]\r\n");
+    CDlgLng dlg;
+    bool stillOpen = false;
+    whenModal([&](QWidget* d) {
+        auto* dl = static_cast<CDlgLng*>(d);
+        dl->DlgItem<QComboBox>(1003)->setCurrentIndex(dl->DlgItem<QComboBox>(1003)->findText("Gone"));
+        QFile::remove(f.dir.file("Gone.lng"));
+        QTest::mouseClick(dl->GetDlgItem(1004), Qt::LeftButton);
+        stillOpen = d->isVisible();
+        QTest::mouseClick(dl->GetDlgItem(1000), Qt::LeftButton);
+    });
+    EXPECT_EQ(dlg.DoModal(), vyx::IDCANCEL);
+    EXPECT_TRUE(stillOpen);
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_EQ(boxes.boxes[0].text, "Error in the language file.\n\nPlease try again.");
+    EXPECT_EQ(theApp.ini.GetString("Setup", "Language", ""), "");
+}
+
+// ---- the whole start-up -------------------------------------------------------------------
+
+TEST(Startup, RunsTheMainWindowWithTheSavedFontAndEndsWhenItCloses) {
+    Folder f;
+    vyxtest::MessageBoxRecorder boxes;
+    clearProfile();
+    vyx::writeProfileString("CurrentSet", "FontMain", "DejaVu Serif");
+    vyx::writeProfileInt("CurrentSet", "FontSizeMain", 12);
+    vyx::writeProfileString("CurrentSet", "FontOther", "DejaVu Sans Mono");
+    vyx::writeProfileInt("CurrentSet", "FontSizeOther", 10);
+    f.setIni("[Setup]\r\nLanguage=English.lng\r\nScannerTime=900\r\n");
+    f.dir.write("IC7000VYX.bkp", "[Setup]\r\nLanguage=English.lng\r\nScannerTime=900\r\nRestored=1\r\n");
+    QString caption;
+    int points = 0;
+    QString otherFace;
+    whenModal([&](QWidget* d) {
+        caption = d->windowTitle();
+        points = d->font().pointSize();
+        otherFace = theApp.mainDialog->otherFontFace;
+        vyxtest::screenshot(d, "dialog_102_main_window_bare");
+        static_cast<CMyFontDialog*>(d)->EndDialog(vyx::IDCANCEL);
+    });
+    EXPECT_FALSE(theApp.InitInstance());
+    EXPECT_EQ(theApp.lastResult(), CIC7000VYXApp::StartResult::MainWindowClosed);
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+    EXPECT_TRUE(caption.startsWith("IC7000VYX ")) << caption.toStdString();
+    EXPECT_EQ(points, 12);
+    EXPECT_EQ(otherFace, "DejaVu Sans Mono");
+    EXPECT_EQ(theApp.mainDialog, nullptr);
+    EXPECT_EQ(theApp.productTexts.size(), 20);
+    EXPECT_EQ(theApp.productTexts[0], "IC7000VYX");
+    EXPECT_EQ(theApp.bitmaps[1].size(), QSize(14, 5));
+    // The pending settings file was put in place, then the start-up wrote its own keys.
+    const CIni& ini = theApp.ini;
+    EXPECT_EQ(ini.GetInt("Setup", "Restored", 0), 1);
+    EXPECT_EQ(ini.GetString("Setup", "LastPath", ""), theApp.programFolder);
+    EXPECT_FALSE(ini.KeyExists("Setup", "ScannerTime"));
+    EXPECT_EQ(ini.GetInt("CurrentSet", "ResetScannerTime", 0), 1);
+    EXPECT_EQ(vyx::profileString("Setup", "LastPath"), theApp.programFolder);
+    EXPECT_TRUE(theApp.programFolder.endsWith('/'));
+    clearProfile();
+}
+
+TEST(Startup, ScannerTimeStaysOnceReset) {
+    Folder f;
+    f.setIni("[Setup]\r\nScannerTime=900\r\n[CurrentSet]\r\nResetScannerTime=1\r\n");
+    theApp.ResetScannerTime();
+    EXPECT_EQ(theApp.ini.GetInt("Setup", "ScannerTime", 0), 900);
+}
+
+TEST(Startup, CancelledLanguageEndsBeforeTheWriteTest) {
+    Folder f;
+    vyxtest::MessageBoxRecorder boxes;
+    const QByteArray ini = "[Setup]\r\nLanguage=Missing.lng\r\n";
+    f.setIni(ini);
+    whenModal([](QWidget* d) {
+        QTest::mouseClick(static_cast<CMyFontDialog*>(d)->GetDlgItem(1000), Qt::LeftButton);
+    });
+    EXPECT_FALSE(theApp.InitInstance());
+    EXPECT_EQ(theApp.lastResult(), CIC7000VYXApp::StartResult::LanguageCancelled);
+    EXPECT_FALSE(theApp.ini.KeyExists("Setup", "TestWrite"));
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+}
+
+TEST(Startup, UnreadableSettingsFileIsLeftAlone) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    Folder f;
+    vyxtest::MessageBoxRecorder boxes;
+    const QByteArray ini = "[Setup]\r\nLanguage=English.lng\r\n";
+    f.setIni(ini);
+    QFile::setPermissions(f.dir.file("IC7000VYX.ini"), QFileDevice::Permissions());
+    EXPECT_FALSE(theApp.InitInstance());
+    EXPECT_EQ(theApp.lastResult(), CIC7000VYXApp::StartResult::IniUnreadable);
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_TRUE(boxes.boxes[0].text.contains("IC7000VYX.ini"));
+    QFile::setPermissions(f.dir.file("IC7000VYX.ini"), QFile::ReadOwner | QFile::WriteOwner);
+    EXPECT_EQ(f.ini(), ini);
+}
+
+// ---- keys ---------------------------------------------------------------------------------
+
+namespace {
+struct FakeRig : vyx::KeyTarget {
+    bool tx = false;
+    int key = 0x50;  // 'P'
+    QStringList log;
+    bool transmitting() const override { return tx; }
+    int pttKey() const override { return key; }
+    void setPtt(bool on) override {
+        tx = on;
+        log << (on ? "ptt on" : "ptt off");
+    }
+    void step(int index, bool up) override { log << QString("step %1 %2").arg(index).arg(up ? "up" : "down"); }
+};
+}  // namespace
+
+TEST(Keys, PttAndFrequencySteps) {
+    struct Ev {
+        bool press;
+        int vk;
+        bool repeat;
+        bool used;
+    };
+    struct Case {
+        const char* what;
+        bool transmitting;
+        std::vector<Ev> events;
+        QStringList log;
+    };
+    const int P = 0x50, SHIFT = 0x10, F2 = 0x71, F5 = 0x74, F9 = 0x78, F1 = 0x70;
+    const Case cases[] = {
+        {"ptt press and release", false, {{true, P, false, true}, {false, P, false, true}}, {"ptt on", "ptt off"}},
+        {"held ptt key repeats", false,
+         {{true, P, false, true}, {false, P, true, false}, {true, P, true, false}, {false, P, false, true}},
+         {"ptt on", "ptt off"}},
+        {"transmitting elsewhere: press passes, release ends", true,
+         {{true, P, false, false}, {false, P, false, true}}, {"ptt off"}},
+        {"F5 released: down 10 kHz", false, {{true, F5, false, false}, {false, F5, false, true}}, {"step 3 down"}},
+        {"Shift+F5 released: up 10 kHz", false,
+         {{true, SHIFT, false, false}, {true, F5, false, false}, {false, F5, false, true}, {false, SHIFT, false, false}},
+         {"step 3 up"}},
+        {"F2 and F9 are the ends", false, {{false, F2, false, true}, {false, F9, false, true}},
+         {"step 0 down", "step 7 down"}},
+        {"F1 and letters pass", false, {{false, F1, false, false}, {false, 0x41, false, false}}, {}},
+    };
+    for (const Case& c : cases) {
+        FakeRig rig;
+        rig.tx = c.transmitting;
+        vyx::KeyHandling keys;
+        keys.setTarget(&rig);
+        for (const Ev& e : c.events) EXPECT_EQ(keys.handleKey(e.press, e.vk, e.repeat), e.used) << c.what;
+        EXPECT_EQ(rig.log, c.log) << c.what;
+    }
+    // No PTT key set: nothing keys the transmitter.
+    FakeRig rig;
+    rig.key = 0;
+    vyx::KeyHandling keys;
+    keys.setTarget(&rig);
+    EXPECT_FALSE(keys.handleKey(true, 0, false));
+    EXPECT_TRUE(rig.log.isEmpty());
+}
+
+TEST(Keys, UsedKeysDoNotReachTheFocusedControl) {
+    FakeRig rig;
+    vyx::KeyHandling keys;
+    keys.setTarget(&rig);
+    qApp->installEventFilter(&keys);
+    CMyFontDialog dlg(101, nullptr);
+    ASSERT_TRUE(dlg.Create(101, nullptr));
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    auto* combo = dlg.DlgItem<QComboBox>(1003);
+    combo->setEditable(true);
+    combo->setFocus();
+    QTest::keyClick(dlg.windowHandle(), Qt::Key_P);
+    QTest::keyClick(dlg.windowHandle(), Qt::Key_F5, Qt::ShiftModifier);
+    QTest::keyClick(dlg.windowHandle(), Qt::Key_X);
+    qApp->removeEventFilter(&keys);
+    EXPECT_EQ(rig.log, QStringList({"ptt on", "ptt off", "step 3 up"}));
+    EXPECT_EQ(combo->currentText(), "x");  // only the unused key was typed
+}
+
+int main(int argc, char** argv) {
+    // The registry profile of these tests lives in a folder of their own.
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("IC7000VYX");
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
