@@ -2,7 +2,17 @@
 
 namespace vyx {
 
-RigState::RigState() = default;
+RigState::RigState() {
+    modeNames = QStringList{"LSB", "USB", "AM", "CW", "RTTY", "FM", "WFM", "CW-R", "RTTY-R", "DV", ""};
+    modeNamesOffered = modeNames;
+}
+
+QStringList RigState::applyRigModel() {
+    modesOfModel = effectiveRigModel() == kRigIc7100 ? 10 : 9;
+    QStringList notOffered;
+    for (int i = int(modeNames.size()) - 2; i >= modesOfModel; --i) notOffered << modeNames[i];
+    return notOffered;
+}
 
 int RigState::effectiveRigModel() const {
     if (rigModel == kRigIc7000 || rigModel == kRigIc7100) return rigModel;

@@ -8,6 +8,7 @@
 // S-meter text and the main frequency while it runs; those three are kept behind a lock and
 // reached only through their accessors.
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <cstdint>
@@ -93,7 +94,12 @@ struct RigState {
 
     // --- configuration and program state ---
     int rigModel = -1;        // Setup\RTX; -1 until the settings are loaded
-    int modesOfModel = 0;
+    int modesOfModel = 0;     // leading entries of modeNames the rig model offers
+    // The Mode button's menu entries, in menu order (not CI-V codes), the last one empty; they
+    // also fill the mode lists of the split, scanner and skeds pages and the compact window.
+    QStringList modeNames;
+    // The same without the empty entry (rebuilt when the settings are loaded).
+    QStringList modeNamesOffered;
     QString callSign;
     std::uint8_t rigAddress = 0x70;  // Setup\Indirizzo
     int sMeterOffset = 0;            // S-Meter\Inferiore
@@ -120,6 +126,10 @@ struct RigState {
 
     // The rig model that decides how frames are read: a Setup\RTX outside 0..2 counts as OTHER.
     int effectiveRigModel() const;
+    // Sets modesOfModel for the rig model (9 without DV, 10 with DV on the IC-7100) and returns
+    // the mode names the model does not offer, last first, for removal from the other windows'
+    // mode lists.
+    QStringList applyRigModel();
     // The S-meter divisor in use: a stored value of 0 or less counts as 15.
     int effectiveSMeterDivisor() const;
 

@@ -3,6 +3,7 @@ if(TARGET vyx_rigcore)
   set(_rigcore_libs vyx_rigcore)
   set(_rigcore_sources
     ${CMAKE_CURRENT_LIST_DIR}/core/RigRecorders.h
+    ${CMAKE_CURRENT_LIST_DIR}/core/test_rigstate.cpp
     ${CMAKE_CURRENT_LIST_DIR}/core/test_frameparser.cpp
     ${CMAKE_CURRENT_LIST_DIR}/core/test_poller.cpp
     ${CMAKE_CURRENT_LIST_DIR}/core/main.cpp)
