@@ -1,0 +1,87 @@
+#pragma once
+// The Access Control dialog (log-in window) with its connection loop, and the wait window that
+// shows the connection attempts and offers Abort.
+#include "netdriver/AdapterList.h"
+
+#include <QDialog>
+#include <QString>
+
+#include <array>
+#include <vector>
+
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+
+namespace vyx::net {
+
+class CVYXClient2App;
+
+class CDlgWaitConn : public QDialog {
+    Q_OBJECT
+public:
+    explicit CDlgWaitConn(QWidget* parent = nullptr);
+    ~CDlgWaitConn() override;
+    // Disables the owner while the window exists; false when it could not be created.
+    bool CreateModeless(QWidget* owner);
+    void setMessage(const QString& text);
+    // Handles every waiting event, then tells whether Abort was pressed.
+    bool IsAborted();
+    void OnAbort() { aborted = true; }
+
+    bool aborted = false;
+    bool ownerDisabled = false;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void reject() override {}  // Escape does nothing here
+
+private:
+    QWidget* owner_ = nullptr;
+    QLineEdit* edit_;
+};
+
+class CStart : public QDialog {
+    Q_OBJECT
+public:
+    explicit CStart(CVYXClient2App& app, QWidget* parent = nullptr);
+
+    // Fills the dialog; connects at once with AutoConnect and then ends without being shown.
+    // Returns QDialog::Accepted (IDOK) or QDialog::Rejected.
+    int DoModal();
+    void OnInitDialog();
+    void OnConnect();
+    void OnOffline();
+    void OnSetup();
+    int GetBindAddress();
+    bool FillAdapterList();
+
+    QString server, port, password, bindAddress, netAdapter;
+    int autoConnect = 0;
+    bool offlineChosen = false;
+    std::array<int, 4> bindOctets{};
+    std::vector<AdapterRecord> adapters;
+    int adapterCount = 0;
+    // Steps of 10 ms between two connection attempts.
+    int retrySteps = 199;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    void readLogin();
+    void toControls();
+    void fromControls();
+    QString firstAddressOf(const QString& adapterName) const;
+    bool connectLoop();
+    void setTopmost(bool on);
+
+    CVYXClient2App& app_;
+    QLineEdit* serverEdit_;
+    QLineEdit* passwordEdit_;
+    QCheckBox* autoCheck_;
+    bool connecting_ = false;
+    bool endedWhileInit_ = false;
+};
+
+}  // namespace vyx::net

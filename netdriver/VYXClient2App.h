@@ -1,0 +1,195 @@
+#pragma once
+// The driver's application object: the whole state of the network rig driver, its start, stop
+// and setup, the LAN session (login, version exchange, relay of CI-V, PTT, the remote COM port
+// and recorded messages) and the delivery of received CI-V bytes to the host.
+//
+// The dialogs sit on top (DriverUi); the audio session is reached through AudioHooks.
+#include "netdriver/DriverSettings.h"
+#include "netdriver/LanFrame.h"
+#include "netdriver/SocketComm.h"
+#include "platform/RigDriverApi.h"
+#include "platform/UiHandover.h"
+#include "shared/Ini.h"
+#include "shared/Language.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+namespace vyx::net {
+
+class CVYXClient2App;
+
+// The socket of the LAN link; its receive thread calls the application object back.
+class CSocketManager : public CSocketComm {
+public:
+    explicit CSocketManager(CVYXClient2App* app) : app_(app) {}
+    ~CSocketManager() override { StopComm(); }
+
+protected:
+    void OnDataReceived(const std::uint8_t* data, std::size_t count) override;
+    void OnConnectionEvent(unsigned event) override;
+
+private:
+    CVYXClient2App* app_;
+};
+
+// The server's 28-byte audio parameter block.
+struct AudioParamBlock {
+    std::array<std::uint8_t, 28> bytes{};
+    std::uint8_t enable() const { return bytes[0]; }
+};
+
+// The driver's dialogs, as the application object uses them.
+class DriverUi {
+public:
+    enum AccessResult { Connected, OffLine, Abandoned };
+    virtual ~DriverUi() = default;
+    // The Access Control dialog: connects app.socket() (through ConnectSocket/StartReceiving).
+    virtual AccessResult runAccessDialog(CVYXClient2App& app) = 0;
+    // The setup dialog: -1 when cancelled, otherwise the count of changed values.
+    virtual int runSetupDialog(CVYXClient2App& app) = 0;
+};
+
+// Where the audio session starts and ends.
+class AudioHooks {
+public:
+    virtual ~AudioHooks() = default;
+    // False with a code (1 to 4) and a description when the session could not start.
+    virtual bool start(CVYXClient2App& app, const QString& server, int* errorCode, QString* errorText) = 0;
+    // Ends a running session (sends its goodbye).
+    virtual void stop(CVYXClient2App& app) = 0;
+};
+
+// Texts of the driver (its own string table; translated through its language table).
+enum DriverText : int {
+    IDS_WAIT_CONNECTION = 2005,
+    IDS_WRONG_PASSWORD = 2006,
+    IDS_ERROR_CONNECTION = 2007,
+    IDS_RESTART_PROGRAM = 2008,
+    IDS_NO_ADAPTERS = 2009,
+    IDS_NEEDS_SERVER2 = 2010,
+    IDS_ERROR_AUDIO = 2011,
+    IDS_PASSWORD_NOT_USABLE = 2012,
+};
+QString driverString(int id);
+
+class CVYXClient2App {
+public:
+    static constexpr int kRxSlots = 32;
+    static constexpr int kRxSlotSize = 256;
+    static constexpr int kAudioAreaSize = 33792;
+    static constexpr std::size_t kMaxChunk = 4096;
+
+    CVYXClient2App();
+    ~CVYXClient2App();
+    CVYXClient2App(const CVYXClient2App&) = delete;
+    CVYXClient2App& operator=(const CVYXClient2App&) = delete;
+
+    // Library start; `moduleFolder` is the folder of the library file.
+    bool InitInstance(const QString& moduleFolder);
+    void ExitInstance();
+
+    // ---- the exports ----
+    int Init(RigHostHandle window, unsigned dataMessage, unsigned audioMessage, unsigned helpMessage);
+    void Stop();
+    bool Setup(RigHostHandle window, unsigned helpMessage);
+    std::intptr_t RxSlotAddress(int slot);
+    std::intptr_t AudioAddress(int offset);
+    bool SendCommand(const std::uint8_t* bytes, int length);
+    void SetPtt(int on);
+    bool OpenCom(int port);
+    bool CloseCom();
+    bool SetDtr(int port, int state);
+    bool SetRts(int port, int state);
+    bool SendRecordedMessage(int offset, int length);
+    bool IsConnected() const { return connected_.load(); }
+    bool IsSupportAudio() const { return audioOn_.load() != 0; }
+
+    // ---- session ----
+    bool SendFrame(std::uint8_t type, const QByteArray& payload = {});
+    void OnSocketData(const std::uint8_t* data, std::size_t count);
+    void OnSocketEvent(unsigned event);
+    bool RunAccessDialog();
+    void DetectHost(RigHostHandle window);
+    QString GetVersionText() const;
+    // Opens the driver's help at context `topic`.
+    bool ShowHelp(int topic);
+
+    // Used by the Access Control dialog: connects (bound to bindAddress when not empty) and
+    // starts the receive thread, with a fresh receive queue.
+    bool ConnectSocket(const QString& server, const QString& port, const QString& bindAddress);
+    bool StartReceiving();
+    CSocketManager& socket() { return socket_; }
+
+    // ---- state for the dialogs and tests ----
+    CIni& ini() { return ini_; }
+    DriverSettings settings() { return DriverSettings(&ini_); }
+    CLanguage& language() { return language_; }
+    QString moduleFolder() const { return moduleFolder_; }
+    int hostKind() const { return hostKind_; }
+    unsigned helpMessage() const { return helpMessage_; }
+    bool offline() const { return offline_.load(); }
+    QString serverVersion() const;
+    QString server() const { return server_; }
+    int pttState() const { return pttState_.load(); }
+    bool audioRunning() const { return audioRunning_.load(); }
+    AudioParamBlock audioParams() const;
+    QByteArray rxSlot(int slot) const;
+
+    void setUi(DriverUi* ui) { ui_ = ui; }
+    void setAudioHooks(AudioHooks* hooks) { audio_ = hooks; }
+    // Shows a message box on the UI thread, from any thread; returns the answer.
+    int showMessage(const QString& text, unsigned style);
+    // Waits `ms` milliseconds; on the UI thread it keeps handling events meanwhile.
+    static void pause(int ms);
+
+private:
+    void handleFrame(const LanFrameSlot& frame);
+    void handleLoginReply(const QByteArray& payload);
+    void deliverCiv(const QByteArray& payload);
+    void readSettings();
+    void refuseLogin(int textId);
+
+    RigHostHandle rxWindow_ = nullptr;
+    unsigned rxMessage_ = 0;
+    unsigned audioMessage_ = 0;
+    unsigned helpMessage_ = 0;
+    CLanguage language_;
+    int hostKind_ = 1;
+    CSocketManager socket_;
+    QString server_;
+    QString port_;
+    QByteArray password_;
+    std::atomic<int> audioOn_{0};
+    int audioOnPtt_ = 0;
+    std::atomic<int> pttState_{0};
+    LanFrameQueue receiveQueue_;
+    std::atomic<bool> audioRunning_{false};
+    std::atomic<bool> offline_{true};
+    std::atomic<bool> loginAccepted_{false};
+    std::atomic<bool> stopping_{false};
+    std::atomic<bool> stopInProgress_{false};
+    int nextRxSlot_ = 0;
+    AudioParamBlock audioParams_;
+    std::atomic<bool> connected_{false};
+    QString moduleFolder_;
+    CIni ini_;
+    QString audioInput_;
+    QString audioOutput_;
+    QString serverVersion_;
+    mutable std::mutex stateMutex_;  // serverVersion_, audioParams_
+    DriverUi* ui_ = nullptr;
+    AudioHooks* audio_ = nullptr;
+    std::unique_ptr<UiHandover> handover_;
+    // The receive ring and the audio area of this process.
+    std::array<std::array<std::uint8_t, kRxSlotSize>, kRxSlots> rxRing_{};
+    std::array<std::uint8_t, kAudioAreaSize> audioArea_{};
+};
+
+}  // namespace vyx::net
