@@ -10,7 +10,7 @@
 #include "shared/Registry.h"
 #include "shared/VersionInfo.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -280,9 +280,12 @@ bool CIC7000VYXApp::InitInstance() {
     mainDialog->otherFontFace = vyx::profileString(QStringLiteral("CurrentSet"), QStringLiteral("FontOther"), QString());
     mainDialog->otherFontSize = vyx::profileInt(QStringLiteral("CurrentSet"), QStringLiteral("FontSizeOther"), 0);
     mainDialog->captionText = productTexts[0] + QLatin1Char(' ') + GetVersionText();
+    qApp->installEventFilter(&keys);
     const int result =
         mainDialog->DoModalWithFont(vyx::profileString(QStringLiteral("CurrentSet"), QStringLiteral("FontMain"), QString()),
                                     vyx::profileInt(QStringLiteral("CurrentSet"), QStringLiteral("FontSizeMain"), 0));
+    qApp->removeEventFilter(&keys);
+    keys.setTarget(nullptr);
     CMyFontDialog::SetMainWindow(nullptr);
     delete mainDialog;
     mainDialog = nullptr;

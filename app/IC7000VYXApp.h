@@ -7,6 +7,7 @@
 // pending files put in place, the language file (or the language dialog), the write test through
 // the companion program Zembrak, then the main window runs modally; the program ends when it
 // closes.
+#include "app/KeyHandling.h"
 #include "shared/Ini.h"
 
 #include <QImage>
@@ -67,6 +68,9 @@ public:
     QString programFolder;  // ends with '/'
     QStringList fileList;
     std::uint8_t toolTipsOn = 1;
+    // The PTT key and the step keys F2..F9, watched while the main window runs; the main window
+    // is their target.
+    vyx::KeyHandling keys;
 
     // Tests: the companion's run time limit (milliseconds).
     int companionTimeoutMs = 20000;

@@ -7,6 +7,10 @@ set(VYX_CONTROLS_SOURCES
   ColorEdit.cpp ColorEdit.h
   NumEdit.cpp NumEdit.h
   MyGridCtrl.cpp MyGridCtrl.h
+  ButtonST.cpp ButtonST.h
+  MaskEdit.cpp MaskEdit.h
+  DrawC.h ODrawCombo.cpp ODrawCombo.h
+  Sliders.cpp Sliders.h
 )
 list(TRANSFORM VYX_CONTROLS_SOURCES PREPEND ${VYX_CONTROLS_DIR}/)
 add_library(vyx_controls STATIC ${VYX_CONTROLS_SOURCES})

@@ -90,6 +90,24 @@ bool FrameParser::onAnswer(const std::uint8_t* frame, int length) {
     return true;
 }
 
+FoundFrame FrameParser::onCivBytes(const std::uint8_t* bytes, int length) {
+    if (!bytes || length <= 0 || length > kMaxFrame) {
+        state_.setMainFrequency(0);
+        panel_.setValue(RigWindow::Main, 1000, 0);
+        panel_.setText(RigWindow::Main, 1043, QStringLiteral("Error"));
+        return {};
+    }
+    const FoundFrame found = findCivFrame(bytes, length);
+    if (!found.found) return {};
+    state_.indicatorPhase = state_.indicatorPhase == 1 ? 0 : 1;
+    panel_.showLinkIndicators(state_.indicatorPhase);
+    const std::uint8_t* frame = bytes + found.start;
+    if (found.length < 4 || frame[3] != state_.rigAddress) return {};
+    link_.pushReceived(frame, found.length);
+    panel_.showLinkIndicators(2);
+    return found;
+}
+
 void FrameParser::parseFrame(const std::uint8_t* frame, int length) {
     if (state_.offline) return;
     if (!frame || length < 6 || length > kMaxFrame) return;

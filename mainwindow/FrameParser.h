@@ -35,6 +35,11 @@ public:
     // frame was handed to parseFrame (the caller then logs it).
     bool onAnswer(const std::uint8_t* frame, int length);
 
+    // The fallback receive path: bytes of one serial ring slot that arrived while no engine was
+    // the port's receiver. A frame from the radio found in them is handed to the engine and
+    // returned (the caller logs it and clears the slot); found is false otherwise.
+    FoundFrame onCivBytes(const std::uint8_t* bytes, int length);
+
     // Interprets one frame from the radio. Frames that are too short for their kind are
     // ignored, so nothing is ever read beyond `length`.
     void parseFrame(const std::uint8_t* frame, int length);

@@ -44,7 +44,8 @@ public:
     virtual void setVisible(RigWindow, int /*id*/, bool) {}
     // Meters 0..4: SIG, SWR, PO, COM, ALC.
     virtual void showMeter(int /*meter*/, int /*value*/) {}
-    // The receive/transmit link indicators; phase 0 or 1 swaps their two pictures.
+    // The receive/transmit link indicators; phase 0 or 1 swaps their two pictures, 2 shows
+    // both at rest.
     virtual void showLinkIndicators(int /*phase*/) {}
     virtual void setBusy(bool) {}  // wait cursor
 
@@ -104,6 +105,9 @@ public:
     // without data; the sender may write into it. With `wait` it returns once the engine is
     // idle or the reply wait has run out.
     virtual void sendCommand(std::uint8_t cmd, std::uint8_t sub, std::uint8_t* data, bool wait) = 0;
+    // A frame from the radio that reached the window before the engine was the serial port's
+    // receiver: handed to the engine (CGestCommand::PushReceived).
+    virtual void pushReceived(const std::uint8_t* /*frame*/, int /*length*/) {}
     // True while the command engine has nothing to send and waits for nothing.
     virtual bool engineIdle() const { return true; }
     // Waits up to `ms` milliseconds while the UI thread goes on handling events, returning

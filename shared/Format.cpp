@@ -144,7 +144,8 @@ QString printfConversions(const QString& format) {
 QString formatPrintf(const QString& format, const std::vector<FormatArg>& args) {
     QString out;
     size_t next = 0;
-    auto take = [&]() -> FormatArg { return next < args.size() ? args[next++] : FormatArg(0); };
+    // A missing argument formats as 0, or as the empty text for %s and %c.
+    auto take = [&]() -> FormatArg { return next < args.size() ? args[next++] : FormatArg(QString()); };
     for (int i = 0; i < format.size(); ++i) {
         const QChar c = format[i];
         if (c != '%') {

@@ -59,6 +59,7 @@ void PumpWait(std::uint32_t milliseconds) {
     vyx::watchProgramClosing();
     QTimer wake;  // makes the blocking pump step return at the end of the wait
     wake.setSingleShot(true);
+    wake.setTimerType(Qt::PreciseTimer);
     for (;;) {
         if (vyx::programClosing()) {
             g_pumpWaitAbort = 1;  // the waits further out end too
@@ -72,7 +73,7 @@ void PumpWait(std::uint32_t milliseconds) {
             return;
         }
         if (g_pumpWaitAbort) return;
-        const auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+        const auto remaining = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count();
         if (remaining <= 0) return;
         wake.start(static_cast<int>(remaining));
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);

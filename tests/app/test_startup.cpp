@@ -369,18 +369,33 @@ TEST(Startup, CancelledLanguageEndsBeforeTheWriteTest) {
 }
 
 TEST(Startup, UnreadableSettingsFileIsLeftAlone) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
-    Folder f;
-    vyxtest::MessageBoxRecorder boxes;
-    const QByteArray ini = "[Setup]\r\nLanguage=English.lng\r\n";
-    f.setIni(ini);
-    QFile::setPermissions(f.dir.file("IC7000VYX.ini"), QFileDevice::Permissions());
-    EXPECT_FALSE(theApp.InitInstance());
-    EXPECT_EQ(theApp.lastResult(), CIC7000VYXApp::StartResult::IniUnreadable);
-    ASSERT_EQ(boxes.boxes.size(), 1);
-    EXPECT_TRUE(boxes.boxes[0].text.contains("IC7000VYX.ini"));
-    QFile::setPermissions(f.dir.file("IC7000VYX.ini"), QFile::ReadOwner | QFile::WriteOwner);
-    EXPECT_EQ(f.ini(), ini);
+    struct Case {
+        const char* what;
+        bool folderInItsPlace;
+    };
+    std::vector<Case> cases = {{"a folder in its place", true}};
+    if (::geteuid() != 0) cases.push_back({"no read permission", false});  // root reads every file
+    for (const Case& c : cases) {
+        Folder f;
+        vyxtest::MessageBoxRecorder boxes;
+        const QByteArray ini = "[Setup]\r\nLanguage=English.lng\r\n";
+        if (c.folderInItsPlace) {
+            f.dir.write("IC7000VYX.ini/settings", ini);
+        } else {
+            f.setIni(ini);
+            QFile::setPermissions(f.dir.file("IC7000VYX.ini"), QFileDevice::Permissions());
+        }
+        EXPECT_FALSE(theApp.InitInstance()) << c.what;
+        EXPECT_EQ(theApp.lastResult(), CIC7000VYXApp::StartResult::IniUnreadable) << c.what;
+        ASSERT_EQ(boxes.boxes.size(), 1) << c.what;
+        EXPECT_TRUE(boxes.boxes[0].text.contains("IC7000VYX.ini")) << c.what;
+        if (c.folderInItsPlace) {
+            EXPECT_EQ(f.dir.read("IC7000VYX.ini/settings"), ini);
+        } else {
+            QFile::setPermissions(f.dir.file("IC7000VYX.ini"), QFile::ReadOwner | QFile::WriteOwner);
+            EXPECT_EQ(f.ini(), ini) << c.what;
+        }
+    }
 }
 
 // ---- keys ---------------------------------------------------------------------------------

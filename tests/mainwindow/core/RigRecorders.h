@@ -125,6 +125,10 @@ public:
         sent << renderCommand(cmd, sub, data);
         if (onSend) onSend(cmd, sub, data);
     }
+    void pushReceived(const std::uint8_t* frame, int length) override {
+        sent << QStringLiteral("push ") +
+                    QByteArray(reinterpret_cast<const char*>(frame), length).toHex(' ').toUpper();
+    }
     bool waitFor(int ms, const std::function<bool()>& done) override {
         waits << ms;
         if (done) done();

@@ -390,6 +390,30 @@ TEST(FrameParser, FindsFrameInReceivedBytes) {
     EXPECT_FALSE(findCivFrame(reinterpret_cast<const std::uint8_t*>(longRun.constData()), int(longRun.size())).found);
 }
 
+// Bytes a serial port delivered before the engine took over its frames.
+TEST(FrameParser, FallbackPathHandsRadioFramesToTheEngine) {
+    const struct {
+        const char* name;
+        const char* bytes;  // null: a slot of length 0
+        QStringList events;
+        QStringList sent;
+    } cases[] = {
+        {"frame from the radio", "00 FE FE E0 70 03 00 50 19 14 00 FD 00", {"indicators 1", "indicators 2"},
+         {"push FE FE E0 70 03 00 50 19 14 00 FD"}},
+        {"frame from another address", "FE FE E0 5C 03 FD", {"indicators 1"}, {}},
+        {"no frame in the bytes", "12 FE 34 FD", {}, {}},
+        {"empty slot", nullptr, {"value Main 1000 0", "text Main 1043 'Error'"}, {}},
+    };
+    for (const auto& c : cases) {
+        Fixture fx;
+        const QByteArray b = c.bytes ? hexFrame(c.bytes) : QByteArray();
+        const FoundFrame f = fx.parser.onCivBytes(reinterpret_cast<const std::uint8_t*>(b.constData()), int(b.size()));
+        EXPECT_EQ(fx.panel.events, c.events) << c.name;
+        EXPECT_EQ(fx.link.sent, c.sent) << c.name;
+        EXPECT_EQ(f.found, !c.sent.isEmpty()) << c.name;
+    }
+}
+
 // The scan thread reads the squelch flag, the S-meter text and the main frequency while the
 // UI thread parses; the values must come through whole.
 TEST(FrameParser, ScanThreadReadsPublishedValues) {

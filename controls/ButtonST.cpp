@@ -1,0 +1,168 @@
+#include "controls/ButtonST.h"
+
+#include <QEnterEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QStyleOptionButton>
+#include <QStylePainter>
+
+CButtonST::CButtonST(QWidget* parent) : QPushButton(parent) { SetDefaultColors(false); }
+
+void CButtonST::SetDefaultColors(bool repaint) {
+    const QPalette p = palette();
+    colors_[BTNST_COLOR_BK_IN] = colors_[BTNST_COLOR_BK_OUT] = colors_[BTNST_COLOR_BK_FOCUS] =
+        p.color(QPalette::Button);
+    colors_[BTNST_COLOR_FG_IN] = colors_[BTNST_COLOR_FG_OUT] = colors_[BTNST_COLOR_FG_FOCUS] =
+        p.color(QPalette::ButtonText);
+    if (repaint) update();
+}
+
+void CButtonST::SetColor(int index, const QColor& colour, bool repaint) {
+    if (index < 0 || index >= BTNST_MAX_COLORS) return;
+    colors_[index] = colour;
+    if (repaint) update();
+}
+
+QColor CButtonST::GetColor(int index) const {
+    return index >= 0 && index < BTNST_MAX_COLORS ? colors_[index] : QColor();
+}
+
+void CButtonST::SetBitmaps(const QPixmap& pressed, const QPixmap& released) {
+    pressed_ = pressed;
+    released_ = released;
+    updateGeometry();
+    update();
+}
+
+void CButtonST::SetAlign(int align) {
+    align_ = align;
+    updateGeometry();
+    update();
+}
+
+void CButtonST::SetHandCursor(bool on) {
+    if (on) setCursor(Qt::PointingHandCursor);
+    else unsetCursor();
+}
+
+void CButtonST::SetCheckBox(bool on) { setCheckable(on); }
+
+void CButtonST::SetCheck(int check) {
+    if (isCheckable()) setChecked(check != 0);
+}
+
+int CButtonST::GetCheck() const { return isCheckable() && isChecked() ? 1 : 0; }
+
+void CButtonST::SetMenu(QMenu* menu) {
+    if (menu_) disconnect(menu_, nullptr, this, nullptr);
+    menu_ = menu;
+    setMenu(menu);
+    if (menu_)
+        connect(menu_, &QMenu::triggered, this, [this](QAction* a) { emit menuCommand(a->data().toInt()); });
+}
+
+QAction* CButtonST::AddMenuItem(int id, const QString& text) {
+    if (!menu_) SetMenu(new QMenu(this));
+    QAction* a = menu_->addAction(text);
+    a->setData(id);
+    return a;
+}
+
+QAction* CButtonST::findMenuAction(int id) const {
+    if (!menu_) return nullptr;
+    for (QAction* a : menu_->actions())
+        if (!a->isSeparator() && a->data().isValid() && a->data().toInt() == id) return a;
+    return nullptr;
+}
+
+void CButtonST::enterEvent(QEnterEvent* e) {
+    hover_ = true;
+    update();
+    QPushButton::enterEvent(e);
+}
+
+void CButtonST::leaveEvent(QEvent* e) {
+    hover_ = false;
+    update();
+    QPushButton::leaveEvent(e);
+}
+
+QSize CButtonST::sizeHint() const {
+    const QSize text = QPushButton::sizeHint();
+    const QPixmap& img = released_.isNull() ? pressed_ : released_;
+    if (img.isNull()) return text;
+    const QSize is = img.deviceIndependentSize().toSize();
+    if (align_ == ST_ALIGN_VERT)
+        return {std::max(text.width(), is.width() + 8), is.height() + (this->text().isEmpty() ? 8 : text.height())};
+    return {text.width() + is.width() + 4, std::max(text.height(), is.height() + 8)};
+}
+
+void CButtonST::paintEvent(QPaintEvent*) {
+    QStylePainter p(this);
+    QStyleOptionButton opt;
+    initStyleOption(&opt);
+    const bool focus = hasFocus();
+    const QColor bk = colors_[hover_ ? BTNST_COLOR_BK_IN : (focus ? BTNST_COLOR_BK_FOCUS : BTNST_COLOR_BK_OUT)];
+    const QColor fg = colors_[hover_ ? BTNST_COLOR_FG_IN : (focus ? BTNST_COLOR_FG_FOCUS : BTNST_COLOR_FG_OUT)];
+    opt.palette.setColor(QPalette::Button, bk);
+    opt.palette.setColor(QPalette::ButtonText, fg);
+    opt.palette.setColor(QPalette::WindowText, fg);
+    const QPixmap& img = (isChecked() || isDown()) && !pressed_.isNull() ? pressed_ : released_;
+    if (img.isNull() || align_ != ST_ALIGN_VERT) {
+        if (!img.isNull()) {
+            opt.icon = QIcon(img);
+            opt.iconSize = img.deviceIndependentSize().toSize();
+        }
+        p.drawControl(QStyle::CE_PushButton, opt);
+        return;
+    }
+    // Image above the text.
+    p.drawControl(QStyle::CE_PushButtonBevel, opt);
+    const QRect r = rect().adjusted(2, 2, -2, -2);
+    const QSize is = img.deviceIndependentSize().toSize();
+    const int textH = text().isEmpty() ? 0 : fontMetrics().height();
+    const int top = r.top() + std::max(0, (r.height() - is.height() - textH) / 2);
+    p.drawPixmap(r.left() + (r.width() - is.width()) / 2, top, img);
+    if (textH) {
+        p.setPen(fg);
+        p.drawText(QRect(r.left(), top + is.height(), r.width(), textH), Qt::AlignCenter, text());
+    }
+}
+
+CMyBtnST::CMyBtnST(QWidget* parent) : CButtonST(parent) {
+    for (int i : {BTNST_COLOR_FG_IN, BTNST_COLOR_FG_OUT, BTNST_COLOR_FG_FOCUS}) SetColor(i, Qt::black, false);
+}
+
+void CMyBtnST::SetCheckColors(const QColor& checkedColour, const QColor& uncheckedColour) {
+    checkedColor_ = checkedColour;
+    uncheckedColor_ = uncheckedColour;
+}
+
+void CMyBtnST::SetChecked(bool on) {
+    checked_ = on;
+    const QColor c = on ? checkedColor_ : uncheckedColor_;
+    SetColor(BTNST_COLOR_FG_IN, c);
+    SetColor(BTNST_COLOR_FG_OUT, c);
+    SetColor(BTNST_COLOR_FG_FOCUS, c);
+}
+
+bool CMyBtnST::ModifyMenuItem(int itemId, int, int newId, const QString& newText) {
+    QAction* a = findMenuAction(itemId);
+    if (!a) return false;
+    a->setData(newId);
+    a->setText(newText);
+    return true;
+}
+
+bool CMyBtnST::RemoveMenuItem(int itemId, int) {
+    QAction* a = findMenuAction(itemId);
+    if (!a) return false;
+    GetMenu()->removeAction(a);
+    if (a->parent() == GetMenu()) delete a;
+    return true;
+}
+
+QString CMyBtnST::GetMenuItemText(int itemId, int) const {
+    QAction* a = findMenuAction(itemId);
+    return a ? a->text() : QString();
+}

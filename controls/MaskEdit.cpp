@@ -1,0 +1,234 @@
+#include "controls/MaskEdit.h"
+
+#include "controls/ControlNotify.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDateTime>
+#include <QDragEnterEvent>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QRegularExpression>
+
+namespace {
+bool isAsciiDigit(QChar c) { return c.unicode() >= '0' && c.unicode() <= '9'; }
+bool printable(QChar c) { return c.isPrint(); }
+}  // namespace
+
+CMaskEdit::CMaskEdit(QWidget* parent) : QLineEdit(parent) {}
+
+void CMaskEdit::SetMask(const QString& mask) {
+    maskText_ = mask;
+    literalTemplate_.clear();
+    validChars_.clear();
+    useMask_ = !mask.isEmpty();
+}
+
+void CMaskEdit::SetText(const QString& text) {
+    defaultText_ = text;
+    currentText_ = text;
+    setText(text);
+}
+
+void CMaskEdit::SetLimits(const QString& hourLimit, const QString& minuteLimit) {
+    if (hourLimit.size() == 2) hourLimit_ = hourLimit;
+    if (minuteLimit.size() == 2) minuteLimit_ = minuteLimit;
+}
+
+void CMaskEdit::SendChar(QChar ch) {
+    const bool was = ownChar_;
+    ownChar_ = true;
+    onChar(ch, true);
+    ownChar_ = was;
+}
+
+bool CMaskEdit::TypeChar(QChar ch) {
+    if (!CheckChar(ch)) return false;
+    return onChar(ch, false);
+}
+
+bool CMaskEdit::maskAccepts(QChar mask, QChar ch, int pos) {
+    const QString t = text();
+    switch (mask.unicode()) {
+    case '0':
+        if (!isAsciiDigit(ch)) return false;
+        if (pos == 0) return ch <= hourLimit_.at(0);
+        if (pos == 1) return t.size() < 1 || t.at(0) != hourLimit_.at(0) || ch <= hourLimit_.at(1);
+        if (pos == 3) return ch <= minuteLimit_.at(0);
+        if (pos == 4) return t.size() < 4 || t.at(3) != minuteLimit_.at(0) || ch <= minuteLimit_.at(1);
+        return true;
+    case '9': return isAsciiDigit(ch) || ch == QLatin1Char(' ');
+    case '#': return isAsciiDigit(ch) || ch == QLatin1Char(' ') || ch == QLatin1Char('+') || ch == QLatin1Char('-');
+    case 'S': return ch == QLatin1Char('+') || ch == QLatin1Char('-');
+    case '&': return printable(ch);
+    case '?': return ch.isLetter() || ch == QLatin1Char(' ');
+    case 'L': return ch.isLetter();
+    case 'A': return ch.isLetter() || isAsciiDigit(ch);
+    case 'a': return ch.isLetter() || isAsciiDigit(ch) || ch == QLatin1Char(' ');
+    default: return false;
+    }
+}
+
+bool CMaskEdit::CheckChar(QChar ch) {
+    if (!useMask_ || !printable(ch)) return true;
+    const int start = hasSelectedText() ? selectionStart() : cursorPosition();
+    setCursorPosition(start);
+    int pos = start;
+    if (pos >= maskText_.size()) {
+        vyx::controlBeep();
+        return false;
+    }
+    if (!literalTemplate_.isEmpty() && pos < literalTemplate_.size() && literalTemplate_.at(pos) != QLatin1Char('_')) {
+        SendChar(literalTemplate_.at(pos));
+        pos = cursorPosition();
+        if (pos >= maskText_.size()) {
+            vyx::controlBeep();
+            return false;
+        }
+    }
+    if (!validChars_.isEmpty() && validChars_.contains(ch)) return true;
+    if (maskAccepts(maskText_.at(pos), ch, pos)) return true;
+    vyx::controlBeep();
+    return false;
+}
+
+void CMaskEdit::fixPair(int firstPos) {
+    const QString& limit = firstPos == 0 ? hourLimit_ : minuteLimit_;
+    const int second = firstPos + 1;
+    if (second >= maskText_.size() || maskText_.at(firstPos) != QLatin1Char('0') ||
+        maskText_.at(second) != QLatin1Char('0'))
+        return;
+    QString t = text();
+    if (second >= t.size() || t.at(firstPos) != limit.at(0) || t.at(second) <= limit.at(1)) return;
+    t[second] = QLatin1Char('0');
+    if (second < currentText_.size()) currentText_[second] = QLatin1Char('0');
+    const int caret = cursorPosition();
+    setText(t);
+    setCursorPosition(caret);
+}
+
+bool CMaskEdit::onChar(QChar ch, bool own) {
+    if (useMask_ && printable(ch)) {
+        const int caret = hasSelectedText() ? selectionStart() : cursorPosition();
+        if (caret >= currentText_.size()) {
+            if (!own) vyx::controlBeep();
+            return false;
+        }
+        currentText_[caret] = ch;
+        QString t = text();
+        if (caret < t.size()) t[caret] = ch;
+        else t.append(ch);
+        setText(t);
+        setCursorPosition(caret + 1);
+        if (caret == 0 || caret == 3) fixPair(caret);
+    } else if (useMask_ && ch == QLatin1Char('\b')) {
+        backspace();
+        return true;
+    } else if (!useMask_ && printable(ch)) {
+        insert(QString(ch));
+    }
+    if (!own && useMask_ && !literalTemplate_.isEmpty()) {
+        const int c = cursorPosition();
+        if (c < literalTemplate_.size() && literalTemplate_.at(c) != QLatin1Char('_')) SendChar(literalTemplate_.at(c));
+    }
+    return true;
+}
+
+void CMaskEdit::backspace() {
+    const int caret = cursorPosition();
+    if (hasSelectedText() || caret == 0 || caret > currentText_.size() || caret - 1 >= defaultText_.size()) {
+        vyx::controlBeep();
+        return;
+    }
+    setCursorPosition(caret - 1);
+    SendChar(defaultText_.at(caret - 1));
+    setCursorPosition(caret - 1);
+}
+
+void CMaskEdit::pasteText(const QString& pasted) {
+    for (const QChar ch : pasted) {
+        if (!printable(ch)) continue;
+        // The control types its literals itself.
+        if (!literalTemplate_.isEmpty() && ch != QLatin1Char('_') && literalTemplate_.contains(ch)) continue;
+        if (!TypeChar(ch)) break;
+    }
+}
+
+void CMaskEdit::keyPressEvent(QKeyEvent* e) {
+    if (!useMask_) return QLineEdit::keyPressEvent(e);
+    if (e->matches(QKeySequence::Paste)) return pasteText(QApplication::clipboard()->text());
+    if (e->matches(QKeySequence::Copy) || e->matches(QKeySequence::Cut)) return copy();
+    if (e->matches(QKeySequence::Undo) || e->matches(QKeySequence::Redo)) return;
+    const int key = e->key();
+    if (key == Qt::Key_Insert || key == Qt::Key_Delete) return;
+    if (key == Qt::Key_Backspace) {
+        onChar(QLatin1Char('\b'), false);
+        return;
+    }
+    const QString t = e->text();
+    const auto mods = e->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+    if (!t.isEmpty() && printable(t.at(0)) && mods == Qt::NoModifier) {
+        TypeChar(t.at(0));
+        return;
+    }
+    if (!t.isEmpty() && !printable(t.at(0)) && (mods & Qt::ControlModifier)) return;  // other control characters
+    QLineEdit::keyPressEvent(e);
+}
+
+void CMaskEdit::keyReleaseEvent(QKeyEvent* e) {
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && enterNotify_ && !e->isAutoRepeat())
+        emit notify(vyx::controlIdOf(this), vyx::NOTIFY_ENTER);
+    QLineEdit::keyReleaseEvent(e);
+}
+
+void CMaskEdit::contextMenuEvent(QContextMenuEvent* e) {
+    if (!useMask_) return QLineEdit::contextMenuEvent(e);
+    e->accept();
+    QMenu menu(this);
+    menu.addAction(tr("&Copy"), this, &QLineEdit::copy)->setEnabled(hasSelectedText());
+    menu.addAction(tr("&Paste"), this, [this] { pasteText(QApplication::clipboard()->text()); })
+        ->setEnabled(!isReadOnly() && !QApplication::clipboard()->text().isEmpty());
+    menu.addSeparator();
+    menu.addAction(tr("Select &All"), this, &QLineEdit::selectAll);
+    menu.exec(e->globalPos());
+}
+
+void CMaskEdit::dragEnterEvent(QDragEnterEvent* e) {
+    if (useMask_) return e->ignore();
+    QLineEdit::dragEnterEvent(e);
+}
+
+void CMaskEdit::dropEvent(QDropEvent* e) {
+    if (useMask_) return e->ignore();
+    QLineEdit::dropEvent(e);
+}
+
+void CMaskEdit::inputMethodEvent(QInputMethodEvent* e) {
+    if (!useMask_) return QLineEdit::inputMethodEvent(e);
+    for (const QChar ch : e->commitString())
+        if (!TypeChar(ch)) break;
+    e->accept();
+}
+
+CTimeEdit::CTimeEdit(QWidget* parent) : CMaskEdit(parent) {
+    useMask_ = true;
+    maskText_ = QStringLiteral("00:00");
+    literalTemplate_ = QStringLiteral("__:__");
+}
+
+void CTimeEdit::SetTime(const QDateTime& dt) { SetTime(dt.isValid() ? dt.time() : QTime()); }
+
+void CTimeEdit::SetTime(const QTime& t) { SetText(t.isValid() ? t.toString(QStringLiteral("HH:mm")) : QString()); }
+
+QTime CTimeEdit::GetTime() const {
+    static const QRegularExpression re(QStringLiteral("^\\s*(\\d{1,2}):(\\d{2})\\s*$"));
+    const auto m = re.match(text());
+    if (!m.hasMatch()) return QTime();
+    const int h = m.captured(1).toInt(), mi = m.captured(2).toInt();
+    if (h > 23 || mi > 59) return QTime();
+    return QTime(h, mi);
+}
+
+QString CTimeEdit::GetTimeStr() const { return GetTime().isValid() ? text() : QString(); }
