@@ -47,6 +47,10 @@ bool CGestCommand::Start(CivTransport* transport) {
     WaitForExit();
     stopRequested_ = false;
     handover_.restart();
+    // The queues are emptied here, before the body runs, so that a frame queued right after
+    // Start() returned is never lost to a late clear on the engine's thread.
+    ClearQueues();
+    idle_ = true;
     return CThread::Start(transport);
 }
 
@@ -153,7 +157,6 @@ void CGestCommand::CallWindow(bool answers) {
 }
 
 void CGestCommand::ProcessLoop(CivTransport* transport) {
-    ClearQueues();
     Clock::time_point t0 = Clock::now();
     std::uint8_t frame[CFrameFifo::kMaxFrame];
     auto setIdle = [this](bool idle) {

@@ -57,8 +57,8 @@ public:
     // retryCount: milliseconds to wait for the answer to one transmission.
     void Configure(CommandEngineWindow* window, QObject* uiObject, bool useSerialPort, int idlePeriodMs,
                    int retryCount, int rigAddress, DebugLog* logFile, bool driverMode);
-    // Starts the thread writing to `transport` (null: every frame is dropped). False when the
-    // engine's previous thread still runs.
+    // Empties the three queues and starts the thread writing to `transport` (null: every frame
+    // is dropped). False when the engine's previous thread still runs.
     bool Start(CivTransport* transport);
     // Stop request; with wait, joins the thread.
     void Stop(bool wait);

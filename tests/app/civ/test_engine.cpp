@@ -1,0 +1,389 @@
+// The command engine against the simulated transceiver, with the window calls handed over to
+// this (the UI) thread exactly as the program does it.
+#include "app/CivFrame.h"
+#include "app/DebugLog.h"
+#include "app/GestCommand.h"
+#include "simulator/SimulatedRig.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <chrono>
+#include <ctime>
+#include <functional>
+#include <vector>
+
+using namespace vyx;
+using vyxsim::Fault;
+
+namespace {
+
+QByteArray hexOf(const QByteArray& b) { return b.toHex(' ').toUpper(); }
+QByteArray hexOf(const std::uint8_t* b, int n) { return hexOf(QByteArray(reinterpret_cast<const char*>(b), n)); }
+
+std::vector<std::uint8_t> param(const char* hex) {
+    std::vector<std::uint8_t> buf(kParamBufferSize, 0);
+    const QByteArray b = QByteArray::fromHex(hex);
+    std::copy(b.begin(), b.end(), buf.begin());
+    return buf;
+}
+
+bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 3000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+double processCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
+}
+
+// The main window's side: receives the two engine calls on its own thread and hosts the sender.
+class Window : public QObject, public CommandEngineWindow, public CommandSenderHost {
+public:
+    void OnAnswersReady() override {
+        ++answerCalls;
+        onUiThread = onUiThread && QThread::currentThread() == QCoreApplication::instance()->thread();
+        std::uint8_t buffer[256];
+        int length = sizeof buffer;
+        if (engine && engine->PopAnswer(buffer, length))
+            answers << hexOf(buffer, length);
+        if (onAnswer)
+            onAnswer();
+    }
+    void OnCommandIdle() override {
+        idleTimes.push_back(clock.elapsed());
+        onUiThread = onUiThread && QThread::currentThread() == QCoreApplication::instance()->thread();
+    }
+
+    int GetFilterNumber() override { return 1; }
+    double MainFrequencyValue() override { return 14195000; }
+    double DuplexOffsetValue() override { return 600; }
+    int LevelPercent(std::uint8_t) override { return 50; }
+    bool HasLink() override { return true; }
+    bool IsOffline() override { return offline; }
+    bool IsClosing() override { return false; }
+    void PumpMessages() override { QCoreApplication::processEvents(); }
+    void NotifyListeners(int code, int value) override {
+        queuedAtNote.push_back(engine->GetCommandCount());
+        notes.push_back({code, value});
+    }
+    void SetDdeFrequency(int) override {}
+
+    CGestCommand* engine = nullptr;
+    QElapsedTimer clock;
+    QList<QByteArray> answers;
+    int answerCalls = 0;
+    std::vector<qint64> idleTimes;
+    std::function<void()> onAnswer;
+    bool onUiThread = true;
+    bool offline = false;
+    std::vector<int> queuedAtNote;  // frames in the send queue when a listener was told
+    std::vector<std::pair<int, int>> notes;
+};
+
+class EngineTest : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        sim.setEcho(GetParam());
+        sim.setFrameSink(&engine);
+        window.engine = &engine;
+        window.clock.start();
+        engine.Configure(&window, &window, false, /*idle*/ 1000, /*answer wait*/ 150, sim.address(), nullptr, false);
+        sender.SetRigAddress(sim.address());
+        sender.SetReplyWaitMs(1000);
+    }
+    void TearDown() override {
+        engine.Stop(true);
+        sim.setFrameSink(nullptr);
+    }
+    void start() { ASSERT_TRUE(engine.Start(&sim)); }
+    // Sends and waits (pumping) for the engine to be idle with nothing left for the window.
+    SendResult send(std::uint8_t cmd, std::uint8_t sub, const char* data) {
+        std::vector<std::uint8_t> buf = param(data);
+        const SendResult r = sender.SendCommand(cmd, sub, buf.data(), true);
+        pumpUntil([this] { return engine.IsIdle(); }, 2000);
+        return r;
+    }
+    QStringList wire() const {
+        QStringList out;
+        for (const QByteArray& f : sim.framesForRig()) out << QString::fromLatin1(hexOf(f.mid(4)));
+        return out;
+    }
+
+    vyxsim::SimulatedRig sim;
+    Window window;
+    CGestCommand engine;
+    CommandSender sender{window, engine};
+};
+
+}  // namespace
+
+TEST_P(EngineTest, SetsReadsAndRefusalsSettleWithoutRetransmission) {
+    start();
+    struct Case {
+        const char* what;
+        std::uint8_t cmd, sub;
+        const char* data;
+        Fault fault;
+        QByteArray answer;  // what reaches the window; empty: nothing
+        std::function<void(const vyxsim::RigState&)> check;
+    } cases[] = {
+        {"set frequency, FB", 0x05, 0x00, "00051400", Fault::None, {},
+         [](const vyxsim::RigState& s) { EXPECT_EQ(s.frequency(), 14050000); }},
+        {"set mode, FB", 0x06, 0x03, "02", Fault::None, {},
+         [](const vyxsim::RigState& s) { EXPECT_EQ(s.mode(), 0x03); EXPECT_EQ(s.filter(), 2); }},
+        {"read frequency, data", 0x03, 0x00, "", Fault::None, "FE FE E0 70 03 00 00 05 14 00 FD", nullptr},
+        {"read mode, data", 0x04, 0x00, "", Fault::None, "FE FE E0 70 04 03 02 FD", nullptr},
+        {"set level, FB", 0x14, 0x01, "0077", Fault::None, {},
+         [](const vyxsim::RigState& s) { EXPECT_EQ(s.levels.at(0x01), 77); }},
+        {"read level, data", 0x14, 0x01, "FF", Fault::None, "FE FE E0 70 14 01 00 77 FD", nullptr},
+        {"set refused, FA", 0x14, 0x01, "0200", Fault::Refuse, {},
+         [](const vyxsim::RigState& s) { EXPECT_EQ(s.levels.at(0x01), 77); }},
+        {"read refused, FA", 0x03, 0x00, "", Fault::Refuse, {}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.fault != Fault::None)
+            sim.setFault(c.fault, 1);
+        window.answers.clear();
+        const int before = engine.TransmissionCount();
+        EXPECT_EQ(send(c.cmd, c.sub, c.data), SendResult::Idle);
+        EXPECT_EQ(engine.TransmissionCount() - before, 1);
+        if (c.answer.isEmpty())
+            EXPECT_TRUE(window.answers.isEmpty()) << window.answers.join('|').constData();
+        else
+            EXPECT_EQ(window.answers, QList<QByteArray>{c.answer});
+        if (c.check)
+            c.check(sim.state());
+    }
+    EXPECT_EQ(engine.DroppedCount(), 0);
+    EXPECT_EQ(window.answerCalls, 3);
+    EXPECT_TRUE(window.onUiThread);
+}
+
+TEST_P(EngineTest, FbToAReadIsHandedOnAndTheReadKeepsWaiting) {
+    sim.setFault(Fault::Silence, 1);
+    start();
+    std::vector<std::uint8_t> buf = param("");
+    sender.SendCommand(0x03, 0x00, buf.data(), false);
+    ASSERT_TRUE(sim.waitForFrames(1, 1000));
+    sim.sendRaw(QByteArray::fromHex("fefee070fbfd"));
+    // The read is not settled by the FB: it is sent again, and its data answer settles it.
+    ASSERT_TRUE(pumpUntil([this] { return engine.IsIdle() && window.answers.size() == 2; }));
+    EXPECT_EQ(engine.TransmissionCount(), 2);
+    EXPECT_EQ(window.answers.value(0), "FE FE E0 70 FB FD");
+    EXPECT_EQ(window.answers.value(1), "FE FE E0 70 03 00 50 19 14 00 FD");
+}
+
+TEST_P(EngineTest, ShortAnswersForAnotherControllerDoNotSettle) {
+    engine.SetRetryCount(300);
+    sim.setFault(Fault::Silence, 1);
+    start();
+    std::vector<std::uint8_t> buf = param("0128");
+    sender.SendCommand(0x14, 0x01, buf.data(), false);
+    ASSERT_TRUE(sim.waitForFrames(1, 1000));
+    sim.sendRaw(QByteArray::fromHex("fefee170fbfd"));  // FB to controller E1
+    QThread::msleep(40);
+    EXPECT_FALSE(engine.IsIdle());
+    EXPECT_TRUE(engine.IsInFlight());
+    sim.sendRaw(QByteArray::fromHex("fefee070fbfd"));
+    ASSERT_TRUE(pumpUntil([this] { return engine.IsIdle(); }));
+    EXPECT_EQ(engine.TransmissionCount(), 1);
+}
+
+TEST_P(EngineTest, UnansweredCommandIsRetriedBoundedThenDroppedAndTheQueueMovesOn) {
+    QTemporaryDir dir;
+    DebugLog log;
+    ASSERT_TRUE(log.Open(dir.filePath("log.txt")));
+    engine.Configure(&window, &window, false, 1000, 30, sim.address(), &log, false);
+    engine.SetMaxTransmissions(3);
+    sim.setFault(Fault::Silence, 3);  // the three transmissions of the first frame
+    start();
+    std::vector<std::uint8_t> buf = param("");
+    sender.SendCommand(0x03, 0x00, buf.data(), false);
+    sender.SendCommand(0x04, 0x00, buf.data(), false);
+    ASSERT_TRUE(pumpUntil([this] { return engine.IsIdle() && window.answers.size() == 1; }));
+    EXPECT_EQ(wire(), QStringList({"03 FD", "03 FD", "03 FD", "04 FD"}));
+    EXPECT_EQ(engine.DroppedCount(), 1);
+    EXPECT_EQ(window.answers.value(0), "FE FE E0 70 04 01 01 FD");
+    engine.Stop(true);
+    log.Close();
+    QFile f(dir.filePath("log.txt"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray text = f.readAll();
+    EXPECT_EQ(text.count("TX:FEFE70E003FD - flagFB=0\r\n"), 3);
+    EXPECT_EQ(text.count("TX:FEFE70E004FD - flagFB=0\r\n"), 1);
+    EXPECT_EQ(text.count("DROP:FEFE70E003FD - not answered after 3 transmissions\r\n"), 1) << text.constData();
+}
+
+TEST_P(EngineTest, LateRepliesAndBroadcastsReachTheWindowOneFramePerCall) {
+    // The answer comes after the engine gave up waiting for it.
+    engine.SetRetryCount(20);
+    engine.SetMaxTransmissions(1);
+    sim.setTurnaroundMs(80);
+    sim.setTransceive(true);
+    start();
+    std::vector<std::uint8_t> buf = param("");
+    sender.SendCommand(0x03, 0x00, buf.data(), false);
+    ASSERT_TRUE(pumpUntil([this] { return window.answers.size() == 1; }));
+    EXPECT_EQ(engine.DroppedCount(), 1);
+    EXPECT_EQ(window.answers.value(0), "FE FE E0 70 03 00 50 19 14 00 FD");
+    // Three transceive broadcasts in a row: three calls, one frame each, in order.
+    sim.setTurnaroundMs(0);
+    sim.panelSetFrequency(7000000);
+    sim.panelSetFrequency(7001000);
+    sim.panelSetMode(0x02, 1);
+    ASSERT_TRUE(pumpUntil([this] { return window.answers.size() == 4 && engine.IsIdle(); }));
+    EXPECT_EQ(window.answers.mid(1), QList<QByteArray>({"FE FE 00 70 00 00 00 00 07 00 FD",
+                                                        "FE FE 00 70 00 00 10 00 07 00 FD", "FE FE 00 70 01 02 01 FD"}));
+    EXPECT_EQ(window.answerCalls, 4);
+}
+
+TEST_P(EngineTest, IdleNoticeComesAfterEachIdlePeriod) {
+    engine.SetIdlePeriod(40);
+    start();
+    ASSERT_TRUE(pumpUntil([this] { return window.idleTimes.size() >= 5; }));
+    for (std::size_t i = 1; i < window.idleTimes.size(); ++i)
+        EXPECT_GE(window.idleTimes[i] - window.idleTimes[i - 1], 39) << i;
+    // Never while frames wait to be sent.
+    sim.setFault(Fault::Silence);
+    std::vector<std::uint8_t> buf = param("");
+    sender.SendCommand(0x03, 0x00, buf.data(), false);
+    ASSERT_TRUE(sim.waitForFrames(1, 1000));
+    window.idleTimes.clear();
+    pumpUntil([] { return false; }, 200);
+    EXPECT_TRUE(window.idleTimes.empty());
+    EXPECT_TRUE(window.onUiThread);
+}
+
+TEST_P(EngineTest, WaitFlagReturnsWhenIdleOrWhenTheReplyWaitHasPassed) {
+    start();
+    QElapsedTimer t;
+    t.start();
+    std::vector<std::uint8_t> buf = param("");
+    EXPECT_EQ(sender.SendCommand(0x03, 0x00, buf.data(), true), SendResult::Idle);
+    EXPECT_LT(t.elapsed(), 500);
+    // The radio is silent: the wait ends after the reply wait, the engine still busy.
+    sim.setFault(Fault::Silence);
+    sender.SetReplyWaitMs(120);
+    t.restart();
+    EXPECT_EQ(sender.SendCommand(0x03, 0x00, buf.data(), true), SendResult::TimedOut);
+    EXPECT_GE(t.elapsed(), 115);
+    EXPECT_LT(t.elapsed(), 600);
+    EXPECT_FALSE(engine.IsIdle());
+}
+
+TEST_P(EngineTest, OfflineNothingIsSent) {
+    start();
+    window.offline = true;
+    std::vector<std::uint8_t> buf = param("01");
+    EXPECT_EQ(sender.SendCommand(0x1C, 0x00, buf.data(), true), SendResult::NoLink);
+    pumpUntil([] { return false; }, 50);
+    EXPECT_TRUE(sim.framesForRig().isEmpty());
+    EXPECT_TRUE(window.notes.empty());
+    EXPECT_FALSE(sim.state().transmitting);
+}
+
+TEST_P(EngineTest, ListenersHearOfASetAfterItWasQueued) {
+    // The engine is not running yet, so the send queue shows what was queued when.
+    std::vector<std::uint8_t> on = param("01"), freq = param("00501914");
+    sender.SendCommand(0x16, 0x02, on.data(), false);
+    sender.SendCommand(0x05, 0x00, freq.data(), false);
+    EXPECT_EQ(window.notes, (std::vector<std::pair<int, int>>{{24, 1}, {0, 14195000}}));
+    EXPECT_EQ(window.queuedAtNote, (std::vector<int>{1, 2}));
+    // The engine empties its queues as it starts: sets go out once it runs.
+    start();
+    EXPECT_EQ(send(0x16, 0x02, "01"), SendResult::Idle);
+    EXPECT_EQ(sim.state().functions[0x02], 0x01);
+    EXPECT_EQ(wire(), QStringList({"16 02 01 FD"}));
+}
+
+TEST_P(EngineTest, StopNeverDeadlocksWhileTheWindowWaits) {
+    // The UI thread is busy (not pumping) while the engine wants to hand over an answer.
+    start();
+    std::vector<std::uint8_t> buf = param("");
+    sender.SendCommand(0x03, 0x00, buf.data(), false);
+    ASSERT_TRUE(sim.waitForFrames(1, 1000));
+    QThread::msleep(30);
+    QElapsedTimer t;
+    t.start();
+    engine.Stop(true);
+    EXPECT_LT(t.elapsed(), 500);
+    EXPECT_FALSE(engine.HasThread());
+    EXPECT_EQ(window.answerCalls, 0);
+    QCoreApplication::processEvents();  // the abandoned hand-over is skipped
+    EXPECT_EQ(window.answerCalls, 0);
+
+    // Stop called by the window's own handler, inside the engine's call.
+    ASSERT_TRUE(engine.Start(&sim));
+    window.onAnswer = [this] { engine.Stop(true); };
+    sender.SendCommand(0x03, 0x00, buf.data(), false);
+    ASSERT_TRUE(pumpUntil([this] { return window.answerCalls == 1; }));
+    ASSERT_TRUE(pumpUntil([this] { return !engine.HasThread(); }, 1000));
+    window.onAnswer = nullptr;
+
+    // A second Start while the body runs is refused; after a stop it runs one body again.
+    ASSERT_TRUE(engine.Start(&sim));
+    EXPECT_FALSE(engine.Start(&sim));
+    EXPECT_EQ(send(0x03, 0x00, ""), SendResult::Idle);
+    engine.Stop(true);
+    EXPECT_FALSE(engine.HasThread());
+}
+
+TEST_P(EngineTest, NoBusyLoopWhileIdle) {
+    engine.SetIdlePeriod(5000);
+    start();
+    pumpUntil([] { return false; }, 50);
+    const double cpu0 = processCpuMs();
+    QThread::msleep(400);
+    const double used = processCpuMs() - cpu0;
+    EXPECT_LT(used, 20.0) << "CPU while idle: " << used << " ms in 400 ms";
+}
+
+INSTANTIATE_TEST_SUITE_P(Echo, EngineTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "EchoOn" : "EchoOff"; });
+
+// The engine through the frame faults of a real line: noise, a lost FD, a jam.
+TEST(EngineLine, NoiseLostFdAndJamNeverSettleAWrongCommand) {
+    vyxsim::SimulatedRig sim;
+    Window window;
+    CGestCommand engine;
+    window.engine = &engine;
+    window.clock.start();
+    sim.setFrameSink(&engine);
+    engine.Configure(&window, &window, false, 1000, 40, sim.address(), nullptr, false);
+    engine.SetMaxTransmissions(3);
+    ASSERT_TRUE(engine.Start(&sim));
+    CommandSender sender(window, engine);
+    std::vector<std::uint8_t> buf = param("");
+    struct Case {
+        Fault fault;
+        int transmissions;
+    } cases[] = {{Fault::Noise, 1}, {Fault::LoseFd, 2}, {Fault::JamFc, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.fault));
+        window.answers.clear();
+        sim.setFault(c.fault, 1);
+        const int before = engine.TransmissionCount();
+        sender.SendCommand(0x03, 0x00, buf.data(), false);
+        ASSERT_TRUE(pumpUntil([&] { return engine.IsIdle() && !window.answers.isEmpty(); }));
+        EXPECT_EQ(engine.TransmissionCount() - before, c.transmissions);
+        EXPECT_EQ(window.answers.last(), "FE FE E0 70 03 00 50 19 14 00 FD");
+    }
+    engine.Stop(true);
+    sim.setFrameSink(nullptr);
+}
