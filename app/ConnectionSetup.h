@@ -4,7 +4,21 @@
 // serial engines, configures and starts the command engine, and measures the link delay.
 //
 // The main window owns one ConnectionSetup next to its command engine and debug log, and gives
-// it the few window services it needs through ConnectionHost.
+// it the few window services it needs through ConnectionHost. Everything here runs on the UI
+// thread. How the main window uses it:
+//
+//   start-up:   r = LoadSettings(0); while r is 2 or 3: r = LoadSettings(r == 2 ? 1 : 0);
+//               r 0: message 102 "Configuration not valid." and end; r -1: end without a message;
+//               otherwise (link up, maybe off line) build the windows, then unless offline():
+//               ApplyLinkDelay(MeasureLinkDelay()) (false: the user chose Exit).
+//   Sync:       while offline: LoadSettings(0), then ApplyLinkDelay(MeasureLinkDelay()).
+//   re-setup:   LoadSettings(1) runs the setup dialog, then LoadSettings(0).
+//   shutdown:   stop the engine, then ClosePorts(); FreeRigDriver() at the very end.
+//   remote control: OpenAuxPort / CloseAuxPort / SetLine for the auxiliary and the CAT port.
+//
+// A COM number maps to a device path (SerialPortMap): a path set in the INI section
+// [SerialDevices] as "COM<n>=<path>" wins (a pseudo-terminal, a fixed device name); otherwise the
+// system's ports are numbered from COM1.
 #include "app/CivTransport.h"
 #include "app/RigDriver.h"
 #include "app/SerialEx.h"
@@ -168,11 +182,19 @@ public:
     // With a driver: whether it reports a connection; otherwise true.
     bool IsLinkUp() const;
 
-    // The auxiliary port that other programs open; same engine as the CAT port.
-    bool OpenAuxPort(int port);
+    // The auxiliary port that other programs open, with the CAT port's engine and line settings
+    // and both lines off; it serves only its DTR and RTS lines. Returns 0 opened (or handed to
+    // the driver), 1 no port number, 2 the CAT port's number, 3 already open, 4 failed to open.
+    int OpenAuxPort(int port);
     void CloseAuxPort();
-    bool SetAuxDtr(int value);
-    bool SetAuxRts(int value);
+    int auxPortNumber() const { return auxPortNumber_; }
+    // Sets the DTR (dtr true) or RTS line control of the auxiliary (selector 0) or the CAT port
+    // (selector 1); RTS only on the CAT port. With a driver the request goes to the driver.
+    // 0 when set, -1 when there is no such port or the line could not be set.
+    int SetLine(bool dtr, int selector, int value);
+
+    // The INI section that maps COM numbers to device paths.
+    static void UseSerialDeviceSettings(CIni* ini);
 
     const ConnectionSettings& settings() const { return settings_; }
     int replyWaitMs() const { return replyWaitMs_; }
@@ -189,6 +211,8 @@ public:
     bool linkTestRunning() const { return linkTestRunning_; }
     bool readingAll() const { return readingAll_; }
     int audioRecorderMode() const { return audioRecorderMode_; }
+    int comPort() const { return settings_.comPort; }
+    bool useSerialPort() const { return settings_.useSerialPort; }
     CSerialPort* catSerialPort() const { return catSerialPort_.get(); }
     CSerialEx* catSerialEx() const { return catSerialEx_.get(); }
     CSerialPort* auxSerialPort() const { return auxSerialPort_.get(); }
@@ -208,9 +232,11 @@ private:
     int askDriverError();
     int startDriver();
     void prepareLocalAudio();
-    int measureOnce();
+    bool disableLocalRecorder();
+    int measureOnce(bool pollingWas);
     Wait waitEngineIdle();
     void endMeasurement(bool pollingWas);
+    void stopEngine();
     void deletePort(std::unique_ptr<CSerialPort>& port);
     void deletePort(std::unique_ptr<CSerialEx>& port);
 
@@ -241,6 +267,7 @@ private:
     bool linkTestRunning_ = true;
     bool readingAll_ = false;
     int audioRecorderMode_ = 2;
+    int auxPortNumber_ = 0;
 };
 
 }  // namespace vyx

@@ -6,6 +6,7 @@ add_library(vyx_link STATIC
   ${CMAKE_CURRENT_LIST_DIR}/SerialEx.cpp ${CMAKE_CURRENT_LIST_DIR}/SerialEx.h
   ${CMAKE_CURRENT_LIST_DIR}/SerialEnum.cpp ${CMAKE_CURRENT_LIST_DIR}/SerialEnum.h
   ${CMAKE_CURRENT_LIST_DIR}/RigDriver.cpp ${CMAKE_CURRENT_LIST_DIR}/RigDriver.h
+  ${CMAKE_CURRENT_LIST_DIR}/ConnectionSetup.cpp ${CMAKE_CURRENT_LIST_DIR}/ConnectionSetup.h
   ${CMAKE_CURRENT_LIST_DIR}/CivTransport.h)
 target_include_directories(vyx_link PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(vyx_link PUBLIC vyx_platform vyx_resources Qt6::Core Qt6::SerialPort ${CMAKE_DL_LIBS})
+target_link_libraries(vyx_link PUBLIC vyx_civ vyx_shared vyx_platform vyx_resources Qt6::Core Qt6::SerialPort ${CMAKE_DL_LIBS})

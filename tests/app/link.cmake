@@ -16,3 +16,17 @@ vyx_add_test(test_link_driver
   TIMEOUT 60)
 add_dependencies(test_link_driver vyx_dummy_driver test_partial_driver)
 target_compile_definitions(test_link_driver PRIVATE VYX_PARTIAL_DRIVER="$<TARGET_FILE:test_partial_driver>")
+
+add_library(test_scripted_driver MODULE ${CMAKE_CURRENT_LIST_DIR}/link/ScriptedDriver.cpp)
+target_include_directories(test_scripted_driver PRIVATE ${PROJECT_SOURCE_DIR})
+set_target_properties(test_scripted_driver PROPERTIES PREFIX "" SUFFIX ".so"
+  LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests-bin CXX_VISIBILITY_PRESET hidden)
+
+vyx_add_test(test_link_connection
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/link/test_connection.cpp ${CMAKE_CURRENT_LIST_DIR}/link/PtyPair.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/link/PtyPair.h ${CMAKE_CURRENT_LIST_DIR}/link/main.cpp
+  LIBS vyx_link vyx_simulator util Qt6::Widgets
+  TIMEOUT 120)
+add_dependencies(test_link_connection vyx_dummy_driver test_partial_driver test_scripted_driver)
+target_compile_definitions(test_link_connection PRIVATE
+  VYX_PARTIAL_DRIVER="$<TARGET_FILE:test_partial_driver>" VYX_SCRIPTED_DRIVER="$<TARGET_FILE:test_scripted_driver>")
