@@ -426,14 +426,18 @@ TEST_F(Session, StartOutcomes) {
     EXPECT_EQ(init(), 13);
     EXPECT_EQ(ui.setupRuns, 2);
     // A start while the session is up opens no dialog and logs in again on the open link.
-    ASSERT_TRUE(server.waitForFrames(2, 2000));
+    // The first login's conversation (VERSION_REQUEST, LOGIN, then 03 and 01 in answer to the
+    // login reply) ends before the frames are forgotten.
+    ASSERT_TRUE(server.waitForFrames(4, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->IsConnected(); }, 3000));
+    QTest::qWait(30);
     const int runs = ui.accessRuns;
     server.clearFrames();
     EXPECT_EQ(init(), 13);
     EXPECT_EQ(ui.accessRuns, runs);
-    ASSERT_TRUE(server.waitForFrames(2, 2000));
-    EXPECT_EQ(server.frames()[0].type, LAN_VERSION_REQUEST);
-    EXPECT_EQ(server.frames()[1].type, LAN_LOGIN);
+    ASSERT_TRUE(server.waitForFrames(4, 2000));
+    EXPECT_EQ(server.types().mid(0, 4), (QList<std::uint8_t>{LAN_VERSION_REQUEST, LAN_LOGIN, LAN_AUDIO_TX_STOP,
+                                                            LAN_AUDIO_RX_STOP}));
     EXPECT_EQ(server.connections(), 1);
 }
 
