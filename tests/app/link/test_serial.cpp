@@ -227,6 +227,24 @@ TEST_P(SerialEngineTest, PortThatCannotBeOpenedIsRefused) {
     EXPECT_FALSE(second->open(&owner, 7, 19200, 'N', 8, 1, 1, 1)) << "a port is opened once";
 }
 
+TEST_P(SerialEngineTest, BurstLongerThanOneReadIsTakenWhole) {
+    // Everything queued is read at one wake-up, whatever else the port reports with it.
+    engine = make();
+    RecordingOwner owner;
+    ASSERT_TRUE(engine->open(&owner, 7, 19200, 'N', 8, 1, 1, 1));
+    QByteArray burst;
+    std::vector<QByteArray> expected;
+    for (int i = 0; i < 12; ++i) {
+        const QByteArray f = hex("fefee070030000001400fd");
+        burst += f;
+        expected.push_back(f);
+    }
+    ASSERT_GT(burst.size(), CSerialEx::kReadBlock);
+    pty.write(burst);
+    ASSERT_TRUE(owner.waitFrames(12));
+    EXPECT_EQ(owner.frames(), expected);
+}
+
 INSTANTIATE_TEST_SUITE_P(BothEngines, SerialEngineTest, ::testing::Values(0, 1),
                          [](const auto& info) { return info.param == 1 ? std::string("SerialPort") : std::string("SerialEx"); });
 
@@ -245,6 +263,25 @@ TEST(SerialPortEngine, RefusedSettingsLeaveThePortOpenAndTellTheOwner) {
     SerialPortMap::setUserPath(8, other.slavePath());
     EXPECT_FALSE(ex.OpenCiv(&owner, 8, 19200, 'N', 8, 3, 512, 512, 1, 1));
     EXPECT_FALSE(ex.IsOpen());
+    SerialPortMap::clearUserPaths();
+}
+
+TEST(SerialPortEngine, WriteKeepsReceivedBytesThatWaitToBeRead) {
+    PtyPair pty;
+    SerialPortMap::setUserPath(7, pty.slavePath());
+    RecordingOwner owner;
+    CSerialPort port;
+    ASSERT_EQ(port.Open(&owner, 7, 19200, 'N', 8, 1, 0x1D, 512, 1, 1), 1);
+    ASSERT_TRUE(port.StartEventThread());
+    port.SuspendEventThread();  // nothing is read from the port from now on
+    const QByteArray answer = hex("fefee070fbfd");
+    pty.write(answer);
+    for (int i = 0; i < 200 && port.device().bytesQueued() < answer.size(); ++i) QThread::msleep(5);
+    ASSERT_EQ(port.device().bytesQueued(), answer.size());
+    const QByteArray command = hex("fefe70e003fd");
+    port.Write(reinterpret_cast<const std::uint8_t*>(command.constData()), int(command.size()));
+    EXPECT_EQ(pty.read(command.size()), command);
+    EXPECT_EQ(port.device().bytesQueued(), answer.size()) << "a write must not throw away what the radio sent";
     SerialPortMap::clearUserPaths();
 }
 
