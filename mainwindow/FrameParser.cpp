@@ -137,10 +137,10 @@ void FrameParser::parseFrame(const std::uint8_t* frame, int length) {
 void FrameParser::parseFrequency(const std::uint8_t* f, int n) {
     if (state_.startingUp || state_.linkTestRunning || state_.tuning) return;
     long long hz = 0;
-    if (f[4] == 0x03 && n >= 7 && f[5] == 0xFF) {
+    if (f[4] == 0x03 && n == 7 && f[5] == 0xFF) {
         state_.setMainFrequency(0);
     } else {
-        if (n < 11) return;  // five BCD bytes and FD
+        if (n != 11) return;  // five BCD bytes and FD
         hz = BcdToNumber(f, 11);
         if (hz == static_cast<long long>(state_.mainFrequency())) return;  // a blank display holds 0
     }
@@ -157,7 +157,7 @@ void FrameParser::parseFrequency(const std::uint8_t* f, int n) {
 }
 
 void FrameParser::parseMode(const std::uint8_t* f, int n) {
-    if (n < 8) return;  // mode and filter before FD
+    if (n != 8) return;  // mode and filter before FD
     const std::uint8_t modeCode = f[n - 3];
     const std::uint8_t filter = f[n - 2];
     if (modeCode != state_.modeCode) {
@@ -191,7 +191,7 @@ void FrameParser::showBandEdges(const std::uint8_t* f, int n) {
 }
 
 void FrameParser::parseOffset(const std::uint8_t* f, int n) {
-    if (n < 9) return;
+    if (n != 9) return;
     const int kHz = BcdToNumber(f, 9) / 10;
     if (kHz == 0) return;
     state_.duplexOffsetKHz = kHz;
@@ -200,7 +200,7 @@ void FrameParser::parseOffset(const std::uint8_t* f, int n) {
 }
 
 void FrameParser::parseAttenuator(const std::uint8_t* f, int n) {
-    if (n < 7) return;
+    if (n != 7) return;
     if (f[5] == 0x00) {
         panel_.setChecked(RigWindow::Main, 1030, false);
         panel_.notifyListeners(rc::kAttenuator, 0);
@@ -211,7 +211,7 @@ void FrameParser::parseAttenuator(const std::uint8_t* f, int n) {
 }
 
 void FrameParser::parseLevel(const std::uint8_t* f, int n) {
-    if (dataBytes(n) < 2) return;
+    if (dataBytes(n) != 2) return;
     const int raw = Bcd2ToNumber(f + 6);
     const int percent = LevelToPercent(raw);
     const bool show = !state_.levelSending;
@@ -277,7 +277,7 @@ void FrameParser::parseLevel(const std::uint8_t* f, int n) {
 void FrameParser::parseMeter(const std::uint8_t* f, int n) {
     const std::uint8_t sub = f[5];
     if (sub == 0x01) {
-        if (dataBytes(n) < 1) return;
+        if (dataBytes(n) != 1) return;
         if (f[6] == 0x00 && !state_.squelchClosed()) {
             state_.setSquelchClosed(true);
             panel_.setVisible(RigWindow::Main, 1270, true);
@@ -291,7 +291,7 @@ void FrameParser::parseMeter(const std::uint8_t* f, int n) {
         }
         return;
     }
-    if (dataBytes(n) < 2 || f[6] > 0x02) return;
+    if (dataBytes(n) != 2 || f[6] > 0x02) return;
     const int raw = Bcd2ToNumber(f + 6);
     const int v = (raw - state_.sMeterOffset) / state_.effectiveSMeterDivisor();
     switch (sub) {
@@ -326,7 +326,7 @@ void FrameParser::parseMeter(const std::uint8_t* f, int n) {
 }
 
 void FrameParser::parseFunction(const std::uint8_t* f, int n) {
-    if (dataBytes(n) < 1) return;
+    if (dataBytes(n) != 1) return;
     const std::uint8_t sub = f[5];
     const std::uint8_t value = f[6];
     if (sub == 0x12) {
@@ -358,7 +358,7 @@ void FrameParser::parseMemoryAndSettings(const std::uint8_t* f, int n) {
         break;
     }
     case 0x01:
-        if (data >= kBandStackSize) std::memcpy(state_.bandStackSlot.data(), f + 6, kBandStackSize);
+        if (data == kBandStackSize) std::memcpy(state_.bandStackSlot.data(), f + 6, kBandStackSize);
         break;
     case 0x02: {
         if (!panel_.cwSettingsOpen() || data < 1) return;
@@ -373,22 +373,22 @@ void FrameParser::parseMemoryAndSettings(const std::uint8_t* f, int n) {
         break;
     }
     case 0x03:
-        if (data < 1) return;
+        if (data != 1) return;
         state_.filterWidthHz = panel_.filterWidthToHz(Bcd1ToNumber(f[6]));
         panel_.showFilterWidth(state_.filterWidthHz);
         break;
     case 0x04:
-        if (data < 1 || state_.levelSending) return;
+        if (data != 1 || state_.levelSending) return;
         state_.agcTimeConstant = Bcd1ToNumber(f[6]);
         panel_.showAgcTimeConstant(state_.agcTimeConstant);
         break;
     case 0x05: parseSetModeItem(f, n); break;
     case 0x06:
-        if (data >= 1 && panel_.isOpen(RigWindow::SettingDialog))
+        if (data == 1 && panel_.isOpen(RigWindow::SettingDialog))
             panel_.selectEntry(RigWindow::SettingDialog, 1288, f[6]);
         break;
     case 0x07:
-        if (data >= 1) panel_.showFilterShape(f[6]);
+        if (data == 1) panel_.showFilterShape(f[6]);
         break;
     default: break;
     }
@@ -420,7 +420,9 @@ void FrameParser::parseSetModeItem(const std::uint8_t* f, int n) {
     if (item < 0) return;
     const std::uint8_t* v = f + 8;
     const int have = n - 9;  // value bytes before FD
-    auto need = [have](int count) { return have >= count; };
+    // Each item's answer carries exactly the value bytes of its kind; any other length is not
+    // that item's answer and changes nothing.
+    auto need = [have](int count) { return have == count; };
     const int d = have >= 1 ? v[0] : 0;
     const int b1 = have >= 1 ? Bcd1ToNumber(v[0]) : 0;
     const int raw = have >= 2 ? Bcd2ToNumber(v) : 0;
@@ -483,9 +485,11 @@ void FrameParser::parseSetModeItem(const std::uint8_t* f, int n) {
         if (setting && need(1)) panel_.selectEntry(RigWindow::SettingDialog, 1335, d);
         break;
     case 55: case 56: case 57: case 58:
-        if (need(3))
+        if (need(3)) {
             state_.settingReply =
                 (Bcd1ToNumber(v[2]) * 10000 + Bcd1ToNumber(v[1]) * 100 + Bcd1ToNumber(v[0])) / 10;
+            state_.settingReplyItem = item;
+        }
         break;
     case 65:
         if (!need(2)) return;
@@ -518,7 +522,7 @@ void FrameParser::parseSetModeItem(const std::uint8_t* f, int n) {
 }
 
 void FrameParser::parseTone(const std::uint8_t* f, int n) {
-    if (dataBytes(n) < 3) return;
+    if (dataBytes(n) != 3) return;
     switch (f[5]) {
     case 0x00: panel_.setValue(RigWindow::Main, 1011, ToneBcdToHz(f + 6)); break;
     case 0x01: panel_.setValue(RigWindow::Main, 1013, ToneBcdToHz(f + 6)); break;
@@ -528,7 +532,7 @@ void FrameParser::parseTone(const std::uint8_t* f, int n) {
 }
 
 void FrameParser::parseTransmit(const std::uint8_t* f, int n) {
-    if (dataBytes(n) < 1) return;
+    if (dataBytes(n) != 1) return;
     if (f[5] == 0x00) {
         const std::uint8_t transmitting = f[6] == 0x01 ? 1 : 0;
         // Only a change of state acts: every poll step reads 1C 00, and a step started for

@@ -40,8 +40,8 @@ public:
     // returned (the caller logs it and clears the slot); found is false otherwise.
     FoundFrame onCivBytes(const std::uint8_t* bytes, int length);
 
-    // Interprets one frame from the radio. Frames that are too short for their kind are
-    // ignored, so nothing is ever read beyond `length`.
+    // Interprets one frame from the radio. A frame whose length is not the exact length of its
+    // kind is ignored: nothing is read beyond `length` and no stale byte reaches the state.
     void parseFrame(const std::uint8_t* frame, int length);
 
     // The band-edge answer of CI-V 02: FE FE E0 addr 02 [lower, 5 BCD] 2D [upper, 5 BCD] FD.

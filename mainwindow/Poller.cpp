@@ -14,6 +14,9 @@ constexpr int kResyncWaitMs = 1500;
 constexpr int kMemoryWaitMinMs = 1000;
 // Reads queued ahead of the memory read in the full read; each may take a reply wait.
 constexpr int kReadsBeforeMemory = 40;
+// One more reply wait than the engine's transmissions of a frame.
+constexpr int kDuplexReadWaits = 4;
+constexpr int kDuplexReadWaitMinMs = 1000;
 }  // namespace
 
 Poller::Poller(RigState& state, RigPanel& panel, RigLink& link) : state_(state), panel_(panel), link_(link) {}
@@ -217,6 +220,32 @@ void Poller::readDuplexFromMemory() {
     if ((slot[11] >> 4) == 2) panel_.setChecked(RigWindow::Main, 1049, true);
     if ((slot[3] >> 4) == 1) panel_.setChecked(RigWindow::Main, 1040, true);
     panel_.updateSubDisplayLabel();
+}
+
+int Poller::duplexReadWaitMs() const {
+    return std::max(kDuplexReadWaitMinMs, kDuplexReadWaits * state_.replyWaitMs);
+}
+
+DuplexOffsetsRead Poller::readDuplexOffsets() {
+    DuplexOffsetsRead result;
+    if (state_.offline) return result;
+    static constexpr std::uint8_t kItems[] = {0x55, 0x56, 0x57, 0x58};
+    for (int row = 0; row < 4; ++row) {
+        if (state_.closing) break;
+        // The answer must be this row's: a late answer to the row before is not taken for it.
+        const int item = 55 + row;
+        auto answered = [this, item] { return state_.settingReply != -1 && state_.settingReplyItem == item; };
+        state_.settingReply = -1;
+        state_.settingReplyItem = 0;
+        readItem(0x00, kItems[row]);
+        const bool open = link_.waitFor(duplexReadWaitMs(), answered);
+        if (answered()) {
+            state_.dupOffsetHz[static_cast<std::size_t>(row)] = state_.settingReply * 1000;
+            result.answered[static_cast<std::size_t>(row)] = true;
+        }
+        if (!open) break;
+    }
+    return result;
 }
 
 void Poller::resync() {

@@ -12,6 +12,12 @@
 
 namespace vyx {
 
+// The result of reading the radio's four duplex offsets (HF, 50 MHz, 144 MHz, 430 MHz).
+struct DuplexOffsetsRead {
+    std::array<bool, 4> answered{};  // per row: the radio answered, state.dupOffsetHz holds it
+    bool all() const { return answered[0] && answered[1] && answered[2] && answered[3]; }
+};
+
 class Poller {
 public:
     Poller(RigState& state, RigPanel& panel, RigLink& link);
@@ -40,6 +46,15 @@ public:
     // A new link delay: reply wait = delay, polling period = twice the delay; stored as
     // CurrentSet\Delay and S-Meter\Refresh. The caller passes them on to the engine.
     void applyLinkDelay(int delayMs);
+
+    // Reads the four duplex offsets (set-mode items 0055 to 0058) one after the other, each
+    // waiting at most duplexReadWaitMs() for its answer. An answered row goes into
+    // state.dupOffsetHz; a row without answer keeps its old value, and the caller leaves the
+    // stored offsets and the memories alone unless all() is true. Nothing is read off line;
+    // the reads stop when the program closes.
+    DuplexOffsetsRead readDuplexOffsets();
+    // How long one duplex-offset read waits at most: every transmission the engine gives it.
+    int duplexReadWaitMs() const;
 
     int pollCounter() const { return pollCounter_; }
 

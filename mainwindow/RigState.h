@@ -85,7 +85,8 @@ struct RigState {
     int agcTimeConstant = 0;                     // 0..15
     int speechLevel = 0, nbLevel = 0, nbWidth = 0;  // percent
     int nrLevel = 0;                             // 0..15
-    int settingReply = 0;                        // kHz, duplex offset items
+    int settingReply = 0;                        // kHz, duplex offset items; -1 = none
+    int settingReplyItem = 0;                    // the item (55..58) settingReply came from
     std::array<std::uint8_t, kMemoryReplySize> memoryReplySlot{};  // last 1A 00 answer
     std::array<std::uint8_t, kBandStackSize> bandStackSlot{};       // last 1A 01 answer
     std::array<std::uint8_t, 1 + kKeyerTextSize + 1> keyerReplySlot{};  // number, text, zero

@@ -53,6 +53,44 @@ int readBcdMsbFirst(const QByteArray& bytes, int from, int count) {
     return value;
 }
 
+// The value a set-mode item holds before anything was set, with the item's own size: one byte
+// for the switches and list choices, two BCD bytes for numbers, the clock and the duplex
+// offsets as the radio keeps them. `item` is the item as the radio numbers it (0xHHLL).
+QByteArray defaultSetModeValue(RigModel model, std::uint16_t item) {
+    const std::uint8_t hi = std::uint8_t(item >> 8), lo = std::uint8_t(item & 0xFF);
+    if (model == RigModel::IC7100) {
+        switch (item) {
+        case 0x0141: case 0x0142: case 0x0143: case 0x0116: case 0x0124: case 0x0125: return QByteArray(1, '\0');
+        case 0x0120: return QByteArray::fromHex("20240101");  // date: year, month, day
+        case 0x0121: return QByteArray::fromHex("1200");      // time
+        case 0x0123: return QByteArray::fromHex("000000");    // second clock offset
+        default: break;
+        }
+    }
+    if (hi == 0x00) {
+        if ((lo >= 0x03 && lo <= 0x12) || lo == 0x16 || lo == 0x36 || lo == 0x42 || lo == 0x44 || lo == 0x51 ||
+            lo == 0x71 || lo == 0x78 || lo == 0x79 || lo == 0x92)
+            return QByteArray(1, '\0');
+        switch (lo) {
+        case 0x37: return QByteArray(10, '\0');
+        case 0x39: return QByteArray::fromHex("2024");
+        case 0x40: return QByteArray::fromHex("0101");
+        case 0x41: return QByteArray::fromHex("1200");
+        case 0x43: return QByteArray::fromHex("000000");
+        // Duplex offsets in units of 100 Hz, least significant byte first: HF 0.1 MHz,
+        // 50 MHz 0.5 MHz, 144 MHz 0.6 MHz, 430 MHz 5 MHz.
+        case 0x55: return QByteArray::fromHex("001000");
+        case 0x56: return QByteArray::fromHex("005000");
+        case 0x57: return QByteArray::fromHex("006000");
+        case 0x58: return QByteArray::fromHex("000005");
+        default: break;
+        }
+    }
+    if (hi == 0x01 && (lo <= 0x05 || lo == 0x14 || lo == 0x17))
+        return QByteArray(1, '\0');
+    return QByteArray(2, '\0');
+}
+
 int memoryKey(int bank, int number) { return bank * 1000 + number; }
 
 bool validMemory(int bank, int number) { return bank >= 1 && bank <= 5 && number >= 0 && number <= 109; }
@@ -297,10 +335,13 @@ void SimulatedRig::setTransceive(bool on) {
     transceive_ = on;
 }
 
-void SimulatedRig::setFault(Fault fault, int count) {
+void SimulatedRig::setFault(Fault fault, int count) { setFault(fault, count, nullptr); }
+
+void SimulatedRig::setFault(Fault fault, int count, FrameMatch onlyFor) {
     std::lock_guard<std::mutex> lock(mutex_);
     fault_ = fault;
     faultCount_ = count;
+    faultFilter_ = std::move(onlyFor);
 }
 
 void SimulatedRig::clearFault() { setFault(Fault::None, 0); }
@@ -468,7 +509,7 @@ void SimulatedRig::handleFrameLocked(const QByteArray& frame, Clock::time_point 
     forRig_.append(frame);
 
     Fault fault = Fault::None;
-    if (fault_ != Fault::None && faultCount_ != 0) {
+    if (fault_ != Fault::None && faultCount_ != 0 && (!faultFilter_ || faultFilter_(frame))) {
         fault = fault_;
         ++counters_.faultsApplied;
         if (faultCount_ > 0 && --faultCount_ == 0)
@@ -816,7 +857,7 @@ QByteArray SimulatedRig::answer1ALocked(const QByteArray& frame, const QByteArra
         const std::uint16_t item = std::uint16_t(u8(d, 1) << 8 | u8(d, 2));
         if (n == 3) {
             auto it = s.setModeItems.find(item);
-            const QByteArray value = it != s.setModeItems.end() ? it->second : QByteArray(1, '\0');
+            const QByteArray value = it != s.setModeItems.end() ? it->second : defaultSetModeValue(model_, item);
             return head + d.mid(1, 2) + value;
         }
         s.setModeItems[item] = d.mid(3);

@@ -145,6 +145,10 @@ public:
     // Transceive: panel changes are broadcast (FE FE 00 addr 00/01 ... FD).
     void setTransceive(bool on);
     void setFault(Fault fault, int count = -1);
+    // The same, applied only to the frames (FE FE .. FD, as received) for which onlyFor is true;
+    // the others are answered as usual and do not count. onlyFor runs under the simulator's lock.
+    using FrameMatch = std::function<bool(const QByteArray& frame)>;
+    void setFault(Fault fault, int count, FrameMatch onlyFor);
     void clearFault();
     Fault fault() const;
 
@@ -210,6 +214,7 @@ private:
     bool transceive_ = false;
     Fault fault_ = Fault::None;
     int faultCount_ = 0;
+    FrameMatch faultFilter_;
     OutputHandler handler_;
     vyx::CivFrameSink* sink_ = nullptr;
     std::chrono::steady_clock::time_point busFreeAt_{};

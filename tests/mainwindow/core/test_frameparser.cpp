@@ -304,6 +304,35 @@ const ParseCase kCases[] = {
      {"FE FE E0 70 1B 00 00 08 85 FD", "FE FE E0 70 1B 01 00 25 41 FD", "FE FE E0 70 1B 02 01 07 54 FD"},
      {"value Main 1011 88.5", "value Main 1013 254.1", "text Main 1014 '754-NR'"}, nullptr},
     {"ShortToneIgnored", nullptr, {"FE FE E0 70 1B 00 00 08 FD"}, {}, nullptr},
+    // Any answer longer or shorter than its kind is no answer of that kind: none of its bytes
+    // reaches the state or the panel.
+    {"AnswersOfAnotherLengthThanTheirKindIgnored",
+     [](Fixture& f) {
+         f.state.settingReply = -7;
+         f.state.afGainLevel = 11;
+         f.state.modeCode = mode::kUsb;
+         f.state.filterNumber = 1;
+         f.state.agcTimeConstant = 3;
+         f.state.bandStackSlot.fill(0xEE);
+     },
+     {"FE FE E0 70 03 00 50 19 14 00 00 FD", "FE FE E0 70 04 05 02 01 FD", "FE FE E0 70 0C 00 60 00 00 FD",
+      "FE FE E0 70 11 00 00 FD", "FE FE E0 70 14 01 01 28 00 FD", "FE FE E0 70 15 01 00 01 FD",
+      "FE FE E0 70 15 02 01 20 00 FD", "FE FE E0 70 16 02 01 00 FD", "FE FE E0 70 1B 00 00 08 85 00 FD",
+      "FE FE E0 70 1C 00 01 00 FD", "FE FE E0 70 1A 04 05 00 FD",
+      "FE FE E0 70 1A 01 05 01 00 50 19 14 00 01 01 00 00 08 85 00 08 85 00 00 23 00 FD",
+      "FE FE E0 70 1A 05 00 65 01 28 00 FD", "FE FE E0 70 1A 05 00 55 00 60 FD",
+      "FE FE E0 70 1A 05 00 36 01 00 FD"},
+     {},
+     [](const RigState& s) {
+         EXPECT_EQ(s.settingReply, -7);
+         EXPECT_EQ(s.afGainLevel, 11);
+         EXPECT_EQ(s.modeCode, mode::kUsb);
+         EXPECT_EQ(s.filterNumber, 1);
+         EXPECT_EQ(s.agcTimeConstant, 3);
+         EXPECT_EQ(s.bandStackSlot[0], 0xEE);
+         EXPECT_EQ(s.speechLevel, 0);
+         EXPECT_EQ(s.rigTransmitting, 0);
+     }},
 
     // ---- transmit ----
     {"TransmitStartsPollStep", [](Fixture& f) { f.panel.pttInitialised = true; }, {"FE FE E0 70 1C 00 01 FD"},

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 using namespace vyx;
 
 namespace {
@@ -218,6 +220,43 @@ TEST(LiveRig, Ic7100RenumberedItemAnswerReachesItsControl) {
     rig.sendCommand(0x1A, 0x05, dropped, false);
     ASSERT_TRUE(rig.pumpUntil([&] { return rig.panel.events.contains("entry SetMode 1288 2"); }));
     EXPECT_EQ(rig.wire(), QStringList{"1A 05 01 41 FD"});
+}
+
+TEST(LiveRig, DuplexOffsetsStoreOnlyWhatTheRadioAnswered) {
+    LiveRig rig;
+    rig.sim.modifyState([](vyxsim::RigState& s) {
+        s.setModeItems[0x0055] = QByteArray::fromHex("001000");  // 100 kHz
+        s.setModeItems[0x0056] = QByteArray::fromHex("005000");  // 500 kHz
+        s.setModeItems[0x0057] = QByteArray::fromHex("006000");  // 600 kHz
+        s.setModeItems[0x0058] = QByteArray::fromHex("006007");  // 7.6 MHz
+    });
+    rig.start();
+
+    rig.state.offline = 1;
+    EXPECT_FALSE(rig.poller.readDuplexOffsets().answered[0]);
+    EXPECT_TRUE(rig.sim.framesForRig().isEmpty());
+    rig.state.offline = 0;
+
+    DuplexOffsetsRead read = rig.poller.readDuplexOffsets();
+    EXPECT_TRUE(read.all());
+    EXPECT_EQ(rig.state.dupOffsetHz, (std::array<int, 4>{100000, 500000, 600000, 7600000}));
+    EXPECT_EQ(rig.wire(), QStringList({"1A 05 00 55 FD", "1A 05 00 56 FD", "1A 05 00 57 FD", "1A 05 00 58 FD"}));
+
+    // The radio stays silent to every transmission of the 144 MHz read: that row keeps its
+    // value, the others are read, and the wait is bounded.
+    rig.state.dupOffsetHz = {-7, -7, -7, -7};
+    rig.sim.clearReceived();
+    rig.engine.SetMaxTransmissions(3);
+    rig.sim.setFault(vyxsim::Fault::Silence, 3, [](const QByteArray& f) { return f.mid(4) == QByteArray::fromHex("1a050057fd"); });
+    QElapsedTimer t;
+    t.start();
+    read = rig.poller.readDuplexOffsets();
+    EXPECT_LT(t.elapsed(), rig.poller.duplexReadWaitMs() + 1000);
+    EXPECT_FALSE(read.all());
+    EXPECT_EQ(read.answered, (std::array<bool, 4>{true, true, false, true}));
+    EXPECT_EQ(rig.state.dupOffsetHz, (std::array<int, 4>{100000, 500000, -7, 7600000}));
+    EXPECT_EQ(rig.wire(), QStringList({"1A 05 00 55 FD", "1A 05 00 56 FD", "1A 05 00 57 FD", "1A 05 00 57 FD",
+                                       "1A 05 00 57 FD", "1A 05 00 58 FD"}));
 }
 
 }  // namespace

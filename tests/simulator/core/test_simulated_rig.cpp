@@ -78,7 +78,12 @@ TEST(SimulatedRig, AnswersLikeTheRadio) {
         {"FE FE 70 E0 1C 00 00 FD", "FE FE E0 70 FB FD"},
         {"FE FE 70 E0 1A 05 00 65 01 28 FD", "FE FE E0 70 FB FD"},
         {"FE FE 70 E0 1A 05 00 65 FD", "FE FE E0 70 1A 05 00 65 01 28 FD"},
-        {"FE FE 70 E0 1A 05 01 14 FD", "FE FE E0 70 1A 05 01 14 00 FD"},  // never set: one zero byte
+        // Items never set answer with the size of their kind.
+        {"FE FE 70 E0 1A 05 01 14 FD", "FE FE E0 70 1A 05 01 14 00 FD"},
+        {"FE FE 70 E0 1A 05 01 13 FD", "FE FE E0 70 1A 05 01 13 00 00 FD"},
+        {"FE FE 70 E0 1A 05 00 57 FD", "FE FE E0 70 1A 05 00 57 00 60 00 FD"},
+        {"FE FE 70 E0 1A 05 00 58 FD", "FE FE E0 70 1A 05 00 58 00 00 05 FD"},
+        {"FE FE 70 E0 1A 05 00 43 FD", "FE FE E0 70 1A 05 00 43 00 00 00 FD"},
         {"FE FE 70 E0 1A 04 07 FD", "FE FE E0 70 FB FD"},
         {"FE FE 70 E0 1A 04 FD", "FE FE E0 70 1A 04 07 FD"},
         {"FE FE 70 E0 0E 01 FD", "FE FE E0 70 FB FD"},
