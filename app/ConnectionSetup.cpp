@@ -516,7 +516,11 @@ int ConnectionSetup::measureOnce(bool pollingWas) {
 }
 
 int ConnectionSetup::MeasureLinkDelay(int) {
-    if (dummyDriver_) return kDummyDelayMs;
+    if (dummyDriver_) {
+        // The callers clear the flag before the test; here it is as if the test ran at once.
+        linkTestRunning_ = false;
+        return kDummyDelayMs;
+    }
     linkTestRunning_ = true;
     host_.ShowDelay(QString());
     const int latency = ini_.GetInt(kSetup, QStringLiteral("Latency"), 0);

@@ -265,7 +265,9 @@ TEST_F(ConnectionTest, DummyDriverCarriesTheLinkWhenNoPortIsStored) {
     EXPECT_TRUE(setup->IsLinkUp());
 
     // Dummy mode: 100 ms, nothing measured.
+    EXPECT_TRUE(setup->linkTestRunning()) << "answers are not parsed before the link test";
     EXPECT_EQ(setup->MeasureLinkDelay(), 100);
+    EXPECT_FALSE(setup->linkTestRunning());
     EXPECT_EQ(host.progressOpened, 0);
     EXPECT_TRUE(setup->ApplyLinkDelay(100));
     EXPECT_EQ(ini.GetInt(QStringLiteral("S-Meter"), QStringLiteral("Refresh"), 0), 200);
