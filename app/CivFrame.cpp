@@ -319,8 +319,11 @@ SendResult CommandSender::SendCommand(std::uint8_t cmd, std::uint8_t sub, std::u
     do {
         if (host_.IsClosing())
             return SendResult::Closing;
+        const std::uint64_t calls = engine_.WindowCallsBegun();
         host_.PumpMessages();
-        if (engine_.WaitIdle(1))
+        // A call the engine begins meanwhile ends the pass early, so that the next pump hands
+        // it over without delay.
+        if (engine_.WaitIdleOrWindowCall(1, calls))
             return SendResult::Idle;
     } while (Clock::now() < deadline);
     if (DebugLog* log = log_.load())

@@ -119,6 +119,18 @@ bool CGestCommand::WaitIdle(int timeoutMs) {
                                  [this] { return idle_.load(); });
 }
 
+std::uint64_t CGestCommand::WindowCallsBegun() const {
+    std::lock_guard<std::mutex> guard(idleMutex_);
+    return windowCalls_;
+}
+
+bool CGestCommand::WaitIdleOrWindowCall(int timeoutMs, std::uint64_t seen) {
+    std::unique_lock<std::mutex> lock(idleMutex_);
+    idleChanged_.wait_for(lock, std::chrono::milliseconds(std::max(0, timeoutMs)),
+                          [this, seen] { return idle_.load() || windowCalls_ != seen; });
+    return idle_.load();
+}
+
 void CGestCommand::SetTiming(int retryCount, int idlePeriodMs) {
     SetRetryCount(retryCount);
     SetIdlePeriod(idlePeriodMs);
@@ -150,6 +162,11 @@ void CGestCommand::CallWindow(bool answers) {
             window->OnCommandIdle();
         windowCallThread_ = std::thread::id();
     };
+    {
+        std::lock_guard<std::mutex> guard(idleMutex_);
+        ++windowCalls_;
+    }
+    idleChanged_.notify_all();
     if (handover_.target())
         handover_.send(call);  // returns when handled, or at once when the engine is stopped
     else

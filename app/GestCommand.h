@@ -75,6 +75,12 @@ public:
     bool IsIdle() const { return idle_.load(); }
     // Waits at most timeoutMs for the engine to be idle; true when it is.
     bool WaitIdle(int timeoutMs);
+    // Calls to the window begun since construction.
+    std::uint64_t WindowCallsBegun() const;
+    // Like WaitIdle, but also returns (false) as soon as the engine begins a call to the window
+    // after `seen` (a value of WindowCallsBegun()): a caller waiting on the window's thread
+    // then handles that call at once instead of at its next turn.
+    bool WaitIdleOrWindowCall(int timeoutMs, std::uint64_t seen);
     void SetTiming(int retryCount, int idlePeriodMs);
     void SetRetryCount(int retryCount);
     void SetIdlePeriod(int idlePeriodMs);
@@ -131,8 +137,9 @@ private:
     std::mutex wakeMutex_;
     std::condition_variable wake_;
     std::uint64_t wakeups_ = 0;  // under wakeMutex_
-    std::mutex idleMutex_;
+    mutable std::mutex idleMutex_;
     std::condition_variable idleChanged_;
+    std::uint64_t windowCalls_ = 0;  // under idleMutex_
 };
 
 }  // namespace vyx
