@@ -189,20 +189,35 @@ TEST_P(EngineTest, FbToAReadIsHandedOnAndTheReadKeepsWaiting) {
     EXPECT_EQ(window.answers.value(1), "FE FE E0 70 03 00 50 19 14 00 FD");
 }
 
-TEST_P(EngineTest, ShortAnswersForAnotherControllerDoNotSettle) {
+TEST_P(EngineTest, AnswersForAnotherControllerDoNotSettle) {
     engine.SetRetryCount(300);
-    sim.setFault(Fault::Silence, 1);
     start();
-    std::vector<std::uint8_t> buf = param("0128");
-    sender.SendCommand(0x14, 0x01, buf.data(), false);
-    ASSERT_TRUE(sim.waitForFrames(1, 1000));
-    sim.sendRaw(QByteArray::fromHex("fefee170fbfd"));  // FB to controller E1
-    QThread::msleep(40);
-    EXPECT_FALSE(engine.IsIdle());
-    EXPECT_TRUE(engine.IsInFlight());
-    sim.sendRaw(QByteArray::fromHex("fefee070fbfd"));
-    ASSERT_TRUE(pumpUntil([this] { return engine.IsIdle(); }));
-    EXPECT_EQ(engine.TransmissionCount(), 1);
+    struct Case {
+        const char* what;
+        std::uint8_t cmd, sub;
+        const char* data;
+        const char* foreign;  // the radio's answer to controller E1
+        const char* ours;     // then the answer to us
+    } cases[] = {
+        {"set, FB", 0x14, 0x01, "0128", "fefee170fbfd", "fefee070fbfd"},
+        {"read, data", 0x03, 0x00, "", "fefee170030050191400fd", "fefee070030050191400fd"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sim.setFault(Fault::Silence, 1);
+        const int before = engine.TransmissionCount();
+        std::vector<std::uint8_t> buf = param(c.data);
+        sim.clearReceived();
+        sender.SendCommand(c.cmd, c.sub, buf.data(), false);
+        ASSERT_TRUE(sim.waitForFrames(1, 1000));
+        sim.sendRaw(QByteArray::fromHex(c.foreign));
+        QThread::msleep(40);
+        EXPECT_FALSE(engine.IsIdle());
+        EXPECT_TRUE(engine.IsInFlight());
+        sim.sendRaw(QByteArray::fromHex(c.ours));
+        ASSERT_TRUE(pumpUntil([this] { return engine.IsIdle(); }));
+        EXPECT_EQ(engine.TransmissionCount() - before, 1);
+    }
 }
 
 TEST_P(EngineTest, UnansweredCommandIsRetriedBoundedThenDroppedAndTheQueueMovesOn) {
