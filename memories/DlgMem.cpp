@@ -32,6 +32,8 @@
 #include <QSizeGrip>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <map>
 
 using namespace vyx;
@@ -310,8 +312,8 @@ bool CDlgMem::SaveBankFile(const QString& path) {
         if (rows == emptyRows()) return true;  // nothing entered: the unreadable file stays as it is
         if (QFileInfo::exists(file) && !keepRefusedFile()) {
             memoryMessage(theLanguage().FormatMessageText(memoryText(113, "Impossible to save the memories : %1"),
-                                                          {QFile(file).errorString()}),
-                          142, "IC7000VYX - ERROR", MB_OK | MB_ICONERROR);
+                                                          {QString::fromLocal8Bit(std::strerror(errno))}),
+                          0, "", MB_OK | MB_ICONERROR);
             return false;
         }
         bankFileRefused_ = false;
@@ -637,13 +639,19 @@ void CDlgMem::OnGridClick(int row, int col) {
 
 void CDlgMem::OnGridSelChanged(int row, int col) {
     if (settingCursor_) return;
-    if (rowChanged && row != currentRow) {
+    if (rowChanged && (row != currentRow || col == 0)) {
+        // The store sorts the grid again: follow the memory the user went to, not its old row.
+        const int target = row >= 1 ? int(leadingInteger(grid_->GetItemText(row, ColNumber))) : 0;
         StoreMemory();
         if (storeRefused) {
             setCursor(currentRow, currentColumn);
             return;
         }
         rowChanged = false;
+        if (target >= 1 && FindRow(target) != row) {
+            row = FindRow(target);
+            setCursor(row, col);
+        }
     }
     if (row < 1 || col < 1) return;
     currentRow = row;
@@ -837,6 +845,7 @@ public:
         dialog_.setAutoClose(false);
         dialog_.setAutoReset(false);
         dialog_.setMinimumDuration(0);
+        dialog_.setWindowModality(Qt::WindowModal);  // the editor waits while the loop runs
         QObject::connect(&dialog_, &QProgressDialog::canceled, [this] { cancelled_ = true; });
         dialog_.show();
     }
@@ -893,14 +902,20 @@ void CDlgMem::OnRemap() {
             }
             if (leadingInteger(grid_->GetItemText(i, ColNumber)) != i) grid_->SetItemText(i, ColNumber, memoryNumberText(i));
         }
-        if (!complete) {
-            // Half a remap would leave two memories with one number: put the old numbers back.
-            for (int r = 1; r <= kMemoriesPerBank; ++r) grid_->SetItemText(r, ColNumber, before[r - 1]);
-            grid_->Refresh();
-        } else {
+        const int oldSortColumn = sortColumn;
+        const bool oldSortAscending = sortAscending;
+        if (complete) {
             sortColumn = 0;
             sortAscending = true;
             complete = SaveBank();
+        }
+        if (!complete) {
+            // Half a remap would leave two memories with one number, and a remap that could not
+            // be saved would reach the radio later without its synchronisation: old numbers back.
+            for (int r = 1; r <= kMemoriesPerBank; ++r) grid_->SetItemText(r, ColNumber, before[r - 1]);
+            sortColumn = oldSortColumn;
+            sortAscending = oldSortAscending;
+            grid_->Refresh();
         }
     }
     host_->EnablePolling(true);
@@ -1011,6 +1026,34 @@ void CDlgMem::SaveWindowPosition() {
     writeProfileInt(section, "Right", r.right() + 1);
 }
 
+void CDlgMem::FillFromCurrentSetting(int memory, const MemoryFields& current) {
+    if (memory < 1 || memory > kMemoriesPerBank) return;
+    OnSelectMemoryNumber(memory - 1);
+    MemoryFields f = current;
+    f.bank = bankNumber();
+    f.number = memory;
+    f.description = GetDlgItemText(IdDescription);
+    f.selected = isChecked(IdSelected);
+    if (f.tx.frequencyHz == 0) f.tx.frequencyHz = f.rx.frequencyHz;
+    setFieldsToControls(f);
+    memoryMessage(memoryText(121, "Insert the description and press Save"), 0, "", MB_OK | MB_ICONINFORMATION);
+    if (QWidget* d = GetDlgItem(IdDescription)) d->setFocus();
+}
+
+bool vyx::storeCurrentSetting(MemoryHost& host, CDlgMem* const editors[kBankCount], const MemoryFields& current,
+                              QWidget* parent) {
+    CMemorizza ask(&host, parent);
+    if (ask.DoModal() != IDOK || ask.bank < 1 || ask.bank > kBankCount) return false;
+    CDlgMem* editor = editors[ask.bank - 1];
+    if (!editor) return false;
+    if (editor->isVisible()) host.ShowMemoryBank(false, ask.bank, 0);
+    host.ShowMemoryBank(true, ask.bank, ask.memory);
+    // The main window refuses the editor for a model without memory banks (message 1996).
+    if (!editor->isVisible()) return false;
+    editor->FillFromCurrentSetting(ask.memory, current);
+    return true;
+}
+
 bool CDlgMem::RestoreWindowPosition() {
     const QString section = settingsSection();
     const int top = profileInt(section, "Top", -1);
@@ -1018,9 +1061,25 @@ bool CDlgMem::RestoreWindowPosition() {
     const int left = profileInt(section, "Left", -1);
     const int right = profileInt(section, "Right", -1);
     if (top < 0 || left < 0 || bottom <= top || right <= left) return false;
-    move(left, top);
-    resize(right - left, bottom - top);
+    restoreRect_ = QRect(left, top, right - left, bottom - top);
+    applyRestoreRect();
     return true;
+}
+
+void CDlgMem::applyRestoreRect() {
+    // The stored rectangle is the outer one, frame included; resize() sets the inner size.
+    const QSize frame = frameGeometry().size() - size();
+    move(restoreRect_.topLeft());
+    resize(restoreRect_.size() - frame);
+}
+
+void CDlgMem::showEvent(QShowEvent* e) {
+    CMyFontDialog::showEvent(e);
+    // The frame is known only once the window is on screen: place it again with it.
+    if (restoreRect_.isValid()) {
+        applyRestoreRect();
+        restoreRect_ = QRect();
+    }
 }
 
 // ---- IC-7100 set -----------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 
 #include "controls/MyFontDialog.h"
 
+#include <QRect>
 #include <QString>
 
 class CMyGridCtrl;
@@ -84,6 +85,10 @@ public:
     void UpdateClipboardButtons();
     void ComputeTxFrequency();
     void SaveWindowPosition();
+    // The main window's Store: selects `memory` and puts the current setting of the radio into the
+    // edit fields (the transmit frequency falls back to the receive one when it is 0); the row's
+    // description and Selected box stay. Nothing is sent until the user presses Save.
+    void FillFromCurrentSetting(int memory, const vyx::MemoryFields& current);
     // Places the window at its stored rectangle; false when none is stored.
     bool RestoreWindowPosition();
 
@@ -111,6 +116,7 @@ protected:
     void OnCancel() override {}
     void closeEvent(QCloseEvent* e) override;
     void hideEvent(QHideEvent* e) override;
+    void showEvent(QShowEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void changeEvent(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -131,6 +137,7 @@ private:
     void setChecked(int id, bool on);
     QList<vyx::MemoryEntry> emptyRows() const;
     bool keepRefusedFile();
+    void applyRestoreRect();
 
     CMyGridCtrl* grid_ = nullptr;
     QSizeGrip* grip_ = nullptr;
@@ -139,6 +146,7 @@ private:
     bool bankFileRefused_ = false;
     QList<vyx::MemoryEntry> loadedRows_;
     int settingCursor_ = 0;
+    QRect restoreRect_;  // a stored place waiting for the first show
 };
 
 // CDlgMem7100: the bank editors kept for the IC-7100 model. They are never shown; they load the
@@ -180,6 +188,12 @@ private:
 };
 
 namespace vyx {
+// The Store button of the main window: asks for the bank and the memory (CMemorizza), shows that
+// bank's editor at the memory (hiding it first when it is open) and fills its fields with the
+// current setting. False when the user aborted or the editor was not shown.
+bool storeCurrentSetting(MemoryHost& host, CDlgMem* const editors[kBankCount], const MemoryFields& current,
+                         QWidget* parent = nullptr);
+
 // Makes sure the dialog builder can make the custom controls the memory windows use.
 void registerMemoryControls();
 }

@@ -28,6 +28,7 @@ public:
     int offsets[4] = {100000, 100000, 600000, 5000000};
     bool isOffline = false;
     bool isClosing = false;
+    mutable int closingAfterChecks = -1;  // >= 0: closing() turns true after that many checks
     bool memoryMode = false;
     int pageBankIndex = -1, pageMemoryIndex = -1;
     vyx::MemoryClipboard clipboard;
@@ -76,7 +77,11 @@ public:
     long long freqUpperLimit() const override { return upper; }
     int dupOffsetHz(int i) const override { return offsets[i]; }
     bool offline() const override { return isOffline; }
-    bool closing() const override { return isClosing; }
+    bool closing() const override {
+        if (closingAfterChecks == 0) return true;
+        if (closingAfterChecks > 0) --closingAfterChecks;
+        return isClosing;
+    }
     void EnablePolling(bool on) override { pollingOn = on; events.append(on ? "polling on" : "polling off"); }
     void OnVfoA() override {
         std::uint8_t d[255] = {};
@@ -108,6 +113,11 @@ public:
     bool RunSynchronisation(int bank, SyncMode mode) override {
         events.append(QString("sync %1 %2").arg(bank).arg(int(mode)));
         return true;
+    }
+    bool sawEvent(const QString& prefix) const {
+        for (const QString& e : events)
+            if (e.startsWith(prefix)) return true;
+        return false;
     }
     vyx::MemoryClipboard& memoryClipboard() override { return clipboard; }
     QString bankName(int bank) const override { return bank >= 1 && bank <= 5 ? names[bank] : QString(); }

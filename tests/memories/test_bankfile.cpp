@@ -7,6 +7,10 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
+
 using namespace vyx;
 
 namespace {
@@ -185,4 +189,28 @@ TEST(BankFile, SaveReplacesWholeFileAndFailureKeepsOldOne) {
 
     const BankFileContent missing = readBankFile(folder.file("MemC.Dat"));
     EXPECT_EQ(missing.status, BankLoadStatus::Missing);
+}
+
+TEST(BankFile, FullDiskKeepsTheOldFile) {
+    vyxtest::TempProgramFolder folder(false);
+    const QString path = folder.file("MemA.Dat");
+    QList<MemoryEntry> rows;
+    for (int n = 1; n <= 99; ++n) rows.append(sampleMemory(n));
+    ASSERT_TRUE(writeBankFile(path, rows));
+    const QByteArray before = folder.read("MemA.Dat");
+    rows[0][ColDescription] = "CHANGED";
+    // No file may grow beyond 1000 bytes: the write fails part-way, as on a full disk.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit tiny = old;
+    tiny.rlim_cur = 1000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
+    QString error;
+    const bool written = writeBankFile(path, rows, &error);
+    setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_FALSE(written);
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(folder.read("MemA.Dat"), before);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{"MemA.Dat"});
 }

@@ -66,8 +66,10 @@ TEST(DtcsSelect, CodeButtonKeepsThePolaritiesShown) {
 
 TEST(DupSet, AcceptsOneTo9999Khz) {
     vyx::registerMemoryControls();
-    struct Case { const char* typed; bool accepted; int offset; };
-    const Case cases[] = {{"600", true, 600}, {"1", true, 1}, {"9999", true, 9999}, {"10000", false, 0}, {"0", false, 0}};
+    // The message names the field's text as the field shows it, digits grouped.
+    struct Case { const char* typed; bool accepted; int offset; const char* shown; };
+    const Case cases[] = {{"600", true, 600, "600"}, {"1", true, 1, "1"}, {"9999", true, 9999, "9.999"},
+                          {"10000", false, 0, "10.000"}, {"0", false, 0, "0"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         vyxtest::MessageBoxRecorder boxes;
@@ -79,6 +81,7 @@ TEST(DupSet, AcceptsOneTo9999Khz) {
             EXPECT_EQ(field->text(), "5");
             field->selectAll();
             QTest::keyClicks(field, c.typed);
+            EXPECT_EQ(field->text(), c.shown);
             QTest::mouseClick(dlg.DlgItem<QAbstractButton>(1), Qt::LeftButton);
             openAfterOk = dlg.isVisible();
             if (openAfterOk) dlg.reject();
@@ -91,7 +94,7 @@ TEST(DupSet, AcceptsOneTo9999Khz) {
             EXPECT_TRUE(openAfterOk);
             EXPECT_EQ(result, vyx::IDCANCEL);
             ASSERT_EQ(boxes.boxes.size(), 1);
-            EXPECT_EQ(boxes.boxes[0].text, QString("%1 KHz :  Not valid value for duplex function").arg(c.typed));
+            EXPECT_EQ(boxes.boxes[0].text, QString("%1 KHz :  Not valid value for duplex function").arg(c.shown));
             EXPECT_EQ(boxes.boxes[0].type & 0xF0, unsigned(vyx::MB_ICONERROR));
         }
     }
