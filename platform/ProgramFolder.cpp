@@ -62,7 +62,9 @@ bool writeFileAtomically(const QString& path, const QByteArray& data, QString* e
         if (error) *error = f.errorString();
         return false;
     }
-    if (f.write(data) != data.size()) {
+    // The data sits in the device's buffer until a flush; commit() does not report a failed
+    // flush (a full disk), so flush first and keep the old file when it fails.
+    if (f.write(data) != data.size() || !f.flush()) {
         if (error) *error = f.errorString();
         f.cancelWriting();
         return false;
