@@ -9,6 +9,7 @@
 // closes.
 #include "app/KeyHandling.h"
 #include "shared/Ini.h"
+#include "shared/ToolTipLoc.h"
 
 #include <QImage>
 #include <QString>
@@ -67,7 +68,15 @@ public:
     CIC7000VYXDlg* mainDialog = nullptr;
     QString programFolder;  // ends with '/'
     QStringList fileList;
-    std::uint8_t toolTipsOn = 1;
+    // Setup\ToolTips, as the connection set-up reads it: 1 shows the tooltips of every dialog.
+    // The one switch that CToolTipLoc obeys, so a change here reaches every tooltip at once.
+    struct ToolTipSwitch {
+        ToolTipSwitch& operator=(int on) {
+            CToolTipLoc::SetToolTipsOn(on != 0);
+            return *this;
+        }
+        operator std::uint8_t() const { return CToolTipLoc::ToolTipsOn() ? 1 : 0; }
+    } toolTipsOn;
     // The PTT key and the step keys F2..F9, watched while the main window runs; the main window
     // is their target.
     vyx::KeyHandling keys;

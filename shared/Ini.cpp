@@ -173,7 +173,12 @@ int CIni::GetStringBuf(const QString& section, const QString& key, char* buffer,
     const QByteArray v = ReadRaw(section, key, def).toLatin1();
     if (!buffer) return v.size();
     if (size <= 0) return 0;
+#ifdef VYX_DRIVER_BUILD
     const int n = std::min<int>(v.size(), size - 1);
+#else
+    // The program's build reads at most 64 characters this way, whatever room the buffer has.
+    const int n = std::min<int>({static_cast<int>(v.size()), size - 1, 64});
+#endif
     std::memcpy(buffer, v.constData(), static_cast<size_t>(n));
     buffer[n] = 0;
     return n;

@@ -33,8 +33,8 @@ public:
     QString ReadRaw(const QString& section, const QString& key, const QString& def = QString()) const;
     QString GetString(const QString& section, const QString& key, const QString& def = QString()) const;
     // Copies at most size-1 characters of the value (or default) and always terminates the
-    // buffer (when size > 0). Returns the number of characters copied; without a buffer, the
-    // value's length.
+    // buffer (when size > 0); the program's build copies at most 64 characters. Returns the
+    // number of characters copied; without a buffer, the value's length.
     int GetStringBuf(const QString& section, const QString& key, char* buffer, int size,
                      const QString& def = QString()) const;
     bool WriteString(const QString& section, const QString& key, const QString& value);

@@ -8,6 +8,7 @@
 #include "platform/WinTypes.h"
 #include "shared/Language.h"
 #include "shared/Registry.h"
+#include "shared/ToolTipLoc.h"
 
 #include "TestSupport.h"
 
@@ -347,6 +348,15 @@ TEST(Startup, RunsTheMainWindowWithTheSavedFontAndEndsWhenItCloses) {
     clearProfile();
 }
 
+TEST(Startup, TheToolTipSwitchIsTheOneEveryTooltipObeys) {
+    EXPECT_EQ(static_cast<int>(theApp.toolTipsOn), 1);  // on until the settings say otherwise
+    theApp.toolTipsOn = 0;
+    EXPECT_FALSE(CToolTipLoc::ToolTipsOn());
+    EXPECT_EQ(static_cast<int>(theApp.toolTipsOn), 0);
+    theApp.toolTipsOn = 1;
+    EXPECT_TRUE(CToolTipLoc::ToolTipsOn());
+}
+
 TEST(Startup, ScannerTimeStaysOnceReset) {
     Folder f;
     f.setIni("[Setup]\r\nScannerTime=900\r\n[CurrentSet]\r\nResetScannerTime=1\r\n");
@@ -355,17 +365,38 @@ TEST(Startup, ScannerTimeStaysOnceReset) {
 }
 
 TEST(Startup, CancelledLanguageEndsBeforeTheWriteTest) {
-    Folder f;
-    vyxtest::MessageBoxRecorder boxes;
-    const QByteArray ini = "[Setup]\r\nLanguage=Missing.lng\r\n";
-    f.setIni(ini);
-    whenModal([](QWidget* d) {
-        QTest::mouseClick(static_cast<CMyFontDialog*>(d)->GetDlgItem(1000), Qt::LeftButton);
-    });
-    EXPECT_FALSE(theApp.InitInstance());
-    EXPECT_EQ(theApp.lastResult(), CIC7000VYXApp::StartResult::LanguageCancelled);
-    EXPECT_FALSE(theApp.ini.KeyExists("Setup", "TestWrite"));
-    EXPECT_TRUE(boxes.boxes.isEmpty());
+    struct Case {
+        const char* what;
+        QByteArray file;  // empty: the named file does not exist
+        bool told;        // a message names the reason before the dialog
+    };
+    const Case cases[] = {
+        {"missing file", "", false},
+        {"damaged file without the marker", "\"Ok\"=\"Va bene\"\r\n", true},
+    };
+    for (const Case& c : cases) {
+        Folder f;
+        vyxtest::MessageBoxRecorder boxes;
+        const QByteArray ini = "[Setup]\r\nLanguage=Broken.lng\r\n";
+        f.setIni(ini);
+        if (!c.file.isEmpty()) f.dir.write("Broken.lng", c.file);
+        bool dialogShown = false;
+        whenModal([&](QWidget* d) {
+            dialogShown = qobject_cast<CDlgLng*>(d) != nullptr;
+            QTest::mouseClick(static_cast<CMyFontDialog*>(d)->GetDlgItem(1000), Qt::LeftButton);
+        });
+        EXPECT_FALSE(theApp.InitInstance()) << c.what;
+        EXPECT_TRUE(dialogShown) << c.what;
+        EXPECT_EQ(theApp.lastResult(), CIC7000VYXApp::StartResult::LanguageCancelled) << c.what;
+        EXPECT_FALSE(theApp.ini.KeyExists("Setup", "TestWrite")) << c.what;
+        EXPECT_TRUE(f.ini().startsWith(ini)) << c.what;  // the setting stays as it was
+        ASSERT_EQ(boxes.boxes.size(), c.told ? 1 : 0) << c.what;
+        if (c.told) {
+            EXPECT_TRUE(boxes.boxes[0].text.contains("Broken.lng")) << boxes.boxes[0].text.toStdString();
+            EXPECT_TRUE(boxes.boxes[0].text.contains("marker")) << boxes.boxes[0].text.toStdString();
+            EXPECT_EQ(f.dir.read("Broken.lng"), c.file);
+        }
+    }
 }
 
 TEST(Startup, UnreadableSettingsFileIsLeftAlone) {

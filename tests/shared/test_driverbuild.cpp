@@ -1,5 +1,6 @@
 // The network driver's build of the shared support: its own profile, tooltips created as asked,
 // text message boxes with the driver's name.
+#include "shared/Ini.h"
 #include "shared/Language.h"
 #include "shared/Registry.h"
 #include "shared/ToolTipLoc.h"
@@ -10,6 +11,7 @@
 
 #include <QDialog>
 #include <QSettings>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -42,6 +44,17 @@ TEST(DriverBuildTest, MessageBoxesCarryTheDriversName) {
     ASSERT_EQ(boxes.boxes.size(), 1);
     EXPECT_EQ(boxes.boxes[0].caption, "VYXClient2");
     EXPECT_EQ(boxes.boxes[0].text, "Connection lost");
+}
+
+TEST(DriverBuildTest, StringBufferReadsAreBoundByTheBufferOnly) {
+    QTemporaryDir dir;
+    CIni ini(dir.filePath("host.ini"));
+    ASSERT_TRUE(ini.WriteString("Setup", "Long", QString(100, 'v')));
+    char buf[128];
+    EXPECT_EQ(ini.GetStringBuf("Setup", "Long", buf, sizeof buf), 100);
+    EXPECT_EQ(QByteArray(buf), QByteArray(100, 'v'));
+    EXPECT_EQ(ini.GetStringBuf("Setup", "Long", buf, 10), 9);
+    EXPECT_EQ(QByteArray(buf), QByteArray(9, 'v'));
 }
 
 }  // namespace

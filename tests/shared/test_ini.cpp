@@ -213,6 +213,12 @@ TEST_F(IniTest, GetStringBufIsBoundedAndTerminated) {
     buf[0] = 'Q';
     EXPECT_EQ(ini.GetStringBuf("S", "K", buf, 0), 0);
     EXPECT_EQ(buf[0], 'Q');
+    // The program's build reads at most 64 characters, however large the buffer.
+    setValue(QString(100, 'v'));
+    char big[128];
+    EXPECT_EQ(ini.GetStringBuf("S", "K", big, sizeof big), 64);
+    EXPECT_EQ(QByteArray(big), QByteArray(64, 'v'));
+    EXPECT_EQ(ini.GetStringBuf("S", "K", nullptr, 0), 100);
 }
 
 TEST_F(IniTest, NoneArgumentsAndPaths) {

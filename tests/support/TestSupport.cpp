@@ -24,6 +24,8 @@ static void copyTree(const QString& from, const QString& to) {
     while (it.hasNext()) {
         const QString p = it.next();
         const QString rel = src.relativeFilePath(p);
+        // Benchmarks are built into bin/bench but are no part of the program folder.
+        if (rel == QLatin1String("bench") || rel.startsWith(QLatin1String("bench/"))) continue;
         const QString dest = to + '/' + rel;
         if (QFileInfo(p).isDir()) {
             QDir().mkpath(dest);
