@@ -10,6 +10,7 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QRegularExpression>
 
 namespace {
@@ -49,16 +50,29 @@ bool CMaskEdit::TypeChar(QChar ch) {
     return onChar(ch, false);
 }
 
+int CMaskEdit::pairStart(int pos) const {
+    // The hour digits are the two '0' positions right before the mask's ':', the minute digits
+    // the two right after it ("00:00", "S 00:00").
+    const int colon = int(maskText_.indexOf(QLatin1Char(':')));
+    if (colon < 0) return -1;
+    auto zero = [this](int i) { return i >= 0 && i < maskText_.size() && maskText_.at(i) == QLatin1Char('0'); };
+    for (const int first : {colon - 2, colon + 1})
+        if (zero(first) && zero(first + 1) && (pos == first || pos == first + 1)) return first;
+    return -1;
+}
+
 bool CMaskEdit::maskAccepts(QChar mask, QChar ch, int pos) {
     const QString t = text();
     switch (mask.unicode()) {
-    case '0':
+    case '0': {
         if (!isAsciiDigit(ch)) return false;
-        if (pos == 0) return ch <= hourLimit_.at(0);
-        if (pos == 1) return t.size() < 1 || t.at(0) != hourLimit_.at(0) || ch <= hourLimit_.at(1);
-        if (pos == 3) return ch <= minuteLimit_.at(0);
-        if (pos == 4) return t.size() < 4 || t.at(3) != minuteLimit_.at(0) || ch <= minuteLimit_.at(1);
-        return true;
+        const int first = pairStart(pos);
+        if (first < 0) return true;
+        const QString& limit = first < maskText_.indexOf(QLatin1Char(':')) ? hourLimit_ : minuteLimit_;
+        if (pos == first) return ch <= limit.at(0);
+        // The second digit is limited while the first one is at (or above) its limit.
+        return first >= t.size() || t.at(first) < limit.at(0) || ch <= limit.at(1);
+    }
     case '9': return isAsciiDigit(ch) || ch == QLatin1Char(' ');
     case '#': return isAsciiDigit(ch) || ch == QLatin1Char(' ') || ch == QLatin1Char('+') || ch == QLatin1Char('-');
     case 'S': return ch == QLatin1Char('+') || ch == QLatin1Char('-');
@@ -95,13 +109,11 @@ bool CMaskEdit::CheckChar(QChar ch) {
 }
 
 void CMaskEdit::fixPair(int firstPos) {
-    const QString& limit = firstPos == 0 ? hourLimit_ : minuteLimit_;
+    if (pairStart(firstPos) != firstPos) return;
+    const QString& limit = firstPos < maskText_.indexOf(QLatin1Char(':')) ? hourLimit_ : minuteLimit_;
     const int second = firstPos + 1;
-    if (second >= maskText_.size() || maskText_.at(firstPos) != QLatin1Char('0') ||
-        maskText_.at(second) != QLatin1Char('0'))
-        return;
     QString t = text();
-    if (second >= t.size() || t.at(firstPos) != limit.at(0) || t.at(second) <= limit.at(1)) return;
+    if (second >= t.size() || t.at(firstPos) < limit.at(0) || t.at(second) <= limit.at(1)) return;
     t[second] = QLatin1Char('0');
     if (second < currentText_.size()) currentText_[second] = QLatin1Char('0');
     const int caret = cursorPosition();
@@ -122,7 +134,7 @@ bool CMaskEdit::onChar(QChar ch, bool own) {
         else t.append(ch);
         setText(t);
         setCursorPosition(caret + 1);
-        if (caret == 0 || caret == 3) fixPair(caret);
+        fixPair(caret);
     } else if (useMask_ && ch == QLatin1Char('\b')) {
         backspace();
         return true;
@@ -152,8 +164,18 @@ void CMaskEdit::pasteText(const QString& pasted) {
         if (!printable(ch)) continue;
         // The control types its literals itself.
         if (!literalTemplate_.isEmpty() && ch != QLatin1Char('_') && literalTemplate_.contains(ch)) continue;
+        // A literal of the shown text at a position that cannot be typed is stepped over.
+        const int pos = cursorPosition();
+        if (pos < maskText_.size() && !isMaskChar(maskText_.at(pos)) && pos < text().size() && text().at(pos) == ch) {
+            setCursorPosition(pos + 1);
+            continue;
+        }
         if (!TypeChar(ch)) break;
     }
+}
+
+bool CMaskEdit::isMaskChar(QChar c) {
+    return QStringLiteral("09#S&?LAa").contains(c);
 }
 
 void CMaskEdit::keyPressEvent(QKeyEvent* e) {
@@ -196,13 +218,24 @@ void CMaskEdit::contextMenuEvent(QContextMenuEvent* e) {
 }
 
 void CMaskEdit::dragEnterEvent(QDragEnterEvent* e) {
-    if (useMask_) return e->ignore();
-    QLineEdit::dragEnterEvent(e);
+    if (!useMask_) return QLineEdit::dragEnterEvent(e);
+    if (!isReadOnly() && e->mimeData()->hasText()) e->acceptProposedAction();
+    else e->ignore();
+}
+
+void CMaskEdit::dragMoveEvent(QDragMoveEvent* e) {
+    if (!useMask_) return QLineEdit::dragMoveEvent(e);
+    if (!isReadOnly() && e->mimeData()->hasText()) e->acceptProposedAction();
+    else e->ignore();
 }
 
 void CMaskEdit::dropEvent(QDropEvent* e) {
-    if (useMask_) return e->ignore();
-    QLineEdit::dropEvent(e);
+    if (!useMask_) return QLineEdit::dropEvent(e);
+    if (isReadOnly() || !e->mimeData()->hasText()) return e->ignore();
+    // Dropped text is typed at the drop point through the same checks as the keyboard.
+    setCursorPosition(cursorPositionAt(e->position().toPoint()));
+    pasteText(e->mimeData()->text());
+    e->acceptProposedAction();
 }
 
 void CMaskEdit::inputMethodEvent(QInputMethodEvent* e) {

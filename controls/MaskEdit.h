@@ -2,15 +2,14 @@
 // CMaskEdit: an edit box that takes characters position by position against a mask, in overwrite
 // mode, typing its literal characters (such as the ':' of hh:mm) by itself. Backspace puts back
 // the character of the text the owner set last; Insert and Delete do nothing; a refused character
-// beeps. Pasted text is typed character by character through the same checks; dropped text is
-// refused.
+// beeps. Pasted and dropped text is typed character by character through the same checks.
 //
-// Mask characters: 0 digit (within the hour and minute limits at positions 0-1 and 3-4), 9 digit
-// or space, # digit, space, '+' or '-', S '+' or '-', & any printable character, ? letter or
-// space, L letter, A letter or digit, a letter, digit or space; any other character marks a
-// position that cannot be typed. The digits at positions 0-1 and 3-4 are checked as pairs
-// against the limits (23 and 59 unless changed): a first digit that would make the pair too big
-// resets the second digit to 0.
+// Mask characters: 0 digit, 9 digit or space, # digit, space, '+' or '-', S '+' or '-', & any
+// printable character, ? letter or space, L letter, A letter or digit, a letter, digit or space;
+// any other character marks a position that cannot be typed. The two '0' digits before the
+// mask's ':' are the hours and the two after it the minutes ("00:00", "S 00:00"); each pair is
+// checked against its limit (23 and 59 unless changed): a first digit that would make the pair
+// too big resets the second digit to 0, so the field never shows an impossible time.
 //
 // CTimeEdit: the hh:mm field ("00:00" mask, "__:__" template).
 #include <QLineEdit>
@@ -48,6 +47,7 @@ protected:
     void keyReleaseEvent(QKeyEvent* e) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
     void dragEnterEvent(QDragEnterEvent* e) override;
+    void dragMoveEvent(QDragMoveEvent* e) override;
     void dropEvent(QDropEvent* e) override;
     void inputMethodEvent(QInputMethodEvent* e) override;
 
@@ -66,6 +66,9 @@ private:
     void backspace();
     void pasteText(const QString& text);
     bool maskAccepts(QChar mask, QChar ch, int pos);
+    // The first position of the hour or minute pair that `pos` belongs to, or -1.
+    int pairStart(int pos) const;
+    static bool isMaskChar(QChar c);
     // The second digit of a pair that the new first digit makes too big becomes '0'.
     void fixPair(int firstPos);
     bool ownChar_ = false;

@@ -11,9 +11,13 @@ set(VYX_CONTROLS_SOURCES
   MaskEdit.cpp MaskEdit.h
   DrawC.h ODrawCombo.cpp ODrawCombo.h
   Sliders.cpp Sliders.h
+  ProgressDlg.cpp ProgressDlg.h
+  SmallDialogs.cpp SmallDialogs.h
+  PathDialog.cpp PathDialog.h
+  ColourScheme.cpp ColourScheme.h
 )
 list(TRANSFORM VYX_CONTROLS_SOURCES PREPEND ${VYX_CONTROLS_DIR}/)
 add_library(vyx_controls STATIC ${VYX_CONTROLS_SOURCES})
 target_include_directories(vyx_controls PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(vyx_controls PUBLIC vyx_platform vyx_resources Qt6::Core Qt6::Gui Qt6::Widgets
-                      Qt6::PrintSupport)
+target_link_libraries(vyx_controls PUBLIC vyx_dialogbase vyx_shared vyx_platform vyx_resources Qt6::Core Qt6::Gui
+                      Qt6::Widgets Qt6::PrintSupport)

@@ -1,4 +1,4 @@
-// Strings of the appdialogs slice of app/.
+// Strings of the appdialogs slice of app/: the link-failure dialog and the About box.
 #include "resources/StringTable.h"
 
 namespace vyx {
@@ -6,7 +6,10 @@ extern const StringEntry kStringsAppdialogs[];
 extern const std::size_t kStringsAppdialogsCount;
 
 const StringEntry kStringsAppdialogs[] = {
-    {0, ""},  // placeholder so the array is never empty
+    {103, "Serial port COM%1 not working or communication error."},
+    {175, "The modality OFF-LINE allows to use the program without the RTX.\nIf make changes the archives, "
+          "synchronize the program with the RTX as soon as possible.\n\nUse Synchronize to return On-Line\n\n "
+          "Continue ?"},
 };
 const std::size_t kStringsAppdialogsCount = sizeof(kStringsAppdialogs) / sizeof(kStringsAppdialogs[0]);
 }  // namespace vyx

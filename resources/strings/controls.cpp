@@ -1,4 +1,4 @@
-// Strings of the controls folder.
+// Strings of the controls folder: the small dialogs.
 #include "resources/StringTable.h"
 
 namespace vyx {
@@ -6,7 +6,10 @@ extern const StringEntry kStringsControls[];
 extern const std::size_t kStringsControlsCount;
 
 const StringEntry kStringsControls[] = {
-    {0, ""},  // placeholder so the array is never empty
+    {131, "Folder < %1 > does not exist, create ?"},
+    {132, "Folder < %1 > not valid."},
+    {133, "Folder < %1 > cannot be created."},
+    {176, "Valid value from %1 to %2"},
 };
 const std::size_t kStringsControlsCount = sizeof(kStringsControls) / sizeof(kStringsControls[0]);
 }  // namespace vyx

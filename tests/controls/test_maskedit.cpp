@@ -5,6 +5,8 @@
 #include <QClipboard>
 #include <QDateTime>
 #include <QDialog>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -40,7 +42,8 @@ TEST(TimeEdit, TypingOverwritesWithinTheLimits) {
         {"12:50", 3, "5", "12:50", 4},
         {"12:34", 5, "1", "12:34", 5},    // beyond the mask
         {"19:34", 0, "2", "20:34", 1},    // 29 is no hour: the second digit drops to 0
-        {"08:47", 3, "5", "08:50", 4},    // minutes are a pair too
+        {"08:47", 3, "5", "08:57", 4},    // 57 is a minute: the second digit stays
+        {"23:59", 0, "1", "13:59", 1},
         {"12:34", 0, "a", "12:34", 0},
     };
     for (const auto& c : cases) {
@@ -97,23 +100,53 @@ TEST(TimeEdit, InsertDeleteAndCutChangeNothing) {
     EXPECT_EQ(QApplication::clipboard()->text(), "12:34");  // cut copies only
 }
 
-TEST(TimeEdit, PasteIsTypedThroughTheChecks) {
-    struct Case { const char* clip; const char* shown; };
+TEST(TimeEdit, PasteAndDropAreTypedThroughTheChecks) {
+    struct Case { const char* text; int at; const char* shown; };
     const Case cases[] = {
-        {"21:45", "21:45"},
-        {"2145", "21:45"},
-        {"27:99", "20:34"},  // the 7 is refused: typing stops there
-        {"9", "92:34"},      // first hour digit 9 is above 2
+        {"21:45", 0, "21:45"},
+        {"2145", 0, "21:45"},   // the ':' is typed by the control
+        {"27:99", 0, "22:34"},  // the 7 is refused: typing stops there
+        {"9", 0, "12:34"},      // no hour starts with 9
+        {"2", 0, "22:34"},
+        {"99", 3, "12:34"},
+        {"5x", 3, "12:54"},
     };
     for (const auto& c : cases) {
-        Field f;
-        f.time->SetText("12:34");
-        f.time->setCursorPosition(0);
-        QApplication::clipboard()->setText(c.clip);
-        QTest::keyClick(f.time, Qt::Key_V, Qt::ControlModifier);
-        const QString shown = c.clip == QString("9") ? "12:34" : c.shown;
-        EXPECT_EQ(f.time->text(), shown) << c.clip;
-        EXPECT_TRUE(f.time->GetTime().isValid()) << c.clip;
+        for (bool drop : {false, true}) {
+            Field f;
+            f.time->SetText("12:34");
+            f.time->setCursorPosition(c.at);
+            if (drop) {
+                QMimeData mime;
+                mime.setText(c.text);
+                QPoint at(0, f.time->height() / 2);
+                while (at.x() < f.time->width() && f.time->cursorPositionAt(at) < c.at) at.rx()++;
+                QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(f.time, &enter);
+                QDropEvent dropEvent(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(f.time, &dropEvent);
+            } else {
+                QApplication::clipboard()->setText(c.text);
+                QTest::keyClick(f.time, Qt::Key_V, Qt::ControlModifier);
+            }
+            EXPECT_EQ(f.time->text(), QString(c.shown)) << c.text << (drop ? " dropped" : " pasted");
+            EXPECT_TRUE(f.time->GetTime().isValid()) << c.text;
+        }
+    }
+}
+
+TEST(TimeEdit, NoImpossibleTimeByTyping) {
+    // Every two-key sequence at every position leaves a time of 00:00 to 23:59.
+    for (int at = 0; at < 5; ++at) {
+        for (char a = '0'; a <= '9'; ++a) {
+            for (char b = '0'; b <= '9'; ++b) {
+                Field f;
+                f.time->SetText("19:59");
+                f.time->setCursorPosition(at);
+                QTest::keyClicks(f.time, QString(QChar(a)) + QChar(b));
+                ASSERT_TRUE(f.time->GetTime().isValid()) << at << a << b << " -> " << qPrintable(f.time->text());
+            }
+        }
     }
 }
 
@@ -138,25 +171,37 @@ TEST(MaskEdit, SignedOffsetMask) {
     e->SetMask("S 00:00");
     dlg.show();
     e->setFocus();
-    struct Case { int pos; const char* key; bool accepted; };
+    // The hours (positions 2-3) and the minutes (5-6) are checked as pairs around the ':'.
+    struct Case { const char* start; int pos; const char* key; const char* shown; };
     const Case cases[] = {
-        {0, "-", true}, {0, "5", false}, {1, "1", false}, {2, "9", true},
-        {3, "5", true}, {3, "6", false}, {4, "0", false}, {5, "9", true}, {6, "9", true},
+        {"+ 01:00", 0, "-", "- 01:00"}, {"+ 01:00", 0, "5", "+ 01:00"},
+        {"+ 01:00", 1, "1", "+ 01:00"},                                     // the blank cannot be typed
+        {"+ 01:00", 2, "9", "+ 01:00"}, {"+ 01:00", 2, "1", "+ 11:00"},
+        {"+ 01:00", 3, "8", "+ 08:00"},                                     // -08:00 and the like
+        {"+ 21:00", 3, "4", "+ 21:00"}, {"+ 19:00", 2, "2", "+ 20:00"},
+        {"+ 01:00", 4, "0", "+ 01:00"},                                     // nor the ':'
+        {"+ 01:00", 5, "6", "+ 01:00"}, {"+ 01:00", 5, "3", "+ 01:30"},
+        {"+ 01:00", 6, "9", "+ 01:09"},
     };
     for (const auto& c : cases) {
-        e->SetText("+ 01:00");
+        e->SetText(c.start);
         e->setCursorPosition(c.pos);
         QTest::keyClicks(e, c.key);
-        EXPECT_EQ(e->text() != "+ 01:00" || QString(c.key) == QString(e->text().at(c.pos)), c.accepted)
-            << c.pos << " " << c.key << " -> " << qPrintable(e->text());
-        EXPECT_EQ(e->cursorPosition(), c.accepted ? c.pos + 1 : c.pos) << c.pos << " " << c.key;
+        EXPECT_EQ(e->text(), QString(c.shown)) << c.start << " @" << c.pos << " " << c.key;
     }
     // The arrow keys step over the positions that cannot be typed.
+    e->SetText("+ 01:00");
     e->setCursorPosition(0);
     QTest::keyClick(e, Qt::Key_Right);
     QTest::keyClick(e, Qt::Key_Right);
     QTest::keyClicks(e, "1");
     EXPECT_EQ(e->text(), "+ 11:00");
+    // A pasted offset steps over the blank and the ':' of the text.
+    e->SetText("+ 01:00");
+    e->setCursorPosition(0);
+    QApplication::clipboard()->setText("- 05:30");
+    QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(e->text(), "- 05:30");
 }
 
 TEST(MaskEdit, WithoutMaskItIsAPlainEdit) {

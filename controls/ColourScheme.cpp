@@ -1,0 +1,177 @@
+#include "controls/ColourScheme.h"
+
+#include "controls/ButtonST.h"
+#include "controls/ColorEdit.h"
+#include "controls/ControlNotify.h"
+#include "controls/NumEdit.h"
+#include "controls/Sliders.h"
+#include "shared/Ini.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QWidget>
+
+namespace vyx {
+
+namespace {
+
+constexpr const char* kSchemeProperty = "_vyxColourScheme";
+
+QColor rgbLow8(const int c[3]) { return QColor(c[0] & 0xFF, c[1] & 0xFF, c[2] & 0xFF); }
+
+QColor shifted(const QColor& c, int delta) {
+    auto one = [delta](int v) { return std::clamp(v + delta, 0, 255); };
+    return QColor(one(c.red()), one(c.green()), one(c.blue()));
+}
+
+// Paints the window's background before the window paints itself; the colour does not spread
+// to pages and frames inside the window, which keep their own.
+class BackgroundPainter : public QObject {
+public:
+    static constexpr const char* kName = "_vyxBackgroundPainter";
+    explicit BackgroundPainter(QWidget* window) : QObject(window) {
+        setObjectName(QLatin1String(kName));
+        window->installEventFilter(this);
+    }
+    static BackgroundPainter* of(QWidget* window) {
+        return static_cast<BackgroundPainter*>(
+            window->findChild<QObject*>(QLatin1String(kName), Qt::FindDirectChildrenOnly));
+    }
+    QColor colour;
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && watched == parent()) {
+            auto* w = static_cast<QWidget*>(watched);
+            QPainter p(w);
+            p.fillRect(w->rect(), colour);
+        }
+        return false;
+    }
+};
+
+void colourWidget(QWidget* w, QPalette::ColorRole backRole, const QColor& back, const QColor& text) {
+    QPalette p = w->palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        p.setColor(group, backRole, back);
+        p.setColor(group, QPalette::WindowText, text);
+        p.setColor(group, QPalette::Text, text);
+    }
+    w->setPalette(p);
+    w->setAutoFillBackground(true);
+}
+
+int sliderMaximum(int id) {
+    switch (id) {
+        case 1021: return 20;
+        case 1280: return 15;
+        case 1281:
+        case 1293: return 255;
+        default: return 100;
+    }
+}
+
+}  // namespace
+
+ColourScheme ColourScheme::FromComponents(const int background[3], const int text[3], const int checkedOn[3]) {
+    ColourScheme s;
+    s.text = rgbLow8(text);
+    s.textLight = shifted(s.text, 40);
+    s.textDark = shifted(s.text, -40);
+    s.background = rgbLow8(background);
+    s.backgroundLight = shifted(s.background, 80);
+    s.checked = rgbLow8(checkedOn);
+    return s;
+}
+
+ColourScheme ColourScheme::Defaults() {
+    const int bkg[3] = {0, 0, 0}, text[3] = {90, 230, 90}, checked[3] = {255, 0, 0};
+    return FromComponents(bkg, text, checked);
+}
+
+ColourScheme ColourScheme::FromIni(const CIni& ini) {
+    const QString setup = QStringLiteral("Setup");
+    auto read = [&](const char* prefix, const int defaults[3], int out[3]) {
+        const char* suffix[3] = {"R", "G", "B"};
+        for (int i = 0; i < 3; ++i)
+            out[i] = ini.GetInt(setup, QLatin1String(prefix) + QLatin1String(suffix[i]), defaults[i]);
+    };
+    const int bkgDef[3] = {0, 0, 0}, textDef[3] = {90, 230, 90}, checkedDef[3] = {255, 0, 0};
+    int bkg[3], text[3], checked[3];
+    read("Bkg", bkgDef, bkg);
+    read("Text", textDef, text);
+    read("CheckOn", checkedDef, checked);
+    return FromComponents(bkg, text, checked);
+}
+
+QImage buttonBitmap(int id) {
+    if (id != 219 && id != 220) return {};
+    QImage img(16, 16, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(QPen(QColor(40, 40, 40), 1));
+    p.setBrush(id == 220 ? QColor(255, 60, 40) : QColor(90, 90, 90));  // a lamp, lit when pressed
+    p.drawEllipse(QRectF(2.5, 2.5, 11, 11));
+    return img;
+}
+
+void ApplyColourScheme(QWidget* window, const ColourScheme& s, bool startingUp) {
+    if (!window) return;
+    window->setProperty(kSchemeProperty, QVariant::fromValue(QList<QColor>{s.text, s.textLight, s.textDark,
+                                                                          s.background, s.backgroundLight, s.checked}));
+    auto* painter = BackgroundPainter::of(window);
+    if (!painter) painter = new BackgroundPainter(window);
+    painter->colour = s.background;
+
+    const auto children = window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (QWidget* w : children) {
+        if (w->isWindow()) continue;
+        if (auto* b = qobject_cast<CMyBtnST*>(w)) {
+            b->SetHandCursor(true);
+            for (int i : {CButtonST::BTNST_COLOR_BK_IN, CButtonST::BTNST_COLOR_BK_OUT, CButtonST::BTNST_COLOR_BK_FOCUS})
+                b->SetColor(i, s.backgroundLight);
+            b->SetColor(CButtonST::BTNST_COLOR_FG_IN, s.textLight);
+            b->SetColor(CButtonST::BTNST_COLOR_FG_OUT, s.text);
+            b->SetColor(CButtonST::BTNST_COLOR_FG_FOCUS, s.text);
+            b->SetCheckColors(s.checked, s.text);
+        } else if (auto* l = qobject_cast<QLabel*>(w)) {
+            colourWidget(l, QPalette::Window, s.background, s.text);
+        } else if (auto* n = qobject_cast<CNumEdit*>(w)) {
+            n->SetBkColor(s.background);
+            n->SetTextColor(controlIdOf(n) == 1000 ? s.textLight : s.text);
+        } else if (auto* e = qobject_cast<CGCColorEdit*>(w)) {
+            e->SetBkColor(s.background);
+            e->SetTextColor(s.text);
+        } else if (auto* sl = qobject_cast<CMySliderControl*>(w)) {
+            sl->SetThumbColors(s.textDark, s.textLight);
+            sl->ResetBackground();
+            sl->SetHandCursor();
+            sl->EnableMouseNotify();
+            const bool blocked = sl->blockSignals(true);
+            sl->setRange(0, sliderMaximum(controlIdOf(sl)));
+            sl->blockSignals(blocked);
+        } else if (auto* k = qobject_cast<CButtonST*>(w)) {
+            k->SetBitmaps(QPixmap::fromImage(buttonBitmap(220)), QPixmap::fromImage(buttonBitmap(219)));
+            k->SetHandCursor(true);
+            k->SetAlign(CButtonST::ST_ALIGN_VERT);
+        }
+    }
+    if (!startingUp) window->update();
+}
+
+void RepaintAll(QWidget* window) {
+    if (!window) return;
+    window->update();
+    for (auto* s : window->findChildren<CMySliderControl*>(Qt::FindDirectChildrenOnly)) s->ResetBackground();
+}
+
+ColourScheme AppliedColourScheme(const QWidget* window) {
+    const QVariant v = window ? window->property(kSchemeProperty) : QVariant();
+    const auto list = v.value<QList<QColor>>();
+    if (list.size() != 6) return ColourScheme::Defaults();
+    return ColourScheme{list[0], list[1], list[2], list[3], list[4], list[5]};
+}
+
+}  // namespace vyx

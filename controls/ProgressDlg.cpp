@@ -1,0 +1,130 @@
+#include "controls/ProgressDlg.h"
+
+#include "shared/Language.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QWindow>
+
+namespace {
+constexpr int kTemplate = 129;
+constexpr int kIdAbort = 2;
+constexpr int kIdBar = 1003;
+constexpr int kIdStatus = 1004;
+}  // namespace
+
+CProgressDlg::CProgressDlg() = default;
+
+CProgressDlg::~CProgressDlg() { DestroyWindow(); }
+
+bool CProgressDlg::Create(QWidget*) {
+    if (created_) return true;
+    owner_ = SafeOwner();
+    if (owner_ == this) owner_ = nullptr;
+    if (owner_ && owner_->isEnabled()) {
+        owner_->setEnabled(false);
+        ownerDisabled_ = true;
+    }
+    // The window keeps its template's font, whatever font the owner uses.
+    SetDialogFont(QStringLiteral("MS Shell Dlg"), 8);
+    // Not a child of the owner: a disabled owner would disable its child windows too.
+    if (!CMyFontDialog::Create(kTemplate, nullptr)) {
+        enableOwner();
+        return false;
+    }
+    created_ = true;
+    show();
+    if (owner_ && windowHandle() && owner_->window()->windowHandle())
+        windowHandle()->setTransientParent(owner_->window()->windowHandle());
+    return true;
+}
+
+bool CProgressDlg::OnInitDialog() {
+    theLanguage().TranslateDialog(this);
+    progressBar_ = DlgItem<QProgressBar>(kIdBar);
+    status_ = DlgItem<QLabel>(kIdStatus);
+    if (progressBar_) {
+        progressBar_->setRange(lower_, upper_);
+        progressBar_->setValue(lower_);
+    }
+    pos_ = lower_;
+    return true;
+}
+
+void CProgressDlg::SetCaption(const QString& caption) { setWindowTitle(caption); }
+
+void CProgressDlg::SetRange(int lower, int upper, const QString& text) {
+    lower_ = lower;
+    upper_ = upper;
+    statusText_ = text;
+    if (progressBar_) progressBar_->setRange(lower_, std::max(lower_, upper_));
+}
+
+int CProgressDlg::SetStep(int step) {
+    const int previous = step_;
+    step_ = step;
+    return previous;
+}
+
+int CProgressDlg::SetPos(int pos) {
+    PumpMessages();
+    const int previous = pos_;
+    pos_ = pos;
+    if (progressBar_) progressBar_->setValue(std::clamp(pos, progressBar_->minimum(), progressBar_->maximum()));
+    updateStatus();
+    return previous;
+}
+
+bool CProgressDlg::CheckCancelButton() {
+    PumpMessages();
+    const bool was = cancelled_;
+    cancelled_ = false;
+    return was;
+}
+
+void CProgressDlg::HideCancelButton() {
+    if (QWidget* b = GetDlgItem(kIdAbort)) b->hide();
+}
+
+void CProgressDlg::ToggleShowPosition() { showPosition_ = !showPosition_; }
+
+QString CProgressDlg::StatusText() const { return status_ ? status_->text() : QString(); }
+
+void CProgressDlg::updateStatus() {
+    QString line;
+    if (!statusText_.isEmpty())
+        line = showPosition_ ? QStringLiteral("%1 : %2").arg(statusText_).arg(pos_) : statusText_;
+    else if (showPosition_)
+        line = QString::number(pos_);
+    if (status_ && status_->text() != line) status_->setText(line);
+}
+
+void CProgressDlg::enableOwner() {
+    if (!ownerDisabled_) return;
+    ownerDisabled_ = false;
+    if (owner_) owner_->setEnabled(true);
+}
+
+bool CProgressDlg::DestroyWindow() {
+    enableOwner();
+    if (!created_) return false;
+    created_ = false;
+    hide();
+    return true;
+}
+
+void CProgressDlg::hideEvent(QHideEvent* e) {
+    enableOwner();
+    CMyFontDialog::hideEvent(e);
+}
+
+void CProgressDlg::keyPressEvent(QKeyEvent* e) {
+    // Enter must not press Abort (or anything else).
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && !(e->modifiers() & ~Qt::KeypadModifier)) {
+        e->accept();
+        return;
+    }
+    CMyFontDialog::keyPressEvent(e);
+}

@@ -1,0 +1,167 @@
+#include "controls/SmallDialogs.h"
+
+#include "controls/ButtonST.h"
+#include "controls/ColorEdit.h"
+#include "controls/DialogBuilder.h"
+#include "controls/MaskEdit.h"
+#include "controls/MyGridCtrl.h"
+#include "controls/NumEdit.h"
+#include "controls/ODrawCombo.h"
+#include "controls/Sliders.h"
+#include "platform/WinTypes.h"
+#include "shared/Language.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+namespace vyx {
+
+void registerProgramControls() {
+    static const bool done = [] {
+        auto slider = [](const DialogItem& item) {
+            return (item.style & DS_VERTICAL) ? Qt::Vertical : Qt::Horizontal;
+        };
+        registerControlFactory("CGCColorEdit", [](QWidget* p, const DialogItem&) { return new CGCColorEdit(p); });
+        registerControlFactory("CNumEdit", [](QWidget* p, const DialogItem&) { return new CNumEdit(p); });
+        registerControlFactory("CButtonST", [](QWidget* p, const DialogItem& i) {
+            auto* b = new CButtonST(p);
+            b->setText(QString::fromLatin1(i.text ? i.text : ""));
+            return b;
+        });
+        registerControlFactory("CMyBtnST", [](QWidget* p, const DialogItem& i) {
+            auto* b = new CMyBtnST(p);
+            b->setText(QString::fromLatin1(i.text ? i.text : ""));
+            return b;
+        });
+        registerControlFactory("CMaskEdit", [](QWidget* p, const DialogItem&) { return new CMaskEdit(p); });
+        registerControlFactory("CTimeEdit", [](QWidget* p, const DialogItem&) { return new CTimeEdit(p); });
+        registerControlFactory("CODrawCombo", [](QWidget* p, const DialogItem&) { return new CODrawCombo(p); });
+        registerControlFactory("CMyGridCtrl", [](QWidget* p, const DialogItem&) { return new CMyGridCtrl(p); });
+        registerControlFactory("CMySliderControl",
+                               [slider](QWidget* p, const DialogItem& i) { return new CMySliderControl(slider(i), p); });
+        registerControlFactory("CMySlider",
+                               [slider](QWidget* p, const DialogItem& i) { return new CMySlider(slider(i), p); });
+        registerControlFactory("CZipSliderCtl",
+                               [slider](QWidget* p, const DialogItem& i) { return new CZipSliderCtl(slider(i), p); });
+        return true;
+    }();
+    (void)done;
+}
+
+double leadingNumber(const QString& text) {
+    int i = 0;
+    const int n = int(text.size());
+    auto at = [&](int k) { return k < n ? text.at(k).unicode() : char16_t(0); };
+    auto digit = [](char16_t c) { return c >= '0' && c <= '9'; };
+    while (i < n && (at(i) == ' ' || at(i) == '\t')) ++i;
+    const int start = i;
+    if (at(i) == '+' || at(i) == '-') ++i;
+    bool any = false;
+    while (digit(at(i))) ++i, any = true;
+    if (at(i) == '.') {
+        ++i;
+        while (digit(at(i))) ++i, any = true;
+    }
+    if (!any) return 0;
+    int end = i;
+    if (at(i) == 'e' || at(i) == 'E') {
+        int k = i + 1;
+        if (at(k) == '+' || at(k) == '-') ++k;
+        if (digit(at(k))) {
+            while (digit(at(k))) ++k;
+            end = k;
+        }
+    }
+    return text.mid(start, end - start).toDouble();
+}
+
+}  // namespace vyx
+
+// ---------------------------------------------------------------- CManualInput
+
+namespace {
+constexpr int kIdValue = 1103;
+constexpr int kIdLimits = 1050;
+constexpr int kIdLow = 1315;
+constexpr int kIdMiddle = 1316;
+constexpr int kIdHigh = 1317;
+constexpr int kIdFormatter = 1306;
+}  // namespace
+
+CManualInput::CManualInput(QWidget* parent) : CMyFontDialog(314, parent) { vyx::registerProgramControls(); }
+
+QString CManualInput::formatted(double value, const QString& unit) {
+    if (!formatter_) return QString::number(value) + unit;
+    formatter_->SetValue(value);
+    return formatter_->text() + unit;
+}
+
+bool CManualInput::OnInitDialog() {
+    theLanguage().TranslateDialog(this);
+    field_ = DlgItem<CNumEdit>(kIdValue);
+    formatter_ = DlgItem<CNumEdit>(kIdFormatter);
+    for (CNumEdit* e : {field_, formatter_})
+        if (e) e->SetFormat(decimals, '.', 0, 0, 9, showSign ? 1 : 0, showSign ? 1 : 0, 0);
+    if (field_) {
+        field_->SetValue(initialValue);
+        field_->setFocus();
+        field_->selectAll();
+    }
+    lowValue = middleValue = highValue = 0;
+    if (!lowLimitText.isEmpty() && !highLimitText.isEmpty()) {
+        const int blank = int(lowLimitText.lastIndexOf(QLatin1Char(' ')));
+        const QString unit = blank >= 0 ? lowLimitText.mid(blank) : QString();
+        lowValue = vyx::leadingNumber(lowLimitText);
+        highValue = vyx::leadingNumber(highLimitText);
+        middleValue = (lowValue + highValue) * 0.5;
+        const QString low = formatted(lowValue, unit);
+        const QString middle = formatted(middleValue, unit);
+        const QString high = formatted(highValue, unit);
+        SetDlgItemText(kIdLimits, theLanguage().FormatString2(176, low, high));
+        SetDlgItemText(kIdLow, low);
+        SetDlgItemText(kIdMiddle, middle);
+        SetDlgItemText(kIdHigh, high);
+    } else {
+        SetDlgItemText(kIdLimits, QString());
+    }
+    onCommand(kIdLow, [this] { Choose(lowValue); });
+    onCommand(kIdMiddle, [this] { Choose(middleValue); });
+    onCommand(kIdHigh, [this] { Choose(highValue); });
+    return true;
+}
+
+void CManualInput::Choose(double value) {
+    if (field_) field_->SetValue(value);
+    OnOK();
+}
+
+void CManualInput::OnOK() {
+    result = field_ ? field_->GetValue() : 0.0;
+    EndDialog(vyx::IDOK);
+}
+
+// ---------------------------------------------------------------- CSceltaVFO
+
+CSceltaVFO::CSceltaVFO(QWidget* parent) : CMyFontDialog(139, parent) {}
+
+bool CSceltaVFO::OnInitDialog() {
+    theLanguage().TranslateDialog(this);
+    onCommand(1031, [this] {
+        selectedVfo = 1;
+        EndDialog(vyx::IDOK);
+    });
+    onCommand(1032, [this] {
+        selectedVfo = 0;
+        EndDialog(vyx::IDOK);
+    });
+    return true;
+}
+
+// ---------------------------------------------------------------- CInProgress
+
+CInProgress::CInProgress(QWidget* parent) : CTabPageSSL(4002, parent) {}
+
+bool CInProgress::OnInitDialog() {
+    theLanguage().TranslateDialog(this);
+    return true;
+}
