@@ -48,11 +48,13 @@ bool isBareFileName(const QString& name) {
     return true;
 }
 
+// The caption of the table's message boxes: the driver's name, or in the program the name of its
+// executable (the message-box service's caption, which start-up sets).
 QString applicationName() {
 #ifdef VYX_DRIVER_BUILD
     return QStringLiteral("VYXClient2");
 #else
-    return QStringLiteral("IC7000VYX");
+    return vyx::defaultMessageBoxCaption();
 #endif
 }
 

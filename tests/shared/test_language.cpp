@@ -3,6 +3,7 @@
 
 #include "TestSupport.h"
 #include "platform/WinTypes.h"
+#include "platform/MessageBoxService.h"
 #include "platform/ProgramFolder.h"
 #include "resources/StringTable.h"
 
@@ -274,8 +275,12 @@ TEST_F(LanguageTest, StringIdsAndMessageBoxes) {
     EXPECT_EQ(boxes.boxes[0].text, "Tradotto");
     EXPECT_EQ(boxes.boxes[0].caption, "IC7000VYX");
     EXPECT_EQ(boxes.boxes[0].type, vyx::MB_YESNO | vyx::MB_ICONQUESTION);
+    // The caption is the name of the executable, as start-up sets it.
+    vyx::setDefaultMessageBoxCaption("IC7000VYX-shack2");
     lang.MessageBoxText("plain", vyx::MB_OK, 55);
+    vyx::setDefaultMessageBoxCaption("IC7000VYX");
     EXPECT_EQ(boxes.boxes.last().text, "plain");
+    EXPECT_EQ(boxes.boxes.last().caption, "IC7000VYX-shack2");
 }
 
 TEST(ScrambleTest, TheMarkerIsKeptScrambled) {
