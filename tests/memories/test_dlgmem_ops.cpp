@@ -1,0 +1,364 @@
+// The bank editor's operations on whole memories, offscreen: delete, delete block, remap, copy,
+// cut and paste, grid editing, failed saves, foreign files and the ".mem" copies.
+#include "EditorFixtures.h"
+
+#include "shared/Registry.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+using namespace memtest;
+using vyxtest::EditorBench;
+TEST(BankEditor, DeleteAsksThenClearsTheMemoryInTheRadioAndTheFile) {
+    vyxtest::MessageBoxRecorder boxes(IDNO);
+    EditorBench bench;
+    writeBank(bench.bankFile(1), {memoryOf(5, "REPEATER", 145500000), memoryOf(6, "OTHER", 145600000)});
+    bench.rig.setMemory(1, 5, kRepeaterFrame.mid(6, 47));
+    CDlgMem& a = bench.open(1);
+    vyxtest::clickCell(a.grid(), a.FindRow(5), ColDescription);
+    ASSERT_EQ(a.currentMemory, 5);
+    vyxtest::click(a, IdDelete);
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_EQ(boxes.boxes[0].text, "Delete the selected memory?");
+    EXPECT_EQ(boxes.boxes[0].caption, "IC7000VYX - ATTENTION");
+    EXPECT_TRUE(bench.radioFrames().isEmpty());  // No: nothing happens
+
+    boxes.answer = IDYES;
+    QTest::keyClick(a.grid(), Qt::Key_Delete);  // the Delete key on the grid does the same
+    const QList<QByteArray> frames = bench.radioFrames();
+    EXPECT_EQ(hexOf(frames), "FE FE 70 E0 08 FD\nFE FE 70 E0 08 A0 01 FD\nFE FE 70 E0 08 00 05 FD\nFE FE 70 E0 0B FD");
+    const int wait = bench.host.events.indexOf("wait 500");
+    ASSERT_GE(wait, 0);
+    EXPECT_TRUE(bench.host.events[wait - 1].startsWith("FE FE 70 E0 08 00 05 FD"));
+    EXPECT_TRUE(bench.host.events[wait + 1].startsWith("FE FE 70 E0 0B FD"));
+    EXPECT_TRUE(bench.rig.memory(1, 5).isEmpty());
+    EXPECT_EQ(a.rowEntry(a.FindRow(5)), emptyMemory(5));
+    EXPECT_EQ(onDisk(bench.bankFile(1), 5), emptyMemory(5));
+    EXPECT_EQ(onDisk(bench.bankFile(1), 6)[ColDescription], "OTHER");
+}
+
+TEST(BankEditor, TransferToVfo) {
+    EditorBench bench;
+    writeBank(bench.bankFile(3), {memoryOf(12, "NET", 145500000)});
+    CDlgMem& c = bench.open(3);
+    vyxtest::pickMemory(c, 12);
+    bench.host.memoryMode = true;
+    vyxtest::click(c, IdTransfer);
+    EXPECT_EQ(hexOf(bench.radioFrames()),
+              "FE FE 70 E0 07 00 FD\nFE FE 70 E0 08 A0 03 FD\nFE FE 70 E0 08 00 12 FD\nFE FE 70 E0 0A FD");
+    EXPECT_FALSE(bench.host.memoryMode);
+    EXPECT_TRUE(bench.host.sawEvent("resync"));
+}
+
+TEST(BankEditor, DeleteBlockChecksTheRangeAndClearsOnlyIt) {
+    struct Case { const char* from; const char* to; bool valid; };
+    const Case cases[] = {{"10", "5", false}, {"0", "5", false}, {"3", "4", true}};
+    EditorBench bench;
+    writeBank(bench.bankFile(1), {memoryOf(2, "TWO", 145000000), memoryOf(3, "THREE", 145100000),
+                                  memoryOf(4, "FOUR", 145200000), memoryOf(5, "FIVE", 145300000)});
+    CDlgMem& a = bench.open(1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.from) + "-" + c.to);
+        vyxtest::MessageBoxRecorder boxes(IDYES);
+        bool stayedOpen = false;
+        vyxtest::onNextModal([&](QWidget* w) {
+            auto* ask = qobject_cast<CDelBlockMem*>(w);
+            ASSERT_TRUE(ask);
+            vyxtest::typeInto(*ask, 1333, c.from);
+            vyxtest::typeInto(*ask, 1334, c.to);
+            vyxtest::click(*ask, 1057);
+            stayedOpen = ask->isVisible();
+            if (stayedOpen) {
+                EXPECT_EQ(ask->focusWidget(), ask->GetDlgItem(1333));
+                ask->reject();
+            }
+        });
+        vyxtest::click(a, IdDeleteBlock);
+        ASSERT_FALSE(boxes.boxes.isEmpty());
+        if (!c.valid) {
+            EXPECT_TRUE(stayedOpen);
+            EXPECT_EQ(boxes.boxes[0].text, "Invalid memory, input memory from No. 1 to No.99");
+            EXPECT_TRUE(bench.radioFrames().isEmpty());
+            continue;
+        }
+        EXPECT_EQ(boxes.boxes[0].text, "Delete all memories from 3 to 4 ?");
+        EXPECT_EQ(bench.radioFrames().count(QByteArray::fromHex("FEFE70E00BFD")), 2);
+        const int off = bench.host.events.indexOf("polling off");
+        ASSERT_GE(off, 0);
+        EXPECT_LT(off, bench.host.events.indexOf(QRegularExpression("^FE FE 70 E0 08 FD.*")));
+        EXPECT_EQ(bench.host.events.last(), "polling on");
+        const BankFileContent file = readBankFile(bench.bankFile(1));
+        EXPECT_EQ(file.records.at(2)[ColDescription], "TWO");
+        EXPECT_EQ(file.records.at(3), emptyMemory(3));
+        EXPECT_EQ(file.records.at(4), emptyMemory(4));
+        EXPECT_EQ(file.records.at(5)[ColDescription], "FIVE");
+    }
+}
+
+TEST(BankEditor, RemapNumbersTheMemoriesInTheSortOrder) {
+    vyxtest::MessageBoxRecorder boxes(IDYES);
+    EditorBench bench;
+    writeBank(bench.bankFile(1), {memoryOf(1, "HIGH", 145500000), memoryOf(2, "MID", 144000000),
+                                  memoryOf(50, "LOW", 7050000)});
+    CDlgMem& a = bench.open(1);
+    vyxtest::clickHeader(a.grid(), ColRxFreq);
+    vyxtest::click(a, IdRemap);
+    EXPECT_EQ(boxes.boxes.value(0).text, "Remapping memory (from 1 to 99) using the current sort ?");
+    // The 96 empty memories (frequency 0) take the first numbers, then the lowest frequency.
+    const BankFileContent file = readBankFile(bench.bankFile(1));
+    EXPECT_EQ(file.records.at(97)[ColDescription], "LOW");
+    EXPECT_EQ(file.records.at(98)[ColDescription], "MID");
+    EXPECT_EQ(file.records.at(99)[ColDescription], "HIGH");
+    EXPECT_EQ(file.records.at(1), emptyMemory(1));
+    EXPECT_EQ(file.records.size(), 99u);
+    EXPECT_EQ(a.sortColumn, 0);
+    EXPECT_EQ(a.grid()->GetItemText(1, ColNumber), "01");
+    EXPECT_TRUE(bench.host.sawEvent("sync 1 2"));
+    EXPECT_TRUE(bench.host.pollingOn);
+}
+
+TEST(BankEditor, RemapStoppedPartWayKeepsTheOldNumbersAndSavesNothing) {
+    vyxtest::MessageBoxRecorder boxes(IDYES);
+    EditorBench bench;
+    writeBank(bench.bankFile(1), {memoryOf(1, "HIGH", 145500000), memoryOf(50, "LOW", 7050000)});
+    const QByteArray before = readAll(bench.bankFile(1));
+    CDlgMem& a = bench.open(1);
+    vyxtest::clickHeader(a.grid(), ColRxFreq);
+    bench.host.closingAfterChecks = 40;  // the main window closes while the remap runs
+    vyxtest::click(a, IdRemap);
+    EXPECT_EQ(readAll(bench.bankFile(1)), before);
+    QList<int> numbers;
+    for (int r = 1; r <= 99; ++r) numbers.append(int(leadingInteger(a.grid()->GetItemText(r, ColNumber))));
+    std::sort(numbers.begin(), numbers.end());
+    for (int i = 0; i < 99; ++i) EXPECT_EQ(numbers[i], i + 1);  // no number twice
+    EXPECT_EQ(a.rowEntry(a.FindRow(50))[ColDescription], "LOW");
+    EXPECT_FALSE(bench.host.sawEvent("sync"));
+    EXPECT_TRUE(bench.host.pollingOn);
+}
+
+TEST(BankEditor, RemapCancelledByTheUserKeepsTheOldNumbers) {
+    vyxtest::MessageBoxRecorder boxes(IDYES);
+    EditorBench bench;
+    writeBank(bench.bankFile(1), {memoryOf(1, "HIGH", 145500000), memoryOf(50, "LOW", 7050000)});
+    const QByteArray before = readAll(bench.bankFile(1));
+    CDlgMem& a = bench.open(1);
+    vyxtest::clickHeader(a.grid(), ColRxFreq);
+    vyxtest::onNextModal([](QWidget* w) {
+        // The progress window: its Cancel button, then Yes to "Abort operation".
+        for (auto* b : w->findChildren<QAbstractButton*>()) b->click();
+    });
+    vyxtest::click(a, IdRemap);
+    EXPECT_TRUE(std::any_of(boxes.boxes.begin(), boxes.boxes.end(),
+                            [](const auto& b) { return b.text == "Abort operation"; }));
+    EXPECT_EQ(readAll(bench.bankFile(1)), before);
+    EXPECT_EQ(a.rowEntry(a.FindRow(50))[ColDescription], "LOW");
+    EXPECT_EQ(a.rowEntry(a.FindRow(1))[ColDescription], "HIGH");
+}
+
+TEST(BankEditor, CutAndPasteMovesAMemoryBetweenBanks) {
+    vyxtest::MessageBoxRecorder boxes(IDYES);
+    EditorBench bench;
+    writeBank(bench.bankFile(1), {memoryOf(5, "REPEATER", 145500000, "DUP-", 144900000)});
+    writeBank(bench.bankFile(2), {memoryOf(10, "OLD", 430000000)});
+    CDlgMem& a = bench.open(1);
+    CDlgMem& b = bench.open(2);
+    a.activateWindow();
+
+    // Nothing copied yet: Paste is off; an empty memory cannot be copied.
+    vyxtest::clickCell(a.grid(), a.FindRow(6), ColDescription);
+    EXPECT_FALSE(a.GetDlgItem(IdCopy)->isEnabled());
+    EXPECT_FALSE(a.GetDlgItem(IdCut)->isEnabled());
+    EXPECT_FALSE(a.GetDlgItem(IdPaste)->isEnabled());
+    vyxtest::clickCell(a.grid(), a.FindRow(5), ColDescription);
+    EXPECT_TRUE(a.GetDlgItem(IdCut)->isEnabled());
+    vyxtest::click(a, IdCut);
+    EXPECT_TRUE(a.GetDlgItem(IdPaste)->isEnabled());
+    EXPECT_EQ(bench.host.clipboard.mode, MemoryClipboard::Cut);
+
+    // A cut pasted onto its own memory changes nothing.
+    vyxtest::click(a, IdPaste);
+    EXPECT_TRUE(bench.radioFrames().isEmpty());
+    EXPECT_EQ(a.rowEntry(a.FindRow(5))[ColDescription], "REPEATER");
+
+    b.activateWindow();
+    vyxtest::clickCell(b.grid(), b.FindRow(10), ColDescription);
+    vyxtest::click(b, IdPaste);
+    ASSERT_FALSE(boxes.boxes.isEmpty());
+    EXPECT_EQ(boxes.boxes[0].text, "ATTENTION: Overwrite memory 10 ?");
+    const QList<QByteArray> frames = bench.radioFrames();
+    ASSERT_GE(frames.size(), 2);
+    EXPECT_EQ(frames[0].mid(6, 3), QByteArray::fromHex("020010"));  // bank B, memory 10
+    EXPECT_EQ(frames[0].mid(6 + 38, 9), QByteArray("REPEATER\0", 9));
+    EXPECT_EQ(frames[0].mid(6 + 21, 5), QByteArray::fromHex("0000904401"));
+    EXPECT_EQ(frames.last(), QByteArray::fromHex("FEFE70E00BFD"));  // then the source is cleared
+    EXPECT_EQ(b.rowEntry(b.FindRow(10))[ColDescription], "REPEATER");
+    EXPECT_EQ(onDisk(bench.bankFile(2), 10)[ColOffset], "DUP-");
+    EXPECT_EQ(a.rowEntry(a.FindRow(5)), emptyMemory(5));
+    EXPECT_FALSE(bench.rig.memory(2, 10).isEmpty());
+
+    // A second paste of the same cut is a copy: the source is not asked for again.
+    bench.rig.clearReceived();
+    bench.host.events.clear();
+    vyxtest::clickCell(b.grid(), b.FindRow(11), ColDescription);
+    vyxtest::click(b, IdPaste);
+    EXPECT_EQ(b.rowEntry(b.FindRow(11))[ColDescription], "REPEATER");
+    EXPECT_FALSE(bench.host.sawEvent("delete bank memory"));
+    EXPECT_EQ(bench.radioFrames().size(), 2);
+}
+
+TEST(BankEditor, ACutIsKeptWhenThePasteIsRefused) {
+    vyxtest::MessageBoxRecorder boxes(IDYES);
+    EditorBench bench;
+    writeBank(bench.bankFile(1), {memoryOf(5, "REPEATER", 145500000)});
+    CDlgMem& a = bench.open(1);
+    vyxtest::clickCell(a.grid(), a.FindRow(5), ColDescription);
+    vyxtest::click(a, IdCut);
+    bench.host.upper = 100000000;  // the radio's limits change: 145.5 MHz can no longer be stored
+    vyxtest::clickCell(a.grid(), a.FindRow(8), ColDescription);
+    vyxtest::click(a, IdPaste);
+    EXPECT_TRUE(a.storeRefused);
+    EXPECT_FALSE(bench.host.sawEvent("delete bank memory"));
+    EXPECT_TRUE(bench.radioFrames().isEmpty());
+    EXPECT_EQ(onDisk(bench.bankFile(1), 5)[ColDescription], "REPEATER");
+    EXPECT_EQ(bench.host.clipboard.mode, MemoryClipboard::Cut);
+}
+
+TEST(BankEditor, ToneChosenInTheGridReachesTheRadioWhenTheRowIsLeft) {
+    EditorBench bench;
+    writeBank(bench.bankFile(1), {memoryOf(4, "TONE", 145500000)});
+    CDlgMem& a = bench.open(1);
+    CMyGridCtrl* g = a.grid();
+    bench.host.pickedTone = 100.0;
+    const QRect cell = vyxtest::cellRect(g, a.FindRow(4), ColRxTone);
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_TRUE(bench.host.sawEvent("pick tone 88.5"));
+    EXPECT_EQ(g->GetItemText(a.FindRow(4), ColRxTone), "100.0");
+    EXPECT_TRUE(bench.radioFrames().isEmpty());  // not before the cursor leaves the row
+    vyxtest::clickCell(g, a.FindRow(20), ColDescription);
+    const QList<QByteArray> frames = bench.radioFrames();
+    ASSERT_EQ(frames.size(), 2);
+    EXPECT_EQ(frames[0].mid(6, 3), QByteArray::fromHex("010004"));
+    EXPECT_EQ(frames[0].mid(6 + 12, 3), QByteArray::fromHex("001000"));
+    EXPECT_EQ(onDisk(bench.bankFile(1), 4)[ColRxTone], "100.0");
+}
+
+TEST(BankEditor, AFailedSaveKeepsTheOldFileAndStopsTheSynchronisation) {
+    vyxtest::MessageBoxRecorder boxes;
+    EditorBench bench;
+    writeBank(bench.bankFile(1), {memoryOf(5, "REPEATER", 145500000)});
+    const QByteArray before = readAll(bench.bankFile(1));
+    CDlgMem& a = bench.open(1);
+    a.grid()->SetItemText(a.FindRow(5), ColDescription, "CHANGED");
+    const QStringList files = QDir(bench.folder.path()).entryList(QDir::Files);
+    {
+        vyxtest::FullDisk full;
+        ASSERT_TRUE(full.active());
+        vyxtest::click(a, IdSync);
+    }
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_TRUE(boxes.boxes[0].text.startsWith("Impossible to save the memories : ")) << boxes.boxes[0].text.toStdString();
+    EXPECT_GT(boxes.boxes[0].text.size(), 34);  // with the system's reason
+    EXPECT_EQ(boxes.boxes[0].type & 0xF0, unsigned(MB_ICONERROR));
+    EXPECT_FALSE(bench.host.sawEvent("sync"));
+    EXPECT_EQ(readAll(bench.bankFile(1)), before);
+    EXPECT_EQ(QDir(bench.folder.path()).entryList(QDir::Files), files);  // no stray temporary file
+    // Once there is room again the same bank saves and the synchronisation runs.
+    vyxtest::click(a, IdSync);
+    EXPECT_TRUE(bench.host.sawEvent("sync 1 0"));
+    EXPECT_EQ(onDisk(bench.bankFile(1), 5)[ColDescription], "CHANGED");
+}
+
+TEST(BankEditor, ARemapThatCannotBeSavedKeepsTheOldNumbers) {
+    vyxtest::MessageBoxRecorder boxes(IDYES);
+    EditorBench bench;
+    writeBank(bench.bankFile(1), {memoryOf(1, "HIGH", 145500000), memoryOf(50, "LOW", 7050000)});
+    const QByteArray before = readAll(bench.bankFile(1));
+    CDlgMem& a = bench.open(1);
+    vyxtest::clickHeader(a.grid(), ColRxFreq);
+    {
+        vyxtest::FullDisk full;
+        vyxtest::click(a, IdRemap);
+    }
+    ASSERT_EQ(boxes.boxes.size(), 2);
+    EXPECT_TRUE(boxes.boxes[1].text.startsWith("Impossible to save the memories : "));
+    EXPECT_EQ(readAll(bench.bankFile(1)), before);
+    EXPECT_EQ(a.rowEntry(a.FindRow(50))[ColDescription], "LOW");
+    EXPECT_EQ(a.rowEntry(a.FindRow(1))[ColDescription], "HIGH");
+    EXPECT_EQ(a.sortColumn, int(ColRxFreq));
+    EXPECT_FALSE(bench.host.sawEvent("sync"));
+}
+
+TEST(BankEditor, AForeignBankFileIsNeverWrittenOver) {
+    vyxtest::MessageBoxRecorder boxes;
+    EditorBench bench;
+    const QByteArray foreign = "My shopping list\r\n01\r\nMILK\r\n";
+    bench.folder.write("MemA.Dat", foreign);
+    CDlgMem& a = bench.open(1);
+    EXPECT_TRUE(a.bankFileRefused());
+    EXPECT_EQ(vyxtest::namedRowsInOrder(a), QStringList());
+    a.hide();  // the bank is saved when hidden: nothing was entered, the file stays
+    EXPECT_EQ(readAll(bench.bankFile(1)), foreign);
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+
+    // A memory entered into the bank: the bank is written, the foreign file is kept aside.
+    bench.open(1);
+    vyxtest::pickMemory(a, 1);
+    vyxtest::typeInto(a, IdDescription, "NEW");
+    vyxtest::typeInto(a, IdRxFreq, "7050000");
+    vyxtest::click(a, IdSave);
+    EXPECT_EQ(onDisk(bench.bankFile(1), 1)[ColDescription], "NEW");
+    EXPECT_EQ(readAll(bench.bankFile(1) + ".refused"), foreign);
+}
+
+TEST(BankEditor, LoadFromFileTakesOnlyABankFile) {
+    vyxtest::MessageBoxRecorder boxes(IDYES);
+    EditorBench bench;
+    writeBank(bench.bankFile(1), {memoryOf(5, "ALPHA", 145500000), memoryOf(9, "NINE", 7050000)});
+    writeBank(bench.bankFile(3), {memoryOf(2, "OLD", 430000000)});
+    CDlgMem& a = bench.open(1);
+    CDlgMem& c = bench.open(3);
+    const QString copy = bench.folder.file("copies/bankA.mem");
+    QDir().mkpath(QFileInfo(copy).path());
+
+    auto fileDialog = [](const QString& path) {
+        return [path](QWidget* w) {
+            auto* d = qobject_cast<QFileDialog*>(w);
+            ASSERT_TRUE(d);
+            d->selectFile(path);
+            QMetaObject::invokeMethod(d, "accept", Qt::DirectConnection);
+        };
+    };
+    // Save To File from bank A, then over the same copy again (asked first).
+    vyxtest::onNextModal(fileDialog(copy));
+    vyxtest::click(a, IdSaveToFile);
+    EXPECT_EQ(readBankFile(copy).records.at(9)[ColDescription], "NINE");
+    EXPECT_EQ(bench.ini.GetString("MemorieA", "PathFileSalva"), QFileInfo(copy).absolutePath() + '/');
+    vyxtest::onNextModal(fileDialog(copy));
+    vyxtest::click(a, IdSaveToFile);
+    ASSERT_FALSE(boxes.boxes.isEmpty());
+    EXPECT_EQ(boxes.boxes.last().text, QString("The file <%1> exist.\n\nOverwrite ?").arg(copy));
+
+    // A foreign file: bank C keeps its memories, nothing is saved or sent.
+    const QString foreign = bench.folder.file("copies/notes.mem");
+    QFile f(foreign);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not a bank\r\n");
+    f.close();
+    const QByteArray cBefore = readAll(bench.bankFile(3));
+    vyxtest::onNextModal(fileDialog(foreign));
+    vyxtest::click(c, IdLoadFromFile);
+    EXPECT_EQ(c.rowEntry(c.FindRow(2))[ColDescription], "OLD");
+    EXPECT_EQ(readAll(bench.bankFile(3)), cBefore);
+    EXPECT_FALSE(bench.host.sawEvent("sync"));
+
+    // The copy of bank A loaded into bank C: C's memories, C's file, and the radio follows.
+    vyxtest::onNextModal(fileDialog(copy));
+    vyxtest::click(c, IdLoadFromFile);
+    EXPECT_EQ(c.rowEntry(c.FindRow(9))[ColDescription], "NINE");
+    EXPECT_EQ(c.rowEntry(c.FindRow(2)), emptyMemory(2));
+    EXPECT_EQ(onDisk(bench.bankFile(3), 5)[ColDescription], "ALPHA");
+    EXPECT_TRUE(bench.host.sawEvent("sync 3 1"));
+}
