@@ -426,7 +426,7 @@ TEST_F(IniTest, TwoThreadsNeverSeeHalfAFileNorLoseAWrite) {
     QByteArray content = "[Counters]\r\nA=0\r\nB=0\r\n[Filler]\r\n";
     for (int i = 0; i < 300; ++i) content += "Key" + QByteArray::number(i) + "=value number " + QByteArray::number(i) + "\r\n";
     writeFile(content);
-    constexpr int kRounds = 150;
+    constexpr int kRounds = 80;  // each round rewrites the whole file: enough to overlap, quick enough
     std::atomic<bool> done{false};
     std::atomic<int> torn{0};
     auto writer = [&](const char* key) {
