@@ -168,6 +168,7 @@ public:
 
 protected:
     bool OnInitDialog() override;
+    int HelpContextId() const override { return 230; }  // the bank editor's help topic
     void OnStart();
 };
 

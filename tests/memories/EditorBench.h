@@ -21,6 +21,8 @@
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTest>
 #include <QTimer>
 
@@ -187,6 +189,17 @@ inline QRect cellRect(CMyGridCtrl* g, int row, int col) {
 
 inline void clickCell(CMyGridCtrl* g, int row, int col) {
     QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, cellRect(g, row, col).center());
+}
+
+// A click on the check box drawn in a cell.
+inline void clickCheckBox(CMyGridCtrl* g, int row, int col) {
+    QStyleOptionViewItem opt;
+    opt.initFrom(g->viewport());
+    opt.rect = cellRect(g, row, col);
+    opt.features = QStyleOptionViewItem::HasCheckIndicator;
+    opt.widget = g;
+    const QRect box = g->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, g);
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, box.center());
 }
 
 inline void clickHeader(CMyGridCtrl* g, int col) {

@@ -186,6 +186,7 @@ TEST(BankEditor, SortingTwiceReversesAndTheSortIsKeptForTheBank) {
     vyxtest::clickHeader(g, ColDescription);
     EXPECT_EQ(vyxtest::namedRowsInOrder(a), QStringList({"CHARLIE", "BRAVO", "ALPHA"}));
     EXPECT_FALSE(a.sortAscending);
+    vyxtest::screenshot(&a, "memories_bank_sorted");
     vyxtest::clickHeader(g, ColRxFreq);  // another column starts ascending, by value not by text
     EXPECT_TRUE(a.sortAscending);
     EXPECT_EQ(vyxtest::namedRowsInOrder(a), QStringList({"CHARLIE", "BRAVO", "ALPHA"}));

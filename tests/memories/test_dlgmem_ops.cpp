@@ -362,3 +362,25 @@ TEST(BankEditor, LoadFromFileTakesOnlyABankFile) {
     EXPECT_EQ(onDisk(bench.bankFile(3), 5)[ColDescription], "ALPHA");
     EXPECT_TRUE(bench.host.sawEvent("sync 3 1"));
 }
+
+TEST(BankEditor, TheSelBoxStoresTheMemoryWithItsNewFlag) {
+    vyxtest::MessageBoxRecorder boxes;
+    EditorBench bench;
+    writeBank(bench.bankFile(1), {memoryOf(5, "REPEATER", 145500000)});
+    CDlgMem& a = bench.open(1);
+    CMyGridCtrl* g = a.grid();
+    vyxtest::clickCheckBox(g, a.FindRow(5), ColSelected);
+    EXPECT_TRUE(g->GetCheck(a.FindRow(5), ColSelected));
+    const QList<QByteArray> frames = bench.radioFrames();
+    ASSERT_EQ(frames.size(), 2);
+    EXPECT_EQ(quint8(frames[0][6 + 3]), 0x01);
+    EXPECT_EQ(onDisk(bench.bankFile(1), 5)[ColSelected], "1");
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+
+    // An empty memory cannot be stored: message 115 and the box goes back.
+    vyxtest::clickCheckBox(g, a.FindRow(6), ColSelected);
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_EQ(boxes.boxes[0].text, "Add a description to the highlighted memory");
+    EXPECT_FALSE(g->GetCheck(a.FindRow(6), ColSelected));
+    EXPECT_EQ(bench.radioFrames().size(), 2);
+}
