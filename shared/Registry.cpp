@@ -1,7 +1,9 @@
 #include "shared/Registry.h"
 
+#include <QDir>
 #include <QMutex>
 #include <QSettings>
+#include <QStandardPaths>
 
 namespace vyx {
 
@@ -71,6 +73,29 @@ bool deleteProfileValue(const QString& section, const QString& key, const QStrin
 
 }  // namespace vyx
 
+namespace {
+
+// Keys made by CreateKey live in the session's runtime folder, which the system empties when it
+// restarts: they and their values are gone after a restart, like volatile registry keys.
+QString volatileStorePath(const QString& application) {
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    return QDir(runtime.isEmpty() ? QDir::tempPath() : runtime)
+        .filePath(QStringLiteral("%1/%2.conf").arg(QLatin1String(vyx::kProfileVendor), application));
+}
+
+// A value that makes a created key exist before it has values of its own; never listed.
+const QString kKeyMarker = QStringLiteral("@vyx-key");
+
+bool hasGroup(QSettings& s, const QString& group) {
+    if (group.isEmpty()) return !s.allKeys().isEmpty();
+    s.beginGroup(group);
+    const bool exists = !s.allKeys().isEmpty() || !s.childGroups().isEmpty();
+    s.endGroup();
+    return exists;
+}
+
+}  // namespace
+
 CRegistry::CRegistry(HKEY_ROOT root) { (void)root; }
 
 CRegistry::~CRegistry() { Close(); }
@@ -89,16 +114,25 @@ bool CRegistry::parse(HKEY_ROOT root, const QString& path, Location& loc) {
 }
 
 std::unique_ptr<QSettings> CRegistry::settings() const {
-    auto s = std::make_unique<QSettings>(QString::fromLatin1(vyx::kProfileVendor), current_.application);
+    auto s = current_.isVolatile
+                 ? std::make_unique<QSettings>(volatileStorePath(current_.application), QSettings::IniFormat)
+                 : std::make_unique<QSettings>(QString::fromLatin1(vyx::kProfileVendor), current_.application);
     if (!current_.group.isEmpty()) s->beginGroup(current_.group);
     return s;
 }
 
-bool CRegistry::groupExists(const Location& loc) const {
-    QSettings s(QString::fromLatin1(vyx::kProfileVendor), loc.application);
-    if (loc.group.isEmpty()) return !s.allKeys().isEmpty();
-    s.beginGroup(loc.group);
-    return !s.allKeys().isEmpty() || !s.childGroups().isEmpty();
+bool CRegistry::groupExists(Location& loc) const {
+    QSettings persistent(QString::fromLatin1(vyx::kProfileVendor), loc.application);
+    if (hasGroup(persistent, loc.group)) {
+        loc.isVolatile = false;
+        return true;
+    }
+    QSettings runtime(volatileStorePath(loc.application), QSettings::IniFormat);
+    if (hasGroup(runtime, loc.group)) {
+        loc.isVolatile = true;
+        return true;
+    }
+    return false;
 }
 
 bool CRegistry::KeyExists(HKEY_ROOT root, const QString& path) { return Open(root, path); }
@@ -124,6 +158,14 @@ bool CRegistry::OpenSubKey(const QString& path) {
 bool CRegistry::CreateKey(HKEY_ROOT root, const QString& path) {
     Location loc;
     if (!parse(root, path, loc)) return false;
+    if (!groupExists(loc)) {
+        // A new key is volatile; it exists from now on, also before it has values.
+        loc.isVolatile = true;
+        QSettings runtime(volatileStorePath(loc.application), QSettings::IniFormat);
+        runtime.setValue(loc.group.isEmpty() ? kKeyMarker : loc.group + '/' + kKeyMarker, true);
+        runtime.sync();
+        if (runtime.status() != QSettings::NoError) return false;
+    }
     current_ = loc;
     open_ = true;
     return true;
@@ -137,16 +179,21 @@ void CRegistry::Close() {
 bool CRegistry::DeleteKey(HKEY_ROOT root, const QString& path) {
     Location loc;
     if (!parse(root, path, loc) || !groupExists(loc)) return false;
-    QSettings s(QString::fromLatin1(vyx::kProfileVendor), loc.application);
-    if (loc.group.isEmpty())
-        s.clear();
-    else
-        s.remove(loc.group);
-    s.sync();
-    return s.status() == QSettings::NoError;
+    QSettings persistent(QString::fromLatin1(vyx::kProfileVendor), loc.application);
+    QSettings runtime(volatileStorePath(loc.application), QSettings::IniFormat);
+    for (QSettings* s : {&persistent, &runtime}) {
+        if (loc.group.isEmpty())
+            s->clear();
+        else
+            s->remove(loc.group);
+        s->sync();
+    }
+    return persistent.status() == QSettings::NoError && runtime.status() == QSettings::NoError;
 }
 
-bool CRegistry::ValueExists(const QString& name) const { return open_ && settings()->contains(name); }
+bool CRegistry::ValueExists(const QString& name) const {
+    return open_ && name != kKeyMarker && settings()->contains(name);
+}
 
 bool CRegistry::DeleteValue(const QString& name) {
     if (!open_) return false;

@@ -51,7 +51,8 @@ public:
     bool KeyExists(HKEY_ROOT root, const QString& path);
     bool Open(HKEY_ROOT root, const QString& path);
     bool OpenSubKey(const QString& path);
-    // Creates root\path (or opens it when it exists) as the current key.
+    // Creates root\path (or opens it when it exists) as the current key. A key it creates is
+    // volatile: it and its values are gone when the system restarts.
     bool CreateKey(HKEY_ROOT root, const QString& path);
     void Close();
     bool DeleteKey(HKEY_ROOT root, const QString& path);
@@ -82,10 +83,12 @@ private:
     struct Location {
         QString application;
         QString group;
+        bool isVolatile = false;  // made by CreateKey: gone when the system restarts
     };
     static bool parse(HKEY_ROOT root, const QString& path, Location& loc);
     std::unique_ptr<QSettings> settings() const;
-    bool groupExists(const Location& loc) const;
+    // Whether the key exists, in the profile or among the volatile keys (which `loc` then says).
+    bool groupExists(Location& loc) const;
 
     bool open_ = false;
     Location current_;

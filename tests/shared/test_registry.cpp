@@ -1,7 +1,9 @@
 // The registry profile (QSettings of vendor OSTREL) and the key wrapper the driver uses.
 #include "shared/Registry.h"
 
+#include <QDir>
 #include <QSettings>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +14,7 @@ protected:
     void SetUp() override {
         QSettings("OSTREL", "IC7000VYX").clear();
         QSettings("OSTREL", "VYXClient2").clear();
+        QDir(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + "/OSTREL").removeRecursively();
         vyx::setProfileApplication(QString());
     }
     void TearDown() override { SetUp(); }
@@ -99,6 +102,34 @@ TEST_F(RegistryTest, NumbersArraysRectsAndPoints) {
     CRegistry other;
     EXPECT_TRUE(other.DeleteKey(HKEY_CURRENT_USER, "Software\\OSTREL\\VYXClient2\\Test"));
     EXPECT_FALSE(other.KeyExists(HKEY_CURRENT_USER, "Software\\OSTREL\\VYXClient2\\Test"));
+}
+
+TEST_F(RegistryTest, CreatedKeysAreGoneAfterARestart) {
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    ASSERT_FALSE(runtime.isEmpty());
+    CRegistry reg;
+    ASSERT_TRUE(reg.CreateKey(HKEY_CURRENT_USER, "Software\\OSTREL\\VYXClient2\\Session"));
+    CRegistry other;
+    EXPECT_TRUE(other.KeyExists(HKEY_CURRENT_USER, "Software\\OSTREL\\VYXClient2\\Session")) << "exists before it has values";
+    EXPECT_FALSE(other.ValueExists("@vyx-key"));
+    ASSERT_TRUE(reg.WriteString("Peer", "10.0.0.7"));
+    QString peer;
+    ASSERT_TRUE(other.ReadString("Peer", peer));
+    EXPECT_EQ(peer, "10.0.0.7");
+    EXPECT_FALSE(QSettings("OSTREL", "VYXClient2").contains("Session/Peer")) << "not in the lasting profile";
+
+    // A key that is already in the profile is opened, and what is written there lasts.
+    ASSERT_TRUE(vyx::writeProfileString("Setup", "LastPath", "/srv/vyx/"));
+    ASSERT_TRUE(reg.CreateKey(HKEY_CURRENT_USER, "Software\\OSTREL\\IC7000VYX\\Setup"));
+    ASSERT_TRUE(reg.WriteString("Added", "yes"));
+    EXPECT_EQ(QSettings("OSTREL", "IC7000VYX").value("Setup/Added").toString(), "yes");
+
+    // A restart empties the runtime folder.
+    reg.Close();
+    other.Close();
+    ASSERT_TRUE(QDir(runtime + "/OSTREL").removeRecursively());
+    EXPECT_FALSE(other.KeyExists(HKEY_CURRENT_USER, "Software\\OSTREL\\VYXClient2\\Session"));
+    EXPECT_TRUE(other.KeyExists(HKEY_CURRENT_USER, "Software\\OSTREL\\IC7000VYX\\Setup"));
 }
 
 }  // namespace
