@@ -247,9 +247,15 @@ void CDlgMem::setCursor(int row, int col) {
 
 // ---- bank file -------------------------------------------------------------------------------
 
+QString CDlgMem::ownFilePath() const {
+    // MemA.Dat may have come from another system as MEMA.DAT: the file there is the bank's.
+    const QFileInfo info(bankFilePath);
+    return resolveFile(info.path(), info.fileName());
+}
+
 BankLoadStatus CDlgMem::LoadBankFile(const QString& path) {
     const bool own = path.isEmpty();
-    const QString file = own ? bankFilePath : path;
+    const QString file = own ? ownFilePath() : path;
     const BankFileContent content = readBankFile(file);
     if (content.status != BankLoadStatus::Loaded) {
         if (!own) {
@@ -299,14 +305,15 @@ BankLoadStatus CDlgMem::LoadBankFile(const QString& path) {
 
 bool CDlgMem::keepRefusedFile() {
     // The bank's own file could not be read: keep it beside the new one under another name.
-    QString aside = bankFilePath + ".refused";
-    for (int i = 1; QFileInfo::exists(aside); ++i) aside = bankFilePath + QString(".refused%1").arg(i);
-    return replaceFile(bankFilePath, aside);
+    const QString file = ownFilePath();
+    QString aside = file + ".refused";
+    for (int i = 1; QFileInfo::exists(aside); ++i) aside = file + QString(".refused%1").arg(i);
+    return replaceFile(file, aside);
 }
 
 bool CDlgMem::SaveBankFile(const QString& path) {
     const bool own = path.isEmpty();
-    const QString file = own ? bankFilePath : path;
+    const QString file = own ? ownFilePath() : path;
     const QList<MemoryEntry> rows = displayRows();
     if (own && bankFileRefused_) {
         if (rows == emptyRows()) return true;  // nothing entered: the unreadable file stays as it is
@@ -561,8 +568,9 @@ void CDlgMem::DeleteMemory(int number) {
             shownForDelete = true;
         }
     });
-    MemoryEntry e = rowEntry(row);
-    setRowEntry(row, emptyMemory(int(leadingInteger(e[ColNumber]))));
+    // Showing the editor reloads the bank, which may sort it: find the memory again.
+    const int cleared = FindRow(number);
+    if (cleared >= 1) setRowEntry(cleared, emptyMemory(number));
     if (grid_) grid_->Refresh();
     if (shownForDelete) host_->ShowMemoryBank(false, bank, 0);
     LoadRowIntoFields();

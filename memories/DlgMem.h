@@ -137,6 +137,7 @@ private:
     void setChecked(int id, bool on);
     QList<vyx::MemoryEntry> emptyRows() const;
     bool keepRefusedFile();
+    QString ownFilePath() const;
     void applyRestoreRect();
 
     CMyGridCtrl* grid_ = nullptr;

@@ -34,6 +34,17 @@ TEST(BankEditor, GridHoldsTheBankAndAnEmptyBankStartsWithoutAFile) {
     EXPECT_EQ(bench.ini.GetInt("MemorieA", "RigaCorrente", -1), 1);
 }
 
+TEST(BankEditor, TheBankFileIsFoundWhateverItsLetterCase) {
+    EditorBench bench;
+    writeBank(bench.folder.file("MEMA.DAT"), {memoryOf(3, "UPPER", 7050000)});
+    CDlgMem& a = bench.open(1);
+    EXPECT_EQ(a.rowEntry(a.FindRow(3))[ColDescription], "UPPER");
+    a.grid()->SetItemText(a.FindRow(3), ColDescription, "SAVED");
+    a.hide();
+    EXPECT_EQ(QDir(bench.folder.path()).entryList({"*.dat", "*.DAT"}, QDir::Files), QStringList({"MEMA.DAT"}));
+    EXPECT_EQ(onDisk(bench.folder.file("MEMA.DAT"), 3)[ColDescription], "SAVED");
+}
+
 TEST(BankEditor, SavingTheRepeaterSendsTheExactFrameTwiceAndKeepsItOnDisk) {
     vyxtest::MessageBoxRecorder boxes;
     EditorBench bench;
