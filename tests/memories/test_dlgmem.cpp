@@ -363,3 +363,39 @@ TEST(StoreCurrentSetting, FillsTheChosenEditorFromTheRigAndSendsNothing) {
     EXPECT_TRUE(boxes.boxes[0].text.startsWith("Sorry but this feature"));
     EXPECT_FALSE(editors[0]->isVisible());
 }
+
+TEST(BankEditor, InMemoryModeTheRadioFollowsTheCursor) {
+    EditorBench bench;
+    writeBank(bench.bankFile(2), {memoryOf(4, "RPT", 145500000, "DUP-", 144900000), memoryOf(8, "SIMPLEX", 7050000)});
+    CDlgMem& b = bench.open(2);
+    b.SetBankCaption("Home");
+    EXPECT_EQ(b.windowTitle(), "IC7000VYX - Memory Bank  B - Home");
+
+    vyxtest::clickCell(b.grid(), b.FindRow(8), ColDescription);  // VFO mode: nothing goes to the page
+    EXPECT_EQ(bench.host.pageMemoryIndex, -1);
+    bench.host.memoryMode = true;
+    vyxtest::clickCell(b.grid(), b.FindRow(4), ColDescription);
+    EXPECT_EQ(bench.host.pageBankIndex, 1);
+    EXPECT_EQ(bench.host.pageMemoryIndex, 3);
+    EXPECT_TRUE(bench.host.sawEvent("memory mode"));
+    EXPECT_TRUE(bench.host.dupMinus);
+    EXPECT_FALSE(bench.host.dupPlus);
+
+    // Memory Mode off on the editor returns the radio to the VFO through the page.
+    b.activateWindow();
+    QApplication::processEvents();
+    bench.host.events.clear();
+    auto* mode = b.DlgItem<QAbstractButton>(1291);
+    mode->setChecked(true);
+    vyxtest::click(b, 1291);
+    EXPECT_FALSE(bench.host.memoryMode);
+    EXPECT_EQ(bench.host.events.value(0), "vfo mode");
+
+    // Save and Active: the memory is stored, then selected on the radio.
+    bench.host.events.clear();
+    vyxtest::pickMemory(b, 8);
+    vyxtest::click(b, 1044);
+    EXPECT_EQ(bench.radioFrames().size(), 2);
+    EXPECT_TRUE(bench.host.memoryMode);
+    EXPECT_EQ(bench.host.pageMemoryIndex, 7);
+}
