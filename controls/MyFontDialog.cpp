@@ -1,6 +1,7 @@
 #include "controls/MyFontDialog.h"
 
 #include "controls/DialogBuilder.h"
+#include "platform/MessageBoxService.h"
 #include "resources/DialogTable.h"
 
 #include <QAbstractButton>
@@ -8,6 +9,7 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -225,6 +227,12 @@ QString CMyFontDialog::HelpFile() { return g_helpFile; }
 
 bool CMyFontDialog::OpenHelp(int contextId) {
     if (g_helpFile.isEmpty()) return false;
+    if (!QFileInfo(g_helpFile).isFile()) {
+        // As the help viewer would: say which file is missing rather than do nothing.
+        vyx::messageBox(QStringLiteral("The help file cannot be opened:\n%1").arg(QDir::toNativeSeparators(g_helpFile)),
+                        QString(), vyx::MB_OK | vyx::MB_ICONEXCLAMATION);
+        return false;
+    }
     QUrl url = QUrl::fromLocalFile(QFileInfo(g_helpFile).absoluteFilePath());
     url.setFragment(QString::number(contextId));
     return QDesktopServices::openUrl(url);

@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDial>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +21,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QPointer>
 #include <QTimer>
@@ -284,14 +286,17 @@ public slots:
 TEST(MyFontDialog, F1OpensTheHelpFileAtTheContext) {
     UrlCatcher catcher;
     QDesktopServices::setUrlHandler("file", &catcher, "open");
-    CMyFontDialog::SetHelpFile("/tmp/vyx-help/IC7000VYX.html");
+    QTemporaryDir helpDir;
+    const QString help = helpDir.filePath("IC7000VYX.html");
+    QFile(help).open(QIODevice::WriteOnly);
+    CMyFontDialog::SetHelpFile(help);
     LanguageLikeDialog dlg;
     dlg.helpContext = 230;
     ASSERT_TRUE(dlg.Create(101, nullptr));
     dlg.show();
     QTest::keyClick(dlg.GetDlgItem(1003), Qt::Key_F1);
     ASSERT_EQ(catcher.urls.size(), 1);
-    EXPECT_EQ(catcher.urls[0].toLocalFile(), "/tmp/vyx-help/IC7000VYX.html");
+    EXPECT_EQ(catcher.urls[0].toLocalFile(), help);
     EXPECT_EQ(catcher.urls[0].fragment(), "230");
     EXPECT_TRUE(dlg.isVisible());
 
@@ -299,6 +304,17 @@ TEST(MyFontDialog, F1OpensTheHelpFileAtTheContext) {
     dlg.helpContext = 0;
     QTest::keyClick(&dlg, Qt::Key_F1);
     EXPECT_EQ(catcher.urls.size(), 1);
+
+    // A help file that is not there: the user is told which one, nothing is opened.
+    {
+        vyxtest::MessageBoxRecorder boxes;
+        CMyFontDialog::SetHelpFile(helpDir.filePath("Missing.html"));
+        dlg.helpContext = 230;
+        QTest::keyClick(&dlg, Qt::Key_F1);
+        ASSERT_EQ(boxes.boxes.size(), 1);
+        EXPECT_TRUE(boxes.boxes[0].text.contains("Missing.html")) << boxes.boxes[0].text.toStdString();
+        EXPECT_EQ(catcher.urls.size(), 1);
+    }
 
     // No help file named: nothing to open.
     CMyFontDialog::SetHelpFile(QString());
@@ -330,7 +346,7 @@ TEST(MyFontDialog, ItemTextsByIdAndScreenshot) {
 namespace {
 class HostDialog : public CMyFontDialog {
 public:
-    HostDialog() : CMyFontDialog(102, nullptr) {}
+    HostDialog() : CMyFontDialog() {}
     QList<int> commands;
     bool OnCommand(int id, int code) override {
         commands.append(id);
@@ -340,8 +356,7 @@ public:
 }  // namespace
 
 TEST(TabPageSSL, IsAChildThatIgnoresEnterAndEscape) {
-    HostDialog host;
-    ASSERT_TRUE(host.Create(102, nullptr));
+    HostDialog host;  // a window of its own, without controls
     host.show();
     CTabPageSSL page(101, &host);
     ASSERT_TRUE(page.Create(101, &host));
@@ -360,7 +375,6 @@ TEST(TabPageSSL, IsAChildThatIgnoresEnterAndEscape) {
 
 TEST(TabPageSSL, CommandsReachTheParentOnlyWhenForwarded) {
     HostDialog host;
-    ASSERT_TRUE(host.Create(102, nullptr));
     CTabPageSSL page(101, &host);
     ASSERT_TRUE(page.Create(101, &host));
     page.show();
