@@ -2,11 +2,14 @@
 // version record.
 #include "netdriver/DriverUiImpl.h"
 #include "netdriver/VYXClient2App.h"
+#include "platform/MessageBoxService.h"
 #include "platform/RigDriverApi.h"
+#include "platform/WinTypes.h"
 #include "shared/VersionInfo.h"
 
 #include <QFileInfo>
 
+#include <cstdio>
 #include <dlfcn.h>
 
 VYX_VERSION_RECORD(2, 0, 0, 1,
@@ -23,9 +26,6 @@ namespace {
 
 using vyx::net::CVYXClient2App;
 
-CVYXClient2App* g_driverApp = nullptr;
-vyx::net::DialogDriverUi* g_ui = nullptr;
-
 QString moduleFolder() {
     Dl_info info{};
     if (dladdr(reinterpret_cast<void*>(&moduleFolder), &info) && info.dli_fname)
@@ -33,47 +33,70 @@ QString moduleFolder() {
     return QString();
 }
 
-__attribute__((constructor)) void libraryStart() {
-    g_driverApp = new CVYXClient2App;
-    g_ui = new vyx::net::DialogDriverUi;
-    g_driverApp->setUi(g_ui);
-    g_driverApp->InitInstance(moduleFolder());
+// The first answer a box of this style offers (IDOK, IDYES, IDABORT, IDRETRY).
+int firstButton(unsigned style) {
+    switch (style & 0xF) {
+    case vyx::MB_ABORTRETRYIGNORE: return vyx::IDABORT;
+    case vyx::MB_YESNOCANCEL:
+    case vyx::MB_YESNO: return vyx::IDYES;
+    case vyx::MB_RETRYCANCEL: return vyx::IDRETRY;
+    default: return vyx::IDOK;
+    }
 }
 
-__attribute__((destructor)) void libraryEnd() {
-    if (!g_driverApp)
-        return;
-    g_driverApp->ExitInstance();
-    delete g_driverApp;
-    g_driverApp = nullptr;
-    delete g_ui;
-    g_ui = nullptr;
+// The driver's one application object. It is made on the first call of an export, once every
+// static object of the library exists (a load-time constructor function could run before the
+// library's own static objects are initialised), and it is destroyed before them when the
+// library is unloaded.
+struct DriverInstance {
+    vyx::net::DialogDriverUi ui;
+    CVYXClient2App app;
+
+    DriverInstance() {
+        // As in the program: with VYX_TEST_MESSAGE_BOXES=1 the driver's message boxes are printed
+        // to standard error and answered with their first button, so a headless run never blocks.
+        if (qEnvironmentVariableIntValue("VYX_TEST_MESSAGE_BOXES") == 1) {
+            vyx::setMessageBoxHook([](const QString& text, const QString& caption, unsigned style) {
+                std::fprintf(stderr, "message box: %s: %s\n", qPrintable(caption), qPrintable(text));
+                std::fflush(stderr);
+                return firstButton(style);
+            });
+        }
+        app.setUi(&ui);
+        app.InitInstance(moduleFolder());
+    }
+    ~DriverInstance() { app.ExitInstance(); }
+};
+
+CVYXClient2App* driverApp() {
+    static DriverInstance instance;
+    return &instance.app;
 }
 
 }  // namespace
 
 VYX_DRIVER_EXPORT int DrvInit(RigHostHandle window, unsigned dataMessage, unsigned audioMessage, unsigned helpMessage) {
-    return g_driverApp->Init(window, dataMessage, audioMessage, helpMessage);
+    return driverApp()->Init(window, dataMessage, audioMessage, helpMessage);
 }
-VYX_DRIVER_EXPORT void DrvStop() { g_driverApp->Stop(); }
-VYX_DRIVER_EXPORT std::intptr_t DrvGetBuffRx(int slot) { return g_driverApp->RxSlotAddress(slot); }
+VYX_DRIVER_EXPORT void DrvStop() { driverApp()->Stop(); }
+VYX_DRIVER_EXPORT std::intptr_t DrvGetBuffRx(int slot) { return driverApp()->RxSlotAddress(slot); }
 VYX_DRIVER_EXPORT int DrvSendCommand(const std::uint8_t* bytes, int length) {
-    return g_driverApp->SendCommand(bytes, length) ? 1 : 0;
+    return driverApp()->SendCommand(bytes, length) ? 1 : 0;
 }
-VYX_DRIVER_EXPORT std::intptr_t DrvGetBuffAudio(int offset) { return g_driverApp->AudioAddress(offset); }
+VYX_DRIVER_EXPORT std::intptr_t DrvGetBuffAudio(int offset) { return driverApp()->AudioAddress(offset); }
 VYX_DRIVER_EXPORT int DrvSetup(RigHostHandle window, unsigned helpMessage) {
-    return g_driverApp->Setup(window, helpMessage) ? 1 : 0;
+    return driverApp()->Setup(window, helpMessage) ? 1 : 0;
 }
-VYX_DRIVER_EXPORT void DrvPTT(int on) { g_driverApp->SetPtt(on); }
-VYX_DRIVER_EXPORT int DrvIsSupportAudio() { return g_driverApp->IsSupportAudio() ? 1 : 0; }
+VYX_DRIVER_EXPORT void DrvPTT(int on) { driverApp()->SetPtt(on); }
+VYX_DRIVER_EXPORT int DrvIsSupportAudio() { return driverApp()->IsSupportAudio() ? 1 : 0; }
 VYX_DRIVER_EXPORT int DrvIsSupportPTT() { return 1; }
 VYX_DRIVER_EXPORT void DrvAudioPause(int) {}
-VYX_DRIVER_EXPORT int DrvOpenCom(int port) { return g_driverApp->OpenCom(port) ? 1 : 0; }
-VYX_DRIVER_EXPORT int DrvCloseCom() { return g_driverApp->CloseCom() ? 1 : 0; }
-VYX_DRIVER_EXPORT int DrvSetDTR(int port, int state) { return g_driverApp->SetDtr(port, state) ? 1 : 0; }
-VYX_DRIVER_EXPORT int DrvSetRTS(int port, int state) { return g_driverApp->SetRts(port, state) ? 1 : 0; }
-VYX_DRIVER_EXPORT int DrvIsConnected() { return g_driverApp->IsConnected() ? 1 : 0; }
-VYX_DRIVER_EXPORT void DrvRecMessage(int offset, int length) { g_driverApp->SendRecordedMessage(offset, length); }
+VYX_DRIVER_EXPORT int DrvOpenCom(int port) { return driverApp()->OpenCom(port) ? 1 : 0; }
+VYX_DRIVER_EXPORT int DrvCloseCom() { return driverApp()->CloseCom() ? 1 : 0; }
+VYX_DRIVER_EXPORT int DrvSetDTR(int port, int state) { return driverApp()->SetDtr(port, state) ? 1 : 0; }
+VYX_DRIVER_EXPORT int DrvSetRTS(int port, int state) { return driverApp()->SetRts(port, state) ? 1 : 0; }
+VYX_DRIVER_EXPORT int DrvIsConnected() { return driverApp()->IsConnected() ? 1 : 0; }
+VYX_DRIVER_EXPORT void DrvRecMessage(int offset, int length) { driverApp()->SendRecordedMessage(offset, length); }
 VYX_DRIVER_EXPORT void DrvAudioStop() {}
 VYX_DRIVER_EXPORT void DrvAudioStart() {}
 VYX_DRIVER_EXPORT int DrvSupportMainRecording() { return 0; }

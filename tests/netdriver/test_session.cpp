@@ -480,6 +480,9 @@ TEST_F(Session, StoredPasswordFileIsReadableByItsOwnerOnly) {
     const QByteArray text = f.readAll();
     EXPECT_FALSE(text.contains("hunter2"));
     EXPECT_EQ(s.plainPasswordForDialog(), "hunter2");
+    // The host rewrites the whole file for any other key: it stays private.
+    ASSERT_TRUE(app->ini().WriteString("Setup", "Language", "English.lng"));
+    EXPECT_EQ(QFile::permissions(path) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
     // A password the scrambling would cut short is not stored.
     const ScrambleTable t = s.scrambleTable();
     QByteArray bad = "ab";

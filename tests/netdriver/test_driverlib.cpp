@@ -1,0 +1,188 @@
+// Drivers/VYXClient2.dll loaded as the program loads it (by name from Setup\Driver through the
+// program's binding) from a temporary program folder, talking to the LAN test server with the
+// simulated transceiver behind it.
+#include "TestSupport.h"
+#include "app/RigDriver.h"
+#include "simulator/lanserver/LanRigBridge.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryFile>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+using namespace vyx;
+using vyxsim::LanServer;
+
+namespace {
+
+// Everything written to standard error (where the driver prints its message boxes in test mode)
+// while the object lives.
+class StderrCapture {
+public:
+    StderrCapture() {
+        file_.open();
+        std::fflush(stderr);
+        saved_ = ::dup(2);
+        ::dup2(file_.handle(), 2);
+    }
+    ~StderrCapture() { restore(); }
+    QByteArray text() {
+        std::fflush(stderr);
+        QFile f(file_.fileName());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    void restore() {
+        if (saved_ < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(saved_, 2);
+        ::close(saved_);
+        saved_ = -1;
+    }
+
+private:
+    QTemporaryFile file_;
+    int saved_ = -1;
+};
+
+class DriverLibrary : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qputenv("VYX_TEST_MESSAGE_BOXES", "1");
+        ASSERT_TRUE(server.start());
+        QSettings host(QStringLiteral("OSTREL"), QStringLiteral("IC7000VYX"));
+        host.setValue(QStringLiteral("Setup/LastPath"), folder.path() + QStringLiteral("/"));
+        host.sync();
+        writeIni("[Setup]\r\nLanguage=Test.lng\r\nIndirizzo=112\r\n"
+                 "[VYXClient2]\r\nServer=127.0.0.1\r\nPort=" + QByteArray::number(server.port()) +
+                 "\r\nAudioOn=0\r\nAutoConnect=1\r\n");
+        folder.write(QStringLiteral("Drivers/VYXClient2Test.lng"),
+                     "#IC7000VYX-LANGUAGE# Test\r\n\"Wrong Password\"=\"Falsches Kennwort\"\r\n");
+        QString error;
+        ASSERT_TRUE(LoadDriverFromSetting(QStringLiteral("VYXClient2.dll - Client for lan CAT Control 2.0.0.1"),
+                                          &dummy, &error))
+            << error.toStdString();
+        window = std::make_unique<QObject>();
+        RigDriverHostWindow::Handlers h;
+        h.pushReceived = [this](const std::uint8_t* b, int n) { received.append(reinterpret_cast<const char*>(b), n); };
+        h.receiveError = [this] { ++receiveErrors; };
+        hostWindow = std::make_unique<RigDriverHostWindow>(window.get(), h);
+    }
+    void TearDown() override {
+        if (hostWindow)
+            hostWindow->StopDriver();
+        hostWindow.reset();
+        FreeRigDriver();
+        server.stop();
+    }
+    void writeIni(const QByteArray& text) { folder.write(QStringLiteral("IC7000VYX.ini"), text); }
+    int init() { return g_rigDriver.DrvInit(hostWindow->handle(), WM_DRIVER_DATA, WM_DRIVER_AUDIO, WM_DRIVER_HELP); }
+    int send(const char* hex) {
+        const QByteArray f = QByteArray::fromHex(hex);
+        return g_rigDriver.DrvSendCommand(reinterpret_cast<const std::uint8_t*>(f.constData()), int(f.size()));
+    }
+
+    vyxtest::TempProgramFolder folder;
+    vyxsim::SimulatedRig rig;
+    LanServer server;
+    vyxsim::LanRigBridge bridge{server, rig};
+    bool dummy = true;
+    std::unique_ptr<QObject> window;
+    std::unique_ptr<RigDriverHostWindow> hostWindow;
+    QByteArray received;
+    int receiveErrors = 0;
+};
+
+}  // namespace
+
+TEST_F(DriverLibrary, AnswersTheQueriesBeforeAnySession) {
+    EXPECT_FALSE(dummy);
+    EXPECT_EQ(g_rigDriver.DrvIsConnected(), 0);
+    EXPECT_EQ(g_rigDriver.DrvIsSupportPTT(), 1);
+    EXPECT_EQ(g_rigDriver.DrvSupportMainRecording(), 0);
+    EXPECT_EQ(g_rigDriver.DrvSupportRecording(), 0);
+    char a[8] = {}, b[8] = {};
+    EXPECT_EQ(g_rigDriver.DrvRecording(1, a, b, 0, 0), 0);
+    EXPECT_EQ(g_rigDriver.DrvSendWav("x.wav"), 0);
+    EXPECT_EQ(g_rigDriver.DrvDisableLocalRecorder(), 1);
+    // Nothing can go out without a session.
+    EXPECT_EQ(send("fefe70e003fd"), 0);
+    EXPECT_EQ(g_rigDriver.DrvOpenCom(1), 0);
+    EXPECT_EQ(g_rigDriver.DrvCloseCom(), 0);
+    EXPECT_EQ(g_rigDriver.DrvSetDTR(0, 1), 0);
+    EXPECT_EQ(g_rigDriver.DrvSetRTS(0, 1), 0);
+    g_rigDriver.DrvPTT(1);
+    g_rigDriver.DrvAudioPause(1);
+    g_rigDriver.DrvAudioStop();
+    g_rigDriver.DrvAudioStart();
+    g_rigDriver.DrvRecMessage(0, 10);
+    g_rigDriver.DrvStop();  // no session: nothing to do
+    // Full pointers into this process's ring and audio area; slots 256 bytes apart.
+    const std::intptr_t slot0 = g_rigDriver.DrvGetBuffRx(0);
+    ASSERT_NE(slot0, 0);
+    EXPECT_EQ(g_rigDriver.DrvGetBuffRx(5) - slot0, 1280);
+    EXPECT_EQ(g_rigDriver.DrvGetBuffRx(32), 0);
+    EXPECT_NE(g_rigDriver.DrvGetBuffAudio(0), 0);
+    EXPECT_EQ(g_rigDriver.DrvGetBuffAudio(100) - g_rigDriver.DrvGetBuffAudio(0), 100);
+    reinterpret_cast<std::uint8_t*>(slot0)[255] = 0x5A;  // the whole slot is ours
+    EXPECT_EQ(server.connections(), 0);
+    // The driver keeps its own folder in its profile.
+    EXPECT_EQ(QSettings("OSTREL", "VYXClient2").value("Setup/LastPath").toString(), folder.file("Drivers") + "/");
+}
+
+TEST_F(DriverLibrary, SessionCarriesCivAndPttToTheRadioAndReportsTheDrop) {
+    ASSERT_EQ(init(), 13);  // AutoConnect: the Access Control dialog connects at once
+    ASSERT_TRUE(QTest::qWaitFor([] { return g_rigDriver.DrvIsConnected() != 0; }, 3000));
+    EXPECT_EQ(g_rigDriver.DrvIsSupportAudio(), 0);  // AudioOn=0
+
+    // Read the frequency: the radio's answer comes back through the ring to the host.
+    EXPECT_EQ(send("fefe70e003fd"), 1);
+    const int hz = rig.state().frequency();
+    ASSERT_GT(hz, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received.contains(QByteArray::fromHex("fefee07003")); }, 3000))
+        << received.toHex().constData();
+    // Set 14.195.000 Hz: five BCD bytes, least significant first; the radio says FB.
+    received.clear();
+    EXPECT_EQ(send("fefe70e0050050191400fd"), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received.contains(QByteArray::fromHex("fefee070fbfd")); }, 3000));
+    EXPECT_EQ(rig.state().frequency(), 14195000);
+    EXPECT_EQ(receiveErrors, 0);
+
+    g_rigDriver.DrvPTT(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.state().transmitting; }, 2000));
+    g_rigDriver.DrvPTT(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.state().transmitting; }, 2000));
+    EXPECT_EQ(g_rigDriver.DrvOpenCom(2), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.openComPort() == 2; }, 2000));
+    EXPECT_EQ(g_rigDriver.DrvCloseCom(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.openComPort() == -1; }, 2000));
+
+    // The Access Control dialog stored what it connected with, in the driver's own section.
+    const QByteArray ini = folder.read(QStringLiteral("IC7000VYX.ini"));
+    EXPECT_TRUE(ini.startsWith("[Setup]\r\nLanguage=Test.lng\r\nIndirizzo=112\r\n[VYXClient2]\r\n")) << ini.constData();
+    EXPECT_TRUE(ini.contains("AutoConnect=1")) << ini.constData();
+    EXPECT_TRUE(ini.contains("Password=")) << ini.constData();
+    EXPECT_FALSE(ini.contains("OSTREL")) << ini.constData();  // only ever scrambled
+
+    server.dropClient();
+    EXPECT_TRUE(QTest::qWaitFor([] { return g_rigDriver.DrvIsConnected() == 0; }, 3000));
+    hostWindow->StopDriver();
+    EXPECT_EQ(send("fefe70e003fd"), 0);
+}
+
+TEST_F(DriverLibrary, RefusedLoginSpeaksTheHostsLanguageAndEndsTheSession) {
+    server.setPassword("another");
+    StderrCapture err;
+    ASSERT_EQ(init(), 13);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return err.text().contains("message box"); }, 3000));
+    EXPECT_TRUE(err.text().contains("message box: VYXClient2: Falsches Kennwort")) << err.text().constData();
+    err.restore();
+    EXPECT_TRUE(server.waitForDisconnect(3000));
+    EXPECT_EQ(g_rigDriver.DrvIsConnected(), 0);
+    EXPECT_TRUE(server.types().contains(vyx::net::LAN_PTT));
+}
