@@ -37,6 +37,7 @@ public:
     // ---- rig state --------------------------------------------------------------------------
     virtual int rigModel() const { return 0; }            // 0 IC-7000, 1 IC-7100, 2 OTHER
     virtual bool driverMode() const { return false; }     // a rig driver carries the link
+    virtual bool driverHasAudio() const { return false; } // the driver delivers the audio
     virtual bool rigTransmitting() const { return false; }
     virtual double freqLowerLimit() const { return 30000.0; }
     virtual double freqUpperLimit() const { return 470000000.0; }

@@ -11,6 +11,8 @@ extern const DialogTemplate* const kDialogsControls[];
 extern const std::size_t kDialogsControlsCount;
 extern const DialogTemplate* const kDialogsMemories[];
 extern const std::size_t kDialogsMemoriesCount;
+extern const DialogTemplate* const kDialogsMemcompanions[];
+extern const std::size_t kDialogsMemcompanionsCount;
 extern const DialogTemplate* const kDialogsScanner[];
 extern const std::size_t kDialogsScannerCount;
 extern const DialogTemplate* const kDialogsSkeds[];
@@ -43,6 +45,7 @@ const std::vector<const DialogTemplate*>& all() {
         for (std::size_t i = 0; i < kDialogsMainwindowCount; ++i) add(kDialogsMainwindow[i]);
         for (std::size_t i = 0; i < kDialogsControlsCount; ++i) add(kDialogsControls[i]);
         for (std::size_t i = 0; i < kDialogsMemoriesCount; ++i) add(kDialogsMemories[i]);
+        for (std::size_t i = 0; i < kDialogsMemcompanionsCount; ++i) add(kDialogsMemcompanions[i]);
         for (std::size_t i = 0; i < kDialogsScannerCount; ++i) add(kDialogsScanner[i]);
         for (std::size_t i = 0; i < kDialogsSkedsCount; ++i) add(kDialogsSkeds[i]);
         for (std::size_t i = 0; i < kDialogsAudioCount; ++i) add(kDialogsAudio[i]);

@@ -11,6 +11,8 @@ extern const StringEntry kStringsControls[];
 extern const std::size_t kStringsControlsCount;
 extern const StringEntry kStringsMemories[];
 extern const std::size_t kStringsMemoriesCount;
+extern const StringEntry kStringsMemcompanions[];
+extern const std::size_t kStringsMemcompanionsCount;
 extern const StringEntry kStringsScanner[];
 extern const std::size_t kStringsScannerCount;
 extern const StringEntry kStringsSkeds[];
@@ -40,6 +42,7 @@ const StringBlock kBlocks[] = {
     {kStringsMainwindow, kStringsMainwindowCount, "mainwindow"},
     {kStringsControls, kStringsControlsCount, "controls"},
     {kStringsMemories, kStringsMemoriesCount, "memories"},
+    {kStringsMemcompanions, kStringsMemcompanionsCount, "memcompanions"},
     {kStringsScanner, kStringsScannerCount, "scanner"},
     {kStringsSkeds, kStringsSkedsCount, "skeds"},
     {kStringsAudio, kStringsAudioCount, "audio"},

@@ -6,7 +6,7 @@ extern const StringEntry kStringsTools[];
 extern const std::size_t kStringsToolsCount;
 
 const StringEntry kStringsTools[] = {
-    {0, ""},  // placeholder so the array is never empty
+    {1475, "Total run (Days - Hours:Minutes) : "},
 };
 const std::size_t kStringsToolsCount = sizeof(kStringsTools) / sizeof(kStringsTools[0]);
 }  // namespace vyx

@@ -1,0 +1,339 @@
+#include "audio/AudioRecorder.h"
+
+#include "integration/MainDialogHost.h"
+#include "shared/Ini.h"
+#include "shared/Registry.h"
+
+#include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QHideEvent>
+#include <QLineEdit>
+
+CAudioRecorder* g_pAudioRecorder = nullptr;
+
+namespace {
+const QString kSection = QStringLiteral("AudioRecorder");
+}
+
+QEvent::Type vyx::PlaybackDoneEvent::type()
+{
+    static const QEvent::Type t = QEvent::Type(QEvent::registerEventType());
+    return t;
+}
+
+CAudioRecorder::CAudioRecorder(QWidget* parent) : CMyFontDialog(kTemplateId, parent)
+{
+    engine.onPlaybackEnded = [this] { onPlaybackEnded(); };
+}
+
+CAudioRecorder::~CAudioRecorder()
+{
+    engine.onPlaybackEnded = nullptr;
+}
+
+bool CAudioRecorder::OnInitDialog()
+{
+    engine.mainWindow = mainDialog;
+    for (int id : {kRecordId, kPauseId, kPlayId})
+        if (auto* b = DlgItem<QAbstractButton>(id))
+            b->setCheckable(true);
+    onCommand(kRecordId, [this] { OnRecord(); });
+    onCommand(kPauseId, [this] { OnPause(); });
+    onCommand(kPlayId, [this] { OnPlay(); });
+    if (auto* edit = DlgItem<QLineEdit>(kFileNameId))
+        connect(edit, &QLineEdit::editingFinished, this, [this, edit] {
+            fileName = NormaliseFileName(edit->text());
+            edit->setText(fileName);
+        });
+    if (mainDialog)
+        setChecked(kRecSqlId, mainDialog->ini().GetInt(kSection, QStringLiteral("RecSQL"), 0) != 0);
+    setUsable(kPauseId, false);
+    SetDlgItemText(kTimeId, QStringLiteral("0:00:00"));
+    captionText_ = windowTitle();
+    initialised = 1;
+    return true;
+}
+
+bool CAudioRecorder::isChecked(int id) const
+{
+    auto* b = DlgItem<QAbstractButton>(id);
+    return b && b->isChecked();
+}
+
+void CAudioRecorder::setChecked(int id, bool on)
+{
+    if (auto* b = DlgItem<QAbstractButton>(id))
+        b->setChecked(on);
+}
+
+void CAudioRecorder::setUsable(int id, bool usable)
+{
+    if (QWidget* w = GetDlgItem(id))
+        w->setCursor(usable ? Qt::PointingHandCursor : Qt::ForbiddenCursor);
+}
+
+QString CAudioRecorder::MakeAutoWaveName()
+{
+    return QDateTime::currentDateTimeUtc().toString(QStringLiteral("'VYX'yyMMddHHmmss'.WAV'"));
+}
+
+QString CAudioRecorder::NormaliseFileName(const QString& name)
+{
+    if (name.isEmpty())
+        return QStringLiteral("AUTO");
+    if (name.compare(QLatin1String("AUTO"), Qt::CaseInsensitive) == 0)
+        return name;
+    if (name.contains(QLatin1String(".wav")) || name.contains(QLatin1String(".WAV")))
+        return name;
+    return name + QStringLiteral(".WAV");
+}
+
+QString CAudioRecorder::pathOf(const QString& file, const QString& dir) const
+{
+    QString base = dir.isEmpty() && mainDialog ? mainDialog->dataFolder() : dir;
+    base.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (!base.isEmpty() && !base.endsWith(QLatin1Char('/')))
+        base += QLatin1Char('/');
+    return base + file;
+}
+
+int CAudioRecorder::Record(bool start, const QString& file, const QString& dir, bool, bool)
+{
+    if (!start) {
+        if (auto* s = DlgItem<QAbstractSlider>(kSliderId))
+            s->setValue(0);
+        engine.StopRecording();
+        setChecked(kPauseId, false);
+        setUsable(kPauseId, false);
+        setUsable(kPlayId, true);
+        setUsable(kSettingsId, true);
+        setChecked(kRecordId, false);
+        return 0;
+    }
+    setChecked(kPauseId, false);
+    if (engine.state() == CWaveEngine::Recording)
+        return kAlreadyRecording;
+    // One engine serves both: no recording while a playback runs.
+    if (engine.state() == CWaveEngine::Playing)
+        return 1;
+    SetDlgItemText(kTimeId, QStringLiteral("0:00:00"));
+    QString name = file;
+    if (name.compare(QLatin1String("AUTO"), Qt::CaseInsensitive) == 0) {
+        name = MakeAutoWaveName();
+        SetDlgItemText(kFileNameId, name);
+    }
+    if (auto* s = DlgItem<QAbstractSlider>(kSliderId))
+        s->setRange(0, std::numeric_limits<int>::max());
+    const int result = engine.Record(pathOf(name, dir));
+    if (result != 0)
+        return result;
+    setUsable(kPauseId, true);
+    setUsable(kPlayId, false);
+    setUsable(kSettingsId, false);
+    setChecked(kRecordId, true);
+    return 0;
+}
+
+int CAudioRecorder::Play(bool start, const QString& file, const QString& dir, quint32 byteOffset, quint32 length,
+                         QObject* notify)
+{
+    if (!start) {
+        engine.StopPlaying();
+        setChecked(kPlayId, false);
+        setChecked(kPauseId, false);
+        setUsable(kPauseId, false);
+        setUsable(kRecordId, true);
+        setUsable(kSettingsId, true);
+        return 0;
+    }
+    setChecked(kPauseId, false);
+    if (engine.state() == CWaveEngine::Playing)
+        return 2;
+    if (engine.state() == CWaveEngine::Recording)
+        return 1;
+    SetDlgItemText(kTimeId, QStringLiteral("0:00:00"));
+    auto* slider = DlgItem<QAbstractSlider>(kSliderId);
+    if (slider)
+        slider->setValue(0);
+    folder = dir.isEmpty() && mainDialog ? mainDialog->dataFolder() : dir;
+    fileName = file;
+    const QString path = pathOf(file, folder);
+    quint32 bytes = 0;
+    const int check = engine.OpenPlayFile(path, byteOffset, length, &bytes);
+    if (check != 0)
+        return check;
+    if (slider) {
+        if (byteOffset && length)
+            slider->setRange(int(byteOffset), int(std::min<qint64>(qint64(byteOffset) + length, INT_MAX)));
+        else
+            slider->setRange(0, int(std::min<quint32>(bytes, INT_MAX)));
+    }
+    const int result = engine.Play(path, byteOffset, length);
+    if (result != 0)
+        return result;
+    notifyWindow_ = notify;
+    notifyPending_ = notify != nullptr;
+    setUsable(kPauseId, true);
+    setUsable(kRecordId, false);
+    setUsable(kSettingsId, false);
+    setChecked(kPlayId, true);
+    return 0;
+}
+
+void CAudioRecorder::onPlaybackEnded()
+{
+    setUsable(kRecordId, true);
+    setUsable(kSettingsId, true);
+    setChecked(kPlayId, false);
+    setChecked(kPauseId, false);
+    setUsable(kPauseId, false);
+    if (auto* s = DlgItem<QAbstractSlider>(kSliderId))
+        s->setValue(0);
+    SetDlgItemText(kTimeId, QStringLiteral("0:00:00"));
+    if (notifyPending_) {
+        notifyPending_ = false;
+        if (notifyWindow_)
+            QCoreApplication::postEvent(notifyWindow_, new vyx::PlaybackDoneEvent);
+    }
+}
+
+void CAudioRecorder::SetPause(bool pause)
+{
+    const int r = engine.state() == CWaveEngine::Playing ? engine.PausePlayback(pause) : engine.PauseRecording(pause);
+    setChecked(kPauseId, pause && r != 1);
+}
+
+void CAudioRecorder::OnRecord()
+{
+    if (engine.state() == CWaveEngine::Playing) {
+        setChecked(kRecordId, false);
+        return;
+    }
+    if (isChecked(kRecordId)) {
+        if (fileName.compare(QLatin1String("AUTO"), Qt::CaseInsensitive) == 0 || fileName.isEmpty()) {
+            fileName = MakeAutoWaveName();
+            SetDlgItemText(kFileNameId, fileName);
+        }
+        if (Record(true, fileName, folder) != 0)
+            setChecked(kRecordId, false);
+    } else {
+        Record(false, QStringLiteral("AUTO"), QString());
+    }
+}
+
+void CAudioRecorder::OnPlay()
+{
+    if (engine.state() == CWaveEngine::Recording) {
+        setChecked(kPlayId, false);
+        return;
+    }
+    if (isChecked(kPlayId)) {
+        const QString name = GetDlgItemText(kFileNameId);
+        // Choosing a file is the recorder window's own business; without a name nothing plays.
+        if (name.isEmpty() || name.compare(QLatin1String("AUTO"), Qt::CaseInsensitive) == 0) {
+            setChecked(kPlayId, false);
+            return;
+        }
+        if (Play(true, name, folder) != 0)
+            setChecked(kPlayId, false);
+    } else {
+        Play(false, QStringLiteral("AUTO"), QString());
+    }
+}
+
+void CAudioRecorder::OnPause()
+{
+    if (engine.state() == CWaveEngine::Idle)
+        setChecked(kPauseId, false);
+    else
+        SetPause(isChecked(kPauseId));
+}
+
+void CAudioRecorder::OnSquelchMessage(unsigned message)
+{
+    if (!isChecked(kRecSqlId) || !isChecked(kRecordId))
+        return;
+    if (message == vyx::WM_SQUELCH_CLOSED && !isChecked(kPauseId))
+        SetPause(true);
+    else if (message == vyx::WM_SQUELCH_OPEN && isChecked(kPauseId))
+        SetPause(false);
+}
+
+void CAudioRecorder::OnTimerTick()
+{
+    if (isChecked(kPauseId)) {
+        pauseBlink_ = !pauseBlink_;
+        if (auto* b = DlgItem<QAbstractButton>(kPauseId))
+            b->setText(pauseBlink_ ? QString() : QStringLiteral("Pause"));
+        return;
+    }
+    if (engine.state() == CWaveEngine::Idle)
+        return;
+    if (auto* s = DlgItem<QAbstractSlider>(kSliderId))
+        s->setValue(int(std::min<qint64>(engine.GetPosition(), INT_MAX)));
+    SetDlgItemText(kTimeId, engine.GetTimeText());
+}
+
+void CAudioRecorder::OnDriverAudio(const std::uint8_t* bytes, int length)
+{
+    if (!isChecked(kRecordId) || isChecked(kPauseId))
+        return;
+    if (engine.WriteData(bytes, length) != 0)
+        Record(false, QStringLiteral("AUTO"), QString());
+}
+
+void CAudioRecorder::saveRect()
+{
+    if (isMinimized() || isMaximized())
+        return;
+    const QRect r = frameGeometry();
+    vyx::writeProfileInt(kSection, QStringLiteral("Top"), r.top());
+    vyx::writeProfileInt(kSection, QStringLiteral("Bottom"), r.bottom() + 1);
+    vyx::writeProfileInt(kSection, QStringLiteral("Left"), r.left());
+    vyx::writeProfileInt(kSection, QStringLiteral("Right"), r.right() + 1);
+}
+
+void CAudioRecorder::SaveSettings()
+{
+    if (mainDialog)
+        mainDialog->ini().WriteInt(kSection, QStringLiteral("RecSQL"), isChecked(kRecSqlId) ? 1 : 0);
+    if (isVisible())
+        saveRect();
+}
+
+void CAudioRecorder::LoadSettings()
+{
+    if (engine.IsInitialised() && !(mainDialog && mainDialog->driverMode() && mainDialog->driverHasAudio())) {
+        const QString stored = vyx::profileString(kSection, QStringLiteral("Format"));
+        const QByteArray block = QByteArray::fromHex(stored.toLatin1());
+        if (block.size() >= int(sizeof(vyx::WaveFormatEx)))
+            engine.SetFormat(reinterpret_cast<const vyx::WaveFormatEx*>(block.constData()));
+    }
+    folder = vyx::profileString(kSection, QStringLiteral("AudioFolder"));
+    fileName = mainDialog ? mainDialog->ini().GetString(kSection, QStringLiteral("AudioFile"), QStringLiteral("AUTO"))
+                          : QStringLiteral("AUTO");
+    SetDlgItemText(kFileNameId, fileName);
+}
+
+void CAudioRecorder::hideEvent(QHideEvent* event)
+{
+    if (!event->spontaneous()) {
+        if (mainDialog)
+            mainDialog->ini().WriteInt(kSection, QStringLiteral("RecSQL"), isChecked(kRecSqlId) ? 1 : 0);
+        saveRect();
+    }
+    CMyFontDialog::hideEvent(event);
+}
+
+void CAudioRecorder::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+    hide();
+    if (engine.state() == CWaveEngine::Playing)
+        Play(false, QStringLiteral("AUTO"), QString());
+    else if (engine.state() == CWaveEngine::Recording)
+        Record(false, QStringLiteral("AUTO"), QString());
+}

@@ -1,0 +1,106 @@
+#pragma once
+// CAudioRecorder: the one audio recorder of the program, a floating window with Record, Pause,
+// Play and Settings, the elapsed time, the file name and "Record only if SQL OFF". Record and
+// Play serve every other part of the program (skeds, voice keyer, PTT window, shutdown).
+#include "audio/WaveEngine.h"
+#include "controls/MyFontDialog.h"
+
+#include <QEvent>
+#include <QPointer>
+#include <QString>
+
+#include <cstdint>
+
+namespace vyx {
+class MainDialogHost;
+
+// The squelch messages of the frame parser (WM_USER + 12 and + 13).
+constexpr unsigned WM_SQUELCH_CLOSED = 0x0400 + 12;
+constexpr unsigned WM_SQUELCH_OPEN = 0x0400 + 13;
+
+// Posted to the window a playback was started for when it ends (WM_PLAYBACK_DONE).
+class PlaybackDoneEvent : public QEvent {
+public:
+    static QEvent::Type type();
+    PlaybackDoneEvent() : QEvent(type()) {}
+};
+}  // namespace vyx
+
+class CAudioRecorder : public CMyFontDialog {
+    Q_OBJECT
+public:
+    static constexpr int kTemplateId = 252;
+    static constexpr int kRecordId = 1112;
+    static constexpr int kPauseId = 1059;
+    static constexpr int kPlayId = 1198;
+    static constexpr int kSettingsId = 1060;
+    static constexpr int kFileNameId = 1200;
+    static constexpr int kTimeId = 1201;
+    static constexpr int kRecSqlId = 1202;
+    static constexpr int kSliderId = 1204;
+
+    // Record's result while a recording runs.
+    static constexpr int kAlreadyRecording = 52;
+
+    explicit CAudioRecorder(QWidget* parent = nullptr);
+    ~CAudioRecorder() override;
+
+    vyx::MainDialogHost* mainDialog = nullptr;
+    std::uint8_t initialised = 0;
+    CWaveEngine engine;
+    QString fileName = QStringLiteral("AUTO");
+    QString folder;
+
+    // start: records `file` ("AUTO": a name from the UTC clock) in `folder` (empty: the data
+    // folder): 0, 52 while recording, or the engine's codes. !start stops a recording: 0.
+    int Record(bool start, const QString& file, const QString& folder, bool append = false, bool appendIfExists = false);
+    // start: plays `file` of `folder` from byteOffset for length bytes (0, 0: all); `notify`
+    // gets a PlaybackDoneEvent when it ends: 0, 2 while playing, 1 while recording or the file
+    // check's codes 1..8, or the engine's codes (11 the file cannot be opened). !start stops: 0.
+    int Play(bool start, const QString& file, const QString& folder, quint32 byteOffset = 0, quint32 length = 0,
+             QObject* notify = nullptr);
+    void SetPause(bool pause);
+
+    // Button handlers: they act on the check state as they find it.
+    void OnRecord();
+    void OnPause();
+    void OnPlay();
+    // The frame parser's squelch messages (only while "Record only if SQL OFF" is ticked).
+    void OnSquelchMessage(unsigned message);
+    // Every second: blinks Pause while paused, else shows position and time.
+    void OnTimerTick();
+    // One audio block of the rig driver: appended while recording and not paused.
+    void OnDriverAudio(const std::uint8_t* bytes, int length);
+
+    void SaveSettings();
+    void LoadSettings();
+
+    bool isChecked(int id) const;
+    void setChecked(int id, bool on);
+    // "VYX%y%m%d%H%M%S.WAV" of the UTC clock.
+    static QString MakeAutoWaveName();
+    // The file name field's rule: empty -> AUTO; a name without ".wav"/".WAV" gets ".WAV".
+    static QString NormaliseFileName(const QString& name);
+    // Alternates while paused (the blinking Pause button).
+    bool pauseBlink() const { return pauseBlink_; }
+
+protected:
+    bool OnInitDialog() override;
+    void OnOK() override {}
+    void OnCancel() override { hide(); }
+    void hideEvent(QHideEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void onPlaybackEnded();
+    QString pathOf(const QString& file, const QString& dir) const;
+    void setUsable(int id, bool usable);
+    void saveRect();
+
+    QPointer<QObject> notifyWindow_;
+    bool notifyPending_ = false;
+    bool pauseBlink_ = false;
+    QString captionText_;
+};
+
+extern CAudioRecorder* g_pAudioRecorder;

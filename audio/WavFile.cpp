@@ -1,0 +1,128 @@
+#include "audio/WavFile.h"
+
+#include <QtEndian>
+
+#include <algorithm>
+#include <cstring>
+
+namespace vyx {
+
+namespace {
+bool writeU32(QFile& f, quint32 v)
+{
+    const quint32 le = qToLittleEndian(v);
+    return f.write(reinterpret_cast<const char*>(&le), 4) == 4;
+}
+}  // namespace
+
+WavWriter::~WavWriter()
+{
+    Close();
+}
+
+int WavWriter::Create(const QString& path, const std::uint8_t* formatBlock, int formatSize)
+{
+    Close();
+    file_.setFileName(path);
+    if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return 11;
+    auto fail = [this](int code) {
+        file_.close();
+        return code;
+    };
+    if (file_.write("RIFF", 4) != 4 || !writeU32(file_, 0) || file_.write("WAVE", 4) != 4)
+        return fail(12);
+    if (file_.write("fmt ", 4) != 4 || !writeU32(file_, quint32(formatSize)))
+        return fail(13);
+    if (file_.write(reinterpret_cast<const char*>(formatBlock), formatSize) != formatSize)
+        return fail(14);
+    if (formatSize % 2 && file_.write("\0", 1) != 1)
+        return fail(14);
+    if (file_.write("fact", 4) != 4 || !writeU32(file_, 4))
+        return fail(15);
+    // The sample count of the data present at creation: none yet.
+    if (!writeU32(file_, 0))
+        return fail(16);
+    if (file_.write("data", 4) != 4 || !writeU32(file_, 0))
+        return fail(17);
+    dataStart_ = file_.pos();
+    dataBytes_ = 0;
+    return 0;
+}
+
+bool WavWriter::Append(const char* bytes, qint64 count)
+{
+    if (!file_.isOpen())
+        return false;
+    const qint64 written = file_.write(bytes, count);
+    if (written > 0)
+        dataBytes_ += written;
+    return written == count;
+}
+
+void WavWriter::Close()
+{
+    if (!file_.isOpen())
+        return;
+    if (dataBytes_ % 2)
+        file_.write("\0", 1);
+    const qint64 end = file_.pos();
+    file_.seek(4);
+    writeU32(file_, quint32(end - 8));
+    file_.seek(dataStart_ - 4);
+    writeU32(file_, quint32(dataBytes_));
+    file_.close();
+}
+
+int ReadWavInfo(const QString& path, int maxFormatSize, quint32 startOffset, WavInfo* info)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return 1;
+    auto readChunk = [&f](char id[4], quint32& size) {
+        char head[8];
+        if (f.read(head, 8) != 8)
+            return false;
+        std::memcpy(id, head, 4);
+        size = qFromLittleEndian<quint32>(head + 4);
+        return true;
+    };
+    char id[4];
+    quint32 size = 0;
+    char wave[4];
+    if (!readChunk(id, size) || std::memcmp(id, "RIFF", 4) != 0 || f.read(wave, 4) != 4 || std::memcmp(wave, "WAVE", 4) != 0)
+        return 2;
+    const qint64 riffEnd = std::min<qint64>(f.size(), 8 + qint64(size));
+    WavInfo result;
+    bool haveFormat = false;
+    while (f.pos() + 8 <= riffEnd) {
+        if (!readChunk(id, size))
+            break;
+        const qint64 body = f.pos();
+        if (std::memcmp(id, "fmt ", 4) == 0 && !haveFormat) {
+            if (size > quint32(maxFormatSize))
+                return 4;
+            result.format = f.read(size);
+            if (result.format.size() != qsizetype(size) || size < sizeof(WaveFormatEx) - 2)
+                return 5;
+            haveFormat = true;
+        } else if (std::memcmp(id, "data", 4) == 0) {
+            if (!haveFormat)
+                return 3;
+            result.dataOffset = body;
+            result.dataSize = quint32(std::min<qint64>(size, f.size() - body));
+            if (result.dataSize == 0)
+                return 7;
+            if (startOffset > result.dataSize || !f.seek(body + startOffset))
+                return 8;
+            if (info)
+                *info = result;
+            return 0;
+        }
+        if (!f.seek(body + size + (size % 2)))
+            break;
+    }
+    return haveFormat ? 6 : 3;
+}
+
+}  // namespace vyx

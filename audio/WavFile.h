@@ -1,0 +1,58 @@
+#pragma once
+// The WAV files of the recorder: the layout it writes (RIFF "WAVE", a "fmt " chunk as large as
+// the engine's format block, a "fact" chunk and the "data" chunk, sizes patched at close) and
+// the reader used for playback, which needs only "fmt " and "data" and skips other chunks.
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+#include <cstdint>
+
+namespace vyx {
+
+#pragma pack(push, 1)
+// The format block's fixed part (18 bytes, little-endian as in the file).
+struct WaveFormatEx {
+    std::uint16_t wFormatTag;
+    std::uint16_t nChannels;
+    std::uint32_t nSamplesPerSec;
+    std::uint32_t nAvgBytesPerSec;
+    std::uint16_t nBlockAlign;
+    std::uint16_t wBitsPerSample;
+    std::uint16_t cbSize;
+};
+#pragma pack(pop)
+static_assert(sizeof(WaveFormatEx) == 18);
+
+constexpr std::uint16_t kWaveFormatPcm = 1;
+
+// Writes one recording. Every failure leaves the file closed.
+class WavWriter {
+public:
+    ~WavWriter();
+    // 0, or the file codes 11 (cannot create) to 17 (a header part could not be written).
+    int Create(const QString& path, const std::uint8_t* formatBlock, int formatSize);
+    // False when the write was short.
+    bool Append(const char* bytes, qint64 count);
+    // Writes the chunk sizes (and a pad byte for an odd data size) and closes.
+    void Close();
+    bool isOpen() const { return file_.isOpen(); }
+    qint64 dataBytes() const { return dataBytes_; }
+
+private:
+    QFile file_;
+    qint64 dataStart_ = 0;
+    qint64 dataBytes_ = 0;
+};
+
+struct WavInfo {
+    QByteArray format;         // the "fmt " chunk's bytes
+    qint64 dataOffset = 0;     // file offset of the first data byte
+    quint32 dataSize = 0;      // bytes of the "data" chunk
+};
+
+// Checks a file for playback: 0, or the file codes 1 (cannot open) to 8 (start offset beyond
+// the data); maxFormatSize bounds the "fmt " chunk (code 4).
+int ReadWavInfo(const QString& path, int maxFormatSize, quint32 startOffset, WavInfo* info);
+
+}  // namespace vyx

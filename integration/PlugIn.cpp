@@ -1,0 +1,3 @@
+#include "integration/PlugIn.h"
+
+CPlugIn* g_pPlugIn = nullptr;

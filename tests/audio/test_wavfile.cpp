@@ -1,0 +1,101 @@
+// The recorder's WAV layout and the checks of a file before it is played.
+#include "audio/WavFile.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+quint32 u32(const QByteArray& b, int at) { return qFromLittleEndian<quint32>(b.constData() + at); }
+
+QByteArray chunk(const char* id, const QByteArray& body) {
+    QByteArray c(id, 4);
+    quint32 size = qToLittleEndian<quint32>(quint32(body.size()));
+    c += QByteArray(reinterpret_cast<const char*>(&size), 4) + body;
+    if (body.size() % 2)
+        c += '\0';
+    return c;
+}
+
+QByteArray pcmFormat() {
+    const vyx::WaveFormatEx f{1, 1, 8000, 16000, 2, 16, 0};
+    return QByteArray(reinterpret_cast<const char*>(&f), 16);
+}
+
+QByteArray riff(const QByteArray& chunks) {
+    return chunk("RIFF", QByteArray("WAVE") + chunks);
+}
+
+}  // namespace
+
+TEST(WavWriter, LayoutWithSizesPatchedAtClose) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("rec.wav");
+    std::uint8_t block[50] = {};
+    const vyx::WaveFormatEx f{1, 1, 11025, 11025, 1, 8, 0};
+    std::memcpy(block, &f, sizeof f);
+    vyx::WavWriter w;
+    ASSERT_EQ(w.Create(path, block, 50), 0);
+    ASSERT_TRUE(w.Append("abc", 3));
+    w.Close();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray b = file.readAll();
+    ASSERT_EQ(b.size(), 12 + 8 + 50 + 12 + 8 + 4);  // data padded to an even size
+    EXPECT_EQ(b.left(4), "RIFF");
+    EXPECT_EQ(u32(b, 4), quint32(b.size() - 8));
+    EXPECT_EQ(b.mid(8, 8), "WAVEfmt ");
+    EXPECT_EQ(u32(b, 16), 50u);
+    EXPECT_EQ(b.mid(70, 4), "fact");
+    EXPECT_EQ(b.mid(82, 4), "data");
+    EXPECT_EQ(u32(b, 86), 3u);
+    EXPECT_EQ(b.mid(90, 3), "abc");
+
+    // The file plays back: its data chunk is found past the fact chunk.
+    vyx::WavInfo info;
+    ASSERT_EQ(vyx::ReadWavInfo(path, 50, 0, &info), 0);
+    EXPECT_EQ(info.dataSize, 3u);
+    EXPECT_EQ(info.dataOffset, 90);
+}
+
+TEST(WavWriter, FileThatCannotBeCreated) {
+    std::uint8_t block[50] = {};
+    vyx::WavWriter w;
+    EXPECT_EQ(w.Create("/nonexistent-folder/x.wav", block, 50), 11);
+}
+
+TEST(WavReader, FileCodes) {
+    QTemporaryDir dir;
+    const QByteArray data4 = chunk("data", "\1\2\3\4");
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        quint32 offset;
+        int code;
+    } cases[] = {
+        {"not RIFF", QByteArray("RIFX") + QByteArray(20, '\0'), 0, 2},
+        {"not WAVE", chunk("RIFF", "AVI xxxx"), 0, 2},
+        {"no fmt", riff(data4), 0, 3},
+        {"fmt too large", riff(chunk("fmt ", QByteArray(60, '\0')) + data4), 0, 4},
+        {"no data", riff(chunk("fmt ", pcmFormat())), 0, 6},
+        {"empty data", riff(chunk("fmt ", pcmFormat()) + chunk("data", "")), 0, 7},
+        {"offset beyond data", riff(chunk("fmt ", pcmFormat()) + data4), 5, 8},
+        {"offset at the end", riff(chunk("fmt ", pcmFormat()) + data4), 4, 0},
+        {"other chunks skipped", riff(chunk("LIST", "abc") + chunk("fmt ", pcmFormat()) + chunk("junk", "12") + data4), 0, 0},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const QString path = dir.filePath(QString::number(n++) + ".wav");
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.bytes);
+        f.close();
+        EXPECT_EQ(vyx::ReadWavInfo(path, 50, c.offset, nullptr), c.code) << c.name;
+    }
+    EXPECT_EQ(vyx::ReadWavInfo(dir.filePath("missing.wav"), 50, 0, nullptr), 1);
+}

@@ -1,0 +1,206 @@
+// The rig state published on the session bus: item texts, limits, and what a real client on
+// the bus (another connection, and gdbus) reads and is told.
+#include "integration/MainDialogHost.h"
+#include "integration/MyServer.h"
+#include "shared/Ini.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusInterface>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QEventLoop>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class Rig : public vyx::MainDialogHost {
+public:
+    void SendCommand(std::uint8_t, std::uint8_t, std::uint8_t*, bool) override {}
+    void Resync() override {}
+    void NotifyListeners(int, int) override {}
+    bool PumpWait(int) override { return true; }
+    CIni& ini() override { return ini_; }
+    QString dataFolder() const override { return QString(); }
+    QStringList modeNames() const override { return {}; }
+    bool rigTransmitting() const override { return transmitting; }
+    double freqLowerLimit() const override { return 30000.0; }
+    double freqUpperLimit() const override { return 199999999.0; }
+    bool transmitting = false;
+
+private:
+    CIni ini_;
+};
+
+const QString kService = QString::fromLatin1(CMyServer::kServiceName);
+
+bool haveSessionBus() { return QDBusConnection::sessionBus().isConnected(); }
+
+// A client of the service on a connection of its own, so every call crosses the bus daemon.
+QDBusConnection clientConnection() {
+    static QDBusConnection c = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("vyx-client"));
+    return c;
+}
+
+QString request(const QString& path, const QString& item) {
+    QDBusMessage call = QDBusMessage::createMethodCall(kService, path, QStringLiteral("net.ostrel.DdeTopic"),
+                                                      QStringLiteral("Request"));
+    call << item;
+    // An asynchronous call answered while this thread runs the server's event loop.
+    QDBusPendingCallWatcher watcher(clientConnection().asyncCall(call));
+    QEventLoop loop;
+    QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+    loop.exec();
+    QDBusPendingReply<QString> reply = watcher;
+    return reply.isError() ? QStringLiteral("<error %1>").arg(reply.error().name()) : reply.value();
+}
+
+}  // namespace
+
+// A client's hot link: every Advise of the topic.
+class AdviseSink : public QObject {
+    Q_OBJECT
+public Q_SLOTS:
+    void advise(const QString& item, const QString& value) { emit advised(item, value); }
+Q_SIGNALS:
+    void advised(const QString& item, const QString& value);
+};
+
+TEST(MyServerTexts, FrequencyAndModeFamily) {
+    EXPECT_EQ(CMyServer::FrequencyText(14200000.0), "14200,000");
+    EXPECT_EQ(CMyServer::FrequencyText(7050500.0), "7050,500");
+    EXPECT_EQ(CMyServer::FrequencyText(14074000.0), "14074,000");
+    const struct { const char* mode; const char* family; } cases[] = {
+        {"LSB", "SSB"}, {"USB", "SSB"}, {"CW", "CW"}, {"CW-R", "CW"}, {"RTTY", "RTTY"},
+        {"RTTY-R", "RTTY"}, {"FM", "FM"}, {"WFM", "FM"}, {"AM", "AM"}, {"DV", "DV"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(CMyServer::ModeFamily(QString::fromLatin1(c.mode)), QString::fromLatin1(c.family)) << c.mode;
+}
+
+TEST(MyServerItems, FrequencyGoesToReceiveOrTransmitWithinTheLimits) {
+    Rig rig;
+    CMyServer server(QDBusConnection(QStringLiteral("none")), nullptr);
+    server.mainDialog = &rig;
+    server.SetFrequency(14074000.0);
+    EXPECT_EQ(server.itemValue("ZID_OzizizaroUI", "FreqDisplay"), "14074,000");
+    EXPECT_EQ(server.itemValue("DDEServer", "RcvFreq"), "14074,000");
+    EXPECT_EQ(server.itemValue("DDEServer", "XmitFreq"), "");
+
+    rig.transmitting = true;
+    server.SetFrequency(14075000.0);
+    EXPECT_EQ(server.itemValue("DDEServer", "XmitFreq"), "14075,000");
+    EXPECT_EQ(server.itemValue("DDEServer", "RcvFreq"), "14074,000");
+
+    // Both limits are published, one hertz outside is not.
+    server.SetFrequency(30000.0);
+    EXPECT_EQ(server.itemValue("ZID_OzizizaroUI", "FreqDisplay"), "30,000");
+    server.SetFrequency(199999999.0);
+    EXPECT_EQ(server.itemValue("ZID_OzizizaroUI", "FreqDisplay"), "199999,999");
+    server.SetFrequency(29999.0);
+    server.SetFrequency(200000000.0);
+    server.SetAltFrequency(200000000.0);
+    EXPECT_EQ(server.itemValue("ZID_OzizizaroUI", "FreqDisplay"), "199999,999");
+    EXPECT_EQ(server.itemValue("ZID_OzizizaroUI", "AltFreqDisplay"), "");
+    server.SetAltFrequency(7050500.0);
+    EXPECT_EQ(server.itemValue("ZID_OzizizaroUI", "AltFreqDisplay"), "7050,500");
+}
+
+TEST(MyServerItems, OtherSetters) {
+    CMyServer server(QDBusConnection(QStringLiteral("none")), nullptr);
+    server.SetMode("CW-R");
+    EXPECT_EQ(server.itemValue("DDEServer", "Mode"), "CW");
+    EXPECT_EQ(server.itemValue("DDEServer", "RadioMode"), "CW-R");
+    server.SetVfo(true);
+    EXPECT_EQ(server.itemValue("DDEServer", "RadioVFO"), "0");
+    server.SetVfo(false);
+    EXPECT_EQ(server.itemValue("DDEServer", "RadioVFO"), "1");
+    server.SetSplit(true);
+    EXPECT_EQ(server.itemValue("DDEServer", "RadioSplit"), "1");
+    server.SetRadioState(true);
+    EXPECT_EQ(server.itemValue("DDEServer", "RadioState"), "trasmit");
+    server.SetSMeter("S 9+20");
+    EXPECT_EQ(server.itemValue("ZID_OzizizaroUI", "SMeterValue"), "S 9+20");
+    // Without a bus the service does not start and the program goes on without it.
+    EXPECT_FALSE(server.Start());
+    EXPECT_FALSE(server.started);
+}
+
+TEST(MyServerBus, ClientsReadTheItemsAndAreToldOfChanges) {
+    if (!haveSessionBus())
+        GTEST_SKIP() << "no session bus (run through scripts/test-services.sh)";
+    Rig rig;
+    CMyServer server;
+    server.mainDialog = &rig;
+    ASSERT_TRUE(server.Start());
+    EXPECT_TRUE(server.Start());  // once only
+    EXPECT_EQ(request("/DDEServer", "RadioModel"), "IC-7000");
+    EXPECT_EQ(request("/DDEServer", "RadioName"), "Icom");
+    EXPECT_EQ(request("/DDEServer", "DDECommand"), "DDECommand");
+    EXPECT_EQ(request("/DDEServer", "RadioState"), "receive");
+    EXPECT_EQ(request("/DDEServer", "RcvFreq"), "");
+    EXPECT_TRUE(request("/DDEServer", "NoSuchItem").startsWith("<error"));
+
+    // A client linked to the topic gets every change, also one that repeats the old text.
+    QDBusConnection client = clientConnection();
+    AdviseSink sink;
+    ASSERT_TRUE(client.connect(kService, QStringLiteral("/DDEServer"), QStringLiteral("net.ostrel.DdeTopic"),
+                               QStringLiteral("Advise"), &sink, SLOT(advise(QString, QString))));
+    QSignalSpy spy(&sink, &AdviseSink::advised);
+    server.SetMode("USB");
+    server.SetMode("USB");
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 4, 5000);
+    EXPECT_EQ(spy.at(0).at(0).toString(), "Mode");
+    EXPECT_EQ(spy.at(0).at(1).toString(), "SSB");
+    EXPECT_EQ(spy.at(1).at(0).toString(), "RadioMode");
+    EXPECT_EQ(spy.at(1).at(1).toString(), "USB");
+
+    server.SetFrequency(14074000.0);
+    EXPECT_EQ(request("/DDEServer", "RcvFreq"), "14074,000");
+    EXPECT_EQ(request("/ZID_OzizizaroUI", "FreqDisplay"), "14074,000");
+
+    server.Shutdown();
+    EXPECT_FALSE(client.interface()->isServiceRegistered(kService).value());
+}
+
+TEST(MyServerBus, ReadableWithGdbus) {
+    if (!haveSessionBus() || QStandardPaths::findExecutable("gdbus").isEmpty())
+        GTEST_SKIP() << "no session bus or no gdbus";
+    Rig rig;
+    CMyServer server;
+    server.mainDialog = &rig;
+    ASSERT_TRUE(server.Start());
+    server.SetSMeter("S 9+70");
+    QProcess gdbus;
+    gdbus.start("gdbus", {"call", "--session", "--dest", kService, "--object-path", "/ZID_OzizizaroUI",
+                          "--method", "net.ostrel.DdeTopic.Request", "SMeterValue"});
+    // The server answers from this thread's event loop while gdbus waits.
+    QEventLoop loop;
+    QObject::connect(&gdbus, &QProcess::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_EQ(gdbus.exitCode(), 0) << gdbus.readAllStandardError().toStdString();
+    EXPECT_EQ(QString::fromUtf8(gdbus.readAllStandardOutput()).trimmed(), "('S 9+70',)");
+}
+
+TEST(MyServerBus, ASecondCopyRunsWithoutTheService) {
+    if (!haveSessionBus())
+        GTEST_SKIP() << "no session bus";
+    CMyServer first;
+    ASSERT_TRUE(first.Start());
+    // Another program on the bus (its own connection) cannot take the name over.
+    CMyServer second(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("vyx-second")), nullptr);
+    EXPECT_FALSE(second.Start());
+    EXPECT_FALSE(second.started);
+    first.Shutdown();
+    EXPECT_TRUE(second.Start());
+    second.Shutdown();
+}
+
+#include "test_myserver.moc"

@@ -1,0 +1,3 @@
+#include "tools/Utility.h"
+
+CUtility* g_pUtility = nullptr;
