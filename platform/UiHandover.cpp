@@ -29,42 +29,43 @@ bool UiHandover::sendTimeout(std::function<void()> call, int timeoutMs) {
 
 bool UiHandover::sendImpl(std::function<void()> call, int timeoutMs) {
     QObject* t = target_.data();
-    if (!t || stopped_) return false;
+    if (!t || shared_->stopped) return false;
     if (QThread::currentThread() == t->thread()) {
         call();
         return true;
     }
     auto p = std::make_shared<Pending>();
     p->call = std::move(call);
+    const std::shared_ptr<Shared> shared = shared_;
     const bool queued = QMetaObject::invokeMethod(
         t,
-        [this, p] {
+        [shared, p] {
             {
-                std::lock_guard<std::mutex> l(mutex_);
+                std::lock_guard<std::mutex> l(shared->mutex);
                 if (p->abandoned) return;
                 p->running = true;
             }
             // The sender waits until `done`, so the call's captures are alive while it runs.
             p->call();
             {
-                std::lock_guard<std::mutex> l(mutex_);
+                std::lock_guard<std::mutex> l(shared->mutex);
                 p->done = true;
             }
-            cv_.notify_all();
+            shared->cv.notify_all();
         },
         Qt::QueuedConnection);
     if (!queued) return false;
 
-    std::unique_lock<std::mutex> l(mutex_);
-    auto finished = [&] { return p->done || stopped_.load(); };
+    std::unique_lock<std::mutex> l(shared->mutex);
+    auto finished = [&] { return p->done || shared->stopped.load(); };
     if (timeoutMs < 0) {
-        cv_.wait(l, finished);
+        shared->cv.wait(l, finished);
     } else {
-        cv_.wait_for(l, std::chrono::milliseconds(timeoutMs), finished);
+        shared->cv.wait_for(l, std::chrono::milliseconds(timeoutMs), finished);
     }
     if (!p->done && p->running) {
         // Already running on the UI thread: its captures must outlive it, so wait for its end.
-        cv_.wait(l, [&] { return p->done; });
+        shared->cv.wait(l, [&] { return p->done; });
     }
     if (!p->done) {
         p->abandoned = true;  // skipped when its turn comes
@@ -75,20 +76,20 @@ bool UiHandover::sendImpl(std::function<void()> call, int timeoutMs) {
 
 bool UiHandover::post(std::function<void()> call) {
     QObject* t = target_.data();
-    if (!t || stopped_) return false;
+    if (!t || shared_->stopped) return false;
     return QMetaObject::invokeMethod(t, std::move(call), Qt::QueuedConnection);
 }
 
 void UiHandover::stop() {
     {
-        std::lock_guard<std::mutex> l(mutex_);
-        stopped_ = true;
+        std::lock_guard<std::mutex> l(shared_->mutex);
+        shared_->stopped = true;
     }
-    cv_.notify_all();
+    shared_->cv.notify_all();
 }
 
-void UiHandover::restart() { stopped_ = false; }
+void UiHandover::restart() { shared_->stopped = false; }
 
-bool UiHandover::stopped() const { return stopped_; }
+bool UiHandover::stopped() const { return shared_->stopped; }
 
 }  // namespace vyx

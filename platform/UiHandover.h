@@ -43,12 +43,17 @@ public:
 
 private:
     struct Pending;
+    // What a queued call shares with its sender; kept alive by the call itself, so a call that
+    // comes up after the hand-over is gone still finds it.
+    struct Shared {
+        std::atomic<bool> stopped{false};
+        std::mutex mutex;
+        std::condition_variable cv;
+    };
     bool sendImpl(std::function<void()> call, int timeoutMs);
 
     QPointer<QObject> target_;
-    std::atomic<bool> stopped_{false};
-    std::mutex mutex_;
-    std::condition_variable cv_;
+    std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
 };
 
 }  // namespace vyx

@@ -70,3 +70,15 @@ TEST(UiHandover, SendTimeoutGivesUpAndSendOnOwnThreadRunsAtOnce) {
     QCoreApplication::processEvents();
     EXPECT_FALSE(lateRan);
 }
+
+TEST(UiHandover, AnAbandonedCallOutlivesTheHandoverSafely) {
+    // The hand-over of a driver host can go before the UI thread reaches a call it gave up on.
+    QObject target;
+    auto* h = new UiHandover(&target);
+    std::atomic<bool> ran{false};
+    std::thread worker([&] { EXPECT_FALSE(h->sendTimeout([&] { ran = true; }, 20)); });
+    worker.join();
+    delete h;
+    QCoreApplication::processEvents();  // the queued call comes up now and must touch nothing freed
+    EXPECT_FALSE(ran);
+}
