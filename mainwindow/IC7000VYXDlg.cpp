@@ -1,10 +1,999 @@
 #include "mainwindow/IC7000VYXDlg.h"
 
-CIC7000VYXDlg::CIC7000VYXDlg(QWidget* parent) : CMyFontDialog(102, parent) {}
+#include "app/Conversions.h"
+#include "app/IC7000VYXApp.h"
+#include "controls/ButtonST.h"
+#include "controls/ColorEdit.h"
+#include "controls/DialogBuilder.h"
+#include "controls/NumEdit.h"
+#include "controls/Sliders.h"
+#include "platform/MessageBoxService.h"
+#include "platform/ProgramFolder.h"
+#include "platform/WinTypes.h"
+#include "shared/Ini.h"
+#include "shared/Language.h"
+#include "shared/PumpWait.h"
 
-CIC7000VYXDlg::~CIC7000VYXDlg() = default;
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QScreen>
+#include <QSettings>
+#include <QSlider>
+#include <QTabWidget>
+#include <QThread>
+#include <QTimeZone>
+#include <QTimerEvent>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstring>
+
+using namespace vyx;
+
+namespace {
+
+constexpr int kMainTimerId = 1;
+
+// The controls of the main window that are the program's own classes.
+void registerMainWindowControls() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    registerControlFactory(QStringLiteral("CMyBtnST"), [](QWidget* p, const DialogItem& item) {
+        auto* b = new CMyBtnST(p);
+        b->setText(QString::fromLatin1(item.text ? item.text : ""));
+        b->setEnabled(!(item.style & DS_DISABLED));
+        return b;
+    });
+    registerControlFactory(QStringLiteral("CNumEdit"), [](QWidget* p, const DialogItem&) { return new CNumEdit(p); });
+    registerControlFactory(QStringLiteral("CGCColorEdit"),
+                           [](QWidget* p, const DialogItem&) { return new CGCColorEdit(p); });
+    registerControlFactory(QStringLiteral("CMySliderControl"), [](QWidget* p, const DialogItem&) {
+        auto* s = new CMySliderControl(Qt::Horizontal, p);
+        s->setRange(0, 100);
+        return s;
+    });
+    registerControlFactory(QStringLiteral("CZipSliderCtl"),
+                           [](QWidget* p, const DialogItem&) { return new CZipSliderCtl(p); });
+}
+
+// Program profile values (the registry of the original program).
+int profileInt(const QString& section, const QString& key, int def) {
+    QSettings s(QStringLiteral("OSTREL"), QStringLiteral("IC7000VYX"));
+    return s.value(section + QLatin1Char('/') + key, def).toInt();
+}
+void writeProfileInt(const QString& section, const QString& key, int value) {
+    QSettings s(QStringLiteral("OSTREL"), QStringLiteral("IC7000VYX"));
+    s.setValue(section + QLatin1Char('/') + key, value);
+}
+
+// Index in the mode list of a CI-V mode code; -1 for an unknown code.
+int modeIndexOfCode(std::uint8_t code) {
+    if (code <= 0x08) return code;
+    if (code == mode::kDv) return 9;
+    return -1;
+}
+
+std::uint8_t bcd(int v) { return static_cast<std::uint8_t>(((v / 10) % 10) << 4 | (v % 10)); }
+
+// A link that carries nothing: the program runs off line.
+class OfflineLink : public MainLink {
+public:
+    int LoadSettings(int) override {
+        offline_ = true;
+        return CONNECTION_LINK_UP;
+    }
+    int MeasureLinkDelay() override { return -1; }
+    void ClosePorts() override {}
+    bool HasLink() const override { return false; }
+    bool IsLinkUp() const override { return true; }
+    bool DriverMode() const override { return false; }
+    bool DummyDriver() const override { return false; }
+    bool DriverSetupDone() const override { return false; }
+    bool Offline() const override { return offline_; }
+    void SetOffline(bool on) override { offline_ = on; }
+    int ReplyWaitMs() const override { return 1000; }
+    int AudioRecorderMode() const override { return 0; }
+    bool LogOn() const override { return false; }
+    const ConnectionSettings& Settings() const override { return settings_; }
+    void ReleaseDriver() override {}
+
+private:
+    bool offline_ = true;
+    ConnectionSettings settings_;
+};
+
+}  // namespace
+
+CIC7000VYXDlg::LinkFactory CIC7000VYXDlg::linkFactory_;
+
+void CIC7000VYXDlg::SetLinkFactory(LinkFactory factory) { linkFactory_ = std::move(factory); }
+
+CIC7000VYXDlg::CIC7000VYXDlg(QWidget* parent)
+    : CMyFontDialog(102, parent),
+      sender_(*this, commandThread),
+      parser_(state, *this, *this),
+      poller_(state, *this, *this) {
+    registerMainWindowControls();
+    parser_.setPoller(&poller_);
+    g_pumpWaitAbort = 0;
+    state.startingUp = 1;
+    state.currentVfo = kVfoUnknown;
+    state.bandTrackingOn = 1;
+    CreateCompanionObjects();
+    if (linkFactory_) link_ = linkFactory_(*this);
+    if (!link_) link_ = makeConnectionLink(*this, ini(), commandThread, logFile, this, this);
+    if (!link_) link_ = std::make_unique<OfflineLink>();
+}
+
+CIC7000VYXDlg::~CIC7000VYXDlg() {
+    // The engine must not hand anything to a window that is going away.
+    commandThread.ClearQueues();
+    commandThread.Stop(true);
+    DeleteCompanionObjects();
+}
+
+CIni& CIC7000VYXDlg::ini() const { return theApp.ini; }
+CLanguage& CIC7000VYXDlg::language() const { return theLanguage(); }
+
+QTabWidget* CIC7000VYXDlg::tabCtrl() const { return qobject_cast<QTabWidget*>(GetDlgItem(2000)); }
+
+// ---------------------------------------------------------------------------------------------
+// The modal loop and the start-up
+
+int CIC7000VYXDlg::DoModal() {
+    if (!buildFromTemplate(102)) return -1;
+    setWindowModality(Qt::ApplicationModal);
+    ended_ = false;
+    const bool ready = OnInitDialog();
+    if (!ready || state.shuttingDown || ended_) {
+        hide();
+        return ended_ ? result() : IDCANCEL;
+    }
+    setResult(0);
+    return exec();
+}
+
+void CIC7000VYXDlg::done(int r) {
+    ended_ = true;
+    CMyFontDialog::done(r);
+}
+
+bool CIC7000VYXDlg::StartWindow() {
+    if (!buildFromTemplate(102)) return false;
+    return OnInitDialog();
+}
 
 bool CIC7000VYXDlg::OnInitDialog() {
+    trace(QStringLiteral("translate"));
+    language().TranslateDialog(this);
     if (!captionText.isEmpty()) setWindowTitle(captionText);
+    state.filterPrefix = GetDlgItemText(1028);
+    dataFolder = theApp.programFolder;
+    if (dataFolder.isEmpty()) dataFolder = programFolder();
+    if (!dataFolder.endsWith(QLatin1Char('/'))) dataFolder += QLatin1Char('/');
+
+    // The connection: repeated while the user asks for the setup dialog.
+    if (!ConnectionLoop(0)) return false;
+    EnablePolling(false);
+    showLinkIndicators(2);
+
+    PrepareScanLogFolder();
+    trace(QStringLiteral("companion windows"));
+    CreateCompanionWindows();
+    AddTabPages();
+
+    // Tooltips and caption.
+    static const int kTips[][2] = {
+        {1000, 1159}, {1210, 1001}, {1212, 1002}, {1213, 1003}, {1214, 1004}, {1215, 1005}, {1216, 1006},
+        {1217, 1007}, {1218, 1341}, {1219, 1342}, {1211, 1343}, {1220, 1344}, {1221, 1345}, {1222, 1350},
+        {1223, 1348}, {1224, 1346}, {1225, 1351}, {1226, 1349}, {1227, 1347}, {1111, 1012}, {1094, 1017},
+        {1236, 1158}, {1250, 1158}, {1030, 1188}};
+    if (theApp.toolTipsOn)
+        for (const auto& t : kTips)
+            if (QWidget* w = GetDlgItem(t[0])) w->setToolTip(Text(t[1]));
+    setWindowTitle(BaseCaption());
+    ini().WriteString(QStringLiteral("Setup"), QStringLiteral("Version"), VersionText());
+    const QString operatorName = qEnvironmentVariable("USER");
+    setText(RigWindow::Main, 1047, Text(106).replace(QLatin1String("%1"), state.callSign).replace(QLatin1String("%2"), operatorName));
+
+    setUpNumberFields();
+    createMeters();
+    placeMainWindow();
+    if (QWidget* w = GetDlgItem(1250)) w->hide();
+
+    // The Mode button's menu: the mode names the rig model offers.
+    if (auto* b = DlgItem<CMyBtnST>(1113)) {
+        for (int i = 0; i < 10 && i < state.modeNames.size(); ++i) b->AddMenuItem(32774 + i, state.modeNames.at(i));
+    }
+    if (auto* b = DlgItem<CMyBtnST>(1028))
+        for (int i = 0; i < 3; ++i) b->AddMenuItem(32784 + i, state.filterPrefix + QString::number(i + 1));
+
+    if (state.startingUp == 1) {
+        ApplyRigModelUi();
+        state.startingUp = 0;
+    }
+    localTimeLabel = Text(1169);
+    utcTimeLabel = Text(1170);
+    StartTimer();
+    state.fullPolling = ini().GetInt(QStringLiteral("CurrentSet"), QStringLiteral("Polling"), 0) != 0;
+    setChecked(RigWindow::Main, 1053, state.fullPolling);
+    setChecked(RigWindow::Main, 1041, ini().GetInt(QStringLiteral("CurrentSet"), QStringLiteral("Cluster"), 0) != 0);
+
+    // The link test.
+    if (!state.offline) {
+        trace(QStringLiteral("link test"));
+        state.linkTestRunning = 0;
+        const int delay = link_->MeasureLinkDelay();
+        setEnabled(true);
+        if (!ApplyMeasuredDelay(delay)) {
+            ShutDown();
+            return false;
+        }
+    }
+
+    OpenProgress(1, 4, Text(1514));
+    SetProgress(1);
+    paramBuffer.fill(0);
+    paramBuffer[0] = 0x00;
+    paramBuffer[1] = 0x92;
+    paramBuffer[2] = 0x00;
+    trace(QStringLiteral("set-mode 0092"));
+    SendCommand(0x1A, 0x05, paramBuffer.data(), false);
+    SetProgress(2);
+    trace(QStringLiteral("resync"));
+    Resync();
+    EnablePolling(false);
+    SetProgress(3);
+    trace(QStringLiteral("duplex offsets"));
+    ReadDuplexOffsets();
+    SetProgress(4);
+    StartDdeServer();
+    trace(QStringLiteral("start-up programs"));
+    RunStartupPrograms();
+    CloseProgress();
+
+    QString caption = windowTitle();
+    if (state.effectiveRigModel() == kRigOther)
+        caption += QStringLiteral(" - ") + VersionText();
+    else
+        caption += QStringLiteral("  -  RTX: ") + Text(200 + state.effectiveRigModel());
+    setWindowTitle(caption);
+    EnablePolling(true);
+    trace(QStringLiteral("polling on"));
+    return !state.closing;
+}
+
+QString CIC7000VYXDlg::BaseCaption() const {
+    QString title = theApp.productTexts.isEmpty() ? QStringLiteral("IC7000VYX") : theApp.productTexts.value(0);
+    if (title.isEmpty()) title = QStringLiteral("IC7000VYX");
+    QString caption = title + QStringLiteral(" - ") + const_cast<CIC7000VYXDlg*>(this)->VersionText();
+    if (link_ && link_->DummyDriver()) caption += QStringLiteral(" - ") + theLanguage().GetText(198);
+    return caption;
+}
+
+bool CIC7000VYXDlg::ConnectionLoop(int first) {
+    int result = link_->LoadSettings(first);
+    for (;;) {
+        trace(QStringLiteral("connection %1").arg(result));
+        if (result == CONNECTION_END_PROGRAM) return false;
+        if (result == CONNECTION_NOT_VALID) {
+            language().MessageBox(102, MB_OK | MB_ICONERROR);
+            return false;
+        }
+        if (result == CONNECTION_SETUP_FIRST) {
+            result = link_->LoadSettings(1);
+            continue;
+        }
+        if (result == CONNECTION_TRY_AGAIN) {
+            result = link_->LoadSettings(0);
+            continue;
+        }
+        break;
+    }
+    AfterConnection();
     return true;
+}
+
+// What the window takes over from a connection set-up that ended with a link (or off line).
+void CIC7000VYXDlg::AfterConnection() {
+    state.offline = link_->Offline() ? 1 : 0;
+    state.replyWaitMs = link_->ReplyWaitMs();
+    sender_.SetReplyWaitMs(state.replyWaitMs);
+    audioRecorderMode = link_->AudioRecorderMode();
+    if (state.offline) ShowOfflineText();
+}
+
+bool CIC7000VYXDlg::ApplyMeasuredDelay(int delay) {
+    if (delay >= 0) {
+        poller_.applyLinkDelay(delay);
+        sender_.SetReplyWaitMs(state.replyWaitMs);
+        if (commandThread.IsRunning()) commandThread.SetTiming(state.replyWaitMs, state.idlePeriodMs);
+        ShowDelay(QStringLiteral("%1 ms").arg(delay));
+        return true;
+    }
+    const int choice = ShowNoPort(ini().GetInt(QStringLiteral("Setup"), QStringLiteral("Porta"), 0), false);
+    if (choice == NOPORT_EXIT) return false;
+    if (choice == NOPORT_OFFLINE) {
+        state.offline = 1;
+        link_->SetOffline(true);
+        ShowOfflineText();
+    }
+    return true;
+}
+
+void CIC7000VYXDlg::setUpNumberFields() {
+    if (auto* e = DlgItem<CNumEdit>(1000)) {
+        e->SetFormat(0, ',', 0, 0, 9, 0, 0, 1);
+        e->EnableRightClickNotify();
+        QFont f(GetDialogFontFace());
+        f.setPointSizeF(static_cast<int>(GetDialogFontSize() * 3.2));
+        f.setWeight(QFont::Black);
+        e->setFont(f);
+        e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    }
+    for (int id : {1045, 1046, 1009, 1323})
+        if (auto* e = DlgItem<CNumEdit>(id)) e->SetFormat(0, ',', 0, 0, 9, 0, 0, 0);
+    for (int id : {1011, 1013})
+        if (auto* e = DlgItem<CNumEdit>(id)) e->SetFormat(1, ',', 0, 0, 11, 0, 0, 0);
+}
+
+void CIC7000VYXDlg::createMeters() {
+    qDeleteAll(meters_);
+    meters_.clear();
+    for (int id = 1164; id <= 1168; ++id) {
+        auto* bar = new QProgressBar(this);
+        bar->setObjectName(QStringLiteral("meter%1").arg(id));
+        bar->setRange(0, 255);
+        bar->setValue(0);
+        bar->setTextVisible(false);
+        if (QWidget* placeholder = GetDlgItem(id)) {
+            bar->setGeometry(placeholder->geometry());
+            placeholder->hide();
+        }
+        bar->show();
+        meters_.append(bar);
+    }
+}
+
+int CIC7000VYXDlg::MeterValue(int meter) const {
+    return meter >= 0 && meter < meters_.size() ? meters_.at(meter)->value() : -1;
+}
+
+void CIC7000VYXDlg::placeMainWindow() {
+    const int top = profileInt(QStringLiteral("CurrentSet"), QStringLiteral("MainTop"), 0);
+    const int bottom = profileInt(QStringLiteral("CurrentSet"), QStringLiteral("MainBottom"), 0);
+    const int left = profileInt(QStringLiteral("CurrentSet"), QStringLiteral("MainLeft"), 0);
+    if (top != 0 || bottom != 0) {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        const QRect desk = screen ? screen->availableVirtualGeometry() : QRect();
+        if (!screen || (top >= desk.top() && bottom <= desk.bottom())) move(left, top);
+    }
+    // Shown at once, so the operator sees the link come up.
+    show();
+}
+
+void CIC7000VYXDlg::ApplyRigModelUi() {
+    const QStringList removed = state.applyRigModel();
+    if (auto* b = DlgItem<CMyBtnST>(1113)) {
+        for (int i = state.modesOfModel; i < 10; ++i) b->RemoveMenuItem(32774 + i);
+    }
+    if (state.effectiveRigModel() == kRigIc7100) {
+        if (QWidget* w = GetDlgItem(1059)) w->setEnabled(false);
+        if (auto* s = qobject_cast<QSlider*>(GetDlgItem(1293))) s->setRange(0, 0);
+    }
+    Q_UNUSED(removed);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Files
+
+void CIC7000VYXDlg::PrepareScanLogFolder() {
+    // The scanner's recordings stay where they are: a missing ScanLog.dat no longer means that
+    // nobody wants them, and the operator's recordings are never deleted behind their back.
+    QDir(dataFolder).mkpath(QStringLiteral("ScanLog"));
+}
+
+int CIC7000VYXDlg::ListFiles(const QString& pattern) {
+    fileList.clear();
+    const QFileInfo info(pattern);
+    QDir dir = info.dir();
+    if (!dir.exists()) return 0;
+    dir.setFilter(QDir::AllEntries | QDir::System | QDir::Hidden);
+    const QStringList names = dir.entryList(QStringList() << info.fileName(), QDir::AllEntries | QDir::Hidden,
+                                            QDir::Name | QDir::IgnoreCase);
+    fileList = names;
+    return int(fileList.size());
+}
+
+void CIC7000VYXDlg::RunStartupPrograms() { runStartupPrograms(dataFolder, processStarter); }
+
+void CIC7000VYXDlg::RunHelperProgram(bool update) {
+    Q_UNUSED(update);
+    const QDir dir(dataFolder);
+    QString program = dir.filePath(QStringLiteral("Zembrak"));
+    for (const QString& name : dir.entryList(QDir::Files))
+        if (name.compare(QLatin1String("Zembrak"), Qt::CaseInsensitive) == 0 ||
+            name.compare(QLatin1String("Zembrak.exe"), Qt::CaseInsensitive) == 0)
+            program = dir.filePath(name);
+    const QString iniPath = resolveFile(QDir::cleanPath(dataFolder), QStringLiteral("IC7000VYX.INI"));
+    if (processStarter) processStarter(program, {QStringLiteral("GetUpdateFromWeb"), iniPath}, dataFolder);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sending, waiting, answers and idle notices
+
+SendResult CIC7000VYXDlg::SendCommand(std::uint8_t cmd, std::uint8_t sub, std::uint8_t* data, bool wait) {
+    sender_.SetRigAddress(state.rigAddress);
+    sender_.SetRigModel(state.effectiveRigModel());
+    return sender_.SendCommand(cmd, sub, data, wait);
+}
+
+void CIC7000VYXDlg::EnablePolling(bool on) { poller_.enablePolling(on); }
+
+bool CIC7000VYXDlg::engineIdle() const {
+    return commandThread.IsIdle() && commandThread.GetCommandCount() == 0 && !commandThread.IsInFlight();
+}
+
+bool CIC7000VYXDlg::waitFor(int ms, const std::function<bool()>& done) {
+    QElapsedTimer t;
+    t.start();
+    for (;;) {
+        if (state.closing) return false;
+        if (done && done()) return true;
+        const qint64 left = ms - t.elapsed();
+        if (left <= 0) return true;
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, int(std::min<qint64>(left, 5)));
+        if (done && done()) return true;
+        QThread::msleep(1);
+    }
+}
+
+void CIC7000VYXDlg::PumpWait(int ms) { waitFor(ms); }
+
+void CIC7000VYXDlg::PumpMessages() { CMyFontDialog::PumpMessages(); }
+
+void CIC7000VYXDlg::OnAnswersReady() {
+    std::uint8_t buffer[1024];
+    int length = sizeof buffer;
+    if (commandThread.PopAnswer(buffer, length))
+        parser_.onAnswer(buffer, length);
+    else
+        parser_.onAnswer(nullptr, 0);
+}
+
+void CIC7000VYXDlg::OnCommandIdle() { poller_.onCommandIdle(); }
+
+int CIC7000VYXDlg::LevelPercent(std::uint8_t sub) {
+    switch (sub) {
+    case 0x01: return state.afGainLevel;
+    case 0x02: return state.rfGainLevel;
+    case 0x03: return state.squelchLevel;
+    case 0x0A: return state.rfPowerLevel;
+    default: return 0;
+    }
+}
+
+void CIC7000VYXDlg::NotifyListeners(int code, int value) {
+    const auto copy = listeners;
+    for (const auto& l : copy)
+        if (l) l(code, value);
+}
+
+void CIC7000VYXDlg::writeSetting(const QString& section, const QString& key, int value) {
+    ini().WriteInt(section, key, value);
+}
+
+void CIC7000VYXDlg::SendFrequencyRead() {
+    paramBuffer.fill(0);
+    SendCommand(0x03, 0xF9, paramBuffer.data(), false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Polling, Sync and the full read
+
+void CIC7000VYXDlg::Resync() {
+    setBusy(true);
+    poller_.resync();
+    updateSubDisplayLabel();
+    setBusy(false);
+}
+
+void CIC7000VYXDlg::OnPollingCheck() { poller_.togglePollingButton(); }
+
+void CIC7000VYXDlg::OnSync() {
+    if (state.offline) {
+        if (!ConnectionLoop(0)) {
+            ShutDown();
+            return;
+        }
+        // Still off line: the radio is not there yet, and nothing was started.
+        if (state.offline) return;
+    }
+    state.linkTestRunning = 0;
+    const int delay = link_->MeasureLinkDelay();
+    setEnabled(true);
+    if (delay < 0) {
+        const int choice = ShowNoPort(ini().GetInt(QStringLiteral("Setup"), QStringLiteral("Porta"), 0), false);
+        if (choice == NOPORT_EXIT) {
+            ShutDown();
+            return;
+        }
+        if (choice == NOPORT_OFFLINE) {
+            state.offline = 1;
+            link_->SetOffline(true);
+            ShowOfflineText();
+            return;
+        }
+    } else {
+        ApplyMeasuredDelay(delay);
+        state.offline = 0;
+        link_->SetOffline(false);
+    }
+    Resync();
+    SaveSettings();
+    setChecked(RigWindow::Main, 1111, false);
+}
+
+void CIC7000VYXDlg::ReadDuplexOffsets() {
+    if (!HasLink() || state.offline || link_->DummyDriver()) return;
+    static const std::uint8_t kItems[4] = {0x55, 0x56, 0x57, 0x58};
+    std::array<int, 4> offsets{};
+    bool allRead = true;
+    // An offset read gets a few reply waits, not minutes: a radio that does not answer one
+    // item will not answer the next either.
+    const int waitMs = std::max(300, 3 * std::max(state.replyWaitMs, 100));
+    for (int i = 0; i < 4 && !state.closing; ++i) {
+        state.settingReply = -1;
+        paramBuffer.fill(0);
+        paramBuffer[0] = 0x00;
+        paramBuffer[1] = kItems[i];
+        paramBuffer[2] = 0xFF;
+        SendCommand(0x1A, 0x05, paramBuffer.data(), false);
+        waitFor(waitMs, [this] { return state.settingReply != -1; });
+        if (state.settingReply == -1) {
+            allRead = false;
+            break;
+        }
+        offsets[i] = state.settingReply * 1000;
+    }
+    if (!allRead || state.closing) {
+        trace(QStringLiteral("duplex offsets not read"));
+        return;
+    }
+    state.dupOffsetHz = offsets;
+    if (rewriteMemoryTxFrequencies) rewriteMemoryTxFrequencies();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The one-second timer
+
+void CIC7000VYXDlg::StartTimer() {
+    KillTimer();
+    qtTimer_ = startTimer(1000);
+    timerId = kMainTimerId;
+}
+
+void CIC7000VYXDlg::KillTimer() {
+    if (qtTimer_) killTimer(qtTimer_);
+    qtTimer_ = 0;
+    timerId = 0;
+}
+
+void CIC7000VYXDlg::timerEvent(QTimerEvent* event) {
+    if (event->timerId() == qtTimer_ && qtTimer_ != 0)
+        OnTimer(timerId);
+    else
+        CMyFontDialog::timerEvent(event);
+}
+
+void CIC7000VYXDlg::SendRigClock(const QDateTime& local) {
+    const QDate d = local.date();
+    paramBuffer.fill(0);
+    paramBuffer[0] = 0x00;
+    if (state.effectiveRigModel() == kRigIc7100) {
+        paramBuffer[1] = 0x40;
+        paramBuffer[2] = bcd(d.year() / 100);
+        paramBuffer[3] = bcd(d.year() % 100);
+        paramBuffer[4] = bcd(d.month());
+        paramBuffer[5] = bcd(d.day());
+        SendCommand(0x1A, 0x05, paramBuffer.data(), false);
+    } else {
+        paramBuffer[1] = 0x39;
+        paramBuffer[2] = bcd(d.year() / 100);
+        paramBuffer[3] = bcd(d.year() % 100);
+        SendCommand(0x1A, 0x05, paramBuffer.data(), false);
+        paramBuffer.fill(0);
+        paramBuffer[1] = 0x40;
+        paramBuffer[2] = bcd(d.month());
+        paramBuffer[3] = bcd(d.day());
+        SendCommand(0x1A, 0x05, paramBuffer.data(), false);
+    }
+    paramBuffer.fill(0);
+    paramBuffer[1] = 0x41;
+    paramBuffer[2] = bcd(local.time().hour());
+    paramBuffer[3] = bcd(local.time().minute());
+    SendCommand(0x1A, 0x05, paramBuffer.data(), false);
+}
+
+void CIC7000VYXDlg::OnTimer(int id) {
+    if (id != timerId || timerId == 0) return;
+    const QDateTime now = clock();
+
+    // The rig clock, at the next full minute.
+    if (syncClockAtStart && now.time().second() == 0) {
+        SendRigClock(now);
+        syncClockAtStart = 0;
+    }
+
+    // A driver that lost its connection: off line until a new connection set-up starts the
+    // engine again (Sync or Setup). A driver that comes back does not make the window look on
+    // line while nothing runs.
+    if (link_->DriverMode() && !state.offline && !link_->IsLinkUp()) {
+        state.offline = 1;
+        link_->SetOffline(true);
+        ShowOfflineText();
+        commandThread.Stop(false);
+        trace(QStringLiteral("off line"));
+    }
+
+    if (now.time().minute() != lastTimerMinute) {
+        lastTimerMinute = now.time().minute();
+        const QLocale locale;
+        setText(RigWindow::Main, 1143,
+                QStringLiteral("%1 --> %2  -  %3")
+                    .arg(localTimeLabel, now.toString(QStringLiteral("HH:mm")),
+                         locale.toString(now.date(), QLocale::ShortFormat)));
+        QDateTime utc;
+        if (utcOffsetHours == 127)
+            utc = now.toUTC();
+        else
+            utc = now.addSecs(qint64(utcOffsetHours) * 3600);
+        const bool validUtc = utc.isValid() && utc.date().isValid();
+        const QString utcClock = validUtc ? utc.toString(QStringLiteral("HH:mm")) : QString();
+        if (validUtc)
+            setText(RigWindow::Main, 1144,
+                    QStringLiteral("%1 --> %2  -  %3")
+                        .arg(utcTimeLabel, utcClock, locale.toString(utc.date(), QLocale::ShortFormat)));
+        else
+            setText(RigWindow::Main, 1144, QStringLiteral("Invalid DateTime"));
+        CheckSkeds(validUtc ? utc.time().minute() : -1,
+                   validUtc ? utc.toString(QStringLiteral("yyyyMMddHHmm")) : QString());
+
+        const qint64 nowSecs = now.toSecsSinceEpoch();
+        if (updateCheckDays != 0 && (nowSecs - lastUpdateCheck) / 86400 >= updateCheckDays) {
+            lastUpdateCheck = nowSecs;
+            std::uint8_t bytes[8];
+            for (int i = 0; i < 8; ++i) bytes[i] = static_cast<std::uint8_t>(quint64(nowSecs) >> (8 * i));
+            ini().WriteHex8(QStringLiteral("UltimoCheckUpd"), bytes);
+            RunHelperProgram(true);
+        }
+        ini().WriteInt(QStringLiteral("CurrentSet"), QStringLiteral("Vita"),
+                       ini().GetInt(QStringLiteral("CurrentSet"), QStringLiteral("Vita"), 0) + 1);
+        ShowRunTime();
+    }
+    CompanionTimerTicks();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Shutdown and re-setup
+
+void CIC7000VYXDlg::closeEvent(QCloseEvent* event) {
+    // The close box is the Exit button; the window closes through the shutdown only.
+    event->ignore();
+    if (!state.shuttingDown) OnExit();
+}
+
+void CIC7000VYXDlg::OnExit() {
+    if (!exitEnabled_) return;
+    if (QWidget* exit = GetDlgItem(1094); exit && !exit->isEnabled()) return;
+    ShutDown();
+}
+
+void CIC7000VYXDlg::UnkeyTransmitter() {
+    // A keyed transmitter is released first, while the link is still there, and the radio's
+    // answer is awaited: the program must never end with the radio left transmitting.
+    if (!(state.rigTransmitting || PttPressed()) || !HasLink() || state.offline) return;
+    if (!commandThread.IsRunning()) return;
+    paramBuffer.fill(0);
+    paramBuffer[0] = 0x00;
+    trace(QStringLiteral("unkey"));
+    SendCommand(0x1C, 0x00, paramBuffer.data(), true);
+    state.rigTransmitting = 0;
+}
+
+void CIC7000VYXDlg::ShutDown(int) {
+    if (state.shuttingDown) return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    // Unkey before anything is stopped; the closing flag would end the wait for the answer.
+    EnablePolling(false);
+    UnkeyTransmitter();
+    state.closing = 1;
+    if (commandThread.IsRunning()) {
+        commandThread.ClearQueues();
+        commandThread.Stop(true);
+    }
+    trace(QStringLiteral("engine stopped"));
+    QThread::msleep(shutdownPauseMs);
+    StopDdeServer();
+    link_->ClosePorts();
+    trace(QStringLiteral("ports closed"));
+    QThread::msleep(shutdownPauseMs);
+    if (audioRecorderMode) StopRecorderAndPlayback();
+    SaveSettings();
+    trace(QStringLiteral("settings saved"));
+    state.shuttingDown = 1;
+    exitEnabled_ = false;
+    if (QWidget* exit = GetDlgItem(1094)) exit->setEnabled(false);
+    state.startingUp = 0;
+    KillTimer();
+    g_pumpWaitAbort = 1;
+    if (!listeners.isEmpty()) {
+        NotifyListeners(12, 0);
+        listeners.clear();
+    }
+    CloseCompanionWindows();
+    if (logFile.IsOpen()) logFile.Close();
+    if (isVisible() && !isMinimized() && !isMaximized()) {
+        const QRect r = frameGeometry();
+        writeProfileInt(QStringLiteral("CurrentSet"), QStringLiteral("MainTop"), r.top());
+        writeProfileInt(QStringLiteral("CurrentSet"), QStringLiteral("MainBottom"), r.bottom());
+        writeProfileInt(QStringLiteral("CurrentSet"), QStringLiteral("MainLeft"), r.left());
+        writeProfileInt(QStringLiteral("CurrentSet"), QStringLiteral("MainRight"), r.right());
+    }
+    if (audioRecorderMode) ReleaseWaveEngine();
+    link_->ReleaseDriver();
+    trace(QStringLiteral("driver released"));
+    QApplication::restoreOverrideCursor();
+    EndDialog(IDCANCEL);
+}
+
+void CIC7000VYXDlg::RunSetup() {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    UnkeyTransmitter();
+    PumpWait(state.replyWaitMs);
+    KillTimer();
+    EnablePolling(false);
+    if (commandThread.IsRunning()) commandThread.Stop(true);
+    QThread::msleep(shutdownPauseMs);
+    link_->ClosePorts();
+    if (logFile.IsOpen()) logFile.Close();
+    // Until a new connection starts the engine the window is off line and says so.
+    state.offline = 1;
+    ShowOfflineText();
+
+    driverSetupDone = 0;
+    RunSetupDialog();
+    auto confirmed = [this] { return driverSetupDone == 1 || link_->DriverSetupDone(); };
+    if (confirmed()) {
+        QApplication::restoreOverrideCursor();
+        language().MessageBox(149, MB_OK | MB_ICONINFORMATION);
+        ShutDown();
+        return;
+    }
+    int result = link_->LoadSettings(0);
+    for (;;) {
+        if (result == CONNECTION_NOT_VALID) {
+            QApplication::restoreOverrideCursor();
+            language().MessageBox(102, MB_OK | MB_ICONERROR);
+            ShutDown();
+            return;
+        }
+        if (result == CONNECTION_SETUP_FIRST) {
+            result = link_->LoadSettings(1);
+            continue;
+        }
+        if (result == CONNECTION_TRY_AGAIN) {
+            if (confirmed()) {
+                QApplication::restoreOverrideCursor();
+                language().MessageBox(149, MB_OK | MB_ICONINFORMATION);
+                ShutDown();
+                return;
+            }
+            result = link_->LoadSettings(0);
+            continue;
+        }
+        break;
+    }
+    AfterConnection();
+    // A set-up that did not start the engine (a driver that failed, or off line) leaves the
+    // window off line, visibly, until Sync connects again.
+    if (!state.offline && !commandThread.IsRunning()) {
+        state.offline = 1;
+        link_->SetOffline(true);
+        ShowOfflineText();
+    }
+    state.startingUp = 0;
+    StartTimer();
+    QString caption = BaseCaption();
+    const int beta = ini().GetInt(QStringLiteral("Setup"), QStringLiteral("Beta"), 0);
+    if (beta != 0) caption += QStringLiteral(" BETA %1").arg(beta);
+    setWindowTitle(caption);
+    QApplication::restoreOverrideCursor();
+    if (!state.offline) OnSync();
+    EnablePolling(true);
+}
+
+void CIC7000VYXDlg::SaveSettings() {
+    if (QTabWidget* tabs = tabCtrl())
+        ini().WriteInt(QStringLiteral("CurrentSet"), QStringLiteral("Child"), tabs->currentIndex());
+    SaveCompanionSettings();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Commands of the panel's program buttons
+
+bool CIC7000VYXDlg::OnCommand(int id, int code) {
+    if (CMyFontDialog::OnCommand(id, code)) return true;
+    switch (id) {
+    case 1094: OnExit(); return true;
+    case 1111: OnSync(); return true;
+    case 1053: OnPollingCheck(); return true;
+    case 1180: OpenHelp(102); return true;
+    default: return false;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The panel as the rig logic fills it
+
+void CIC7000VYXDlg::setText(RigWindow w, int id, const QString& text) {
+    if (w != RigWindow::Main) return;
+    if (auto* n = DlgItem<CNumEdit>(id)) {
+        n->setText(text);
+        return;
+    }
+    SetDlgItemText(id, text);
+}
+
+void CIC7000VYXDlg::setValue(RigWindow w, int id, double value) {
+    if (w != RigWindow::Main) return;
+    if (auto* n = DlgItem<CNumEdit>(id)) n->SetValue(value);
+}
+
+void CIC7000VYXDlg::setChecked(RigWindow w, int id, bool on) {
+    if (w != RigWindow::Main) return;
+    QWidget* c = GetDlgItem(id);
+    if (auto* b = qobject_cast<CMyBtnST*>(c))
+        b->SetChecked(on);
+    else if (auto* a = qobject_cast<QAbstractButton*>(c))
+        a->setChecked(on);
+}
+
+void CIC7000VYXDlg::setSlider(RigWindow w, int id, int value) {
+    if (w != RigWindow::Main) return;
+    if (auto* s = qobject_cast<QSlider*>(GetDlgItem(id))) {
+        const QSignalBlocker block(s);
+        s->setValue(value);
+    }
+}
+
+void CIC7000VYXDlg::setVisible(RigWindow w, int id, bool visible) {
+    if (w != RigWindow::Main) return;
+    if (QWidget* c = GetDlgItem(id)) c->setVisible(visible);
+}
+
+void CIC7000VYXDlg::showMeter(int meter, int value) {
+    if (meter >= 0 && meter < meters_.size()) meters_.at(meter)->setValue(std::clamp(value, 0, 255));
+}
+
+void CIC7000VYXDlg::showLinkIndicators(int phase) {
+    auto* rx = qobject_cast<QLabel*>(GetDlgItem(1106));
+    auto* tx = qobject_cast<QLabel*>(GetDlgItem(1107));
+    if (!rx || !tx) return;
+    rx->setEnabled(phase != 1);
+    tx->setEnabled(phase != 0);
+}
+
+void CIC7000VYXDlg::setBusy(bool busy) {
+    if (busy)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else if (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
+}
+
+void CIC7000VYXDlg::showFilter(int filter) {
+    if (filter >= 1 && filter <= 3) SetDlgItemText(1028, state.filterPrefix + QString::number(filter));
+}
+
+void CIC7000VYXDlg::modeChanged(std::uint8_t) {
+    const int index = modeIndexOfCode(state.modeCode);
+    if (index >= 0 && index < state.modeNames.size()) SetDlgItemText(1113, state.modeNames.at(index));
+}
+
+void CIC7000VYXDlg::updateSubDisplayLabel() {}
+
+void CIC7000VYXDlg::ShowOfflineText() {
+    state.blankMainFrequency();
+    if (auto* e = DlgItem<CNumEdit>(1000))
+        e->setText(QStringLiteral("OFF LINE"));
+}
+
+void CIC7000VYXDlg::ShowDelay(const QString& text) { SetDlgItemText(1319, text); }
+
+// ---------------------------------------------------------------------------------------------
+// Services of the connection set-up
+
+QString CIC7000VYXDlg::Text(int stringId) { return language().GetText(stringId); }
+
+int CIC7000VYXDlg::MessageBox(const QString& text, unsigned style) { return language().MessageBoxText(text, style); }
+
+QString CIC7000VYXDlg::VersionText() { return theApp.GetVersionText(); }
+
+void CIC7000VYXDlg::ApplyFirstSettings(const ConnectionSettings& s) {
+    if (auto* e = DlgItem<CNumEdit>(1000)) {
+        QFont f = e->font();
+        if (s.fontSize > 0) f.setPointSize(s.fontSize);
+        e->setFont(f);
+    }
+}
+
+void CIC7000VYXDlg::ApplyPanelSettings(const ConnectionSettings& s) {
+    state.rigAddress = static_cast<std::uint8_t>(s.rigAddress);
+    state.rigModel = s.rigModel;
+    state.callSign = s.callSign;
+    state.sMeterOffset = s.sMeterLower;
+    state.sMeterDivisor = s.sMeterDivisor;
+    state.idlePeriodMs = s.idlePeriodMs;
+    state.tempMemoryNumber = s.tempMemoryNumber;
+    state.tempMemoryBank = s.tempMemoryBank;
+    utcOffsetHours = s.utcOffsetHours;
+    syncClockAtStart = s.syncClockAtStart ? 1 : 0;
+    updateCheckDays = s.updateCheckDays;
+    quint64 last = 0;
+    for (int i = 0; i < 8; ++i) last |= quint64(s.lastUpdateCheck[i]) << (8 * i);
+    lastUpdateCheck = qint64(last);
+    theApp.toolTipsOn = s.toolTipsOn ? 1 : 0;
+    sender_.SetRigAddress(state.rigAddress);
+    sender_.SetRigModel(state.effectiveRigModel());
+    // The colours of the panel.
+    QPalette pal = palette();
+    const QColor bg(s.background[0], s.background[1], s.background[2]);
+    const QColor fg(s.text[0], s.text[1], s.text[2]);
+    pal.setColor(QPalette::Window, bg);
+    pal.setColor(QPalette::WindowText, fg);
+    pal.setColor(QPalette::Base, bg);
+    pal.setColor(QPalette::Text, fg);
+    setPalette(pal);
+    setAutoFillBackground(true);
+    const QColor checked(s.checkedOn[0], s.checkedOn[1], s.checkedOn[2]);
+    for (CMyBtnST* b : findChildren<CMyBtnST*>()) b->SetCheckColors(checked, fg);
+    for (int i = 0; i < 5; ++i) showMeter(i, 0);
+}
+
+void CIC7000VYXDlg::OpenProgress(int low, int high, const QString& status) {
+    CloseProgress();
+    auto* window = new QWidget(this, Qt::Tool | Qt::WindowStaysOnTopHint);
+    window->setWindowTitle(windowTitle());
+    auto* layout = new QVBoxLayout(window);
+    layout->addWidget(new QLabel(status, window));
+    progressBar_ = new QProgressBar(window);
+    progressBar_->setRange(low, high);
+    progressBar_->setTextVisible(false);
+    layout->addWidget(progressBar_);
+    window->resize(320, 70);
+    window->show();
+    progress_ = window;
+}
+
+void CIC7000VYXDlg::SetProgress(int pos) {
+    if (progressBar_) progressBar_->setValue(pos);
+    QCoreApplication::processEvents();
+}
+
+void CIC7000VYXDlg::CloseProgress() {
+    delete progress_;
+    progress_ = nullptr;
+    progressBar_ = nullptr;
 }

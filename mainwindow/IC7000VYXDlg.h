@@ -1,14 +1,57 @@
 #pragma once
-// The main window: the front panel of the radio. For now the bare window with its caption.
+// The main window: the front panel of the radio and the hub of the program. It holds the rig
+// state, the command engine and the link; its start-up brings the link up and reads the whole
+// rig; the engine's answers reach the frame parser and its idle notices the poller through it;
+// its one-second timer keeps the clocks, the driver's connection state, the skeds, the update
+// check and the running time; its shutdown takes everything down in order.
+//
+// Everything here runs on the UI thread. The engine's thread hands its answers and idle notices
+// over to the window and waits until they were handled.
+#include "app/CivFrame.h"
+#include "app/ConnectionSetup.h"
+#include "app/DebugLog.h"
+#include "app/GestCommand.h"
 #include "controls/MyFontDialog.h"
+#include "mainwindow/FrameParser.h"
+#include "mainwindow/MainLink.h"
+#include "mainwindow/Poller.h"
+#include "mainwindow/RigPanel.h"
+#include "mainwindow/RigState.h"
+#include "mainwindow/StartupPrograms.h"
 
+#include <QDateTime>
 #include <QString>
+#include <QStringList>
 
-class CIC7000VYXDlg : public CMyFontDialog {
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class CIni;
+class CLanguage;
+class QProgressBar;
+class QTabWidget;
+class CIC7000VYXDlg;
+
+// Created by the main window; the front panel's handlers (frequency entry, VFOs, mode and filter
+// menus, sliders, bands) live in it.
+class CFrontPanel;
+
+class CIC7000VYXDlg : public CMyFontDialog,
+                      public vyx::CommandEngineWindow,
+                      public vyx::CommandSenderHost,
+                      public vyx::RigLink,
+                      public vyx::RigPanel,
+                      public vyx::ConnectionHost {
     Q_OBJECT
 public:
     explicit CIC7000VYXDlg(QWidget* parent = nullptr);
     ~CIC7000VYXDlg() override;
+
+    // How a test or another build gives the window its link in place of the connection set-up.
+    using LinkFactory = std::function<std::unique_ptr<vyx::MainLink>(CIC7000VYXDlg& dialog)>;
+    static void SetLinkFactory(LinkFactory factory);
 
     // The font of the floating windows (memory banks, PTT window, recorder, quick set, compact
     // window); empty face or size 0 means none chosen.
@@ -17,7 +60,202 @@ public:
     // The caption: program title and version.
     QString captionText;
 
+    // ---- the rig state and the link ----
+    vyx::RigState state;
+    vyx::CGestCommand commandThread;
+    vyx::DebugLog logFile;
+    std::array<std::uint8_t, vyx::kParamBufferSize> paramBuffer{};
+    QString dataFolder;  // ends with '/'
+    int driverSetupDone = 0;
+    int audioRecorderMode = 0;
+    int timerId = 0;
+    int syncClockAtStart = 0;
+    int lastTimerMinute = 0;
+    int utcOffsetHours = 127;  // 127: the PC clock's UTC
+    int updateCheckDays = 30;
+    qint64 lastUpdateCheck = 0;  // seconds since 1970
+    QString localTimeLabel, utcTimeLabel;
+
+    vyx::MainLink* link() const { return link_.get(); }
+    vyx::CommandSender& sender() { return sender_; }
+    vyx::FrameParser& parser() { return parser_; }
+    vyx::Poller& poller() { return poller_; }
+    CIni& ini() const;
+    CLanguage& language() const;
+
+    // ---- the operations other windows call ----
+    // Builds, filters and queues one frame (nothing off line); with wait, returns once the
+    // engine is idle or the reply wait ran out.
+    vyx::SendResult SendCommand(std::uint8_t cmd, std::uint8_t sub, std::uint8_t* data, bool wait);
+    void EnablePolling(bool on) override;
+    bool PollingEnabled() const override { return state.pollingOn != 0; }
+    void PollStep() { poller_.pollStep(); }
+    void ReadAll() { poller_.readAll(); }
+    void Resync();
+    void OnSync();
+    void OnPollingCheck();
+    void OnExit();
+    void ShutDown(int ignored = 0);
+    void RunSetup();
+    void OnTimer(int id);
+    void RunHelperProgram(bool update);
+    void RunStartupPrograms();
+    void ReadDuplexOffsets();
+    // Sets the radio's clock (date, then time) to a local time.
+    void SendRigClock(const QDateTime& local);
+    void SaveSettings();
+    void ApplyRigModelUi();
+    int ListFiles(const QString& pattern);
+    QStringList fileList;
+    // The main display shows "OFF LINE".
+    void ShowOfflineText();
+    // The full caption as set at start-up.
+    QString BaseCaption() const;
+
+    // ---- what the window is made of ----
+    QWidget* control(int id) const { return GetDlgItem(id); }
+    QTabWidget* tabCtrl() const;
+    CFrontPanel* frontPanel() const { return frontPanel_; }
+
+    // Builds the window and runs the start-up without entering the modal loop (DoModal does
+    // both); false when the start-up ended the program.
+    bool StartWindow();
+
+    // The rewrite of the duplex memories' transmit frequencies after new offsets were read;
+    // the front panel's duplex code provides it.
+    std::function<void()> rewriteMemoryTxFrequencies;
+
+    // ---- seams for tests and automatic runs ----
+    // The pauses of the shutdown after the engine stopped and after the ports closed.
+    int shutdownPauseMs = 500;
+    // The setup dialog and the link-failure dialog (NoPortChoice), when a test answers them.
+    std::function<void()> setupDialogHook;
+    std::function<int(int port, bool withSetup)> noPortHook;
+    // The clock of the one-second timer.
+    std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
+    // How programs are started (the update check, the start-up programs).
+    vyx::ProcessStarter processStarter = vyx::startDetachedProcess;
+    // Steps of the start-up and the shutdown as they happen ("engine stopped", ...).
+    std::function<void(const QString& step)> traceStep;
+    // Registered remote-control listeners (each gets every notification).
+    QList<std::function<void(int code, int value)>> listeners;
+
+    // ---- vyx::CommandEngineWindow ----
+    void OnAnswersReady() override;
+    void OnCommandIdle() override;
+
+    // ---- vyx::CommandSenderHost ----
+    int GetFilterNumber() override { return state.filterNumber; }
+    double MainFrequencyValue() override { return state.mainFrequency(); }
+    double DuplexOffsetValue() override { return state.duplexOffsetKHz; }
+    int LevelPercent(std::uint8_t sub) override;
+    bool HasLink() override { return link_ && link_->HasLink(); }
+    bool IsOffline() override { return state.offline != 0; }
+    bool IsClosing() override { return state.closing != 0; }
+    void PumpMessages() override;
+    void NotifyListeners(int code, int value) override;
+    void SetDdeFrequency(int hz) override;
+
+    // ---- vyx::RigLink ----
+    void sendCommand(std::uint8_t cmd, std::uint8_t sub, std::uint8_t* data, bool wait) override {
+        SendCommand(cmd, sub, data, wait);
+    }
+    void pushReceived(const std::uint8_t* frame, int length) override { commandThread.PushReceived(frame, length); }
+    bool engineIdle() const override;
+    bool waitFor(int ms, const std::function<bool()>& done = {}) override;
+
+    // ---- vyx::RigPanel ----
+    void setText(vyx::RigWindow w, int id, const QString& text) override;
+    void setValue(vyx::RigWindow w, int id, double value) override;
+    void setChecked(vyx::RigWindow w, int id, bool on) override;
+    void setSlider(vyx::RigWindow w, int id, int value) override;
+    void setVisible(vyx::RigWindow w, int id, bool visible) override;
+    void showMeter(int meter, int value) override;
+    void showLinkIndicators(int phase) override;
+    void setBusy(bool busy) override;
+    void showFilter(int filter) override;
+    void modeChanged(std::uint8_t previous) override;
+    void updateSubDisplayLabel() override;
+    void notifyListeners(int code, int value) override { NotifyListeners(code, value); }
+    void writeSetting(const QString& section, const QString& key, int value) override;
+
+    // ---- vyx::ConnectionHost ----
+    QString Text(int stringId) override;
+    int MessageBox(const QString& text, unsigned style) override;
+    void RunSetupDialog() override;
+    int ShowNoPort(int port, bool withSetup) override;
+    void ApplyFirstSettings(const vyx::ConnectionSettings& s) override;
+    void ApplyPanelSettings(const vyx::ConnectionSettings& s) override;
+    void ShowOffline() override { ShowOfflineText(); }
+    void ShowDelay(const QString& text) override;
+    QString VersionText() override;
+    void SendFrequencyRead() override;
+    void PumpWait(int ms) override;
+    bool Closing() const override { return state.closing != 0; }
+    void OpenProgress(int low, int high, const QString& status) override;
+    void SetProgress(int pos) override;
+    void CloseProgress() override;
+
+    // The value the main display shows (Hz) and the meter bars, as a person sees them.
+    int MeterValue(int meter) const;
+
 protected:
+    int DoModal() override;
     bool OnInitDialog() override;
+    bool OnCommand(int id, int code) override;
+    // Enter and Escape never close the main window.
+    void OnOK() override {}
+    void OnCancel() override {}
+    void closeEvent(QCloseEvent* event) override;
+    // Remembers that the dialog was ended, also before its modal loop runs.
+    void done(int result) override;
+    void timerEvent(QTimerEvent* event) override;
     int HelpContextId() const override { return 102; }
+
+private:
+    void trace(const QString& step) const {
+        if (traceStep) traceStep(step);
+    }
+    void registerControls();
+    void createMeters();
+    void setUpNumberFields();
+    void placeMainWindow();
+    void StartTimer();
+    void KillTimer();
+    void UnkeyTransmitter();
+    // Deletes the recordings of ScanLog/ that no log lists (kept: see the .cpp).
+    void PrepareScanLogFolder();
+    // The link measurement of the start-up and of Sync: false when the user chose Exit.
+    bool ApplyMeasuredDelay(int delay);
+    // A connection set-up: true when the link stands (or runs off line by choice).
+    bool ConnectionLoop(int first);
+    void AfterConnection();
+    // Companion windows and pages: created, laid out, saved, closed.
+    void CreateCompanionObjects();
+    void CreateCompanionWindows();
+    void AddTabPages();
+    void SaveCompanionSettings();
+    void CloseCompanionWindows();
+    void DeleteCompanionObjects();
+    void StartDdeServer();
+    void StopDdeServer();
+    void CheckSkeds(int utcMinute, const QString& stamp);
+    void ShowRunTime();
+    void CompanionTimerTicks();
+    void StopRecorderAndPlayback();
+    void ReleaseWaveEngine();
+    bool PttPressed() const;
+
+    std::unique_ptr<vyx::MainLink> link_;
+    vyx::CommandSender sender_;
+    vyx::FrameParser parser_;
+    vyx::Poller poller_;
+    CFrontPanel* frontPanel_ = nullptr;
+    QList<QProgressBar*> meters_;
+    QWidget* progress_ = nullptr;
+    QProgressBar* progressBar_ = nullptr;
+    int qtTimer_ = 0;
+    bool exitEnabled_ = true;
+    bool ended_ = false;
+    static LinkFactory linkFactory_;
 };

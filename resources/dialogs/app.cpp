@@ -17,14 +17,10 @@ const DialogItem kLanguageItems[] = {
 const DialogTemplate kLanguage = {101, "IC7000VYX - Select Language", 235, 47, "MS Shell Dlg", 8,
                                   kLanguageItems, sizeof(kLanguageItems) / sizeof(kLanguageItems[0])};
 
-// 102: the main window. Until its front panel is built it is the bare window with its caption.
-const DialogItem kMainItems[] = {
-    {IDC_STATIC, "static", "", 0, 0, 0, 0, 0, nullptr, DS_NONE},
-};
-const DialogTemplate kMain = {102, "IC7000VYX", 320, 160, "MS Shell Dlg", 8, kMainItems, 0};
+// 102, the main window, is in the mainwindow folder's table.
 
 }  // namespace
 
-const DialogTemplate* const kDialogsApp[] = {&kLanguage, &kMain};
+const DialogTemplate* const kDialogsApp[] = {&kLanguage};
 const std::size_t kDialogsAppCount = sizeof(kDialogsApp) / sizeof(kDialogsApp[0]);
 }  // namespace vyx

@@ -1,0 +1,47 @@
+// The main window's link through the connection set-up of the link layer.
+#include "app/GestCommand.h"
+#include "app/RigDriver.h"
+#include "mainwindow/MainLink.h"
+
+namespace vyx {
+namespace {
+
+class ConnectionLink : public MainLink {
+public:
+    ConnectionLink(ConnectionHost& host, CIni& ini, CGestCommand& engine, DebugLog& log,
+                   CommandEngineWindow* engineWindow, QObject* window)
+        : setup_(host, ini, engine, log, engineWindow, window) {}
+
+    int LoadSettings(int runSetupFirst) override { return setup_.LoadSettings(runSetupFirst); }
+    int MeasureLinkDelay() override { return setup_.MeasureLinkDelay(); }
+    void ClosePorts() override { setup_.ClosePorts(); }
+    bool HasLink() const override {
+        return setup_.driverMode() || setup_.catSerialPort() != nullptr || setup_.catSerialEx() != nullptr;
+    }
+    bool IsLinkUp() const override { return setup_.IsLinkUp(); }
+    bool DriverMode() const override { return setup_.driverMode(); }
+    bool DummyDriver() const override { return setup_.dummyDriver(); }
+    bool DriverSetupDone() const override { return setup_.driverSetupDone(); }
+    bool Offline() const override { return setup_.offline(); }
+    void SetOffline(bool on) override { setup_.setOffline(on); }
+    int ReplyWaitMs() const override { return setup_.replyWaitMs(); }
+    int AudioRecorderMode() const override { return setup_.audioRecorderMode(); }
+    bool LogOn() const override { return setup_.logOn(); }
+    const ConnectionSettings& Settings() const override { return setup_.settings(); }
+    void ReleaseDriver() override {
+        if (setup_.driverMode()) setup_.driverHost().StopDriver();
+        FreeRigDriver();
+    }
+
+private:
+    ConnectionSetup setup_;
+};
+
+}  // namespace
+
+std::unique_ptr<MainLink> makeConnectionLink(ConnectionHost& host, CIni& ini, CGestCommand& engine, DebugLog& log,
+                                             CommandEngineWindow* engineWindow, QObject* window) {
+    return std::make_unique<ConnectionLink>(host, ini, engine, log, engineWindow, window);
+}
+
+}  // namespace vyx

@@ -1,0 +1,45 @@
+#pragma once
+// The programs the operator wants started together with this one: the lines of Startup.dat in
+// the data folder, each three double-quoted fields joined by equals signs (description, program,
+// command line). Each program is started once, without waiting, with its own folder as working
+// directory and its command line split into an argument vector: no shell ever sees the line.
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace vyx {
+
+struct StartupEntryLine {
+    QString description;
+    QString program;      // as written in the file
+    QString commandLine;  // may be empty
+};
+
+// One line of Startup.dat (without its line end); nullopt when it does not have the form.
+std::optional<StartupEntryLine> parseStartupLine(const QString& line);
+
+// How a program is started: program path, arguments, working directory (empty: this process's).
+// True when it started.
+using ProcessStarter = std::function<bool(const QString& program, const QStringList& arguments,
+                                          const QString& workingDirectory)>;
+
+// The default starter: QProcess::startDetached.
+bool startDetachedProcess(const QString& program, const QStringList& arguments, const QString& workingDirectory);
+
+// What starting one entry means: the program path with '/' for '\', its folder as the working
+// directory (none when the path names no folder) and the command line split into arguments.
+struct StartupLaunch {
+    QString program;
+    QStringList arguments;
+    QString workingDirectory;
+};
+StartupLaunch launchFor(const StartupEntryLine& entry);
+
+// Reads <dataFolder>/Startup.dat (name matched without regard to case) and starts every program
+// it lists; lines that do not fit and programs that do not start are skipped silently. Returns
+// how many started.
+int runStartupPrograms(const QString& dataFolder, const ProcessStarter& start = startDetachedProcess);
+
+}  // namespace vyx

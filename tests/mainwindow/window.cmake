@@ -1,0 +1,14 @@
+# The main dialog: start-up, polling, timer, Sync, re-setup and shutdown against the simulated
+# transceiver in process; the start-up programs.
+if(TARGET vyx_mainwindow AND TARGET vyx_simulator)
+  vyx_add_test(test_mainwindow
+    SOURCES
+      ${CMAKE_CURRENT_LIST_DIR}/window/main.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/window/SimLink.h
+      ${CMAKE_CURRENT_LIST_DIR}/window/test_mainwindow.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/window/test_timer.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/window/test_startupprograms.cpp
+    LIBS vyx_mainwindow vyx_simulator
+    TIMEOUT 180)
+  target_include_directories(test_mainwindow PRIVATE ${PROJECT_SOURCE_DIR})
+endif()

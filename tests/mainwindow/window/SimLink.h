@@ -1,0 +1,84 @@
+#pragma once
+// The main window's link to the simulated transceiver in process: the connection set-up starts
+// the real command engine writing to the simulator, whose frames come back to the engine as a
+// serial engine would hand them over.
+#include "mainwindow/IC7000VYXDlg.h"
+#include "simulator/SimulatedRig.h"
+
+#include <QElapsedTimer>
+#include <QStringList>
+
+#include <functional>
+
+namespace vyxtest {
+
+class SimLink : public vyx::MainLink {
+public:
+    SimLink(CIC7000VYXDlg& dialog, vyxsim::SimulatedRig& sim) : dialog_(dialog), sim_(sim) {
+        settings_.rigAddress = sim.address();
+        settings_.rigModel = sim.model() == vyxsim::RigModel::IC7100 ? 1 : 0;
+        settings_.tempMemoryNumber = -1;
+        settings_.syncClockAtStart = false;
+        settings_.updateCheckDays = 0;
+    }
+
+    // Results the next set-ups give, in turn (empty: link up).
+    QList<int> results;
+    bool driverMode = false;
+    bool linkUp = true;
+    bool setupDone = false;
+    int loadCount = 0;
+    QStringList events;
+
+    int LoadSettings(int runSetupFirst) override {
+        ++loadCount;
+        events << QStringLiteral("load %1").arg(runSetupFirst);
+        if (runSetupFirst) dialog_.RunSetupDialog();
+        const int result = results.isEmpty() ? vyx::CONNECTION_LINK_UP : results.takeFirst();
+        if (result != vyx::CONNECTION_LINK_UP) return result;
+        ClosePorts();
+        dialog_.ApplyPanelSettings(settings_);
+        offline_ = false;
+        sim_.setFrameSink(&dialog_.commandThread);
+        dialog_.commandThread.Configure(&dialog_, &dialog_, false, settings_.idlePeriodMs, 300, sim_.address(),
+                                        nullptr, driverMode);
+        if (!dialog_.commandThread.Start(&sim_)) return vyx::CONNECTION_END_PROGRAM;
+        open_ = true;
+        return result;
+    }
+    int MeasureLinkDelay() override {
+        events << QStringLiteral("measure");
+        QElapsedTimer t;
+        t.start();
+        dialog_.SendFrequencyRead();
+        const bool idle = dialog_.waitFor(2000, [this] { return dialog_.engineIdle(); });
+        return idle && sim_.fault() == vyxsim::Fault::None ? int(std::max<qint64>(t.elapsed(), 10)) : -1;
+    }
+    void ClosePorts() override {
+        if (open_) events << QStringLiteral("close ports");
+        open_ = false;
+        sim_.setFrameSink(nullptr);
+    }
+    bool HasLink() const override { return open_; }
+    bool IsLinkUp() const override { return linkUp; }
+    bool DriverMode() const override { return driverMode; }
+    bool DummyDriver() const override { return false; }
+    bool DriverSetupDone() const override { return setupDone; }
+    bool Offline() const override { return offline_; }
+    void SetOffline(bool on) override { offline_ = on; }
+    int ReplyWaitMs() const override { return 300; }
+    int AudioRecorderMode() const override { return 0; }
+    bool LogOn() const override { return false; }
+    const vyx::ConnectionSettings& Settings() const override { return settings_; }
+    void ReleaseDriver() override { events << QStringLiteral("release driver"); }
+
+    vyx::ConnectionSettings settings_;
+
+private:
+    CIC7000VYXDlg& dialog_;
+    vyxsim::SimulatedRig& sim_;
+    bool open_ = false;
+    bool offline_ = true;
+};
+
+}  // namespace vyxtest

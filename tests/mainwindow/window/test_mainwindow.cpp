@@ -1,0 +1,347 @@
+// The main window against the simulated transceiver in process, through the real command
+// engine, frame parser and poller: the start-up sequence on the wire, the window following the
+// radio, the one-second timer, Sync, the re-setup and the shutdown.
+#include "app/IC7000VYXApp.h"
+#include "controls/NumEdit.h"
+#include "mainwindow/IC7000VYXDlg.h"
+#include "shared/Ini.h"
+#include "simulator/SimulatedRig.h"
+#include "tests/mainwindow/window/SimLink.h"
+#include "tests/support/TestSupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QTabWidget>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+using namespace vyx;
+using vyxtest::SimLink;
+
+namespace {
+
+bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 4000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > timeoutMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+// Frames the radio received, without preamble and addresses, as hex text.
+QStringList wire(const vyxsim::SimulatedRig& sim) {
+    QStringList out;
+    for (const QByteArray& f : sim.framesForRig()) out << QString::fromLatin1(f.mid(4).toHex(' ').toUpper());
+    return out;
+}
+
+// A main window in a temporary program folder, linked to the simulated transceiver.
+class Window {
+public:
+    explicit Window(vyxsim::RigModel model = vyxsim::RigModel::IC7000, const QByteArray& ini = QByteArray())
+        : folder(false), sim(model) {
+        folder.write(QStringLiteral("IC7000VYX.ini"), ini);
+        theApp.SetUpPaths();
+        theApp.ini.SetPathName(folder.file(QStringLiteral("IC7000VYX.ini")));
+        vyxsim::RigState s = sim.state();
+        s.setModeItems[0x0055] = QByteArray::fromHex("001000");  // 100 kHz
+        s.setModeItems[0x0056] = QByteArray::fromHex("000500");  // 50 kHz
+        s.setModeItems[0x0057] = QByteArray::fromHex("006000");  // 600 kHz
+        s.setModeItems[0x0058] = QByteArray::fromHex("006007");  // 7.6 MHz
+        sim.setState(s);
+        CIC7000VYXDlg::SetLinkFactory([this](CIC7000VYXDlg& d) {
+            auto l = std::make_unique<SimLink>(d, sim);
+            link = l.get();
+            return l;
+        });
+        dlg = std::make_unique<CIC7000VYXDlg>();
+        CIC7000VYXDlg::SetLinkFactory({});
+        dlg->shutdownPauseMs = 10;
+        dlg->traceStep = [this](const QString& step) { steps << step; };
+        dlg->processStarter = [this](const QString& program, const QStringList& args, const QString& dir) {
+            started << QStringList{program, args.join(QLatin1Char('|')), dir};
+            return true;
+        };
+        dlg->noPortHook = [this](int, bool) { return noPortChoice; };
+    }
+    ~Window() {
+        if (dlg && !dlg->state.shuttingDown) dlg->ShutDown();
+        dlg.reset();
+    }
+    bool start() { return dlg->StartWindow(); }
+    QString text(int id) const { return dlg->GetDlgItemText(id); }
+
+    vyxtest::TempProgramFolder folder;
+    vyxtest::MessageBoxRecorder boxes;
+    vyxsim::SimulatedRig sim;
+    SimLink* link = nullptr;
+    std::unique_ptr<CIC7000VYXDlg> dlg;
+    QStringList steps;
+    QList<QStringList> started;
+    int noPortChoice = NOPORT_EXIT;
+};
+
+int indexOf(const QStringList& list, const QString& item, int from = 0) { return int(list.indexOf(item, from)); }
+
+}  // namespace
+
+TEST(MainWindowStartup, SequenceOnTheWireAndInTheWindow) {
+    Window w;
+    w.folder.write(QStringLiteral("Startup.dat"), "\"Logger\"=\"/bin/true\"=\"-port 7\"\r\n");
+    ASSERT_TRUE(w.start());
+
+    // The steps in their order.
+    const QStringList order = {QStringLiteral("translate"),        QStringLiteral("connection 1"),
+                               QStringLiteral("companion windows"), QStringLiteral("link test"),
+                               QStringLiteral("set-mode 0092"),    QStringLiteral("resync"),
+                               QStringLiteral("duplex offsets"),   QStringLiteral("dde server started"),
+                               QStringLiteral("start-up programs"), QStringLiteral("polling on")};
+    int at = -1;
+    for (const QString& step : order) {
+        const int i = indexOf(w.steps, step, at + 1);
+        ASSERT_GT(i, at) << step.toStdString() << " in " << w.steps.join(", ").toStdString();
+        at = i;
+    }
+
+    // What the radio received, in order: the link test's frequency read, the set-mode item,
+    // mode and frequency, the full read, then the four duplex offsets.
+    const QStringList frames = wire(w.sim);
+    const int measure = indexOf(frames, QStringLiteral("03 FD"));
+    const int item92 = indexOf(frames, QStringLiteral("1A 05 00 92 00 FD"));
+    const int modeRead = indexOf(frames, QStringLiteral("04 FD"), item92);
+    const int freqRead = indexOf(frames, QStringLiteral("03 FD"), modeRead);
+    const int attRead = indexOf(frames, QStringLiteral("11 FD"), freqRead);
+    const int agcTime = indexOf(frames, QStringLiteral("1A 04 FD"), attRead);
+    const int dup[4] = {indexOf(frames, QStringLiteral("1A 05 00 55 FD")), indexOf(frames, QStringLiteral("1A 05 00 56 FD")),
+                        indexOf(frames, QStringLiteral("1A 05 00 57 FD")), indexOf(frames, QStringLiteral("1A 05 00 58 FD"))};
+    EXPECT_EQ(measure, 0) << frames.join(" / ").toStdString();
+    EXPECT_EQ(item92, 1);
+    EXPECT_EQ(modeRead, 2);
+    EXPECT_EQ(freqRead, 3);
+    EXPECT_EQ(attRead, 4);
+    EXPECT_GT(agcTime, attRead);
+    EXPECT_GT(dup[0], agcTime);
+    EXPECT_TRUE(dup[0] < dup[1] && dup[1] < dup[2] && dup[2] < dup[3]);
+    // No polling before the start-up ended.
+    for (int i = 0; i <= dup[3]; ++i) EXPECT_NE(frames.at(i), QStringLiteral("15 02 FD")) << i;
+
+    // The state read from the radio, and what the window shows.
+    EXPECT_EQ(w.dlg->state.mainFrequency(), 14195000.0);
+    EXPECT_EQ(w.text(1113), QStringLiteral("USB"));
+    EXPECT_EQ(w.text(1028), QStringLiteral("Filter 1"));
+    EXPECT_EQ((std::array<int, 4>{100000, 50000, 600000, 7600000}), w.dlg->state.dupOffsetHz);
+    EXPECT_TRUE(w.text(1319).endsWith(QStringLiteral(" ms"))) << w.text(1319).toStdString();
+    EXPECT_TRUE(w.dlg->windowTitle().endsWith(QStringLiteral("  -  RTX: IC-7000"))) << w.dlg->windowTitle().toStdString();
+    EXPECT_EQ(w.dlg->state.pollingOn, 1);
+    EXPECT_EQ(w.dlg->timerId, 1);
+    EXPECT_EQ(w.dlg->tabCtrl()->count(), 10);
+    EXPECT_EQ(w.dlg->tabCtrl()->tabText(w.dlg->tabCtrl()->currentIndex()), QStringLiteral("Info"));
+
+    // The start-up program: its argument vector and its own folder.
+    ASSERT_EQ(w.started.size(), 1);
+    EXPECT_EQ(w.started[0], (QStringList{QStringLiteral("/bin/true"), QStringLiteral("-port|7"), QStringLiteral("/bin")}));
+    vyxtest::screenshot(w.dlg.get(), QStringLiteral("mainwindow-live"));
+}
+
+TEST(MainWindowStartup, FollowsTheRadioWhilePolling) {
+    Window w;
+    ASSERT_TRUE(w.start());
+    w.sim.panelSetFrequency(7100000);
+    w.sim.panelSetMode(0x03, 2);
+    w.sim.modifyState([](vyxsim::RigState& s) { s.meters[0x02] = 120; });
+    // Full polling reads the mode in its rotation.
+    w.dlg->state.fullPolling = true;
+    ASSERT_TRUE(pumpUntil([&] { return w.dlg->state.mainFrequency() == 7100000.0; }));
+    ASSERT_TRUE(pumpUntil([&] { return w.text(1113) == QStringLiteral("CW"); }));
+    ASSERT_TRUE(pumpUntil([&] { return w.dlg->MeterValue(0) > 0; }));
+    EXPECT_EQ(w.text(1028), QStringLiteral("Filter 2"));
+    EXPECT_EQ(w.dlg->DlgItem<CNumEdit>(1000)->GetValue(), 7100000.0);
+    EXPECT_FALSE(w.text(1007).isEmpty());
+}
+
+TEST(MainWindowStartup, ConnectionResults) {
+    struct Case {
+        QList<int> results;
+        bool started;
+        int loads;
+        int boxes;
+    };
+    const Case cases[] = {
+        {{CONNECTION_END_PROGRAM}, false, 1, 0},
+        {{CONNECTION_NOT_VALID}, false, 1, 1},
+        {{CONNECTION_SETUP_FIRST, CONNECTION_TRY_AGAIN, CONNECTION_SETUP_FIRST}, true, 4, 0},
+    };
+    for (const Case& c : cases) {
+        Window w;
+        w.link->results = c.results;
+        EXPECT_EQ(w.start(), c.started);
+        EXPECT_EQ(w.link->loadCount, c.loads);
+        EXPECT_EQ(w.boxes.boxes.size(), c.boxes);
+        if (c.boxes) {
+            EXPECT_EQ(w.boxes.boxes.first().text, QStringLiteral("Configuration not valid."));
+        }
+    }
+}
+
+TEST(MainWindowStartup, SilentRadioOffersWorkOffLine) {
+    Window w;
+    w.sim.setFault(vyxsim::Fault::Silence);
+    w.noPortChoice = NOPORT_OFFLINE;
+    ASSERT_TRUE(w.start());
+    EXPECT_EQ(w.dlg->state.offline, 1);
+    EXPECT_EQ(w.text(1000), QStringLiteral("OFF LINE"));
+    // Off line nothing more goes to the radio.
+    const int before = int(w.sim.receivedFrames().size());
+    w.dlg->Resync();
+    EXPECT_EQ(int(w.sim.receivedFrames().size()), before);
+}
+
+TEST(MainWindowStartup, SilentRadioAndExitEndsTheStartUp) {
+    Window w;
+    w.sim.setFault(vyxsim::Fault::Silence);
+    w.noPortChoice = NOPORT_EXIT;
+    EXPECT_FALSE(w.start());
+    EXPECT_EQ(w.dlg->state.shuttingDown, 1);
+}
+
+TEST(MainWindowStartup, ScannerRecordingsAreKeptWithoutTheLog) {
+    Window w;
+    w.folder.write(QStringLiteral("ScanLog/20260101-1200.wav"), "RIFF");
+    ASSERT_TRUE(w.start());
+    EXPECT_TRUE(QFile::exists(w.folder.file(QStringLiteral("ScanLog/20260101-1200.wav"))));
+}
+
+TEST(MainWindowStartup, UnansweredDuplexOffsetLeavesTheOffsetsAlone) {
+    Window w;
+    int rewrites = 0;
+    w.dlg->rewriteMemoryTxFrequencies = [&] { ++rewrites; };
+    ASSERT_TRUE(w.start());
+    EXPECT_EQ(rewrites, 1);
+    // The radio stops answering item 0057: no -1000 Hz, no rewrite, and it does not take long.
+    w.sim.modifyState([](vyxsim::RigState& s) { s.setModeItems[0x0057] = QByteArray(); });
+    w.sim.setFault(vyxsim::Fault::Silence);
+    QElapsedTimer t;
+    t.start();
+    w.dlg->ReadDuplexOffsets();
+    EXPECT_LT(t.elapsed(), 3000);
+    EXPECT_EQ(rewrites, 1);
+    EXPECT_EQ((std::array<int, 4>{100000, 50000, 600000, 7600000}), w.dlg->state.dupOffsetHz);
+}
+
+TEST(MainWindowShutdown, UnkeysFirstThenStopsInOrder) {
+    Window w;
+    ASSERT_TRUE(w.start());
+    w.sim.modifyState([](vyxsim::RigState& s) { s.transmitting = true; });
+    ASSERT_TRUE(pumpUntil([&] { return w.dlg->state.rigTransmitting == 1; }));
+    w.sim.clearReceived();
+    w.steps.clear();
+    w.dlg->OnExit();
+    EXPECT_FALSE(w.sim.state().transmitting);
+    EXPECT_TRUE(wire(w.sim).contains(QStringLiteral("1C 00 00 FD"))) << wire(w.sim).join(" / ").toStdString();
+    const QStringList order = {QStringLiteral("unkey"), QStringLiteral("engine stopped"), QStringLiteral("dde server ended"),
+                               QStringLiteral("ports closed"), QStringLiteral("settings saved"),
+                               QStringLiteral("driver released")};
+    int at = -1;
+    for (const QString& step : order) {
+        const int i = indexOf(w.steps, step, at + 1);
+        ASSERT_GT(i, at) << step.toStdString() << " in " << w.steps.join(", ").toStdString();
+        at = i;
+    }
+    EXPECT_FALSE(w.dlg->commandThread.IsRunning());
+    EXPECT_EQ(w.dlg->timerId, 0);
+    EXPECT_FALSE(w.dlg->GetDlgItem(1094)->isEnabled());
+    // The tab page shown is kept for the next start.
+    EXPECT_EQ(theApp.ini.GetInt(QStringLiteral("CurrentSet"), QStringLiteral("Child"), -1), 9);
+
+    // A second Exit finds the button disabled and does nothing.
+    w.steps.clear();
+    w.dlg->OnExit();
+    EXPECT_TRUE(w.steps.isEmpty());
+}
+
+TEST(MainWindowShutdown, ListenersGetTheLastNotification) {
+    Window w;
+    ASSERT_TRUE(w.start());
+    QList<QPair<int, int>> got;
+    w.dlg->listeners << [&](int code, int value) { got << qMakePair(code, value); };
+    w.dlg->ShutDown();
+    ASSERT_FALSE(got.isEmpty());
+    EXPECT_EQ(got.last(), qMakePair(12, 0));
+    EXPECT_TRUE(w.dlg->listeners.isEmpty());
+}
+
+TEST(MainWindowLink, DriverThatDropsStaysOffLineUntilSync) {
+    Window w;
+    ASSERT_TRUE(w.start());
+    w.link->driverMode = true;
+    w.link->linkUp = false;
+    w.dlg->OnTimer(1);
+    EXPECT_EQ(w.dlg->state.offline, 1);
+    EXPECT_EQ(w.text(1000), QStringLiteral("OFF LINE"));
+    ASSERT_TRUE(pumpUntil([&] { return !w.dlg->commandThread.IsRunning(); }));
+
+    // The driver is connected again: nothing runs yet, so the window stays off line.
+    w.link->linkUp = true;
+    w.dlg->OnTimer(1);
+    EXPECT_EQ(w.dlg->state.offline, 1);
+    EXPECT_EQ(w.text(1000), QStringLiteral("OFF LINE"));
+
+    // Sync connects again, measures and reads the rig.
+    const int loads = w.link->loadCount;
+    w.dlg->OnSync();
+    EXPECT_EQ(w.link->loadCount, loads + 1);
+    EXPECT_EQ(w.dlg->state.offline, 0);
+    EXPECT_TRUE(w.dlg->commandThread.IsRunning());
+    EXPECT_EQ(w.dlg->state.mainFrequency(), 14195000.0);
+}
+
+TEST(MainWindowLink, ReSetup) {
+    struct Case {
+        const char* name;
+        bool confirm;
+        QList<int> results;
+        bool running;    // the engine runs afterwards
+        bool offline;
+        bool shutDown;
+        QString box;
+    };
+    const Case cases[] = {
+        {"cancelled", false, {}, true, false, false, QString()},
+        {"confirmed", true, {}, false, true, true,
+         QStringLiteral("For enable the new configuration, the program will automatically be close, please restart.")},
+        {"not valid", false, {CONNECTION_NOT_VALID}, false, true, true, QStringLiteral("Configuration not valid.")},
+        {"driver failed", false, {CONNECTION_END_PROGRAM}, false, true, false, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window w;
+        ASSERT_TRUE(w.start());
+        w.dlg->setupDialogHook = [&] { if (c.confirm) w.dlg->driverSetupDone = 1; };
+        w.link->results = c.results;
+        w.dlg->RunSetup();
+        EXPECT_EQ(w.dlg->commandThread.IsRunning(), c.running);
+        EXPECT_EQ(w.dlg->state.offline != 0, c.offline);
+        EXPECT_EQ(w.dlg->state.shuttingDown != 0, c.shutDown);
+        if (c.box.isEmpty()) {
+            EXPECT_TRUE(w.boxes.boxes.isEmpty());
+        } else {
+            ASSERT_EQ(w.boxes.boxes.size(), 1);
+            EXPECT_EQ(w.boxes.boxes.first().text, c.box);
+        }
+        if (!c.shutDown) {
+            EXPECT_EQ(w.dlg->timerId, 1);
+            if (c.offline) {
+                EXPECT_EQ(w.text(1000), QStringLiteral("OFF LINE"));
+            } else {
+                EXPECT_EQ(w.dlg->state.pollingOn, 1);
+            }
+        }
+    }
+}

@@ -1,0 +1,141 @@
+// The one-second timer on a clock the test sets: rig clock at second 0, the minute lines, the
+// skeds stamp, the update check and the running time.
+#include "app/IC7000VYXApp.h"
+#include "mainwindow/IC7000VYXDlg.h"
+#include "shared/Ini.h"
+#include "simulator/SimulatedRig.h"
+#include "tests/mainwindow/window/SimLink.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+using namespace vyx;
+
+namespace {
+
+class TimerWindow {
+public:
+    TimerWindow() : folder(false) {
+        folder.write(QStringLiteral("IC7000VYX.ini"), QByteArray());
+        theApp.SetUpPaths();
+        theApp.ini.SetPathName(folder.file(QStringLiteral("IC7000VYX.ini")));
+        CIC7000VYXDlg::SetLinkFactory([this](CIC7000VYXDlg& d) {
+            auto l = std::make_unique<vyxtest::SimLink>(d, sim);
+            link = l.get();
+            return l;
+        });
+        dlg = std::make_unique<CIC7000VYXDlg>();
+        CIC7000VYXDlg::SetLinkFactory({});
+        dlg->shutdownPauseMs = 0;
+        dlg->traceStep = [this](const QString& s) { steps << s; };
+        dlg->processStarter = [this](const QString& p, const QStringList& a, const QString&) {
+            started << (QStringList{p} + a);
+            return true;
+        };
+        dlg->clock = [this] { return now; };
+        EXPECT_TRUE(dlg->StartWindow());
+        dlg->EnablePolling(false);
+        dlg->commandThread.WaitIdle(2000);
+        sim.clearReceived();
+        steps.clear();
+    }
+    ~TimerWindow() {
+        dlg->ShutDown();
+        dlg.reset();
+    }
+    QStringList frames() const {
+        QStringList out;
+        for (const QByteArray& f : sim.framesForRig()) out << QString::fromLatin1(f.mid(4).toHex(' ').toUpper());
+        return out;
+    }
+    void tick(const QDateTime& at) {
+        now = at;
+        dlg->OnTimer(1);
+        dlg->commandThread.WaitIdle(2000);
+    }
+
+    vyxtest::TempProgramFolder folder;
+    vyxtest::MessageBoxRecorder boxes;
+    vyxsim::SimulatedRig sim;
+    vyxtest::SimLink* link = nullptr;
+    std::unique_ptr<CIC7000VYXDlg> dlg;
+    QDateTime now = QDateTime(QDate(2026, 3, 14), QTime(10, 0, 5));
+    QStringList steps;
+    QList<QStringList> started;
+};
+
+QDateTime local(int y, int mo, int d, int h, int mi, int s) { return QDateTime(QDate(y, mo, d), QTime(h, mi, s)); }
+
+}  // namespace
+
+TEST(MainWindowTimer, RigClockIsSetAtTheNextFullMinute) {
+    TimerWindow w;
+    w.dlg->syncClockAtStart = 1;
+    w.tick(local(2026, 3, 14, 10, 15, 30));
+    EXPECT_TRUE(w.frames().isEmpty());
+    w.tick(local(2026, 3, 14, 10, 16, 0));
+    EXPECT_EQ(w.frames(), (QStringList{QStringLiteral("1A 05 00 39 20 26 FD"), QStringLiteral("1A 05 00 40 03 14 FD"),
+                                       QStringLiteral("1A 05 00 41 10 16 FD")}));
+    EXPECT_EQ(w.dlg->syncClockAtStart, 0);
+    w.sim.clearReceived();
+    w.tick(local(2026, 3, 14, 10, 17, 0));
+    EXPECT_TRUE(w.frames().isEmpty());
+}
+
+TEST(MainWindowTimer, MinuteLinesAndSkedsStamp) {
+    TimerWindow w;
+    w.dlg->utcOffsetHours = -1;
+    // Minute 0 is the remembered minute after start: no minute work yet.
+    w.tick(local(2026, 1, 1, 0, 0, 10));
+    EXPECT_FALSE(w.steps.join(',').contains(QStringLiteral("skeds")));
+    w.tick(local(2026, 1, 1, 0, 30, 0));
+    EXPECT_TRUE(w.steps.contains(QStringLiteral("skeds 30 202512312330"))) << w.steps.join(',').toStdString();
+    EXPECT_TRUE(w.dlg->GetDlgItemText(1143).startsWith(QStringLiteral("Local --> 00:30  -  ")));
+    EXPECT_TRUE(w.dlg->GetDlgItemText(1144).startsWith(QStringLiteral("UTC --> 23:30  -  ")));
+    EXPECT_EQ(theApp.ini.GetInt(QStringLiteral("CurrentSet"), QStringLiteral("Vita"), 0), 1);
+    // The same minute again does nothing more.
+    w.steps.clear();
+    w.tick(local(2026, 1, 1, 0, 30, 30));
+    EXPECT_TRUE(w.steps.isEmpty());
+    EXPECT_EQ(theApp.ini.GetInt(QStringLiteral("CurrentSet"), QStringLiteral("Vita"), 0), 1);
+}
+
+TEST(MainWindowTimer, UpdateCheck) {
+    const QDateTime now = local(2026, 6, 1, 12, 1, 0);
+    struct Case {
+        const char* name;
+        int days;
+        qint64 last;
+        bool runs;
+    };
+    const Case cases[] = {
+        {"30 days and 1 hour", 30, now.toSecsSinceEpoch() - 30 * 86400 - 3600, true},
+        {"29 days and 23 hours", 30, now.toSecsSinceEpoch() - 29 * 86400 - 23 * 3600, false},
+        {"never", 0, 0, false},
+        {"never checked", 30, 0, true},
+        {"clock set back", 30, now.toSecsSinceEpoch() + 86400, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TimerWindow w;
+        w.dlg->updateCheckDays = c.days;
+        w.dlg->lastUpdateCheck = c.last;
+        w.tick(now);
+        ASSERT_EQ(w.started.size(), c.runs ? 1 : 0);
+        if (!c.runs) continue;
+        const QStringList& args = w.started.first();
+        EXPECT_EQ(QFileInfo(args.value(0)).fileName(), QStringLiteral("Zembrak"));
+        EXPECT_EQ(args.value(1), QStringLiteral("GetUpdateFromWeb"));
+        EXPECT_EQ(QFileInfo(args.value(2)).fileName().toLower(), QStringLiteral("ic7000vyx.ini"));
+        EXPECT_EQ(QFileInfo(args.value(2)).absolutePath(), QFileInfo(w.folder.path()).absoluteFilePath());
+        EXPECT_EQ(w.dlg->lastUpdateCheck, now.toSecsSinceEpoch());
+        std::uint8_t stored[8] = {};
+        theApp.ini.GetHex8(QStringLiteral("UltimoCheckUpd"), stored);
+        qint64 value = 0;
+        for (int i = 0; i < 8; ++i) value |= qint64(stored[i]) << (8 * i);
+        EXPECT_EQ(value, now.toSecsSinceEpoch());
+    }
+}
