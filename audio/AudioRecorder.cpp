@@ -1,6 +1,8 @@
 #include "audio/AudioRecorder.h"
 
+#include "audio/AudioSet.h"
 #include "integration/MainDialogHost.h"
+#include "shared/Language.h"
 #include "shared/Ini.h"
 #include "shared/Registry.h"
 
@@ -9,13 +11,36 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QSettings>
 #include <QHideEvent>
 #include <QLineEdit>
+
+#include <cstring>
 
 CAudioRecorder* g_pAudioRecorder = nullptr;
 
 namespace {
 const QString kSection = QStringLiteral("AudioRecorder");
+constexpr unsigned MB_ICONERROR = 0x10;
+
+bool driverDeliversAudio(const vyx::MainDialogHost* m)
+{
+    return m && m->driverMode() && m->driverHasAudio();
+}
+}  // namespace
+
+QByteArray vyx::readRecordingFormat()
+{
+    return QSettings(QString::fromLatin1(kProfileVendor), profileApplication())
+        .value(kSection + QStringLiteral("/Format"))
+        .toByteArray();
+}
+
+void vyx::writeRecordingFormat(const QByteArray& block)
+{
+    QSettings(QString::fromLatin1(kProfileVendor), profileApplication()).setValue(kSection + QStringLiteral("/Format"), block);
 }
 
 QEvent::Type vyx::PlaybackDoneEvent::type()
@@ -43,6 +68,7 @@ bool CAudioRecorder::OnInitDialog()
     onCommand(kRecordId, [this] { OnRecord(); });
     onCommand(kPauseId, [this] { OnPause(); });
     onCommand(kPlayId, [this] { OnPlay(); });
+    onCommand(kSettingsId, [this] { OnSettings(); });
     if (auto* edit = DlgItem<QLineEdit>(kFileNameId))
         connect(edit, &QLineEdit::editingFinished, this, [this, edit] {
             fileName = NormaliseFileName(edit->text());
@@ -100,7 +126,7 @@ QString CAudioRecorder::pathOf(const QString& file, const QString& dir) const
     return base + file;
 }
 
-int CAudioRecorder::Record(bool start, const QString& file, const QString& dir, bool, bool)
+int CAudioRecorder::Record(bool start, const QString& file, const QString& dir, bool append, bool appendIfExists)
 {
     if (!start) {
         if (auto* s = DlgItem<QAbstractSlider>(kSliderId))
@@ -112,6 +138,14 @@ int CAudioRecorder::Record(bool start, const QString& file, const QString& dir, 
         setUsable(kSettingsId, true);
         setChecked(kRecordId, false);
         return 0;
+    }
+    if (mainDialog && mainDialog->driverMode() && mainDialog->driverRecording()) {
+        if (mainDialog->DrvSupportRecording())
+            return mainDialog->DrvRecording(true, file, dir, append, appendIfExists) ? 0 : 1;
+        if (!mainDialog->DrvSupportMainRecording()) {
+            theLanguage().MessageBox(199, MB_ICONERROR);
+            return 1;
+        }
     }
     setChecked(kPauseId, false);
     if (engine.state() == CWaveEngine::Recording)
@@ -141,12 +175,17 @@ int CAudioRecorder::Play(bool start, const QString& file, const QString& dir, qu
                          QObject* notify)
 {
     if (!start) {
+        // A running playback ends through onPlaybackEnded, which tells the requester and lets
+        // the driver's audio go on.
+        const bool wasPlaying = engine.state() == CWaveEngine::Playing;
         engine.StopPlaying();
         setChecked(kPlayId, false);
         setChecked(kPauseId, false);
         setUsable(kPauseId, false);
         setUsable(kRecordId, true);
         setUsable(kSettingsId, true);
+        if (!wasPlaying && driverDeliversAudio(mainDialog))
+            mainDialog->DrvAudioPause(0);
         return 0;
     }
     setChecked(kPauseId, false);
@@ -180,6 +219,8 @@ int CAudioRecorder::Play(bool start, const QString& file, const QString& dir, qu
     setUsable(kRecordId, false);
     setUsable(kSettingsId, false);
     setChecked(kPlayId, true);
+    if (driverDeliversAudio(mainDialog))
+        mainDialog->DrvAudioPause(1);
     return 0;
 }
 
@@ -198,6 +239,8 @@ void CAudioRecorder::onPlaybackEnded()
         if (notifyWindow_)
             QCoreApplication::postEvent(notifyWindow_, new vyx::PlaybackDoneEvent);
     }
+    if (driverDeliversAudio(mainDialog))
+        mainDialog->DrvAudioPause(0);
 }
 
 void CAudioRecorder::SetPause(bool pause)
@@ -231,11 +274,19 @@ void CAudioRecorder::OnPlay()
         return;
     }
     if (isChecked(kPlayId)) {
-        const QString name = GetDlgItemText(kFileNameId);
-        // Choosing a file is the recorder window's own business; without a name nothing plays.
+        QString name = GetDlgItemText(kFileNameId);
         if (name.isEmpty() || name.compare(QLatin1String("AUTO"), Qt::CaseInsensitive) == 0) {
-            setChecked(kPlayId, false);
-            return;
+            const QString chosen = QFileDialog::getOpenFileName(this, QString(), folder,
+                                                                QStringLiteral("Wave Files (*.wav)"));
+            if (chosen.isEmpty()) {
+                setChecked(kPlayId, false);
+                return;
+            }
+            const QFileInfo info(chosen);
+            name = info.fileName();
+            fileName = name;
+            folder = info.absolutePath() + QLatin1Char('/');
+            SetDlgItemText(kFileNameId, name);
         }
         if (Play(true, name, folder) != 0)
             setChecked(kPlayId, false);
@@ -250,6 +301,15 @@ void CAudioRecorder::OnPause()
         setChecked(kPauseId, false);
     else
         SetPause(isChecked(kPauseId));
+}
+
+void CAudioRecorder::OnSettings()
+{
+    if (engine.state() != CWaveEngine::Idle || !mainDialog)
+        return;
+    CAudioSet dialog(mainDialog->ini(), this);
+    if (dialog.DoModal() == 1)
+        LoadSettings();
 }
 
 void CAudioRecorder::OnSquelchMessage(unsigned message)
@@ -306,11 +366,16 @@ void CAudioRecorder::SaveSettings()
 
 void CAudioRecorder::LoadSettings()
 {
-    if (engine.IsInitialised() && !(mainDialog && mainDialog->driverMode() && mainDialog->driverHasAudio())) {
-        const QString stored = vyx::profileString(kSection, QStringLiteral("Format"));
-        const QByteArray block = QByteArray::fromHex(stored.toLatin1());
+    if (driverDeliversAudio(mainDialog)) {
+        setWindowTitle(captionText_);
+    } else if (engine.IsInitialised()) {
+        const QByteArray block = vyx::readRecordingFormat();
         if (block.size() >= int(sizeof(vyx::WaveFormatEx)))
             engine.SetFormat(reinterpret_cast<const vyx::WaveFormatEx*>(block.constData()));
+        vyx::WaveFormatEx f;
+        std::memcpy(&f, engine.GetFormat(), sizeof f);
+        setWindowTitle(QStringLiteral("%1 - %2 %3").arg(captionText_, CWaveEngine::FormatTagName(f),
+                                                          CWaveEngine::FormatName(f)));
     }
     folder = vyx::profileString(kSection, QStringLiteral("AudioFolder"));
     fileName = mainDialog ? mainDialog->ini().GetString(kSection, QStringLiteral("AudioFile"), QStringLiteral("AUTO"))

@@ -18,6 +18,10 @@ class MainDialogHost;
 constexpr unsigned WM_SQUELCH_CLOSED = 0x0400 + 12;
 constexpr unsigned WM_SQUELCH_OPEN = 0x0400 + 13;
 
+// The recording format block kept in the profile (AudioRecorder\Format).
+QByteArray readRecordingFormat();
+void writeRecordingFormat(const QByteArray& block);
+
 // Posted to the window a playback was started for when it ends (WM_PLAYBACK_DONE).
 class PlaybackDoneEvent : public QEvent {
 public:
@@ -65,6 +69,8 @@ public:
     void OnRecord();
     void OnPause();
     void OnPlay();
+    // Settings button: the audio settings while idle, then the settings read again.
+    void OnSettings();
     // The frame parser's squelch messages (only while "Record only if SQL OFF" is ticked).
     void OnSquelchMessage(unsigned message);
     // Every second: blinks Pause while paused, else shows position and time.

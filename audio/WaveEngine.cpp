@@ -306,3 +306,17 @@ QString CWaveEngine::GetTimeText() const
         return TimeText(QDateTime::currentMSecsSinceEpoch() - recordStartMs_);
     return QString();
 }
+
+QString CWaveEngine::FormatTagName(const vyx::WaveFormatEx& f)
+{
+    return f.wFormatTag == vyx::kWaveFormatPcm ? QStringLiteral("PCM") : QStringLiteral("0x%1").arg(f.wFormatTag, 4, 16, QLatin1Char('0'));
+}
+
+QString CWaveEngine::FormatName(const vyx::WaveFormatEx& f)
+{
+    const QString rate = QString::number(f.nSamplesPerSec / 1000.0, 'f', 3);
+    return QStringLiteral("%1 kHz, %2 Bit, %3")
+        .arg(rate)
+        .arg(f.wBitsPerSample)
+        .arg(f.nChannels == 1 ? QStringLiteral("Mono") : f.nChannels == 2 ? QStringLiteral("Stereo") : QString::number(f.nChannels));
+}

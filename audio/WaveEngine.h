@@ -69,6 +69,9 @@ public:
     // "%d:%02d:%02d" of the time since the device started; empty when idle.
     QString GetTimeText() const;
     static QString TimeText(qint64 milliseconds);
+    // The names the recorder's caption shows: "PCM" and "11.025 kHz, 8 Bit, Mono".
+    static QString FormatTagName(const vyx::WaveFormatEx& format);
+    static QString FormatName(const vyx::WaveFormatEx& format);
 
     // Called when a playback ends by itself or is stopped.
     std::function<void()> onPlaybackEnded;

@@ -1,7 +1,8 @@
 #pragma once
 // What the companion windows and pages (memory page, split presets, quick sets, scanner, skeds,
 // audio recorder and voice keyer, setup, utility, plug-ins, about page, the D-Bus service) need
-// of the main window. The main window implements it and hands itself to each object as its
+// of the main window. The main window implements it (itself, or through a small adapter object
+// it owns when its own members already carry these names) and hands it to each object as its
 // `mainDialog`; tests give their own. Everything is called on the UI thread.
 #include <QString>
 #include <QStringList>
@@ -74,6 +75,16 @@ public:
     virtual void setDriverSetupDone(bool) {}
     // Frees the bound rig driver library.
     virtual void FreeRigDriver() {}
+
+    // ---- recording through the rig driver ------------------------------------------------------
+    // The driver records at the remote station (driverMode and a DrvInit result of 10 or more).
+    virtual bool driverRecording() const { return false; }
+    virtual bool DrvSupportRecording() { return false; }
+    virtual bool DrvSupportMainRecording() { return false; }
+    virtual bool DrvRecording(bool /*start*/, const QString& /*file*/, const QString& /*folder*/, bool /*append*/,
+                              bool /*appendIfExists*/) { return false; }
+    // Pauses (1) or resumes (0) the driver's audio while a file plays.
+    virtual void DrvAudioPause(int) {}
 };
 
 inline QString MainDialogHost::bankFilePath(int bank) const

@@ -122,9 +122,24 @@ bool CSkeds::CheckSkeds(int utcMinute, const QString& utcStamp)
     if (!vyx::ParseSked(entryList[found], &sked))
         return false;
 
-    CAttivaSkeds countdown(this);
+    // The main window stays disabled while the countdown runs, and is enabled again however it
+    // ends. The countdown is a window of its own so that it stays usable meanwhile.
+    QWidget* owner = window();
+    const bool disableOwner = owner && owner != this && owner->isEnabled();
+    struct OwnerGuard {
+        QWidget* w;
+        bool on;
+        ~OwnerGuard()
+        {
+            if (on && w)
+                w->setEnabled(true);
+        }
+    } guard{owner, disableOwner};
+    if (disableOwner)
+        owner->setEnabled(false);
+    CAttivaSkeds countdown;
     if (countdownSeconds > 0) {
-        countdown.Create(CAttivaSkeds::kTemplateId, window());
+        countdown.Create(CAttivaSkeds::kTemplateId, nullptr);
         countdown.show();
         QApplication::beep();
     }

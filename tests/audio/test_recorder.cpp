@@ -127,6 +127,9 @@ TEST_F(RecorderFixture, PlaysAndTellsTheRequesterOnce) {
         GTEST_SKIP() << "no sound server";
     ASSERT_EQ(recorder.engine.Init(), 0);
     writeTone(dir.filePath("tone.wav"), 300);
+    // The driver's own audio is paused while a file plays.
+    main.driver = true;
+    main.driverAudio = true;
     DoneCounter done;
     ASSERT_EQ(recorder.Play(true, "tone.wav", dir.path(), 0, 0, &done), 0);
     EXPECT_TRUE(recorder.isChecked(CAudioRecorder::kPlayId));
@@ -142,6 +145,26 @@ TEST_F(RecorderFixture, PlaysAndTellsTheRequesterOnce) {
     ASSERT_EQ(recorder.Play(true, "tone.wav", dir.path(), 0, 0, &done), 0);
     EXPECT_EQ(recorder.Play(false, "AUTO", QString()), 0);
     QTRY_COMPARE_WITH_TIMEOUT(done.count, 2, 2000);
+    EXPECT_EQ(main.audioPauses, (QList<int>{1, 0, 1, 0}));
+}
+
+TEST_F(RecorderFixture, RecordingAtTheRemoteStation) {
+    main.driver = true;
+    main.remoteRecording = true;
+    main.supportRecording = true;
+    EXPECT_EQ(recorder.Record(true, "net.wav", "/remote"), 0);
+    EXPECT_EQ(main.calls, QStringList{"DrvRecording 1 net.wav /remote"});
+    main.drvRecordingResult = false;
+    EXPECT_EQ(recorder.Record(true, "net.wav", "/remote"), 1);
+    EXPECT_FALSE(recorder.isChecked(CAudioRecorder::kRecordId));
+
+    // A driver that records neither way: the user is told, nothing is recorded here.
+    main.supportRecording = false;
+    vyxtest::MessageBoxRecorder boxes;
+    EXPECT_EQ(recorder.Record(true, "net.wav", dir.path()), 1);
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_EQ(boxes.boxes[0].text, "The driver used for communication with the RTX does not support the audio recording.");
+    EXPECT_FALSE(QFile::exists(dir.filePath("net.wav")));
 }
 
 TEST_F(RecorderFixture, PlayReportsAFileThatCannotBePlayed) {

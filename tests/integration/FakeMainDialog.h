@@ -61,6 +61,14 @@ public:
     void FreeRigDriver() override { calls << QStringLiteral("FreeRigDriver"); }
     bool driverMode() const override { return driver; }
     bool driverHasAudio() const override { return driverAudio; }
+    bool driverRecording() const override { return remoteRecording; }
+    bool DrvSupportRecording() override { return supportRecording; }
+    bool DrvSupportMainRecording() override { return supportMainRecording; }
+    bool DrvRecording(bool start, const QString& file, const QString& folder, bool, bool) override {
+        calls << QStringLiteral("DrvRecording %1 %2 %3").arg(start).arg(file, folder);
+        return drvRecordingResult;
+    }
+    void DrvAudioPause(int pause) override { audioPauses.append(pause); }
 
     QList<SentCommand> sent;
     QList<QPair<int, int>> notified;
@@ -75,6 +83,11 @@ public:
     bool driverSetupDone = false;
     bool driver = false;
     bool driverAudio = false;
+    bool remoteRecording = false;
+    bool supportRecording = false;
+    bool supportMainRecording = false;
+    bool drvRecordingResult = true;
+    QList<int> audioPauses;
     double mainHz = 0;
     int dataBytes = 3;  // how many parameter bytes a recorded command keeps
 

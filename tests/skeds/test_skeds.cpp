@@ -128,8 +128,10 @@ TEST_F(SkedFixture, SkipsAVfoOutsideTheLimitsAndStopsTheRecordingAtItsMinute) {
 TEST_F(SkedFixture, AbortConfirmedSendsNothing) {
     create((kMorning + "\r\n").toLatin1());
     vyxtest::MessageBoxRecorder boxes(6 /* IDYES */);
-    // Abort pressed while the countdown runs.
-    QTimer::singleShot(0, [] {
+    // Abort pressed while the countdown runs; the main window is disabled meanwhile.
+    bool windowDisabled = false;
+    QTimer::singleShot(0, [this, &windowDisabled] {
+        windowDisabled = !window.isEnabled();
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* c = qobject_cast<CAttivaSkeds*>(w))
                 c->reject();
@@ -139,6 +141,8 @@ TEST_F(SkedFixture, AbortConfirmedSendsNothing) {
     });
     EXPECT_FALSE(page.CheckSkeds(5, "201402031405"));
     EXPECT_TRUE(main.sent.isEmpty());
+    EXPECT_TRUE(windowDisabled);
+    EXPECT_TRUE(window.isEnabled());
     ASSERT_EQ(boxes.boxes.size(), 1);
     EXPECT_EQ(boxes.boxes[0].text, "Cancel the activation of the sked <Morning net> ?");
 }
