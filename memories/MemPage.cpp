@@ -224,6 +224,13 @@ void CMem::OnMemoryChange()
     mainDialog->ShowTxFrequency();
 }
 
+void CMem::LeaveMemoryMode()
+{
+    if (auto* mode = DlgItem<QAbstractButton>(kMemoryModeId))
+        mode->setChecked(false);
+    savedVfo = 249;
+}
+
 void CMem::OnBankButton(int bank)
 {
     auto* button = DlgItem<QAbstractButton>(kFirstBankButtonId + bank - 1);

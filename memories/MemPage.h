@@ -32,6 +32,8 @@ public:
     void OnBankChange();
     void OnMemoryChange();
     void OnBankButton(int bank);
+    // The main window's VFO buttons: memory mode is off and no VFO is remembered to return to.
+    void LeaveMemoryMode();
     // Lists the memories of bank index 0..4 from its file, in memory-number order.
     void FillMemoryCombo(int bankIndex);
     // The name typed for bank 1..5; empty for any other number.

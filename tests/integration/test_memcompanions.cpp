@@ -104,6 +104,13 @@ TEST_F(MemPageFixture, MemoryModeSelectsBankAndMemoryOnTheRadio) {
     page.OnMemoryMode();
     EXPECT_TRUE(main.calls.contains("OnVfoB"));
     EXPECT_TRUE(main.storeEnabled);
+
+    // A VFO button of the main window ends memory mode with no VFO to return to.
+    memoryMode()->setChecked(true);
+    page.OnMemoryMode();
+    page.LeaveMemoryMode();
+    EXPECT_FALSE(memoryMode()->isChecked());
+    EXPECT_EQ(page.savedVfo, 249);
 }
 
 TEST_F(MemPageFixture, NothingIsSentOutsideMemoryModeOrWithoutAVfoToReturnTo) {

@@ -130,8 +130,12 @@ TEST_F(SkedFixture, AbortConfirmedSendsNothing) {
     vyxtest::MessageBoxRecorder boxes(6 /* IDYES */);
     // Abort pressed while the countdown runs; the main window is disabled meanwhile.
     bool windowDisabled = false;
-    QTimer::singleShot(0, [this, &windowDisabled] {
+    QString countdownText;
+    QTimer::singleShot(0, [this, &windowDisabled, &countdownText] {
         windowDisabled = !window.isEnabled();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* c = qobject_cast<CAttivaSkeds*>(w))
+                countdownText = c->GetDlgItemText(1096);
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* c = qobject_cast<CAttivaSkeds*>(w))
                 c->reject();
@@ -142,6 +146,7 @@ TEST_F(SkedFixture, AbortConfirmedSendsNothing) {
     EXPECT_FALSE(page.CheckSkeds(5, "201402031405"));
     EXPECT_TRUE(main.sent.isEmpty());
     EXPECT_TRUE(windowDisabled);
+    EXPECT_EQ(countdownText, "\nIn 1 seconds the sked:\n<Morning net>\nwill be activated.\n\nPress Abort to cancel.");
     EXPECT_TRUE(window.isEnabled());
     ASSERT_EQ(boxes.boxes.size(), 1);
     EXPECT_EQ(boxes.boxes[0].text, "Cancel the activation of the sked <Morning net> ?");
