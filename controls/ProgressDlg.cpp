@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QWindow>
 
 namespace {
 constexpr int kTemplate = 129;
@@ -29,15 +28,19 @@ bool CProgressDlg::Create(QWidget*) {
     }
     // The window keeps its template's font, whatever font the owner uses.
     SetDialogFont(QStringLiteral("MS Shell Dlg"), 8);
-    // Not a child of the owner: a disabled owner would disable its child windows too.
-    if (!CMyFontDialog::Create(kTemplate, nullptr)) {
+    // A window of its owner, so a modal owner does not block it; enabled on its own while the
+    // owner is disabled.
+    if (!CMyFontDialog::Create(kTemplate, owner_.data())) {
         enableOwner();
         return false;
     }
+    setEnabled(true);
+    if (owner_) {
+        // The object belongs to the caller: an owner that goes first must not take it along.
+        connect(owner_.data(), &QObject::destroyed, this, [this] { setParent(nullptr); });
+    }
     created_ = true;
     show();
-    if (owner_ && windowHandle() && owner_->window()->windowHandle())
-        windowHandle()->setTransientParent(owner_->window()->windowHandle());
     return true;
 }
 

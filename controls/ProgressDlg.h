@@ -30,6 +30,8 @@ class CProgressDlg : public CMyFontDialog {
 public:
     CProgressDlg();
     ~CProgressDlg() override;
+    CProgressDlg(const CProgressDlg&) = delete;
+    CProgressDlg& operator=(const CProgressDlg&) = delete;
 
     // Shows the window (template 129) and disables its owner. The parent argument has no effect:
     // the owner is the safe owner at this moment. False when the window cannot be made (the owner

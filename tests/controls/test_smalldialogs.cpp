@@ -61,6 +61,36 @@ TEST(ProgressDlg, OwnerIsDisabledWhileShownAndEnabledHoweverItEnds) {
     }
 }
 
+TEST(ProgressDlg, UsableWhileAModalOwnerRuns) {
+    CMyFontDialog main(139, nullptr);
+    bool ownerEnabled = true, cancelled = false, visible = false;
+    whenModal([&](QDialog* d) {
+        {
+            CProgressDlg progress;
+            EXPECT_TRUE(progress.Create());
+            ownerEnabled = d->isEnabled();
+            visible = progress.isVisible();
+            QTest::mouseClick(progress.GetDlgItem(2), Qt::LeftButton);
+            cancelled = progress.CheckCancelButton();
+        }
+        EXPECT_TRUE(d->isEnabled());
+        d->done(7);
+    });
+    EXPECT_EQ(main.DoModal(), 7);
+    EXPECT_FALSE(ownerEnabled);
+    EXPECT_TRUE(visible);
+    EXPECT_TRUE(cancelled);
+}
+
+TEST(ProgressDlg, OwnerThatGoesFirstLeavesTheWindowToItsCaller) {
+    auto owner = std::make_unique<Owner>();
+    CProgressDlg progress;
+    ASSERT_TRUE(progress.Create());
+    owner.reset();
+    progress.SetPos(3);
+    EXPECT_EQ(progress.StatusText(), "3");
+}
+
 TEST(ProgressDlg, AnOwnerDisabledBeforeStaysDisabled) {
     Owner owner;
     owner.window.setEnabled(false);
