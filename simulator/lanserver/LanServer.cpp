@@ -60,6 +60,20 @@ void LanServer::setAudioParams(const QByteArray& block) { std::lock_guard l(mute
 void LanServer::setReportConnected(bool on) { std::lock_guard l(mutex_); reportConnected_ = on; }
 void LanServer::setCivHandler(std::function<void(const QByteArray&)> h) { std::lock_guard l(mutex_); civHandler_ = std::move(h); }
 void LanServer::setPttHandler(std::function<void(bool)> h) { std::lock_guard l(mutex_); pttHandler_ = std::move(h); }
+void LanServer::setFrameObserver(std::function<void(int, const QByteArray&)> o) { std::lock_guard l(mutex_); observer_ = std::move(o); }
+
+namespace {
+void notify(std::mutex& m, const std::function<void(int, const QByteArray&)>& observer, int type,
+            const QByteArray& payload) {
+    std::function<void(int, const QByteArray&)> o;
+    {
+        std::lock_guard l(m);
+        o = observer;
+    }
+    if (o)
+        o(type, payload);
+}
+}  // namespace
 
 bool LanServer::writeAll(int fd, const QByteArray& bytes) {
     std::lock_guard l(writeMutex_);
@@ -101,12 +115,14 @@ void LanServer::acceptLoop() {
             continue;
         ++connections_;
         clientFd_ = fd;
+        notify(mutex_, observer_, -1, {});
         serveClient(fd);  // one client at a time, as the radio has one line
         {
             std::lock_guard l(writeMutex_);
             clientFd_ = -1;
             ::close(fd);
         }
+        notify(mutex_, observer_, -2, {});
         changed_.notify_all();
     }
 }
@@ -135,6 +151,7 @@ void LanServer::serveClient(int fd) {
                 frames_.append({frame->type(), frame->payloadBytes()});
             }
             changed_.notify_all();
+            notify(mutex_, observer_, frame->type(), frame->payloadBytes());
             handle(*frame);
             queue.Release(frame);
         }

@@ -56,6 +56,9 @@ public:
     void setCivHandler(std::function<void(const QByteArray&)> handler);
     // Called for every LAN_PTT byte.
     void setPttHandler(std::function<void(bool)> handler);
+    // Called (on the server's thread) for every frame received from the client, before it is
+    // handled, and with type -1 when a client connects (payload empty) or -2 when it goes.
+    void setFrameObserver(std::function<void(int type, const QByteArray& payload)> observer);
     // Sends bytes to the client as one LAN_CIV frame. False without a client.
     bool sendCiv(const QByteArray& bytes);
     // Sends any frame, or any bytes, to the client.
@@ -101,6 +104,7 @@ private:
     bool reportConnected_ = true;
     std::function<void(const QByteArray&)> civHandler_;
     std::function<void(bool)> pttHandler_;
+    std::function<void(int, const QByteArray&)> observer_;
     std::atomic<int> connections_{0};
     std::atomic<bool> ptt_{false};
     std::atomic<int> openCom_{-1};

@@ -1,12 +1,32 @@
 // vyx-lanserver: serves the simulated transceiver to the network driver over TCP.
 //   vyx-lanserver [--address A] [--port N] [--password P] [--refuse] [--old-version]
-//                 [--no-version] [--ic7100]
+//                 [--no-version] [--ic7100] [--log]
+// With --log every frame from the client is printed on standard output as
+//   "frame <type> <payload in hex>", and "client connected" / "client gone" as clients come and go.
+// Lines on standard input control the server: "drop" closes the client's connection (a server
+// that went away), "quit" ends the program.
 #include "simulator/lanserver/LanRigBridge.h"
 
-#include <QCoreApplication>
 #include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QMetaObject>
 
 #include <cstdio>
+#include <iostream>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace {
+std::mutex g_out;
+
+void printLine(const QByteArray& line) {
+    std::lock_guard l(g_out);
+    std::fwrite(line.constData(), 1, std::size_t(line.size()), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+}  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
@@ -19,6 +39,7 @@ int main(int argc, char** argv) {
     p.addOption({"old-version", "Answer the version request with an old version."});
     p.addOption({"no-version", "Do not answer the version request."});
     p.addOption({"ic7100", "Simulate an IC-7100."});
+    p.addOption({"log", "Print every frame from the client on standard output."});
     p.process(app);
 
     vyxsim::SimulatedRig rig(p.isSet("ic7100") ? vyxsim::RigModel::IC7100 : vyxsim::RigModel::IC7000);
@@ -29,12 +50,37 @@ int main(int argc, char** argv) {
         server.setVersionMode(vyxsim::LanServer::VersionMode::Old);
     if (p.isSet("no-version"))
         server.setVersionMode(vyxsim::LanServer::VersionMode::Missing);
+    if (p.isSet("log")) {
+        server.setFrameObserver([](int type, const QByteArray& payload) {
+            if (type == -1)
+                printLine("client connected");
+            else if (type == -2)
+                printLine("client gone");
+            else
+                printLine("frame " + QByteArray::number(type) + ' ' + payload.toHex());
+        });
+    }
     vyxsim::LanRigBridge bridge(server, rig);
     if (!server.start(p.value("address"), std::uint16_t(p.value("port").toUInt()))) {
         std::fprintf(stderr, "cannot listen on %s:%s\n", qPrintable(p.value("address")), qPrintable(p.value("port")));
         return 1;
     }
-    std::printf("listening on %s:%u\n", qPrintable(p.value("address")), unsigned(server.port()));
-    std::fflush(stdout);
-    return app.exec();
+    printLine("listening on " + p.value("address").toLatin1() + ':' + QByteArray::number(server.port()));
+
+    // Commands on standard input (its end changes nothing); the reader ends with the process.
+    std::thread([&server, &app] {
+        std::string line;
+        while (std::getline(std::cin, line)) {
+            if (line == "drop") {
+                server.dropClient();
+            } else if (line == "quit") {
+                QMetaObject::invokeMethod(&app, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+                return;
+            }
+        }
+    }).detach();
+    const int rc = app.exec();
+    server.setFrameObserver({});
+    server.stop();
+    return rc;
 }

@@ -140,6 +140,15 @@ TEST_F(DriverLibrary, SessionCarriesCivAndPttToTheRadioAndReportsTheDrop) {
     ASSERT_TRUE(QTest::qWaitFor([] { return g_rigDriver.DrvIsConnected() != 0; }, 3000));
     EXPECT_EQ(g_rigDriver.DrvIsSupportAudio(), 0);  // AudioOn=0
 
+    // The server asks for the version: the library answers with its own, 2.0.0.1 as 2.0.1.
+    server.sendFrame(vyx::net::LAN_VERSION_REQUEST);
+    ASSERT_TRUE(server.waitForType(vyx::net::LAN_VERSION, 2000));
+    for (const auto& f : server.frames()) {
+        if (f.type == vyx::net::LAN_VERSION) {
+            EXPECT_EQ(f.payload, "2.0.1");
+        }
+    }
+
     // Read the frequency: the radio's answer comes back through the ring to the host.
     EXPECT_EQ(send("fefe70e003fd"), 1);
     const int hz = rig.state().frequency();

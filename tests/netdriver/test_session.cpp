@@ -241,6 +241,7 @@ TEST_F(Session, CivIsRelayedBothWaysThroughTheRing) {
 TEST_F(Session, OnlyPayloadsThatFitASlotAreDelivered) {
     writeIni(0);
     ASSERT_EQ(init(), 13);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.hasClient(); }, 2000));
     server.sendCiv(QByteArray());                 // nothing to deliver
     server.sendCiv(QByteArray(257, '\x11'));      // would overflow a slot
     server.sendCiv(QByteArray(256, '\x22'));      // fits exactly
@@ -345,6 +346,7 @@ TEST_F(Session, AudioStartsOnlyAfterAnAcceptedLoginAndOnce) {
     server.setReportConnected(false);
     server.setRefuseLogin(true);
     ASSERT_EQ(init(), 13);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.hasClient(); }, 2000));
     // Parameters or a recorded message before the login is accepted do nothing.
     server.sendFrame(LAN_AUDIO_PARAMS, block);
     server.sendFrame(LAN_RECORDED_MESSAGE, "x");

@@ -1,0 +1,142 @@
+// End to end with the built programs: IC7000VYX started from a copy of its program folder with
+// Setup\Driver naming VYXClient2.dll, vyx-lanserver with the simulated transceiver behind it.
+#include "TestSupport.h"
+#include "netdriver/Password.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QProcessEnvironment environment(const QTemporaryDir& config) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("XDG_CONFIG_HOME", config.path());
+    env.insert("VYX_TEST_MESSAGE_BOXES", "1");
+    return env;
+}
+
+// vyx-lanserver with its log of the frames the client sent.
+class Server {
+public:
+    Server(const QString& folder, const QTemporaryDir& config) {
+        process.setProcessEnvironment(environment(config));
+        process.start(QDir(folder).filePath("vyx-lanserver"), {"--port", "0", "--log"});
+        if (waitFor("listening on "))
+            port = log.last().mid(log.last().lastIndexOf(':') + 1).toUShort();
+    }
+    ~Server() {
+        process.write("quit\n");
+        process.waitForBytesWritten(1000);
+        if (!process.waitForFinished(3000))
+            process.kill();
+        process.waitForFinished(3000);
+    }
+    void read() {
+        process.waitForReadyRead(20);
+        while (process.canReadLine())
+            log.append(QString::fromLatin1(process.readLine()).trimmed());
+    }
+    bool waitFor(const QString& line, int timeoutMs = 10000) {
+        QElapsedTimer t;
+        t.start();
+        do {
+            read();
+            for (const QString& l : log)
+                if (l.startsWith(line))
+                    return true;
+        } while (t.elapsed() < timeoutMs);
+        return false;
+    }
+    int count(const QString& line) const { return int(log.count(line)); }
+    QProcess process;
+    quint16 port = 0;
+    QStringList log;
+};
+
+class ProgramThroughLan : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(server.port, 0) << server.log.join('\n').toStdString();
+        folder.write("IC7000VYX.ini",
+                     "[Setup]\r\nLanguage=English.lng\r\nIndirizzo=112\r\n"
+                     "Driver=VYXClient2.dll - Client for lan CAT Control 2.0.0.1\r\n"
+                     "[AudioRecorder]\r\nAbilitato=0\r\n"
+                     "[VYXClient2]\r\nServer=127.0.0.1\r\nPort=" + QByteArray::number(server.port) +
+                     "\r\nAudioOn=0\r\nAutoConnect=1\r\n");
+        program.setProcessEnvironment(environment(config));
+        program.setWorkingDirectory(QDir::tempPath());
+    }
+    void TearDown() override {
+        if (program.state() != QProcess::NotRunning) {
+            program.kill();
+            program.waitForFinished(3000);
+        }
+    }
+    QString scrambledDefault() const {
+        return QString::fromLatin1(vyx::net::ScramblePassword("OSTREL", vyx::net::defaultScrambleTable()).toHex());
+    }
+
+    vyxtest::TempProgramFolder folder;
+    QTemporaryDir config;
+    Server server{folder.path(), config};
+    QProcess program;
+};
+
+}  // namespace
+
+TEST_F(ProgramThroughLan, ConnectsReadsTheRigAndStopsTheDriverAtTheEnd) {
+    auto env = program.processEnvironment();
+    env.insert("VYX_TEST_CLOSE_MAIN", "1");
+    program.setProcessEnvironment(env);
+    program.start(folder.file("IC7000VYX"), {});
+    ASSERT_TRUE(program.waitForFinished(60000));
+    const QString out = QString::fromLocal8Bit(program.readAllStandardOutput());
+    const QString err = QString::fromLocal8Bit(program.readAllStandardError());
+    EXPECT_EQ(program.exitCode(), 0) << err.toStdString();
+    EXPECT_TRUE(out.contains("main window shown")) << out.toStdString();
+    EXPECT_FALSE(err.contains("message box:")) << err.toStdString();
+
+    ASSERT_TRUE(server.waitFor("client gone")) << server.log.join('\n').toStdString();
+    const QStringList& log = server.log;
+    const int start = int(log.indexOf("client connected"));
+    ASSERT_GE(start, 0);
+    // The login, then the answer to the accepted login without audio.
+    EXPECT_EQ(log.mid(start + 1, 4), (QStringList{"frame 16", "frame 12 " + scrambledDefault(), "frame 3", "frame 1"}))
+        << log.join('\n').toStdString();
+    // The link test and the full read went to the radio through the server.
+    EXPECT_GE(server.count("frame 5 fefe70e003fd"), 2) << log.join('\n').toStdString();
+    EXPECT_TRUE(log.contains("frame 5 fefe70e004fd")) << log.join('\n').toStdString();
+    // At the end the driver stops: PTT off, then the connection closes.
+    EXPECT_EQ(log.mid(log.size() - 2), (QStringList{"frame 4 00", "client gone"})) << log.join('\n').toStdString();
+}
+
+TEST_F(ProgramThroughLan, ServerDroppingTheConnectionLeavesTheProgramRunningWithoutReconnecting) {
+    program.start(folder.file("IC7000VYX"), {});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    // Wait for the polling that follows the start-up.
+    ASSERT_TRUE(server.waitFor("frame 5 fefe70e01416fd", 30000)) << server.log.join('\n').toStdString();
+    server.process.write("drop\n");
+    server.process.waitForBytesWritten(1000);
+    ASSERT_TRUE(server.waitFor("client gone"));
+    // The program goes off line: no message, no new connection, and it keeps running.
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 2500)
+        server.read();
+    EXPECT_EQ(server.count("client connected"), 1);
+    EXPECT_EQ(program.state(), QProcess::Running);
+    const QString err = QString::fromLocal8Bit(program.readAllStandardError());
+    EXPECT_FALSE(err.contains("message box:")) << err.toStdString();
+}
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
