@@ -58,6 +58,7 @@ void LanServer::setVersionMode(VersionMode mode) { std::lock_guard l(mutex_); ve
 void LanServer::setVersionText(const QByteArray& text) { std::lock_guard l(mutex_); versionText_ = text; }
 void LanServer::setAudioParams(const QByteArray& block) { std::lock_guard l(mutex_); audioParams_ = block; }
 void LanServer::setReportConnected(bool on) { std::lock_guard l(mutex_); reportConnected_ = on; }
+void LanServer::setLoginReply(const QByteArray& payload) { std::lock_guard l(mutex_); loginReply_ = payload; }
 void LanServer::setCivHandler(std::function<void(const QByteArray&)> h) { std::lock_guard l(mutex_); civHandler_ = std::move(h); }
 void LanServer::setPttHandler(std::function<void(bool)> h) { std::lock_guard l(mutex_); pttHandler_ = std::move(h); }
 void LanServer::setFrameObserver(std::function<void(int, const QByteArray&)> o) { std::lock_guard l(mutex_); observer_ = std::move(o); }
@@ -173,8 +174,9 @@ void LanServer::handle(const LanFrameSlot& frame) {
     case LAN_LOGIN: {
         const bool ok = !refuse_ && payload == ScramblePassword(password_, table_);
         const bool report = reportConnected_;
+        const QByteArray fixed = loginReply_;
         l.unlock();
-        sendFrame(LAN_LOGIN, ok ? QByteArray("1") : QByteArray("0"));
+        sendFrame(LAN_LOGIN, !fixed.isNull() ? fixed : ok ? QByteArray("1") : QByteArray("0"));
         if (ok && report)
             sendFrame(LAN_CONNECTED);
         break;

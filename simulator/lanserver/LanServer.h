@@ -50,6 +50,9 @@ public:
     void setAudioParams(const QByteArray& block28);  // default: enable 0 (no audio session)
     // Sends LAN_CONNECTED right after an accepted login (default on).
     void setReportConnected(bool on);
+    // Answers every login with this payload (an empty one too) instead of "1" or "0"; a
+    // null array goes back to checking the password.
+    void setLoginReply(const QByteArray& payload);
 
     // ---- the radio behind ----
     // Called (on the server's thread) for every LAN_CIV payload the client sent.
@@ -102,6 +105,7 @@ private:
     QByteArray versionText_ = "2.0.1";
     QByteArray audioParams_ = QByteArray(28, '\0');
     bool reportConnected_ = true;
+    QByteArray loginReply_;
     std::function<void(const QByteArray&)> civHandler_;
     std::function<void(bool)> pttHandler_;
     std::function<void(int, const QByteArray&)> observer_;

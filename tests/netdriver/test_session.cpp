@@ -133,16 +133,20 @@ TEST_F(Session, LoginOutcomes) {
         LanServer::VersionMode version;
         QByteArray versionText;
         bool refuse;
+        QByteArray loginReply;  // null: the server checks the password
         QList<std::uint8_t> after;  // frames after VERSION_REQUEST and LOGIN
         QString message;
     };
     const Case cases[] = {
-        {"no audio", 0, LanServer::VersionMode::Current, "2.0.1", false, {LAN_AUDIO_TX_STOP, LAN_AUDIO_RX_STOP}, {}},
-        {"no audio, old server", 0, LanServer::VersionMode::Old, "", false, {LAN_AUDIO_TX_STOP, LAN_AUDIO_RX_STOP}, {}},
-        {"audio, old server", 1, LanServer::VersionMode::Old, "", false, {LAN_PTT}, "Needs VYXServer2"},
-        {"audio, no version", 1, LanServer::VersionMode::Missing, "", false, {LAN_PTT}, "Needs VYXServer2"},
-        {"audio, version 10.0", 1, LanServer::VersionMode::Current, "10.0", false, {LAN_PTT}, "Needs VYXServer2"},
-        {"refused", 1, LanServer::VersionMode::Current, "2.0.1", true, {LAN_PTT}, "Wrong Password"},
+        {"no audio", 0, LanServer::VersionMode::Current, "2.0.1", false, {}, {LAN_AUDIO_TX_STOP, LAN_AUDIO_RX_STOP}, {}},
+        {"no audio, old server", 0, LanServer::VersionMode::Old, "", false, {}, {LAN_AUDIO_TX_STOP, LAN_AUDIO_RX_STOP}, {}},
+        {"audio, old server", 1, LanServer::VersionMode::Old, "", false, {}, {LAN_PTT}, "Needs VYXServer2"},
+        {"audio, no version", 1, LanServer::VersionMode::Missing, "", false, {}, {LAN_PTT}, "Needs VYXServer2"},
+        {"audio, version 10.0", 1, LanServer::VersionMode::Current, "10.0", false, {}, {LAN_PTT}, "Needs VYXServer2"},
+        {"refused", 1, LanServer::VersionMode::Current, "2.0.1", true, {}, {LAN_PTT}, "Wrong Password"},
+        {"empty reply", 0, LanServer::VersionMode::Current, "2.0.1", false, QByteArray(""), {LAN_PTT}, "Wrong Password"},
+        {"any other first byte accepts", 0, LanServer::VersionMode::Current, "2.0.1", false, QByteArray("\x07", 1),
+         {LAN_AUDIO_TX_STOP, LAN_AUDIO_RX_STOP}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -152,6 +156,7 @@ TEST_F(Session, LoginOutcomes) {
         if (!c.versionText.isEmpty())
             server.setVersionText(c.versionText);
         server.setRefuseLogin(c.refuse);
+        server.setLoginReply(c.loginReply);
         server.clearFrames();
         SetUp();
         writeIni(c.audioOn);
@@ -173,6 +178,41 @@ TEST_F(Session, LoginOutcomes) {
         }
         server.setVersionText("2.0.1");
     }
+    server.setLoginReply({});
+}
+
+TEST_F(Session, AHalfFrameOfAnEarlierConnectionDoesNotSwallowTheNextOne) {
+    writeIni(0);
+    startSession(4);
+    // A frame announcing 16 bytes, of which only 2 come before the server goes away.
+    server.sendRaw(QByteArray::fromHex("55aa053310000000fefe"));
+    QTest::qWait(50);
+    server.dropClient();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app->IsConnected(); }, 3000));
+    app->Stop();
+    host_->clear();
+    startSession(4);
+    server.sendCiv(QByteArray::fromHex("fefee07000fd"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host_->count() == 1; }, 3000));
+    EXPECT_EQ(host_->deliveries()[0].bytes, QByteArray::fromHex("fefee07000fd"));
+}
+
+TEST_F(Session, ScrambleTableAndDefaultPasswordAreSettings) {
+    const ScrambleTable table{0x11, 0x22, 0x33, 0x44, 0x55, 0x66};
+    QSettings profile(QStringLiteral("OSTREL"), QStringLiteral("VYXClient2"));
+    profile.setValue(QStringLiteral("Security/ScrambleTable"), QStringLiteral("112233445566"));
+    profile.setValue(QStringLiteral("Security/DefaultPassword"), QStringLiteral("ham radio"));
+    profile.sync();
+    server.setScrambleTable(table);
+    server.setPassword("ham radio");
+    writeIni(0);
+    const int result = init();
+    profile.remove(QStringLiteral("Security"));
+    profile.sync();
+    ASSERT_EQ(result, 13);
+    ASSERT_TRUE(server.waitForFrames(2, 2000));
+    EXPECT_EQ(server.frames()[1].payload, ScramblePassword("ham radio", table));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return app->IsConnected(); }, 3000));  // the server agrees
 }
 
 TEST_F(Session, RefusedLoginMessageIsShownOnTheUiThread) {
