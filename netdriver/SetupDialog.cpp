@@ -1,5 +1,6 @@
 #include "netdriver/SetupDialog.h"
 
+#include "netdriver/DialogUnits.h"
 #include "netdriver/DriverSettings.h"
 #include "netdriver/VYXClient2App.h"
 #include "platform/WinTypes.h"
@@ -88,7 +89,7 @@ CSetup::CSetup(CVYXClient2App& app, QWidget* parent) : QDialog(parent), app_(app
     auto* top = new QVBoxLayout(this);
     top->addLayout(form);
     top->addWidget(buttons);
-    resize(420, 330);
+    resize(dialogUnitsSize(this, 271, 195));
 }
 
 void CSetup::keyPressEvent(QKeyEvent* e) {

@@ -1,5 +1,6 @@
 #include "netdriver/StartDialog.h"
 
+#include "netdriver/DialogUnits.h"
 #include "netdriver/DriverSettings.h"
 #include "netdriver/SetupDialog.h"
 #include "netdriver/VYXClient2App.h"
@@ -37,7 +38,7 @@ CDlgWaitConn::CDlgWaitConn(QWidget* parent) : QDialog(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(edit_);
     layout->addWidget(abort, 0, Qt::AlignHCenter);
-    resize(460, 90);
+    resize(dialogUnitsSize(this, 257, 49));
 }
 
 CDlgWaitConn::~CDlgWaitConn() {
@@ -120,7 +121,7 @@ CStart::CStart(CVYXClient2App& app, QWidget* parent) : QDialog(parent), app_(app
     auto* top = new QVBoxLayout(this);
     top->addLayout(form);
     top->addLayout(buttons);
-    resize(400, 160);
+    resize(dialogUnitsSize(this, 208, 85));
 }
 
 void CStart::keyPressEvent(QKeyEvent* e) {
