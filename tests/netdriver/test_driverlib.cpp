@@ -5,8 +5,11 @@
 #include "app/RigDriver.h"
 #include "simulator/lanserver/LanRigBridge.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
 #include <QSettings>
 #include <QTemporaryFile>
 #include <QTest>
@@ -49,6 +52,27 @@ private:
     QTemporaryFile file_;
     int saved_ = -1;
 };
+
+// Once a visible top-level window named `name` exists, sets its line edits from `edits` (control
+// id -> text) and clicks the button `button`. The watch ends with `owner`.
+void answerDialog(QObject* owner, const QString& name, const QMap<QString, QString>& edits, const QString& button) {
+    auto* timer = new QTimer(owner);
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, name, edits, button] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->objectName() != name || !w->isVisible())
+                continue;
+            timer->stop();
+            for (auto it = edits.begin(); it != edits.end(); ++it)
+                if (auto* e = w->findChild<QLineEdit*>(it.key()))
+                    e->setText(it.value());
+            if (auto* b = w->findChild<QPushButton*>(button))
+                b->click();
+            return;
+        }
+    });
+    timer->start();
+}
 
 class DriverLibrary : public ::testing::Test {
 protected:
@@ -96,6 +120,7 @@ protected:
     std::unique_ptr<RigDriverHostWindow> hostWindow;
     QByteArray received;
     int receiveErrors = 0;
+    QObject watchers;
 };
 
 }  // namespace
@@ -194,4 +219,32 @@ TEST_F(DriverLibrary, RefusedLoginSpeaksTheHostsLanguageAndEndsTheSession) {
     EXPECT_TRUE(server.waitForDisconnect(3000));
     EXPECT_EQ(g_rigDriver.DrvIsConnected(), 0);
     EXPECT_TRUE(server.types().contains(vyx::net::LAN_PTT));
+}
+
+TEST_F(DriverLibrary, TheDialogsDecideWhatTheStartReturns) {
+    const QByteArray port = QByteArray::number(server.port());
+    // No server: the setup dialog opens; Cancel gives 10.
+    writeIni("[Setup]\r\nLanguage=English.lng\r\n");
+    answerDialog(&watchers, "2001", {}, "2");
+    EXPECT_EQ(init(), 10);
+    // Off-Line: 14 and nothing on the network; Exit: -11.
+    writeIni("[VYXClient2]\r\nServer=127.0.0.1\r\nPort=" + port + "\r\nAudioOn=0\r\n");
+    answerDialog(&watchers, "2007", {}, "2011");
+    EXPECT_EQ(init(), 14);
+    EXPECT_EQ(g_rigDriver.DrvIsSupportAudio(), 0);
+    answerDialog(&watchers, "2007", {}, "2");
+    EXPECT_EQ(init(), -11);
+    EXPECT_EQ(server.connections(), 0);
+    // Connect by hand; the driver setup then closes the session and reports the changed server.
+    answerDialog(&watchers, "2007", {}, "1");
+    ASSERT_EQ(init(), 13);
+    ASSERT_TRUE(QTest::qWaitFor([] { return g_rigDriver.DrvIsConnected() != 0; }, 3000));
+    EXPECT_EQ(g_rigDriver.DrvSetDTR(1, 1), 1);
+    answerDialog(&watchers, "2001", {{"2000", "radio.example"}}, "1");
+    EXPECT_EQ(g_rigDriver.DrvSetup(hostWindow->handle(), WM_DRIVER_HELP), 1);
+    EXPECT_EQ(g_rigDriver.DrvIsConnected(), 0);
+    EXPECT_TRUE(server.waitForDisconnect(3000));
+    EXPECT_TRUE(folder.read("IC7000VYX.ini").contains("Server=radio.example"));
+    answerDialog(&watchers, "2001", {}, "1");  // OK without a change
+    EXPECT_EQ(g_rigDriver.DrvSetup(hostWindow->handle(), WM_DRIVER_HELP), 0);
 }
