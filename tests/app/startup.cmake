@@ -2,11 +2,12 @@ vyx_add_test(test_startup
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_startup.cpp
   LIBS vyx_startup Qt6::Test
   TIMEOUT 120)
-# The tests copy the built program folder: it must be complete.
-add_dependencies(test_startup IC7000VYX Zembrak vyx_language_files)
+# The tests copy the built program folder: it must be complete, with the dummy rig driver the
+# main window reaches the simulated transceiver through.
+add_dependencies(test_startup IC7000VYX Zembrak vyx_language_files vyx_dummy_driver)
 
 vyx_add_test(test_startup_e2e
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_startup_e2e.cpp
   LIBS Qt6::Core
   TIMEOUT 120)
-add_dependencies(test_startup_e2e IC7000VYX Zembrak vyx_language_files)
+add_dependencies(test_startup_e2e IC7000VYX Zembrak vyx_language_files vyx_dummy_driver)

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSettings>
 #include <QTest>
@@ -72,6 +73,33 @@ void whenModal(std::function<void(QWidget*)> action) {
         });
         action(m);
     });
+}
+
+// Settings under which the main window reaches a live link: the simulated IC-7000 through the
+// dummy rig driver of the program folder, without byte timing.
+const QByteArray kDummyRig =
+    "Driver=VyxDummy.dll - Simulated transceiver\r\nRTX=0\r\nIndirizzo=112\r\n[AudioRecorder]\r\nAbilitato=0\r\n";
+
+// Runs `action` on the main window once its start-up is over and it runs modally; should that
+// not happen within 30 s, every modal window is ended so that a failing test cannot hang.
+void whenMainWindowRuns(std::function<void(CIC7000VYXDlg*)> action) {
+    auto* poll = new QTimer;
+    auto* clock = new QElapsedTimer;
+    clock->start();
+    QObject::connect(poll, &QTimer::timeout, [poll, clock, action] {
+        CIC7000VYXDlg* main = theApp.mainDialog;
+        const bool up = main && main->isVisible() && QApplication::activeModalWidget() == main;
+        if (!up && clock->elapsed() < 30000) return;
+        poll->stop();
+        poll->deleteLater();
+        delete clock;
+        if (up) {
+            action(main);
+        } else if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            d->done(-99);
+        }
+    });
+    poll->start(20);
 }
 
 }  // namespace
@@ -316,21 +344,21 @@ TEST(Startup, RunsTheMainWindowWithTheSavedFontAndEndsWhenItCloses) {
     vyx::writeProfileString("CurrentSet", "FontOther", "DejaVu Sans Mono");
     vyx::writeProfileInt("CurrentSet", "FontSizeOther", 10);
     f.setIni("[Setup]\r\nLanguage=English.lng\r\nScannerTime=900\r\n");
-    f.dir.write("IC7000VYX.bkp", "[Setup]\r\nLanguage=English.lng\r\nScannerTime=900\r\nRestored=1\r\n");
+    f.dir.write("IC7000VYX.bkp", "[Setup]\r\nLanguage=English.lng\r\nScannerTime=900\r\nRestored=1\r\n" + kDummyRig);
     QString caption;
     int points = 0;
     QString otherFace;
-    whenModal([&](QWidget* d) {
+    whenMainWindowRuns([&](CIC7000VYXDlg* d) {
         caption = d->windowTitle();
         points = d->font().pointSize();
-        otherFace = theApp.mainDialog->otherFontFace;
-        vyxtest::screenshot(d, "dialog_102_main_window_bare");
-        static_cast<CMyFontDialog*>(d)->EndDialog(vyx::IDCANCEL);
+        otherFace = d->otherFontFace;
+        vyxtest::screenshot(d, "startup_main_window");
+        d->EndDialog(vyx::IDCANCEL);
     });
     EXPECT_FALSE(theApp.InitInstance());
     EXPECT_EQ(theApp.lastResult(), CIC7000VYXApp::StartResult::MainWindowClosed);
-    EXPECT_TRUE(boxes.boxes.isEmpty());
-    EXPECT_TRUE(caption.startsWith("IC7000VYX ")) << caption.toStdString();
+    for (const auto& b : boxes.boxes) ADD_FAILURE() << "message box: " << b.text.toStdString();
+    EXPECT_TRUE(caption.startsWith("IC7000VYX - ")) << caption.toStdString();
     EXPECT_EQ(points, 12);
     EXPECT_EQ(otherFace, "DejaVu Sans Mono");
     EXPECT_EQ(theApp.mainDialog, nullptr);

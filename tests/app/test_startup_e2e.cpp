@@ -45,14 +45,16 @@ TEST(StartupEndToEnd, ReachesTheMainWindowAndPutsPendingSettingsInPlace) {
     ASSERT_TRUE(QFile::exists(folder.file("IC7000VYX")));
     folder.write("IC7000VYX.ini", "[Setup]\r\nLanguage=Missing.lng\r\n");
     // A restored settings file waits as IC7000VYX.BKP and takes the place of the old one.
-    folder.write("IC7000VYX.BKP", "; restored\r\n[Setup]\r\nLanguage=English.lng\r\nPorta=5\r\n");
+    folder.write("IC7000VYX.BKP",
+                 "; restored\r\n[Setup]\r\nLanguage=English.lng\r\nDriver=VyxDummy.dll - Simulated transceiver\r\n"
+                 "RTX=0\r\nIndirizzo=112\r\n[AudioRecorder]\r\nAbilitato=0\r\n");
     const ProgramRun r = runProgram(folder, config);
     ASSERT_TRUE(r.finished);
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_TRUE(r.out.contains("main window shown: IC7000VYX 1.25.0")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("main window shown: IC7000VYX - 1.25.0")) << r.out.toStdString();
     EXPECT_FALSE(r.err.contains("message box:")) << r.err.toStdString();
     const QByteArray ini = folder.read("IC7000VYX.ini");
-    EXPECT_TRUE(ini.startsWith("; restored\r\n[Setup]\r\nLanguage=English.lng\r\nPorta=5\r\n")) << ini.constData();
+    EXPECT_TRUE(ini.startsWith("; restored\r\n[Setup]\r\nLanguage=English.lng\r\nDriver=VyxDummy.dll")) << ini.constData();
     EXPECT_TRUE(ini.contains("TestWrite=")) << ini.constData();
     EXPECT_TRUE(ini.contains("LastPath=" + folder.path().toLocal8Bit() + "/")) << ini.constData();
     EXPECT_FALSE(QFile::exists(folder.file("IC7000VYX.BKP")));
