@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -189,6 +191,21 @@ TEST(NumEdit, PastedTextKeepsDigitsOnlyAndSignsSetTheSign) {
     QTest::keyClick(f.edit, Qt::Key_Insert, Qt::ShiftModifier);
     EXPECT_EQ(f.edit->text(), "-1.500");
     EXPECT_EQ(f.edit->GetValue(), -1500.0);
+}
+
+TEST(NumEdit, DroppedTextKeepsDigitsOnly) {
+    Fixture f;
+    f.edit->SetFormat(0, ',', 0, 1, 9, 1, 0, 0);  // sign shown after the number
+    f.edit->SetValue(0);
+    QMimeData mime;
+    mime.setText("-7a05 kHz");
+    const QPoint at(f.edit->width() - 4, f.edit->height() / 2);
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(f.edit, &enter);
+    QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(f.edit, &drop);
+    EXPECT_EQ(f.edit->text(), "705-");
+    EXPECT_EQ(f.edit->GetValue(), -705.0);
 }
 
 TEST(NumEdit, PasteOfTooManyDigitsKeepsTheText) {
