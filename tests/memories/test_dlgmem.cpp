@@ -27,8 +27,12 @@ TEST(BankEditor, GridHoldsTheBankAndAnEmptyBankStartsWithoutAFile) {
     EXPECT_EQ(g->GetItemText(99, 0), "99");
     EXPECT_EQ(a.DlgItem<QComboBox>(IdNumber)->count(), 99);
     EXPECT_TRUE(a.windowTitle().startsWith("IC7000VYX - Memory Bank"));
-    // No file yet and nothing entered: hiding writes an empty bank of 1783 lines.
-    a.hide();
+    QTest::keyClick(&a, Qt::Key_Escape);  // Esc and Enter do not close the editor
+    QTest::keyClick(&a, Qt::Key_Return);
+    EXPECT_TRUE(a.isVisible());
+    // No file yet and nothing entered: the close box hides the editor, which writes an empty bank.
+    a.close();
+    EXPECT_FALSE(a.isVisible());
     const QByteArray bytes = readAll(bench.bankFile(1));
     EXPECT_EQ(bytes.count("\r\n"), 1783);
     EXPECT_EQ(bench.ini.GetInt("MemorieA", "RigaCorrente", -1), 1);
