@@ -1,4 +1,10 @@
+#include "controls/ButtonST.h"
+#include "controls/DialogBuilder.h"
+#include "controls/MaskEdit.h"
+#include "controls/MyGridCtrl.h"
 #include "controls/NumEdit.h"
+#include "controls/ODrawCombo.h"
+#include "controls/Sliders.h"
 #include "controls/PathDialog.h"
 #include "controls/ProgressDlg.h"
 #include "controls/SmallDialogs.h"
@@ -283,6 +289,36 @@ TEST(InProgress, IsAPageWithItsText) {
     EXPECT_TRUE(found);
     page.show();
     vyxtest::screenshot(&page, "inprogress");
+}
+
+// ---- dialog-table factories ---------------------------------------------------------------
+
+TEST(ProgramControls, DialogTablesMakeTheProgramsOwnControls) {
+    registerProgramControls();
+    registerProgramControls();  // twice is harmless
+    const DialogItem items[] = {
+        {1, "custom:CMyBtnST", "ATT", 0, 0, 0, 0, 0, nullptr, DS_NONE},
+        {2, "custom:CTimeEdit", "", 0, 0, 0, 0, 0, nullptr, DS_NONE},
+        {3, "custom:CMySliderControl", "", 0, 0, 0, 0, 0, nullptr, DS_VERTICAL},
+        {4, "custom:CZipSliderCtl", "", 0, 0, 0, 0, 0, nullptr, DS_NONE},
+        {5, "custom:CNumEdit", "", 0, 0, 0, 0, 0, nullptr, DS_NONE},
+        {6, "custom:CMyGridCtrl", "", 0, 0, 0, 0, 0, nullptr, DS_NONE},
+        {7, "custom:CODrawCombo", "", 0, 0, 0, 0, 0, nullptr, DS_NONE},
+    };
+    const DialogTemplate t = {31500, "test", 0, 0, "MS Shell Dlg", 8, items, sizeof(items) / sizeof(items[0])};
+    QWidget w;
+    buildDialog(&w, t);
+    auto* button = qobject_cast<CMyBtnST*>(findControl(&w, 1));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), "ATT");
+    EXPECT_NE(qobject_cast<CTimeEdit*>(findControl(&w, 2)), nullptr);
+    auto* slider = qobject_cast<CMySliderControl*>(findControl(&w, 3));
+    ASSERT_NE(slider, nullptr);
+    EXPECT_EQ(slider->orientation(), Qt::Vertical);
+    EXPECT_NE(qobject_cast<CZipSliderCtl*>(findControl(&w, 4)), nullptr);
+    EXPECT_NE(qobject_cast<CNumEdit*>(findControl(&w, 5)), nullptr);
+    EXPECT_NE(qobject_cast<CMyGridCtrl*>(findControl(&w, 6)), nullptr);
+    EXPECT_NE(qobject_cast<CODrawCombo*>(findControl(&w, 7)), nullptr);
 }
 
 // ---- CPathDialog ----------------------------------------------------------------------------
