@@ -6,6 +6,7 @@
 #include "controls/ColorEdit.h"
 #include "controls/DialogBuilder.h"
 #include "controls/NumEdit.h"
+#include "controls/ProgressDlg.h"
 #include "controls/Sliders.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ProgramFolder.h"
@@ -392,7 +393,7 @@ void CIC7000VYXDlg::ApplyRigModelUi() {
         if (QWidget* w = GetDlgItem(1059)) w->setEnabled(false);
         if (auto* s = qobject_cast<QSlider*>(GetDlgItem(1293))) s->setRange(0, 0);
     }
-    Q_UNUSED(removed);
+    ApplyModelToCompanionLists(removed);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -974,26 +975,25 @@ void CIC7000VYXDlg::ApplyPanelSettings(const ConnectionSettings& s) {
 
 void CIC7000VYXDlg::OpenProgress(int low, int high, const QString& status) {
     CloseProgress();
-    auto* window = new QWidget(this, Qt::Tool | Qt::WindowStaysOnTopHint);
-    window->setWindowTitle(windowTitle());
-    auto* layout = new QVBoxLayout(window);
-    layout->addWidget(new QLabel(status, window));
-    progressBar_ = new QProgressBar(window);
-    progressBar_->setRange(low, high);
-    progressBar_->setTextVisible(false);
-    layout->addWidget(progressBar_);
-    window->resize(320, 70);
-    window->show();
-    progress_ = window;
+    progress_ = new CProgressDlg;
+    if (!progress_->Create(this)) {
+        delete progress_;
+        progress_ = nullptr;
+        return;
+    }
+    progress_->SetCaption(windowTitle());
+    progress_->SetRange(low, high, status);
+    progress_->SetStep(1);
+    progress_->HideCancelButton();
 }
 
 void CIC7000VYXDlg::SetProgress(int pos) {
-    if (progressBar_) progressBar_->setValue(pos);
-    QCoreApplication::processEvents();
+    if (progress_) progress_->SetPos(pos);
 }
 
 void CIC7000VYXDlg::CloseProgress() {
+    if (!progress_) return;
+    progress_->DestroyWindow();
     delete progress_;
     progress_ = nullptr;
-    progressBar_ = nullptr;
 }

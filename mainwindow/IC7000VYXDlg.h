@@ -30,6 +30,7 @@
 
 class CIni;
 class CLanguage;
+class CProgressDlg;
 class QProgressBar;
 class QTabWidget;
 class CIC7000VYXDlg;
@@ -177,6 +178,11 @@ public:
     void modeChanged(std::uint8_t previous) override;
     void updateSubDisplayLabel() override;
     void notifyListeners(int code, int value) override { NotifyListeners(code, value); }
+    void ddeSetFrequency(double hz) override;
+    void ddeSetSMeter(const QString& text) override;
+    void ddeSetRadioState(bool transmitting) override;
+    bool recorderFollowsSquelch() const override;
+    void recorderSquelch(bool open) override;
     void writeSetting(const QString& section, const QString& key, int value) override;
 
     // ---- vyx::ConnectionHost ----
@@ -233,6 +239,8 @@ private:
     // Companion windows and pages: created, laid out, saved, closed.
     void CreateCompanionObjects();
     void CreateCompanionWindows();
+    // Takes the mode names the rig model does not offer out of the other windows' mode lists.
+    void ApplyModelToCompanionLists(const QStringList& removed);
     void AddTabPages();
     void SaveCompanionSettings();
     void CloseCompanionWindows();
@@ -246,14 +254,15 @@ private:
     void ReleaseWaveEngine();
     bool PttPressed() const;
 
+    struct Companions;
+    Companions* companions_ = nullptr;
     std::unique_ptr<vyx::MainLink> link_;
     vyx::CommandSender sender_;
     vyx::FrameParser parser_;
     vyx::Poller poller_;
     CFrontPanel* frontPanel_ = nullptr;
     QList<QProgressBar*> meters_;
-    QWidget* progress_ = nullptr;
-    QProgressBar* progressBar_ = nullptr;
+    CProgressDlg* progress_ = nullptr;
     int qtTimer_ = 0;
     bool exitEnabled_ = true;
     bool ended_ = false;

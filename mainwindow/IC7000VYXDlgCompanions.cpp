@@ -3,13 +3,27 @@
 // link-failure dialogs.
 #include "mainwindow/IC7000VYXDlg.h"
 
+#include "app/NoPort.h"
+#include "app/RigDriver.h"
+#include "audio/AudioRecorder.h"
+#include "audio/AutoCQ.h"
+#include "integration/MainDialogHost.h"
+#include "integration/MyServer.h"
+#include "integration/PlugIn.h"
+#include "memories/MemPage.h"
+#include "memories/QuickSet.h"
+#include "memories/SplitPage.h"
 #include "platform/WinTypes.h"
+#include "scanner/Scan.h"
+#include "setup/IC7000VYXSetup.h"
 #include "shared/Ini.h"
 #include "shared/Language.h"
+#include "skeds/Skeds.h"
+#include "tools/AboutBox.h"
+#include "tools/Utility.h"
 
-#include <QLabel>
+#include <QComboBox>
 #include <QTabWidget>
-#include <QVBoxLayout>
 
 using namespace vyx;
 
@@ -17,64 +31,268 @@ namespace {
 
 constexpr int kTabPages = 10;
 
+// What the companion objects see of the main window.
+class CompanionHost : public MainDialogHost {
+public:
+    explicit CompanionHost(CIC7000VYXDlg& d) : d_(d) {}
+
+    void SendCommand(std::uint8_t cmd, std::uint8_t sub, std::uint8_t* data, bool wait) override {
+        d_.SendCommand(cmd, sub, data, wait);
+    }
+    void Resync() override { d_.Resync(); }
+    void NotifyListeners(int code, int value) override { d_.NotifyListeners(code, value); }
+    bool PumpWait(int milliseconds) override { return d_.waitFor(milliseconds); }
+    CIni& ini() override { return d_.ini(); }
+    QString dataFolder() const override { return d_.dataFolder; }
+    int rigModel() const override { return d_.state.effectiveRigModel(); }
+    bool driverMode() const override { return d_.link() && d_.link()->DriverMode(); }
+    bool rigTransmitting() const override { return d_.state.rigTransmitting != 0; }
+    double freqLowerLimit() const override { return d_.state.freqLowerLimit; }
+    double freqUpperLimit() const override { return d_.state.freqUpperLimit; }
+    QStringList modeNames() const override {
+        QStringList names = d_.state.modeNames;
+        if (!names.isEmpty() && names.last().isEmpty()) names.removeLast();
+        return names;
+    }
+    int utcOffsetHours() const override { return d_.utcOffsetHours; }
+    int currentVfo() const override { return d_.state.currentVfo; }
+    void setCurrentVfo(int vfo) override { d_.state.currentVfo = vfo; }
+    void setMainFrequency(double hz) override {
+        d_.state.setMainFrequency(hz);
+        d_.setValue(RigWindow::Main, 1000, hz);
+    }
+    void setDriverSetupDone(bool done) override { d_.driverSetupDone = done ? 1 : 0; }
+    void FreeRigDriver() override { vyx::FreeRigDriver(); }
+
+private:
+    CIC7000VYXDlg& d_;
+};
+
 }  // namespace
 
-void CIC7000VYXDlg::CreateCompanionObjects() {}
+struct CIC7000VYXDlg::Companions {
+    explicit Companions(CIC7000VYXDlg& d) : host(d) {}
+    CompanionHost host;
+    CMyServer* ddeServer = nullptr;
+};
 
-void CIC7000VYXDlg::CreateCompanionWindows() {}
+void CIC7000VYXDlg::CreateCompanionObjects() {
+    companions_ = new Companions(*this);
+    g_pScan = new CScan;
+    g_pSplit = new CSplit;
+    g_pAboutBox = new CAboutBox;
+    g_pUtility = new CUtility;
+    g_pSkeds = new CSkeds;
+    g_pMem = new CMem;
+    g_pAudioRecorder = new CAudioRecorder;
+    g_pAutoCQ = new CAutoCQ;
+    g_pPlugIn = new CPlugIn;
+    g_pQuickSet = new CQuickSet;
+    companions_->ddeServer = new CMyServer(this);
+    companions_->ddeServer->mainDialog = &companions_->host;
+}
+
+void CIC7000VYXDlg::DeleteCompanionObjects() {
+    // Pages the tab control holds are deleted with it; take them out first.
+    if (QTabWidget* tabs = tabCtrl())
+        while (tabs->count() > 0) tabs->removeTab(0);
+    delete g_pScan;
+    g_pScan = nullptr;
+    delete g_pSplit;
+    g_pSplit = nullptr;
+    delete g_pAboutBox;
+    g_pAboutBox = nullptr;
+    delete g_pUtility;
+    g_pUtility = nullptr;
+    delete g_pSkeds;
+    g_pSkeds = nullptr;
+    delete g_pMem;
+    g_pMem = nullptr;
+    delete g_pAutoCQ;
+    g_pAutoCQ = nullptr;
+    delete g_pPlugIn;
+    g_pPlugIn = nullptr;
+    delete g_pAudioRecorder;
+    g_pAudioRecorder = nullptr;
+    delete g_pQuickSet;
+    g_pQuickSet = nullptr;
+    delete companions_;
+    companions_ = nullptr;
+}
+
+void CIC7000VYXDlg::CreateCompanionWindows() {
+    MainDialogHost* host = &companions_->host;
+    const QString face = GetDialogFontFace();
+    const int size = GetDialogFontSize();
+    auto page = [&](CTabPageSSL* p, int templateId) {
+        if (!p) return;
+        p->SetDialogFont(face, size);
+        p->Create(templateId, this);
+        p->hide();
+    };
+    g_pMem->mainDialog = host;
+    page(g_pMem, 146);
+    g_pScan->mainDialog = host;
+    g_pScan->logFilePath = dataFolder + QStringLiteral("ScanLog.dat");
+    g_pScan->recordingFolder = dataFolder + QStringLiteral("ScanLog/");
+    page(g_pScan, CScan::kTemplateId);
+    g_pSplit->mainDialog = host;
+    g_pSplit->filePath = dataFolder + QStringLiteral("Split.Dat");
+    page(g_pSplit, 144);
+    g_pAboutBox->mainDialog = host;
+    page(g_pAboutBox, CAboutBox::kTemplateId);
+    g_pUtility->mainDialog = host;
+    page(g_pUtility, CUtility::kTemplateId);
+    g_pSkeds->mainDialog = host;
+    g_pSkeds->filePath = dataFolder + QStringLiteral("Skeds.Dat");
+    page(g_pSkeds, 227);
+    g_pAudioRecorder->mainDialog = host;
+    g_pAudioRecorder->SetDialogFont(otherFontFace, otherFontSize);
+    g_pAudioRecorder->Create(CAudioRecorder::kTemplateId, nullptr);
+    g_pAudioRecorder->hide();
+    g_pAutoCQ->mainDialog = host;
+    page(g_pAutoCQ, 253);
+    g_pPlugIn->mainDialog = host;
+    page(g_pPlugIn, 274);
+    g_pQuickSet->mainDialog = host;
+    g_pQuickSet->filePath = dataFolder + QStringLiteral("QuickSet.dat");
+    g_pQuickSet->SetDialogFont(otherFontFace, otherFontSize);
+    g_pQuickSet->Create(CQuickSet::kTemplateId, nullptr);
+    g_pQuickSet->hide();
+}
 
 void CIC7000VYXDlg::AddTabPages() {
     QTabWidget* tabs = tabCtrl();
     if (!tabs) return;
-    while (tabs->count() > 0) {
-        QWidget* page = tabs->widget(0);
-        tabs->removeTab(0);
-        delete page;
-    }
-    // Split, Memories, Scanner, Skeds, Bands, Set Mode, Utility, Auto CQ, Plug-In, Info.
+    while (tabs->count() > 0) tabs->removeTab(0);
+    // Split, Memories, Scanner, Skeds, Bands, Set Mode, Utility, Auto CQ, Plug-In, Info; the
+    // pages not built yet hold their place.
+    QWidget* pages[kTabPages] = {g_pSplit, g_pMem, g_pScan, g_pSkeds, nullptr,
+                                 nullptr,  g_pUtility, g_pAutoCQ, g_pPlugIn, g_pAboutBox};
     for (int i = 0; i < kTabPages; ++i) {
-        auto* page = new QWidget(tabs);
-        page->setObjectName(QStringLiteral("page%1").arg(i));
+        QWidget* page = pages[i];
+        if (!page) {
+            page = new QWidget(tabs);
+            page->setObjectName(QStringLiteral("page%1").arg(i));
+        }
         tabs->addTab(page, Text(2000 + i));
+        page->show();
     }
     const int child = ini().GetInt(QStringLiteral("CurrentSet"), QStringLiteral("Child"), 9);
     if (child >= 0 && child < kTabPages) tabs->setCurrentIndex(child);
 }
 
-void CIC7000VYXDlg::SaveCompanionSettings() {}
+void CIC7000VYXDlg::ApplyModelToCompanionLists(const QStringList& removed) {
+    auto removeFrom = [&](QWidget* page, int comboId) {
+        auto* dialog = qobject_cast<CMyFontDialog*>(page);
+        if (!dialog) return;
+        auto* combo = dialog->DlgItem<QComboBox>(comboId);
+        if (!combo) return;
+        for (const QString& name : removed) {
+            const int index = combo->findText(name, Qt::MatchStartsWith);
+            if (index >= 0) combo->removeItem(index);
+        }
+    };
+    removeFrom(g_pSplit, 1027);
+    removeFrom(g_pScan, 1015);
+    removeFrom(g_pSkeds, 1154);
+    removeFrom(g_pSkeds, 1155);
+}
 
-void CIC7000VYXDlg::CloseCompanionWindows() {}
+void CIC7000VYXDlg::SaveCompanionSettings() {
+    if (g_pSplit) g_pSplit->SaveSplits();
+    if (g_pScan) g_pScan->SaveSettings();
+    if (g_pSkeds) g_pSkeds->SaveSkeds();
+    if (g_pAutoCQ) g_pAutoCQ->SavePauses();
+}
 
-void CIC7000VYXDlg::DeleteCompanionObjects() {}
+void CIC7000VYXDlg::CloseCompanionWindows() {
+    if (g_pAudioRecorder) {
+        if (g_pAudioRecorder->isVisible()) g_pAudioRecorder->SaveSettings();
+        g_pAudioRecorder->close();
+    }
+    if (g_pQuickSet) {
+        if (g_pQuickSet->isVisible()) g_pQuickSet->SaveWindowPosition();
+        g_pQuickSet->close();
+    }
+}
 
-void CIC7000VYXDlg::StartDdeServer() { trace(QStringLiteral("dde server started")); }
+void CIC7000VYXDlg::StartDdeServer() {
+    if (companions_ && companions_->ddeServer) companions_->ddeServer->Start();
+    trace(QStringLiteral("dde server started"));
+}
 
-void CIC7000VYXDlg::StopDdeServer() { trace(QStringLiteral("dde server ended")); }
+void CIC7000VYXDlg::StopDdeServer() {
+    if (companions_ && companions_->ddeServer && companions_->ddeServer->started) companions_->ddeServer->Shutdown();
+    trace(QStringLiteral("dde server ended"));
+}
 
-void CIC7000VYXDlg::SetDdeFrequency(int) {}
+void CIC7000VYXDlg::SetDdeFrequency(int hz) { ddeSetFrequency(hz); }
+
+void CIC7000VYXDlg::ddeSetFrequency(double hz) {
+    if (companions_ && companions_->ddeServer) companions_->ddeServer->SetFrequency(hz);
+}
+
+void CIC7000VYXDlg::ddeSetSMeter(const QString& text) {
+    if (companions_ && companions_->ddeServer) companions_->ddeServer->SetSMeter(text);
+}
+
+void CIC7000VYXDlg::ddeSetRadioState(bool transmitting) {
+    if (companions_ && companions_->ddeServer) companions_->ddeServer->SetRadioState(transmitting);
+}
+
+bool CIC7000VYXDlg::recorderFollowsSquelch() const {
+    return g_pAudioRecorder && g_pAudioRecorder->isChecked(CAudioRecorder::kRecSqlId);
+}
+
+void CIC7000VYXDlg::recorderSquelch(bool open) {
+    // WM_SQUELCH_OPEN and WM_SQUELCH_CLOSED (WM_USER+13, WM_USER+12).
+    if (g_pAudioRecorder) g_pAudioRecorder->OnSquelchMessage(open ? 0x400 + 13 : 0x400 + 12);
+}
 
 void CIC7000VYXDlg::CheckSkeds(int utcMinute, const QString& stamp) {
     trace(QStringLiteral("skeds %1 %2").arg(utcMinute).arg(stamp));
+    if (g_pSkeds) g_pSkeds->CheckSkeds(utcMinute, stamp);
 }
 
-void CIC7000VYXDlg::ShowRunTime() {}
+void CIC7000VYXDlg::ShowRunTime() {
+    if (g_pAboutBox) g_pAboutBox->ShowRunTime();
+}
 
-void CIC7000VYXDlg::CompanionTimerTicks() {}
+void CIC7000VYXDlg::CompanionTimerTicks() {
+    if (audioRecorderMode && g_pAudioRecorder) g_pAudioRecorder->OnTimerTick();
+}
 
-void CIC7000VYXDlg::StopRecorderAndPlayback() {}
+void CIC7000VYXDlg::StopRecorderAndPlayback() {
+    if (!g_pAudioRecorder) return;
+    if (g_pAudioRecorder->isChecked(CAudioRecorder::kRecordId)) {
+        g_pAudioRecorder->Record(false, QStringLiteral("AUTO"), QString());
+        waitFor(1000);
+    }
+    if (g_pAudioRecorder->isChecked(CAudioRecorder::kPlayId)) g_pAudioRecorder->Play(false, QString(), QString());
+}
 
-void CIC7000VYXDlg::ReleaseWaveEngine() {}
+void CIC7000VYXDlg::ReleaseWaveEngine() {
+    if (g_pAudioRecorder) g_pAudioRecorder->engine.Release();
+}
 
 bool CIC7000VYXDlg::PttPressed() const { return false; }
 
 void CIC7000VYXDlg::RunSetupDialog() {
-    if (setupDialogHook) setupDialogHook();
+    if (setupDialogHook) {
+        setupDialogHook();
+        return;
+    }
+    CIC7000VYXSetup setup;
+    setup.mainDialog = &companions_->host;
+    setup.DoModal();
 }
 
 int CIC7000VYXDlg::ShowNoPort(int port, bool withSetup) {
     if (noPortHook) return noPortHook(port, withSetup);
-    // Until the link-failure dialog is there: Yes works off line, No ends the program.
-    const int answer = MessageBox(QStringLiteral("The radio does not answer on the link.\n\nWork off line?"),
-                                  MB_YESNO | MB_ICONEXCLAMATION);
-    return answer == IDYES ? NOPORT_OFFLINE : NOPORT_EXIT;
+    CNoPort dialog(this);
+    dialog.portNumber = port;
+    dialog.showSetup = withSetup;
+    dialog.DoModal();
+    return dialog.choice == CNoPort::None ? NOPORT_EXIT : dialog.choice;
 }

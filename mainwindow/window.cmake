@@ -25,6 +25,9 @@ add_library(vyx_mainwindow STATIC ${_vyx_mainwindow_sources})
 target_include_directories(vyx_mainwindow PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(vyx_mainwindow PUBLIC vyx_rigcore vyx_link vyx_controls vyx_dialogbase vyx_shared
                       vyx_platform vyx_resources Qt6::Widgets)
+# The companion windows and pages, the link-failure dialog.
+target_link_libraries(vyx_mainwindow PUBLIC vyx_appdialogs vyx_scanner vyx_skeds vyx_audio vyx_setup vyx_tools
+                      vyx_integration vyx_memcompanions)
 # The application object (settings store, program folder, version): the two libraries use each
 # other.
 target_link_libraries(vyx_mainwindow PUBLIC vyx_startup)

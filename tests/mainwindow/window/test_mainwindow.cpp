@@ -70,6 +70,7 @@ public:
             return true;
         };
         dlg->noPortHook = [this](int, bool) { return noPortChoice; };
+        dlg->setupDialogHook = [this] { ++setupDialogs; };
     }
     ~Window() {
         if (dlg && !dlg->state.shuttingDown) dlg->ShutDown();
@@ -86,6 +87,7 @@ public:
     QStringList steps;
     QList<QStringList> started;
     int noPortChoice = NOPORT_EXIT;
+    int setupDialogs = 0;
 };
 
 int indexOf(const QStringList& list, const QString& item, int from = 0) { return int(list.indexOf(item, from)); }
@@ -172,17 +174,19 @@ TEST(MainWindowStartup, ConnectionResults) {
         bool started;
         int loads;
         int boxes;
+        int setupDialogs;
     };
     const Case cases[] = {
-        {{CONNECTION_END_PROGRAM}, false, 1, 0},
-        {{CONNECTION_NOT_VALID}, false, 1, 1},
-        {{CONNECTION_SETUP_FIRST, CONNECTION_TRY_AGAIN, CONNECTION_SETUP_FIRST}, true, 4, 0},
+        {{CONNECTION_END_PROGRAM}, false, 1, 0, 0},
+        {{CONNECTION_NOT_VALID}, false, 1, 1, 0},
+        {{CONNECTION_SETUP_FIRST, CONNECTION_TRY_AGAIN, CONNECTION_SETUP_FIRST}, true, 4, 0, 2},
     };
     for (const Case& c : cases) {
         Window w;
         w.link->results = c.results;
         EXPECT_EQ(w.start(), c.started);
         EXPECT_EQ(w.link->loadCount, c.loads);
+        EXPECT_EQ(w.setupDialogs, c.setupDialogs);
         EXPECT_EQ(w.boxes.boxes.size(), c.boxes);
         if (c.boxes) {
             EXPECT_EQ(w.boxes.boxes.first().text, QStringLiteral("Configuration not valid."));

@@ -36,9 +36,10 @@ public:
             return true;
         };
         dlg->clock = [this] { return now; };
+        dlg->setupDialogHook = [] {};
         EXPECT_TRUE(dlg->StartWindow());
         dlg->EnablePolling(false);
-        dlg->commandThread.WaitIdle(2000);
+        dlg->waitFor(2000, [this] { return dlg->engineIdle(); });
         sim.clearReceived();
         steps.clear();
     }
@@ -54,7 +55,7 @@ public:
     void tick(const QDateTime& at) {
         now = at;
         dlg->OnTimer(1);
-        dlg->commandThread.WaitIdle(2000);
+        dlg->waitFor(2000, [this] { return dlg->engineIdle(); });
     }
 
     vyxtest::TempProgramFolder folder;
