@@ -358,6 +358,10 @@ void CIC7000VYXDlg::createMeters() {
         bar->setRange(0, 255);
         bar->setValue(0);
         bar->setTextVisible(false);
+        const QColor text = palette().color(QPalette::WindowText);
+        bar->setStyleSheet(QStringLiteral("QProgressBar { border: 1px solid %1; background: %2; }"
+                                          "QProgressBar::chunk { background: %1; }")
+                               .arg(text.name(), palette().color(QPalette::Window).name()));
         if (QWidget* placeholder = GetDlgItem(id)) {
             bar->setGeometry(placeholder->geometry());
             placeholder->hide();

@@ -176,7 +176,6 @@ void CIC7000VYXDlg::AddTabPages() {
             page->setObjectName(QStringLiteral("page%1").arg(i));
         }
         tabs->addTab(page, Text(2000 + i));
-        page->show();
     }
     const int child = ini().GetInt(QStringLiteral("CurrentSet"), QStringLiteral("Child"), 9);
     if (child >= 0 && child < kTabPages) tabs->setCurrentIndex(child);
