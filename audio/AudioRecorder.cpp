@@ -129,6 +129,8 @@ QString CAudioRecorder::pathOf(const QString& file, const QString& dir) const
 int CAudioRecorder::Record(bool start, const QString& file, const QString& dir, bool append, bool appendIfExists)
 {
     if (!start) {
+        if (engine.state() == CWaveEngine::Playing)
+            return 0;  // no recording to stop; the playback's buttons stay as they are
         if (auto* s = DlgItem<QAbstractSlider>(kSliderId))
             s->setValue(0);
         engine.StopRecording();
@@ -177,6 +179,8 @@ int CAudioRecorder::Play(bool start, const QString& file, const QString& dir, qu
     if (!start) {
         // A running playback ends through onPlaybackEnded, which tells the requester and lets
         // the driver's audio go on.
+        if (engine.state() == CWaveEngine::Recording)
+            return 0;  // no playback to stop; the recording's buttons stay as they are
         const bool wasPlaying = engine.state() == CWaveEngine::Playing;
         engine.StopPlaying();
         setChecked(kPlayId, false);

@@ -158,6 +158,8 @@ void CWaveEngine::readInput()
 
 void CWaveEngine::StopRecording()
 {
+    if (state_ != Recording)
+        return;  // a playback is not stopped this way
     if (source_) {
         readInput();
         if (sourceIo_)
@@ -255,6 +257,8 @@ void CWaveEngine::finishPlayback()
 
 void CWaveEngine::StopPlaying()
 {
+    if (state_ == Recording)
+        return;  // a recording is not stopped this way
     const bool wasPlaying = state_ == Playing;
     if (sink_) {
         disconnect(sink_.get(), nullptr, this, nullptr);

@@ -135,6 +135,8 @@ TEST_F(RecorderFixture, PlaysAndTellsTheRequesterOnce) {
     EXPECT_TRUE(recorder.isChecked(CAudioRecorder::kPlayId));
     EXPECT_EQ(recorder.Play(true, "tone.wav", dir.path()), 2);
     EXPECT_EQ(recorder.Record(true, "x.wav", dir.path()), 1);  // one engine: no recording meanwhile
+    EXPECT_EQ(recorder.Record(false, "AUTO", QString()), 0);   // and stopping none leaves the playback
+    EXPECT_EQ(recorder.engine.state(), CWaveEngine::Playing);
     QTRY_COMPARE_WITH_TIMEOUT(done.count, 1, 5000);
     EXPECT_FALSE(recorder.isChecked(CAudioRecorder::kPlayId));
     EXPECT_EQ(recorder.engine.state(), CWaveEngine::Idle);
@@ -198,10 +200,14 @@ TEST_F(RecorderFixture, DriverAudioFollowsTheSquelch) {
     recorder.OnSquelchMessage(vyx::WM_SQUELCH_OPEN);
     EXPECT_FALSE(recorder.isChecked(CAudioRecorder::kPauseId));
     recorder.OnDriverAudio(block, 50);
+    // Stopping a playback (as the shutdown does for both) leaves the recording running.
+    EXPECT_EQ(recorder.Play(false, "AUTO", QString()), 0);
+    EXPECT_EQ(recorder.engine.state(), CWaveEngine::Recording);
+    recorder.OnDriverAudio(block, 50);
     recorder.Record(false, "AUTO", QString());
     vyx::WavInfo info;
     ASSERT_EQ(vyx::ReadWavInfo(main.dataFolder() + "drv.wav", 50, 0, &info), 0);
-    EXPECT_EQ(info.dataSize, 150u);
+    EXPECT_EQ(info.dataSize, 200u);
 }
 
 TEST_F(RecorderFixture, SquelchIsIgnoredUnlessTheBoxIsTicked) {
