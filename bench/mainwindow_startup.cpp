@@ -12,6 +12,8 @@
 #include "tests/mainwindow/window/SimLink.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -21,6 +23,71 @@
 
 #include "platform/MessageBoxService.h"
 #include "platform/ProgramFolder.h"
+
+namespace {
+
+struct Figures {
+    qint64 toFirstFullRead = -1;  // ms from start
+    qint64 firstFullRead = -1;    // ms: mode, frequency and the full read of the start-up
+    double fullReadMs = 0;        // one full read on its own
+    std::int64_t wireBytes = 0;   // bytes on the bus during that full read (in-process run only)
+    int frames = 0;
+};
+
+// Starts a main window (its link made by `factory`, or the program's connection set-up when
+// none), measures, and shuts it down.
+bool runOnce(const CIC7000VYXDlg::LinkFactory& factory, vyxsim::SimulatedRig* sim, Figures& out) {
+    CIC7000VYXDlg::SetLinkFactory(factory);
+    auto dlg = std::make_unique<CIC7000VYXDlg>();
+    CIC7000VYXDlg::SetLinkFactory({});
+    dlg->shutdownPauseMs = 0;
+    dlg->setupDialogHook = [] {};
+    dlg->noPortHook = [](int, bool) { return int(vyx::NOPORT_EXIT); };
+    QElapsedTimer clock;
+    qint64 readStart = -1;
+    CIC7000VYXDlg* window = dlg.get();
+    dlg->traceStep = [&](const QString& step) {
+        if (step == QLatin1String("resync")) readStart = clock.elapsed();
+        if (step == QLatin1String("duplex offsets")) {
+            // The full read was queued: it ends when the engine has sent and settled all of it.
+            window->waitFor(20000, [window] { return window->engineIdle(); });
+            out.toFirstFullRead = clock.elapsed();
+            out.firstFullRead = out.toFirstFullRead - readStart;
+        }
+    };
+    clock.start();
+    if (!dlg->StartWindow()) return false;
+
+    // One full read on its own.
+    dlg->EnablePolling(false);
+    dlg->waitFor(5000, [window] { return window->engineIdle(); });
+    if (sim) {
+        sim->waitUntilQuiet(5000);
+        sim->resetCounters();
+    }
+    QElapsedTimer t;
+    t.start();
+    dlg->ReadAll();
+    dlg->EnablePolling(false);
+    dlg->waitFor(20000, [window] { return window->engineIdle(); });
+    out.fullReadMs = t.nsecsElapsed() / 1e6;
+    if (sim) {
+        out.wireBytes = sim->counters().bytesOut;
+        out.frames = sim->counters().framesForRig;
+    }
+    dlg->ShutDown();
+    return true;
+}
+
+void print(const char* what, const Figures& f, std::int64_t wireBytes, int baud) {
+    const double wireMs = wireBytes * (10.0 / baud) * 1000.0;
+    std::printf("%s: start to end of the first full read %lld ms (mode, frequency and full read %lld ms); "
+                "full read %.1f ms, wire time %.1f ms, ratio %.3f (goal <= 1.2)\n",
+                what, static_cast<long long>(f.toFirstFullRead), static_cast<long long>(f.firstFullRead), f.fullReadMs,
+                wireMs, wireMs > 0 ? f.fullReadMs / wireMs : 0.0);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     QStandardPaths::setTestModeEnabled(true);
@@ -33,53 +100,40 @@ int main(int argc, char** argv) {
     vyx::setMessageBoxHook([](const QString&, const QString&, unsigned) { return 1; });
     theApp.SetUpPaths();
 
-    vyxsim::SimulatedRig sim;
-    sim.setEcho(true);
-    sim.setBaudRate(baud);
-    CIC7000VYXDlg::SetLinkFactory(
-        [&sim](CIC7000VYXDlg& d) { return std::make_unique<vyxtest::SimLink>(d, sim); });
-    auto dlg = std::make_unique<CIC7000VYXDlg>();
-    dlg->shutdownPauseMs = 0;
-
-    QElapsedTimer clock;
-    qint64 readStart = -1, readEnd = -1;
-    CIC7000VYXDlg* window = dlg.get();
-    dlg->traceStep = [&](const QString& step) {
-        if (step == QLatin1String("resync")) readStart = clock.elapsed();
-        if (step == QLatin1String("duplex offsets")) {
-            // The full read was queued: it ends when the engine has sent and settled all of it.
-            window->waitFor(20000, [window] { return window->engineIdle(); });
-            readEnd = clock.elapsed();
+    // In process: the simulated transceiver behind the window's link, counting the bytes.
+    Figures inProcess;
+    {
+        vyxsim::SimulatedRig sim;
+        sim.setEcho(true);
+        sim.setBaudRate(baud);
+        if (!runOnce([&sim](CIC7000VYXDlg& d) { return std::make_unique<vyxtest::SimLink>(d, sim); }, &sim,
+                     inProcess)) {
+            std::fprintf(stderr, "start-up failed\n");
+            return 1;
         }
-    };
-    clock.start();
-    if (!dlg->StartWindow()) {
-        std::fprintf(stderr, "start-up failed\n");
-        return 1;
     }
-    std::printf("baud %d\n", baud);
-    std::printf("start to end of the first full read: %lld ms (mode, frequency and the full read: %lld ms)\n",
-                static_cast<long long>(readEnd), static_cast<long long>(readEnd - readStart));
+    std::printf("baud %d, full read: %d frames, %lld bytes on the wire\n", baud, inProcess.frames,
+                static_cast<long long>(inProcess.wireBytes));
+    print("in process", inProcess, inProcess.wireBytes, baud);
 
-    // One full read on its own.
-    dlg->EnablePolling(false);
-    dlg->commandThread.WaitIdle(5000);
-    sim.waitUntilQuiet(5000);
-    sim.resetCounters();
-    QElapsedTimer t;
-    t.start();
-    dlg->ReadAll();
-    dlg->EnablePolling(false);
-    dlg->waitFor(20000, [&] { return dlg->engineIdle(); });
-    const double elapsedMs = t.nsecsElapsed() / 1e6;
-    const vyxsim::Counters c = sim.counters();
-    const double wireMs = c.bytesOut * (10.0 / baud) * 1000.0;
-    std::printf("full read: %d frames, %lld bytes on the wire, %.1f ms, wire time %.1f ms, ratio %.3f (goal <= 1.2)\n",
-                c.framesForRig, static_cast<long long>(c.bytesOut), elapsedMs, wireMs,
-                wireMs > 0 ? elapsedMs / wireMs : 0.0);
+    // The program's own link: the dummy rig driver from Drivers/, with the same byte timing.
+    const QString built = QCoreApplication::applicationDirPath() + QStringLiteral("/..");
+    QDir().mkpath(folder.path() + QStringLiteral("/Drivers"));
+    QFile::copy(built + QStringLiteral("/Drivers/VyxDummy.dll"), folder.path() + QStringLiteral("/Drivers/VyxDummy.dll"));
+    QFile ini(folder.path() + QStringLiteral("/IC7000VYX.ini"));
+    if (ini.open(QIODevice::WriteOnly))
+        ini.write(QStringLiteral("[Setup]\r\nDriver=VyxDummy.dll - Simulated transceiver\r\nRTX=0\r\nIndirizzo=112\r\n"
+                                 "[AudioRecorder]\r\nAbilitato=0\r\n[VyxDummy]\r\nEcho=1\r\nBaud=%1\r\n")
+                      .arg(baud)
+                      .toLatin1());
+    ini.close();
+    theApp.ini.SetPathName(ini.fileName());
+    Figures dummy;
+    if (QFile::exists(folder.path() + QStringLiteral("/Drivers/VyxDummy.dll")) && runOnce({}, nullptr, dummy))
+        print("dummy driver", dummy, inProcess.wireBytes, baud);
+    else
+        std::printf("dummy driver: not available\n");
 
-    dlg->ShutDown();
-    dlg.reset();
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     std::printf("peak memory: %ld KiB\n", usage.ru_maxrss);

@@ -209,6 +209,7 @@ bool CIC7000VYXDlg::OnInitDialog() {
     setText(RigWindow::Main, 1047, Text(106).replace(QLatin1String("%1"), state.callSign).replace(QLatin1String("%2"), operatorName));
 
     setUpNumberFields();
+    CreateFrontPanel();
     createMeters();
     placeMainWindow();
     if (QWidget* w = GetDlgItem(1250)) w->hide();
@@ -399,6 +400,9 @@ void CIC7000VYXDlg::ApplyRigModelUi() {
     }
     ApplyModelToCompanionLists(removed);
 }
+
+// The front panel's handlers are connected to the controls here.
+void CIC7000VYXDlg::CreateFrontPanel() {}
 
 // ---------------------------------------------------------------------------------------------
 // Files

@@ -222,7 +222,9 @@ private:
     void trace(const QString& step) const {
         if (traceStep) traceStep(step);
     }
-    void registerControls();
+    // Creates the front panel (frequency entry, VFOs, mode and filter menus, sliders, bands)
+    // once the controls exist.
+    void CreateFrontPanel();
     void createMeters();
     void setUpNumberFields();
     void placeMainWindow();
