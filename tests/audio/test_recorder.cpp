@@ -109,6 +109,7 @@ TEST_F(RecorderFixture, RecordsFromTheSoundCard) {
     ASSERT_EQ(recorder.Record(true, "take.wav", dir.path()), 0);
     EXPECT_TRUE(recorder.isChecked(CAudioRecorder::kRecordId));
     EXPECT_EQ(recorder.Record(true, "other.wav", dir.path()), CAudioRecorder::kAlreadyRecording);
+    vyxtest::screenshot(&recorder, "audio_recorder_recording");
     EXPECT_EQ(recorder.Play(true, "take.wav", dir.path()), 1);  // the recording goes on
     // The source delivers its blocks as the sound server sends them.
     QTRY_VERIFY_WITH_TIMEOUT(recorder.engine.GetPosition() > 1000, 10000);

@@ -75,6 +75,7 @@ TEST_F(MemPageFixture, ListsBankNamesAndMemoriesInNumberOrder) {
     EXPECT_EQ(page.selectedMemoryNumber(), 7);
     // Restoring the selections sends nothing to the radio.
     EXPECT_TRUE(main.sent.isEmpty());
+    vyxtest::screenshot(&page, "memory_page");
     EXPECT_EQ(page.GetBankName(3), "Repeaters");
     EXPECT_EQ(page.GetBankName(0), "");
     EXPECT_EQ(page.GetBankName(6), "");
