@@ -13,6 +13,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QStringDecoder>
 #include <QTabWidget>
 #include <QWidget>
 
@@ -70,9 +71,12 @@ bool readLines(const QString& path, QStringList& lines, QString* error) {
         if (error) *error = f.errorString();
         return false;
     }
+    // Language files are Windows-1252 text (the euro sign and typographic quotes included);
+    // Latin-1 where the system has no such codec.
+    QStringDecoder cp1252("windows-1252");
     for (QByteArray line : data.split('\n')) {
         if (line.endsWith('\r')) line.chop(1);
-        lines.append(QString::fromLatin1(line));
+        lines.append(cp1252.isValid() ? QString(cp1252.decode(line)) : QString::fromLatin1(line));
     }
     if (!data.isEmpty() && data.endsWith('\n')) lines.removeLast();
     if (lines.isEmpty()) lines.append(QString());

@@ -3,7 +3,7 @@
 // file ("*.lng") maps source texts to translations. While no file is loaded the table is
 // inactive and every text passes unchanged.
 //
-// Language file (8-bit text, CR LF or LF):
+// Language file (8-bit Windows-1252 text, CR LF or LF):
 //   line 1      must contain the language-file marker anywhere in it
 //   HELP=name   names the help file (a bare file name; anything with a path is refused)
 //   "source"="translation"   an entry; C escapes (\n, \t, \", \\ ...) are decoded

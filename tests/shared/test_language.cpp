@@ -86,12 +86,14 @@ TEST_F(LanguageTest, EntryLinesSplitAtTheFirstQuoteEquals) {
         "\"Cut\"=\"Taglio\r\n"                  // a missing closing quote costs the last character
         "\"Tab\\tEnd\"=\"Tab\\\\Fine\\z\\\"\"\r\n"
         "\"Key \"a\"=\"b\"\"=\"x\"\r\n"         // the first quote-equals pair is the split
+        "\"Price\"=\"Prezzo \x80 \x93tutto\x94 \xe0\"\r\n"  // Windows-1252 text
         "comment line without the pair\r\n";
     ASSERT_EQ(lang.Load(file("it.lng", body), false), 0);
     struct { QString in; QString out; } cases[] = {
         {"Save", "Salva"},   {"Same", "Same"},      {"Dup", "Doppio"},   {"Cut", "Tagli"},
         {"Short", "Short"},  {"Tab\tEnd", "Tab\\Fine\""},  {"Spaced", "Spaziato"},
         {"Key \"a", "b\"\"=\"x"},
+        {"Price", QString::fromUtf8("Prezzo \u20ac \u201ctutto\u201d \u00e0")},
     };
     for (const auto& c : cases) EXPECT_EQ(lang.Translate(c.in), c.out) << c.in.toStdString();
 }
