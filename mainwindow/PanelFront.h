@@ -1,0 +1,85 @@
+#pragma once
+// CFrontPanel: the main window's frequency, VFO, mode, filter, passband, AGC, function and level
+// controls. It finds the controls by id in the main window, connects their clicks, menus,
+// right-button entries, drags, the mouse wheel over the frequency area and the F2..F9 keys, and
+// leaves what they do to FrontPanelLogic.
+#include "app/KeyHandling.h"
+#include "mainwindow/PanelControls.h"
+
+#include <QObject>
+#include <QRect>
+
+#include <functional>
+#include <optional>
+
+class CIC7000VYXDlg;
+class QWheelEvent;
+
+class CFrontPanel : public QObject, public vyx::PanelView, public vyx::KeyTarget {
+    Q_OBJECT
+public:
+    explicit CFrontPanel(CIC7000VYXDlg& dialog);
+    ~CFrontPanel() override;
+
+    vyx::FrontPanelLogic& logic() { return logic_; }
+
+    // The operations other windows call.
+    void OnFrequencyEntered() { logic_.OnFrequencyEntered(); }
+    void OnVfoA() { logic_.OnVfoA(); }
+    void OnVfoB() { logic_.OnVfoB(); }
+    void OnSplit() { logic_.OnSplit(); }
+    void SetMode(std::uint8_t code) { logic_.SetMode(code); }
+    void SetFilter(int filter) { logic_.SetFilter(filter); }
+    void SetAgc(int speed) { logic_.SetAgc(speed); }
+    bool AskVfoInUse() { return logic_.AskVfoInUse(); }
+    QString GetModeText() const { return text(vyx::pid::kMode); }
+
+    // The area in which the wheel tunes, in the main window's coordinates.
+    QRect wheelArea() const;
+    // A wheel turn at `pos` (main window coordinates); true when it tuned.
+    bool wheelAt(const QPoint& pos, int verticalDelta);
+
+    // How numbers typed by hand and the VFO question are answered (tests); unset: the dialogs.
+    std::function<std::optional<double>(double initial, const QString& low, const QString& high)> numberHook;
+    std::function<std::optional<int>()> vfoHook;
+
+    // ---- vyx::PanelView ----
+    bool checked(int id) const override;
+    void setChecked(int id, bool on) override;
+    QString text(int id) const override;
+    void setText(int id, const QString& text) override;
+    void setEnabled(int id, bool on) override;
+    int sliderPosition(int id) const override;
+    void setSliderPosition(int id, int value) override;
+    void setDisplay(int id, double hz) override;
+    void send(std::uint8_t cmd, std::uint8_t sub, std::uint8_t* data) override;
+    void notifyListeners(int code, int value) override;
+    void pause(int ms) override;
+    void resync() override;
+    void readAll() override;
+    void readAgcTimeConstant() override;
+    void modeChanged(std::uint8_t previous) override;
+    void leaveMemoryMode() override;
+    void trackBand() override;
+    void enableReverseButton() override;
+    std::optional<double> askNumber(double initial, const QString& low, const QString& high) override;
+    std::optional<int> askVfo() override;
+
+    // ---- vyx::KeyTarget: F2..F9 step the frequency ----
+    bool transmitting() const override;
+    int pttKey() const override { return 0; }
+    void setPtt(bool) override {}
+    void step(int index, bool up) override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void connectControls();
+    void onControlNotify(int id, int code);
+    void onMenuCommand(int id);
+
+    CIC7000VYXDlg& dlg_;
+    vyx::FrontPanelLogic logic_;
+    bool settingSlider_ = false;
+};
