@@ -252,6 +252,7 @@ bool CIC7000VYXDlg::OnInitDialog() {
     paramBuffer[2] = 0x00;
     trace(QStringLiteral("set-mode 0092"));
     SendCommand(0x1A, 0x05, paramBuffer.data(), false);
+    ShowStoredMemoryBanks();
     SetProgress(2);
     trace(QStringLiteral("resync"));
     Resync();
@@ -752,6 +753,7 @@ void CIC7000VYXDlg::ShutDown(int) {
         NotifyListeners(12, 0);
         listeners.clear();
     }
+    CloseMemoryBanks(true);
     CloseCompanionWindows();
     if (logFile.IsOpen()) logFile.Close();
     if (isVisible() && !isMinimized() && !isMaximized()) {
@@ -770,6 +772,7 @@ void CIC7000VYXDlg::ShutDown(int) {
 
 void CIC7000VYXDlg::RunSetup() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    CloseMemoryBanks(false);
     UnkeyTransmitter();
     PumpWait(state.replyWaitMs);
     KillTimer();

@@ -38,6 +38,11 @@ class CIC7000VYXDlg;
 // Created by the main window; the front panel's handlers (frequency entry, VFOs, mode and filter
 // menus, sliders, bands) live in it.
 class CFrontPanel;
+class CDlgMem;
+class CDlgMem7100;
+// The memory bank editors of banks A to E, of the IC-7000 and the IC-7100 kind.
+extern CDlgMem* g_pDlgMem[5];
+extern CDlgMem7100* g_pDlgMem7100[5];
 
 class CIC7000VYXDlg : public CMyFontDialog,
                       public vyx::CommandEngineWindow,
@@ -102,6 +107,8 @@ public:
     void RunHelperProgram(bool update);
     void RunStartupPrograms();
     void ReadDuplexOffsets();
+    // Shows (and places) or hides the memory bank editor of bank 1..5 that the rig model uses.
+    void ShowMemoryBank(bool show, int bank, int memory);
     // Sets the radio's clock (date, then time) to a local time.
     void SendRigClock(const QDateTime& local);
     void SaveSettings();
@@ -182,6 +189,7 @@ public:
     void ddeSetSMeter(const QString& text) override;
     void ddeSetRadioState(bool transmitting) override;
     bool recorderFollowsSquelch() const override;
+    vyx::MemoryPageSelection memoryPageSelection() const override;
     void recorderSquelch(bool open) override;
     void writeSetting(const QString& section, const QString& key, int value) override;
 
@@ -245,6 +253,10 @@ private:
     void ApplyModelToCompanionLists(const QStringList& removed);
     void AddTabPages();
     void SaveCompanionSettings();
+    // The bank editors CurrentSet\OnMemGrid1..5 names are shown at start.
+    void ShowStoredMemoryBanks();
+    // Hides the bank editors; at the end of the program notes which were shown and closes them.
+    void CloseMemoryBanks(bool rememberShown);
     void CloseCompanionWindows();
     void DeleteCompanionObjects();
     void StartDdeServer();

@@ -10,6 +10,7 @@
 #include "integration/MainDialogHost.h"
 #include "integration/MyServer.h"
 #include "integration/PlugIn.h"
+#include "memories/DlgMem.h"
 #include "memories/MemPage.h"
 #include "memories/QuickSet.h"
 #include "memories/SplitPage.h"
@@ -22,6 +23,7 @@
 #include "tools/AboutBox.h"
 #include "tools/Utility.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QTabWidget>
 
@@ -68,11 +70,82 @@ private:
     CIC7000VYXDlg& d_;
 };
 
+// What the memory bank editors see of the main window and of the memory page.
+class BankEditorHost : public MemoryHost {
+public:
+    explicit BankEditorHost(CIC7000VYXDlg& d) : d_(d) {}
+
+    void SendCommand(std::uint8_t command, std::uint8_t subCommand, const std::uint8_t* data, bool wait) override {
+        std::array<std::uint8_t, kParamBufferSize> buffer{};
+        if (data) std::copy(data, data + kParamBufferSize, buffer.begin());
+        d_.SendCommand(command, subCommand, data ? buffer.data() : nullptr, wait);
+    }
+    long long freqLowerLimit() const override { return d_.state.freqLowerLimit; }
+    long long freqUpperLimit() const override { return d_.state.freqUpperLimit; }
+    int dupOffsetHz(int index) const override { return index >= 0 && index < 4 ? d_.state.dupOffsetHz[index] : 0; }
+    bool offline() const override { return d_.state.offline != 0; }
+    bool closing() const override { return d_.state.closing != 0; }
+    void EnablePolling(bool on) override { d_.EnablePolling(on); }
+    void OnVfoA() override {
+        std::array<std::uint8_t, kParamBufferSize> buffer{};
+        d_.SendCommand(0x07, 0x00, buffer.data(), false);
+        d_.state.currentVfo = 0;
+        d_.setChecked(RigWindow::Main, 1031, true);
+        d_.setChecked(RigWindow::Main, 1032, false);
+    }
+    void Resync() override { d_.Resync(); }
+    void PumpWait(int milliseconds) override { d_.waitFor(milliseconds); }
+    CIni& ini() override { return d_.ini(); }
+    void ShowMemoryBank(bool show, int bank, int memory) override { d_.ShowMemoryBank(show, bank, memory); }
+    void MirrorDuplex(bool dupMinus, bool dupPlus, bool split) override {
+        d_.state.dupMinus = dupMinus ? 1 : 0;
+        d_.state.dupPlus = dupPlus ? 1 : 0;
+        d_.setChecked(RigWindow::Main, 1051, dupMinus);
+        d_.setChecked(RigWindow::Main, 1049, dupPlus);
+        d_.setChecked(RigWindow::Main, 1040, split);
+    }
+    bool PickTone(double&) override { return false; }
+    bool RunSynchronisation(int, SyncMode) override { return false; }
+    QString mainCaption() const override { return d_.windowTitle(); }
+    bool memoryModePressed() const override {
+        auto* b = g_pMem ? g_pMem->DlgItem<QAbstractButton>(CMem::kMemoryModeId) : nullptr;
+        return b && b->isChecked();
+    }
+    void setMemoryModePressed(bool pressed) override {
+        if (auto* b = g_pMem ? g_pMem->DlgItem<QAbstractButton>(CMem::kMemoryModeId) : nullptr) b->setChecked(pressed);
+    }
+    void selectMemoryPageEntry(int bankIndex, int memoryIndex) override {
+        if (!g_pMem) return;
+        if (auto* c = g_pMem->DlgItem<QComboBox>(CMem::kBankListId)) c->setCurrentIndex(bankIndex);
+        if (auto* c = g_pMem->DlgItem<QComboBox>(CMem::kMemoryListId)) c->setCurrentIndex(memoryIndex);
+    }
+    void OnMemoryMode() override {
+        if (g_pMem) g_pMem->OnMemoryMode();
+    }
+    void releaseBankButton(int bank) override {
+        auto* b = g_pMem ? g_pMem->DlgItem<QAbstractButton>(CMem::kFirstBankButtonId + bank - 1) : nullptr;
+        if (b) b->setChecked(false);
+    }
+    void DeleteBankMemory(int bank, int number) override {
+        if (bank >= 1 && bank <= 5 && g_pDlgMem[bank - 1]) g_pDlgMem[bank - 1]->DeleteMemory(number);
+    }
+    MemoryClipboard& memoryClipboard() override { return clipboard_; }
+    QString bankName(int bank) const override { return g_pMem ? g_pMem->GetBankName(bank) : QString(); }
+
+private:
+    CIC7000VYXDlg& d_;
+    MemoryClipboard clipboard_;
+};
+
 }  // namespace
 
+CDlgMem* g_pDlgMem[5] = {};
+CDlgMem7100* g_pDlgMem7100[5] = {};
+
 struct CIC7000VYXDlg::Companions {
-    explicit Companions(CIC7000VYXDlg& d) : host(d) {}
+    explicit Companions(CIC7000VYXDlg& d) : host(d), bankHost(d) {}
     CompanionHost host;
+    BankEditorHost bankHost;
     CMyServer* ddeServer = nullptr;
 };
 
@@ -83,6 +156,10 @@ void CIC7000VYXDlg::CreateCompanionObjects() {
     g_pAboutBox = new CAboutBox;
     g_pUtility = new CUtility;
     g_pSkeds = new CSkeds;
+    for (int i = 0; i < 5; ++i) {
+        g_pDlgMem[i] = new CDlgMem(&companions_->bankHost);
+        g_pDlgMem7100[i] = new CDlgMem7100(&companions_->bankHost);
+    }
     g_pMem = new CMem;
     g_pAudioRecorder = new CAudioRecorder;
     g_pAutoCQ = new CAutoCQ;
@@ -108,6 +185,12 @@ void CIC7000VYXDlg::DeleteCompanionObjects() {
     g_pSkeds = nullptr;
     delete g_pMem;
     g_pMem = nullptr;
+    for (int i = 0; i < 5; ++i) {
+        delete g_pDlgMem[i];
+        g_pDlgMem[i] = nullptr;
+        delete g_pDlgMem7100[i];
+        g_pDlgMem7100[i] = nullptr;
+    }
     delete g_pAutoCQ;
     g_pAutoCQ = nullptr;
     delete g_pPlugIn;
@@ -130,6 +213,18 @@ void CIC7000VYXDlg::CreateCompanionWindows() {
         p->Create(templateId, this);
         p->hide();
     };
+    // The memory bank editors of both kinds, each with its bank file.
+    for (int i = 0; i < 5; ++i) {
+        const QString letter(QChar(QLatin1Char(char('A' + i))));
+        for (CDlgMem* editor : {static_cast<CDlgMem*>(g_pDlgMem[i]), static_cast<CDlgMem*>(g_pDlgMem7100[i])}) {
+            editor->bankLetter = letter;
+            editor->bankFilePath = dataFolder + QStringLiteral("Mem") + letter + QStringLiteral(".Dat");
+            editor->SetDialogFont(otherFontFace, otherFontSize);
+            editor->CreateEditor(nullptr);
+            editor->hide();
+            editor->LoadBank();
+        }
+    }
     g_pMem->mainDialog = host;
     page(g_pMem, 146);
     g_pScan->mainDialog = host;
@@ -203,6 +298,51 @@ void CIC7000VYXDlg::SaveCompanionSettings() {
     if (g_pScan) g_pScan->SaveSettings();
     if (g_pSkeds) g_pSkeds->SaveSkeds();
     if (g_pAutoCQ) g_pAutoCQ->SavePauses();
+}
+
+void CIC7000VYXDlg::ShowMemoryBank(bool show, int bank, int memory) {
+    Q_UNUSED(memory);
+    if (bank < 1 || bank > 5) return;
+    CDlgMem* editor = state.effectiveRigModel() == kRigIc7100 ? static_cast<CDlgMem*>(g_pDlgMem7100[bank - 1])
+                                                                 : g_pDlgMem[bank - 1];
+    if (!editor) return;
+    if (!show) {
+        editor->hide();
+        return;
+    }
+    editor->RestoreWindowPosition();
+    editor->show();
+    editor->raise();
+}
+
+void CIC7000VYXDlg::ShowStoredMemoryBanks() {
+    for (int bank = 1; bank <= 5; ++bank)
+        ShowMemoryBank(ini().GetInt(QStringLiteral("CurrentSet"), QStringLiteral("OnMemGrid%1").arg(bank), 0) != 0,
+                       bank, 0);
+}
+
+void CIC7000VYXDlg::CloseMemoryBanks(bool rememberShown) {
+    for (int i = 0; i < 5; ++i) {
+        if (rememberShown)
+            ini().WriteInt(QStringLiteral("CurrentSet"), QStringLiteral("OnMemGrid%1").arg(i + 1),
+                           g_pDlgMem[i] && g_pDlgMem[i]->isVisible() ? 1 : 0);
+        if (rememberShown) {
+            if (g_pDlgMem[i]) g_pDlgMem[i]->close();
+            if (g_pDlgMem7100[i]) g_pDlgMem7100[i]->close();
+        } else {
+            ShowMemoryBank(false, i + 1, 0);
+        }
+    }
+}
+
+MemoryPageSelection CIC7000VYXDlg::memoryPageSelection() const {
+    MemoryPageSelection selection;
+    if (!g_pMem) return selection;
+    auto* mode = g_pMem->DlgItem<QAbstractButton>(CMem::kMemoryModeId);
+    selection.memoryMode = mode && mode->isChecked();
+    if (auto* banks = g_pMem->DlgItem<QComboBox>(CMem::kBankListId)) selection.bank = banks->currentIndex() + 1;
+    selection.memory = g_pMem->selectedMemoryNumber();
+    return selection;
 }
 
 void CIC7000VYXDlg::CloseCompanionWindows() {

@@ -27,7 +27,7 @@ target_link_libraries(vyx_mainwindow PUBLIC vyx_rigcore vyx_link vyx_controls vy
                       vyx_platform vyx_resources Qt6::Widgets)
 # The companion windows and pages, the link-failure dialog.
 target_link_libraries(vyx_mainwindow PUBLIC vyx_appdialogs vyx_scanner vyx_skeds vyx_audio vyx_setup vyx_tools
-                      vyx_integration vyx_memcompanions)
+                      vyx_integration vyx_memcompanions vyx_memories)
 # The application object (settings store, program folder, version): the two libraries use each
 # other.
 target_link_libraries(vyx_mainwindow PUBLIC vyx_startup)

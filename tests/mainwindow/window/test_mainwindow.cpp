@@ -4,6 +4,7 @@
 #include "app/IC7000VYXApp.h"
 #include "controls/NumEdit.h"
 #include "mainwindow/IC7000VYXDlg.h"
+#include "memories/DlgMem.h"
 #include "shared/Ini.h"
 #include "simulator/SimulatedRig.h"
 #include "tests/mainwindow/window/SimLink.h"
@@ -347,5 +348,24 @@ TEST(MainWindowLink, ReSetup) {
                 EXPECT_EQ(w.dlg->state.pollingOn, 1);
             }
         }
+    }
+}
+
+TEST(MainWindowStartup, MemoryBankEditorsShownAtStartAndRememberedAtExit) {
+    struct Case {
+        vyxsim::RigModel model;
+        bool shownIc7000Kind;  // bank B's editor of the IC-7000 kind is the one shown
+        int storedAtExit;      // CurrentSet\OnMemGrid2 follows the IC-7000 kind alone
+    };
+    const Case cases[] = {{vyxsim::RigModel::IC7000, true, 1}, {vyxsim::RigModel::IC7100, false, 0}};
+    for (const Case& c : cases) {
+        Window w(c.model, "[CurrentSet]\r\nOnMemGrid2=1\r\n");
+        ASSERT_TRUE(w.start());
+        EXPECT_EQ(g_pDlgMem[1]->isVisible(), c.shownIc7000Kind);
+        EXPECT_EQ(reinterpret_cast<QWidget*>(g_pDlgMem7100[1])->isVisible(), !c.shownIc7000Kind);
+        EXPECT_FALSE(g_pDlgMem[0]->isVisible());
+        w.dlg->ShutDown();
+        EXPECT_EQ(theApp.ini.GetInt(QStringLiteral("CurrentSet"), QStringLiteral("OnMemGrid2"), -1), c.storedAtExit);
+        EXPECT_EQ(theApp.ini.GetInt(QStringLiteral("CurrentSet"), QStringLiteral("OnMemGrid1"), -1), 0);
     }
 }
