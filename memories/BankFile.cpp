@@ -27,6 +27,14 @@ QList<QByteArray> splitLines(const QByteArray& bytes) {
     return lines;
 }
 
+// One line of a record: a line break inside a text (pasted into a cell, imported) would
+// shift every record after it, so it is written as a space.
+QByteArray recordLine(const QString& text) {
+    QByteArray line = text.toLatin1();
+    line.replace('\r', ' ').replace('\n', ' ');
+    return line;
+}
+
 }  // namespace
 
 BankFileContent parseBankFile(const QByteArray& bytes, const QByteArray& signature) {
@@ -59,10 +67,10 @@ QByteArray formatBankFile(const QList<MemoryEntry>& rows, const QByteArray& sign
     out += signature;
     out += "\r\n";
     for (const MemoryEntry& row : rows) {
-        out += row[ColNumber].toLatin1();
+        out += recordLine(row[ColNumber]);
         out += "\r\n";
         for (int col = ColDescription; col < ColSelected; ++col) {
-            out += row[col].toLatin1();
+            out += recordLine(row[col]);
             out += "\r\n";
         }
         out += checkedFromText(row[ColSelected]) ? "1" : "0";

@@ -481,6 +481,7 @@ void CDlgMem::OnFieldClicked(int id) {
 
 void CDlgMem::StoreMemory() {
     storeRefused = false;
+    storeUnsaved = false;
     busyStoring = true;
     auto* list = DlgItem<QComboBox>(IdNumber);
     auto* rxField = DlgItem<CNumEdit>(IdRxFreq);
@@ -551,7 +552,7 @@ void CDlgMem::StoreMemory() {
         MirrorToMainWindow();
     }
     // The bank file follows at once, so a stored memory survives a crash.
-    SaveBank();
+    storeUnsaved = !SaveBank();
 }
 
 // ---- radio sequences -------------------------------------------------------------------------
@@ -832,7 +833,8 @@ void CDlgMem::OnPaste() {
     if (auto* list = DlgItem<QComboBox>(IdNumber)) list->setCurrentIndex(target - 1);
     setFieldsToControls(clip.fields);
     StoreMemory();
-    if (storeRefused) return;
+    // A moved memory leaves its source only once it is safe in this bank's file too.
+    if (storeRefused || storeUnsaved) return;
     if (clip.mode == MemoryClipboard::Cut) {
         // The source goes only once the copy is stored; pasting again makes another copy.
         const int bank = clip.bank, number = clip.number;

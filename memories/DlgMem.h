@@ -38,6 +38,8 @@ public:
     bool sortAscending = true;
     bool busyStoring = false;
     bool storeRefused = false;
+    // The last stored memory reached the radio but its bank file could not be written.
+    bool storeUnsaved = false;
     bool rowChanged = false;
     vyx::MemoryContent7000 block{};
 

@@ -75,6 +75,27 @@ TEST(BankFile, WrittenFileHas1783CrLfLinesAndReadsBackIdentically) {
     EXPECT_EQ(formatBankFile(again), bytes);
 }
 
+TEST(BankFile, LineBreaksInsideATextNeverShiftTheRecords) {
+    QList<MemoryEntry> rows;
+    for (int n = 1; n <= 99; ++n) rows.append(sampleMemory(n));
+    // Texts that came in with line breaks, as from a pasted cell; the last line of the break
+    // would otherwise be read as the number of another memory.
+    rows[4][ColDescription] = "RPT\r\n1";
+    rows[4][ColRxMode] = "FM\n";
+    rows[7][ColTxDtcs] = "\r";
+    const QByteArray bytes = formatBankFile(rows);
+    EXPECT_EQ(bytes.count('\n'), 1783);
+    EXPECT_EQ(bytes.count('\r'), 1783);
+    const BankFileContent back = parseBankFile(bytes);
+    ASSERT_EQ(back.records.size(), 99u);
+    EXPECT_EQ(back.records.at(5)[ColDescription], "RPT  1");
+    EXPECT_EQ(back.records.at(5)[ColRxMode], "FM ");
+    EXPECT_EQ(back.records.at(5)[ColRxFreq], rows[4][ColRxFreq]);
+    EXPECT_EQ(back.records.at(8)[ColTxDtcs], " ");
+    EXPECT_EQ(back.records.at(1), rows[0]);
+    for (int n : {6, 9, 99}) EXPECT_EQ(back.records.at(n), rows[n - 1]) << n;
+}
+
 TEST(BankFile, LoaderVariants) {
     struct Case {
         const char* name;

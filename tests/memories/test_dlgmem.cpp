@@ -288,6 +288,13 @@ TEST(BankEditor, Ic7100SetRewritesOnlyBanksItChanged) {
     EXPECT_FALSE(QFileInfo::exists(folder.file("MemB.Dat")));
     EXPECT_FALSE(a.isVisible());
     EXPECT_TRUE(a.DlgItem<QComboBox>(4101));  // the digital-voice fields of the IC-7100 template
+
+    // A bank the set did change is written, in the program's own layout.
+    a.grid()->SetItemText(a.FindRow(4), ColDescription, "CHANGED");
+    EXPECT_TRUE(a.SaveBank());
+    const QByteArray rewritten = folder.read("MemA.Dat");
+    EXPECT_EQ(rewritten.count("\r\n"), 1783);
+    EXPECT_EQ(readBankFile(folder.file("MemA.Dat")).records.at(4)[ColDescription], "CHANGED");
 }
 
 TEST(StoreCurrentSetting, OkAtOnceChoosesBankAMemoryOne) {

@@ -225,6 +225,39 @@ TEST(BankEditor, ACutIsKeptWhenThePasteIsRefused) {
     EXPECT_EQ(bench.host.clipboard.mode, MemoryClipboard::Cut);
 }
 
+TEST(BankEditor, ACutStaysWhenThePastedBankCannotBeSaved) {
+    vyxtest::MessageBoxRecorder boxes(IDYES);
+    EditorBench bench;
+    writeBank(bench.bankFile(1), {memoryOf(5, "REPEATER", 145500000)});
+    CDlgMem& a = bench.open(1);
+    CDlgMem& b = bench.open(2);
+    vyxtest::clickCell(a.grid(), a.FindRow(5), ColDescription);
+    vyxtest::click(a, IdCut);
+    b.activateWindow();
+    vyxtest::clickCell(b.grid(), b.FindRow(10), ColDescription);
+    {
+        vyxtest::FullDisk full;
+        ASSERT_TRUE(full.active());
+        vyxtest::click(b, IdPaste);
+    }
+    ASSERT_FALSE(boxes.boxes.isEmpty());
+    EXPECT_TRUE(boxes.boxes.last().text.startsWith("Impossible to save the memories : "));
+    EXPECT_TRUE(b.storeUnsaved);
+    // The source is neither cleared in the radio nor in its bank, and the cut can be pasted again.
+    EXPECT_FALSE(bench.host.sawEvent("delete bank memory"));
+    EXPECT_FALSE(bench.radioFrames().contains(QByteArray::fromHex("FEFE70E00BFD")));
+    EXPECT_EQ(a.rowEntry(a.FindRow(5))[ColDescription], "REPEATER");
+    EXPECT_EQ(onDisk(bench.bankFile(1), 5)[ColDescription], "REPEATER");
+    EXPECT_EQ(bench.host.clipboard.mode, MemoryClipboard::Cut);
+
+    // With room on the disk again the same paste moves the memory.
+    vyxtest::click(b, IdPaste);
+    EXPECT_FALSE(b.storeUnsaved);
+    EXPECT_EQ(onDisk(bench.bankFile(2), 10)[ColDescription], "REPEATER");
+    EXPECT_TRUE(bench.host.sawEvent("delete bank memory 1 5"));
+    EXPECT_EQ(a.rowEntry(a.FindRow(5)), emptyMemory(5));
+}
+
 TEST(BankEditor, ToneChosenInTheGridReachesTheRadioWhenTheRowIsLeft) {
     EditorBench bench;
     writeBank(bench.bankFile(1), {memoryOf(4, "TONE", 145500000)});
