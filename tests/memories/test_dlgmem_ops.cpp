@@ -208,6 +208,28 @@ TEST(BankEditor, CutAndPasteMovesAMemoryBetweenBanks) {
     EXPECT_EQ(bench.radioFrames().size(), 2);
 }
 
+TEST(BankEditor, CopyAndPasteLeavesTheSource) {
+    vyxtest::MessageBoxRecorder boxes(IDYES);
+    EditorBench bench;
+    writeBank(bench.bankFile(1), {memoryOf(5, "REPEATER", 145500000, "DUP-", 144900000)});
+    CDlgMem& a = bench.open(1);
+    vyxtest::clickCell(a.grid(), a.FindRow(5), ColDescription);
+    vyxtest::click(a, IdCopy);
+    EXPECT_EQ(bench.host.clipboard.mode, MemoryClipboard::Copy);
+    vyxtest::clickCell(a.grid(), a.FindRow(8), ColDescription);  // an empty memory: no question
+    vyxtest::click(a, IdPaste);
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+    const QList<QByteArray> frames = bench.radioFrames();
+    ASSERT_EQ(frames.size(), 2);
+    EXPECT_EQ(frames[0].mid(6, 3), QByteArray::fromHex("010008"));  // bank A, memory 08
+    EXPECT_EQ(frames[0], frames[1]);
+    EXPECT_FALSE(bench.host.sawEvent("delete bank memory"));
+    EXPECT_EQ(onDisk(bench.bankFile(1), 8)[ColDescription], "REPEATER");
+    EXPECT_EQ(onDisk(bench.bankFile(1), 8)[ColTxFreq], "144.900.000");
+    EXPECT_EQ(onDisk(bench.bankFile(1), 5)[ColDescription], "REPEATER");
+    EXPECT_EQ(bench.host.clipboard.mode, MemoryClipboard::Copy);
+}
+
 TEST(BankEditor, ACutIsKeptWhenThePasteIsRefused) {
     vyxtest::MessageBoxRecorder boxes(IDYES);
     EditorBench bench;
