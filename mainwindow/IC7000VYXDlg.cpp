@@ -1,5 +1,7 @@
 #include "mainwindow/IC7000VYXDlg.h"
 
+#include "mainwindow/PanelBandsWindow.h"
+
 #include "app/Conversions.h"
 #include "app/IC7000VYXApp.h"
 #include "controls/ButtonST.h"
@@ -193,6 +195,9 @@ bool CIC7000VYXDlg::OnInitDialog() {
     trace(QStringLiteral("companion windows"));
     CreateCompanionWindows();
     AddTabPages();
+    delete bandPanel_;
+    bandPanel_ = new CBandPanel(*this);
+    bandPanel_->Attach();
 
     // Tooltips and caption.
     static const int kTips[][2] = {
@@ -838,6 +843,7 @@ void CIC7000VYXDlg::RunSetup() {
 }
 
 void CIC7000VYXDlg::SaveSettings() {
+    if (bandPanel_) bandPanel_->SaveSettings();
     if (QTabWidget* tabs = tabCtrl())
         ini().WriteInt(QStringLiteral("CurrentSet"), QStringLiteral("Child"), tabs->currentIndex());
     SaveCompanionSettings();
@@ -1007,4 +1013,19 @@ void CIC7000VYXDlg::CloseProgress() {
     progress_->DestroyWindow();
     delete progress_;
     progress_ = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The band panel: band tracking, the Rev. button and the transmit frequency
+
+void CIC7000VYXDlg::trackBand() {
+    if (bandPanel_) bandPanel_->TrackBand();
+}
+
+void CIC7000VYXDlg::enableReverseButton() {
+    if (bandPanel_) bandPanel_->EnableReverseButton();
+}
+
+void CIC7000VYXDlg::ShowTxFrequency() {
+    if (bandPanel_) bandPanel_->ShowTxFrequency();
 }

@@ -38,6 +38,8 @@ class CIC7000VYXDlg;
 // Created by the main window; the front panel's handlers (frequency entry, VFOs, mode and filter
 // menus, sliders, bands) live in it.
 class CFrontPanel;
+// Created by the main window; band plan, band stacking, Store, duplex reverse and clipboard tuning.
+class CBandPanel;
 class CDlgMem;
 class CDlgMem7100;
 // The memory bank editors of banks A to E, of the IC-7000 and the IC-7100 kind.
@@ -124,6 +126,9 @@ public:
     QWidget* control(int id) const { return GetDlgItem(id); }
     QTabWidget* tabCtrl() const;
     CFrontPanel* frontPanel() const { return frontPanel_; }
+    CBandPanel* bandPanel() const { return bandPanel_; }
+    // The second display shows the transmit frequency of the duplex setting.
+    void ShowTxFrequency();
 
     // Builds the window and runs the start-up without entering the modal loop (DoModal does
     // both); false when the start-up ended the program.
@@ -184,6 +189,8 @@ public:
     void showFilter(int filter) override;
     void modeChanged(std::uint8_t previous) override;
     void updateSubDisplayLabel() override;
+    void trackBand() override;
+    void enableReverseButton() override;
     void notifyListeners(int code, int value) override { NotifyListeners(code, value); }
     void ddeSetFrequency(double hz) override;
     void ddeSetSMeter(const QString& text) override;
@@ -275,6 +282,7 @@ private:
     vyx::FrameParser parser_;
     vyx::Poller poller_;
     CFrontPanel* frontPanel_ = nullptr;
+    CBandPanel* bandPanel_ = nullptr;
     QList<QProgressBar*> meters_;
     CProgressDlg* progress_ = nullptr;
     int qtTimer_ = 0;

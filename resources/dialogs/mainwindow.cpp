@@ -182,6 +182,89 @@ const DialogTemplate kMain = {102, "IC7000VYX", 734, 414, "MS Shell Dlg", 8, kMa
 
 }  // namespace
 
-const DialogTemplate* const kDialogsMainwindow[] = {&kMain};
+// Bands: the band scale page, the band-stacking chooser and the tone picker.
+namespace {
+const DialogItem kScaleItems[] = {
+    {1210, "custom:CMyBtnST", "Bands 1", 1329, 6, 4, 50, 12, nullptr, 0},
+    {1212, "custom:CMyBtnST", "Bands 2", 1330, 60, 4, 50, 12, nullptr, 0},
+    {1213, "custom:CMyBtnST", "Bands 3", 1331, 114, 4, 50, 12, nullptr, 0},
+    {1113, "custom:CMyBtnST", "", 1332, 6, 22, 40, 14, nullptr, 0},
+    {1236, "custom:CZipSliderCtl", "", 1158, 50, 21, 400, 16, nullptr, 0},
+    {1114, "custom:CMyBtnST", "", 1332, 6, 42, 40, 14, nullptr, 0},
+    {1237, "custom:CZipSliderCtl", "", 1158, 50, 41, 400, 16, nullptr, 0},
+    {1115, "custom:CMyBtnST", "", 1332, 6, 62, 40, 14, nullptr, 0},
+    {1238, "custom:CZipSliderCtl", "", 1158, 50, 61, 400, 16, nullptr, 0},
+    {1116, "custom:CMyBtnST", "", 1332, 6, 82, 40, 14, nullptr, 0},
+    {1239, "custom:CZipSliderCtl", "", 1158, 50, 81, 400, 16, nullptr, 0},
+};
+const DialogTemplate kScale = {4001, "", 460, 104, "MS Shell Dlg", 8, kScaleItems,
+                               sizeof(kScaleItems) / sizeof(kScaleItems[0])};
+
+const DialogItem kBandStackingItems[] = {
+    {1281, "button", "Recall", 1364, 8, 8, 50, 14, nullptr, 0},
+    {1282, "button", "Save", 1365, 64, 8, 50, 14, nullptr, 0},
+    {2, "button", "Cancel", 0, 120, 8, 50, 14, nullptr, 0},
+};
+const DialogTemplate kBandStacking = {302, "Band Stacking", 178, 30, "MS Shell Dlg", 8, kBandStackingItems,
+                                     sizeof(kBandStackingItems) / sizeof(kBandStackingItems[0])};
+
+// Fifty tone buttons, five rows of ten columns, filled column by column.
+const DialogItem kToneItems[] = {
+    {1112, "button", "", 0, 4, 4, 28, 14, nullptr, 0},
+    {1113, "button", "", 0, 4, 20, 28, 14, nullptr, 0},
+    {1114, "button", "", 0, 4, 36, 28, 14, nullptr, 0},
+    {1115, "button", "", 0, 4, 52, 28, 14, nullptr, 0},
+    {1116, "button", "", 0, 4, 68, 28, 14, nullptr, 0},
+    {1117, "button", "", 0, 34, 4, 28, 14, nullptr, 0},
+    {1118, "button", "", 0, 34, 20, 28, 14, nullptr, 0},
+    {1119, "button", "", 0, 34, 36, 28, 14, nullptr, 0},
+    {1120, "button", "", 0, 34, 52, 28, 14, nullptr, 0},
+    {1121, "button", "", 0, 34, 68, 28, 14, nullptr, 0},
+    {1122, "button", "", 0, 64, 4, 28, 14, nullptr, 0},
+    {1123, "button", "", 0, 64, 20, 28, 14, nullptr, 0},
+    {1124, "button", "", 0, 64, 36, 28, 14, nullptr, 0},
+    {1125, "button", "", 0, 64, 52, 28, 14, nullptr, 0},
+    {1126, "button", "", 0, 64, 68, 28, 14, nullptr, 0},
+    {1127, "button", "", 0, 94, 4, 28, 14, nullptr, 0},
+    {1128, "button", "", 0, 94, 20, 28, 14, nullptr, 0},
+    {1129, "button", "", 0, 94, 36, 28, 14, nullptr, 0},
+    {1130, "button", "", 0, 94, 52, 28, 14, nullptr, 0},
+    {1131, "button", "", 0, 94, 68, 28, 14, nullptr, 0},
+    {1132, "button", "", 0, 124, 4, 28, 14, nullptr, 0},
+    {1133, "button", "", 0, 124, 20, 28, 14, nullptr, 0},
+    {1134, "button", "", 0, 124, 36, 28, 14, nullptr, 0},
+    {1135, "button", "", 0, 124, 52, 28, 14, nullptr, 0},
+    {1136, "button", "", 0, 124, 68, 28, 14, nullptr, 0},
+    {1137, "button", "", 0, 154, 4, 28, 14, nullptr, 0},
+    {1138, "button", "", 0, 154, 20, 28, 14, nullptr, 0},
+    {1139, "button", "", 0, 154, 36, 28, 14, nullptr, 0},
+    {1140, "button", "", 0, 154, 52, 28, 14, nullptr, 0},
+    {1141, "button", "", 0, 154, 68, 28, 14, nullptr, 0},
+    {1142, "button", "", 0, 184, 4, 28, 14, nullptr, 0},
+    {1143, "button", "", 0, 184, 20, 28, 14, nullptr, 0},
+    {1144, "button", "", 0, 184, 36, 28, 14, nullptr, 0},
+    {1145, "button", "", 0, 184, 52, 28, 14, nullptr, 0},
+    {1146, "button", "", 0, 184, 68, 28, 14, nullptr, 0},
+    {1147, "button", "", 0, 214, 4, 28, 14, nullptr, 0},
+    {1148, "button", "", 0, 214, 20, 28, 14, nullptr, 0},
+    {1149, "button", "", 0, 214, 36, 28, 14, nullptr, 0},
+    {1150, "button", "", 0, 214, 52, 28, 14, nullptr, 0},
+    {1151, "button", "", 0, 214, 68, 28, 14, nullptr, 0},
+    {1152, "button", "", 0, 244, 4, 28, 14, nullptr, 0},
+    {1153, "button", "", 0, 244, 20, 28, 14, nullptr, 0},
+    {1154, "button", "", 0, 244, 36, 28, 14, nullptr, 0},
+    {1155, "button", "", 0, 244, 52, 28, 14, nullptr, 0},
+    {1156, "button", "", 0, 244, 68, 28, 14, nullptr, 0},
+    {1157, "button", "", 0, 274, 4, 28, 14, nullptr, 0},
+    {1158, "button", "", 0, 274, 20, 28, 14, nullptr, 0},
+    {1159, "button", "", 0, 274, 36, 28, 14, nullptr, 0},
+    {1160, "button", "", 0, 274, 52, 28, 14, nullptr, 0},
+    {1161, "button", "", 0, 274, 68, 28, 14, nullptr, 0},
+};
+const DialogTemplate kToneSelect = {304, "IC7000VYX - Select Tone", 306, 86, "MS Shell Dlg", 8, kToneItems,
+                                   sizeof(kToneItems) / sizeof(kToneItems[0])};
+}  // namespace
+
+const DialogTemplate* const kDialogsMainwindow[] = {&kMain, &kScale, &kBandStacking, &kToneSelect};
 const std::size_t kDialogsMainwindowCount = sizeof(kDialogsMainwindow) / sizeof(kDialogsMainwindow[0]);
 }  // namespace vyx

@@ -1,0 +1,496 @@
+#include "mainwindow/PanelBandsWindow.h"
+
+#include "app/Conversions.h"
+#include "controls/ButtonST.h"
+#include "controls/NumEdit.h"
+#include "controls/Sliders.h"
+#include "mainwindow/BandScale.h"
+#include "mainwindow/IC7000VYXDlg.h"
+#include "memories/DlgMem.h"
+#include "platform/MessageBoxService.h"
+#include "platform/WinTypes.h"
+#include "shared/Ini.h"
+#include "shared/Language.h"
+
+#include <QAbstractButton>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QTabWidget>
+
+using namespace vyx;
+
+namespace {
+
+// Controls of the main window.
+constexpr int kMainDisplay = 1000;
+constexpr int kSecondDisplay = 1045;
+constexpr int kOffsetField = 1009;
+constexpr int kToneField = 1011;
+constexpr int kTsqlField = 1013;
+constexpr int kDtcsField = 1014;
+constexpr int kModeButton = 1113;
+constexpr int kFilterButton = 1028;
+constexpr int kBandButton = 1052;
+constexpr int kStoreButton = 5;
+constexpr int kReverseButton = 6;
+constexpr int kDupPlus = 1049;
+constexpr int kDupMinus = 1051;
+constexpr int kToneButton = 1037;
+constexpr int kTsqlButton = 1538;
+constexpr int kDtcsButton = 1540;
+constexpr int kSplitButton = 1040;
+constexpr int kHookButton = 1041;
+constexpr int kBandSlider = 1236;
+constexpr int kGeneralSlider = 1250;
+constexpr int kFirstBandMenuItem = 32787;
+constexpr int kGeneralMenuItem = 32814;
+constexpr int kBandsPage = 4;
+
+std::uint8_t bcd1(int v) {
+    std::uint8_t b = 0;
+    NumberToBcd1(&b, v);
+    return b;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The band-stacking chooser
+
+CBandStacking::CBandStacking() : CMyFontDialog(kTemplateId, nullptr) {}
+
+bool CBandStacking::OnInitDialog() {
+    theLanguage().TranslateDialog(this);
+    return true;
+}
+
+bool CBandStacking::OnCommand(int id, int code) {
+    if (id == 1281 || id == 1282) {
+        choice = id == 1281 ? 1 : 2;
+        EndDialog(IDOK);
+        return true;
+    }
+    if (id == IDCANCEL) choice = 0;
+    return CMyFontDialog::OnCommand(id, code);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+CBandPanel::CBandPanel(CIC7000VYXDlg& dialog) : QObject(&dialog), dlg_(dialog) {
+    bandTable.load(dlg_.ini());
+    const QString cluster = QStringLiteral("Cluster");
+    clusterAutoMode = dlg_.ini().GetInt(cluster, QStringLiteral("AutoMode"), 1);
+    clusterDecimal = static_cast<char>(dlg_.ini().GetInt(cluster, QStringLiteral("Decimale"), 46));
+    clusterMultiplier = dlg_.ini().GetInt(cluster, QStringLiteral("Moltiplicatore"), 1000);
+    dlg_.state.bandTrackingOn = 1;
+    dlg_.state.currentBand = -1;
+}
+
+CScale* CBandPanel::scalePage() const { return scale_.data(); }
+
+// The window may be half gone when its children go: touch nothing of it here.
+CBandPanel::~CBandPanel() { delete scale_.data(); }
+
+void CBandPanel::Attach() {
+    if (auto* band = dlg_.DlgItem<CMyBtnST>(kBandButton)) {
+        for (int i = 0; i < kAmateurBands; ++i)
+            band->AddMenuItem(kFirstBandMenuItem + i, dlg_.Text(kFirstBandMenuItem + i));
+        band->AddMenuItem(kGeneralMenuItem, dlg_.Text(kGeneralMenuItem));
+        connect(band, &CButtonST::menuCommand, this, [this](int id) {
+            if (id >= kFirstBandMenuItem && id < kFirstBandMenuItem + kAmateurBands)
+                SelectBand(id - kFirstBandMenuItem, 0);
+            else if (id == kGeneralMenuItem)
+                SelectBand(kGeneralBand, 0);
+        });
+    }
+    auto onClick = [this](int id, std::function<void()> handler) {
+        if (auto* b = qobject_cast<QAbstractButton*>(dlg_.control(id)))
+            connect(b, &QAbstractButton::clicked, this, [handler] { handler(); });
+    };
+    onClick(1054, [this] { OnBandStack(1); });
+    onClick(1055, [this] { OnBandStack(2); });
+    onClick(1056, [this] { OnBandStack(3); });
+    onClick(kStoreButton, [this] { OnStoreMemory(); });
+    onClick(kReverseButton, [this] { OnReverse(); });
+    onClick(kHookButton, [this] { OnHookClipboard(); });
+    static const int kTips[][2] = {{1054, 1233}, {1055, 1362}, {1056, 1363}};
+    for (const auto& t : kTips)
+        if (QWidget* w = dlg_.control(t[0])) w->setToolTip(dlg_.Text(t[1]));
+
+    dlg_.rewriteMemoryTxFrequencies = [panel = QPointer<CBandPanel>(this)] {
+        if (panel) panel->RewriteMemoryTxFrequencies();
+    };
+    if (QClipboard* clipboard = QGuiApplication::clipboard())
+        connect(clipboard, &QClipboard::dataChanged, this, &CBandPanel::OnClipboardChanged);
+
+    // The band scale page takes the place the tab control keeps for it.
+    if (QTabWidget* tabs = dlg_.tabCtrl(); tabs && tabs->count() > kBandsPage) {
+        scale_ = new CScale(dlg_, *this);
+        scale_->SetDialogFont(dlg_.GetDialogFontFace(), dlg_.GetDialogFontSize());
+        if (scale_->Create(CScale::kTemplateId, &dlg_)) {
+            const int current = tabs->currentIndex();
+            QWidget* placeholder = tabs->widget(kBandsPage);
+            const QString title = tabs->tabText(kBandsPage);
+            tabs->removeTab(kBandsPage);
+            if (placeholder && placeholder->objectName().startsWith(QLatin1String("page"))) placeholder->deleteLater();
+            tabs->insertTab(kBandsPage, scale_, title);
+            scale_->show();
+            tabs->setCurrentIndex(current);
+        } else {
+            delete scale_;
+            scale_ = nullptr;
+        }
+    }
+    EnableReverseButton();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Helpers
+
+void CBandPanel::send(std::uint8_t cmd, std::uint8_t sub, std::initializer_list<std::uint8_t> data) {
+    std::array<std::uint8_t, kParamBufferSize> buffer{};
+    int i = 0;
+    for (std::uint8_t b : data) buffer[i++] = b;
+    dlg_.SendCommand(cmd, sub, buffer.data(), false);
+}
+
+void CBandPanel::sendMode(int mode, int filter) {
+    if (mode < 0 || mode > 0x08) return;
+    // Without a known filter the radio keeps its own: filter 0 is no filter.
+    if (filter >= 1 && filter <= 3)
+        send(0x06, static_cast<std::uint8_t>(mode), {bcd1(filter)});
+    else
+        send(0x06, static_cast<std::uint8_t>(mode), {0xFD});
+}
+
+void CBandPanel::setMainDisplay(int hz) {
+    dlg_.state.setMainFrequency(hz);
+    dlg_.setValue(RigWindow::Main, kMainDisplay, hz);
+}
+
+bool CBandPanel::checked(int id) const {
+    QWidget* c = dlg_.control(id);
+    if (auto* b = qobject_cast<CMyBtnST*>(c)) return b->IsChecked();
+    if (auto* a = qobject_cast<QAbstractButton*>(c)) return a->isChecked();
+    return false;
+}
+
+void CBandPanel::setChecked(int id, bool on) { dlg_.setChecked(RigWindow::Main, id, on); }
+
+bool CBandPanel::inRadioLimits(long long hz) const {
+    return hz >= dlg_.state.freqLowerLimit && hz <= dlg_.state.freqUpperLimit;
+}
+
+void CBandPanel::EnterFrequency(int hz) {
+    setMainDisplay(hz);
+    std::uint8_t bcd[5] = {};
+    if (FrequencyToBcd(hz, bcd, dlg_.state.freqLowerLimit, dlg_.state.freqUpperLimit) != 0)
+        send(0x05, bcd[0], {bcd[1], bcd[2], bcd[3], bcd[4]});
+    TrackBand();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Band tracking and the band menu
+
+void CBandPanel::TrackBand() {
+    RigState& st = dlg_.state;
+    if (!st.bandTrackingOn) return;
+    const int f = static_cast<int>(st.mainFrequency());
+    const int band = bandTable.findBand(f);
+    st.currentBand = band;
+    auto* button = dlg_.DlgItem<CMyBtnST>(kBandButton);
+    if (band >= 0) {
+        BandEntry& e = bandTable.rows[band];
+        if (button) button->setText(button->GetMenuItemText(kFirstBandMenuItem + band));
+        e.frequency = f;
+        if (st.modeCode <= 0x08) e.mode = st.modeCode;
+        if (st.filterNumber >= 1 && st.filterNumber <= 3) e.filter = st.filterNumber;
+        UpdateTuningScale(e.lowerLimit, e.upperLimit, f);
+    } else {
+        UpdateTuningScale(-1, -1, f);
+        if (button) button->setText(BandTable::rowName(kGeneralBand));
+    }
+}
+
+void CBandPanel::UpdateTuningScale(int low, int high, int hz) {
+    if (!scaleRange_.update(low, high, hz, dlg_.state.freqLowerLimit)) return;
+    const bool inBand = low != -1;
+    QWidget* bandSlider = dlg_.control(kBandSlider);
+    QWidget* generalSlider = dlg_.control(kGeneralSlider);
+    if (bandSlider) bandSlider->setVisible(inBand);
+    if (generalSlider) generalSlider->setVisible(!inBand);
+    if (auto* s = qobject_cast<QSlider*>(inBand ? bandSlider : generalSlider)) {
+        const QSignalBlocker block(s);
+        s->setRange(scaleRange_.low, scaleRange_.high);
+        s->setValue(hz);
+        s->update();
+    }
+    if (scale_) scale_->ShowFrequency(hz);
+}
+
+void CBandPanel::SelectBand(int band, int hz) {
+    if (band < 0 || band >= kBandRows) return;
+    RigState& st = dlg_.state;
+    st.bandTrackingOn = 0;
+    const BandEntry& e = bandTable.rows[band];
+    const int f = hz != 0 && hz >= e.lowerLimit && hz <= e.upperLimit ? hz : e.frequency;
+    setMainDisplay(f);
+    std::uint8_t bcd[5] = {};
+    if (FrequencyToBcd(f, bcd, st.freqLowerLimit, st.freqUpperLimit) != 0)
+        send(0x05, bcd[0], {bcd[1], bcd[2], bcd[3], bcd[4]});
+    sendMode(e.mode, e.mode == mode::kWfm ? 1 : e.filter);
+    dlg_.Resync();
+    st.bandTrackingOn = 1;
+    TrackBand();
+}
+
+void CBandPanel::SaveSettings() { bandTable.save(dlg_.ini()); }
+
+// ---------------------------------------------------------------------------------------------
+// Band stacking
+
+void CBandPanel::OnBandStack(int reg) {
+    int choice = 0;
+    if (chooseBandStackAction) {
+        choice = chooseBandStackAction();
+    } else {
+        CBandStacking ask;
+        if (ask.DoModal() == IDOK) choice = ask.choice;
+    }
+    if (choice == 1)
+        RecallBandStack(reg);
+    else if (choice == 2)
+        SaveBandStack(reg);
+}
+
+PanelSetting CBandPanel::CurrentSetting() const {
+    const RigState& st = dlg_.state;
+    PanelSetting s;
+    s.frequencyHz = static_cast<int>(st.mainFrequency());
+    if (auto* second = dlg_.DlgItem<CNumEdit>(kSecondDisplay)) s.secondFrequencyHz = static_cast<int>(second->GetValue());
+    s.mode = st.modeCode;
+    s.filter = st.filterNumber;
+    s.dupPlus = checked(kDupPlus);
+    s.dupMinus = checked(kDupMinus);
+    s.split = checked(kSplitButton);
+    s.tone = checked(kToneButton);
+    s.tsql = checked(kTsqlButton);
+    s.dtcs = checked(kDtcsButton);
+    s.toneText = dlg_.GetDlgItemText(kToneField);
+    s.tsqlText = dlg_.GetDlgItemText(kTsqlField);
+    s.dtcsText = dlg_.GetDlgItemText(kDtcsField);
+    s.modeText = dlg_.GetDlgItemText(kModeButton);
+    s.otherVfoFilter = st.otherVfoFilter;
+    if (s.filter < 1 || s.filter > 3) s.filter = FilterNumberFromText(dlg_.GetDlgItemText(kFilterButton));
+    return s;
+}
+
+bool CBandPanel::RecallBandStack(int reg) {
+    RigState& st = dlg_.state;
+    st.bandStackSlot.fill(0);
+    const std::uint8_t code = bandStackCode(st.currentBand);
+    const std::uint8_t regCode = bcd1(reg);
+    send(0x1A, 0x01, {code, regCode, 0xFF});
+    const auto answered = [&st, code, regCode] {
+        return st.closing || (st.bandStackSlot[0] == code && st.bandStackSlot[1] == regCode);
+    };
+    dlg_.waitFor(1000, answered);
+    if (st.closing || st.bandStackSlot[0] != code || st.bandStackSlot[1] != regCode) return false;
+    BandStackData data{};
+    std::copy(st.bandStackSlot.begin(), st.bandStackSlot.end(), data.begin());
+    const int hz = bandStackFrequency(data);
+    if (!inRadioLimits(hz)) return false;
+
+    EnterFrequency(hz);
+    sendMode(data[7], Bcd1ToNumber(data[8]));
+
+    const QString tone = QString::asprintf("%.1f", ToneBcdToHz(data.data() + 10));
+    const QString tsql = QString::asprintf("%.1f", ToneBcdToHz(data.data() + 13));
+    const QString dtcs = DtcsBcdToText(data.data() + 16);
+    dlg_.setText(RigWindow::Main, kToneField, tone);
+    dlg_.setText(RigWindow::Main, kTsqlField, tsql);
+    dlg_.setText(RigWindow::Main, kDtcsField, dtcs);
+    send(0x1B, 0x00, {data[10], data[11], data[12]});
+    send(0x1B, 0x01, {data[13], data[14], data[15]});
+    send(0x1B, 0x02, {data[16], data[17], data[18]});
+
+    // Everything off, then on what the register holds.
+    send(0x0F, 0x10, {});
+    send(0x16, 0x42, {0x00});
+    send(0x16, 0x43, {0x00});
+    send(0x16, 0x4B, {0x00});
+    for (int id : {kDupPlus, kDupMinus, kToneButton, kTsqlButton, kDtcsButton}) setChecked(id, false);
+    st.dupPlus = st.dupMinus = 0;
+    const int direction = data[9] >> 4;
+    const int toneFunction = data[9] & 0x0F;
+    if (direction == 1) {
+        send(0x0F, 0x11, {});
+        setChecked(kDupMinus, true);
+        st.dupMinus = 1;
+    } else if (direction == 2) {
+        send(0x0F, 0x12, {});
+        setChecked(kDupPlus, true);
+        st.dupPlus = 1;
+    }
+    if (toneFunction == 1) {
+        send(0x16, 0x42, {0x01});
+        setChecked(kToneButton, true);
+    } else if (toneFunction == 2) {
+        send(0x16, 0x43, {0x01});
+        setChecked(kTsqlButton, true);
+    } else if (toneFunction == 3) {
+        send(0x16, 0x4B, {0x01});
+        setChecked(kDtcsButton, true);
+    }
+    EnableReverseButton();
+    ShowTxFrequency();
+    return true;
+}
+
+void CBandPanel::SaveBandStack(int reg) {
+    RigState& st = dlg_.state;
+    st.bandStackSlot.fill(0);
+    PanelSetting s = CurrentSetting();
+    if (s.filter < 1 || s.filter > 3) s.filter = 1;
+    const BandStackData data = buildBandStackRegister(st.currentBand, reg, s);
+    std::copy(data.begin(), data.end(), st.bandStackSlot.begin());
+    std::array<std::uint8_t, kParamBufferSize> buffer{};
+    std::copy(data.begin(), data.end(), buffer.begin());
+    dlg_.SendCommand(0x1A, 0x01, buffer.data(), false);
+}
+
+void CBandPanel::OnStoreMemory() {
+    if (!memoryHost) return;
+    storeCurrentSetting(*memoryHost, bankEditors.data(), memoryFieldsFromPanel(CurrentSetting()), &dlg_);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Duplex
+
+void CBandPanel::EnableReverseButton() {
+    if (QWidget* rev = dlg_.control(kReverseButton)) rev->setEnabled(checked(kDupPlus) || checked(kDupMinus));
+}
+
+void CBandPanel::ShowTxFrequency() {
+    double offsetKHz = 0;
+    if (auto* field = dlg_.DlgItem<CNumEdit>(kOffsetField)) offsetKHz = field->GetValue();
+    const int tx = duplexTxFrequency(static_cast<int>(dlg_.state.mainFrequency()), offsetKHz, checked(kDupPlus),
+                                     checked(kDupMinus));
+    dlg_.state.subFrequency = tx;
+    dlg_.setValue(RigWindow::Main, kSecondDisplay, tx);
+    dlg_.updateSubDisplayLabel();
+}
+
+void CBandPanel::OnReverse() {
+    double offsetKHz = 0;
+    if (auto* field = dlg_.DlgItem<CNumEdit>(kOffsetField)) offsetKHz = field->GetValue();
+    RigState& st = dlg_.state;
+    const ReversePlan plan = planReverse(static_cast<int>(st.mainFrequency()), offsetKHz, checked(kDupPlus),
+                                         checked(kDupMinus), st.freqLowerLimit, st.freqUpperLimit);
+    if (!plan.active) {
+        EnableReverseButton();
+        return;
+    }
+    dlg_.setBusy(true);
+    setMainDisplay(plan.receiveHz);
+    dlg_.setValue(RigWindow::Main, kSecondDisplay, plan.receiveHz);
+    if (plan.send) {
+        std::uint8_t bcd[5] = {};
+        FrequencyToBcd(plan.receiveHz, bcd, st.freqLowerLimit, st.freqUpperLimit);
+        send(0x05, bcd[0], {bcd[1], bcd[2], bcd[3], bcd[4]});
+        send(0x0F, 0x10, {});
+        send(0x0F, plan.dupMinus ? 0x11 : 0x12, {});
+        setChecked(kDupPlus, plan.dupPlus);
+        setChecked(kDupMinus, plan.dupMinus);
+        // The rig state follows the buttons, so polling and the memories see the new direction.
+        st.dupPlus = plan.dupPlus ? 1 : 0;
+        st.dupMinus = plan.dupMinus ? 1 : 0;
+    }
+    ShowTxFrequency();
+    EnableReverseButton();
+    TrackBand();
+    dlg_.setBusy(false);
+}
+
+void CBandPanel::RewriteMemoryTxFrequencies() {
+    if (dlg_.state.closing) return;
+    DuplexRewriteHooks hooks;
+    bool open = false;
+    hooks.progress = [this, &open](int position) {
+        if (position == 0) {
+            dlg_.OpenProgress(1, 495, dlg_.Text(1298));
+            open = true;
+        } else {
+            dlg_.SetProgress(position);
+        }
+    };
+    hooks.saveBank = [this](int bank) {
+        if (CDlgMem* e = bankEditors[bank - 1]) e->SaveBank();
+    };
+    hooks.loadBank = [this](int bank) {
+        if (CDlgMem* e = bankEditors[bank - 1]) e->LoadBank();
+    };
+    const DuplexRewriteResult result = rewriteDuplexMemories(dlg_.dataFolder, dlg_.state.dupOffsetHz, dlg_.ini(), hooks);
+    if (open) dlg_.CloseProgress();
+    if (!result.error.isEmpty()) dlg_.MessageBox(result.error, MB_OK | MB_ICONERROR);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Clipboard tuning
+
+ClipboardSettings CBandPanel::clipboardSettings() const {
+    ClipboardSettings s;
+    if (vyx::MainLink* link = dlg_.link()) {
+        s.pttOn = link->Settings().pttCopyOn;
+        s.pttOff = link->Settings().pttCopyOff;
+    }
+    s.decimalMark = clusterDecimal;
+    s.multiplier = clusterMultiplier;
+    s.lowerLimit = dlg_.state.freqLowerLimit;
+    s.upperLimit = dlg_.state.freqUpperLimit;
+    return s;
+}
+
+void CBandPanel::OnHookClipboard() {
+    const bool on = !checked(kHookButton);
+    setChecked(kHookButton, on);
+    dlg_.ini().WriteInt(QStringLiteral("CurrentSet"), QStringLiteral("Cluster"), on ? 1 : 0);
+}
+
+void CBandPanel::OnClipboardChanged() {
+    if (dlg_.state.closing || dlg_.state.startingUp || !checked(kHookButton)) return;
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard) return;
+    const QString text = clipboard->text();
+    if (text.isEmpty()) return;
+    HandleClipboardText(text);
+}
+
+void CBandPanel::HandleClipboardText(const QString& text) {
+    const ClipboardRequest r = readClipboardText(text, clipboardSettings());
+    switch (r.kind) {
+    case ClipboardRequest::PttOn:
+    case ClipboardRequest::PttOff: {
+        const bool on = r.kind == ClipboardRequest::PttOn;
+        if (setPtt) {
+            setPtt(on);
+        } else {
+            send(0x1C, 0x00, {static_cast<std::uint8_t>(on ? 0x01 : 0x00)});
+            dlg_.state.rigTransmitting = on ? 1 : 0;
+        }
+        break;
+    }
+    case ClipboardRequest::Tune: TuneToSpot(r.hz); break;
+    case ClipboardRequest::Nothing: break;
+    }
+}
+
+void CBandPanel::TuneToSpot(int hz) {
+    RigState& st = dlg_.state;
+    // Retuning or changing the mode while the transmitter is keyed would move the signal on the air.
+    if (st.rigTransmitting) return;
+    EnterFrequency(hz);
+    const int f = inRadioLimits(hz) ? hz : 0;
+    if (clusterAutoMode == 1) sendMode(bandTable.spotMode(f), st.filterNumber);
+    dlg_.Resync();
+}
