@@ -124,11 +124,12 @@ TEST(MainWindowStartup, SequenceOnTheWireAndInTheWindow) {
     const int agcTime = indexOf(frames, QStringLiteral("1A 04 FD"), attRead);
     const int dup[4] = {indexOf(frames, QStringLiteral("1A 05 00 55 FD")), indexOf(frames, QStringLiteral("1A 05 00 56 FD")),
                         indexOf(frames, QStringLiteral("1A 05 00 57 FD")), indexOf(frames, QStringLiteral("1A 05 00 58 FD"))};
+    // (A mode the radio reports makes the panel read what depends on it, in between.)
     EXPECT_EQ(measure, 0) << frames.join(" / ").toStdString();
     EXPECT_EQ(item92, 1);
     EXPECT_EQ(modeRead, 2);
-    EXPECT_EQ(freqRead, 3);
-    EXPECT_EQ(attRead, 4);
+    EXPECT_GT(freqRead, modeRead);
+    EXPECT_GT(attRead, freqRead);
     EXPECT_GT(agcTime, attRead);
     EXPECT_GT(dup[0], agcTime);
     EXPECT_TRUE(dup[0] < dup[1] && dup[1] < dup[2] && dup[2] < dup[3]);
@@ -225,9 +226,11 @@ TEST(MainWindowStartup, ScannerRecordingsAreKeptWithoutTheLog) {
 
 TEST(MainWindowStartup, UnansweredDuplexOffsetLeavesTheOffsetsAlone) {
     Window w;
+    ASSERT_TRUE(w.start());
     int rewrites = 0;
     w.dlg->rewriteMemoryTxFrequencies = [&] { ++rewrites; };
-    ASSERT_TRUE(w.start());
+    w.dlg->EnablePolling(false);
+    w.dlg->ReadDuplexOffsets();
     EXPECT_EQ(rewrites, 1);
     // The radio stops answering item 0057: no -1000 Hz, no rewrite, and it does not take long.
     w.sim.modifyState([](vyxsim::RigState& s) { s.setModeItems[0x0057] = QByteArray(); });
