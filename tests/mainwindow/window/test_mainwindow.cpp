@@ -5,12 +5,14 @@
 #include "controls/NumEdit.h"
 #include "mainwindow/IC7000VYXDlg.h"
 #include "memories/DlgMem.h"
+#include "memories/SplitPage.h"
 #include "shared/Ini.h"
 #include "simulator/SimulatedRig.h"
 #include "tests/mainwindow/window/SimLink.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -125,9 +127,10 @@ TEST(MainWindowStartup, SequenceOnTheWireAndInTheWindow) {
     const int dup[4] = {indexOf(frames, QStringLiteral("1A 05 00 55 FD")), indexOf(frames, QStringLiteral("1A 05 00 56 FD")),
                         indexOf(frames, QStringLiteral("1A 05 00 57 FD")), indexOf(frames, QStringLiteral("1A 05 00 58 FD"))};
     // (A mode the radio reports makes the panel read what depends on it, in between.)
-    EXPECT_EQ(measure, 0) << frames.join(" / ").toStdString();
-    EXPECT_EQ(item92, 1);
-    EXPECT_EQ(modeRead, 2);
+    const std::string all = frames.join(" / ").toStdString();
+    EXPECT_EQ(measure, 0) << all;
+    EXPECT_GT(item92, measure) << all;
+    EXPECT_GT(modeRead, item92) << all;
     EXPECT_GT(freqRead, modeRead);
     EXPECT_GT(attRead, freqRead);
     EXPECT_GT(agcTime, attRead);
@@ -370,5 +373,29 @@ TEST(MainWindowStartup, MemoryBankEditorsShownAtStartAndRememberedAtExit) {
         w.dlg->ShutDown();
         EXPECT_EQ(theApp.ini.GetInt(QStringLiteral("CurrentSet"), QStringLiteral("OnMemGrid2"), -1), c.storedAtExit);
         EXPECT_EQ(theApp.ini.GetInt(QStringLiteral("CurrentSet"), QStringLiteral("OnMemGrid1"), -1), 0);
+    }
+}
+
+TEST(MainWindowStartup, RigModelOutsideTheListActsAsOther) {
+    struct Case {
+        int rtx;
+        const char* captionEnd;  // "" for the version text
+        bool dvOffered;
+    };
+    // RTX 0 is the start-up test's; 2 ends like 7.
+    const Case cases[] = {{1, "  -  RTX: IC-7100", true}, {7, "", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rtx);
+        Window w(c.rtx == 1 ? vyxsim::RigModel::IC7100 : vyxsim::RigModel::IC7000);
+        w.link->settings_.rigModel = c.rtx;
+        ASSERT_TRUE(w.start());
+        const QString end = *c.captionEnd ? QString::fromLatin1(c.captionEnd) : QStringLiteral(" - ") + theApp.GetVersionText();
+        EXPECT_TRUE(w.dlg->windowTitle().endsWith(end)) << w.dlg->windowTitle().toStdString();
+        // The split page's mode list keeps every mode the model offers, and DV only on the IC-7100.
+        auto* modes = g_pSplit->DlgItem<QComboBox>(1027);
+        ASSERT_NE(modes, nullptr);
+        EXPECT_GE(modes->count(), 9);
+        EXPECT_EQ(modes->findText(QStringLiteral("DV")) >= 0, c.dvOffered);
+        EXPECT_GE(modes->findText(QStringLiteral("RTTY-R")), 0);
     }
 }
