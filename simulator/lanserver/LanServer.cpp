@@ -111,9 +111,17 @@ void LanServer::acceptLoop() {
         pollfd p{listenFd_.load(), POLLIN, 0};
         if (::poll(&p, 1, 50) != 1)
             continue;
-        const int fd = ::accept4(listenFd_.load(), nullptr, nullptr, SOCK_CLOEXEC);
+        sockaddr_in peer{};
+        socklen_t peerLength = sizeof(peer);
+        const int fd = ::accept4(listenFd_.load(), reinterpret_cast<sockaddr*>(&peer), &peerLength, SOCK_CLOEXEC);
         if (fd < 0)
             continue;
+        {
+            char text[INET_ADDRSTRLEN] = {};
+            ::inet_ntop(AF_INET, &peer.sin_addr, text, sizeof(text));
+            std::lock_guard l(mutex_);
+            clientAddress_ = QString::fromLatin1(text);
+        }
         ++connections_;
         clientFd_ = fd;
         notify(mutex_, observer_, -1, {});
@@ -254,6 +262,11 @@ bool LanServer::waitForDisconnect(int timeoutMs) const {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return clientFd_.load() < 0;
+}
+
+QString LanServer::clientAddress() const {
+    std::lock_guard l(mutex_);
+    return clientAddress_;
 }
 
 }  // namespace vyxsim

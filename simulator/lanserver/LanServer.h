@@ -79,6 +79,8 @@ public:
     // Waits until the client closed its connection.
     bool waitForDisconnect(int timeoutMs) const;
     bool hasClient() const { return clientFd_.load() >= 0; }
+    // The source address of the last client that connected ("" before any).
+    QString clientAddress() const;
     int connections() const { return connections_.load(); }
     bool pttOn() const { return ptt_.load(); }
     int openComPort() const { return openCom_.load(); }
@@ -95,6 +97,7 @@ private:
     std::uint16_t port_ = 0;
     std::thread thread_;
     mutable std::mutex mutex_;
+    QString clientAddress_;  // under mutex_
     mutable std::condition_variable changed_;
     std::mutex writeMutex_;
     QList<LanFrameRecord> frames_;

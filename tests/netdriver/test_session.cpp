@@ -601,12 +601,22 @@ TEST(Socket, ConnectFailuresAndBinding) {
     ASSERT_TRUE(server.start());
     // A local address that is not ours cannot be bound.
     EXPECT_FALSE(s.ConnectBound("127.0.0.1", QString::number(server.port()), AF_INET, SOCK_STREAM, "192.0.2.77"));
-    // Bound to a chosen loopback address, the server sees that source.
-    ASSERT_TRUE(s.ConnectBound("127.0.0.1", QString::number(server.port()), AF_INET, SOCK_STREAM, "127.0.0.2"));
-    EXPECT_TRUE(s.WatchComm());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return server.hasClient(); }, 2000));
-    s.StopComm();
-    EXPECT_FALSE(s.IsOpen());
-    EXPECT_FALSE(s.IsStart());
-    EXPECT_TRUE(server.waitForDisconnect(2000));
+    // Bound to a chosen loopback address, the server sees that source; with no address chosen
+    // the system picks the route's own (127.0.0.1 here), never the host name's 127.0.1.1.
+    const struct {
+        const char* bind;
+        const char* source;
+    } cases[] = {{"127.0.0.2", "127.0.0.2"}, {"", "127.0.0.1"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bind);
+        ASSERT_TRUE(s.ConnectBound("127.0.0.1", QString::number(server.port()), AF_INET, SOCK_STREAM,
+                                   QString::fromLatin1(c.bind)));
+        EXPECT_TRUE(s.WatchComm());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return server.hasClient(); }, 2000));
+        EXPECT_EQ(server.clientAddress(), QString::fromLatin1(c.source));
+        s.StopComm();
+        EXPECT_FALSE(s.IsOpen());
+        EXPECT_FALSE(s.IsStart());
+        EXPECT_TRUE(server.waitForDisconnect(2000));
+    }
 }
