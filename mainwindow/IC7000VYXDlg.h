@@ -29,6 +29,9 @@
 #include <memory>
 
 class CIni;
+namespace vyx {
+class MemoryHost;
+}
 class CLanguage;
 class CProgressDlg;
 class QProgressBar;
@@ -127,6 +130,8 @@ public:
     QTabWidget* tabCtrl() const;
     CFrontPanel* frontPanel() const { return frontPanel_; }
     CBandPanel* bandPanel() const { return bandPanel_; }
+    // What the memory bank editors see of the window; null before the companions exist.
+    vyx::MemoryHost* memoryBankHost() const;
     // The second display shows the transmit frequency of the duplex setting.
     void ShowTxFrequency();
 

@@ -149,6 +149,8 @@ struct CIC7000VYXDlg::Companions {
     CMyServer* ddeServer = nullptr;
 };
 
+vyx::MemoryHost* CIC7000VYXDlg::memoryBankHost() const { return companions_ ? &companions_->bankHost : nullptr; }
+
 void CIC7000VYXDlg::CreateCompanionObjects() {
     companions_ = new Companions(*this);
     g_pScan = new CScan;

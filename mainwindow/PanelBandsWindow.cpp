@@ -360,8 +360,13 @@ void CBandPanel::SaveBandStack(int reg) {
 }
 
 void CBandPanel::OnStoreMemory() {
-    if (!memoryHost) return;
-    storeCurrentSetting(*memoryHost, bankEditors.data(), memoryFieldsFromPanel(CurrentSetting()), &dlg_);
+    MemoryHost* host = memoryHost ? memoryHost : dlg_.memoryBankHost();
+    std::array<CDlgMem*, kBankCount> editors = bankEditors;
+    bool given = false;
+    for (CDlgMem* e : editors) given = given || e;
+    if (!given) std::copy(g_pDlgMem, g_pDlgMem + kBankCount, editors.begin());
+    if (!host) return;
+    storeCurrentSetting(*host, editors.data(), memoryFieldsFromPanel(CurrentSetting()), &dlg_);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -424,11 +429,17 @@ void CBandPanel::RewriteMemoryTxFrequencies() {
             dlg_.SetProgress(position);
         }
     };
-    hooks.saveBank = [this](int bank) {
-        if (CDlgMem* e = bankEditors[bank - 1]) e->SaveBank();
+    // The editors of the rig model in use keep the banks.
+    const auto editor = [this](int bank) -> CDlgMem* {
+        if (bankEditors[bank - 1]) return bankEditors[bank - 1];
+        if (dlg_.state.rigModel == kRigIc7100) return g_pDlgMem7100[bank - 1];
+        return g_pDlgMem[bank - 1];
     };
-    hooks.loadBank = [this](int bank) {
-        if (CDlgMem* e = bankEditors[bank - 1]) e->LoadBank();
+    hooks.saveBank = [editor](int bank) {
+        if (CDlgMem* e = editor(bank)) e->SaveBank();
+    };
+    hooks.loadBank = [editor](int bank) {
+        if (CDlgMem* e = editor(bank)) e->LoadBank();
     };
     const DuplexRewriteResult result = rewriteDuplexMemories(dlg_.dataFolder, dlg_.state.dupOffsetHz, dlg_.ini(), hooks);
     if (open) dlg_.CloseProgress();

@@ -1,0 +1,257 @@
+// The band menu, band tracking, the tuning slider, band stacking and the band scale page in the
+// main window, against the simulated transceiver.
+#include "mainwindow/BandScale.h"
+#include "shared/Ini.h"
+#include "tests/mainwindow/bands/BandWindow.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace vyx;
+using bandtest::BandWindow;
+using bandtest::inOrder;
+using bandtest::pumpUntil;
+
+TEST(BandMenu, SelectsTheBandWithItsStoredSetting) {
+    BandWindow w;
+    ASSERT_TRUE(w.start());
+    // 2 m in WFM keeps filter 1 whatever the table holds.
+    w.bands().bandTable = BandTable();  // the start-up tracked 20 m: back to the built-in plan
+    w.bands().bandTable.rows[10].mode = mode::kWfm;
+    w.bands().bandTable.rows[10].filter = 3;
+    struct Case {
+        int item;
+        QString frequency, mode, button;
+        int hz;
+    };
+    const Case cases[] = {
+        {32791, "05 00 50 17 14 00 FD", "06 01 02 FD", "20 mt 14MHz", 14175000},
+        {32798, "05 00 00 50 35 04 FD", "06 05 02 FD", "70 cm 430MHz", 435500000},
+        {32797, "05 00 00 30 44 01 FD", "06 06 01 FD", "2 mt 144MHz", 144300000},
+        {32814, "05 00 00 10 15 00 FD", "06 02 02 FD", "General", 15100000},
+    };
+    for (const Case& c : cases) {
+        w.mark();
+        w.pickMenu(1052, c.item);
+        const QStringList frames = w.frames();
+        ASSERT_GE(frames.size(), 2) << c.item;
+        EXPECT_EQ(frames.at(0), c.frequency) << c.item;
+        EXPECT_EQ(frames.at(1), c.mode) << c.item;
+        EXPECT_TRUE(frames.contains(QStringLiteral("03 FD"))) << "resync after " << c.item;
+        EXPECT_EQ(w.text(1052), c.button);
+        EXPECT_EQ(w.display(1000), c.hz);
+        EXPECT_EQ(w.dlg->state.bandTrackingOn, 1);
+    }
+    EXPECT_EQ(w.sim.state().frequency(), 15100000);
+}
+
+TEST(BandTracking, StoresFrequencyModeAndFilterOfTheBand) {
+    BandWindow w;
+    ASSERT_TRUE(w.start());
+    w.dlg->EnablePolling(true);
+    w.dlg->state.fullPolling = true;
+    w.sim.panelSetMode(0x03, 3);
+    w.sim.panelSetFrequency(14074000);
+    ASSERT_TRUE(pumpUntil([&] { return w.dlg->state.mainFrequency() == 14074000.0 && w.dlg->state.filterNumber == 3; }));
+    w.dlg->EnablePolling(false);
+    // The filter is known after the frequency: a frequency answer stores it.
+    w.dlg->trackBand();
+    EXPECT_EQ(w.text(1052), QStringLiteral("20 mt 14MHz"));
+    EXPECT_EQ(w.dlg->state.currentBand, 4);
+    const BandEntry& e = w.bands().bandTable.rows[4];
+    EXPECT_EQ(e.frequency, 14074000);
+    EXPECT_EQ(e.mode, 3);
+    EXPECT_EQ(e.filter, 3);
+    auto* bandSlider = w.dlg->DlgItem<QSlider>(1236);
+    ASSERT_NE(bandSlider, nullptr);
+    EXPECT_EQ(bandSlider->minimum(), 14000000);
+    EXPECT_EQ(bandSlider->maximum(), 14350000);
+    EXPECT_EQ(bandSlider->value(), 14074000);
+
+    // DV is not a band's mode; the band keeps the one it had.
+    w.dlg->state.modeCode = mode::kDv;
+    w.bands().EnterFrequency(14080000);
+    EXPECT_EQ(w.bands().bandTable.rows[4].mode, 3);
+
+    w.dlg->SaveSettings();
+    EXPECT_EQ(w.dlg->ini().GetInt(QStringLiteral("Banda"), QStringLiteral("20_freq"), 0), 14080000);
+    EXPECT_EQ(w.dlg->ini().GetInt(QStringLiteral("Banda"), QStringLiteral("20_filtro"), 0), 3);
+
+    // Outside the bands: "General", and the other slider pages by 1 MHz.
+    w.bands().EnterFrequency(469000000);
+    EXPECT_EQ(w.text(1052), QStringLiteral("General"));
+    EXPECT_EQ(w.dlg->state.currentBand, -1);
+    auto* general = w.dlg->DlgItem<QSlider>(1250);
+    ASSERT_NE(general, nullptr);
+    EXPECT_TRUE(bandSlider->isHidden());
+    EXPECT_FALSE(general->isHidden());
+    EXPECT_EQ(general->minimum(), 468500000);
+    EXPECT_EQ(general->maximum(), 469500000);
+    w.bands().EnterFrequency(469600000);
+    EXPECT_EQ(general->minimum(), 469500000);
+    EXPECT_EQ(general->maximum(), 470500000);
+}
+
+namespace {
+
+// A register of 20 m as the radio keeps it: 14.200 MHz USB filter 2, DUP- and TSQL, tones 88.5
+// and 100.0, DTCS 754 reversed on receive.
+QByteArray register20m() { return QByteArray::fromHex("0000201400" "01" "02" "12" "000885" "001000" "010754"); }
+
+}  // namespace
+
+TEST(BandStacking, RecallSetsFrequencyModeTonesAndFunctions) {
+    BandWindow w;
+    w.sim.modifyState([](vyxsim::RigState& s) { s.bandStack[(0x05 << 8) | 0x02] = register20m(); });
+    ASSERT_TRUE(w.start());
+    ASSERT_EQ(w.dlg->state.currentBand, 4);
+    w.dlg->setChecked(RigWindow::Main, 1049, true);  // DUP+ and Tone on before
+    w.dlg->setChecked(RigWindow::Main, 1037, true);
+    w.bands().chooseBandStackAction = [] { return 1; };
+    w.mark();
+    w.dlg->DlgItem<QAbstractButton>(1055)->click();
+    const QStringList frames = w.frames();
+    EXPECT_TRUE(inOrder(frames, {"1A 01 05 02 FD", "05 00 00 20 14 00 FD", "06 01 02 FD", "1B 00 00 08 85 FD",
+                                 "1B 01 00 10 00 FD", "1B 02 01 07 54 FD", "0F 10 FD", "16 42 00 FD", "16 43 00 FD",
+                                 "16 4B 00 FD", "0F 11 FD", "16 43 01 FD"}))
+        << frames.join(" / ").toStdString();
+    EXPECT_FALSE(frames.contains(QStringLiteral("0F 12 FD")));
+    EXPECT_FALSE(frames.contains(QStringLiteral("16 42 01 FD")));
+    EXPECT_TRUE(w.checked(1051));
+    EXPECT_FALSE(w.checked(1049));
+    EXPECT_TRUE(w.checked(1538));
+    EXPECT_FALSE(w.checked(1037));
+    EXPECT_EQ(w.display(1000), 14200000.0);
+    EXPECT_EQ(w.text(1011), QStringLiteral("88.5"));
+    EXPECT_EQ(w.text(1013), QStringLiteral("100.0"));
+    EXPECT_TRUE(w.dlg->control(6)->isEnabled());
+}
+
+TEST(BandStacking, NoAnswerAndOutOfBandChangeNothing) {
+    BandWindow w;
+    ASSERT_TRUE(w.start());
+    w.bands().EnterFrequency(470000000);  // no band: code 13
+    w.sim.setFault(vyxsim::Fault::Silence, -1, [](const QByteArray& f) { return f.size() > 5 && f[4] == 0x1A && f[5] == 0x01; });
+    w.mark();
+    EXPECT_FALSE(w.bands().RecallBandStack(2));
+    const QStringList frames = w.frames();
+    ASSERT_FALSE(frames.isEmpty());
+    for (const QString& f : frames) EXPECT_EQ(f, QStringLiteral("1A 01 13 02 FD"));  // asked again, nothing sent
+    EXPECT_EQ(w.display(1000), 470000000.0);
+}
+
+TEST(BandStacking, SaveThroughTheChooserWritesOneRegister) {
+    BandWindow w;
+    ASSERT_TRUE(w.start());
+    w.dlg->setChecked(RigWindow::Main, 1037, true);  // Tone and DTCS both on: the register holds Tone
+    w.dlg->setChecked(RigWindow::Main, 1540, true);
+    w.dlg->setChecked(RigWindow::Main, 1049, true);
+    w.dlg->setChecked(RigWindow::Main, 1051, true);
+    w.dlg->setText(RigWindow::Main, 1011, QStringLiteral("88.5"));
+    w.dlg->setText(RigWindow::Main, 1013, QStringLiteral("100.0"));
+    w.mark();
+    // The real chooser: Save.
+    QTimer::singleShot(0, [] {
+        QWidget* modal = QApplication::activeModalWidget();
+        ASSERT_NE(modal, nullptr);
+        modal->findChild<QAbstractButton*>(QStringLiteral("1282"))->click();
+    });
+    w.dlg->DlgItem<QAbstractButton>(1054)->click();
+    const QStringList frames = w.frames();
+    ASSERT_EQ(frames.size(), 1) << frames.join(" / ").toStdString();
+    // 20 m, register 1, 14.195 MHz USB filter 1, DUP+ and Tone.
+    EXPECT_TRUE(frames.at(0).startsWith(QStringLiteral("1A 01 05 01 00 50 19 14 00 01 01 21 00 08 85 00 10 00")))
+        << frames.at(0).toStdString();
+    EXPECT_EQ(w.sim.state().bandStack.at((0x05 << 8) | 0x01).mid(7, 1).toHex(), QByteArray("21"));
+
+    // Cancel does nothing.
+    w.mark();
+    QTimer::singleShot(0, [] {
+        if (QWidget* modal = QApplication::activeModalWidget()) modal->findChild<QAbstractButton*>(QStringLiteral("2"))->click();
+    });
+    w.dlg->DlgItem<QAbstractButton>(1056)->click();
+    {
+        const QStringList rest = w.sets();
+        EXPECT_TRUE(rest.isEmpty()) << rest.join(" / ").toStdString();
+    }
+}
+
+TEST(BandScale, GroupsSlidersAndBandButtons) {
+    BandWindow w("[CurrentSet]\r\nBande=2\r\n[Banda]\r\n17_freq=0\r\n");
+    ASSERT_TRUE(w.start());
+    CScale* scale = w.bands().scalePage();
+    ASSERT_NE(scale, nullptr);
+    QTabWidget* tabs = w.dlg->tabCtrl();
+    EXPECT_EQ(tabs->widget(4), scale);
+    EXPECT_EQ(tabs->tabText(4), QStringLiteral("Bands"));
+    tabs->setCurrentIndex(4);
+    w.dlg->show();
+    ASSERT_TRUE(pumpUntil([&] { return scale->painted; }));
+    EXPECT_EQ(scale->currentGroup, 2);
+    const QStringList labels{QStringLiteral("20mt"), QStringLiteral("17mt"), QStringLiteral("15mt"), QStringLiteral("12mt")};
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(scale->GetDlgItemText(1113 + k), labels.at(k));
+    auto slider = [&](int k) { return scale->DlgItem<QSlider>(1236 + k); };
+    EXPECT_EQ(slider(0)->minimum(), 14000000);
+    EXPECT_EQ(slider(0)->value(), 14195000);  // tracked at start
+    EXPECT_EQ(slider(1)->value(), 18068000 + (18168000 - 18068000) / 2);  // no stored frequency: the middle
+    vyxtest::screenshot(w.dlg.get(), QStringLiteral("bandpanel-scale"));
+
+    // The frequency moves the first slider that holds it strictly inside its ends.
+    w.bands().EnterFrequency(21200000);
+    EXPECT_EQ(slider(2)->value(), 21200000);
+    w.bands().EnterFrequency(18068000);  // on 17 m's lower limit
+    EXPECT_EQ(slider(1)->value(), 18118000);
+
+    // A group button and a band button.
+    scale->DlgItem<QAbstractButton>(1213)->click();
+    EXPECT_EQ(scale->GetDlgItemText(1116), QStringLiteral("70cm"));
+    EXPECT_EQ(w.dlg->ini().GetInt(QStringLiteral("CurrentSet"), QStringLiteral("Bande"), 0), 3);
+    w.mark();
+    scale->DlgItem<QAbstractButton>(1114)->click();  // 6 m
+    QStringList frames = w.frames();
+    ASSERT_FALSE(frames.isEmpty());
+    EXPECT_EQ(frames.at(0), QStringLiteral("05 00 00 50 50 00 FD"));
+
+    // A click on a slider tunes to it; a right click asks, and the radio's limits count.
+    w.mark();
+    slider(0)->setValue(28300000);
+    scale->OnSliderNotify(1236, 0x202);
+    frames = w.frames();
+    ASSERT_FALSE(frames.isEmpty());
+    EXPECT_EQ(frames.at(0), QStringLiteral("05 00 00 30 28 00 FD"));
+    scale->manualInput = [](double& hz, int low, int high) {
+        EXPECT_EQ(low, 28000000);
+        EXPECT_EQ(high, 29700000);
+        hz = 7100000;
+        return true;
+    };
+    w.mark();
+    scale->OnSliderNotify(1236, 0x205);
+    frames = w.frames();
+    ASSERT_FALSE(frames.isEmpty());
+    EXPECT_EQ(frames.at(0), QStringLiteral("05 00 00 10 07 00 FD"));
+    scale->manualInput = [](double& hz, int, int) {
+        hz = 480000000;
+        return true;
+    };
+    w.mark();
+    scale->OnSliderNotify(1236, 0x205);
+    {
+        const QStringList rest = w.sets();
+        EXPECT_TRUE(rest.isEmpty()) << rest.join(" / ").toStdString();
+    }
+
+    // A group outside 1..3 shows nothing new, and its band buttons select nothing.
+    scale->ShowGroup(5);
+    w.mark();
+    scale->DlgItem<QAbstractButton>(1113)->click();
+    {
+        const QStringList rest = w.sets();
+        EXPECT_TRUE(rest.isEmpty()) << rest.join(" / ").toStdString();
+    }
+}

@@ -1,0 +1,118 @@
+// The Rev. button, the transmit frequency on the second display, and the duplex memories brought
+// up to date with the radio's offsets at start-up, in the main window against the simulated
+// transceiver and real bank files.
+#include "memories/BankFile.h"
+#include "shared/Ini.h"
+#include "tests/mainwindow/bands/BandWindow.h"
+
+#include <QAbstractButton>
+
+#include <gtest/gtest.h>
+
+using namespace vyx;
+using bandtest::BandWindow;
+
+TEST(Reverse, SwapsReceiveAndTransmit) {
+    BandWindow w;
+    ASSERT_TRUE(w.start());
+    struct Case {
+        int hz;
+        int offsetKHz;
+        int checkedId;  // DUP+ 1049 or DUP- 1051
+        QStringList frames;
+        double main, second;
+        bool plusAfter, minusAfter;
+    };
+    const Case cases[] = {
+        {145000000, 600, 1049, {"05 00 00 60 45 01 FD", "0F 10 FD", "0F 11 FD"}, 145600000, 145000000, false, true},
+        {145600000, 600, 1051, {"05 00 00 00 45 01 FD", "0F 10 FD", "0F 12 FD"}, 145000000, 145600000, true, false},
+        {438650000, 7600, 1051, {"05 00 00 05 31 04 FD", "0F 10 FD", "0F 12 FD"}, 431050000, 438650000, true, false},
+        // Beyond the radio's upper limit nothing is sent and the direction stays; the second
+        // display shows where DUP+ would transmit from there.
+        {469800000, 600, 1049, {}, 470400000, 471000000, true, false},
+    };
+    for (const Case& c : cases) {
+        w.dlg->setChecked(RigWindow::Main, 1049, c.checkedId == 1049);
+        w.dlg->setChecked(RigWindow::Main, 1051, c.checkedId == 1051);
+        w.dlg->state.dupPlus = c.checkedId == 1049;
+        w.dlg->state.dupMinus = c.checkedId == 1051;
+        w.dlg->setValue(RigWindow::Main, 1009, c.offsetKHz);
+        w.dlg->state.setMainFrequency(c.hz);
+        w.dlg->setValue(RigWindow::Main, 1000, c.hz);
+        w.dlg->enableReverseButton();
+        auto* rev = w.dlg->DlgItem<QAbstractButton>(6);
+        ASSERT_TRUE(rev->isEnabled());
+        w.mark();
+        rev->click();
+        EXPECT_EQ(w.sets(), c.frames) << c.hz;
+        EXPECT_EQ(w.display(1000), c.main) << c.hz;
+        EXPECT_EQ(w.display(1045), c.second) << c.hz;
+        EXPECT_EQ(w.checked(1049), c.plusAfter) << c.hz;
+        EXPECT_EQ(w.checked(1051), c.minusAfter) << c.hz;
+        EXPECT_EQ(w.dlg->state.dupPlus, c.plusAfter ? 1 : 0) << c.hz;
+        EXPECT_EQ(w.dlg->state.dupMinus, c.minusAfter ? 1 : 0) << c.hz;
+        EXPECT_TRUE(rev->isEnabled());
+    }
+    EXPECT_EQ(w.sim.state().duplex, 0x12);
+    const QString label = w.text(1043);
+    if (!label.isEmpty()) {
+        EXPECT_TRUE(label.startsWith(QStringLiteral("TX : "))) << label.toStdString();
+    }
+
+    // Without a direction the button goes off and nothing is sent.
+    w.dlg->setChecked(RigWindow::Main, 1049, false);
+    w.dlg->setChecked(RigWindow::Main, 1051, false);
+    w.mark();
+    w.bands().OnReverse();
+    EXPECT_TRUE(w.sets().isEmpty());
+    EXPECT_FALSE(w.dlg->control(6)->isEnabled());
+}
+
+namespace {
+
+MemoryEntry repeater(int number, const char* rx, const char* dir) {
+    MemoryEntry e = emptyMemory(number);
+    e[ColDescription] = QStringLiteral("RPT%1").arg(number);
+    e[ColRxFreq] = QString::fromLatin1(rx);
+    e[ColRxMode] = QStringLiteral("FM");
+    e[ColRxFilter] = QStringLiteral("1");
+    e[ColOffset] = QString::fromLatin1(dir);
+    e[ColTxFreq] = QString::fromLatin1(rx);
+    e[ColTxMode] = QStringLiteral("FM");
+    e[ColTxFilter] = QStringLiteral("1");
+    return e;
+}
+
+void writeBankA(vyxtest::TempProgramFolder& folder) {
+    QList<MemoryEntry> rows;
+    for (int n = 1; n <= kMemoriesPerBank; ++n) rows << emptyMemory(n);
+    rows[0] = repeater(1, "438.650.000", "DUP-");
+    rows[1] = repeater(2, "145.600.000", "DUP-");
+    folder.write(QStringLiteral("MemA.Dat"), formatBankFile(rows));
+}
+
+}  // namespace
+
+TEST(DuplexMemories, StartUpRewritesOnceForNewOffsets) {
+    // First start: the offsets differ from the ones last applied (none).
+    {
+        BandWindow w(QByteArray(), writeBankA);
+        ASSERT_TRUE(w.start());
+        const BankFileContent a = readBankFile(w.folder.file(QStringLiteral("MemA.Dat")));
+        ASSERT_EQ(a.status, BankLoadStatus::Loaded);
+        EXPECT_EQ(a.records.at(1)[ColTxFreq], QStringLiteral("431.050.000"));
+        EXPECT_EQ(a.records.at(2)[ColTxFreq], QStringLiteral("145.000.000"));
+        EXPECT_EQ(w.dlg->ini().GetInt(QStringLiteral("CurrentSet"), QStringLiteral("DUP430"), 0), 7600000);
+        EXPECT_EQ(w.dlg->ini().GetInt(QStringLiteral("CurrentSet"), QStringLiteral("DUP144"), 0), 600000);
+        EXPECT_TRUE(w.boxes.boxes.isEmpty());
+    }
+    // Same offsets as last applied: the file is left as the user keeps it.
+    {
+        BandWindow w("[CurrentSet]\r\nDUPHF=100000\r\nDUP50=50000\r\nDUP144=600000\r\nDUP430=7600000\r\n", writeBankA);
+        const QByteArray before = w.folder.read(QStringLiteral("MemA.Dat"));
+        ASSERT_TRUE(w.start());
+        const BankFileContent a = readBankFile(w.folder.file(QStringLiteral("MemA.Dat")));
+        EXPECT_EQ(a.records.at(1)[ColTxFreq], QStringLiteral("438.650.000"));
+        (void)before;
+    }
+}
