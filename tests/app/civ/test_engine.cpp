@@ -327,6 +327,27 @@ TEST_P(EngineTest, ListenersHearOfASetAfterItWasQueued) {
     EXPECT_EQ(wire(), QStringList({"16 02 01 FD"}));
 }
 
+TEST_P(EngineTest, EngineWaitsForTheWindowToHandleEachAnswer) {
+    // The UI thread is busy (not pumping) when the answer to the first read arrives: the engine
+    // hands it over and waits, so the next read stays queued until the window has taken it.
+    start();
+    std::vector<std::uint8_t> buf = param("");
+    sender.SendCommand(0x03, 0x00, buf.data(), false);
+    ASSERT_TRUE(sim.waitForFrames(1, 1000));
+    QThread::msleep(60);
+    sender.SendCommand(0x04, 0x00, buf.data(), false);
+    QThread::msleep(60);
+    EXPECT_EQ(sim.framesForRig().size(), 1);
+    EXPECT_EQ(window.answerCalls, 0);
+    EXPECT_EQ(engine.GetCommandCount(), 1);
+    // Once the window runs, it takes the answer, and only then does the next read go out.
+    ASSERT_TRUE(pumpUntil([this] { return window.answers.size() == 2 && engine.IsIdle(); }));
+    EXPECT_EQ(wire(), QStringList({"03 FD", "04 FD"}));
+    EXPECT_EQ(window.answers.value(0), "FE FE E0 70 03 00 50 19 14 00 FD");
+    EXPECT_EQ(window.answers.value(1), "FE FE E0 70 04 01 01 FD");
+    EXPECT_TRUE(window.onUiThread);
+}
+
 TEST_P(EngineTest, StopNeverDeadlocksWhileTheWindowWaits) {
     // The UI thread is busy (not pumping) while the engine wants to hand over an answer.
     start();
