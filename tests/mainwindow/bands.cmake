@@ -18,10 +18,18 @@ if(TARGET vyx_bandpanel AND TARGET vyx_mainwindow AND TARGET vyx_simulator)
       ${CMAKE_CURRENT_LIST_DIR}/window/SimLink.h
       ${CMAKE_CURRENT_LIST_DIR}/bands/BandWindow.h
       ${CMAKE_CURRENT_LIST_DIR}/bands/test_bandpanel.cpp
+    LIBS vyx_mainwindow vyx_bandpanel vyx_simulator
+    TIMEOUT 180)
+  target_include_directories(test_bandpanel PRIVATE ${PROJECT_SOURCE_DIR})
+  vyx_add_test(test_duplexclipboard
+    SOURCES
+      ${CMAKE_CURRENT_LIST_DIR}/window/main.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/window/SimLink.h
+      ${CMAKE_CURRENT_LIST_DIR}/bands/BandWindow.h
       ${CMAKE_CURRENT_LIST_DIR}/bands/test_duplexpanel.cpp
       ${CMAKE_CURRENT_LIST_DIR}/bands/test_clipboardpanel.cpp
       ${CMAKE_CURRENT_LIST_DIR}/bands/test_tonepicker.cpp
     LIBS vyx_mainwindow vyx_bandpanel vyx_simulator
     TIMEOUT 180)
-  target_include_directories(test_bandpanel PRIVATE ${PROJECT_SOURCE_DIR})
+  target_include_directories(test_duplexclipboard PRIVATE ${PROJECT_SOURCE_DIR})
 endif()

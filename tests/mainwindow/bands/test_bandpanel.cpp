@@ -1,11 +1,13 @@
 // The band menu, band tracking, the tuning slider, band stacking and the band scale page in the
 // main window, against the simulated transceiver.
 #include "mainwindow/BandScale.h"
+#include "memories/DlgMem.h"
 #include "shared/Ini.h"
 #include "tests/mainwindow/bands/BandWindow.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QSlider>
 #include <QTabWidget>
 #include <QTimer>
@@ -105,7 +107,7 @@ QByteArray register20m() { return QByteArray::fromHex("0000201400" "01" "02" "12
 
 }  // namespace
 
-TEST(BandStacking, RecallSetsFrequencyModeTonesAndFunctions) {
+TEST(BandStacking, RecallSetsFrequencyModeTonesAndFunctionsOrNothing) {
     BandWindow w;
     w.sim.modifyState([](vyxsim::RigState& s) { s.bandStack[(0x05 << 8) | 0x02] = register20m(); });
     ASSERT_TRUE(w.start());
@@ -130,18 +132,16 @@ TEST(BandStacking, RecallSetsFrequencyModeTonesAndFunctions) {
     EXPECT_EQ(w.text(1011), QStringLiteral("88.5"));
     EXPECT_EQ(w.text(1013), QStringLiteral("100.0"));
     EXPECT_TRUE(w.dlg->control(6)->isEnabled());
-}
 
-TEST(BandStacking, NoAnswerAndOutOfBandChangeNothing) {
-    BandWindow w;
-    ASSERT_TRUE(w.start());
-    w.bands().EnterFrequency(470000000);  // no band: code 13
+    // Out of the bands the request asks for band code 13; a radio that does not answer
+    // changes nothing.
+    w.bands().EnterFrequency(470000000);
     w.sim.setFault(vyxsim::Fault::Silence, -1, [](const QByteArray& f) { return f.size() > 5 && f[4] == 0x1A && f[5] == 0x01; });
     w.mark();
     EXPECT_FALSE(w.bands().RecallBandStack(2));
-    const QStringList frames = w.frames();
-    ASSERT_FALSE(frames.isEmpty());
-    for (const QString& f : frames) EXPECT_EQ(f, QStringLiteral("1A 01 13 02 FD"));  // asked again, nothing sent
+    const QStringList silent = w.frames();
+    ASSERT_FALSE(silent.isEmpty());
+    for (const QString& f : silent) EXPECT_EQ(f, QStringLiteral("1A 01 13 02 FD"));  // asked again, nothing sent
     EXPECT_EQ(w.display(1000), 470000000.0);
 }
 
@@ -254,4 +254,38 @@ TEST(BandScale, GroupsSlidersAndBandButtons) {
         const QStringList rest = w.sets();
         EXPECT_TRUE(rest.isEmpty()) << rest.join(" / ").toStdString();
     }
+}
+
+TEST(StoreButton, FillsTheChosenBankEditorFromThePanel) {
+    BandWindow w;
+    ASSERT_TRUE(w.start());
+    w.dlg->state.filterNumber = 2;
+    w.dlg->state.otherVfoFilter = -1;  // the other VFO's filter is not known
+    w.dlg->setChecked(RigWindow::Main, 1051, true);
+    w.dlg->setChecked(RigWindow::Main, 1538, true);
+    w.dlg->setText(RigWindow::Main, 1013, QStringLiteral("123.0"));
+    w.mark();
+    QTimer::singleShot(50, [] {
+        auto* ask = qobject_cast<CMyFontDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(ask, nullptr);
+        ask->DlgItem<QComboBox>(1288)->setCurrentIndex(1);  // bank B
+        ask->DlgItem<QComboBox>(1289)->setCurrentIndex(6);  // memory 07
+        ask->OnCommand(1, 0);  // OK
+    });
+    w.dlg->DlgItem<QAbstractButton>(5)->click();
+    CDlgMem* editor = g_pDlgMem[1];
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return editor->isVisible(); }));
+    EXPECT_EQ(editor->GetDlgItemText(1156), QStringLiteral("2"));
+    EXPECT_EQ(editor->GetDlgItemText(1157), QStringLiteral("2"));  // never "-1"
+    EXPECT_EQ(editor->GetDlgItemText(1154), w.text(1113));
+    ASSERT_NE(editor->DlgItem<CNumEdit>(1082), nullptr);
+    EXPECT_DOUBLE_EQ(editor->DlgItem<CNumEdit>(1082)->GetValue(), 123.0);
+    auto* dupMinus = editor->DlgItem<QAbstractButton>(1051);
+    ASSERT_NE(dupMinus, nullptr);
+    auto* st = qobject_cast<CMyBtnST*>(dupMinus);
+    EXPECT_TRUE(st ? st->IsChecked() : dupMinus->isChecked());
+    ASSERT_FALSE(w.boxes.boxes.isEmpty());
+    EXPECT_EQ(w.boxes.boxes.last().text, QStringLiteral("Insert the description and press Save"));
+    EXPECT_TRUE(w.sets().isEmpty());  // storing in the editor sends nothing to the radio
 }
