@@ -20,6 +20,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <set>
+#include <thread>
+#include <vector>
+
 using namespace vyx::net;
 using vyx::IDOK;
 using vyx::MB_ICONSTOP;
@@ -341,6 +346,38 @@ TEST_F(Session, RecordedMessageCarriesItsCountAndChecksItsRange) {
     EXPECT_TRUE(app->SendRecordedMessage(33792 - 10, 10));
     EXPECT_EQ(app->AudioAddress(33792), 0);
     EXPECT_EQ(app->AudioAddress(-1), 0);
+}
+
+TEST_F(Session, FramesFromSeveralThreadsReachTheServerWhole) {
+    // The command engine, the UI thread and the receive thread all send; large frames make the
+    // kernel take each one in several pieces, which must never interleave with another frame's.
+    writeIni(0);
+    startSession(4);
+    constexpr int kThreads = 3, kFrames = 4, kSize = 1536 * 1024;
+    std::vector<std::thread> senders;
+    std::atomic<int> written{0};
+    for (int t = 0; t < kThreads; ++t) {
+        senders.emplace_back([&, t] {
+            for (int i = 0; i < kFrames; ++i) {
+                const QByteArray payload(kSize, char(t * 16 + i));
+                if (app->SendCommand(reinterpret_cast<const std::uint8_t*>(payload.constData()), kSize))
+                    ++written;
+            }
+        });
+    }
+    for (auto& s : senders)
+        s.join();
+    EXPECT_EQ(written.load(), kThreads * kFrames);
+    ASSERT_TRUE(server.waitForFrames(kThreads * kFrames, 10000)) << server.frames().size();
+    std::set<int> seen;
+    for (const auto& f : server.frames()) {
+        ASSERT_EQ(f.type, LAN_CIV);
+        ASSERT_EQ(f.payload.size(), kSize);
+        EXPECT_EQ(f.payload.count(f.payload[0]), kSize) << "bytes of two frames mixed";
+        seen.insert(std::uint8_t(f.payload[0]));
+    }
+    EXPECT_EQ(int(seen.size()), kThreads * kFrames);
+    EXPECT_TRUE(app->IsConnected());
 }
 
 TEST_F(Session, SendCommandRefusesBadArguments) {
