@@ -245,6 +245,28 @@ TEST_P(EngineTest, UnansweredCommandIsRetriedBoundedThenDroppedAndTheQueueMovesO
     EXPECT_EQ(text.count("DROP:FEFE70E003FD - not answered after 3 transmissions\r\n"), 1) << text.constData();
 }
 
+TEST_P(EngineTest, DebugLogHoldsEachTransmissionAndTheShortAnswerThatSettledIt) {
+    QTemporaryDir dir;
+    DebugLog log;
+    ASSERT_TRUE(log.Open(dir.filePath("log.txt")));
+    engine.Configure(&window, &window, false, 1000, 150, sim.address(), &log, false);
+    start();
+    EXPECT_EQ(send(0x05, 0x00, "50191400"), SendResult::Idle);  // set: FB
+    sim.setFault(Fault::Refuse, 1);
+    EXPECT_EQ(send(0x03, 0x00, ""), SendResult::Idle);  // read refused: FA
+    EXPECT_EQ(send(0x03, 0x00, ""), SendResult::Idle);  // read answered: the data is the window's to log
+    engine.Stop(true);
+    log.Close();
+    QFile f(dir.filePath("log.txt"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    // Neither the echo of our frames nor the data answer is the engine's to write.
+    EXPECT_EQ(f.readAll().toStdString(), std::string("TX:FEFE70E0050050191400FD - flagFB=1\r\n"
+                                                     "RX:FEFEE070FBFD - flagFB=1\r\n"
+                                                     "TX:FEFE70E003FD - flagFB=0\r\n"
+                                                     "RX:FEFEE070FAFD - flagFB=0\r\n"
+                                                     "TX:FEFE70E003FD - flagFB=0\r\n"));
+}
+
 TEST_P(EngineTest, LateRepliesAndBroadcastsReachTheWindowOneFramePerCall) {
     // The answer comes after the engine gave up waiting for it.
     engine.SetRetryCount(20);
