@@ -322,7 +322,29 @@ TEST_F(Dialogs, ConnectStoresTheLoginAndEndsConnected) {
     EXPECT_EQ(PasswordFromHex(key("Password")), ScramblePassword("pa55", defaultScrambleTable()));
     EXPECT_EQ(key("Port"), QString::number(server.port()));
     EXPECT_EQ(dlg.bindAddress, "127.0.0.2");  // connected from the chosen interface
+    EXPECT_EQ(server.clientAddress(), "127.0.0.2");
     EXPECT_TRUE(boxes.boxes.isEmpty());
+}
+
+TEST_F(Dialogs, ConnectRefusesAPasswordTheScramblingWouldCutShort) {
+    LanServer server;
+    ASSERT_TRUE(server.start());
+    writeIni("Server=127.0.0.1\r\nPort=" + QByteArray::number(server.port()) + "\r\n");
+    QByteArray bad = "ab";
+    bad[1] = char(defaultScrambleTable()[1]);
+    CStart dlg(app);
+    whenVisible("2007", [&](QWidget* w) {
+        child<QLineEdit>(w, "2002")->setText(QString::fromLatin1(bad));
+        click(w, "1");
+        EXPECT_TRUE(w->isVisible());  // the dialog stays for another password
+        ASSERT_EQ(boxes.boxes.size(), 1);
+        EXPECT_EQ(boxes.boxes[0].type & 0xF0, unsigned(vyx::MB_ICONSTOP));
+        click(w, "2");
+    });
+    EXPECT_EQ(dlg.DoModal(), QDialog::Rejected);
+    EXPECT_EQ(server.connections(), 0);  // no attempt with a password the server would never see whole
+    EXPECT_EQ(key("Password"), "<none>");
+    EXPECT_FALSE(app.socket().IsOpen());
 }
 
 TEST_F(Dialogs, ConnectRetriesAboutEveryTwoSecondsUntilTheServerAnswers) {
