@@ -10,6 +10,7 @@
 #include "integration/MainDialogHost.h"
 #include "integration/MyServer.h"
 #include "integration/PlugIn.h"
+#include "mainwindow/TonePicker.h"
 #include "memories/DlgMem.h"
 #include "memories/MemPage.h"
 #include "memories/QuickSet.h"
@@ -104,7 +105,7 @@ public:
         d_.setChecked(RigWindow::Main, 1049, dupPlus);
         d_.setChecked(RigWindow::Main, 1040, split);
     }
-    bool PickTone(double&) override { return false; }
+    bool PickTone(double& hz) override { return vyx::pickTone(hz); }
     bool RunSynchronisation(int, SyncMode) override { return false; }
     QString mainCaption() const override { return d_.windowTitle(); }
     bool memoryModePressed() const override {

@@ -26,6 +26,14 @@ bool CToniSelect::OnCommand(int id, int code) {
     return CMyFontDialog::OnCommand(id, code);
 }
 
+bool vyx::pickTone(double& tone) {
+    CToniSelect picker;
+    picker.selectedTone = tone;
+    if (picker.DoModal() != 1) return false;
+    tone = picker.selectedTone;
+    return true;
+}
+
 void CToniSelect::OnToneButton(int id) {
     bool ok = false;
     const double tone = GetDlgItemText(id).toDouble(&ok);

@@ -20,3 +20,9 @@ protected:
     // No help topic of its own.
     bool OnHelpInfo() override { return true; }
 };
+
+namespace vyx {
+// Runs the picker with `tone` as the current tone; true with the picked tone after OK, false
+// (tone untouched) otherwise.
+bool pickTone(double& tone);
+}

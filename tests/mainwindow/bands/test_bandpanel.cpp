@@ -1,6 +1,8 @@
 // The band menu, band tracking, the tuning slider, band stacking and the band scale page in the
 // main window, against the simulated transceiver.
 #include "mainwindow/BandScale.h"
+#include "mainwindow/TonePicker.h"
+#include "memories/MemoryHost.h"
 #include "memories/DlgMem.h"
 #include "shared/Ini.h"
 #include "tests/mainwindow/bands/BandWindow.h"
@@ -288,4 +290,15 @@ TEST(StoreButton, FillsTheChosenBankEditorFromThePanel) {
     ASSERT_FALSE(w.boxes.boxes.isEmpty());
     EXPECT_EQ(w.boxes.boxes.last().text, QStringLiteral("Insert the description and press Save"));
     EXPECT_TRUE(w.sets().isEmpty());  // storing in the editor sends nothing to the radio
+
+    // The editors' tone fields open the tone picker of the main window.
+    double tone = 100.0;
+    QTimer::singleShot(50, [] {
+        auto* picker = qobject_cast<CToniSelect*>(QApplication::activeModalWidget());
+        ASSERT_NE(picker, nullptr);
+        picker->OnToneButton(CToniSelect::kFirstButton);
+    });
+    ASSERT_NE(w.dlg->memoryBankHost(), nullptr);
+    EXPECT_TRUE(w.dlg->memoryBankHost()->PickTone(tone));
+    EXPECT_DOUBLE_EQ(tone, 67.0);
 }

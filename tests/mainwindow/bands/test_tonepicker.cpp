@@ -82,3 +82,21 @@ TEST(TonePicker, ClickReturnsTheToneAndEscapeNone) {
     EXPECT_NE(result, vyx::IDOK);
     EXPECT_DOUBLE_EQ(dlg.selectedTone, 88.5);
 }
+
+TEST(TonePicker, PickToneKeepsTheCallersValueUnlessChosen) {
+    double tone = 88.5;
+    QTimer::singleShot(0, [] {
+        auto* d = qobject_cast<CToniSelect*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        d->reject();
+    });
+    EXPECT_FALSE(vyx::pickTone(tone));
+    EXPECT_DOUBLE_EQ(tone, 88.5);
+    QTimer::singleShot(0, [] {
+        auto* d = qobject_cast<CToniSelect*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        d->OnToneButton(CToniSelect::kFirstButton + 49);
+    });
+    EXPECT_TRUE(vyx::pickTone(tone));
+    EXPECT_DOUBLE_EQ(tone, 254.1);
+}
