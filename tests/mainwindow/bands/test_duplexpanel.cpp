@@ -52,12 +52,13 @@ TEST(Reverse, SwapsReceiveAndTransmit) {
         EXPECT_EQ(w.dlg->state.dupPlus, c.plusAfter ? 1 : 0) << c.hz;
         EXPECT_EQ(w.dlg->state.dupMinus, c.minusAfter ? 1 : 0) << c.hz;
         EXPECT_TRUE(rev->isEnabled());
+        // The label of the second display names it the transmit frequency.
+        const QString label = w.text(1043);
+        if (!label.isEmpty()) {
+            EXPECT_EQ(label, QStringLiteral("TX : ") + w.text(1045)) << c.hz;
+        }
     }
     EXPECT_EQ(w.sim.state().duplex, 0x12);
-    const QString label = w.text(1043);
-    if (!label.isEmpty()) {
-        EXPECT_TRUE(label.startsWith(QStringLiteral("TX : "))) << label.toStdString();
-    }
 
     // Without a direction the button goes off and nothing is sent.
     w.dlg->setChecked(RigWindow::Main, 1049, false);
