@@ -7,6 +7,7 @@
 #include "mainwindow/BandScale.h"
 #include "mainwindow/IC7000VYXDlg.h"
 #include "memories/DlgMem.h"
+#include "memories/MemoryPickers.h"
 #include "platform/MessageBoxService.h"
 #include "platform/WinTypes.h"
 #include "shared/Ini.h"
@@ -113,6 +114,11 @@ void CBandPanel::Attach() {
     onClick(kStoreButton, [this] { OnStoreMemory(); });
     onClick(kReverseButton, [this] { OnReverse(); });
     onClick(kHookButton, [this] { OnHookClipboard(); });
+    if (auto* offset = dlg_.DlgItem<CNumEdit>(kOffsetField)) {
+        connect(offset, &CNumEdit::notify, this, [this](int, int code) {
+            if (code == WM_LBUTTONUP) OnOffsetField();
+        });
+    }
     static const int kTips[][2] = {{1054, 1233}, {1055, 1362}, {1056, 1363}};
     for (const auto& t : kTips)
         if (QWidget* w = dlg_.control(t[0])) w->setToolTip(dlg_.Text(t[1]));
@@ -415,6 +421,25 @@ void CBandPanel::OnReverse() {
     EnableReverseButton();
     TrackBand();
     dlg_.setBusy(false);
+}
+
+void CBandPanel::OnOffsetField() {
+    CDupSet ask(&dlg_);
+    if (auto* field = dlg_.DlgItem<CNumEdit>(kOffsetField)) ask.offsetKhz = static_cast<int>(field->GetValue());
+    if (ask.DoModal() != IDOK) return;
+    SendDuplexOffset(ask.offsetKhz);
+}
+
+void CBandPanel::SendDuplexOffset(int kHz) {
+    if (kHz < 1 || kHz > 9999) return;
+    dlg_.state.duplexOffsetKHz = kHz;
+    dlg_.setValue(RigWindow::Main, kOffsetField, kHz);
+    std::array<std::uint8_t, kParamBufferSize> buffer{};
+    std::uint8_t sub = 0;
+    DuplexOffsetToBcd(kHz, sub, buffer.data());
+    dlg_.SendCommand(0x0D, sub, buffer.data(), false);
+    ShowTxFrequency();
+    dlg_.ReadDuplexOffsets();
 }
 
 void CBandPanel::RewriteMemoryTxFrequencies() {

@@ -80,6 +80,10 @@ public:
     void ShowTxFrequency();
     void OnReverse();
     void RewriteMemoryTxFrequencies();
+    // A click on the offset field: the offset picker, then the new offset to the radio.
+    void OnOffsetField();
+    // CI-V 0D with an offset of 1..9999 kHz, the field shows it, the offsets are read again.
+    void SendDuplexOffset(int kHz);
 
     // ---- clipboard ----
     void OnHookClipboard();

@@ -6,6 +6,8 @@
 #include "tests/mainwindow/bands/BandWindow.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -67,6 +69,46 @@ TEST(Reverse, SwapsReceiveAndTransmit) {
     w.bands().OnReverse();
     EXPECT_TRUE(w.sets().isEmpty());
     EXPECT_FALSE(w.dlg->control(6)->isEnabled());
+}
+
+TEST(DuplexOffset, FieldPickerSendsTheOffsetAndReadsTheOffsetsAgain) {
+    BandWindow w;
+    ASSERT_TRUE(w.start());
+    w.dlg->setChecked(RigWindow::Main, 1049, true);
+    w.dlg->state.setMainFrequency(145000000);
+    w.dlg->setValue(RigWindow::Main, 1000, 145000000);
+    w.dlg->setValue(RigWindow::Main, 1009, 600);
+    w.sim.modifyState([](vyxsim::RigState& s) { s.setModeItems[0x0057] = QByteArray::fromHex("007000"); });
+    struct Answer {
+        double kHz;
+        bool ok;
+    };
+    // Cancelled: nothing; 700 kHz: 0D, then the four offsets are read again.
+    for (const Answer& a : {Answer{1234, false}, Answer{700, true}}) {
+        w.mark();
+        QTimer::singleShot(50, [a] {
+            auto* ask = qobject_cast<CMyFontDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(ask, nullptr);
+            EXPECT_EQ(ask->DlgItem<CNumEdit>(1103)->GetValue(), 600.0);  // the field's offset
+            ask->DlgItem<CNumEdit>(1103)->SetValue(a.kHz);
+            ask->OnCommand(a.ok ? 1 : 2, 0);
+        });
+        auto* field = w.dlg->DlgItem<CNumEdit>(1009);
+        emit field->notify(1009, 0x202);
+        const QStringList sets = w.sets();
+        if (!a.ok) {
+            EXPECT_TRUE(sets.isEmpty()) << sets.join(" / ").toStdString();
+            EXPECT_EQ(w.display(1009), 600.0);
+            continue;
+        }
+        EXPECT_TRUE(bandtest::inOrder(w.frames(), {"0D 00 70 00 FD", "1A 05 00 55 FD", "1A 05 00 56 FD", "1A 05 00 57 FD",
+                                                   "1A 05 00 58 FD"}))
+            << w.frames().join(" / ").toStdString();
+        EXPECT_EQ(w.display(1009), 700.0);
+        EXPECT_EQ(w.display(1045), 145700000.0);
+        EXPECT_EQ(w.sim.state().offsetHundredHz, 7000);
+        EXPECT_EQ(w.dlg->state.dupOffsetHz[2], 700000);
+    }
 }
 
 namespace {
