@@ -1,6 +1,8 @@
 #include "mainwindow/IC7000VYXDlg.h"
 
 #include "mainwindow/PanelBandsWindow.h"
+#include "mainwindow/PanelFront.h"
+#include "mainwindow/PanelLogic.h"
 
 #include "app/Conversions.h"
 #include "app/IC7000VYXApp.h"
@@ -225,6 +227,10 @@ bool CIC7000VYXDlg::OnInitDialog() {
     }
     if (auto* b = DlgItem<CMyBtnST>(1028))
         for (int i = 0; i < 3; ++i) b->AddMenuItem(32784 + i, state.filterPrefix + QString::number(i + 1));
+
+    // The front panel's controls, connected anew to the widgets just built.
+    delete frontPanel_;
+    frontPanel_ = new CFrontPanel(*this);
 
     if (state.startingUp == 1) {
         ApplyRigModelUi();
@@ -922,15 +928,43 @@ void CIC7000VYXDlg::setBusy(bool busy) {
 }
 
 void CIC7000VYXDlg::showFilter(int filter) {
-    if (filter >= 1 && filter <= 3) SetDlgItemText(1028, state.filterPrefix + QString::number(filter));
+    if (frontPanel_)
+        frontPanel_->logic().ShowFilter(filter);
+    else if (filter >= 1 && filter <= 3)
+        SetDlgItemText(1028, state.filterPrefix + QString::number(filter));
 }
 
-void CIC7000VYXDlg::modeChanged(std::uint8_t) {
+void CIC7000VYXDlg::showFilterWidth(int hz) {
+    if (frontPanel_) frontPanel_->logic().ShowFilterWidth(hz);
+}
+
+int CIC7000VYXDlg::filterWidthToHz(int index) { return panel::FilterWidthToHz(state.modeCode, index); }
+
+void CIC7000VYXDlg::showPbt(int knob, int level) {
+    if (frontPanel_) frontPanel_->logic().ShowPbt(knob, level);
+}
+
+void CIC7000VYXDlg::showFilterShape(int shape) {
+    if (frontPanel_) frontPanel_->logic().ShowFilterShape(shape);
+}
+
+void CIC7000VYXDlg::showAgc(int speed) {
+    if (frontPanel_) frontPanel_->logic().ShowAgc(speed);
+}
+
+void CIC7000VYXDlg::showAgcTimeConstant(int code) {
+    if (frontPanel_) frontPanel_->logic().ShowAgcTimeConstant(code);
+}
+
+void CIC7000VYXDlg::modeChanged(std::uint8_t previous) {
     const int index = modeIndexOfCode(state.modeCode);
     if (index >= 0 && index < state.modeNames.size()) SetDlgItemText(1113, state.modeNames.at(index));
+    if (frontPanel_ && index >= 0 && state.modeCode != previous) frontPanel_->logic().ApplyModeChange();
 }
 
-void CIC7000VYXDlg::updateSubDisplayLabel() {}
+void CIC7000VYXDlg::updateSubDisplayLabel() {
+    if (frontPanel_) frontPanel_->logic().UpdateSubDisplayLabel();
+}
 
 void CIC7000VYXDlg::ShowOfflineText() {
     state.blankMainFrequency();

@@ -192,6 +192,12 @@ public:
     void showLinkIndicators(int phase) override;
     void setBusy(bool busy) override;
     void showFilter(int filter) override;
+    void showFilterWidth(int hz) override;
+    int filterWidthToHz(int index) override;
+    void showPbt(int knob, int level) override;
+    void showFilterShape(int shape) override;
+    void showAgc(int speed) override;
+    void showAgcTimeConstant(int code) override;
     void modeChanged(std::uint8_t previous) override;
     void updateSubDisplayLabel() override;
     void trackBand() override;

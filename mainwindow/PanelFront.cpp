@@ -227,6 +227,7 @@ void CFrontPanel::readAgcTimeConstant() { dlg_.poller().readAgcTimeConstant(); }
 void CFrontPanel::modeChanged(std::uint8_t previous) { dlg_.modeChanged(previous); }
 void CFrontPanel::trackBand() { dlg_.trackBand(); }
 void CFrontPanel::enableReverseButton() { dlg_.enableReverseButton(); }
+void CFrontPanel::showTxFrequency() { dlg_.ShowTxFrequency(); }
 
 void CFrontPanel::leaveMemoryMode() {
     if (g_pMem) g_pMem->LeaveMemoryMode();

@@ -62,6 +62,7 @@ public:
     void leaveMemoryMode() override;
     void trackBand() override;
     void enableReverseButton() override;
+    void showTxFrequency() override;
     std::optional<double> askNumber(double initial, const QString& low, const QString& high) override;
     std::optional<int> askVfo() override;
 

@@ -16,10 +16,19 @@ int SteppedFrequency(double displayHz, int deltaHz, int lower, int upper) {
 }
 
 int WheelStepAt(int x, const int leftEdges[9]) {
-    int step = 1;
-    for (int i = 0; i < 9; ++i, step *= 10)
-        if (leftEdges[i] <= x) return step;
-    return 0;
+    // The nearest button whose left edge is at or left of the pointer: with the 1 Hz button on
+    // the right this is the first one found from the 1 Hz button on.
+    int step = 0, best = 0;
+    bool found = false;
+    for (int i = 0, s = 1; i < 9; ++i, s *= 10) {
+        if (leftEdges[i] > x) continue;
+        if (!found || leftEdges[i] > best) {
+            best = leftEdges[i];
+            step = s;
+            found = true;
+        }
+    }
+    return step;
 }
 
 bool IsFmOrWfm(std::uint8_t m) { return m == mode::kFm || m == mode::kWfm; }

@@ -11,8 +11,8 @@ namespace vyx::panel {
 int SteppedFrequency(double displayHz, int deltaHz, int lower, int upper);
 
 // The step (1 .. 100,000,000 Hz) of a wheel turn at pointer x, given the left edges of the nine
-// "+" buttons from the 1 Hz one to the 100 MHz one: the first whose left edge is at or left of
-// x. 0 when x lies left of the 100 MHz button.
+// "+" buttons from the 1 Hz one to the 100 MHz one: the button nearest to the pointer among
+// those whose left edge is at or left of x. 0 when x lies left of every button.
 int WheelStepAt(int x, const int leftEdges[9]);
 
 bool IsFmOrWfm(std::uint8_t mode);

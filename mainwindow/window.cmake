@@ -31,4 +31,5 @@ target_link_libraries(vyx_mainwindow PUBLIC vyx_appdialogs vyx_scanner vyx_skeds
 # The application object (settings store, program folder, version): the two libraries use each
 # other.
 target_link_libraries(vyx_mainwindow PUBLIC vyx_startup)
+target_link_libraries(vyx_mainwindow PUBLIC vyx_frontpanel)
 target_link_libraries(vyx_mainwindow PUBLIC vyx_bandpanel)

@@ -7,8 +7,7 @@ if(TARGET vyx_panellogic AND TARGET vyx_simulator)
     TIMEOUT 60)
   target_include_directories(test_panel_logic PRIVATE ${PROJECT_SOURCE_DIR})
 endif()
-if(TARGET vyx_frontpanel AND TARGET vyx_mainwindow AND TARGET vyx_simulator
-   AND EXISTS ${CMAKE_CURRENT_LIST_DIR}/panel/test_panel_window.cpp)
+if(TARGET vyx_frontpanel AND TARGET vyx_mainwindow AND TARGET vyx_simulator)
   vyx_add_test(test_panel_window
     SOURCES
       ${CMAKE_CURRENT_LIST_DIR}/window/main.cpp

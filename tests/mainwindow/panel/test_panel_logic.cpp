@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+// Frame lists print as their frames.
+inline void PrintTo(const QStringList& list, std::ostream* os) { *os << list.join(QStringLiteral(" / ")).toStdString(); }
+
 using namespace vyx;
 using namespace vyx::panel;
 
@@ -134,6 +137,10 @@ TEST(PanelLogic, FrequencyStepsKeysAndWheel) {
     EXPECT_EQ(WheelStepAt(900, edges), 1);
     EXPECT_EQ(WheelStepAt(0, edges), 100000000);
     EXPECT_EQ(WheelStepAt(-1, edges), 0);
+    // The same with the 1 Hz button on the left.
+    const int mirrored[9] = {0, 100, 200, 300, 400, 500, 600, 700, 800};
+    EXPECT_EQ(WheelStepAt(350, mirrored), 1000);
+    EXPECT_EQ(WheelStepAt(900, mirrored), 100000000);
 }
 
 // ---------------------------------------------------------------------------------------------

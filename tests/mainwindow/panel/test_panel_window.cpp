@@ -1,0 +1,313 @@
+// The front panel in the main window, offscreen: buttons clicked, menu items picked, numbers
+// typed through the right button, the wheel turned and the F-keys released, against the
+// simulated transceiver through the real engine, parser and poller.
+#include "app/IC7000VYXApp.h"
+#include "controls/ButtonST.h"
+#include "controls/Sliders.h"
+#include "mainwindow/IC7000VYXDlg.h"
+#include "mainwindow/PanelFront.h"
+#include "simulator/SimulatedRig.h"
+#include "tests/mainwindow/window/SimLink.h"
+#include "tests/support/TestSupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QTest>
+#include <QThread>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+// Frame lists print as their frames.
+inline void PrintTo(const QStringList& list, std::ostream* os) { *os << list.join(QStringLiteral(" / ")).toStdString(); }
+
+using namespace vyx;
+using vyxtest::SimLink;
+
+namespace {
+
+class Panel {
+public:
+    Panel() : folder(false) {
+        folder.write(QStringLiteral("IC7000VYX.ini"), QByteArray());
+        theApp.SetUpPaths();
+        theApp.ini.SetPathName(folder.file(QStringLiteral("IC7000VYX.ini")));
+        sim.modifyState([](vyxsim::RigState& s) {
+            s.vfoFrequency[0] = 14195000;
+            s.vfoMode[0] = 0x01;
+            s.vfoFilter[0] = 2;
+        });
+        CIC7000VYXDlg::SetLinkFactory([this](CIC7000VYXDlg& d) { return std::make_unique<SimLink>(d, sim); });
+        dlg = std::make_unique<CIC7000VYXDlg>();
+        CIC7000VYXDlg::SetLinkFactory({});
+        dlg->shutdownPauseMs = 10;
+        ok = dlg->StartWindow();
+        fp = dlg->frontPanel();
+        dlg->EnablePolling(false);
+        if (fp) fp->numberHook = [this](double, const QString& low, const QString& high) {
+            asked << low + QLatin1Char('|') + high;
+            return typed;
+        };
+        dlg->listeners.append([this](int code, int value) { notices << QStringLiteral("%1=%2").arg(code).arg(value); });
+        take();
+    }
+    ~Panel() {
+        if (dlg && !dlg->state.shuttingDown) dlg->ShutDown();
+        dlg.reset();
+    }
+    void settle() {
+        QElapsedTimer t;
+        t.start();
+        do {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QThread::msleep(2);
+        } while ((!dlg->engineIdle() || t.elapsed() < 40) && t.elapsed() < 5000);
+    }
+    QStringList take() {
+        settle();
+        QStringList out;
+        for (const QByteArray& f : sim.framesForRig()) {
+            // The meter, frequency and transmit-state reads of the poller are not the panel's.
+            const QString frame = QString::fromLatin1(f.mid(4).toHex(' ').toUpper());
+            if (!frame.startsWith(QLatin1String("15 ")) && frame != QLatin1String("03 FD") &&
+                frame != QLatin1String("1C 00 FD"))
+                out << frame;
+        }
+        sim.clearReceived();
+        return out;
+    }
+    void click(int id) {
+        auto* b = qobject_cast<QAbstractButton*>(dlg->GetDlgItem(id));
+        ASSERT_NE(b, nullptr) << id;
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+    void pick(int buttonId, int command) {
+        auto* b = dlg->DlgItem<CMyBtnST>(buttonId);
+        ASSERT_TRUE(b && b->GetMenu()) << buttonId;
+        for (QAction* a : b->GetMenu()->actions())
+            if (a->data().toInt() == command) {
+                a->trigger();
+                return;
+            }
+        FAIL() << "no menu item " << command;
+    }
+    void setFrequency(double hz) {
+        typed = hz;
+        QTest::mouseClick(dlg->GetDlgItem(1000), Qt::RightButton);
+        take();
+    }
+    QString text(int id) const { return dlg->GetDlgItemText(id); }
+    bool checked(int id) const { return dlg->DlgItem<CMyBtnST>(id)->IsChecked(); }
+
+    vyxtest::TempProgramFolder folder;
+    vyxtest::MessageBoxRecorder boxes;
+    vyxsim::SimulatedRig sim;
+    std::unique_ptr<CIC7000VYXDlg> dlg;
+    CFrontPanel* fp = nullptr;
+    bool ok = false;
+    std::optional<double> typed;
+    QStringList asked, notices;
+};
+
+// `expected` appears in `frames` in this order (other frames may lie between).
+::testing::AssertionResult inOrder(const QStringList& frames, const QStringList& expected) {
+    int at = 0;
+    for (const QString& e : expected) {
+        const int i = int(frames.indexOf(e, at));
+        if (i < 0)
+            return ::testing::AssertionFailure() << e.toStdString() << " not after " << at << " in "
+                                                 << frames.join(" / ").toStdString();
+        at = i + 1;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST(PanelWindow, FrequencyTypedSteppedWheeledAndKeyed) {
+    Panel p;
+    ASSERT_TRUE(p.ok);
+    ASSERT_NE(p.fp, nullptr);
+    p.typed = 14074000;
+    QTest::mouseClick(p.dlg->GetDlgItem(1000), Qt::RightButton);
+    EXPECT_TRUE(inOrder(p.take(), {"05 00 40 07 14 00 FD"}));
+    EXPECT_EQ(p.asked.value(0), "30000|469999999");
+    EXPECT_EQ(p.dlg->state.mainFrequency(), 14074000);
+
+    // Outside the limits a typed value is dropped.
+    p.typed = 470000000;
+    QTest::mouseClick(p.dlg->GetDlgItem(1000), Qt::RightButton);
+    EXPECT_EQ(p.take(), QStringList());
+
+    struct Case {
+        const char* name;
+        double from;
+        std::function<void(Panel&)> act;
+        QStringList wire;
+        double to;
+    } cases[] = {
+        {"+100 MHz clamped", 400000000, [](Panel& q) { q.click(1219); }, {"05 99 99 99 69 04 FD"}, 469999999},
+        {"-1 kHz", 7050000, [](Panel& q) { q.click(1222); }, {"05 00 90 04 07 00 FD"}, 7049000},
+        {"wheel up over +1k",
+         7050000,
+         [](Panel& q) {
+             const QPoint at = q.dlg->GetDlgItem(1214)->geometry().center();
+             QWheelEvent e(at, q.dlg->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                           Qt::NoScrollPhase, false);
+             QApplication::sendEvent(q.dlg.get(), &e);
+         },
+         {"05 00 10 05 07 00 FD"},
+         7051000},
+        {"sideways wheel does not tune",
+         7050000,
+         [](Panel& q) {
+             const QPoint at = q.dlg->GetDlgItem(1214)->geometry().center();
+             QWheelEvent e(at, q.dlg->mapToGlobal(at), QPoint(), QPoint(120, 0), Qt::NoButton, Qt::NoModifier,
+                           Qt::NoScrollPhase, false);
+             QApplication::sendEvent(q.dlg.get(), &e);
+         },
+         {},
+         7050000},
+        {"wheel outside the frequency area",
+         7050000,
+         [](Panel& q) {
+             const QPoint at = q.dlg->GetDlgItem(1094)->geometry().center();
+             QWheelEvent e(at, q.dlg->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                           Qt::NoScrollPhase, false);
+             QApplication::sendEvent(q.dlg.get(), &e);
+         },
+         {},
+         7050000},
+        {"F2 steps 10 MHz down", 17050000, [](Panel&) { theApp.keys.handleKey(false, 0x71, false); },
+         {"05 00 00 05 07 00 FD"}, 7050000},
+        {"Shift+F9 steps 1 Hz up",
+         7050000,
+         [](Panel&) {
+             theApp.keys.handleKey(true, 0x10, false);
+             theApp.keys.handleKey(false, 0x78, false);
+             theApp.keys.handleKey(false, 0x10, false);
+         },
+         {"05 01 00 05 07 00 FD"},
+         7050001},
+    };
+    for (const auto& c : cases) {
+        p.setFrequency(c.from);
+        c.act(p);
+        const QStringList frames = p.take();
+        QStringList tunes;
+        for (const QString& f : frames)
+            if (f.startsWith(QLatin1String("05 "))) tunes << f;
+        EXPECT_EQ(tunes, c.wire) << c.name;
+        EXPECT_EQ(p.dlg->state.mainFrequency(), c.to) << c.name;
+    }
+}
+
+TEST(PanelWindow, VfoButtonsSplitAndTheSecondDisplay) {
+    Panel p;
+    ASSERT_TRUE(p.ok);
+    p.notices.clear();
+    p.click(1031);
+    EXPECT_TRUE(inOrder(p.take(), {"07 00 FD", "04 FD"})) << "VFO A, then the rig is read again";
+    EXPECT_TRUE(p.checked(1031));
+    EXPECT_TRUE(p.notices.contains("75=1"));
+    EXPECT_EQ(p.text(1043), "") << "no second frequency yet";
+
+    p.click(1032);
+    EXPECT_TRUE(inOrder(p.take(), {"07 01 FD"}));
+    EXPECT_TRUE(p.checked(1032));
+    EXPECT_FALSE(p.checked(1031));
+    EXPECT_TRUE(p.notices.contains("75=2"));
+    EXPECT_TRUE(p.text(1043).startsWith("VFO A:")) << p.text(1043).toStdString();
+    EXPECT_TRUE(p.text(1043).endsWith("USB F2")) << p.text(1043).toStdString();
+
+    p.click(4);
+    EXPECT_TRUE(inOrder(p.take(), {"07 A0 FD"}));
+
+    p.click(1040);
+    EXPECT_TRUE(inOrder(p.take(), {"0F 01 FD", "07 00 FD", "07 01 FD"}));
+    EXPECT_TRUE(p.checked(1040));
+    p.click(1040);
+    EXPECT_TRUE(inOrder(p.take(), {"0F 00 FD"}));
+    EXPECT_FALSE(p.checked(1040));
+}
+
+TEST(PanelWindow, ModeFilterAgcAndWidthFromTheMenusAndButtons) {
+    Panel p;
+    ASSERT_TRUE(p.ok);
+    ASSERT_EQ(p.dlg->state.modeCode, mode::kUsb);
+
+    p.pick(1113, 32777);  // CW
+    EXPECT_TRUE(inOrder(p.take(), {"06 03 FD", "04 FD", "11 FD"}));
+    EXPECT_EQ(p.text(1113), "CW");
+    EXPECT_EQ(p.sim.state().mode(), 0x03);
+
+    p.pick(1028, 32785);  // the filter the radio has: nothing sent
+    EXPECT_EQ(p.take(), QStringList());
+    p.pick(1028, 32784);
+    EXPECT_TRUE(inOrder(p.take(), {"06 03 01 FD", "04 FD"}));
+    EXPECT_TRUE(p.text(1028).endsWith("1"));
+
+    p.pick(1035, 32811);
+    EXPECT_TRUE(inOrder(p.take(), {"16 12 02 FD"}));
+    EXPECT_EQ(p.text(1035), "AGC-M");
+
+    // Width default of CW filter 2 after a filter change back to 2.
+    p.pick(1028, 32785);
+    p.take();
+    p.click(1039);
+    EXPECT_EQ(p.take(), (QStringList{"14 07 01 28 FD", "14 08 01 28 FD", "1A 03 09 FD"}));
+    EXPECT_EQ(p.text(1278), "500 Hz");
+    p.click(1233);
+    EXPECT_TRUE(inOrder(p.take(), {"1A 03 10 FD"}));
+    EXPECT_EQ(p.text(1278), "600 Hz");
+    p.click(1232);
+    p.click(1232);
+    EXPECT_TRUE(inOrder(p.take(), {"1A 03 09 FD", "1A 03 08 FD"}));
+    EXPECT_EQ(p.text(1278), "450 Hz");
+
+    // The width typed on its label's right button, within the mode's range.
+    p.typed = 5000;
+    QTest::mouseClick(p.dlg->GetDlgItem(1278), Qt::RightButton);
+    EXPECT_EQ(p.take(), QStringList());
+    EXPECT_EQ(p.asked.last(), "50 Hz|3600 Hz");
+    p.typed = 2400;
+    QTest::mouseClick(p.dlg->GetDlgItem(1278), Qt::RightButton);
+    EXPECT_TRUE(inOrder(p.take(), {"1A 03 28 FD", "14 07 01 28 FD"}));
+    EXPECT_EQ(p.text(1278), "2.4 KHz");
+}
+
+TEST(PanelWindow, FunctionsAndSliders) {
+    Panel p;
+    ASSERT_TRUE(p.ok);
+    p.dlg->setChecked(RigWindow::Main, 1034, true);
+    p.click(1030);
+    EXPECT_EQ(p.take(), QStringList{"11 12 FD"});
+    EXPECT_TRUE(p.checked(1030));
+    EXPECT_FALSE(p.checked(1034));
+
+    p.click(1049);  // DUP+ in USB
+    EXPECT_EQ(p.take(), QStringList());
+    EXPECT_FALSE(p.checked(1049));
+
+    p.click(1060);
+    EXPECT_TRUE(inOrder(p.take(), {"14 0D 01 28 FD", "14 1A 01 28 FD", "16 41 FD", "16 48 FD", "16 51 FD",
+                                   "14 0D FD", "14 1A FD"}));
+
+    auto* nb = qobject_cast<QSlider*>(p.dlg->GetDlgItem(1275));
+    ASSERT_NE(nb, nullptr);
+    nb->setValue(50);
+    EXPECT_EQ(p.take(), QStringList{"1A 05 01 12 01 28 FD"});
+    EXPECT_EQ(p.text(1286), "50%");
+
+    // The power slider's right button: 101 % is dropped, 30 % sent and shown.
+    p.typed = 101;
+    QTest::mouseClick(p.dlg->GetDlgItem(1012), Qt::RightButton);
+    EXPECT_EQ(p.take(), QStringList());
+    p.typed = 30;
+    QTest::mouseClick(p.dlg->GetDlgItem(1012), Qt::RightButton);
+    EXPECT_EQ(p.take(), QStringList{"14 0A 00 77 FD"});
+    EXPECT_EQ(p.text(1010), "30%");
+    EXPECT_EQ(qobject_cast<QSlider*>(p.dlg->GetDlgItem(1012))->value(), 30);
+}
+
+}  // namespace
