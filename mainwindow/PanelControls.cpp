@@ -592,6 +592,38 @@ void FrontPanelLogic::ReadNotchState() {
     send(0x14, 0x1A, {FF});
 }
 
+void FrontPanelLogic::OnToneField(int sub) {
+    const int field = sub == 1 ? pid::kTsqlField : pid::kToneField;
+    QString shown = view_.text(field);
+    shown.replace(QLatin1Char(','), QLatin1Char('.'));
+    const auto tone = view_.askTone(shown.toDouble());
+    if (!tone) return;
+    SetTone(QString::asprintf("%.1f", *tone), sub);
+}
+
+void FrontPanelLogic::SetTone(const QString& text, int sub) {
+    std::uint8_t b[3] = {};
+    ToneTextToBcd(text, b);
+    send(0x1B, static_cast<std::uint8_t>(sub), {b[0], b[1], b[2]});
+    QString number = text;
+    number.replace(QLatin1Char(','), QLatin1Char('.'));
+    view_.setDisplay(sub == 1 ? pid::kTsqlField : pid::kToneField, number.toDouble());
+}
+
+void FrontPanelLogic::OnDtcsField() {
+    const auto code = view_.askDtcs(view_.text(pid::kDtcsField));
+    if (!code) return;
+    view_.setText(pid::kDtcsField, *code);
+    SetDtcs(*code);
+}
+
+void FrontPanelLogic::SetDtcs(const QString& text) {
+    std::uint8_t b[3] = {};
+    DtcsTextToBcd(text, b);
+    send(0x1B, 0x02, {b[0], b[1], b[2]});
+    view_.setText(pid::kDtcsField, text);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Level sliders
 

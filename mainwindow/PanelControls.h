@@ -28,6 +28,7 @@ constexpr int kAtt = 1030, kPre = 1034, kNb = 1036, kNr = 1044, kTone = 1037, kT
 constexpr int kVsc = 1061, kTpf = 1062, kVox = 1539, kComp = 1048, kMonitor = 1541, kAnf = 1057;
 constexpr int kMnf1 = 1058, kMnf2 = 1059, kDupPlus = 1049, kDupMinus = 1051;
 constexpr int kSpeech = 1542, kNbDefault = 1042, kNotchDefault = 1060, kReverse = 6;
+constexpr int kToneField = 1011, kTsqlField = 1013, kDtcsField = 1014;
 constexpr int kPowerLabel = 1010, kNbLevelLabel = 1286, kNbWidthLabel = 1288, kNrLabel = 1290;
 // Menu commands.
 constexpr int kModeFirst = 32774, kModeLast = 32783, kFilterFirst = 32784, kFilterLast = 32786;
@@ -71,6 +72,9 @@ public:
     virtual std::optional<double> askNumber(double /*initial*/, const QString& /*low*/, const QString& /*high*/) {
         return std::nullopt;
     }
+    // A CTCSS tone or a DTCS code picked by the user; nothing when cancelled.
+    virtual std::optional<double> askTone(double /*current*/) { return std::nullopt; }
+    virtual std::optional<QString> askDtcs(const QString& /*current*/) { return std::nullopt; }
     // Which VFO is in use, asked of the user: 1 VFO A, 0 VFO B; nothing when cancelled.
     virtual std::optional<int> askVfo() { return std::nullopt; }
 };
@@ -138,6 +142,12 @@ public:
     void OnNotchDefault();
     void ReadNbLevelAndWidth();
     void ReadNotchState();
+    // The repeater tone (sub 0, field 1011) or tone-squelch tone (sub 1, field 1013) and the DTCS
+    // code (field 1014): picked on a click of their field, sent with 1B 00 / 01 / 02.
+    void OnToneField(int sub);
+    void OnDtcsField();
+    void SetTone(const QString& text, int sub);
+    void SetDtcs(const QString& text);
     // Slider actions: left-button release, drag (WM_HSCROLL), right-button entry.
     bool IsLevelSlider(int id) const;
     void SliderReleased(int id);

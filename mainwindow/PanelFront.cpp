@@ -8,7 +8,9 @@
 #include "controls/Sliders.h"
 #include "mainwindow/IC7000VYXDlg.h"
 #include "mainwindow/PanelLogic.h"
+#include "mainwindow/TonePicker.h"
 #include "memories/MemPage.h"
+#include "memories/MemoryPickers.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -98,6 +100,8 @@ void CFrontPanel::connectControls() {
     }
     for (int id : kHandLabels)
         if (QWidget* w = dlg_.GetDlgItem(id)) w->installEventFilter(this);
+    for (int id : {pid::kToneField, pid::kTsqlField, pid::kDtcsField})
+        if (QWidget* w = dlg_.GetDlgItem(id)) w->installEventFilter(this);
     // The wheel over the frequency area reaches the window when no control takes it.
     dlg_.installEventFilter(this);
 }
@@ -143,6 +147,15 @@ bool CFrontPanel::eventFilter(QObject* watched, QEvent* event) {
             logic_.OnFrequencyEntered();
         }
         return false;
+    }
+    if (event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        switch (id) {
+        case pid::kToneField: logic_.OnToneField(0); return true;
+        case pid::kTsqlField: logic_.OnToneField(1); return true;
+        case pid::kDtcsField: logic_.OnDtcsField(); return true;
+        default: break;
+        }
     }
     if (event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
@@ -249,6 +262,21 @@ std::optional<int> CFrontPanel::askVfo() {
     CSceltaVFO ask(&dlg_);
     if (ask.DoModal() != IDOK) return std::nullopt;
     return ask.selectedVfo;
+}
+
+std::optional<double> CFrontPanel::askTone(double current) {
+    if (toneHook) return toneHook(current);
+    double tone = current;
+    if (!pickTone(tone)) return std::nullopt;
+    return tone;
+}
+
+std::optional<QString> CFrontPanel::askDtcs(const QString& current) {
+    if (dtcsHook) return dtcsHook(current);
+    CDtcsSelect pick(&dlg_);
+    pick.value = current;
+    if (pick.DoModal() != IDOK) return std::nullopt;
+    return pick.value;
 }
 
 bool CFrontPanel::transmitting() const { return dlg_.state.rigTransmitting != 0; }

@@ -42,6 +42,8 @@ public:
     // How numbers typed by hand and the VFO question are answered (tests); unset: the dialogs.
     std::function<std::optional<double>(double initial, const QString& low, const QString& high)> numberHook;
     std::function<std::optional<int>()> vfoHook;
+    std::function<std::optional<double>(double current)> toneHook;
+    std::function<std::optional<QString>(const QString& current)> dtcsHook;
 
     // ---- vyx::PanelView ----
     bool checked(int id) const override;
@@ -65,6 +67,8 @@ public:
     void showTxFrequency() override;
     std::optional<double> askNumber(double initial, const QString& low, const QString& high) override;
     std::optional<int> askVfo() override;
+    std::optional<double> askTone(double current) override;
+    std::optional<QString> askDtcs(const QString& current) override;
 
     // ---- vyx::KeyTarget: F2..F9 step the frequency ----
     bool transmitting() const override;

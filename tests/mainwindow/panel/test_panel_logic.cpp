@@ -208,6 +208,8 @@ public:
     void modeChanged(std::uint8_t previous) override {
         if (previous != state.modeCode) logic.ApplyModeChange();
     }
+    std::optional<double> askTone(double) override { return tone; }
+    std::optional<QString> askDtcs(const QString&) override { return dtcs; }
     std::optional<double> askNumber(double, const QString& low, const QString& high) override {
         asked << low + QLatin1Char('|') + high;
         return typed;
@@ -241,7 +243,8 @@ public:
     QHash<int, QString> texts;
     QHash<int, int> sliders;
     QStringList notices, asked;
-    std::optional<double> typed;
+    std::optional<double> typed, tone;
+    std::optional<QString> dtcs;
     int resyncs = 0, readAlls = 0;
 };
 
@@ -448,6 +451,17 @@ TEST(PanelLive, FunctionButtons) {
     p.logic.OnNbDefault();
     EXPECT_EQ(p.take(), (QStringList{"1A 05 01 12 01 28 FD", "1A 05 01 13 01 28 FD", "1A 05 01 12 FD",
                                      "1A 05 01 13 FD"}));
+    p.tone = 88.5;
+    p.logic.OnToneField(0);
+    p.tone.reset();
+    p.logic.OnToneField(1);  // cancelled: nothing
+    p.logic.SetTone(QStringLiteral("254,1"), 1);
+    p.dtcs = QStringLiteral("025-RN");
+    p.logic.OnDtcsField();
+    EXPECT_EQ(p.take(), (QStringList{"1B 00 00 08 85 FD", "1B 01 00 25 41 FD", "1B 02 10 00 25 FD"}));
+    EXPECT_EQ(p.texts[pid::kToneField], "88");
+    EXPECT_EQ(p.texts[pid::kTsqlField], "254");
+    EXPECT_EQ(p.texts[pid::kDtcsField], "025-RN");
     p.logic.OnNotchDefault();
     EXPECT_EQ(p.take(), (QStringList{"14 0D 01 28 FD", "14 1A 01 28 FD", "16 41 FD", "16 48 FD", "16 51 FD",
                                      "14 0D FD", "14 1A FD"}));

@@ -3,6 +3,7 @@
 // simulated transceiver through the real engine, parser and poller.
 #include "app/IC7000VYXApp.h"
 #include "controls/ButtonST.h"
+#include "controls/NumEdit.h"
 #include "controls/Sliders.h"
 #include "mainwindow/IC7000VYXDlg.h"
 #include "mainwindow/PanelFront.h"
@@ -292,6 +293,16 @@ TEST(PanelWindow, FunctionsAndSliders) {
     p.click(1060);
     EXPECT_TRUE(inOrder(p.take(), {"14 0D 01 28 FD", "14 1A 01 28 FD", "16 41 FD", "16 48 FD", "16 51 FD",
                                    "14 0D FD", "14 1A FD"}));
+
+    // The tone field opens the picker on a click; the tone picked is sent and shown.
+    p.fp->toneHook = [](double) { return std::optional<double>(88.5); };
+    QTest::mouseClick(p.dlg->GetDlgItem(1011), Qt::LeftButton);
+    EXPECT_EQ(p.take(), QStringList{"1B 00 00 08 85 FD"});
+    EXPECT_EQ(p.dlg->DlgItem<CNumEdit>(1011)->GetValue(), 88.5);
+    p.fp->dtcsHook = [](const QString&) { return std::optional<QString>(QStringLiteral("754-NR")); };
+    QTest::mouseClick(p.dlg->GetDlgItem(1014), Qt::LeftButton);
+    EXPECT_EQ(p.take(), QStringList{"1B 02 01 07 54 FD"});
+    EXPECT_EQ(p.text(1014), "754-NR");
 
     auto* nb = qobject_cast<QSlider*>(p.dlg->GetDlgItem(1275));
     ASSERT_NE(nb, nullptr);
