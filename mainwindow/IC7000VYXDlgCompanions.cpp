@@ -10,6 +10,7 @@
 #include "integration/MainDialogHost.h"
 #include "integration/MyServer.h"
 #include "integration/PlugIn.h"
+#include "mainwindow/PanelFront.h"
 #include "mainwindow/TonePicker.h"
 #include "memories/DlgMem.h"
 #include "memories/MemPage.h"
@@ -63,6 +64,13 @@ public:
     void setMainFrequency(double hz) override {
         d_.state.setMainFrequency(hz);
         d_.setValue(RigWindow::Main, 1000, hz);
+    }
+    // The front panel's VFO buttons.
+    void OnVfoA() override {
+        if (CFrontPanel* panel = d_.frontPanel()) panel->OnVfoA();
+    }
+    void OnVfoB() override {
+        if (CFrontPanel* panel = d_.frontPanel()) panel->OnVfoB();
     }
     void setDriverSetupDone(bool done) override { d_.driverSetupDone = done ? 1 : 0; }
     void FreeRigDriver() override { vyx::FreeRigDriver(); }

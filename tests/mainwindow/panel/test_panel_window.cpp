@@ -7,6 +7,8 @@
 #include "controls/Sliders.h"
 #include "mainwindow/IC7000VYXDlg.h"
 #include "mainwindow/PanelFront.h"
+#include "integration/MainDialogHost.h"
+#include "memories/MemPage.h"
 #include "simulator/SimulatedRig.h"
 #include "tests/mainwindow/window/SimLink.h"
 #include "tests/support/TestSupport.h"
@@ -135,6 +137,11 @@ TEST(PanelWindow, FrequencyTypedSteppedWheeledAndKeyed) {
     EXPECT_EQ(p.asked.value(0), "30000|469999999");
     EXPECT_EQ(p.dlg->state.mainFrequency(), 14074000);
 
+    // Enter sends the displayed frequency again and leaves the window open.
+    p.dlg->accept();
+    EXPECT_TRUE(inOrder(p.take(), {"05 00 40 07 14 00 FD"}));
+    EXPECT_TRUE(p.dlg->isVisible());
+
     // Outside the limits a typed value is dropped.
     p.typed = 470000000;
     QTest::mouseClick(p.dlg->GetDlgItem(1000), Qt::RightButton);
@@ -230,6 +237,12 @@ TEST(PanelWindow, VfoButtonsSplitAndTheSecondDisplay) {
     p.click(1040);
     EXPECT_TRUE(inOrder(p.take(), {"0F 00 FD"}));
     EXPECT_FALSE(p.checked(1040));
+
+    // Other windows select a VFO through the main window.
+    ASSERT_TRUE(g_pMem && g_pMem->mainDialog);
+    g_pMem->mainDialog->OnVfoA();
+    EXPECT_TRUE(inOrder(p.take(), {"07 00 FD"}));
+    EXPECT_TRUE(p.checked(1031));
 }
 
 TEST(PanelWindow, ModeFilterAgcAndWidthFromTheMenusAndButtons) {
