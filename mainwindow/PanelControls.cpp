@@ -219,9 +219,16 @@ bool FrontPanelLogic::AskVfoInUse() {
     return true;
 }
 
-void FrontPanelLogic::EnterFrequencyByHand() {
-    const auto v = view_.askNumber(state_.mainFrequency(), QString::number(state_.freqLowerLimit),
-                                   QString::number(state_.freqUpperLimit));
+void FrontPanelLogic::TuneTo(int hz) {
+    state_.setMainFrequency(hz);
+    view_.setDisplay(pid::kMainDisplay, hz);
+    OnFrequencyEntered();
+}
+
+void FrontPanelLogic::EnterFrequencyByHand(bool limitsInHz) {
+    const QString unit = limitsInHz ? QStringLiteral(" Hz") : QString();
+    const auto v = view_.askNumber(std::floor(state_.mainFrequency()), QString::number(state_.freqLowerLimit) + unit,
+                                   QString::number(state_.freqUpperLimit) + unit);
     if (!v || *v < state_.freqLowerLimit || *v > state_.freqUpperLimit) return;
     state_.setMainFrequency(std::floor(*v));
     view_.setDisplay(pid::kMainDisplay, std::floor(*v));

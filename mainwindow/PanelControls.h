@@ -99,8 +99,11 @@ public:
     void OnSplit();
     void UpdateSubDisplayLabel();
     bool AskVfoInUse();
-    // A frequency typed by hand (right button on the main display).
-    void EnterFrequencyByHand();
+    // A frequency typed by hand (right button on the main display, or on a tuning slider with
+    // the limits written in Hz).
+    void EnterFrequencyByHand(bool limitsInHz = false);
+    // A tuning slider released at `hz`.
+    void TuneTo(int hz);
 
     // ---- mode, filter, width, shape, passband, AGC ----
     void SetMode(std::uint8_t code);

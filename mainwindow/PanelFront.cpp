@@ -27,6 +27,7 @@ namespace {
 // Labels that take a value typed by hand on a right-button release.
 constexpr int kHandLabels[] = {pid::kWidthLabel, pid::kPbtInnerLabel, pid::kPbtOuterLabel, pid::kPbtTotalLabel,
                                pid::kAgcTimeLabel};
+constexpr int kBandTuningSlider = 1236, kGeneralTuningSlider = 1250;
 }  // namespace
 
 CFrontPanel::CFrontPanel(CIC7000VYXDlg& dialog) : QObject(&dialog), dlg_(dialog), logic_(dialog.state, *this) {
@@ -100,6 +101,15 @@ void CFrontPanel::connectControls() {
     }
     for (int id : kHandLabels)
         if (QWidget* w = dlg_.GetDlgItem(id)) w->installEventFilter(this);
+    // The tuning sliders: a release tunes to the slider, the right button types a frequency.
+    for (int id : {kBandTuningSlider, kGeneralTuningSlider})
+        if (auto* z = dlg_.DlgItem<CZipSliderCtl>(id))
+            connect(z, &CZipSliderCtl::notify, this, [this, z](int, int code) {
+                if (code == 0x202)
+                    logic_.TuneTo(z->value());
+                else if (code == 0x205)
+                    logic_.EnterFrequencyByHand(true);
+            });
     for (int id : {pid::kToneField, pid::kTsqlField, pid::kDtcsField})
         if (QWidget* w = dlg_.GetDlgItem(id)) w->installEventFilter(this);
     // The wheel over the frequency area reaches the window when no control takes it.

@@ -137,6 +137,19 @@ TEST(PanelWindow, FrequencyTypedSteppedWheeledAndKeyed) {
     EXPECT_EQ(p.asked.value(0), "30000|469999999");
     EXPECT_EQ(p.dlg->state.mainFrequency(), 14074000);
 
+    // The tuning slider: a release tunes to it; its right button asks with the limits in Hz.
+    auto* scale = p.dlg->DlgItem<CZipSliderCtl>(1236);
+    ASSERT_NE(scale, nullptr);
+    scale->setRange(14000000, 14350000);
+    scale->setValue(14200000);
+    emit scale->notify(1236, 0x202);
+    EXPECT_TRUE(inOrder(p.take(), {"05 00 00 20 14 00 FD"}));
+    EXPECT_EQ(p.dlg->state.mainFrequency(), 14200000);
+    p.typed = 14074000;
+    emit scale->notify(1236, 0x205);
+    EXPECT_TRUE(inOrder(p.take(), {"05 00 40 07 14 00 FD"}));
+    EXPECT_EQ(p.asked.last(), "30000 Hz|469999999 Hz");
+
     // Enter sends the displayed frequency again and leaves the window open.
     p.dlg->accept();
     EXPECT_TRUE(inOrder(p.take(), {"05 00 40 07 14 00 FD"}));
