@@ -93,9 +93,11 @@ public:
         mark_ = int(sim.framesForRig().size());
     }
     // Waits until the engine is idle and the radio has heard nothing new for a while.
+    // Polling, which a resync switches on again, is switched off first.
     void quiet() {
+        dlg->EnablePolling(false);
         int last = -1;
-        for (int round = 0; round < 100; ++round) {
+        for (int round = 0; round < 25; ++round) {
             pumpUntil([this] { return dlg->engineIdle(); }, 2000);
             settle(40);
             const int now = int(sim.framesForRig().size());
