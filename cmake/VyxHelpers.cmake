@@ -1,12 +1,20 @@
-# vyx_add_test(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>] [TIMEOUT <s>])
+# vyx_add_test(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>] [TIMEOUT <s>]
+#              [OWN_SESSION_BUS])
 # One test executable per unit; it runs offscreen, with the built program folder known
 # to the tests as VYX_BIN_DIR so they can copy it into a temporary folder.
+# OWN_SESSION_BUS: the test gets a D-Bus session bus of its own (dbus-run-session), for tests
+# that own a bus name which other tests running at the same time would also claim.
+find_program(VYX_DBUS_RUN_SESSION dbus-run-session)
 function(vyx_add_test name)
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "OWN_SESSION_BUS" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests-bin)
   target_link_libraries(${name} PRIVATE ${T_LIBS} vyx_testsupport GTest::gtest GTest::gmock)
-  add_test(NAME ${name} COMMAND ${name})
+  if(T_OWN_SESSION_BUS AND VYX_DBUS_RUN_SESSION)
+    add_test(NAME ${name} COMMAND ${VYX_DBUS_RUN_SESSION} -- $<TARGET_FILE:${name}>)
+  else()
+    add_test(NAME ${name} COMMAND ${name})
+  endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
