@@ -139,8 +139,9 @@ void CBandPanel::Attach() {
             const QString title = tabs->tabText(kBandsPage);
             tabs->removeTab(kBandsPage);
             if (placeholder && placeholder->objectName().startsWith(QLatin1String("page"))) placeholder->deleteLater();
+            // The tab control shows the page when its tab is chosen; shown by hand it would lie
+            // over whichever page is current.
             tabs->insertTab(kBandsPage, scale_, title);
-            scale_->show();
             tabs->setCurrentIndex(current);
         } else {
             delete scale_;

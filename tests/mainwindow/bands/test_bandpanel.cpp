@@ -191,8 +191,13 @@ TEST(BandScale, GroupsSlidersAndBandButtons) {
     QTabWidget* tabs = w.dlg->tabCtrl();
     EXPECT_EQ(tabs->widget(4), scale);
     EXPECT_EQ(tabs->tabText(4), QStringLiteral("Bands"));
-    tabs->setCurrentIndex(4);
+    // The page shows only while its tab is chosen, never over another page.
+    tabs->setCurrentIndex(9);
     w.dlg->show();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(scale->isVisible());
+    tabs->setCurrentIndex(4);
+    EXPECT_TRUE(scale->isVisible());
     ASSERT_TRUE(pumpUntil([&] { return scale->painted; }));
     EXPECT_EQ(scale->currentGroup, 2);
     const QStringList labels{QStringLiteral("20mt"), QStringLiteral("17mt"), QStringLiteral("15mt"), QStringLiteral("12mt")};
