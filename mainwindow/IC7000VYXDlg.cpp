@@ -572,9 +572,9 @@ void CIC7000VYXDlg::ReadDuplexOffsets() {
     static const std::uint8_t kItems[4] = {0x55, 0x56, 0x57, 0x58};
     std::array<int, 4> offsets{};
     bool allRead = true;
-    // An offset read gets a few reply waits, not minutes: a radio that does not answer one
-    // item will not answer the next either.
-    const int waitMs = std::max(300, 3 * std::max(state.replyWaitMs, 100));
+    // An offset read gets a few reply waits (at least a second), not minutes: a radio that does
+    // not answer one item will not answer the next either.
+    const int waitMs = poller_.duplexReadWaitMs();
     for (int i = 0; i < 4 && !state.closing; ++i) {
         state.settingReply = -1;
         paramBuffer.fill(0);
