@@ -28,31 +28,11 @@ VYX_VERSION_RECORD(1, 25, 0, 0,
                    "ProductVersion\0" "1.25.0.0\0"
                    "Comments\0\0");
 
-namespace {
-
-int firstButton(unsigned style) {
-    switch (style & 0xF) {
-        case vyx::MB_ABORTRETRYIGNORE: return vyx::IDABORT;
-        case vyx::MB_YESNOCANCEL:
-        case vyx::MB_YESNO: return vyx::IDYES;
-        case vyx::MB_RETRYCANCEL: return vyx::IDRETRY;
-        default: return vyx::IDOK;
-    }
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
 
-    if (qEnvironmentVariableIntValue("VYX_TEST_MESSAGE_BOXES") == 1) {
-        vyx::setMessageBoxHook([](const QString& text, const QString& caption, unsigned style) {
-            std::fprintf(stderr, "message box: %s: %s\n", qPrintable(caption), qPrintable(text));
-            std::fflush(stderr);
-            return firstButton(style);
-        });
-    }
+    vyx::installTestMessageBoxesFromEnvironment();
     QTimer closer;
     if (qEnvironmentVariableIntValue("VYX_TEST_CLOSE_MAIN") == 1) {
         closer.setInterval(20);

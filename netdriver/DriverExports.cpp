@@ -9,7 +9,6 @@
 
 #include <QFileInfo>
 
-#include <cstdio>
 #include <dlfcn.h>
 
 VYX_VERSION_RECORD(2, 0, 0, 1,
@@ -33,17 +32,6 @@ QString moduleFolder() {
     return QString();
 }
 
-// The first answer a box of this style offers (IDOK, IDYES, IDABORT, IDRETRY).
-int firstButton(unsigned style) {
-    switch (style & 0xF) {
-    case vyx::MB_ABORTRETRYIGNORE: return vyx::IDABORT;
-    case vyx::MB_YESNOCANCEL:
-    case vyx::MB_YESNO: return vyx::IDYES;
-    case vyx::MB_RETRYCANCEL: return vyx::IDRETRY;
-    default: return vyx::IDOK;
-    }
-}
-
 // The driver's one application object. It is made on the first call of an export, once every
 // static object of the library exists (a load-time constructor function could run before the
 // library's own static objects are initialised), and it is destroyed before them when the
@@ -55,13 +43,7 @@ struct DriverInstance {
     DriverInstance() {
         // As in the program: with VYX_TEST_MESSAGE_BOXES=1 the driver's message boxes are printed
         // to standard error and answered with their first button, so a headless run never blocks.
-        if (qEnvironmentVariableIntValue("VYX_TEST_MESSAGE_BOXES") == 1) {
-            vyx::setMessageBoxHook([](const QString& text, const QString& caption, unsigned style) {
-                std::fprintf(stderr, "message box: %s: %s\n", qPrintable(caption), qPrintable(text));
-                std::fflush(stderr);
-                return firstButton(style);
-            });
-        }
+        vyx::installTestMessageBoxesFromEnvironment();
         app.setUi(&ui);
         app.InitInstance(moduleFolder());
     }

@@ -5,6 +5,8 @@
 #include <QMutex>
 #include <QPushButton>
 
+#include <cstdio>
+
 namespace vyx {
 
 namespace {
@@ -16,6 +18,23 @@ QString g_caption = QStringLiteral("IC7000VYX");
 void setMessageBoxHook(MessageBoxHook hook) {
     QMutexLocker l(&g_mutex);
     g_hook = std::move(hook);
+}
+
+bool installTestMessageBoxesFromEnvironment() {
+    if (qEnvironmentVariableIntValue("VYX_TEST_MESSAGE_BOXES") != 1) return false;
+    setMessageBoxHook([](const QString& text, const QString& caption, unsigned style) {
+        std::fprintf(stderr, "message box: %s: %s\n", qPrintable(caption), qPrintable(text));
+        std::fflush(stderr);
+        // The first answer a box of this style offers.
+        switch (style & 0xF) {
+        case MB_ABORTRETRYIGNORE: return IDABORT;
+        case MB_YESNOCANCEL:
+        case MB_YESNO: return IDYES;
+        case MB_RETRYCANCEL: return IDRETRY;
+        default: return IDOK;
+        }
+    });
+    return true;
 }
 
 void setDefaultMessageBoxCaption(const QString& caption) {

@@ -14,6 +14,12 @@ using MessageBoxHook = std::function<int(const QString& text, const QString& cap
 
 void setMessageBoxHook(MessageBoxHook hook);
 
+// With VYX_TEST_MESSAGE_BOXES=1 in the environment: every box is printed to standard error
+// ("message box: <caption>: <text>") and answered with the first button of its style, so a
+// test can run the built program (or a driver inside it) without anyone at the screen.
+// Returns whether the hook was installed.
+bool installTestMessageBoxesFromEnvironment();
+
 // Shows a modal box with the Windows style flags (buttons and icon) and returns IDOK, IDCANCEL,
 // IDYES, IDNO, ... . Without a parent the box belongs to the active window.
 int messageBox(const QString& text, const QString& caption = QString(), unsigned style = MB_OK,
