@@ -36,6 +36,7 @@
 #include <QSlider>
 #include <QTabWidget>
 #include <QThread>
+#include <QTimer>
 #include <QTimeZone>
 #include <QTimerEvent>
 #include <QVBoxLayout>
@@ -469,6 +470,12 @@ bool CIC7000VYXDlg::engineIdle() const {
 bool CIC7000VYXDlg::waitFor(int ms, const std::function<bool()>& done) {
     QElapsedTimer t;
     t.start();
+    // An event (an answer handed over by the engine or by a driver) ends the blocking step at
+    // once; what other threads change without an event is looked at again every millisecond.
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.setInterval(1);
+    tick.start();
     for (;;) {
         if (state.closing) return false;
         if (done && done()) return true;
@@ -476,8 +483,10 @@ bool CIC7000VYXDlg::waitFor(int ms, const std::function<bool()>& done) {
         if (left <= 0) return true;
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents(QEventLoop::AllEvents, int(std::min<qint64>(left, 5)));
+        if (state.closing) return false;
         if (done && done()) return true;
-        QThread::msleep(1);
+        if (ms - t.elapsed() <= 0) return true;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
 }
 
