@@ -206,6 +206,13 @@ public:
     void ddeSetFrequency(double hz) override;
     void ddeSetSMeter(const QString& text) override;
     void ddeSetRadioState(bool transmitting) override;
+    // The VFO in use, split and the second display's frequency, for the programs reading the
+    // rig state on the bus.
+    void ddeSetVfo(bool vfoA);
+    void ddeSetSplit(bool on);
+    void ddeSetAltFrequency(double hz);
+    // The value of one published item ("RadioVFO", "AltFreqDisplay", ...), empty without a server.
+    QString ddeItem(const QString& item) const;
     bool recorderFollowsSquelch() const override;
     vyx::MemoryPageSelection memoryPageSelection() const override;
     void recorderSquelch(bool open) override;

@@ -391,6 +391,24 @@ void CIC7000VYXDlg::ddeSetRadioState(bool transmitting) {
     if (companions_ && companions_->ddeServer) companions_->ddeServer->SetRadioState(transmitting);
 }
 
+void CIC7000VYXDlg::ddeSetVfo(bool vfoA) {
+    if (companions_ && companions_->ddeServer) companions_->ddeServer->SetVfo(vfoA);
+}
+
+void CIC7000VYXDlg::ddeSetSplit(bool on) {
+    if (companions_ && companions_->ddeServer) companions_->ddeServer->SetSplit(on);
+}
+
+void CIC7000VYXDlg::ddeSetAltFrequency(double hz) {
+    if (companions_ && companions_->ddeServer) companions_->ddeServer->SetAltFrequency(hz);
+}
+
+QString CIC7000VYXDlg::ddeItem(const QString& item) const {
+    if (!companions_ || !companions_->ddeServer) return QString();
+    const QString rig = companions_->ddeServer->itemValue(QString::fromLatin1(CMyServer::kRigTopic), item);
+    return rig.isEmpty() ? companions_->ddeServer->itemValue(QString::fromLatin1(CMyServer::kUiTopic), item) : rig;
+}
+
 bool CIC7000VYXDlg::recorderFollowsSquelch() const {
     return g_pAudioRecorder && g_pAudioRecorder->isChecked(CAudioRecorder::kRecSqlId);
 }

@@ -291,6 +291,10 @@ std::optional<QString> CFrontPanel::askDtcs(const QString& current) {
 
 bool CFrontPanel::transmitting() const { return dlg_.state.rigTransmitting != 0; }
 
+void CFrontPanel::publishVfo(bool vfoA) { dlg_.ddeSetVfo(vfoA); }
+void CFrontPanel::publishSplit(bool on) { dlg_.ddeSetSplit(on); }
+void CFrontPanel::publishAltFrequency(double hz) { dlg_.ddeSetAltFrequency(hz); }
+
 void CFrontPanel::step(int index, bool up) {
     if (index < 0 || index > 7) return;
     int hz = 1;

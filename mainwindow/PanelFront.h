@@ -69,6 +69,9 @@ public:
     std::optional<int> askVfo() override;
     std::optional<double> askTone(double current) override;
     std::optional<QString> askDtcs(const QString& current) override;
+    void publishVfo(bool vfoA) override;
+    void publishSplit(bool on) override;
+    void publishAltFrequency(double hz) override;
 
     // ---- vyx::KeyTarget: F2..F9 step the frequency ----
     bool transmitting() const override;

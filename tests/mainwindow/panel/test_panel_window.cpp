@@ -240,6 +240,9 @@ TEST(PanelWindow, VfoButtonsSplitAndTheSecondDisplay) {
     EXPECT_TRUE(p.notices.contains("75=2"));
     EXPECT_TRUE(p.text(1043).startsWith("VFO A:")) << p.text(1043).toStdString();
     EXPECT_TRUE(p.text(1043).endsWith("USB F2")) << p.text(1043).toStdString();
+    // Programs reading the rig state see the VFO in use and the other VFO's frequency.
+    EXPECT_EQ(p.dlg->ddeItem("RadioVFO"), "1");
+    EXPECT_EQ(p.dlg->ddeItem("AltFreqDisplay"), "14195,000");
 
     p.click(4);
     EXPECT_TRUE(inOrder(p.take(), {"07 A0 FD"}));
@@ -247,15 +250,18 @@ TEST(PanelWindow, VfoButtonsSplitAndTheSecondDisplay) {
     p.click(1040);
     EXPECT_TRUE(inOrder(p.take(), {"0F 01 FD", "07 00 FD", "07 01 FD"}));
     EXPECT_TRUE(p.checked(1040));
+    EXPECT_EQ(p.dlg->ddeItem("RadioSplit"), "1");
     p.click(1040);
     EXPECT_TRUE(inOrder(p.take(), {"0F 00 FD"}));
     EXPECT_FALSE(p.checked(1040));
+    EXPECT_EQ(p.dlg->ddeItem("RadioSplit"), "0");
 
     // Other windows select a VFO through the main window.
     ASSERT_TRUE(g_pMem && g_pMem->mainDialog);
     g_pMem->mainDialog->OnVfoA();
     EXPECT_TRUE(inOrder(p.take(), {"07 00 FD"}));
     EXPECT_TRUE(p.checked(1031));
+    EXPECT_EQ(p.dlg->ddeItem("RadioVFO"), "0");
 }
 
 TEST(PanelWindow, ModeFilterAgcAndWidthFromTheMenusAndButtons) {
