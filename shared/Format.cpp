@@ -56,13 +56,13 @@ struct Spec {
     bool widthStar = false;
     int precision = -1;   // -1: none
     bool precisionStar = false;
-    QChar conversion;     // 0 when the spec is not valid
+    QChar conversion;     // 0 when the directive is not valid
     int length = 0;       // characters consumed after the '%'
 };
 
 bool isConversion(QChar c) { return QStringLiteral("diouxXcsSeEfFgGaApn").contains(c); }
 
-// Parses the spec after a '%' at format[pos].
+// Parses the directive after a '%' at format[pos].
 Spec parseSpec(const QString& f, int pos) {
     Spec s;
     int i = pos;
@@ -109,12 +109,12 @@ QString pad(const QString& text, const Spec& s) {
 }
 
 QString cFormat(const Spec& s, const char* lengthAndConv, auto value) {
-    QByteArray spec = "%" + s.flags.toLatin1();
-    if (s.width >= 0) spec += QByteArray::number(s.width);
-    if (s.precision >= 0) spec += "." + QByteArray::number(s.precision);
-    spec += lengthAndConv;
+    QByteArray directive = "%" + s.flags.toLatin1();
+    if (s.width >= 0) directive += QByteArray::number(s.width);
+    if (s.precision >= 0) directive += "." + QByteArray::number(s.precision);
+    directive += lengthAndConv;
     char buf[kMaxWidth * 2 + 400];
-    std::snprintf(buf, sizeof buf, spec.constData(), value);
+    std::snprintf(buf, sizeof buf, directive.constData(), value);
     return QString::fromLatin1(buf);
 }
 
@@ -234,11 +234,11 @@ QString formatMessage(const QString& format, const QStringList& inserts) {
             if (j < format.size() && format[j] == '!') {
                 const int close = format.indexOf('!', j + 1);
                 if (close > j) {
-                    const QString spec = "%" + format.mid(j + 1, close - j - 1);
+                    const QString directive = "%" + format.mid(j + 1, close - j - 1);
                     bool isNumber = false;
                     const long long v = value.toLongLong(&isNumber);
-                    value = isNumber && !spec.endsWith('s') ? formatPrintf(spec, {FormatArg(v)})
-                                                            : formatPrintf(spec, {FormatArg(value)});
+                    value = isNumber && !directive.endsWith('s') ? formatPrintf(directive, {FormatArg(v)})
+                                                                 : formatPrintf(directive, {FormatArg(value)});
                     j = close + 1;
                 }
             }

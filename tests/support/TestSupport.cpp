@@ -7,6 +7,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QWidget>
 
 namespace vyxtest {
@@ -76,6 +78,28 @@ void screenshot(QWidget* w, const QString& name) {
     if (dir.isEmpty() || !w) return;
     QDir().mkpath(QString::fromLocal8Bit(dir));
     w->grab().save(QString::fromLocal8Bit(dir) + '/' + name + ".png");
+}
+
+ProgramRun runProgram(const TempProgramFolder& folder, const QString& configHome, int timeoutMs) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("XDG_CONFIG_HOME", configHome);
+    env.insert("VYX_TEST_CLOSE_MAIN", "1");
+    env.insert("VYX_TEST_MESSAGE_BOXES", "1");
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(QDir::tempPath());  // not the program folder: the program finds it itself
+    p.start(folder.file("IC7000VYX"), {});
+    ProgramRun r;
+    r.finished = p.waitForFinished(timeoutMs);
+    if (!r.finished) {
+        p.kill();
+        p.waitForFinished(3000);
+    }
+    r.exitCode = p.exitCode();
+    r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
+    r.err = QString::fromLocal8Bit(p.readAllStandardError());
+    return r;
 }
 
 }  // namespace vyxtest

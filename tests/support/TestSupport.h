@@ -35,6 +35,17 @@ public:
     int answer;
 };
 
+// The built program started from `folder` as a user starts it (offscreen, its profile under
+// `configHome`): it closes its main window as soon as it is shown and prints its message boxes,
+// answering each with its first button. The run is killed after `timeoutMs`.
+struct ProgramRun {
+    bool finished = false;
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+ProgramRun runProgram(const TempProgramFolder& folder, const QString& configHome, int timeoutMs = 60000);
+
 // When VYX_SCREENSHOT_DIR is set, renders the widget to <dir>/<name>.png.
 void screenshot(class QWidget* w, const QString& name);
 

@@ -15,35 +15,6 @@
 
 namespace {
 
-struct ProgramRun {
-    bool finished = false;
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-ProgramRun runProgram(const vyxtest::TempProgramFolder& folder, const QTemporaryDir& config) {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("XDG_CONFIG_HOME", config.path());
-    env.insert("VYX_TEST_CLOSE_MAIN", "1");
-    env.insert("VYX_TEST_MESSAGE_BOXES", "1");
-    p.setProcessEnvironment(env);
-    p.setWorkingDirectory(QDir::tempPath());
-    p.start(folder.file("IC7000VYX"), {});
-    ProgramRun r;
-    r.finished = p.waitForFinished(30000);
-    if (!r.finished) {
-        p.kill();
-        p.waitForFinished(3000);
-    }
-    r.exitCode = p.exitCode();
-    r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
-    r.err = QString::fromLocal8Bit(p.readAllStandardError());
-    return r;
-}
-
 // The settings every run shares: English, the radio at 70h, the recorder off (its question
 // would open the audio settings), the debug log in the program folder.
 QByteArray settings(const vyxtest::TempProgramFolder& folder, const QByteArray& moreSetup, const QByteArray& moreSections = {}) {
@@ -76,7 +47,7 @@ TEST(LinkEndToEnd, DummyDriverLinksWithoutMeasuring) {
     QTemporaryDir config;
     ASSERT_TRUE(QFile::exists(folder.file("Drivers/VyxDummy.dll")));
     folder.write("IC7000VYX.ini", settings(folder, "Driver=VyxDummy.dll - Dummy driver\r\n"));
-    const ProgramRun r = runProgram(folder, config);
+    const vyxtest::ProgramRun r = vyxtest::runProgram(folder, config.path(), 30000);
     ASSERT_TRUE(r.finished) << r.err.toStdString();
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains("main window shown")) << r.out.toStdString() << r.err.toStdString();
@@ -102,7 +73,7 @@ TEST_P(LinkEndToEndSerial, SerialEngineOnThePtyToolMeasuresTheLink) {
     ASSERT_TRUE(radio.path.startsWith("/dev/")) << radio.path.toStdString();
     folder.write("IC7000VYX.ini", settings(folder, "Porta=5\r\nBaud=19200\r\nPortaModo=" + QByteArray::number(GetParam()) + "\r\n",
                                            "[SerialDevices]\r\nCOM5=" + radio.path.toLocal8Bit() + "\r\n"));
-    const ProgramRun r = runProgram(folder, config);
+    const vyxtest::ProgramRun r = vyxtest::runProgram(folder, config.path(), 30000);
     ASSERT_TRUE(r.finished) << r.err.toStdString();
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains("main window shown")) << r.out.toStdString() << r.err.toStdString();
