@@ -1,8 +1,16 @@
 #!/usr/bin/env bash
 # build.sh <build-dir> [cmake options...]: configure (once) and build with Ninja.
 # VYX_BUILD_JOBS sets the number of parallel jobs (default: every core).
+# Compiles go through ccache when it is there; CCACHE_BASEDIR makes paths relative to the
+# checkout, so another clone of the same tree on this machine hits the same cache.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 dir="$1"; shift
-cmake -S "$root" -B "$dir" -G Ninja "$@"
+launcher=()
+if command -v ccache >/dev/null; then
+  export CCACHE_BASEDIR="$root"
+  export CCACHE_NOHASHDIR=1
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+cmake -S "$root" -B "$dir" -G Ninja "${launcher[@]}" "$@"
 cmake --build "$dir" -j"${VYX_BUILD_JOBS:-$(nproc)}"
