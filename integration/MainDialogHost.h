@@ -13,6 +13,8 @@ class CIni;
 
 namespace vyx {
 
+struct BandEntry;
+
 class MainDialogHost {
 public:
     virtual ~MainDialogHost() = default;
@@ -75,6 +77,16 @@ public:
     virtual void setDriverSetupDone(bool) {}
     // Frees the bound rig driver library.
     virtual void FreeRigDriver() {}
+
+    // The live band table's row 0..12 (160 m .. 70 cm, then General); the limits dialog edits
+    // its limit fields.
+    virtual BandEntry& bandRow(int row) = 0;
+    // Takes the window off line before a dialog runs a rig driver's own setup: polling and the
+    // command engine stop, a running driver is stopped (DrvStop) and no longer used, and the
+    // main display shows "OFF LINE". Nothing is unloaded.
+    virtual void GoOffline() = 0;
+    // Runs the language selection; true when a language was chosen (not cancelled).
+    virtual bool RunLanguageDialog() = 0;
 
     // ---- recording through the rig driver ------------------------------------------------------
     // The driver records at the remote station (driverMode and a DrvInit result of 10 or more).

@@ -857,6 +857,18 @@ void CIC7000VYXDlg::RunSetup() {
     EnablePolling(true);
 }
 
+void CIC7000VYXDlg::GoOffline() {
+    UnkeyTransmitter();
+    EnablePolling(false);
+    if (commandThread.IsRunning()) commandThread.Stop(true);
+    // Stops the engine first and a driver that carries the link (DrvStop): nothing calls into
+    // the driver afterwards, and driverMode is cleared; the library stays bound.
+    link_->ClosePorts();
+    state.offline = 1;
+    link_->SetOffline(true);
+    ShowOfflineText();
+}
+
 void CIC7000VYXDlg::SaveSettings() {
     if (bandPanel_) bandPanel_->SaveSettings();
     if (QTabWidget* tabs = tabCtrl())

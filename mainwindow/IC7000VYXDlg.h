@@ -108,6 +108,9 @@ public:
     void OnExit();
     void ShutDown(int ignored = 0);
     void RunSetup();
+    // Off line before a dialog runs a rig driver's own setup: the transmitter unkeyed, polling
+    // and the command engine stopped, the ports closed and a running driver stopped, "OFF LINE".
+    void GoOffline();
     void OnTimer(int id);
     void RunHelperProgram(bool update);
     void RunStartupPrograms();

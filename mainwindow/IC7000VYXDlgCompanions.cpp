@@ -3,6 +3,7 @@
 // link-failure dialogs.
 #include "mainwindow/IC7000VYXDlg.h"
 
+#include "app/DlgLng.h"
 #include "app/NoPort.h"
 #include "app/RigDriver.h"
 #include "audio/AudioRecorder.h"
@@ -10,6 +11,7 @@
 #include "integration/MainDialogHost.h"
 #include "integration/MyServer.h"
 #include "integration/PlugIn.h"
+#include "mainwindow/PanelBandsWindow.h"
 #include "mainwindow/PanelFront.h"
 #include "mainwindow/TonePicker.h"
 #include "memories/DlgMem.h"
@@ -28,6 +30,8 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QTabWidget>
+
+#include <algorithm>
 
 using namespace vyx;
 
@@ -74,9 +78,20 @@ public:
     }
     void setDriverSetupDone(bool done) override { d_.driverSetupDone = done ? 1 : 0; }
     void FreeRigDriver() override { vyx::FreeRigDriver(); }
+    BandEntry& bandRow(int row) override {
+        BandTable& table = d_.bandPanel() ? d_.bandPanel()->bandTable : spareBands_;
+        return table.rows[std::size_t(std::clamp(row, 0, kBandRows - 1))];
+    }
+    void GoOffline() override { d_.GoOffline(); }
+    bool RunLanguageDialog() override {
+        CDlgLng dialog(&d_);
+        return dialog.DoModal() == IDOK;
+    }
 
 private:
     CIC7000VYXDlg& d_;
+    // The band table while the window has no band panel (a build or test without it).
+    BandTable spareBands_;
 };
 
 // What the memory bank editors see of the main window and of the memory page.

@@ -2,6 +2,7 @@
 // A main window for the companion tests: records what the companions send and call, keeps its
 // settings in a real INI file of a temporary program folder.
 #include "integration/MainDialogHost.h"
+#include "mainwindow/PanelBands.h"
 #include "shared/Ini.h"
 
 #include <QByteArray>
@@ -60,6 +61,17 @@ public:
     void setDriverSetupDone(bool on) override { driverSetupDone = on; }
     void FreeRigDriver() override { calls << QStringLiteral("FreeRigDriver"); }
     bool driverMode() const override { return driver; }
+    vyx::BandEntry& bandRow(int row) override { return bands[std::size_t(row)]; }
+    void GoOffline() override {
+        calls << QStringLiteral("GoOffline");
+        driver = false;
+    }
+    bool RunLanguageDialog() override {
+        calls << QStringLiteral("RunLanguageDialog");
+        return languageChosen;
+    }
+    double freqLowerLimit() const override { return lowerLimit; }
+    double freqUpperLimit() const override { return upperLimit; }
     bool driverHasAudio() const override { return driverAudio; }
     bool driverRecording() const override { return remoteRecording; }
     bool DrvSupportRecording() override { return supportRecording; }
@@ -88,6 +100,10 @@ public:
     bool supportMainRecording = false;
     bool drvRecordingResult = true;
     QList<int> audioPauses;
+    std::array<vyx::BandEntry, vyx::kBandRows> bands{};
+    bool languageChosen = true;
+    double lowerLimit = 30000.0;
+    double upperLimit = 470000000.0;
     double mainHz = 0;
     int dataBytes = 3;  // how many parameter bytes a recorded command keeps
 
