@@ -30,6 +30,7 @@
 
 class CIni;
 namespace vyx {
+class MainDialogHost;
 class MemoryHost;
 }
 class CLanguage;
@@ -135,6 +136,9 @@ public:
     CBandPanel* bandPanel() const { return bandPanel_; }
     // What the memory bank editors see of the window; null before the companions exist.
     vyx::MemoryHost* memoryBankHost() const;
+    // What the companion windows and dialogs (setup, limits, ...) see of the window; null before
+    // the companions exist.
+    vyx::MainDialogHost* companionHost() const;
     // The second display shows the transmit frequency of the duplex setting.
     void ShowTxFrequency();
 

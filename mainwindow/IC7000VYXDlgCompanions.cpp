@@ -175,6 +175,8 @@ struct CIC7000VYXDlg::Companions {
 
 vyx::MemoryHost* CIC7000VYXDlg::memoryBankHost() const { return companions_ ? &companions_->bankHost : nullptr; }
 
+vyx::MainDialogHost* CIC7000VYXDlg::companionHost() const { return companions_ ? &companions_->host : nullptr; }
+
 void CIC7000VYXDlg::CreateCompanionObjects() {
     companions_ = new Companions(*this);
     g_pScan = new CScan;
