@@ -1,6 +1,7 @@
 // The setup dialogs working on the real main window, linked to the simulated transceiver in
 // process: the band-edge request and the re-read after Save reach the radio, and Driver Setup
 // takes the window off line before the driver's own setup runs.
+#include "app/DlgLng.h"
 #include "app/IC7000VYXApp.h"
 #include "controls/NumEdit.h"
 #include "integration/MainDialogHost.h"
@@ -10,6 +11,7 @@
 #include "setup/IC7000VYXSetup.h"
 #include "setup/Limiti.h"
 #include "shared/Ini.h"
+#include "shared/Registry.h"
 #include "simulator/SimulatedRig.h"
 #include "tests/mainwindow/window/SimLink.h"
 #include "tests/setup/SetupFixture.h"
@@ -153,4 +155,47 @@ TEST(SetupOnTheWindow, DriverSetupTakesTheWindowOffLineFirst) {
     EXPECT_TRUE(w.link->events.contains("close ports"));
     EXPECT_EQ(w.dlg->GetDlgItemText(1000), "OFF LINE");
     EXPECT_EQ(w.dlg->driverSetupDone, 1);
+}
+
+TEST(SetupOnTheWindow, ALanguageChosenThenCancelStillEndsTheProgram) {
+    Window w;
+    ASSERT_TRUE(QFile::copy(vyxtest::builtProgramFolder() + "/English.lng", w.folder.file("English.lng")));
+    ASSERT_TRUE(w.dlg->StartWindow());
+    w.dlg->setupDialogHook = {};  // the real setup dialog
+    bool setupSeen = false, languageSeen = false;
+    vyxtest::onModal<CIC7000VYXSetup>(
+        [&](CIC7000VYXSetup* setup) {
+            vyxtest::onModal<CDlgLng>([](CDlgLng* language) { language->OnCommand(1004, 0); }, &languageSeen);
+            setup->OnCommand(1215, 0);
+            setup->OnCommand(2, 0);
+        },
+        &setupSeen);
+    w.dlg->RunSetup();
+    EXPECT_TRUE(setupSeen);
+    EXPECT_TRUE(languageSeen);
+    EXPECT_EQ(theApp.ini.GetString("Setup", "Language"), "English.lng");
+    QStringList texts;
+    for (const auto& b : w.boxes.boxes) texts << b.text;
+    EXPECT_TRUE(texts.contains(
+        "For enable the new configuration, the program will automatically be close, please restart."))
+        << texts.join(" / ").toStdString();
+    EXPECT_TRUE(w.dlg->state.shuttingDown);
+}
+
+TEST(SetupOnTheWindow, AfterRestoreDefaultTheNextStartAsksForTheLanguageAndResetsTheFonts) {
+    Window w;
+    ASSERT_TRUE(QFile::copy(vyxtest::builtProgramFolder() + "/English.lng", w.folder.file("English.lng")));
+    theApp.ini.WriteString("Setup", "Language", "English.lng");
+    writeProfileString("CurrentSet", "FontMain", "Courier");
+    bool asked = false;
+    vyxtest::onModal<CDlgLng>([](CDlgLng* language) { language->OnCommand(1000, 0); }, &asked);
+    EXPECT_TRUE(theApp.LoadLanguage());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(asked);
+
+    ASSERT_TRUE(RestoreSetupDefaults(theApp.ini));
+    theApp.ResetPositions();
+    EXPECT_TRUE(profileString("CurrentSet", "FontMain").isEmpty());
+    EXPECT_FALSE(theApp.LoadLanguage());  // the language dialog, aborted here
+    EXPECT_TRUE(asked);
 }
