@@ -18,6 +18,7 @@
 #include "shared/Ini.h"
 #include "shared/Language.h"
 #include "shared/PumpWait.h"
+#include "shared/UtcClock.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -136,6 +137,16 @@ CIC7000VYXDlg::CIC7000VYXDlg(QWidget* parent)
     state.startingUp = 1;
     state.currentVfo = kVfoUnknown;
     state.bandTrackingOn = 1;
+    class WindowUtcClock : public vyx::UtcClock {
+    public:
+        explicit WindowUtcClock(CIC7000VYXDlg& d) : d_(d) {}
+        QDateTime utcNow() const override { return vyx::UtcFromLocal(d_.clock(), d_.utcOffsetHours); }
+
+    private:
+        CIC7000VYXDlg& d_;
+    };
+    utcClock_ = std::make_unique<WindowUtcClock>(*this);
+    vyx::setProgramUtcClock(utcClock_.get());
     CreateCompanionObjects();
     if (linkFactory_) link_ = linkFactory_(*this);
     if (!link_) link_ = makeConnectionLink(*this, ini(), commandThread, logFile, this, this);
@@ -147,6 +158,7 @@ CIC7000VYXDlg::~CIC7000VYXDlg() {
     commandThread.ClearQueues();
     commandThread.Stop(true);
     DeleteCompanionObjects();
+    if (&vyx::programUtcClock() == utcClock_.get()) vyx::setProgramUtcClock(nullptr);
 }
 
 CIni& CIC7000VYXDlg::ini() const { return theApp.ini; }
@@ -685,11 +697,7 @@ void CIC7000VYXDlg::OnTimer(int id) {
                 QStringLiteral("%1 --> %2  -  %3")
                     .arg(localTimeLabel, now.toString(QStringLiteral("HH:mm")),
                          locale.toString(now.date(), QLocale::ShortFormat)));
-        QDateTime utc;
-        if (utcOffsetHours == 127)
-            utc = now.toUTC();
-        else
-            utc = now.addSecs(qint64(utcOffsetHours) * 3600);
+        const QDateTime utc = vyx::programUtcClock().utcNow();
         const bool validUtc = utc.isValid() && utc.date().isValid();
         const QString utcClock = validUtc ? utc.toString(QStringLiteral("HH:mm")) : QString();
         if (validUtc)

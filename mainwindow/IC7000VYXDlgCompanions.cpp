@@ -251,6 +251,7 @@ void CIC7000VYXDlg::CreateCompanionWindows() {
     page(g_pUtility, CUtility::kTemplateId);
     g_pSkeds->mainDialog = host;
     g_pSkeds->filePath = dataFolder + QStringLiteral("Skeds.Dat");
+    g_pSkeds->recorder = g_pAudioRecorder;
     page(g_pSkeds, 227);
     g_pAudioRecorder->mainDialog = host;
     g_pAudioRecorder->SetDialogFont(otherFontFace, otherFontSize);

@@ -30,7 +30,7 @@ public:
     }
     void Resync() override { ++resyncs; }
     void NotifyListeners(int code, int value) override { notified.append({code, value}); }
-    bool PumpWait(int) override { ++pumpWaits; return true; }
+    bool PumpWait(int) override { ++pumpWaits; return pumpResult; }
     CIni& ini() override { return ini_; }
     QString dataFolder() const override { return folder_; }
     QStringList modeNames() const override {
@@ -75,6 +75,7 @@ public:
     QStringList calls;
     int resyncs = 0;
     int pumpWaits = 0;
+    bool pumpResult = true;  // false: the program is closing
     int vfo = 249;
     bool vfoButtons[2] = {false, false};
     bool splitButton = false;
