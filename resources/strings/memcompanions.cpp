@@ -11,6 +11,8 @@ const StringEntry kStringsMemcompanions[] = {
     {111, "Add a description of the split"},
     {112, "Delete the selected Split?"},
     {126, "A split with these values already exist, Replace ?"},
+    {1008, "Select operating mode"},
+    {1009, "IF filter selection"},
     {1016, "Activate the Split with the indicated values"},
     {1029, "Reset all fields to enter a new split"},
     {1030, "Cancel the selected split"},
