@@ -3,6 +3,7 @@
 // link-failure dialogs.
 #include "mainwindow/IC7000VYXDlg.h"
 
+#include "app/Conversions.h"
 #include "app/NoPort.h"
 #include "app/RigDriver.h"
 #include "audio/AudioRecorder.h"
@@ -74,6 +75,52 @@ public:
     }
     void setDriverSetupDone(bool done) override { d_.driverSetupDone = done ? 1 : 0; }
     void FreeRigDriver() override { vyx::FreeRigDriver(); }
+
+    // The front panel as quick sets and split presets use it.
+    bool vfoButtonChecked(int vfo) const override { return panelButtonChecked(vfo == 0 ? 1031 : 1032); }
+    void setSplitButtonChecked(bool on) override { d_.setChecked(RigWindow::Main, 1040, on); }
+    void copyMainToSecondDisplay() override {
+        d_.state.subFrequency = d_.state.mainFrequency();
+        d_.setValue(RigWindow::Main, 1045, d_.state.subFrequency);
+    }
+    bool MainFrequencyToBcd(std::uint8_t* bcd) override {
+        const double hz = d_.state.mainFrequency();
+        if (hz < d_.state.freqLowerLimit || hz > d_.state.freqUpperLimit) return false;
+        return vyx::FrequencyToBcd(int(hz), bcd, d_.state.freqLowerLimit, d_.state.freqUpperLimit) != 0;
+    }
+    bool panelButtonChecked(int id) const override {
+        CFrontPanel* panel = d_.frontPanel();
+        return panel && panel->checked(id);
+    }
+    int panelSliderPosition(int id) const override {
+        CFrontPanel* panel = d_.frontPanel();
+        return panel ? panel->sliderPosition(id) : 0;
+    }
+    double mainFrequency() const override { return d_.state.mainFrequency(); }
+    int modeCode() const override { return d_.state.modeCode; }
+    int filterNumber() const override { return d_.state.filterNumber; }
+    void setFilterNumber(int filter) override { d_.state.filterNumber = filter; }
+    void SetMode(std::uint8_t code) override {
+        if (CFrontPanel* panel = d_.frontPanel()) panel->SetMode(code);
+    }
+    void SetFilter(int filter) override {
+        if (CFrontPanel* panel = d_.frontPanel()) panel->SetFilter(filter);
+    }
+    void OnFrequencyEntered() override {
+        if (CFrontPanel* panel = d_.frontPanel()) panel->OnFrequencyEntered();
+    }
+    void ReadAll() override { d_.ReadAll(); }
+    bool AskVfoInUse() override {
+        CFrontPanel* panel = d_.frontPanel();
+        return panel && panel->AskVfoInUse();
+    }
+    void setOtherVfoModeAndFilter(const QString& modeText, int filter) override {
+        d_.state.otherVfoFilter = filter;
+        if (CFrontPanel* panel = d_.frontPanel()) {
+            panel->logic().otherVfoModeText = modeText;
+            panel->logic().UpdateSubDisplayLabel();
+        }
+    }
 
 private:
     CIC7000VYXDlg& d_;
@@ -265,6 +312,7 @@ void CIC7000VYXDlg::CreateCompanionWindows() {
     g_pQuickSet->filePath = dataFolder + QStringLiteral("QuickSet.dat");
     g_pQuickSet->SetDialogFont(otherFontFace, otherFontSize);
     g_pQuickSet->Create(CQuickSet::kTemplateId, nullptr);
+    g_pQuickSet->LoadButtons();
     g_pQuickSet->hide();
 }
 

@@ -5,6 +5,7 @@
 #include "shared/Ini.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -69,6 +70,26 @@ public:
         return drvRecordingResult;
     }
     void DrvAudioPause(int pause) override { audioPauses.append(pause); }
+    bool panelButtonChecked(int id) const override { return checkedButtons.contains(id); }
+    int panelSliderPosition(int id) const override { return sliders.value(id, 0); }
+    double mainFrequency() const override { return mainHz; }
+    int modeCode() const override { return mode; }
+    int filterNumber() const override { return filter; }
+    void setFilterNumber(int f) override { filter = f; }
+    void SetMode(std::uint8_t code) override { calls << QStringLiteral("SetMode %1").arg(code); mode = code; }
+    void SetFilter(int f) override { calls << QStringLiteral("SetFilter %1").arg(f); }
+    void OnFrequencyEntered() override { calls << QStringLiteral("OnFrequencyEntered %1").arg(qint64(mainHz)); }
+    void ReadAll() override { calls << QStringLiteral("ReadAll"); }
+    bool AskVfoInUse() override {
+        calls << QStringLiteral("AskVfoInUse");
+        if (vfo == 249 && askedVfo >= 0) vfo = askedVfo;
+        return vfo != 249;
+    }
+    void setOtherVfoModeAndFilter(const QString& modeText, int f) override {
+        otherVfoMode = modeText;
+        otherVfoFilter = f;
+    }
+    void copyMainToSecondDisplay() override { subHz = mainHz; }
 
     QList<SentCommand> sent;
     QList<QPair<int, int>> notified;
@@ -90,6 +111,14 @@ public:
     bool drvRecordingResult = true;
     QList<int> audioPauses;
     double mainHz = 0;
+    double subHz = 0;
+    QList<int> checkedButtons;
+    QHash<int, int> sliders;
+    int mode = 0xFF;
+    int filter = 0;
+    int askedVfo = -1;  // what the user answers when asked for the VFO in use; -1 cancels
+    QString otherVfoMode;
+    int otherVfoFilter = -1;
     int dataBytes = 3;  // how many parameter bytes a recorded command keeps
 
 private:

@@ -32,6 +32,18 @@ public:
     bool rigTransmitting() const override { return transmitting; }
     double freqLowerLimit() const override { return 30000.0; }
     double freqUpperLimit() const override { return 199999999.0; }
+    bool panelButtonChecked(int) const override { return false; }
+    int panelSliderPosition(int) const override { return 0; }
+    double mainFrequency() const override { return 0; }
+    int modeCode() const override { return 0xFF; }
+    int filterNumber() const override { return 0; }
+    void setFilterNumber(int) override {}
+    void SetMode(std::uint8_t) override {}
+    void SetFilter(int) override {}
+    void OnFrequencyEntered() override {}
+    void ReadAll() override {}
+    bool AskVfoInUse() override { return false; }
+    void setOtherVfoModeAndFilter(const QString&, int) override {}
     bool transmitting = false;
 
 private:
