@@ -12,6 +12,7 @@
 #include "controls/NumEdit.h"
 #include "controls/ProgressDlg.h"
 #include "controls/Sliders.h"
+#include "controls/SmallDialogs.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ProgramFolder.h"
 #include "platform/WinTypes.h"
@@ -52,27 +53,9 @@ namespace {
 constexpr int kMainTimerId = 1;
 
 // The controls of the main window that are the program's own classes.
-void registerMainWindowControls() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    registerControlFactory(QStringLiteral("CMyBtnST"), [](QWidget* p, const DialogItem& item) {
-        auto* b = new CMyBtnST(p);
-        b->setText(QString::fromLatin1(item.text ? item.text : ""));
-        b->setEnabled(!(item.style & DS_DISABLED));
-        return b;
-    });
-    registerControlFactory(QStringLiteral("CNumEdit"), [](QWidget* p, const DialogItem&) { return new CNumEdit(p); });
-    registerControlFactory(QStringLiteral("CGCColorEdit"),
-                           [](QWidget* p, const DialogItem&) { return new CGCColorEdit(p); });
-    registerControlFactory(QStringLiteral("CMySliderControl"), [](QWidget* p, const DialogItem&) {
-        auto* s = new CMySliderControl(Qt::Horizontal, p);
-        s->setRange(0, 100);
-        return s;
-    });
-    registerControlFactory(QStringLiteral("CZipSliderCtl"),
-                           [](QWidget* p, const DialogItem&) { return new CZipSliderCtl(p); });
-}
+// The factories are process-wide, so the main window and every other dialog build a control
+// kind alike: one registration serves them all.
+void registerMainWindowControls() { vyx::registerProgramControls(); }
 
 // Program profile values (the registry of the original program).
 int profileInt(const QString& section, const QString& key, int def) {

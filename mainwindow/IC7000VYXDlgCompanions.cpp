@@ -78,6 +78,7 @@ public:
 
     // The front panel as quick sets and split presets use it.
     bool vfoButtonChecked(int vfo) const override { return panelButtonChecked(vfo == 0 ? 1031 : 1032); }
+    void setVfoButtonChecked(int vfo, bool on) override { d_.setChecked(RigWindow::Main, vfo == 0 ? 1031 : 1032, on); }
     void setSplitButtonChecked(bool on) override { d_.setChecked(RigWindow::Main, 1040, on); }
     void copyMainToSecondDisplay() override {
         d_.state.subFrequency = d_.state.mainFrequency();
