@@ -32,6 +32,7 @@ class CIni;
 namespace vyx {
 class MainDialogHost;
 class MemoryHost;
+class UtcClock;
 }
 class CLanguage;
 class CProgressDlg;
@@ -156,7 +157,8 @@ public:
     // The setup dialog and the link-failure dialog (NoPortChoice), when a test answers them.
     std::function<void()> setupDialogHook;
     std::function<int(int port, bool withSetup)> noPortHook;
-    // The clock of the one-second timer.
+    // The clock of the one-second timer (local time). The program's UTC now follows it with
+    // [Setup] UTCOffset, for the timer, the skeds page and its dialogs alike.
     std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
     // How programs are started (the update check, the start-up programs).
     vyx::ProcessStarter processStarter = vyx::startDetachedProcess;
@@ -259,6 +261,8 @@ protected:
     int HelpContextId() const override { return 102; }
 
 private:
+    // The program's UTC now while this window lives: its clock with its UTC offset.
+    std::unique_ptr<vyx::UtcClock> utcClock_;
     void trace(const QString& step) const {
         if (traceStep) traceStep(step);
     }

@@ -3,6 +3,7 @@
 // link-failure dialogs.
 #include "mainwindow/IC7000VYXDlg.h"
 
+#include "app/Conversions.h"
 #include "app/DlgLng.h"
 #include "app/NoPort.h"
 #include "app/RigDriver.h"
@@ -86,6 +87,53 @@ public:
     bool RunLanguageDialog() override {
         CDlgLng dialog(&d_);
         return dialog.DoModal() == IDOK;
+    }
+
+    // The front panel as quick sets and split presets use it.
+    bool vfoButtonChecked(int vfo) const override { return panelButtonChecked(vfo == 0 ? 1031 : 1032); }
+    void setVfoButtonChecked(int vfo, bool on) override { d_.setChecked(RigWindow::Main, vfo == 0 ? 1031 : 1032, on); }
+    void setSplitButtonChecked(bool on) override { d_.setChecked(RigWindow::Main, 1040, on); }
+    void copyMainToSecondDisplay() override {
+        d_.state.subFrequency = d_.state.mainFrequency();
+        d_.setValue(RigWindow::Main, 1045, d_.state.subFrequency);
+    }
+    bool MainFrequencyToBcd(std::uint8_t* bcd) override {
+        const double hz = d_.state.mainFrequency();
+        if (hz < d_.state.freqLowerLimit || hz > d_.state.freqUpperLimit) return false;
+        return vyx::FrequencyToBcd(int(hz), bcd, d_.state.freqLowerLimit, d_.state.freqUpperLimit) != 0;
+    }
+    bool panelButtonChecked(int id) const override {
+        CFrontPanel* panel = d_.frontPanel();
+        return panel && panel->checked(id);
+    }
+    int panelSliderPosition(int id) const override {
+        CFrontPanel* panel = d_.frontPanel();
+        return panel ? panel->sliderPosition(id) : 0;
+    }
+    double mainFrequency() const override { return d_.state.mainFrequency(); }
+    int modeCode() const override { return d_.state.modeCode; }
+    int filterNumber() const override { return d_.state.filterNumber; }
+    void setFilterNumber(int filter) override { d_.state.filterNumber = filter; }
+    void SetMode(std::uint8_t code) override {
+        if (CFrontPanel* panel = d_.frontPanel()) panel->SetMode(code);
+    }
+    void SetFilter(int filter) override {
+        if (CFrontPanel* panel = d_.frontPanel()) panel->SetFilter(filter);
+    }
+    void OnFrequencyEntered() override {
+        if (CFrontPanel* panel = d_.frontPanel()) panel->OnFrequencyEntered();
+    }
+    void ReadAll() override { d_.ReadAll(); }
+    bool AskVfoInUse() override {
+        CFrontPanel* panel = d_.frontPanel();
+        return panel && panel->AskVfoInUse();
+    }
+    void setOtherVfoModeAndFilter(const QString& modeText, int filter) override {
+        d_.state.otherVfoFilter = filter;
+        if (CFrontPanel* panel = d_.frontPanel()) {
+            panel->logic().otherVfoModeText = modeText;
+            panel->logic().UpdateSubDisplayLabel();
+        }
     }
 
 private:
@@ -268,6 +316,7 @@ void CIC7000VYXDlg::CreateCompanionWindows() {
     page(g_pUtility, CUtility::kTemplateId);
     g_pSkeds->mainDialog = host;
     g_pSkeds->filePath = dataFolder + QStringLiteral("Skeds.Dat");
+    g_pSkeds->recorder = g_pAudioRecorder;
     page(g_pSkeds, 227);
     g_pAudioRecorder->mainDialog = host;
     g_pAudioRecorder->SetDialogFont(otherFontFace, otherFontSize);
@@ -281,6 +330,7 @@ void CIC7000VYXDlg::CreateCompanionWindows() {
     g_pQuickSet->filePath = dataFolder + QStringLiteral("QuickSet.dat");
     g_pQuickSet->SetDialogFont(otherFontFace, otherFontSize);
     g_pQuickSet->Create(CQuickSet::kTemplateId, nullptr);
+    g_pQuickSet->LoadButtons();
     g_pQuickSet->hide();
 }
 

@@ -37,6 +37,18 @@ public:
     vyx::BandEntry& bandRow(int row) override { return bands[std::size_t(row)]; }
     void GoOffline() override { offline = true; }
     bool RunLanguageDialog() override { return false; }
+    bool panelButtonChecked(int) const override { return false; }
+    int panelSliderPosition(int) const override { return 0; }
+    double mainFrequency() const override { return 0; }
+    int modeCode() const override { return 0xFF; }
+    int filterNumber() const override { return 0; }
+    void setFilterNumber(int) override {}
+    void SetMode(std::uint8_t) override {}
+    void SetFilter(int) override {}
+    void OnFrequencyEntered() override {}
+    void ReadAll() override {}
+    bool AskVfoInUse() override { return false; }
+    void setOtherVfoModeAndFilter(const QString&, int) override {}
     bool transmitting = false;
     bool offline = false;
     std::array<vyx::BandEntry, vyx::kBandRows> bands{};
