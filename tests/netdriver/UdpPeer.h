@@ -59,13 +59,18 @@ public:
     std::uint32_t address() const { return address_; }
 
     // The next datagram on the RTP (or RTCP) port; empty after `timeoutMs`.
-    QByteArray receive(bool rtcp, int timeoutMs) {
+    // `from` gets the sender's address (host byte order).
+    QByteArray receive(bool rtcp, int timeoutMs, std::uint32_t* from = nullptr) {
         const int fd = rtcp ? rtcp_ : rtp_;
         pollfd p{fd, POLLIN, 0};
         if (::poll(&p, 1, timeoutMs) != 1)
             return {};
         QByteArray b(65536, '\0');
-        const ssize_t n = ::recv(fd, b.data(), std::size_t(b.size()), 0);
+        sockaddr_in a{};
+        socklen_t len = sizeof a;
+        const ssize_t n = ::recvfrom(fd, b.data(), std::size_t(b.size()), 0, reinterpret_cast<sockaddr*>(&a), &len);
+        if (from)
+            *from = ntohl(a.sin_addr.s_addr);
         return n > 0 ? b.left(n) : QByteArray();
     }
     // The next RTCP compound packet that holds a packet of `type`, within `timeoutMs`.
