@@ -5,7 +5,7 @@
 namespace vyxsim {
 
 int ToneDevices::openCapture(int, int rate, int periodSamples, vyx::net::CaptureSink sink, QString*) {
-    close();
+    stopCapture();
     {
         std::lock_guard l(sinkMutex_);
         sink_ = std::move(sink);
@@ -60,7 +60,7 @@ void ToneDevices::play(const std::int16_t* samples, std::size_t count) {
         received_.erase(received_.begin(), received_.begin() + std::ptrdiff_t(received_.size() - limit));
 }
 
-void ToneDevices::close() {
+void ToneDevices::stopCapture() {
     {
         std::lock_guard l(stopMutex_);
         stop_ = true;
@@ -68,10 +68,12 @@ void ToneDevices::close() {
     stopCv_.notify_all();
     if (thread_.joinable())
         thread_.join();
-    {
-        std::lock_guard l(sinkMutex_);
-        sink_ = nullptr;
-    }
+    std::lock_guard l(sinkMutex_);
+    sink_ = nullptr;
+}
+
+void ToneDevices::close() {
+    stopCapture();
     std::lock_guard l(playMutex_);
     playing_ = false;
 }

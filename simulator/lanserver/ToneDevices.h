@@ -35,6 +35,7 @@ public:
 
 private:
     void run(int rate, int periodSamples);
+    void stopCapture();
 
     std::atomic<double> frequency_{1000.0};
     std::atomic<double> amplitude_{8000.0};
