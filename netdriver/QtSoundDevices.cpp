@@ -143,7 +143,10 @@ int QtSoundDevices::openPlayback(int device, int rate, int bufferSamples, QStrin
         {
             std::lock_guard l(ringMutex_);
             ring_.clear();
-            ringLimit_ = std::size_t(format.sampleRate());  // a second at most waits
+            // What waits beyond the device's own buffer is latency: keep two playback
+            // intervals and a frame at most, dropping the oldest, so a slow start of the
+            // device never leaves a lasting delay behind.
+            ringLimit_ = std::size_t(2 * samples + format.sampleRate() / 50);
             playing_ = true;
         }
         feedTimer_ = new QTimer(worker_);

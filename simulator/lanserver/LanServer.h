@@ -61,6 +61,10 @@ public:
     // can take the client's packets on sockets of its own.
     void setServeAudio(bool on);
     void setToneFrequency(double hz) { tone_.setToneFrequency(hz); }
+    // Amplitude of the tone (default 8000; 0 sends silence). A change restarts toneOnsetTime().
+    void setToneAmplitude(double amplitude) { tone_.setToneAmplitude(amplitude); }
+    // When the first packet with the tone in it went out (the epoch before).
+    std::chrono::steady_clock::time_point toneOnsetTime() const { return tone_.toneOnsetTime(); }
     // Sends LAN_CONNECTED right after an accepted login (default on).
     void setReportConnected(bool on);
     // Answers every login with this payload (an empty one too) instead of "1" or "0"; a

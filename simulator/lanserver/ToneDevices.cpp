@@ -32,14 +32,31 @@ void ToneDevices::run(int rate, int periodSamples) {
             block[std::size_t(i)] = std::int16_t(a * std::sin(w * double(n)));
         {
             std::lock_guard l(sinkMutex_);
-            if (sink_)
+            if (sink_) {
+                if (a != 0) {
+                    std::lock_guard o(onsetMutex_);
+                    if (onset_ == std::chrono::steady_clock::time_point{})
+                        onset_ = std::chrono::steady_clock::now();
+                }
                 sink_(block.data(), block.size());
+            }
         }
         next += step;
         std::unique_lock l(stopMutex_);
         if (stopCv_.wait_until(l, next, [this] { return stop_; }))
             return;
     }
+}
+
+void ToneDevices::setToneAmplitude(double amplitude) {
+    amplitude_ = amplitude;
+    std::lock_guard o(onsetMutex_);
+    onset_ = {};
+}
+
+std::chrono::steady_clock::time_point ToneDevices::toneOnsetTime() const {
+    std::lock_guard o(onsetMutex_);
+    return onset_;
 }
 
 int ToneDevices::openPlayback(int, int rate, int, QString*) {

@@ -19,7 +19,9 @@ public:
     ~ToneDevices() override { close(); }
 
     void setToneFrequency(double hz) { frequency_ = hz; }
-    void setToneAmplitude(double amplitude) { amplitude_ = amplitude; }
+    void setToneAmplitude(double amplitude);
+    // When the first block with a non-silent tone went to the session (the epoch before).
+    std::chrono::steady_clock::time_point toneOnsetTime() const;
 
     QStringList inputNames() override { return {QStringLiteral("Tone")}; }
     QStringList outputNames() override { return {QStringLiteral("Recorder")}; }
@@ -40,6 +42,8 @@ private:
     std::atomic<double> frequency_{1000.0};
     std::atomic<double> amplitude_{8000.0};
     std::atomic<int> playRate_{0};
+    mutable std::mutex onsetMutex_;
+    std::chrono::steady_clock::time_point onset_{};
     std::mutex sinkMutex_;
     vyx::net::CaptureSink sink_;
     std::thread thread_;
