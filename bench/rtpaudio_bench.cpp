@@ -223,17 +223,15 @@ void pulseFigures(bool verbose) {
     driver.setValue(QStringLiteral("Audio/AudioInput"), pulse.micDescription);
     driver.setValue(QStringLiteral("Audio/AudioOutput"), pulse.outDescription);
     driver.sync();
+    // The monitor's recording stream takes a moment to reach its low latency: let it settle
+    // before the first measurement.
     pulse.startRecording(16000);
+    pump(3000);
     for (int multiplier : {1, 5}) {
-        // The first run after the sinks were loaded pays for PulseAudio settling its new
-        // streams; it is shown on its own.
         std::vector<double> runs;
-        double cold = -1;
-        for (int i = 0; i < 6; ++i) {
+        for (int i = 0; i < 5; ++i) {
             const double ms = endToEnd(multiplier, pulse, dir.path());
-            if (i == 0)
-                cold = ms;
-            else if (ms >= 0)
+            if (ms >= 0)
                 runs.push_back(ms);
             if (verbose)
                 std::printf("   run %d/%d #%d: %.1f ms\n", multiplier, multiplier, i + 1, ms);
@@ -242,9 +240,9 @@ void pulseFigures(bool verbose) {
             std::printf("   multipliers %d/%d: no tone heard\n", multiplier, multiplier);
             continue;
         }
-        std::printf("   multipliers %d/%d: median %.1f ms of %zu runs (x goal %.2f), best %.1f, worst %.1f; first run %.1f ms\n",
-                    multiplier, multiplier, median(runs), runs.size(), median(runs) / 200.0,
-                    *std::min_element(runs.begin(), runs.end()), *std::max_element(runs.begin(), runs.end()), cold);
+        std::printf("   multipliers %d/%d: median %.1f ms of %zu runs (x goal %.2f), best %.1f, worst %.1f\n", multiplier,
+                    multiplier, median(runs), runs.size(), median(runs) / 200.0, *std::min_element(runs.begin(), runs.end()),
+                    *std::max_element(runs.begin(), runs.end()));
     }
 }
 
