@@ -36,21 +36,31 @@ bool chooseFormat(const QAudioDevice& device, int rate, QAudioFormat* format) {
 }
 }  // namespace
 
-QtSoundDevices::QtSoundDevices() {
-    thread_.setObjectName(QStringLiteral("VYXClient2 sound"));
-    worker_ = new QObject;
-    worker_->moveToThread(&thread_);
-    QObject::connect(&thread_, &QThread::finished, worker_, &QObject::deleteLater);
-    thread_.start();
-}
+QtSoundDevices::QtSoundDevices() { thread_.setObjectName(QStringLiteral("VYXClient2 sound")); }
 
 QtSoundDevices::~QtSoundDevices() {
-    close();
+    if (!worker_)
+        return;  // never used: no thread was started
+    // Without the application object (a library unloaded at the very end) nothing can be
+    // handed to the thread any more; its event loop still ends on quit().
+    if (QCoreApplication::instance())
+        close();
     thread_.quit();
     thread_.wait();
 }
 
 void QtSoundDevices::onThread(const std::function<void()>& call) {
+    {
+        std::lock_guard l(threadMutex_);
+        if (!worker_) {
+            // The devices' thread starts with the first use, so a driver that never carries
+            // audio has none.
+            worker_ = new QObject;
+            worker_->moveToThread(&thread_);
+            QObject::connect(&thread_, &QThread::finished, worker_, &QObject::deleteLater);
+            thread_.start();
+        }
+    }
     if (QThread::currentThread() == &thread_)
         call();
     else
@@ -167,7 +177,8 @@ void QtSoundDevices::play(const std::int16_t* samples, std::size_t count) {
         if (ring_.size() > ringLimit_)
             ring_.erase(ring_.begin(), ring_.begin() + std::ptrdiff_t(ring_.size() - ringLimit_));
     }
-    // Hand the samples over at once rather than at the next tick.
+    // Hand the samples over at once rather than at the next tick (the thread runs: playing_
+    // is set only after a device was opened on it).
     QMetaObject::invokeMethod(worker_, [this] { feedSink(); }, Qt::QueuedConnection);
 }
 
@@ -191,6 +202,11 @@ void QtSoundDevices::close() {
         std::lock_guard l(ringMutex_);
         playing_ = false;
         ring_.clear();
+    }
+    {
+        std::lock_guard l(threadMutex_);
+        if (!worker_)
+            return;
     }
     onThread([this] {
         if (feedTimer_) {

@@ -33,6 +33,7 @@ private:
     void feedSink();
 
     QThread thread_;
+    std::mutex threadMutex_;  // the start of the thread
     QObject* worker_ = nullptr;
     QAudioSource* source_ = nullptr;
     QIODevice* sourceIo_ = nullptr;
