@@ -351,6 +351,7 @@ void CVYXClient2App::OnSocketEvent(unsigned event) {
 }
 
 bool CVYXClient2App::StartAudio(const QString& server) {
+    audioRunning_ = true;  // tried: the stop ends whatever the start set up
     {
         std::lock_guard l(stateMutex_);
         audioErrorText_.clear();
@@ -409,7 +410,6 @@ void CVYXClient2App::handleFrame(const LanFrameSlot& frame) {
         }
         if (block.enable() == 0)
             break;
-        audioRunning_ = true;
         if (!StartAudio(server_))
             showMessage(language_.FormatText(driverString(IDS_ERROR_AUDIO), audioErrorCode(), audioErrorText()),
                         MB_ICONSTOP);

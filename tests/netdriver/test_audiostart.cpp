@@ -213,6 +213,20 @@ TEST_F(DriverAudio, DisabledBlockThenEnabledBlockStartsTowardsTheLanPeer) {
     EXPECT_EQ(app->audioErrorCode(), 0);
 }
 
+TEST_F(DriverAudio, AudioGoesToTheLanPeerWhateverTheServerTextResolvesTo) {
+    Block off = block();
+    off.enable = 0;
+    login(off);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->audioParams().portBase() == off.port; }, 2000));
+    // Another address than the one the LAN link reached: the audio still goes to the link's peer.
+    ASSERT_TRUE(app->StartAudio("127.0.0.9")) << app->audioErrorCode() << app->audioErrorText().toStdString();
+    std::uint32_t from = 0;
+    EXPECT_FALSE(nextPacket(8000, &from).isEmpty());
+    EXPECT_EQ(from, loopback(1));
+    app->Stop();
+    EXPECT_FALSE(peer.receiveRtcpWith(RtcpBYE, 1000).isEmpty()) << "the goodbye goes there too";
+}
+
 TEST_F(DriverAudio, BlockFieldsChooseCodecRateAndPayloadTypes) {
     struct Case {
         int encoding, band;
