@@ -4,7 +4,8 @@
 //                 [--audio-encoding E [--audio-band B] [--audio-port P] [--tone HZ]]
 // With --audio-encoding the server answers the driver's audio request with a block that enables
 // audio (RTP at port P, default 5004), sends a tone (default 1000 Hz) and prints
-// "audio received <samples> at <rate>" every second while it receives the driver's audio.
+// "audio received <samples> at <rate>" when the driver's audio first arrives and then for every
+// further second of it.
 // With --log every frame from the client is printed on standard output as
 //   "frame <type> <payload in hex>", and "client connected" / "client gone" as clients come and go.
 // Lines on standard input control the server: "drop" closes the client's connection (a server
@@ -109,13 +110,17 @@ int main(int argc, char** argv) {
         }
     }).detach();
     QTimer audioReport;
-    QObject::connect(&audioReport, &QTimer::timeout, [&server] {
-        if (server.audioRunning())
-            printLine("audio received " + QByteArray::number(qulonglong(server.receivedAudio().size())) + " at " +
+    std::size_t reported = 0;
+    QObject::connect(&audioReport, &QTimer::timeout, [&server, &reported] {
+        const std::size_t now = server.audioRunning() ? server.receivedAudio().size() : 0;
+        if (now != reported && (reported == 0 || now >= reported + std::size_t(server.receivedAudioRate())))
+            printLine("audio received " + QByteArray::number(qulonglong(now)) + " at " +
                       QByteArray::number(server.receivedAudioRate()));
+        if (now == 0 || now >= reported + std::size_t(server.receivedAudioRate()))
+            reported = now;
     });
     if (p.isSet("audio-encoding"))
-        audioReport.start(1000);
+        audioReport.start(50);
     const int rc = app.exec();
     server.setFrameObserver({});
     server.stop();
