@@ -52,8 +52,11 @@ bool RtpAudioSession::start(const AudioSessionConfig& config, int* code, QString
         closeSockets();
         return false;
     };
-    if (running_.load() || rtpFd_ >= 0)
-        return fail(1, QString());
+    if (running_.load() || rtpFd_ >= 0) {  // one session at a time; the running one stays
+        *code = 1;
+        text->clear();
+        return false;
+    }
     config_ = config;
     spec_ = codecSpecFor(config.encoding, config.speexBand, config.speexIncomingPt, config.speexOutgoingPt);
 

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <thread>
 
 using namespace vyx::net;
@@ -225,6 +226,32 @@ TEST_F(DriverAudio, AudioGoesToTheLanPeerWhateverTheServerTextResolvesTo) {
     EXPECT_EQ(from, loopback(1));
     app->Stop();
     EXPECT_FALSE(peer.receiveRtcpWith(RtcpBYE, 1000).isEmpty()) << "the goodbye goes there too";
+}
+
+TEST_F(DriverAudio, LanServerSendsItsToneAndKeepsWhatItReceives) {
+    std::optional<vyxtest::UdpPeer> pair{std::in_place};
+    Block b = block();
+    b.port = pair->port();
+    b.encoding = 1;
+    pair.reset();  // the server's and the driver's now
+    server.setServeAudio(true);
+    server.setToneFrequency(1000);
+    login(b);
+    ASSERT_TRUE(waitAudioStarted());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.audioRunning(); }, 3000));
+    // The server's tone, played by the driver.
+    ASSERT_TRUE(devices.waitPlayed(8000, 5000));
+    const auto played = devices.played();
+    EXPECT_GT(vyxtest::toneShare(std::vector<std::int16_t>(played.end() - 4000, played.end()), 8000, 1000), 0.9);
+    // The driver's microphone, decoded by the server.
+    for (int f = 0; f < 50; ++f)
+        devices.feed(vyxtest::tone(8000, 700, 160, 8000, f * 160));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.receivedAudio().size() >= 7000; }, 3000));
+    const auto received = server.receivedAudio();
+    EXPECT_EQ(server.receivedAudioRate(), 8000);
+    EXPECT_GT(vyxtest::toneShare(std::vector<std::int16_t>(received.end() - 4000, received.end()), 8000, 700), 0.9);
+    app->Stop();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !server.audioRunning(); }, 3000)) << "the server's session ends with the client";
 }
 
 TEST_F(DriverAudio, BlockFieldsChooseCodecRateAndPayloadTypes) {

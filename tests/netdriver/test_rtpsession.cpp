@@ -334,6 +334,11 @@ TEST_F(SessionTest, StartErrorsLeaveNothingOpen) {
     QString text;
     EXPECT_FALSE(second.start(config(EncUlaw), &code, &text));
     EXPECT_EQ(code, 1);
+    // Nor can a second start of the running session, which goes on as it was.
+    EXPECT_FALSE(session.start(config(EncAlaw), &code, &text));
+    EXPECT_TRUE(session.running());
+    devices.feed(std::vector<std::int16_t>(160, 0));
+    EXPECT_EQ(parse(peer.receive(false, 2000)).header.payloadType, PtUlaw);
     AudioSessionConfig big = config(EncL16);
     big.maxPacketSize = 1776;
     session.teardown();
