@@ -66,7 +66,7 @@ std::int16_t AlawToLinear(std::uint8_t code) {
     return std::int16_t((a & 0x80) ? t : -t);
 }
 
-// ---- specs ----------------------------------------------------------------------------------
+// ---- what each encoding uses ------------------------------------------------------------
 
 CodecSpec codecSpecFor(int encoding, int speexBand, std::uint8_t speexIncomingPt, std::uint8_t speexOutgoingPt) {
     CodecSpec s;
