@@ -31,6 +31,7 @@
 class CIni;
 namespace vyx {
 class MemoryHost;
+class MemorySyncRadio;
 }
 class CLanguage;
 class CProgressDlg;
@@ -132,6 +133,8 @@ public:
     CBandPanel* bandPanel() const { return bandPanel_; }
     // What the memory bank editors see of the window; null before the companions exist.
     vyx::MemoryHost* memoryBankHost() const;
+    // What the memory synchronisation uses of the window (sender and 1A 00 reply slot).
+    vyx::MemorySyncRadio* memorySyncRadio() const;
     // The second display shows the transmit frequency of the duplex setting.
     void ShowTxFrequency();
 

@@ -299,7 +299,8 @@ BankLoadStatus CDlgMem::LoadBankFile(const QString& path) {
     setCursor(row, col);
     if (grid_) grid_->setFocus();
     LoadRowIntoFields();
-    MirrorToMainWindow();
+    // A hidden editor (reloaded after a synchronisation) does not drive the radio.
+    if (isVisible()) MirrorToMainWindow();
     return content.status;
 }
 
