@@ -77,6 +77,9 @@ public:
     void OnVfoB() override {
         if (CFrontPanel* panel = d_.frontPanel()) panel->OnVfoB();
     }
+    void SaveBankEditor(int bank) override {
+        if (bank >= 1 && bank <= 5 && g_pDlgMem[bank - 1]) g_pDlgMem[bank - 1]->SaveBank();
+    }
     void setDriverSetupDone(bool done) override { d_.driverSetupDone = done ? 1 : 0; }
     void FreeRigDriver() override { vyx::FreeRigDriver(); }
 
@@ -320,6 +323,7 @@ void CIC7000VYXDlg::CreateCompanionWindows() {
         }
     }
     g_pMem->mainDialog = host;
+    g_pMem->memoryHost = &companions_->bankHost;
     page(g_pMem, 146);
     g_pScan->mainDialog = host;
     g_pScan->logFilePath = dataFolder + QStringLiteral("ScanLog.dat");

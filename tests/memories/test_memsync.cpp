@@ -1,6 +1,7 @@
 // The memory synchronisation of the main window against the simulated transceiver in process:
 // the dialog driven by its controls, the frames the radio receives, the bank files afterwards.
 #include "memories/DlgMem.h"
+#include "memories/MemPage.h"
 #include "memories/SyncDialog.h"
 
 #include "SyncWindow.h"
@@ -322,4 +323,37 @@ TEST(MemorySync, ClosingStopsAtOnceWithWholeFiles) {
     EXPECT_EQ(w.folder.read("MemB.Dat"), bankB);
     for (const QString& f : w.wire()) EXPECT_FALSE(f.startsWith("1A 00 02")) << f.toStdString();
     w.dlg->state.closing = 0;
+}
+
+TEST(MemorySync, MemoryPageSynchronizesEveryBankAndOffLineIsRefused) {
+    SyncWindow w;
+    ASSERT_TRUE(w.start());
+    ASSERT_NE(g_pMem, nullptr);
+    w.sim.setMemory(5, 99, radioBlock(5, 99, 50100000, "SIXM"));
+    vyxtest::whenModal([](QWidget* d) {
+        for (int b = 0; b < 5; ++b) EXPECT_TRUE(d->findChild<QAbstractButton*>(QString::number(1210 + b))->isChecked());
+        d->findChild<QAbstractButton*>("1057")->click();
+    });
+    w.sim.clearReceived();
+    g_pMem->DlgItem<QAbstractButton>(CMem::kSynchronizeId)->click();
+    for (int b = 1; b <= 5; ++b) EXPECT_EQ(w.readBank(b).status, BankLoadStatus::Loaded) << b;
+    EXPECT_EQ(w.readBank(5).records.at(99)[ColDescription], "SIXM");
+    EXPECT_EQ(w.readBank(5).records.at(99)[ColRxFreq], "50.100.000");
+    EXPECT_EQ(w.wire().filter("1A 00 ").size(), 5 * 99);
+
+    // Off line: a message, no dialog, nothing sent.
+    w.dlg->state.offline = 1;
+    w.sim.clearReceived();
+    w.boxes.boxes.clear();
+    bool dialogShown = false;
+    vyxtest::whenModal([&dialogShown](QWidget* d) {
+        dialogShown = true;
+        d->findChild<QAbstractButton*>("2")->click();
+    }, 300);
+    g_pMem->DlgItem<QAbstractButton>(CMem::kSynchronizeId)->click();  // a dialog would be closed within the click
+    EXPECT_FALSE(dialogShown);
+    EXPECT_TRUE(w.wire().isEmpty());
+    ASSERT_EQ(w.boxes.boxes.size(), 1);
+    EXPECT_TRUE(w.boxes.boxes[0].text.contains("off line"));
+    w.dlg->state.offline = 0;
 }
