@@ -107,6 +107,12 @@ public:
     void OnSaveToFile();
     void OnLoadFromFile();
     void OnMemoryMode();
+    // Export (1143) and Import (1144): the bank as a CSV file, through the options dialog.
+    void OnExport();
+    void OnImport();
+    // Reads an ARRL TravelPlus repeater list into the bank (after the import's confirmation).
+    void ImportTravelPlus(const QString& path, QChar fieldSeparator, QChar decimalSeparator, const QString& section,
+                          bool useSequence);
 
     QString settingsSection() const { return QStringLiteral("Memorie") + bankLetter; }
     int bankNumber() const;
@@ -140,6 +146,9 @@ private:
     QList<vyx::MemoryEntry> emptyRows() const;
     bool keepRefusedFile();
     QString ownFilePath() const;
+    QString lastCsvPath() const;
+    // The rows after an import: into the grid, saved, and written into the radio.
+    void finishImport(const QList<vyx::MemoryEntry>& rows, int skipped);
     void applyRestoreRect();
 
     CMyGridCtrl* grid_ = nullptr;
