@@ -118,6 +118,16 @@ public:
         std::copy(slot.begin(), slot.end(), reply.begin());
         return true;
     }
+    void SetExchangeWait(int ms) override {
+        if (!d_.commandThread.IsRunning()) return;
+        if (ms > 0) {
+            d_.commandThread.SetTiming(ms, d_.state.idlePeriodMs);
+            d_.commandThread.SetMaxTransmissions(1);
+        } else {
+            d_.commandThread.SetTiming(d_.state.replyWaitMs, d_.state.idlePeriodMs);
+            d_.commandThread.SetMaxTransmissions(CGestCommand::kDefaultMaxTransmissions);
+        }
+    }
     int replyWaitMs() const override { return d_.state.replyWaitMs; }
     bool closing() const override { return d_.state.closing != 0; }
     bool offline() const override { return d_.state.offline != 0 || !d_.link() || !d_.link()->HasLink(); }

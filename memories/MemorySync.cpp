@@ -190,6 +190,9 @@ BankSyncResult syncBank(MemorySyncRadio& radio, SyncProgress& progress, int bank
     const bool wasPolling = radio.pollingEnabled();
     progress.begin(bank);
     radio.EnablePolling(false);
+    // One bound per memory in all, whatever happens during the wait.
+    const int bound = kReplyWaitRounds * std::max(1, radio.replyWaitMs());
+    radio.SetExchangeWait(bound);
 
     bool cancelSeen = false;
     auto stopWait = [&] {
@@ -209,8 +212,6 @@ BankSyncResult syncBank(MemorySyncRadio& radio, SyncProgress& progress, int bank
                 break;
             }
         }
-        // One bound per memory in all, whatever happens during the wait.
-        const int bound = kReplyWaitRounds * std::max(1, radio.replyWaitMs());
         QElapsedTimer clock;
         clock.start();
         MemoryContent7000 reply{};
@@ -283,6 +284,7 @@ BankSyncResult syncBank(MemorySyncRadio& radio, SyncProgress& progress, int bank
         result.error = error;
     }
     progress.end();
+    radio.SetExchangeWait(0);
     radio.EnablePolling(wasPolling);
     return result;
 }

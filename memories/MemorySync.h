@@ -65,6 +65,11 @@ public:
     // `reply` (byte 28 FF for an empty memory).
     virtual bool WaitMemoryReply(int bank, int number, int timeoutMs, const std::function<bool()>& stop,
                                  MemoryContent7000& reply) = 0;
+    // A memory's read and write take the bus several times as long as the frequency read that
+    // set the link's reply wait: while `ms` > 0 the command engine waits up to `ms` for each
+    // answer and sends no frame twice (a retransmitted read or write costs the bus as much
+    // again); 0 gives the link its own timing back.
+    virtual void SetExchangeWait(int ms) = 0;
     virtual int replyWaitMs() const = 0;
     virtual bool closing() const = 0;
     virtual bool offline() const = 0;
