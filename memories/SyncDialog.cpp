@@ -34,6 +34,7 @@ public:
         auto* layout = new QVBoxLayout(window_);
         bar_ = new QProgressBar(window_);
         bar_->setRange(1, kMemoriesPerBank);
+        bar_->setFormat(QStringLiteral("%v / %m"));
         label_ = new QLabel(window_);
         auto* cancel = new QPushButton(memoryText(1319, "Cancel"), window_);
         cancel->setObjectName(QStringLiteral("2"));

@@ -119,6 +119,7 @@ TEST(MemorySync, DecisionTableOnTheWireAndInTheFile) {
             EXPECT_FALSE(f.startsWith("1A 00 02") || f.startsWith("08 A0 02")) << f.toStdString();
         }
         EXPECT_EQ(reads, 99) << run.name;
+        EXPECT_EQ(w.dlg->ini().GetInt("CurrentSet", "SeEsisteMem", -1), run.settings.choice) << run.name;
         EXPECT_EQ(after.records.size(), 99u);
     }
     // What a write put into the radio is the file's memory.
@@ -356,4 +357,53 @@ TEST(MemorySync, MemoryPageSynchronizesEveryBankAndOffLineIsRefused) {
     ASSERT_EQ(w.boxes.boxes.size(), 1);
     EXPECT_TRUE(w.boxes.boxes[0].text.contains("off line"));
     w.dlg->state.offline = 0;
+}
+
+TEST(MemorySync, DialogChoicesByMode) {
+    vyxtest::TempProgramFolder folder(false);
+    CIni ini(folder.file("IC7000VYX.ini"));
+    ini.WriteInt("CurrentSet", "SeEsisteMem", 1);
+    struct Case {
+        MemoryHost::SyncMode mode;
+        int bank;
+        bool bankChoice;
+        int choice;
+        bool choiceEnabled, onRadio, onRadioEnabled, inDbEnabled;
+    };
+    const Case cases[] = {
+        {MemoryHost::SyncMode::Normal, 0, true, 1, true, false, true, true},
+        {MemoryHost::SyncMode::AfterImport, 3, false, 2, false, true, true, false},
+        {MemoryHost::SyncMode::Remap, 3, false, 2, false, true, false, false},
+    };
+    for (const Case& c : cases) {
+        CSincronizzaMem d(nullptr, &ini);
+        d.SetBank(c.bank, c.bankChoice);
+        d.mode = c.mode;
+        vyxtest::whenModal([&c](QWidget* w) {
+            auto box = [w](int id) { return w->findChild<QAbstractButton*>(QString::number(id)); };
+            auto* choice = w->findChild<QComboBox*>("1291");
+            EXPECT_EQ(choice->currentIndex(), c.choice);
+            EXPECT_EQ(choice->isEnabled(), c.choiceEnabled);
+            EXPECT_EQ(choice->itemText(1), "Overwrite Database");
+            EXPECT_EQ(choice->itemText(2), "Overwrite RTX");
+            for (int b = 1; b <= 5; ++b) {
+                EXPECT_EQ(box(1209 + b)->isChecked(), c.bank == 0 || c.bank == b) << b;
+                EXPECT_EQ(box(1209 + b)->isEnabled(), c.bankChoice) << b;
+            }
+            EXPECT_EQ(box(1314)->isChecked(), c.onRadio);
+            EXPECT_EQ(box(1314)->isEnabled(), c.onRadioEnabled);
+            EXPECT_FALSE(box(1315)->isChecked());
+            EXPECT_EQ(box(1315)->isEnabled(), c.inDbEnabled);
+            if (c.mode == MemoryHost::SyncMode::Normal) {
+                // At most one blank rule is on.
+                box(1314)->click();
+                box(1315)->click();
+                EXPECT_FALSE(box(1314)->isChecked());
+                box(1314)->click();
+                EXPECT_FALSE(box(1315)->isChecked());
+            }
+            w->findChild<QAbstractButton*>("2")->click();
+        });
+        EXPECT_EQ(d.DoModal(), IDCANCEL);
+    }
 }
