@@ -407,3 +407,24 @@ TEST(MemorySync, DialogChoicesByMode) {
         EXPECT_EQ(d.DoModal(), IDCANCEL);
     }
 }
+
+TEST(MemorySync, TheAnswerMustBeForTheBankAndMemoryAsked) {
+    SyncWindow w;
+    ASSERT_TRUE(w.start());
+    w.dlg->EnablePolling(false);
+    w.sim.setFault(vyxsim::Fault::Silence, -1, [](const QByteArray& f) {
+        return f.size() == 10 && f.mid(4, 5) == QByteArray::fromHex("1a00010005");
+    });
+    MemorySyncRadio* radio = w.dlg->memorySyncRadio();
+    ASSERT_NE(radio, nullptr);
+    radio->RequestMemory(1, 5);
+    ASSERT_TRUE(w.sim.waitForFrames(1, 2000));
+    // Memory 5 of bank B comes by: not the one asked for.
+    w.sim.sendRaw(QByteArray::fromHex("FEFEE0701A00") + radioBlock(2, 5, 145500000, "OTHER") + QByteArray(1, char(0xFD)));
+    MemoryContent7000 reply{};
+    EXPECT_FALSE(radio->WaitMemoryReply(1, 5, 400, {}, reply));
+    w.sim.sendRaw(QByteArray::fromHex("FEFEE0701A00") + radioBlock(1, 5, 145500000, "MINE") + QByteArray(1, char(0xFD)));
+    ASSERT_TRUE(radio->WaitMemoryReply(1, 5, 3000, {}, reply));
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(&reply[38]), 4), "MINE");
+    w.sim.clearFault();
+}
