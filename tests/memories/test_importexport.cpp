@@ -78,6 +78,13 @@ TEST(ImportExport, ExportWritesTheBankInDisplayOrder) {
     EXPECT_EQ(b.ini.GetString("ImportExport", "Decimali"), ".");
     ASSERT_FALSE(boxes.boxes.isEmpty());
     EXPECT_EQ(boxes.boxes.last().text, "Memories exported in " + csvPath);
+
+    // A file that cannot be made: message 181, nothing else written.
+    const QString badPath = b.folder.file("no-such-folder/bank.csv");
+    onNextModal([&](QWidget* w) { fillOptions(w, badPath, ";", ","); });
+    click(ed, 1143);
+    EXPECT_TRUE(boxes.boxes.last().text.startsWith("Error in export file : ")) << boxes.boxes.last().text.toStdString();
+    EXPECT_FALSE(QFile::exists(badPath));
 }
 
 TEST(ImportExport, OptionsAreChecked) {
