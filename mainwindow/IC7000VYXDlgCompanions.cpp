@@ -202,7 +202,7 @@ public:
         dialog.mode = mode;
         const int result = dialog.DoModal();
         for (int b : dialog.synchronisedBanks)
-            if (g_pDlgMem[b - 1]) g_pDlgMem[b - 1]->LoadBank();
+            if (CDlgMem* editor = g_pDlgMem[b - 1]) editor->ReloadBank(editor->isVisible());
         return result == IDOK;
     }
     MemorySyncRadio& syncRadio() { return syncRadio_; }

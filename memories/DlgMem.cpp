@@ -303,9 +303,14 @@ BankLoadStatus CDlgMem::LoadBankFile(const QString& path) {
     setCursor(row, col);
     if (grid_) grid_->setFocus();
     LoadRowIntoFields();
-    // A hidden editor (reloaded after a synchronisation) does not drive the radio.
-    if (isVisible()) MirrorToMainWindow();
+    if (mirrorOnLoad_) MirrorToMainWindow();
     return content.status;
+}
+
+void CDlgMem::ReloadBank(bool driveRadio) {
+    mirrorOnLoad_ = driveRadio;
+    LoadBankFile(QString());
+    mirrorOnLoad_ = true;
 }
 
 bool CDlgMem::keepRefusedFile() {

@@ -51,6 +51,9 @@ public:
     // a bank file leaves the grid as it was when the user named it.
     vyx::BankLoadStatus LoadBankFile(const QString& path);
     void LoadBank() { LoadBankFile(QString()); }
+    // Loads the bank's own file again; without driveRadio the main window and the radio are
+    // not made to follow it (a hidden editor after a synchronisation).
+    void ReloadBank(bool driveRadio);
     // Writes the bank (empty path: the bank's own file); false after message 113.
     virtual bool SaveBankFile(const QString& path);
     bool SaveBank() { return SaveBankFile(QString()); }
@@ -156,6 +159,7 @@ private:
     QSize previousClient_;
     QString editText_;
     bool bankFileRefused_ = false;
+    bool mirrorOnLoad_ = true;
     QList<vyx::MemoryEntry> loadedRows_;
     int settingCursor_ = 0;
     QRect restoreRect_;  // a stored place waiting for the first show

@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QPushButton>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -216,10 +217,14 @@ TEST(MemorySync, CopiedMemoriesReachTheHiddenEditorAndPollingComesBackAsItWas) {
     ASSERT_NE(g_pDlgMem[0], nullptr);
     ASSERT_FALSE(g_pDlgMem[0]->isVisible());
     w.sim.setMemory(1, 12, radioBlock(1, 12, 433500000, "UHF12"));
+    // In memory mode a hidden editor that is reloaded does not select its memory on the radio.
+    w.dlg->memoryBankHost()->setMemoryModePressed(true);
     for (bool pollingBefore : {true, false}) {
         w.dlg->EnablePolling(pollingBefore);
+        w.sim.clearReceived();
         ASSERT_TRUE(runSync(w, 1, RunSettings{}));
         EXPECT_EQ(w.dlg->PollingEnabled(), pollingBefore);
+        EXPECT_TRUE(w.wire().filter(QRegularExpression("^08 ")).isEmpty()) << w.wire().join(" / ").toStdString();
         // The hidden editor shows the synchronised bank, so it cannot write its old grid back.
         EXPECT_EQ(g_pDlgMem[0]->rowEntry(g_pDlgMem[0]->FindRow(12))[ColDescription], "UHF12");
     }
