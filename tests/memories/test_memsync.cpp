@@ -182,6 +182,16 @@ TEST(MemorySync, BankFiles) {
     ASSERT_TRUE(w.start());
     w.sim.setMemory(1, 7, radioBlock(1, 7, 145500000, "SEVEN"));
     w.sim.setMemory(2, 7, radioBlock(2, 7, 145500000, "SEVEN"));
+    // Without a rule, a missing bank file is made from the radio: every stored memory and
+    // blank entries for the rest.
+    QFile::remove(w.bankPath(1));
+    ASSERT_TRUE(runSync(w, 1, RunSettings{}));
+    const BankFileContent made = w.readBank(1);
+    ASSERT_EQ(made.status, BankLoadStatus::Loaded);
+    EXPECT_EQ(made.records.size(), 99u);
+    EXPECT_EQ(made.records.at(7)[ColDescription], "SEVEN");
+    EXPECT_EQ(made.records.at(8)[ColRxFreq], "");
+    EXPECT_FALSE(w.sim.memory(1, 7).isEmpty());
     // Bank A has no file: it is made from the radio. Bank B's file is not a bank file: it is
     // left byte for byte and nothing is sent for it.
     QFile::remove(w.bankPath(1));
