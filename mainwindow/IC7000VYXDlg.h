@@ -34,7 +34,8 @@ class MemoryHost;
 }
 class CLanguage;
 class CProgressDlg;
-class QProgressBar;
+class CPeakMeterCtrl;
+class CToolTipLoc;
 class QTabWidget;
 class CIC7000VYXDlg;
 
@@ -301,7 +302,8 @@ private:
     vyx::Poller poller_;
     CFrontPanel* frontPanel_ = nullptr;
     CBandPanel* bandPanel_ = nullptr;
-    QList<QProgressBar*> meters_;
+    QList<CPeakMeterCtrl*> meters_;
+    std::unique_ptr<CToolTipLoc> toolTip_;
     CProgressDlg* progress_ = nullptr;
     int qtTimer_ = 0;
     bool exitEnabled_ = true;
