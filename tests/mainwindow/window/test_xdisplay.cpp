@@ -3,6 +3,9 @@
 // Pictures are grabbed from the root window, so only what really reached the screen counts.
 #include "app/IC7000VYXApp.h"
 #include "controls/ButtonST.h"
+#include "controls/ColourScheme.h"
+#include "controls/PeakMeter.h"
+#include "mainwindow/MainLook.h"
 #include "mainwindow/IC7000VYXDlg.h"
 #include "platform/MessageBoxService.h"
 #include "shared/Ini.h"
@@ -19,14 +22,19 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QScreen>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
 #include <QToolTip>
+#include <QWheelEvent>
 #include <QWindow>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace vyx;
 using vyxtest::SimLink;
@@ -74,6 +82,9 @@ public:
     // Started, shown and drawn on the X server.
     bool start() {
         if (!dlg->StartWindow()) return false;
+        // Without a window manager nobody places the window: the top left corner of the screen.
+        if (!vyxtest::PrivateXServer::instance() || !vyxtest::PrivateXServer::instance()->windowManagerRunning())
+            dlg->move(0, 0);
         dlg->show();
         dlg->raise();
         dlg->activateWindow();
@@ -187,6 +198,15 @@ void expectDrawn(const std::optional<Look>& look, const char* what, int minTexts
 
 QPoint centreOf(QWidget* w) { return w->rect().center(); }
 
+// The pointer rests on the control and the tooltip is asked for, as a pause of the mouse does.
+void hover(QWidget* w) {
+    const QPoint global = w->mapToGlobal(centreOf(w));
+    QCursor::setPos(global);
+    pumpUntil([&] { return QCursor::pos() == global; }, 2000);
+    QHelpEvent e(QEvent::ToolTip, centreOf(w), global);
+    QApplication::sendEvent(w, &e);
+}
+
 // Clicks the menu item whose text is `text` (the click a user makes, at its place).
 void clickMenuItem(QWidget* popup, const QString& text) {
     auto* menu = qobject_cast<QMenu*>(popup);
@@ -243,10 +263,7 @@ TEST(MainWindowOnX, PopUpsDrawTheirItemsAndAct) {
     QWidget* exitButton = w.control(1094);
     ASSERT_TRUE(exitButton);
     look = whileOpen(
-        [&] {
-            QHelpEvent e(QEvent::ToolTip, centreOf(exitButton), exitButton->mapToGlobal(centreOf(exitButton)));
-            QApplication::sendEvent(exitButton, &e);
-        },
+        [&] { hover(exitButton); },
         [](QWidget*) { QToolTip::hideText(); }, QStringLiteral("tooltip"));
     expectDrawn(look, "tooltip");
 
@@ -266,4 +283,334 @@ TEST(MainWindowOnX, PopUpsDrawTheirItemsAndAct) {
     look = whileOpen([&] { vyx::messageBox(QStringLiteral("Configuration not valid."), QString(), MB_OK | MB_ICONERROR, w.dlg.get()); },
                      closeWindow, QStringLiteral("message-box"));
     expectDrawn(look, "message box", 2);
+}
+
+namespace {
+
+// The wheel turned one notch at a point of the main display. The display does not take the
+// wheel, so it reaches the window at that point (a made-up event does not travel up by itself).
+void wheelAt(QWidget* display, const QPoint& local, int delta) {
+    QWidget* window = display->window();
+    const QPoint global = display->mapToGlobal(local);
+    const QPoint at = window->mapFromGlobal(global);
+    QWheelEvent e(QPointF(at), QPointF(global), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
+    QApplication::sendEvent(window, &e);
+}
+
+// Where the display itself draws the character at `index` of its text: the caret places left
+// and right of it.
+bool pointIsOnCharacter(QLineEdit* display, const QPoint& local, int index) {
+    const int caret = display->cursorPositionAt(local);
+    return caret == index || caret == index + 1;
+}
+
+}  // namespace
+
+TEST(MainWindowOnX, StepButtonsStandOverAndUnderTheDigitTheyStep) {
+    XWindow w;
+    ASSERT_TRUE(w.start());
+    auto* display = qobject_cast<QLineEdit*>(w.control(1000));
+    ASSERT_TRUE(display);
+    const int up[9] = {1210, 1212, 1213, 1214, 1215, 1216, 1217, 1218, 1219};
+    const int down[9] = {1211, 1220, 1221, 1222, 1223, 1224, 1225, 1226, 1227};
+    const QFont original = display->font();
+    // The display's own font, then a much larger and a smaller one.
+    for (int pointSize : {0, 40, 18}) {
+        if (pointSize) {
+            QFont f = original;
+            f.setPointSize(pointSize);
+            display->setFont(f);
+        }
+        // Nine digits, so every button has its digit: 123.456.789.
+        display->setText(QStringLiteral("123.456.789"));
+        QCoreApplication::processEvents();
+        const QString text = display->text();
+        for (int i = 0; i < 9; ++i) {
+            // Digit i (0 = 1 Hz) counted from the right, over the separators.
+            const int index = int(text.size()) - 1 - i - i / 3;
+            ASSERT_TRUE(text.at(index).isDigit());
+            for (int id : {up[i], down[i]}) {
+                QWidget* b = w.control(id);
+                ASSERT_TRUE(b) << id;
+                const QPoint centre = display->mapFromGlobal(b->mapToGlobal(b->rect().center()));
+                EXPECT_TRUE(pointIsOnCharacter(display, QPoint(centre.x(), display->height() / 2), index))
+                    << "button " << id << " is not over digit " << i << " at font size " << display->font().pointSize();
+                const QRect g = b->geometry(), d = display->geometry();
+                if (id == up[i]) {
+                    EXPECT_LE(g.bottom(), d.top()) << id;
+                } else {
+                    EXPECT_GE(g.top(), d.bottom()) << id;
+                }
+            }
+        }
+    }
+    display->setFont(original);
+    w.dlg->setValue(vyx::RigWindow::Main, 1000, 14195000);
+    ASSERT_EQ(w.dlg->state.mainFrequency(), 14195000.0);
+    QCoreApplication::processEvents();
+    vyxtest::saveScreenshot(vyxtest::grabScreen(), QStringLiteral("step-buttons"));
+
+    // One notch up over each digit of 14.195.000 steps by that digit, one down steps back.
+    struct WheelCase {
+        int digit;
+        double up;
+    };
+    const WheelCase cases[] = {{0, 14195001}, {1, 14195010}, {2, 14195100}, {3, 14196000},
+                               {4, 14205000}, {5, 14295000}, {6, 15195000}, {7, 24195000}};
+    for (const WheelCase& c : cases) {
+        const QString text = display->text();
+        ASSERT_EQ(text, QStringLiteral("14.195.000"));
+        const int index = int(text.size()) - 1 - c.digit - c.digit / 3;
+        // The middle of the digit, where the display draws it.
+        int x = 0;
+        while (x < display->width() && display->cursorPositionAt(QPoint(x, display->height() / 2)) <= index) ++x;
+        const int left = x;
+        while (x < display->width() && display->cursorPositionAt(QPoint(x, display->height() / 2)) <= index + 1) ++x;
+        const QPoint at((left + x) / 2 - 1, display->height() / 2);
+        ASSERT_TRUE(pointIsOnCharacter(display, at, index)) << c.digit;
+        wheelAt(display, at, 120);
+        EXPECT_TRUE(pumpUntil([&] { return w.dlg->state.mainFrequency() == c.up; }))
+            << "digit " << c.digit << ": " << qint64(w.dlg->state.mainFrequency());
+        EXPECT_TRUE(pumpUntil([&] { return w.sim.state().vfoFrequency[0] == int(c.up); })) << c.digit;
+        wheelAt(display, at, -120);
+        EXPECT_TRUE(pumpUntil([&] { return w.dlg->state.mainFrequency() == 14195000.0; })) << c.digit;
+        pumpUntil([&] { return display->text() == QStringLiteral("14.195.000"); });
+    }
+}
+
+namespace {
+
+// One meter answer of the radio: FE FE E0 <radio> 15 <sub> <level as four BCD digits> FD.
+void meterAnswer(XWindow& w, std::uint8_t sub, int level) {
+    const std::uint8_t frame[] = {0xFE, 0xFE, 0xE0, w.dlg->state.rigAddress, 0x15, sub,
+                                  std::uint8_t((level / 1000 % 10) << 4 | (level / 100 % 10)),
+                                  std::uint8_t((level / 10 % 10) << 4 | (level % 10)), 0xFD};
+    w.dlg->parser().parseFrame(frame, int(sizeof frame));
+}
+
+}  // namespace
+
+TEST(MainWindowOnX, MetersLightTheShareOfTheirRange) {
+    XWindow w;
+    ASSERT_TRUE(w.start());
+    w.dlg->EnablePolling(false);
+    const char* names[5] = {"meter1164", "meter1165", "meter1166", "meter1167", "meter1168"};
+    QList<CPeakMeterCtrl*> meters;
+    for (const char* n : names) {
+        auto* m = w.dlg->findChild<CPeakMeterCtrl*>(QLatin1String(n));
+        ASSERT_TRUE(m) << n;
+        meters << m;
+    }
+    // Levels as the radio sends them (S-meter 0120 is "S 8" with the default divisor 15).
+    struct MeterCase {
+        std::uint8_t sub;
+        int level;
+        int meter;
+        double share;  // of the bar that is lit
+        const char* text;
+    };
+    const MeterCase cases[] = {
+        {0x02, 0, 0, 0.0, "S 0"},          {0x02, 120, 0, 8.0 / 15, "S 8"},
+        {0x02, 135, 0, 9.0 / 15, "S 9"},   {0x02, 225, 0, 15.0 / 15, "S 9+60"},
+        {0x02, 255, 0, 1.0, "S 9+80"},     {0x11, 255, 2, 1.0, nullptr},
+        {0x11, 128, 2, 8.0 / 17, nullptr}, {0x12, 0, 1, 1.0 / 18, nullptr},
+        {0x12, 255, 1, 1.0, nullptr},      {0x13, 120, 4, 8.0 / 17, nullptr},
+        {0x14, 60, 3, 4.0 / 17, nullptr},  {0x14, 0, 3, 0.0, nullptr},
+    };
+    for (const MeterCase& c : cases) {
+        meterAnswer(w, c.sub, c.level);
+        const double lit = meters[c.meter]->LitShare();
+        EXPECT_NEAR(lit, c.share, 1.0 / meters[c.meter]->Segments() + 1e-9)
+            << "sub " << int(c.sub) << " level " << c.level;
+        if (c.text) EXPECT_EQ(w.dlg->GetDlgItemText(1007), QLatin1String(c.text)) << c.level;
+    }
+
+    // On the screen: the lit part in the scheme's text colour, the rest on the light background.
+    meterAnswer(w, 0x02, 120);
+    const vyx::ColourScheme scheme = vyx::AppliedColourScheme(w.dlg.get());
+    CPeakMeterCtrl* sig = meters[0];
+    EXPECT_EQ(sig->BackgroundColour(), scheme.backgroundLight);
+    const QRect r = XWindow::globalRect(sig);
+    QImage screen;
+    auto colourAt = [&](double share) {
+        return QColor(screen.pixel(r.left() + 2 + int(share * (r.width() - 4)), r.center().y()));
+    };
+    EXPECT_TRUE(pumpUntil([&] {
+        screen = vyxtest::grabScreen();
+        return colourAt(0.25) == scheme.text && colourAt(0.8) != scheme.text;
+    })) << colourAt(0.25).name().toStdString() << " " << colourAt(0.8).name().toStdString();
+    EXPECT_EQ(QColor(screen.pixel(r.left() + 1, r.top() + 1)), scheme.backgroundLight);
+    vyxtest::saveScreenshot(screen, QStringLiteral("meters"));
+}
+
+TEST(MainWindowOnX, PassbandRowKeepsItsNamesAndShowsValuesBesideThem) {
+    XWindow w;
+    ASSERT_TRUE(w.start());
+    QStringList names;
+    QList<QLabel*> nameLabels;
+    for (QLabel* l : w.dlg->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+        if (l->isVisible() && QStringList{"PBT in", "PBT out", "PBT", "Width", "AGC-T", "Anti-VOX"}.contains(l->text())) {
+            names << l->text();
+            nameLabels << l;
+        }
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"AGC-T", "Anti-VOX", "PBT", "PBT in", "PBT out", "Width"}));
+    // The values, written by the start-up's full read, stand in their own fields.
+    struct ValueField {
+        int id;
+        const char* unit;
+    };
+    for (const ValueField& v : {ValueField{1283, "Hz"}, ValueField{1284, "Hz"}, ValueField{1298, "Hz"},
+                                ValueField{1278, "Hz"}, ValueField{1292, " s"}}) {
+        QWidget* field = w.control(v.id);
+        ASSERT_TRUE(field) << v.id;
+        EXPECT_TRUE(w.dlg->GetDlgItemText(v.id).endsWith(QLatin1String(v.unit)))
+            << v.id << ": " << w.dlg->GetDlgItemText(v.id).toStdString();
+        for (QLabel* name : nameLabels)
+            EXPECT_FALSE(name->geometry().intersects(field->geometry()))
+                << name->text().toStdString() << " under the value " << v.id;
+    }
+    // Stepping the AGC time constant changes the value, never the name.
+    const QString before = w.dlg->GetDlgItemText(1292);
+    QTest::mouseClick(qobject_cast<QAbstractButton*>(w.control(1235)), Qt::LeftButton);
+    EXPECT_TRUE(pumpUntil([&] { return w.dlg->GetDlgItemText(1292) != before; }));
+    for (QLabel* name : nameLabels) EXPECT_TRUE(QStringList({"PBT in", "PBT out", "PBT", "Width", "AGC-T", "Anti-VOX"}).contains(name->text()));
+}
+
+TEST(MainWindowOnX, TooltipsOfTheWindowShowTheirTexts) {
+    XWindow w;
+    ASSERT_TRUE(w.start());
+    // Every control of the 97 pairs is on the window.
+    for (const auto& [control, text] : vyx::mainToolTipsFirst() + vyx::mainToolTipsAfterCaptions())
+        EXPECT_TRUE(w.control(control)) << "no control " << control << " for tooltip " << text;
+    EXPECT_EQ(vyx::mainToolTipsFirst().size() + vyx::mainToolTipsAfterCaptions().size(), 97);
+    // A sample, hovered as a user does.
+    struct Tip {
+        int control;
+        int stringId;
+        const char* text;  // where the text is known
+    };
+    const Tip tips[] = {
+        {1000, 1159, "Frequency  - Wheel mouse, key F2- F9 plus Shift to change  -  Right Click for manual input"},
+        {1210, 1001, "+ 1Hz"},
+        {1211, 1343, "- 1Hz"},
+        {1236, 1158, "Tuning Scale  -  Right Click for manual input"},
+        {1030, 1188, "ON/OFF Attenuator 20db"},
+        {1113, 1008, nullptr},
+        {1094, 1017, nullptr},
+        {1292, 1220, nullptr},
+        {1271, 1340, nullptr},
+        {1024, 1386, nullptr},
+    };
+    for (const Tip& t : tips) {
+        QWidget* c = w.control(t.control);
+        ASSERT_TRUE(c) << t.control;
+        const QString expected = t.text ? QString::fromLatin1(t.text) : w.dlg->Text(t.stringId);
+        ASSERT_FALSE(expected.isEmpty()) << t.stringId;
+        QToolTip::hideText();
+        hover(c);
+        EXPECT_TRUE(pumpUntil([&] { return QToolTip::isVisible() && QToolTip::text() == expected; }, 3000))
+            << t.control << ": \"" << QToolTip::text().toStdString() << "\"";
+    }
+    QToolTip::hideText();
+}
+
+namespace {
+
+double luminance(const QColor& c) {
+    auto channel = [](double v) {
+        v /= 255.0;
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
+}
+
+double contrast(const QColor& a, const QColor& b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// Each visible label with text under `root`: its text colour against what the screen shows
+// around it (the most common colour of its rectangle).
+QStringList poorlyReadable(QWidget* root, const QImage& screen) {
+    QStringList out;
+    for (QLabel* l : root->findChildren<QLabel*>()) {
+        if (!l->isVisible() || l->text().trimmed().isEmpty() || l->window() != root->window()) continue;
+        if (!l->visibleRegion().boundingRect().contains(l->rect().center())) continue;
+        const QRect r = XWindow::globalRect(l);
+        const QColor back = QColor::fromRgb(vyxtest::dominantColour(screen, r));
+        const QColor text = l->palette().color(l->isEnabled() ? QPalette::Active : QPalette::Disabled, l->foregroundRole());
+        if (contrast(text, back) < 4.5)
+            out << QStringLiteral("%1 (%2 on %3)").arg(l->text().left(30), text.name(), back.name());
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(MainWindowOnX, SchemeTextIsDrawnOnTheSchemeBackgroundOnEveryPage) {
+    XWindow w;
+    ASSERT_TRUE(w.start());
+    auto* tabs = w.dlg->findChild<QTabWidget*>(QStringLiteral("2000"));
+    ASSERT_TRUE(tabs);
+    // Nothing of the start-up left over the window.
+    ASSERT_TRUE(pumpUntil([] {
+        for (QWidget* t : QApplication::topLevelWidgets())
+            if (t->isVisible() && t->inherits("CProgressDlg")) return false;
+        return true;
+    }, 10000));
+    QImage previous;
+    for (int i = 0; i < tabs->count(); ++i) {
+        tabs->setCurrentIndex(i);
+        QWidget* page = tabs->widget(i);
+        ASSERT_TRUE(pumpUntil([&] { return page->isVisible(); }));
+        const QRect area = XWindow::globalRect(page);
+        QImage screen, last;
+        // Bounded: until the page has reached the screen (it changed and stands still).
+        pumpUntil(
+            [&] {
+                screen = vyxtest::grabScreen();
+                const QImage now = screen.copy(area);
+                const bool settled = now == last && now != previous;
+                last = now;
+                return settled;
+            },
+            3000);
+        previous = last;
+        const QStringList poor = poorlyReadable(w.dlg.get(), screen);
+        vyxtest::saveScreenshot(screen, QStringLiteral("page-%1").arg(i));
+        EXPECT_TRUE(poor.isEmpty()) << "page " << tabs->tabText(i).toStdString() << ": "
+                                    << poor.join(QStringLiteral("; ")).toStdString();
+    }
+}
+
+TEST(MainWindowOnX, WindowWithItsFrameFitsTheScreen) {
+    auto* server = vyxtest::PrivateXServer::instance();
+    ASSERT_TRUE(server);
+    QString error;
+    ASSERT_TRUE(server->startWindowManager(&error)) << error.toStdString();
+    struct StopWm {
+        vyxtest::PrivateXServer* s;
+        ~StopWm() { s->stopWindowManager(); }
+    } stop{server};
+    XWindow w;
+    ASSERT_TRUE(w.start());
+    // The window manager has framed the window once its frame is wider than the client.
+    ASSERT_TRUE(pumpUntil([&] { return w.dlg->frameGeometry().height() > w.dlg->height(); }, 8000));
+    const QRect frame = w.dlg->frameGeometry();
+    vyxtest::saveScreenshot(vyxtest::grabScreen(), QStringLiteral("window-manager"));
+    EXPECT_LE(frame.width(), 1280) << frame.width();
+    EXPECT_LE(frame.height(), 1024) << frame.height();
+
+    // The band button shows its longest entry whole.
+    auto* band = qobject_cast<QPushButton*>(w.control(1052));
+    ASSERT_TRUE(band);
+    QString longest;
+    for (QAction* a : band->menu()->actions())
+        if (a->text().size() > longest.size()) longest = a->text();
+    const QString shown = band->text();
+    band->setText(longest);
+    EXPECT_LE(band->sizeHint().width(), band->width()) << longest.toStdString();
+    band->setText(shown);
 }
