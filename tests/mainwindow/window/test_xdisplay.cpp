@@ -88,7 +88,15 @@ public:
         dlg->show();
         dlg->raise();
         dlg->activateWindow();
+        // Drawn, and nothing of the start-up (the progress of the memories' update) left over it.
         return pumpUntil([this] { return dlg->windowHandle() && dlg->windowHandle()->isExposed(); }) &&
+               pumpUntil(
+                   [] {
+                       for (QWidget* t : QApplication::topLevelWidgets())
+                           if (t->isVisible() && t->inherits("CProgressDlg")) return false;
+                       return true;
+                   },
+                   10000) &&
                pumpUntil([this] { return vyxtest::hasInk(vyxtest::grabScreen(), globalRect(dlg.get()), 500); });
     }
     QWidget* control(int id) const { return dlg->GetDlgItem(id); }
@@ -423,7 +431,9 @@ TEST(MainWindowOnX, MetersLightTheShareOfTheirRange) {
         const double lit = meters[c.meter]->LitShare();
         EXPECT_NEAR(lit, c.share, 1.0 / meters[c.meter]->Segments() + 1e-9)
             << "sub " << int(c.sub) << " level " << c.level;
-        if (c.text) EXPECT_EQ(w.dlg->GetDlgItemText(1007), QLatin1String(c.text)) << c.level;
+        if (c.text) {
+            EXPECT_EQ(w.dlg->GetDlgItemText(1007), QLatin1String(c.text)) << c.level;
+        }
     }
 
     // On the screen: the lit part in the scheme's text colour, the rest on the light background.
@@ -554,12 +564,6 @@ TEST(MainWindowOnX, SchemeTextIsDrawnOnTheSchemeBackgroundOnEveryPage) {
     ASSERT_TRUE(w.start());
     auto* tabs = w.dlg->findChild<QTabWidget*>(QStringLiteral("2000"));
     ASSERT_TRUE(tabs);
-    // Nothing of the start-up left over the window.
-    ASSERT_TRUE(pumpUntil([] {
-        for (QWidget* t : QApplication::topLevelWidgets())
-            if (t->isVisible() && t->inherits("CProgressDlg")) return false;
-        return true;
-    }, 10000));
     QImage previous;
     for (int i = 0; i < tabs->count(); ++i) {
         tabs->setCurrentIndex(i);
@@ -589,7 +593,10 @@ TEST(MainWindowOnX, WindowWithItsFrameFitsTheScreen) {
     auto* server = vyxtest::PrivateXServer::instance();
     ASSERT_TRUE(server);
     QString error;
-    ASSERT_TRUE(server->startWindowManager(&error)) << error.toStdString();
+    if (!server->startWindowManager(&error)) {
+        if (!vyxtest::servicesRequired()) GTEST_SKIP() << error.toStdString();
+        FAIL() << error.toStdString();
+    }
     struct StopWm {
         vyxtest::PrivateXServer* s;
         ~StopWm() { s->stopWindowManager(); }
