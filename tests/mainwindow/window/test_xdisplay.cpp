@@ -452,6 +452,18 @@ TEST(MainWindowOnX, MetersLightTheShareOfTheirRange) {
     })) << colourAt(0.25).name().toStdString() << " " << colourAt(0.8).name().toStdString();
     EXPECT_EQ(QColor(screen.pixel(r.left() + 1, r.top() + 1)), scheme.backgroundLight);
     vyxtest::saveScreenshot(screen, QStringLiteral("meters"));
+
+    // While the radio receives, the polling brings the transmit meters back to zero.
+    for (std::uint8_t sub : {0x11, 0x12, 0x13, 0x14}) meterAnswer(w, sub, 200);
+    ASSERT_GT(meters[2]->LitShare(), 0.5);
+    w.sim.modifyState([](vyxsim::RigState& st) { st.meters[0x02] = 120; });
+    w.dlg->EnablePolling(true);
+    EXPECT_TRUE(pumpUntil([&] {
+        for (int i = 1; i <= 4; ++i)
+            if (meters[i]->LitShare() != 0.0) return false;
+        return true;
+    }));
+    EXPECT_GT(meters[0]->LitShare(), 0.0);  // the S-meter goes on showing the signal
 }
 
 TEST(MainWindowOnX, PassbandRowKeepsItsNamesAndShowsValuesBesideThem) {
