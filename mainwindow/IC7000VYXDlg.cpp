@@ -366,7 +366,8 @@ void CIC7000VYXDlg::setUpNumberFields() {
 }
 
 void CIC7000VYXDlg::createMeters() {
-    meters_ = vyx::createMeters(*this, AppliedColourScheme(this));
+    meters_.clear();
+    for (CPeakMeterCtrl* m : vyx::createMeters(*this, AppliedColourScheme(this))) meters_.append(m);
     for (int i = 0; i < meters_.size(); ++i) showMeter(i, 0);
 }
 

@@ -20,6 +20,7 @@
 #include "mainwindow/StartupPrograms.h"
 
 #include <QDateTime>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -302,7 +303,8 @@ private:
     vyx::Poller poller_;
     CFrontPanel* frontPanel_ = nullptr;
     CBandPanel* bandPanel_ = nullptr;
-    QList<CPeakMeterCtrl*> meters_;
+    // Guarded: a rebuild of the window deletes them before new ones are made.
+    QList<QPointer<CPeakMeterCtrl>> meters_;
     std::unique_ptr<CToolTipLoc> toolTip_;
     CProgressDlg* progress_ = nullptr;
     int qtTimer_ = 0;

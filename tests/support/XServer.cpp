@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -65,6 +66,8 @@ bool PrivateXServer::start(int width, int height, QString* error) {
     const QByteArray screen = QByteArray::number(width) + 'x' + QByteArray::number(height) + "x24";
     const pid_t pid = ::fork();
     if (pid == 0) {
+        // The server ends with the test, however the test ends.
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
         ::close(fds[0]);
         const QByteArray fd = QByteArray::number(fds[1]);
         const int devnull = ::open("/dev/null", O_WRONLY);
@@ -114,6 +117,7 @@ bool PrivateXServer::startWindowManager(QString* error) {
     const QByteArray display = display_.toLocal8Bit();
     const pid_t pid = ::fork();
     if (pid == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
         ::setenv("DISPLAY", display.constData(), 1);
         const int devnull = ::open("/dev/null", O_WRONLY);
         if (devnull >= 0) {
