@@ -1010,6 +1010,10 @@ void CIC7000VYXDlg::ApplyPanelSettings(const ConnectionSettings& s) {
     // The colours of the panel.
     const ColourScheme scheme = ColourScheme::FromComponents(s.background, s.text, s.checkedOn);
     applyMainWindowColours(*this, scheme, state.startingUp != 0);
+    // The scheme gives the level sliders their ranges; the IC-7100 keeps its missing second
+    // manual notch at rest also after a new set-up.
+    if (state.startingUp == 0 && state.effectiveRigModel() == kRigIc7100)
+        if (auto* notch2 = qobject_cast<QSlider*>(GetDlgItem(1293))) notch2->setRange(0, 0);
     // The two-state buttons of the pages show their pressed state in the same colours.
     for (CMyBtnST* b : findChildren<CMyBtnST*>()) b->SetCheckColors(scheme.checked, scheme.text);
     for (int i = 0; i < 5; ++i) showMeter(i, 0);

@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QScreen>
+#include <QSlider>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -61,7 +62,7 @@ QStringList wire(const vyxsim::SimulatedRig& sim) {
 // The main window on the private X server, linked to the simulated transceiver in process.
 class XWindow {
 public:
-    XWindow() : folder(false), sim(vyxsim::RigModel::IC7000) {
+    explicit XWindow(vyxsim::RigModel model = vyxsim::RigModel::IC7000) : folder(false), sim(model) {
         folder.write(QStringLiteral("IC7000VYX.ini"), QByteArray());
         theApp.SetUpPaths();
         theApp.ini.SetPathName(folder.file(QStringLiteral("IC7000VYX.ini")));
@@ -632,4 +633,26 @@ TEST(MainWindowOnX, WindowWithItsFrameFitsTheScreen) {
     band->setText(longest);
     EXPECT_LE(band->sizeHint().width(), band->width()) << longest.toStdString();
     band->setText(shown);
+}
+
+TEST(MainWindowOnX, NewSetUpKeepsTheSchemeAndTheModelsSliders) {
+    XWindow w(vyxsim::RigModel::IC7100);
+    ASSERT_TRUE(w.start());
+    auto* notch2 = qobject_cast<QSlider*>(w.control(1293));
+    auto* notch1 = qobject_cast<QSlider*>(w.control(1281));
+    ASSERT_TRUE(notch2 && notch1);
+    EXPECT_EQ(notch2->maximum(), 0);
+    // A new set-up with other colours: the scheme changes, the IC-7100 still has no second notch.
+    vyx::ConnectionSettings s = w.link->settings_;
+    s.background[0] = 0, s.background[1] = 0, s.background[2] = 96;
+    w.dlg->ApplyPanelSettings(s);
+    EXPECT_EQ(notch2->maximum(), 0);
+    EXPECT_EQ(notch1->maximum(), 255);
+    EXPECT_EQ(vyx::AppliedColourScheme(w.dlg.get()).background, QColor(0, 0, 96));
+    auto* tabs = w.dlg->findChild<QTabWidget*>(QStringLiteral("2000"));
+    ASSERT_TRUE(tabs);
+    EXPECT_EQ(tabs->currentWidget()->palette().color(QPalette::Window), QColor(0, 0, 96));
+    auto* sig = w.dlg->findChild<CPeakMeterCtrl*>(QStringLiteral("meter1164"));
+    ASSERT_TRUE(sig);
+    EXPECT_EQ(sig->BackgroundColour(), QColor(80, 80, 176));
 }
