@@ -20,6 +20,7 @@
 #include "mainwindow/StartupPrograms.h"
 
 #include <QDateTime>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -37,7 +38,8 @@ class MemorySyncRadio;
 }
 class CLanguage;
 class CProgressDlg;
-class QProgressBar;
+class CPeakMeterCtrl;
+class CToolTipLoc;
 class QTabWidget;
 class CIC7000VYXDlg;
 
@@ -315,7 +317,9 @@ private:
     vyx::Poller poller_;
     CFrontPanel* frontPanel_ = nullptr;
     CBandPanel* bandPanel_ = nullptr;
-    QList<QProgressBar*> meters_;
+    // Guarded: a rebuild of the window deletes them before new ones are made.
+    QList<QPointer<CPeakMeterCtrl>> meters_;
+    std::unique_ptr<CToolTipLoc> toolTip_;
     CProgressDlg* progress_ = nullptr;
     int qtTimer_ = 0;
     bool exitEnabled_ = true;
