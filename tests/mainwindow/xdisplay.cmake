@@ -9,3 +9,13 @@ if(TARGET vyx_mainwindow AND TARGET vyx_simulator)
     TIMEOUT 240)
   target_include_directories(test_mainwindow_xdisplay PRIVATE ${PROJECT_SOURCE_DIR})
 endif()
+# The memory-area and skeds windows that the main window creates, on the same kind of server.
+if(TARGET vyx_memcompanions AND TARGET vyx_skeds)
+  vyx_add_test(test_companions_xdisplay
+    SOURCES
+      ${CMAKE_CURRENT_LIST_DIR}/window/xdisplay_main.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/window/test_companions_xdisplay.cpp
+    LIBS vyx_memcompanions vyx_skeds
+    TIMEOUT 120)
+  target_include_directories(test_companions_xdisplay PRIVATE ${PROJECT_SOURCE_DIR})
+endif()
