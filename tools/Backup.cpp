@@ -14,6 +14,7 @@
 #include <zlib.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -122,6 +123,20 @@ bool addFile(zipFile zip, const QString& sourcePath, const QString& stored, QStr
         return false;
     }
     return true;
+}
+
+// An archive whose end record declares no entries at all (minizip refuses to open those).
+bool declaresNoEntries(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    const qint64 size = f.size();
+    const qint64 tail = std::min<qint64>(size, 22 + 0xFFFF);
+    if (!f.seek(size - tail)) return false;
+    const QByteArray bytes = f.read(tail);
+    const int at = int(bytes.lastIndexOf(QByteArray("PK\x05\x06", 4)));
+    if (at < 0 || at + 22 > bytes.size()) return false;
+    const auto u16 = [&](int i) { return int(quint8(bytes[at + i])) | (int(quint8(bytes[at + i + 1])) << 8); };
+    return u16(8) == 0 && u16(10) == 0;
 }
 
 }  // namespace
@@ -238,6 +253,10 @@ RestoreResult restoreBackup(const QString& archivePath, const QString& folder) {
     };
     ZipReader zip;
     zip.handle = unzOpen64(QFile::encodeName(archivePath).constData());
+    if (!zip.handle && declaresNoEntries(archivePath)) {
+        result.status = RestoreResult::Empty;
+        return result;
+    }
     if (!zip.handle) return refuse(QFileInfo(archivePath).fileName(), QStringLiteral("not a ZIP archive, or damaged"));
     unz_global_info64 global{};
     if (unzGetGlobalInfo64(zip.handle, &global) != UNZ_OK)
