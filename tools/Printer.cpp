@@ -58,7 +58,8 @@ bool CPrinter::StartDocument() {
     return true;
 }
 
-int CPrinter::GetCharsPerLine() const { return pageWidth_ / charWidth_; }
+// The characters that fit between the left and the right margin: a line never runs off the page.
+int CPrinter::GetCharsPerLine() const { return std::max(1, (pageWidth_ - 2 * leftMargin_) / charWidth_); }
 
 void CPrinter::PrintLine(const QString& text) {
     if (!documentOpen_) return;
