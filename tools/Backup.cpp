@@ -91,8 +91,10 @@ bool addFile(zipFile zip, const QString& sourcePath, const QString& stored, QStr
     info.tmz_date = zipTime(QFileInfo(sourcePath).lastModified());
     const QByteArray name = encodedName(stored);
     const int zip64 = in.size() >= 0xFFFFFFFFLL ? 1 : 0;
+    // Recordings make most of an archive and hardly compress: the fastest level keeps a backup of
+    // many of them short.
     if (zipOpenNewFileInZip64(zip, name.constData(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                              Z_DEFAULT_COMPRESSION, zip64) != ZIP_OK) {
+                              Z_BEST_SPEED, zip64) != ZIP_OK) {
         *error = QStringLiteral("cannot add the entry");
         return false;
     }
