@@ -20,6 +20,10 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
+
+#include "controls/ProgressDlg.h"
+#include "platform/MessageBoxService.h"
 
 #include <gtest/gtest.h>
 
@@ -249,6 +253,39 @@ TEST_F(PrintJobs, SplitListOnPagesWithTheirHeaders) {
     EXPECT_FALSE(pages[0].contains("Preset 119"));
     // The progress window went away with the job.
     for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_FALSE(w->isVisible() && w->windowTitle() == "Split");
+}
+
+TEST_F(PrintJobs, AbortInTheProgressWindowAsksAndEndsThePrintedPages) {
+    for (int i = 0; i < 300; ++i) tools.splits << QStringLiteral("Preset %1 ~ -0.600 ~ FM ~ 1").arg(i, 3, 10, QChar('0'));
+    tick({1128});
+    PdfPrinters printers(out.path());
+    for (const int answer : {IDNO, IDYES}) {
+        // Abort is pressed as soon as the progress window shows.
+        QTimer press;
+        QObject::connect(&press, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* p = qobject_cast<CProgressDlg*>(w); p && p->isVisible()) {
+                    p->reject();
+                    press.stop();
+                }
+        });
+        press.start(0);
+        MessageBoxRecorder boxes(IDYES);
+        int questions = 0;
+        vyx::setMessageBoxHook([&](const QString& text, const QString&, unsigned style) {
+            if (text != "Abort the print in progress ?") return int(IDYES);
+            ++questions;
+            EXPECT_EQ(style & 0xF00, unsigned(MB_DEFBUTTON2));
+            return answer;
+        });
+        page.OnPrint();
+        EXPECT_EQ(questions, 1);
+        const QString text = pdfText(printers.files.last());
+        // No goes on to the end; Yes stops, and what was printed is still a finished document.
+        EXPECT_EQ(text.contains("Preset 299"), answer == IDNO) << answer;
+        EXPECT_NE(text, "<pdftotext failed>") << answer;
+        EXPECT_FALSE(press.isActive());
+    }
 }
 
 TEST_F(PrintJobs, SkedsWideOrNarrowByThePaper) {

@@ -2,6 +2,9 @@
 #include "tests/integration/FakeMainDialog.h"
 #include "tests/support/TestSupport.h"
 #include "tools/AboutBox.h"
+#include "setup/Limiti.h"
+#include "tests/controls/ModalHelper.h"
+#include "tools/Startup.h"
 #include "tools/Utility.h"
 
 #include <QAbstractButton>
@@ -86,4 +89,28 @@ TEST(Utility, PageIsCreatedFromItsTemplate) {
     EXPECT_TRUE(page.DlgItem<QAbstractButton>(1212)->isChecked());
     for (int id : {1128, 1133, 1129, 1131}) EXPECT_FALSE(page.DlgItem<QAbstractButton>(id)->isChecked()) << id;
     EXPECT_TRUE(page.GetDlgItem(1132)->isHidden());
+}
+
+TEST(Utility, ButtonsOpenTheLimitsAndTheStartupPrograms) {
+    QTemporaryDir dir;
+    vyxtest::FakeMainDialog main(dir.path());
+    vyxtest::MessageBoxRecorder boxes(6 /* IDYES */);
+    QWidget parent;
+    CUtility page;
+    page.mainDialog = &main;
+    ASSERT_TRUE(page.Create(CUtility::kTemplateId, &parent));
+    const struct { int button; const char* dialog; } cases[] = {{1050, "CLimiti"}, {1028, "CStartup"}};
+    for (const auto& c : cases) {
+        QString opened;
+        vyx::MainDialogHost* host = nullptr;
+        vyxtest::whenModal([&](QDialog* d) {
+            opened = QString::fromLatin1(d->metaObject()->className());
+            if (auto* l = qobject_cast<CLimiti*>(d)) host = l->mainDialog;
+            if (auto* s = qobject_cast<CStartup*>(d)) host = s->mainDialog;
+            d->done(2);
+        });
+        page.DlgItem<QAbstractButton>(c.button)->click();
+        EXPECT_EQ(opened, QString::fromLatin1(c.dialog));
+        EXPECT_EQ(host, &main) << c.dialog;
+    }
 }
