@@ -23,6 +23,7 @@ namespace vyx {
 namespace {
 
 constexpr qint64 kChunk = 64 * 1024;
+constexpr uLong kUtf8NameFlag = 1u << 11;
 
 const struct {
     const char* pattern;
@@ -32,6 +33,12 @@ const struct {
 QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(error)).left(255); }
 
 QByteArray encodedName(const QString& name) { return name.toUtf8(); }
+
+// An entry's stored name: UTF-8 when the entry says so, else the one-byte code page of the
+// archives written elsewhere.
+QString entryName(const char* raw, uLong flag) {
+    return (flag & kUtf8NameFlag) ? QString::fromUtf8(raw) : QString::fromLatin1(raw);
+}
 
 // A temporary file in `dir` whose name no pattern of the program folder matches; its path, empty
 // when none can be made.
@@ -93,8 +100,10 @@ bool addFile(zipFile zip, const QString& sourcePath, const QString& stored, QStr
     const int zip64 = in.size() >= 0xFFFFFFFFLL ? 1 : 0;
     // Recordings make most of an archive and hardly compress: the fastest level keeps a backup of
     // many of them short.
-    if (zipOpenNewFileInZip64(zip, name.constData(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                              Z_BEST_SPEED, zip64) != ZIP_OK) {
+    // Names are stored in UTF-8, and the entry says so (general purpose flag bit 11).
+    if (zipOpenNewFileInZip4_64(zip, name.constData(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                Z_BEST_SPEED, 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, 0,
+                                kUtf8NameFlag, zip64) != ZIP_OK) {
         *error = QStringLiteral("cannot add the entry");
         return false;
     }
@@ -233,7 +242,7 @@ std::optional<QStringList> archiveEntryNames(const QString& archivePath) {
         unz_file_info64 info{};
         if (unzGetCurrentFileInfo64(zip.handle, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK)
             return std::nullopt;
-        names.append(QString::fromUtf8(name));
+        names.append(entryName(name, info.flag));
         rc = unzGoToNextFile(zip.handle);
     }
     if (rc != UNZ_END_OF_LIST_OF_FILE) return std::nullopt;

@@ -1,6 +1,7 @@
 #include "tools/Utility.h"
 
 #include "controls/PathDialog.h"
+#include "controls/SmallDialogs.h"
 #include "integration/MainDialogHost.h"
 #include "platform/WinTypes.h"
 #include "setup/IC7000VYXSetup.h"
@@ -45,9 +46,9 @@ public:
 }  // namespace
 
 CUtility::CUtility(QWidget* parent) : CTabPageSSL(kTemplateId, parent) {
-    choosePath = [this](const QString& caption, const QString& prompt, const QString& start) {
+    registerProgramControls();
+    choosePath = [](const QString& caption, const QString& prompt, const QString& start) {
         CPathDialog dialog(caption, prompt, start);
-        Q_UNUSED(this);
         return dialog.DoModal() == 1 ? dialog.GetPathName() : QString();
     };
 }

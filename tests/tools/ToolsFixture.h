@@ -55,7 +55,7 @@ inline bool writeZip(const QString& path, const QList<ZipEntry>& entries) {
     bool ok = true;
     for (const ZipEntry& e : entries) {
         zip_fileinfo info{};
-        const QByteArray name = e.name.toUtf8();
+        const QByteArray name = e.name.toLatin1();  // as archives written on Windows hold them
         ok = ok && zipOpenNewFileInZip64(zip, name.constData(), &info, nullptr, 0, nullptr, 0, nullptr,
                                          e.stored ? 0 : Z_DEFLATED, e.stored ? 0 : Z_DEFAULT_COMPRESSION, 0) == ZIP_OK;
         ok = ok && zipWriteInFileInZip(zip, e.bytes.constData(), unsigned(e.bytes.size())) == ZIP_OK;

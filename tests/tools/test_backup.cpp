@@ -102,6 +102,19 @@ TEST(Backup, RestoreWritesThePendingFilesWithTheirBytes) {
     EXPECT_EQ(folderPicture(other.path()), expected);
 }
 
+TEST(Backup, NamesBeyondAsciiComeBackAsTheyWere) {
+    QTemporaryDir program, target, other;
+    const QString name = QString::fromUtf8("Frase \u00e8 \u00df.wav");
+    writeFile(program.filePath(name), "phrase");
+    const QString archive = target.filePath("IC7000VYX_BACKUP.ZIP");
+    ASSERT_TRUE(vyx::writeBackup(program.path(), archive).ok);
+    ASSERT_EQ(vyx::restoreBackup(archive, other.path()).status, vyx::RestoreResult::Restored);
+    EXPECT_EQ(readFile(other.filePath(QString::fromUtf8("Frase \u00e8 \u00df.wa_"))), "phrase");
+    // Archives written elsewhere without the UTF-8 mark hold one-byte names.
+    ASSERT_TRUE(writeZip(archive, {{QString::fromLatin1("Nota \xe8.da_"), "x"}}));
+    EXPECT_EQ(entriesOf(archive), QStringList{QString::fromLatin1("Nota \xe8.da_")});
+}
+
 TEST(Backup, RestoreRefusesABadArchiveAndChangesNothing) {
     const QByteArray good = "memories of bank A\r\n";
     const QByteArray marker = "MARKER-BYTES-OF-THE-SECOND-ENTRY";
