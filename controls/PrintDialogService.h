@@ -14,8 +14,8 @@ namespace vyx {
 using PrintDialogHook = std::function<bool(QPrinter& printer)>;
 void setPrintDialogHook(PrintDialogHook hook);
 
-// Runs the print dialog (or the hook) for `printer`, without page range, selection or
-// print-to-file options; true when the user confirmed.
+// Runs the print dialog (or the hook) for `printer`, without page range or selection options;
+// true when the user confirmed.
 bool runPrintDialog(QPrinter& printer, QWidget* parent = nullptr);
 
 }  // namespace vyx
