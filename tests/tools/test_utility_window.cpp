@@ -10,10 +10,15 @@
 #include "tests/mainwindow/window/SimLink.h"
 #include "tests/support/TestSupport.h"
 #include "audio/AudioRecorder.h"
+#include "controls/PrintDialogService.h"
+#include "memories/DlgMem.h"
+#include "tools/Backup.h"
 #include "tools/Utility.h"
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QPrinter>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -121,5 +126,44 @@ TEST(UtilityOnTheWindow, ResetWindowPositionAsksThenEndsTheProgram) {
     ASSERT_EQ(w.boxes.boxes.size(), 2);
     EXPECT_EQ(w.boxes.boxes[0].text, "Reset the window default position ?");
     EXPECT_TRUE(w.boxes.boxes[1].text.startsWith("For enable the new configuration"));
+    EXPECT_TRUE(w.dlg->state.shuttingDown);
+}
+
+TEST(UtilityOnTheWindow, MemoryBanksPrintFromTheirFiles) {
+    Window w;
+    ASSERT_TRUE(w.dlg->StartWindow());
+    QTemporaryDir out;
+    QStringList files;
+    setPrintDialogHook([&](QPrinter& printer) {
+        files << out.filePath(QStringLiteral("bank%1.pdf").arg(files.size() + 1));
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(files.last());
+        return true;
+    });
+    for (int id : {1128, 1133, 1131}) w.button(id)->setChecked(false);
+    w.button(1129)->setChecked(true);
+    w.button(1124)->click();
+    setPrintDialogHook({});
+    ASSERT_EQ(files.size(), 5);
+    for (const QString& f : files) EXPECT_GT(QFileInfo(f).size(), 500) << f.toStdString();
+}
+
+TEST(UtilityOnTheWindow, RestoreHidesTheBankEditorsAndEndsTheProgram) {
+    Window w;
+    ASSERT_TRUE(w.dlg->StartWindow());
+    QTemporaryDir source, archiveFolder;
+    QFile settings(source.filePath("IC7000VYX.ini"));
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write("[Setup]\r\nLanguage=English.lng\r\n");
+    settings.close();
+    ASSERT_TRUE(writeBackup(source.path(), archiveFolder.filePath("IC7000VYX_BACKUP.ZIP")).ok);
+    w.dlg->ShowMemoryBank(true, 1, 0);
+    ASSERT_TRUE(g_pDlgMem[0]->isVisible());
+    g_pUtility->choosePath = [&](const QString&, const QString&, const QString&) { return archiveFolder.path(); };
+    w.button(1027)->click();
+    EXPECT_FALSE(g_pDlgMem[0]->isVisible());
+    EXPECT_TRUE(QFile::exists(w.folder.file("IC7000VYX.bkp")));
+    ASSERT_EQ(w.boxes.boxes.size(), 2);
+    EXPECT_TRUE(w.boxes.boxes[1].text.startsWith("Restore archives and configuration performed."));
     EXPECT_TRUE(w.dlg->state.shuttingDown);
 }
