@@ -21,7 +21,6 @@ void CPrinter::SelectFont() {
     font_.setStyleHint(QFont::TypeWriter, QFont::PreferMatch);
     font_.setFixedPitch(true);
     font_.setPointSize(10);
-    painter_->setFont(font_);
 }
 
 bool CPrinter::StartDocument() {
@@ -31,23 +30,21 @@ bool CPrinter::StartDocument() {
     }
     printer_->setDocName(QCoreApplication::applicationName());
     if (printer_->outputFormat() == QPrinter::PdfFormat) {
-        // QPainter::begin does not say why a PDF file cannot be written; find out first.
+        // Nothing is written before the first line: find out now whether the file can be.
         const QFileInfo out(printer_->outputFileName());
-        if (printer_->outputFileName().isEmpty() || !QFileInfo(out.absolutePath()).isDir() ||
-            (out.exists() && !out.isWritable()) || !QFileInfo(out.absolutePath()).isWritable()) {
+        const QFileInfo folder(out.absolutePath());
+        if (printer_->outputFileName().isEmpty() || !folder.isDir() || !folder.isWritable() ||
+            (out.exists() && (!out.isFile() || !out.isWritable()))) {
             error_ = QStringLiteral("cannot write %1").arg(printer_->outputFileName());
             return false;
         }
-    }
-    painter_ = std::make_unique<QPainter>();
-    if (!painter_->begin(printer_)) {
-        error_ = QStringLiteral("the printer cannot be opened");
-        painter_.reset();
+    } else if (!printer_->isValid()) {
+        error_ = QStringLiteral("the printer %1 cannot be used").arg(printer_->printerName());
         return false;
     }
     documentOpen_ = true;
     SelectFont();
-    const QFontMetrics fm(painter_->font(), printer_);
+    const QFontMetrics fm(font_, printer_);
     topMargin_ = printer_->logicalDpiY() / 2;
     leftMargin_ = printer_->logicalDpiX() / 2;
     pageHeight_ = printer_->height();
@@ -62,9 +59,21 @@ bool CPrinter::StartDocument() {
 int CPrinter::GetCharsPerLine() const { return std::max(1, (pageWidth_ - 2 * leftMargin_) / charWidth_); }
 
 void CPrinter::PrintLine(const QString& text) {
-    if (!documentOpen_) return;
+    if (!documentOpen_ || failed_) return;
     if (!pageStarted_ || currentY_ > pageHeight_ - topMargin_) {
-        if (pageStarted_) printer_->newPage();
+        if (pageStarted_) {
+            printer_->newPage();
+        } else {
+            // The first line starts the first page: a job without lines prints nothing.
+            painter_ = std::make_unique<QPainter>();
+            if (!painter_->begin(printer_)) {
+                error_ = QStringLiteral("the printer cannot be opened");
+                painter_.reset();
+                failed_ = true;
+                return;
+            }
+            painter_->setFont(font_);
+        }
         ++pageNumber_;
         currentY_ = topMargin_;
         pageStarted_ = true;
@@ -95,6 +104,8 @@ void CPrinter::PrintHeader() {
 bool CPrinter::EndDocument() {
     if (!documentOpen_) return false;
     documentOpen_ = false;
+    if (failed_) return false;
+    if (!painter_) return true;  // nothing printed
     const bool ok = painter_->end();
     painter_.reset();
     if (!ok) error_ = QStringLiteral("the document could not be completed");

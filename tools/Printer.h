@@ -1,7 +1,8 @@
 #pragma once
 // CPrinter: prints plain text lines in a fixed-pitch font, page after page, each page under a
 // header: the title at the top left, the page number at the top right, a red rule and the header
-// lines. A page starts with the first line printed on it, so an empty list prints no page.
+// lines. A page starts with the first line printed on it, so an empty list prints nothing at all
+// (no page, no file).
 // One object serves one print job.
 #include <QFont>
 #include <QString>
@@ -50,6 +51,7 @@ protected:
     int charWidth_ = 1;
     bool pageStarted_ = false;
     bool documentOpen_ = false;
+    bool failed_ = false;
     int pageNumber_ = 0;
     QString error_;
 };

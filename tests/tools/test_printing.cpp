@@ -260,11 +260,11 @@ TEST_F(PrintJobs, AbortInTheProgressWindowAsksAndEndsThePrintedPages) {
     tick({1128});
     PdfPrinters printers(out.path());
     for (const int answer : {IDNO, IDYES}) {
-        // Abort is pressed as soon as the progress window shows.
+        // Abort is pressed once some lines went out.
         QTimer press;
         QObject::connect(&press, &QTimer::timeout, [&] {
             for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* p = qobject_cast<CProgressDlg*>(w); p && p->isVisible()) {
+                if (auto* p = qobject_cast<CProgressDlg*>(w); p && p->isVisible() && p->Pos() >= 10) {
                     p->reject();
                     press.stop();
                 }
@@ -283,9 +283,20 @@ TEST_F(PrintJobs, AbortInTheProgressWindowAsksAndEndsThePrintedPages) {
         const QString text = pdfText(printers.files.last());
         // No goes on to the end; Yes stops, and what was printed is still a finished document.
         EXPECT_EQ(text.contains("Preset 299"), answer == IDNO) << answer;
-        EXPECT_NE(text, "<pdftotext failed>") << answer;
+        EXPECT_TRUE(text.contains("Preset 005")) << answer;
         EXPECT_FALSE(press.isActive());
     }
+}
+
+TEST_F(PrintJobs, AnEmptyListPrintsNothing) {
+    tools.splits = {"no separators in this line"};
+    tick({1128});
+    PdfPrinters printers(out.path());
+    MessageBoxRecorder boxes(IDYES);
+    page.OnPrint();
+    ASSERT_EQ(printers.files.size(), 1);
+    EXPECT_FALSE(QFile::exists(printers.files[0]));  // not even a page with the header
+    EXPECT_EQ(boxes.boxes.size(), 1);                 // the question, no error
 }
 
 TEST_F(PrintJobs, SkedsWideOrNarrowByThePaper) {
