@@ -238,11 +238,17 @@ std::optional<QStringList> archiveEntryNames(const QString& archivePath) {
     QStringList names;
     int rc = unzGoToFirstFile(zip.handle);
     while (rc == UNZ_OK) {
-        char name[1024];
+        // The reader ends a name with a zero only when it fits: the last byte stays zero.
+        char name[1024] = {};
         unz_file_info64 info{};
-        if (unzGetCurrentFileInfo64(zip.handle, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK)
+        if (unzGetCurrentFileInfo64(zip.handle, &info, name, sizeof name - 1, nullptr, 0, nullptr, 0) != UNZ_OK)
             return std::nullopt;
-        names.append(entryName(name, info.flag));
+        QString text = entryName(name, info.flag);
+        // A name cut short here, or holding a zero byte, is not the name stored: mark it so that
+        // no check can take it for a good one.
+        if (info.size_filename >= sizeof name - 1 || std::strlen(name) != info.size_filename)
+            text += QChar(QChar::Null);
+        names.append(text);
         rc = unzGoToNextFile(zip.handle);
     }
     if (rc != UNZ_END_OF_LIST_OF_FILE) return std::nullopt;
@@ -299,10 +305,9 @@ RestoreResult restoreBackup(const QString& archivePath, const QString& folder) {
     std::vector<char> buffer(static_cast<std::size_t>(kChunk));
     int rc = unzGoToFirstFile(zip.handle);
     for (const QString& name : *names) {
-        char raw[1024];
         unz_file_info64 info{};
         if (rc != UNZ_OK ||
-            unzGetCurrentFileInfo64(zip.handle, &info, raw, sizeof raw, nullptr, 0, nullptr, 0) != UNZ_OK) {
+            unzGetCurrentFileInfo64(zip.handle, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
             removeTemporaries();
             return refuse(name, QStringLiteral("damaged archive"));
         }

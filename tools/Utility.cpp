@@ -151,11 +151,15 @@ void CUtility::OnRestore() {
     case RestoreResult::Empty:
         theLanguage().MessageBox(1178, MB_OK | MB_ICONERROR);
         return;
-    case RestoreResult::Refused:
-        theLanguage().MessageBoxText(
-            theLanguage().FormatMessageId(173, {QStringLiteral("%1: %2").arg(result.entry, result.error)}),
-            MB_OK | MB_ICONERROR);
+    case RestoreResult::Refused: {
+        // The entry as stored, its control characters shown as '?'.
+        QString entry = result.entry;
+        for (QChar& c : entry)
+            if (c.unicode() < 0x20 || c.unicode() == 0x7F) c = QLatin1Char('?');
+        theLanguage().MessageBoxText(theLanguage().FormatMessageId(173, {QStringLiteral("%1: %2").arg(entry, result.error)}),
+                                     MB_OK | MB_ICONERROR);
         return;
+    }
     }
 }
 

@@ -121,8 +121,8 @@ TEST(Backup, RestoreRefusesABadArchiveAndChangesNothing) {
     const struct {
         const char* what;
         QList<ZipEntry> entries;
-        const char* refused;  // the entry the refusal names
-        int damage;           // 0 none, 1 flip a byte of the marker, 2 cut the archive short
+        const char* refused;  // the entry the refusal names (null: one that is not shown as stored)
+        int damage;  // 0 none, 1 flip a byte of the marker, 2 cut the archive short, 3 '#' in names -> zero byte
     } cases[] = {
         {"wrong CRC", {{"MemA.da_", good, true}, {"Split.da_", marker, true}}, "Split.da_", 1},
         {"truncated", {{"MemA.da_", good, true}, {"Split.da_", marker, true}}, "IC7000VYX_BACKUP.ZIP", 2},
@@ -133,6 +133,8 @@ TEST(Backup, RestoreRefusesABadArchiveAndChangesNothing) {
         {"other kind", {{"MemA.da_", good}, {"evil.so", good}}, "evil.so", 0},
         {"parent step, pending name", {{"..\\MemA.da_", good}}, "..\\MemA.da_", 0},
         {"twice", {{"MemA.da_", good}, {"mema.DA_", good}}, "mema.DA_", 0},
+        {"zero byte in the name", {{"MemA.da_", good}, {"MemB.da_#/../x.so", good}}, nullptr, 3},
+        {"name too long", {{"MemA.da_", good}, {QString(1500, 'n') + ".da_", good}}, nullptr, 0},
     };
     for (const auto& c : cases) {
         QTemporaryDir program, source;
@@ -146,12 +148,17 @@ TEST(Backup, RestoreRefusesABadArchiveAndChangesNothing) {
             bytes[at + 3] = char(bytes[at + 3] ^ 0x20);
         }
         if (c.damage == 2) bytes.truncate(bytes.size() / 2);
+        if (c.damage == 3) bytes.replace("MemB.da_#", QByteArray("MemB.da_\0", 9));
         writeFile(archive, bytes);
         const QMap<QString, QByteArray> before = folderPicture(program.path());
 
         const vyx::RestoreResult r = vyx::restoreBackup(archive, program.path());
         EXPECT_EQ(r.status, vyx::RestoreResult::Refused) << c.what;
-        EXPECT_EQ(r.entry, QString::fromLatin1(c.refused)) << c.what;
+        if (c.refused) {
+            EXPECT_EQ(r.entry, QString::fromLatin1(c.refused)) << c.what;
+        } else {
+            EXPECT_TRUE(r.entry.contains(QChar(0))) << c.what;
+        }
         EXPECT_TRUE(r.written.isEmpty()) << c.what;
         EXPECT_EQ(folderPicture(program.path()), before) << c.what;
         EXPECT_FALSE(QFile::exists(QDir(program.path()).filePath("../x.dat"))) << c.what;
