@@ -1,11 +1,11 @@
 #include "controls/MyGridCtrl.h"
 
+#include "controls/PrintDialogService.h"
 #include "resources/StringTable.h"
 
 #include <QAbstractTableModel>
 #include <QHeaderView>
 #include <QPainter>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <algorithm>
 #include <climits>
@@ -416,8 +416,7 @@ void CMyGridCtrl::SetPageTextId(int stringId) {
 
 bool CMyGridCtrl::Print(QWidget* dialogParent) {
     QPrinter printer;
-    QPrintDialog dlg(&printer, dialogParent ? dialogParent : this);
-    if (dlg.exec() != QDialog::Accepted) return false;
+    if (!vyx::runPrintDialog(printer, dialogParent ? dialogParent : this)) return false;
     PrintTo(printer);
     return true;
 }

@@ -14,6 +14,7 @@ set(VYX_CONTROLS_SOURCES
   ProgressDlg.cpp ProgressDlg.h
   SmallDialogs.cpp SmallDialogs.h
   PathDialog.cpp PathDialog.h
+  PrintDialogService.cpp PrintDialogService.h
   ColourScheme.cpp ColourScheme.h
   PeakMeter.cpp PeakMeter.h
 )

@@ -29,7 +29,10 @@
 #include "shared/Language.h"
 #include "skeds/Skeds.h"
 #include "tools/AboutBox.h"
+#include "tools/PrintBanks.h"
 #include "tools/Utility.h"
+#include "tools/UtilityHost.h"
+#include "shared/VersionInfo.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -84,6 +87,7 @@ public:
     void SaveBankEditor(int bank) override {
         if (bank >= 1 && bank <= 5 && g_pDlgMem[bank - 1]) g_pDlgMem[bank - 1]->SaveBank();
     }
+    void ShowMemoryBank(bool show, int bank, int memory) override { d_.ShowMemoryBank(show, bank, memory); }
     void setDriverSetupDone(bool done) override { d_.driverSetupDone = done ? 1 : 0; }
     void FreeRigDriver() override { vyx::FreeRigDriver(); }
     BandEntry& bandRow(int row) override {
@@ -215,6 +219,45 @@ private:
     CIC7000VYXDlg& d_;
 };
 
+// What the utility page sees of the main window.
+class ToolsHost : public UtilityHost {
+public:
+    explicit ToolsHost(CIC7000VYXDlg& d) : d_(d) {}
+
+    void SaveSettings() override { d_.SaveSettings(); }
+    void ShutDown() override { d_.ShutDown(); }
+    void RunSetup() override { d_.RunSetup(); }
+    void RunHelperProgram(bool update) override { d_.RunHelperProgram(update); }
+    void PlaceFloatingWindow(FloatingWindow window, bool show) override {
+        // Shown where it was last (the placement beside the main window is the window's own);
+        // the PTT window is not part of this build yet: its setting alone changes.
+        QWidget* w = nullptr;
+        if (window == FloatingWindow::QuickSet) w = g_pQuickSet;
+        if (window == FloatingWindow::AudioRecorder) w = g_pAudioRecorder;
+        if (!w) return;
+        if (!show) {
+            if (w == g_pQuickSet && g_pQuickSet->isVisible()) g_pQuickSet->SaveWindowPosition();
+            w->hide();
+            return;
+        }
+        w->show();
+        w->raise();
+    }
+    void HideMemoryBanks() override {
+        for (int bank = 1; bank <= 5; ++bank) d_.ShowMemoryBank(false, bank, 0);
+    }
+    QStringList splitPresetLines() const override { return g_pSplit ? g_pSplit->presetLines() : QStringList(); }
+    QStringList skedLines() const override { return g_pSkeds ? g_pSkeds->entryList : QStringList(); }
+    void PrintMemoryBanks() override {
+        PrintBankFiles(d_.memoryBankHost(), d_.dataFolder,
+                       [](int bank) { return g_pMem ? g_pMem->GetBankName(bank) : QString(); });
+    }
+    QString mainCaption() const override { return d_.windowTitle(); }
+
+private:
+    CIC7000VYXDlg& d_;
+};
+
 // What the memory bank editors see of the main window and of the memory page.
 class BankEditorHost : public MemoryHost {
 public:
@@ -306,9 +349,10 @@ CDlgMem* g_pDlgMem[5] = {};
 CDlgMem7100* g_pDlgMem7100[5] = {};
 
 struct CIC7000VYXDlg::Companions {
-    explicit Companions(CIC7000VYXDlg& d) : host(d), bankHost(d) {}
+    explicit Companions(CIC7000VYXDlg& d) : host(d), bankHost(d), toolsHost(d) {}
     CompanionHost host;
     BankEditorHost bankHost;
+    ToolsHost toolsHost;
     CMyServer* ddeServer = nullptr;
 };
 
@@ -406,8 +450,14 @@ void CIC7000VYXDlg::CreateCompanionWindows() {
     g_pSplit->filePath = dataFolder + QStringLiteral("Split.Dat");
     page(g_pSplit, 144);
     g_pAboutBox->mainDialog = host;
+    g_pAboutBox->versionText = CVersionInfo(CVersionInfo::OwnBinaryPath()).GetVersionText();
+    g_pAboutBox->noticeText = QStringLiteral("Free for amateur radio use");
+    g_pAboutBox->mailAddress = QStringLiteral("ic7000vyx@example.org");
+    g_pAboutBox->webAddress = QStringLiteral("https://example.org/ic7000vyx");
+    g_pAboutBox->forumAddress = QStringLiteral("https://example.org/ic7000vyx/forum");
     page(g_pAboutBox, CAboutBox::kTemplateId);
     g_pUtility->mainDialog = host;
+    g_pUtility->tools = &companions_->toolsHost;
     page(g_pUtility, CUtility::kTemplateId);
     g_pSkeds->mainDialog = host;
     g_pSkeds->filePath = dataFolder + QStringLiteral("Skeds.Dat");

@@ -4,8 +4,7 @@ set(_vyx_mainwindow_sources
   ${CMAKE_CURRENT_LIST_DIR}/IC7000VYXDlg.cpp ${CMAKE_CURRENT_LIST_DIR}/IC7000VYXDlg.h
   ${CMAKE_CURRENT_LIST_DIR}/IC7000VYXDlgCompanions.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainLink.h
-  ${CMAKE_CURRENT_LIST_DIR}/MainLook.cpp ${CMAKE_CURRENT_LIST_DIR}/MainLook.h
-  ${CMAKE_CURRENT_LIST_DIR}/StartupPrograms.cpp ${CMAKE_CURRENT_LIST_DIR}/StartupPrograms.h)
+  ${CMAKE_CURRENT_LIST_DIR}/MainLook.cpp ${CMAKE_CURRENT_LIST_DIR}/MainLook.h)
 # The connection set-up of the link layer, when this tree has it; otherwise the window runs
 # off line.
 set(_vyx_have_connection_setup OFF)
@@ -34,3 +33,5 @@ target_link_libraries(vyx_mainwindow PUBLIC vyx_appdialogs vyx_scanner vyx_skeds
 target_link_libraries(vyx_mainwindow PUBLIC vyx_startup)
 target_link_libraries(vyx_mainwindow PUBLIC vyx_frontpanel)
 target_link_libraries(vyx_mainwindow PUBLIC vyx_bandpanel)
+# The start-up programs (StartupPrograms.cpp) are built with the tools' Startup.dat library.
+target_link_libraries(vyx_mainwindow PUBLIC vyx_startupfile)

@@ -1,0 +1,124 @@
+// vyx-bench-backup [--wavs N] [--wav-mb M]: backup and restore of a program folder holding the
+// five bank files, the other data files, the settings and N WAV files of M MB (default 50 of 1),
+// in a temporary folder.
+//
+// Prints the time of the backup (the archive written and renamed into place) and of the restore
+// (every entry extracted, checked and renamed into place), and the growth of peak memory over
+// each, once for a folder of a tenth of the WAV files and once for the whole folder: memory that
+// grew with the archive would show as a larger growth for the larger folder.
+#include "tools/Backup.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <sys/resource.h>
+
+namespace {
+
+long peakKiB() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+bool writeFolder(const QString& folder, int wavs, int wavMb) {
+    std::mt19937 rng(7);
+    QByteArray block(1 << 20, Qt::Uninitialized);
+    auto put = [&](const QString& name, const QByteArray& bytes, int repeat) {
+        QFile f(QDir(folder).filePath(name));
+        if (!f.open(QIODevice::WriteOnly)) return false;
+        for (int i = 0; i < repeat; ++i)
+            if (f.write(bytes) != bytes.size()) return false;
+        return true;
+    };
+    // Bank files of 99 memories, the other data files and the settings, about as big as in use.
+    QByteArray bank;
+    for (int m = 1; m <= 99; ++m)
+        bank += QByteArray::number(m) + ";Repeater " + QByteArray::number(m) +
+                ";145.600.000;FM;1;88.5;88.5;023-NN; ;-;145.000.000;FM;1;88.5;88.5;023-NN; ;0\r\n";
+    for (const char* name : {"MemA.Dat", "MemB.Dat", "MemC.Dat", "MemD.Dat", "MemE.Dat"})
+        if (!put(name, bank, 1)) return false;
+    const QByteArray lines = QByteArray("Preset ~ +1.500 ~ USB ~ 2\n").repeated(100);
+    for (const char* name : {"Split.Dat", "Skeds.Dat", "QuickSet.dat", "ScanPreset.Dat", "ScanLog.dat", "Startup.dat"})
+        if (!put(name, lines, 1)) return false;
+    if (!put("IC7000VYX.ini", QByteArray("[Setup]\r\nLanguage=English.lng\r\n").repeated(40), 1)) return false;
+    for (int w = 0; w < wavs; ++w) {
+        // Audio does not compress much: noise-like samples.
+        auto* p = reinterpret_cast<quint32*>(block.data());
+        for (int i = 0; i < block.size() / 4; ++i) p[i] = rng() & 0x0F0F0F0F;
+        if (!put(QStringLiteral("Rec%1.wav").arg(w, 2, 10, QChar('0')), block, wavMb)) return false;
+    }
+    return true;
+}
+
+struct Figures {
+    double backupMs = 0, restoreMs = 0;
+    long backupGrowthKiB = 0, restoreGrowthKiB = 0;
+    qint64 archiveBytes = 0;
+    long peakAfterKiB = 0;
+};
+
+bool run(int wavs, int wavMb, Figures& f) {
+    QTemporaryDir program, target, restored;
+    if (!writeFolder(program.path(), wavs, wavMb)) return false;
+    const QString archive = target.filePath(QString::fromLatin1(vyx::kBackupArchiveName));
+    long before = peakKiB();
+    QElapsedTimer t;
+    t.start();
+    if (!vyx::writeBackup(program.path(), archive).ok) return false;
+    f.backupMs = t.nsecsElapsed() / 1e6;
+    f.backupGrowthKiB = peakKiB() - before;
+    f.archiveBytes = QFileInfo(archive).size();
+    before = peakKiB();
+    t.restart();
+    const vyx::RestoreResult r = vyx::restoreBackup(archive, restored.path());
+    f.restoreMs = t.nsecsElapsed() / 1e6;
+    f.restoreGrowthKiB = peakKiB() - before;
+    f.peakAfterKiB = peakKiB();
+    return r.status == vyx::RestoreResult::Restored;
+}
+
+int usage() {
+    std::fprintf(stderr, "usage: vyx-bench-backup [--wavs N] [--wav-mb M]\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    int wavs = 50, wavMb = 1;
+    for (int i = 1; i < argc; ++i) {
+        const bool hasValue = i + 1 < argc;
+        if (std::strcmp(argv[i], "--wavs") == 0 && hasValue) {
+            wavs = std::atoi(argv[++i]);
+        } else if (std::strcmp(argv[i], "--wav-mb") == 0 && hasValue) {
+            wavMb = std::atoi(argv[++i]);
+        } else {
+            return usage();
+        }
+    }
+    if (wavs < 1 || wavMb < 1) return usage();
+
+    Figures small, whole;
+    if (!run(std::max(1, wavs / 10), wavMb, small) || !run(wavs, wavMb, whole)) {
+        std::fprintf(stderr, "backup or restore failed\n");
+        return 1;
+    }
+    auto print = [](const char* what, int n, int mb, const Figures& f) {
+        std::printf("%-6s %3d WAV x %d MB, archive %7.1f MB: backup %8.1f ms (peak memory +%ld KiB), "
+                    "restore %8.1f ms (peak memory +%ld KiB); process peak %ld KiB\n",
+                    what, n, mb, f.archiveBytes / 1048576.0, f.backupMs, f.backupGrowthKiB, f.restoreMs,
+                    f.restoreGrowthKiB, f.peakAfterKiB);
+    };
+    print("tenth", std::max(1, wavs / 10), wavMb, small);
+    print("whole", wavs, wavMb, whole);
+    std::printf("goal: under 2000 ms each; peak memory not growing with the archive\n");
+    return 0;
+}

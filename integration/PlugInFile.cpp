@@ -1,0 +1,77 @@
+#include "integration/PlugInFile.h"
+
+#include "platform/ProgramFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace vyx {
+
+PlugInFile parsePlugInFile(const QByteArray& bytes) {
+    PlugInFile file;
+    if (bytes.isEmpty()) return file;
+    QList<QByteArray> lines = bytes.split('\n');
+    // A final line end does not start a line.
+    if (bytes.endsWith('\n')) lines.removeLast();
+    auto text = [](QByteArray line) {
+        if (line.endsWith('\r')) line.chop(1);
+        return QString::fromLatin1(line);
+    };
+    if (!lines.isEmpty()) {
+        file.description = text(lines[0]);
+        file.lines = 1;
+    }
+    if (lines.size() > 1) {
+        file.program = text(lines[1]);
+        file.lines = 2;
+    }
+    return file;
+}
+
+std::optional<PlugInFile> readPlugInFile(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+    // Two lines are all a plug-in file holds; a huge file is not read whole.
+    return parsePlugInFile(f.read(64 * 1024));
+}
+
+bool isValidPlugInName(const QString& name) {
+    if (name.isEmpty() || name.startsWith(QLatin1Char('.')) || name.contains(QLatin1String(".."))) return false;
+    for (const QChar c : name)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F || c == QLatin1Char('/') || c == QLatin1Char('\\') ||
+            c == QLatin1Char(':'))
+            return false;
+    return true;
+}
+
+QString plugInFolder(const QString& dataFolder) {
+    QString folder = resolveFile(QDir::cleanPath(dataFolder), QStringLiteral("PlugIn"));
+    if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
+    return folder;
+}
+
+QStringList listPlugInFiles(const QString& folder) {
+    return QDir(folder).entryList({QStringLiteral("*.vyx")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
+}
+
+QString plugInName(const QString& fileName) {
+    const QString base = QFileInfo(fileName).fileName();
+    const int dot = base.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? base : base.left(dot);
+}
+
+bool writePlugInFile(const QString& folder, const QString& name, const PlugInFile& file, QString* error) {
+    if (!isValidPlugInName(name)) {
+        if (error) *error = QStringLiteral("invalid name");
+        return false;
+    }
+    if (!QDir().mkpath(folder)) {
+        if (error) *error = QStringLiteral("cannot create the folder %1").arg(folder);
+        return false;
+    }
+    const QByteArray bytes = file.description.toLatin1() + "\r\n" + file.program.toLatin1() + "\r\n";
+    return writeFileAtomically(resolveFile(QDir::cleanPath(folder), name + QStringLiteral(".vyx")), bytes, error);
+}
+
+}  // namespace vyx

@@ -1,0 +1,224 @@
+// The plug-in page and the plug-in manager on the PlugIn folder of a temporary program folder.
+#include "integration/PlugIn.h"
+#include "integration/PlugInFile.h"
+#include "integration/PlugInGest.h"
+#include "platform/WinTypes.h"
+#include "tests/integration/FakeMainDialog.h"
+#include "tests/support/TestSupport.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QListWidget>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace vyx;
+using namespace vyxtest;
+
+namespace {
+
+void put(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+QByteArray get(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QMap<QString, QByteArray> picture(const QString& folder) {
+    QMap<QString, QByteArray> p;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        p.insert(QDir(folder).relativeFilePath(path), get(path));
+    }
+    return p;
+}
+
+class PlugIns : public ::testing::Test {
+protected:
+    void SetUp() override {
+        main = std::make_unique<FakeMainDialog>(dir.path());
+        program = dir.filePath("bin/logger");
+        put(program, "#!/bin/sh\n");
+    }
+    QString plugin(const QString& name) const { return dir.filePath("PlugIn/" + name + ".vyx"); }
+    QStringList shownButtons(CPlugIn& page) const {
+        QStringList out;
+        for (int i = 0; i < CPlugIn::kSlots; ++i) {
+            auto* b = page.DlgItem<QAbstractButton>(CPlugIn::kFirstButtonId + i);
+            if (b && !b->isHidden()) out << b->text();
+        }
+        return out;
+    }
+    QStringList listed(CPlugInGest& m) const {
+        QStringList out;
+        auto* list = m.DlgItem<QListWidget>(1232);
+        for (int i = 0; i < list->count(); ++i) out << list->item(i)->text();
+        return out;
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<FakeMainDialog> main;
+    QString program;
+    QWidget parent;
+};
+
+}  // namespace
+
+TEST(PlugInFile, Lines) {
+    const struct { const char* bytes; int lines; const char* description; const char* program; } cases[] = {
+        {"", 0, "", ""},
+        {"Logger", 1, "Logger", ""},
+        {"Logger\r\n", 1, "Logger", ""},
+        {"Logger\r\n/bin/logger\r\n", 2, "Logger", "/bin/logger"},
+        {"Logger\n/bin/logger", 2, "Logger", "/bin/logger"},
+        {"\r\n\r\n", 2, "", ""},
+        {"a\r\nb\r\nc\r\n", 2, "a", "b"},
+    };
+    for (const auto& c : cases) {
+        const PlugInFile f = parsePlugInFile(c.bytes);
+        EXPECT_EQ(f.lines, c.lines) << c.bytes;
+        EXPECT_EQ(f.description, QString::fromLatin1(c.description)) << c.bytes;
+        EXPECT_EQ(f.program, QString::fromLatin1(c.program)) << c.bytes;
+    }
+    const struct { const char* name; bool valid; } names[] = {
+        {"Logger", true}, {"CW keyer 2", true}, {"", false},     {"..", false},  {"../evil", false},
+        {"a/b", false},   {"a\\b", false},      {"x\ty", false}, {"C:x", false}, {".hidden", false}};
+    for (const auto& n : names) EXPECT_EQ(isValidPlugInName(QString::fromLatin1(n.name)), n.valid) << n.name;
+}
+
+TEST_F(PlugIns, PageShowsUsablePlugInsAndStartsTheirPrograms) {
+    put(plugin("Logger"), "Writes the log\r\n" + program.toLatin1() + "\r\n");
+    put(plugin("OneLine"), "Only a description\r\n");
+    put(plugin("Missing"), "Its program is gone\r\n" + dir.filePath("bin/none").toLatin1() + "\r\n");
+    CPlugIn page;
+    page.mainDialog = main.get();
+    QList<QPair<QString, QStringList>> started;
+    page.processStarter = [&](const QString& p, const QStringList& args, const QString&) {
+        started.append({p, args});
+        return true;
+    };
+    ASSERT_TRUE(page.Create(CPlugIn::kTemplateId, &parent));
+    EXPECT_EQ(shownButtons(page), QStringList{"Logger"});
+    auto* button = page.DlgItem<QAbstractButton>(CPlugIn::kFirstButtonId);
+    EXPECT_EQ(button->toolTip(), "Writes the log");
+    button->click();
+    ASSERT_EQ(started.size(), 1);
+    EXPECT_EQ(started[0].first, program);
+    EXPECT_TRUE(started[0].second.isEmpty());
+    // A slot without a plug-in starts nothing.
+    page.RunPlugIn(5);
+    EXPECT_EQ(started.size(), 1);
+}
+
+TEST_F(PlugIns, TenPlugInsShowTheFirstEightAndTheManagerListsAll) {
+    for (int i = 0; i < 10; ++i) put(plugin(QStringLiteral("P%1").arg(i)), "d\r\n" + program.toLatin1() + "\r\n");
+    put(plugin("Q-one-line"), "only\r\n");
+    CPlugIn page;
+    page.mainDialog = main.get();
+    ASSERT_TRUE(page.Create(CPlugIn::kTemplateId, &parent));
+    EXPECT_EQ(shownButtons(page), (QStringList{"P0", "P1", "P2", "P3", "P4", "P5", "P6", "P7"}));
+
+    CPlugInGest manager;
+    manager.mainDialog = main.get();
+    ASSERT_TRUE(manager.Create(CPlugInGest::kTemplateId, nullptr));
+    EXPECT_EQ(listed(manager), (QStringList{"P0", "P1", "P2", "P3", "P4", "P5", "P6", "P7", "P8", "P9", "Q-one-line"}));
+    manager.DlgItem<QListWidget>(1232)->setCurrentRow(10);
+    EXPECT_EQ(manager.GetDlgItemText(1111), "Q-one-line");
+    EXPECT_EQ(manager.GetDlgItemText(1219), "only");
+    EXPECT_EQ(manager.GetDlgItemText(1223), "");
+    // Config. runs the manager and shows what it left.
+    page.runManager = [&] { put(plugin("P0"), "d\r\n"); };
+    page.DlgItem<QAbstractButton>(CPlugIn::kConfigId)->click();
+    EXPECT_EQ(shownButtons(page), (QStringList{"P1", "P2", "P3", "P4", "P5", "P6", "P7", "P8"}));
+}
+
+TEST_F(PlugIns, ManagerSaveAsksBeforeReplacingAndRefusesBadNames) {
+    const QByteArray original = "Writes the log\n" + program.toLatin1() + "\n";  // LF: a rewrite would show
+    put(plugin("Logger"), original);
+    CPlugInGest manager;
+    manager.mainDialog = main.get();
+    ASSERT_TRUE(manager.Create(CPlugInGest::kTemplateId, nullptr));
+    ASSERT_EQ(manager.GetDlgItemText(1111), "Logger");
+    {
+        // Unchanged: nothing written, nothing asked.
+        MessageBoxRecorder boxes(IDYES);
+        manager.OnSave();
+        EXPECT_TRUE(boxes.boxes.isEmpty());
+        EXPECT_EQ(get(plugin("Logger")), original);
+    }
+    {
+        // Changed, No to the question: the file stays.
+        MessageBoxRecorder boxes(IDNO);
+        manager.SetDlgItemText(1219, "Another description");
+        manager.OnSave();
+        ASSERT_EQ(boxes.boxes.size(), 1);
+        EXPECT_EQ(boxes.boxes[0].text, "Replace <Logger> PlugIn with the introduced data");
+        EXPECT_EQ(get(plugin("Logger")), original);
+        boxes.answer = IDYES;
+        manager.OnSave();
+        EXPECT_EQ(get(plugin("Logger")), "Another description\r\n" + program.toLatin1() + "\r\n");
+    }
+    {
+        // A program that does not exist.
+        MessageBoxRecorder boxes(IDYES);
+        manager.SetDlgItemText(1111, "New");
+        manager.SetDlgItemText(1223, dir.filePath("bin/none"));
+        manager.OnSave();
+        ASSERT_EQ(boxes.boxes.size(), 1);
+        EXPECT_EQ(boxes.boxes[0].text, dir.filePath("bin/none") + " is not a valid path");
+        EXPECT_FALSE(QFile::exists(plugin("New")));
+    }
+    // Names that are no file names of the plug-in folder.
+    const QMap<QString, QByteArray> before = picture(dir.path());
+    for (const QString name : {"", "../evil", "a/b", "a\\b", "x\ty", ".."}) {
+        MessageBoxRecorder boxes(IDYES);
+        manager.SetDlgItemText(1111, name);
+        manager.SetDlgItemText(1223, program);
+        manager.OnSave();
+        ASSERT_EQ(boxes.boxes.size(), 1) << name.toStdString();
+        EXPECT_TRUE(boxes.boxes[0].text.contains("<" + name + ">")) << boxes.boxes[0].text.toStdString();
+        EXPECT_EQ(boxes.boxes[0].type & 0xF0, unsigned(MB_ICONERROR));
+    }
+    EXPECT_EQ(picture(dir.path()), before);
+    EXPECT_FALSE(QFile::exists(dir.filePath("evil.vyx")));
+}
+
+TEST_F(PlugIns, ManagerDeleteAndCopyInStartUp) {
+    put(plugin("Logger"), "Writes the log\r\n" + program.toLatin1() + "\r\n");
+    put(plugin("Keyer"), "CW\r\n" + program.toLatin1() + "\r\n");
+    CPlugInGest manager;
+    manager.mainDialog = main.get();
+    ASSERT_TRUE(manager.Create(CPlugInGest::kTemplateId, nullptr));
+    ASSERT_EQ(manager.GetDlgItemText(1111), "Keyer");
+    {
+        MessageBoxRecorder boxes(IDOK);
+        manager.SetDlgItemText(1223, "typed but not saved");  // not taken
+        manager.OnCopyToStartup();
+        manager.OnCopyToStartup();
+        ASSERT_EQ(boxes.boxes.size(), 2);
+        EXPECT_EQ(boxes.boxes[0].text, "PlugIn <Keyer>  has correctly been inserted in the startup program");
+    }
+    const QByteArray line = "\"Keyer\"=\"" + program.toLatin1() + "\"=\"\"\r\n";
+    EXPECT_EQ(get(dir.filePath("Startup.dat")), line + line);
+    {
+        MessageBoxRecorder boxes(IDNO);
+        manager.OnDelete();
+        EXPECT_TRUE(QFile::exists(plugin("Keyer")));
+        boxes.answer = IDYES;
+        manager.OnDelete();
+        ASSERT_EQ(boxes.boxes.size(), 2);
+        EXPECT_EQ(boxes.boxes[1].text, "Delete <Keyer> Plug-In ?");
+    }
+    EXPECT_FALSE(QFile::exists(plugin("Keyer")));
+    EXPECT_EQ(listed(manager), QStringList{"Logger"});
+    EXPECT_EQ(manager.GetDlgItemText(1111), "Logger");
+}

@@ -1,0 +1,168 @@
+// The start-up programs editor on a Startup.dat of a temporary program folder, and the file's
+// reading and writing.
+#include "platform/WinTypes.h"
+#include "tests/support/TestSupport.h"
+#include "tests/tools/ToolsFixture.h"
+#include "tools/Startup.h"
+#include "tools/StartupFile.h"
+
+#include <QListWidget>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace vyx;
+using namespace vyxtest;
+
+namespace {
+
+const QByteArray kFile =
+    "\"Logger\"=\"/opt/log/logger\"=\"-v\"\r\n"
+    "\"No closing quote\"=\"/bin/a\"=\"x\r\n"
+    "\"\"=\"/bin/empty-description\"=\"\"\r\n"
+    "\"Two fields\"=\"/bin/two\"\r\n"
+    "plain text line\r\n"
+    "\"From plug-in\"=\"/opt/cw/keyer\"=\"\"\n"
+    "\"Digital modes\"=\"/opt/dm/dm\"=\"--port \"=\" 2\"\r\n";
+
+class Editor : public ::testing::Test {
+protected:
+    void SetUp() override {
+        main = std::make_unique<FakeMainDialog>(dir.path());
+        writeFile(dir.filePath("Startup.dat"), kFile);
+        dlg.mainDialog = main.get();
+        ASSERT_TRUE(dlg.Create(CStartup::kTemplateId, nullptr));
+    }
+    QStringList listed() const {
+        QStringList out;
+        auto* list = dlg.DlgItem<QListWidget>(1218);
+        for (int i = 0; i < list->count(); ++i) out << list->item(i)->text();
+        return out;
+    }
+    int selected() const { return dlg.DlgItem<QListWidget>(1218)->currentRow(); }
+    void fill(const QString& d, const QString& p, const QString& c) {
+        dlg.SetDlgItemText(1219, d);
+        dlg.SetDlgItemText(1223, p);
+        dlg.SetDlgItemText(1220, c);
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<FakeMainDialog> main;
+    CStartup dlg;
+};
+
+}  // namespace
+
+TEST(StartupFile, ReadingRule) {
+    const QList<StartupEntryLine> entries = parseStartupEntries(kFile);
+    ASSERT_EQ(entries.size(), 3);
+    EXPECT_EQ(entries[0].description, "Logger");
+    EXPECT_EQ(entries[0].program, "/opt/log/logger");
+    EXPECT_EQ(entries[0].commandLine, "-v");
+    EXPECT_EQ(entries[1].description, "From plug-in");
+    EXPECT_EQ(entries[1].commandLine, "");
+    // The rest of the line is the command line, separators and all.
+    EXPECT_EQ(entries[2].commandLine, "--port \"=\" 2");
+}
+
+TEST(StartupFile, AppendEndsALastLineFirst) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Startup.dat");
+    writeFile(path, "\"Logger\"=\"/opt/log/logger\"=\"-v\"");  // no line end
+    QString error;
+    ASSERT_TRUE(appendStartupEntry(path, {"Keyer", "/opt/cw/keyer", ""}, &error)) << error.toStdString();
+    ASSERT_TRUE(appendStartupEntry(path, {"Keyer", "/opt/cw/keyer", ""}, &error));
+    EXPECT_EQ(readFile(path), "\"Logger\"=\"/opt/log/logger\"=\"-v\"\r\n\"Keyer\"=\"/opt/cw/keyer\"=\"\"\r\n"
+                              "\"Keyer\"=\"/opt/cw/keyer\"=\"\"\r\n");
+    const struct { const char* field; bool storable; } fields[] = {
+        {"Logger", true}, {"a \"b\" c", true}, {"a=b", true}, {"a\"=b", false}, {"a\nb", false}, {"a\rb", false}};
+    for (const auto& f : fields) EXPECT_EQ(startupFieldStorable(QString::fromLatin1(f.field)), f.storable) << f.field;
+}
+
+TEST_F(Editor, ListsTheEntriesTheReadingRuleAccepts) {
+    EXPECT_EQ(listed(), (QStringList{"Logger", "From plug-in", "Digital modes"}));
+    EXPECT_EQ(selected(), 0);
+    EXPECT_EQ(dlg.GetDlgItemText(1223), "/opt/log/logger");
+    // A plug-in's line without a command line shows a blank one.
+    dlg.DlgItem<QListWidget>(1218)->setCurrentRow(1);
+    EXPECT_EQ(dlg.GetDlgItemText(1220), " ");
+}
+
+TEST_F(Editor, SaveReplacesTheSameDescriptionInAnyCase) {
+    MessageBoxRecorder boxes(IDYES);
+    fill("LOGGER", "/opt/log/logger2", "-q");
+    dlg.OnSave();
+    fill("Digital", "/opt/dm/other", "");
+    dlg.OnSave();
+    EXPECT_EQ(listed(), (QStringList{"From plug-in", "Digital modes", "LOGGER", "Digital"}));
+    EXPECT_EQ(selected(), 3);
+    // An empty description and a field that would break the line are refused.
+    fill("", "/bin/x", "");
+    dlg.OnSave();
+    fill("Evil", "/bin/x", "a\"=b");
+    dlg.OnSave();
+    EXPECT_EQ(listed().size(), 4);
+    ASSERT_EQ(boxes.boxes.size(), 2);
+    EXPECT_EQ(boxes.boxes[0].text, "Invalid description.");
+    EXPECT_TRUE(boxes.boxes[1].text.contains("a\"=b"));
+    EXPECT_EQ(readFile(dir.filePath("Startup.dat")), kFile);  // nothing written before OK
+}
+
+TEST_F(Editor, DeleteSelectsTheEntryThatTakesThePlace) {
+    MessageBoxRecorder boxes(IDYES);
+    fill("digital MODES", "", "");
+    dlg.OnDelete();
+    EXPECT_EQ(listed(), (QStringList{"Logger", "From plug-in"}));
+    EXPECT_EQ(selected(), 1);  // the new last entry
+    EXPECT_EQ(dlg.GetDlgItemText(1219), "digital MODES");  // the fields keep their text
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_EQ(boxes.boxes[0].text, "Delete <digital MODES> from startup program group ?");
+    boxes.answer = IDNO;
+    fill("Logger", "", "");
+    dlg.OnDelete();
+    EXPECT_EQ(listed().size(), 2);
+}
+
+TEST_F(Editor, OkWritesTheListAbortLeavesTheFile) {
+    {
+        MessageBoxRecorder boxes(IDNO);
+        fill("New", "/bin/new", "");
+        dlg.OnSave();
+        dlg.OnCommand(1115, 0);  // Abort, answered No: the dialog stays
+        EXPECT_TRUE(boxes.boxes.size() == 1 && boxes.boxes[0].text == "Exit without saving");
+        boxes.answer = IDYES;
+        dlg.OnCommand(1115, 0);
+        EXPECT_EQ(dlg.result(), IDCANCEL);
+    }
+    EXPECT_EQ(readFile(dir.filePath("Startup.dat")), kFile);
+
+    CStartup again;
+    again.mainDialog = main.get();
+    ASSERT_TRUE(again.Create(CStartup::kTemplateId, nullptr));
+    again.OnCommand(1, 0);
+    EXPECT_EQ(again.result(), IDOK);
+    EXPECT_EQ(readFile(dir.filePath("Startup.dat")),
+              "\"Logger\"=\"/opt/log/logger\"=\"-v\"\r\n\"From plug-in\"=\"/opt/cw/keyer\"=\" \"\r\n"
+              "\"Digital modes\"=\"/opt/dm/dm\"=\"--port \"=\" 2\"\r\n");
+}
+
+TEST_F(Editor, AFileThatCannotBeWrittenStaysAsItWas) {
+    // Startup.dat cannot be replaced (here a folder stands in its place).
+    QTemporaryDir other;
+    FakeMainDialog blocked(other.path());
+    writeFile(other.filePath("Startup.dat/keep"), "kept");
+    CStartup dialog;
+    dialog.mainDialog = &blocked;
+    ASSERT_TRUE(dialog.Create(CStartup::kTemplateId, nullptr));
+    dialog.SetDlgItemText(1219, "New");
+    dialog.SetDlgItemText(1223, "/bin/new");
+    dialog.OnSave();
+    MessageBoxRecorder boxes(IDOK);
+    dialog.OnCommand(1, 0);
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_TRUE(boxes.boxes[0].text.startsWith("Error ")) << boxes.boxes[0].text.toStdString();
+    EXPECT_TRUE(boxes.boxes[0].text.endsWith("The changes won't be saved"));
+    EXPECT_EQ(readFile(other.filePath("Startup.dat/keep")), "kept");
+    EXPECT_EQ(dialog.result(), IDOK);  // the dialog closes all the same
+    EXPECT_TRUE(QDir(other.path()).entryList({"*.tmp", ".*"}, QDir::Files | QDir::Hidden).isEmpty());
+}

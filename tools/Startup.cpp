@@ -1,0 +1,132 @@
+#include "tools/Startup.h"
+
+#include "integration/MainDialogHost.h"
+#include "platform/WinTypes.h"
+#include "setup/IC7000VYXSetup.h"
+#include "shared/Language.h"
+#include "tools/StartupFile.h"
+
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSignalBlocker>
+
+using namespace vyx;
+
+CStartup::CStartup() : CMyFontDialog(kTemplateId, nullptr) {}
+
+CStartup::~CStartup() = default;
+
+QString CStartup::filePath() const { return mainDialog ? startupFilePath(mainDialog->dataFolder()) : QString(); }
+
+bool CStartup::OnInitDialog() {
+    theLanguage().TranslateDialog(this);
+    AddTemplateTooltips(this, toolTip_);
+    if (auto* list = DlgItem<QListWidget>(1218))
+        connect(list, &QListWidget::currentRowChanged, this, [this] { ShowSelection(); });
+    onCommand(1184, [this] { OnBrowse(); });
+    onCommand(1114, [this] { OnSave(); });
+    onCommand(1113, [this] { OnDelete(); });
+    onCommand(1115, [this] { OnCancel(); });
+    LoadEntries();
+    return true;
+}
+
+void CStartup::refreshList() {
+    auto* list = DlgItem<QListWidget>(1218);
+    if (!list) return;
+    const QSignalBlocker block(list);
+    list->clear();
+    for (const StartupEntryLine& e : entries) list->addItem(e.description);
+}
+
+void CStartup::Select(int index) {
+    if (auto* list = DlgItem<QListWidget>(1218)) {
+        const QSignalBlocker block(list);
+        list->setCurrentRow(index);
+    }
+    ShowSelection();
+}
+
+void CStartup::LoadEntries() {
+    entries.clear();
+    for (StartupEntryLine e : readStartupEntries(filePath())) {
+        if (e.commandLine.isEmpty()) e.commandLine = QStringLiteral(" ");
+        entries.append(e);
+    }
+    refreshList();
+    Select(entries.isEmpty() ? -1 : 0);
+}
+
+void CStartup::ShowSelection() {
+    auto* list = DlgItem<QListWidget>(1218);
+    const int i = list ? list->currentRow() : -1;
+    const bool valid = i >= 0 && i < entries.size();
+    SetDlgItemText(1219, valid ? entries[i].description : QString());
+    SetDlgItemText(1223, valid ? entries[i].program : QString());
+    SetDlgItemText(1220, valid ? entries[i].commandLine : QString());
+}
+
+void CStartup::OnBrowse() {
+    const QString path = QFileDialog::getOpenFileName(this, windowTitle(), GetDlgItemText(1223),
+                                                      QStringLiteral("Programs (*)"));
+    if (!path.isEmpty()) SetDlgItemText(1223, path);
+}
+
+void CStartup::OnSave() {
+    StartupEntryLine e{GetDlgItemText(1219), GetDlgItemText(1223), GetDlgItemText(1220)};
+    if (e.description.isEmpty()) {
+        theLanguage().MessageBox(1432, MB_OK | MB_ICONERROR);
+        if (QWidget* w = GetDlgItem(1219)) w->setFocus();
+        return;
+    }
+    for (const QString& field : {e.description, e.program, e.commandLine}) {
+        if (startupFieldStorable(field)) continue;
+        theLanguage().MessageBoxText(
+            theLanguage().Translate(QStringLiteral("A field of a startup program cannot hold a line break or the "
+                                                   "characters \"= :\n%1"))
+                .arg(field),
+            MB_OK | MB_ICONERROR);
+        return;
+    }
+    for (int i = int(entries.size()) - 1; i >= 0; --i)
+        if (entries[i].description.compare(e.description, Qt::CaseInsensitive) == 0) entries.removeAt(i);
+    entries.append(e);
+    refreshList();
+    Select(int(entries.size()) - 1);
+}
+
+void CStartup::OnDelete() {
+    const QString description = GetDlgItemText(1219);
+    if (theLanguage().MessageBoxText(theLanguage().FormatId(1310, description), MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
+    int first = -1;
+    for (int i = int(entries.size()) - 1; i >= 0; --i) {
+        if (entries[i].description.compare(description, Qt::CaseInsensitive) != 0) continue;
+        entries.removeAt(i);
+        first = i;
+    }
+    refreshList();
+    if (first < 0 || entries.isEmpty()) return;
+    // The fields keep their text.
+    auto* list = DlgItem<QListWidget>(1218);
+    const QSignalBlocker block(list);
+    if (list) list->setCurrentRow(std::min(first, int(entries.size()) - 1));
+}
+
+bool CStartup::SaveEntries() {
+    QString error;
+    if (writeStartupEntries(filePath(), entries, &error)) return true;
+    theLanguage().MessageBoxText(theLanguage().FormatId(1309, error.left(255)), MB_OK | MB_ICONERROR);
+    return false;
+}
+
+void CStartup::OnOK() {
+    SaveEntries();
+    EndDialog(IDOK);
+}
+
+void CStartup::OnCancel() {
+    if (theLanguage().MessageBox(1107, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
+    EndDialog(IDCANCEL);
+}

@@ -1,0 +1,44 @@
+#pragma once
+// CStartup: the editor of the programs started with this one (Startup.dat). It works on its own
+// copy of the list; OK writes the file, Abort leaves it as it was.
+#include "controls/MyFontDialog.h"
+#include "mainwindow/StartupPrograms.h"
+#include "shared/ToolTipLoc.h"
+
+#include <QList>
+
+namespace vyx {
+class MainDialogHost;
+}
+
+class CStartup : public CMyFontDialog {
+    Q_OBJECT
+public:
+    static constexpr int kTemplateId = 272;
+    CStartup();
+    ~CStartup() override;
+
+    vyx::MainDialogHost* mainDialog = nullptr;
+
+    // The working copy, in list order (the description list 1218 shows their descriptions).
+    QList<vyx::StartupEntryLine> entries;
+
+    void LoadEntries();
+    // False (after message 1309) when the file could not be written.
+    bool SaveEntries();
+    void OnSave();
+    void OnDelete();
+    void OnBrowse();
+    void ShowSelection();
+    void Select(int index);
+
+protected:
+    bool OnInitDialog() override;
+    void OnOK() override;
+    void OnCancel() override;
+
+private:
+    QString filePath() const;
+    void refreshList();
+    CToolTipLoc toolTip_;
+};

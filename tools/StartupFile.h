@@ -1,0 +1,31 @@
+#pragma once
+// Startup.dat as the start-up programs editor and the plug-in manager read and write it: one
+// entry a line, "description"="program"="command line", CR LF line ends, Latin-1 text.
+// Window-free, so any reader of the file can be driven with arbitrary bytes.
+#include "mainwindow/StartupPrograms.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+namespace vyx {
+
+// The path of Startup.dat in `folder` (an existing file in any letter case, else "Startup.dat").
+QString startupFilePath(const QString& folder);
+
+// The entries of the file's bytes that the reading rule accepts, in file order.
+QList<StartupEntryLine> parseStartupEntries(const QByteArray& bytes);
+// The same from a file; a missing or unreadable file has none.
+QList<StartupEntryLine> readStartupEntries(const QString& path);
+
+// A field can be stored when it holds no quote followed by an equals sign and no line break.
+bool startupFieldStorable(const QString& field);
+// The line of one entry, without its line end.
+QString startupLine(const StartupEntryLine& entry);
+
+// Replaces the file with these entries (temporary file and rename); false with the reason.
+bool writeStartupEntries(const QString& path, const QList<StartupEntryLine>& entries, QString* error);
+// Appends one entry, first ending a last line that has no line end; false with the reason.
+bool appendStartupEntry(const QString& path, const StartupEntryLine& entry, QString* error);
+
+}  // namespace vyx
