@@ -98,7 +98,9 @@ QByteArray exportMemoryCsv(const QStringList& headers, const QList<MemoryEntry>&
             if (isFrequencyColumn(c))
                 text = StripSeparators(text);
             else if (isToneColumn(c))
-                text = ReplaceChar(text, QLatin1Char(','), decimalSeparator);
+                // The grid may hold a tone with either mark ("88,5" or "88.5"); the file has one.
+                text = ReplaceChar(ReplaceChar(text, QLatin1Char('.'), QLatin1Char(',')), QLatin1Char(','),
+                                   decimalSeparator);
             else if (c == ColSelected)
                 text = QString::number(checkedFromText(text) ? 1 : 0);
             out += cell(text);

@@ -26,6 +26,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QByteArray exported = vyx::exportMemoryCsv(headers, rows, field, decimal);
     QList<vyx::MemoryEntry> again = vyx::rowsFromContent(vyx::BankFileContent{});
     (void)vyx::importMemoryCsv(exported, field, decimal, 30000, 470000000, again);
-    vyxfuzz::require(vyx::exportMemoryCsv(headers, again, field, decimal) == exported, "CSV export/import round trip");
+    const QByteArray second = vyx::exportMemoryCsv(headers, again, field, decimal);
+    if (second != exported && qEnvironmentVariableIsSet("VYX_FUZZ_SHOW")) {
+        const QList<QByteArray> a = exported.split('\n'), b = second.split('\n');
+        for (int i = 0; i < a.size() && i < b.size(); ++i)
+            if (a[i] != b[i]) fprintf(stderr, "first:  %s\nsecond: %s\n", a[i].constData(), b[i].constData());
+    }
+    vyxfuzz::require(second == exported, "CSV export/import round trip");
     return 0;
 }

@@ -66,6 +66,27 @@ TEST(MemoryCsv, ExportLayout) {
     EXPECT_EQ(lines[1], "01;;;;;;;;;;;;;;;;;0;\r");
 }
 
+TEST(MemoryCsv, TonesTakeTheChosenDecimalSeparatorWhicheverTheGridHolds) {
+    // The grid holds tones written by the editor ("88.5") and by the synchronisation ("88,5");
+    // an exported file has one mark, so it reads back the same.
+    QList<MemoryEntry> rows = blankBank();
+    rows[0] = repeater(1);
+    rows[0][ColRxTone] = "67.0";
+    rows[0][ColRxTsql] = "88,5";
+    rows[0][ColTxTone] = "67,0";
+    rows[0][ColTxTsql] = "88.5";
+    for (const QChar decimal : {QChar('.'), QChar(',')}) {
+        const QByteArray out = exportMemoryCsv(headers(), rows, ';', decimal);
+        const QByteArray line = out.split('\n').value(1);
+        const QByteArray d = QString(decimal).toLatin1();
+        EXPECT_TRUE(line.contains(";67" + d + "0;88" + d + "5;")) << line.constData();
+        EXPECT_FALSE(line.contains(decimal == '.' ? "," : ".")) << line.constData();
+        QList<MemoryEntry> back = blankBank();
+        importMemoryCsv(out, ';', decimal, kLower, kUpper, back);
+        EXPECT_EQ(exportMemoryCsv(headers(), back, ';', decimal), out);
+    }
+}
+
 TEST(MemoryCsv, ExportThenImportGivesTheSameBankFile) {
     QList<MemoryEntry> rows = blankBank();
     rows[0] = repeater(1);
