@@ -497,11 +497,43 @@ void CIC7000VYXDlg::PumpMessages() { CMyFontDialog::PumpMessages(); }
 void CIC7000VYXDlg::OnAnswersReady() {
     std::uint8_t buffer[1024];
     int length = sizeof buffer;
-    if (commandThread.PopAnswer(buffer, length))
-        parser_.onAnswer(buffer, length);
-    else
+    if (!commandThread.PopAnswer(buffer, length)) {
         parser_.onAnswer(nullptr, 0);
+        return;
+    }
+    if (parser_.onAnswer(buffer, length) && link_ && link_->LogOn() && length > 0) logFile.WriteAnswer(buffer, length);
 }
+
+void CIC7000VYXDlg::OnCivFrame(const std::uint8_t* bytes, int length) {
+    const bool logOn = link_ && link_->LogOn();
+    if (!bytes || length <= 0 || length > 256) {
+        parser_.onCivBytes(nullptr, 0);
+        if (logOn) logFile.WriteReceiveError();
+        return;
+    }
+    parser_.onCivBytes(bytes, length, [this, logOn](const std::uint8_t* frame, int n) {
+        if (logOn) logFile.WriteFrameMessage(frame, n);
+    });
+}
+
+void CIC7000VYXDlg::OnSerialMessage(unsigned message, std::uintptr_t, std::intptr_t) {
+    // Of the serial engine's notices only the line error is acted on.
+    if (message == WM_SERIAL_ERROR) OnSerialError();
+}
+
+void CIC7000VYXDlg::OnSerialError() {
+    if (state.shuttingDown) return;
+    paramBuffer.fill(0);
+    SendCommand(0x03, 0xF9, paramBuffer.data(), false);
+}
+
+void CIC7000VYXDlg::OnDriverReceiveError() {
+    state.setMainFrequency(0);
+    setValue(RigWindow::Main, 1000, 0);
+    setText(RigWindow::Main, 1043, QStringLiteral("Error"));
+}
+
+void CIC7000VYXDlg::OnDriverHelp(int context) { CMyFontDialog::OpenHelp(context); }
 
 void CIC7000VYXDlg::OnCommandIdle() { poller_.onCommandIdle(); }
 
@@ -1050,6 +1082,8 @@ void CIC7000VYXDlg::OpenProgress(int low, int high, const QString& status) {
 void CIC7000VYXDlg::SetProgress(int pos) {
     if (progress_) progress_->SetPos(pos);
 }
+
+bool CIC7000VYXDlg::ProgressCancelled() { return progress_ && progress_->CheckCancelButton(); }
 
 void CIC7000VYXDlg::CloseProgress() {
     if (!progress_) return;

@@ -233,7 +233,14 @@ public:
     bool Closing() const override { return state.closing != 0; }
     void OpenProgress(int low, int high, const QString& status) override;
     void SetProgress(int pos) override;
+    bool ProgressCancelled() override;
     void CloseProgress() override;
+    // The fallback receive path and the serial engine's line errors and hang-ups.
+    void OnCivFrame(const std::uint8_t* bytes, int length) override;
+    void OnSerialMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override;
+    void OnSerialError();
+    void OnDriverReceiveError() override;
+    void OnDriverHelp(int context) override;
 
     // The value the main display shows (Hz) and the meter bars, as a person sees them.
     int MeterValue(int meter) const;
