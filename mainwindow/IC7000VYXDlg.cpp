@@ -22,6 +22,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -104,6 +105,8 @@ public:
     bool HasLink() const override { return false; }
     bool IsLinkUp() const override { return true; }
     bool DriverMode() const override { return false; }
+    bool DriverHasAudio() const override { return false; }
+    bool DriverRecording() const override { return false; }
     bool DummyDriver() const override { return false; }
     bool DriverSetupDone() const override { return false; }
     bool Offline() const override { return offline_; }
@@ -925,6 +928,11 @@ void CIC7000VYXDlg::setText(RigWindow w, int id, const QString& text) {
 void CIC7000VYXDlg::setValue(RigWindow w, int id, double value) {
     if (w != RigWindow::Main) return;
     if (auto* n = DlgItem<CNumEdit>(id)) n->SetValue(value);
+}
+
+void CIC7000VYXDlg::selectEntry(RigWindow w, int id, int entry) {
+    if (w != RigWindow::Main) return;
+    if (auto* c = DlgItem<QComboBox>(id)) c->setCurrentIndex(entry);
 }
 
 void CIC7000VYXDlg::setChecked(RigWindow w, int id, bool on) {

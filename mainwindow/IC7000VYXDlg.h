@@ -114,6 +114,8 @@ public:
     void ReadDuplexOffsets();
     // Shows (and places) or hides the memory bank editor of bank 1..5 that the rig model uses.
     void ShowMemoryBank(bool show, int bank, int memory);
+    // The memory bank editor of bank 1..5 that the rig model uses; null for another bank.
+    CDlgMem* bankEditor(int bank) const;
     // Sets the radio's clock (date, then time) to a local time.
     void SendRigClock(const QDateTime& local);
     void SaveSettings();
@@ -183,6 +185,10 @@ public:
     bool waitFor(int ms, const std::function<bool()>& done = {}) override;
 
     // ---- vyx::RigPanel ----
+    // The main window is always open; the setting dialog, the set-mode page and the PTT window
+    // are not part of this window yet.
+    bool isOpen(vyx::RigWindow w) const override { return w == vyx::RigWindow::Main; }
+    void selectEntry(vyx::RigWindow w, int id, int entry) override;
     void setText(vyx::RigWindow w, int id, const QString& text) override;
     void setValue(vyx::RigWindow w, int id, double value) override;
     void setChecked(vyx::RigWindow w, int id, bool on) override;

@@ -3,10 +3,12 @@
 // link-failure dialogs.
 #include "mainwindow/IC7000VYXDlg.h"
 
+#include "app/Conversions.h"
 #include "app/NoPort.h"
 #include "app/RigDriver.h"
 #include "audio/AudioRecorder.h"
 #include "audio/AutoCQ.h"
+#include "controls/ButtonST.h"
 #include "integration/MainDialogHost.h"
 #include "integration/MyServer.h"
 #include "integration/PlugIn.h"
@@ -26,6 +28,7 @@
 #include "tools/Utility.h"
 
 #include <QAbstractButton>
+#include <QByteArray>
 #include <QComboBox>
 #include <QTabWidget>
 
@@ -75,7 +78,63 @@ public:
     void setDriverSetupDone(bool done) override { d_.driverSetupDone = done ? 1 : 0; }
     void FreeRigDriver() override { vyx::FreeRigDriver(); }
 
+    // The VFO buttons (1031 A, 1032 B), the Split button, the second display and Store.
+    bool vfoButtonChecked(int vfo) const override { return buttonChecked(vfo == 0 ? 1031 : 1032); }
+    void setVfoButtonChecked(int vfo, bool checked) override {
+        d_.setChecked(RigWindow::Main, vfo == 0 ? 1031 : 1032, checked);
+    }
+    void setSplitButtonChecked(bool checked) override { d_.setChecked(RigWindow::Main, 1040, checked); }
+    void copyMainToSecondDisplay() override {
+        d_.state.subFrequency = d_.state.mainFrequency();
+        d_.setValue(RigWindow::Main, 1045, d_.state.subFrequency);
+    }
+    bool MainFrequencyToBcd(std::uint8_t* bcd) override {
+        if (d_.state.mainFrequencyBlank()) return false;
+        const double hz = d_.state.mainFrequency();
+        return FrequencyToBcd(int(hz), bcd, int(d_.state.freqLowerLimit), int(d_.state.freqUpperLimit)) != 0;
+    }
+    void ShowTxFrequency() override { d_.ShowTxFrequency(); }
+    void enableStoreButton(bool enabled) override {
+        if (QWidget* store = d_.GetDlgItem(5)) store->setEnabled(enabled);
+    }
+
+    // The memory bank editors of the rig model in use.
+    void ShowMemoryBank(bool show, int bank, int memory) override { d_.ShowMemoryBank(show, bank, memory); }
+    void SaveBankEditor(int bank) override {
+        if (CDlgMem* editor = d_.bankEditor(bank)) editor->SaveBank();
+    }
+
+    // The bound driver's recording at the remote station.
+    bool driverHasAudio() const override { return d_.link() && d_.link()->DriverMode() && d_.link()->DriverHasAudio(); }
+    bool driverRecording() const override {
+        return d_.link() && d_.link()->DriverMode() && d_.link()->DriverRecording();
+    }
+    bool DrvSupportRecording() override {
+        return driverMode() && RigDriverLoaded() && g_rigDriver.DrvSupportRecording() != 0;
+    }
+    bool DrvSupportMainRecording() override {
+        return driverMode() && RigDriverLoaded() && g_rigDriver.DrvSupportMainRecording() != 0;
+    }
+    bool DrvRecording(bool start, const QString& file, const QString& folder, bool append,
+                      bool appendIfExists) override {
+        if (!driverMode() || !RigDriverLoaded()) return false;
+        QByteArray fileText = file.toLocal8Bit();
+        QByteArray folderText = folder.toLocal8Bit();
+        return g_rigDriver.DrvRecording(start ? 1 : 0, fileText.data(), folderText.data(), append ? 1 : 0,
+                                        appendIfExists ? 1 : 0) != 0;
+    }
+    void DrvAudioPause(int pause) override {
+        if (driverMode() && RigDriverLoaded()) g_rigDriver.DrvAudioPause(pause);
+    }
+
 private:
+    bool buttonChecked(int id) const {
+        QWidget* c = d_.GetDlgItem(id);
+        if (auto* b = qobject_cast<CMyBtnST*>(c)) return b->IsChecked();
+        if (auto* a = qobject_cast<QAbstractButton*>(c)) return a->isChecked();
+        return false;
+    }
+
     CIC7000VYXDlg& d_;
 };
 
@@ -311,11 +370,14 @@ void CIC7000VYXDlg::SaveCompanionSettings() {
     if (g_pAutoCQ) g_pAutoCQ->SavePauses();
 }
 
+CDlgMem* CIC7000VYXDlg::bankEditor(int bank) const {
+    if (bank < 1 || bank > 5) return nullptr;
+    return state.effectiveRigModel() == kRigIc7100 ? static_cast<CDlgMem*>(g_pDlgMem7100[bank - 1])
+                                                     : g_pDlgMem[bank - 1];
+}
+
 void CIC7000VYXDlg::ShowMemoryBank(bool show, int bank, int memory) {
-    Q_UNUSED(memory);
-    if (bank < 1 || bank > 5) return;
-    CDlgMem* editor = state.effectiveRigModel() == kRigIc7100 ? static_cast<CDlgMem*>(g_pDlgMem7100[bank - 1])
-                                                                 : g_pDlgMem[bank - 1];
+    CDlgMem* editor = bankEditor(bank);
     if (!editor) return;
     if (!show) {
         editor->hide();
@@ -324,6 +386,7 @@ void CIC7000VYXDlg::ShowMemoryBank(bool show, int bank, int memory) {
     editor->RestoreWindowPosition();
     editor->show();
     editor->raise();
+    if (memory >= 1 && memory <= 99) editor->OnSelectMemoryNumber(memory - 1);
 }
 
 void CIC7000VYXDlg::ShowStoredMemoryBanks() {

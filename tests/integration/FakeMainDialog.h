@@ -37,6 +37,11 @@ public:
         return {"LSB", "USB", "AM", "CW", "RTTY", "FM", "WFM", "CW-R", "RTTY-R", "DV"};
     }
     bool rigTransmitting() const override { return transmitting; }
+    int rigModel() const override { return model; }
+    double freqLowerLimit() const override { return lowerHz; }
+    double freqUpperLimit() const override { return upperHz; }
+    int utcOffsetHours() const override { return utcOffset; }
+    void copyMainToSecondDisplay() override { calls << QStringLiteral("copyMainToSecondDisplay"); }
     int currentVfo() const override { return vfo; }
     void setCurrentVfo(int v) override { vfo = v; }
     bool vfoButtonChecked(int v) const override { return vfoButtons[v & 1]; }
@@ -89,6 +94,10 @@ public:
     bool drvRecordingResult = true;
     QList<int> audioPauses;
     double mainHz = 0;
+    int model = 0;
+    double lowerHz = 30000.0;
+    double upperHz = 470000000.0;
+    int utcOffset = 127;
     int dataBytes = 3;  // how many parameter bytes a recorded command keeps
 
 private:

@@ -84,6 +84,7 @@ public:
     void sendCommand(std::uint8_t cmd, std::uint8_t sub, std::uint8_t* data, bool wait) override {
         sender.SendCommand(cmd, sub, data, wait);
     }
+    void pushReceived(const std::uint8_t* frame, int length) override { engine.PushReceived(frame, length); }
     bool engineIdle() const override { return engine.IsIdle() && engine.GetCommandCount() == 0 && !engine.IsInFlight(); }
     bool waitFor(int ms, const std::function<bool()>& done) override {
         QElapsedTimer t;
