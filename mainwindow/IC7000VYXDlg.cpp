@@ -1007,7 +1007,12 @@ void CIC7000VYXDlg::showAgcTimeConstant(int code) {
 
 void CIC7000VYXDlg::modeChanged(std::uint8_t previous) {
     const int index = modeIndexOfCode(state.modeCode);
-    if (index >= 0 && index < state.modeNames.size()) SetDlgItemText(1113, state.modeNames.at(index));
+    const QString name = index >= 0 && index < state.modeNames.size() ? state.modeNames.at(index) : QString();
+    if (!name.isEmpty()) {
+        SetDlgItemText(1113, name);
+        // The programs reading the rig state on the bus get the mode and its family.
+        if (state.modeCode != previous) ddeSetMode(name);
+    }
     if (frontPanel_ && index >= 0 && state.modeCode != previous) frontPanel_->logic().ApplyModeChange();
 }
 

@@ -214,6 +214,7 @@ public:
     void ddeSetRadioState(bool transmitting) override;
     // The VFO in use, split and the second display's frequency, for the programs reading the
     // rig state on the bus.
+    void ddeSetMode(const QString& name);
     void ddeSetVfo(bool vfoA);
     void ddeSetSplit(bool on);
     void ddeSetAltFrequency(double hz);

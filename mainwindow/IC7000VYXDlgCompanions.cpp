@@ -454,6 +454,10 @@ void CIC7000VYXDlg::ddeSetRadioState(bool transmitting) {
     if (companions_ && companions_->ddeServer) companions_->ddeServer->SetRadioState(transmitting);
 }
 
+void CIC7000VYXDlg::ddeSetMode(const QString& name) {
+    if (companions_ && companions_->ddeServer) companions_->ddeServer->SetMode(name);
+}
+
 void CIC7000VYXDlg::ddeSetVfo(bool vfoA) {
     if (companions_ && companions_->ddeServer) companions_->ddeServer->SetVfo(vfoA);
 }

@@ -532,3 +532,21 @@ TEST(MainWindowHosts, FallbackReceivePathAndLineErrors) {
     EXPECT_TRUE(wire(w.sim).isEmpty());
     w.dlg->state.shuttingDown = 0;
 }
+
+// The programs on the bus read the mode the radio reports: its family in Mode, the panel's name
+// in RadioMode.
+TEST(MainWindowHosts, BusItemsFollowTheRadiosMode) {
+    Window w;
+    ASSERT_TRUE(w.start());
+    w.dlg->state.fullPolling = true;
+    const struct { std::uint8_t code; const char* mode; const char* radioMode; } cases[] = {
+        {0x07, "CW", "CW-R"}, {0x00, "SSB", "LSB"}, {0x08, "RTTY", "RTTY-R"}, {0x06, "FM", "WFM"}, {0x02, "AM", "AM"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.radioMode);
+        w.sim.panelSetMode(c.code, 1);
+        ASSERT_TRUE(pumpUntil([&] { return w.dlg->ddeItem(QStringLiteral("RadioMode")) == QLatin1String(c.radioMode); }, 6000))
+            << w.dlg->ddeItem(QStringLiteral("RadioMode")).toStdString();
+        EXPECT_EQ(w.dlg->ddeItem(QStringLiteral("Mode")), QLatin1String(c.mode));
+    }
+}
