@@ -4,6 +4,7 @@
 #include "mainwindow/PanelFront.h"
 #include "mainwindow/PanelLogic.h"
 
+#include "app/AboutDlg.h"
 #include "app/Conversions.h"
 #include "app/IC7000VYXApp.h"
 #include "controls/ButtonST.h"
@@ -22,6 +23,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QKeySequence>
+#include <QShortcut>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -186,6 +190,7 @@ bool CIC7000VYXDlg::StartWindow() {
 bool CIC7000VYXDlg::OnInitDialog() {
     trace(QStringLiteral("translate"));
     language().TranslateDialog(this);
+    buildSystemMenu();
     if (!captionText.isEmpty()) setWindowTitle(captionText);
     state.filterPrefix = GetDlgItemText(1028);
     dataFolder = theApp.programFolder;
@@ -290,6 +295,49 @@ bool CIC7000VYXDlg::OnInitDialog() {
     EnablePolling(true);
     trace(QStringLiteral("polling on"));
     return !state.closing;
+}
+
+void CIC7000VYXDlg::buildSystemMenu() {
+    if (systemMenu_) return;
+    systemMenu_ = new QMenu(this);
+    systemMenu_->setObjectName(QStringLiteral("systemMenu"));
+    auto add = [this](const QString& text, int command) {
+        QAction* a = systemMenu_->addAction(text);
+        a->setData(command);
+        connect(a, &QAction::triggered, this, [this, command] { OnSysCommand(command); });
+    };
+    add(tr("Minimize"), kScMinimize);
+    add(tr("Close"), kScClose);
+    const QString about = Text(101);
+    if (!about.isEmpty()) {
+        systemMenu_->addSeparator();
+        add(about, kIdmAboutBox);
+    }
+    auto* shortcut = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), this);
+    connect(shortcut, &QShortcut::activated, this,
+            [this] { systemMenu_->popup(mapToGlobal(QPoint(width() / 2, height() / 4))); });
+}
+
+void CIC7000VYXDlg::contextMenuEvent(QContextMenuEvent* event) {
+    if (!systemMenu_) return;
+    systemMenu_->popup(event->globalPos());
+    event->accept();
+}
+
+void CIC7000VYXDlg::OnSysCommand(int command) {
+    if ((command & 0xFFF0) == kIdmAboutBox) {
+        CAboutDlg about(this);
+        about.productTexts = theApp.productTexts;
+        about.versionText = VersionText();
+        about.ini = &ini();
+        about.DoModal();
+        return;
+    }
+    if ((command & 0xFFF0) == kScClose) {
+        OnExit();
+        return;
+    }
+    if ((command & 0xFFF0) == kScMinimize) showMinimized();
 }
 
 QString CIC7000VYXDlg::BaseCaption() const {

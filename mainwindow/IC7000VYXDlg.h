@@ -34,6 +34,7 @@ class MemoryHost;
 }
 class CLanguage;
 class CProgressDlg;
+class QMenu;
 class QProgressBar;
 class QTabWidget;
 class CIC7000VYXDlg;
@@ -136,6 +137,16 @@ public:
     vyx::MemoryHost* memoryBankHost() const;
     // The second display shows the transmit frequency of the duplex setting.
     void ShowTxFrequency();
+
+    // The window's system menu: Minimize and Close, then under a separator the About entry
+    // (command 16) when text 101 is not empty. It opens with the right button on the window's
+    // background and with Shift+F10. OnSysCommand acts on its commands (the low four bits are
+    // ignored): About runs the About box, close is the Exit button.
+    static constexpr int kIdmAboutBox = 16;
+    static constexpr int kScMinimize = 0xF020;
+    static constexpr int kScClose = 0xF060;
+    void OnSysCommand(int command);
+    QMenu* systemMenu() const { return systemMenu_; }
 
     // Builds the window and runs the start-up without entering the modal loop (DoModal does
     // both); false when the start-up ended the program.
@@ -263,6 +274,7 @@ protected:
     // Remembers that the dialog was ended, also before its modal loop runs.
     void done(int result) override;
     void timerEvent(QTimerEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     int HelpContextId() const override { return 102; }
 
 private:
@@ -273,6 +285,7 @@ private:
     // once the controls exist.
     void CreateFrontPanel();
     void createMeters();
+    void buildSystemMenu();
     void setUpNumberFields();
     void placeMainWindow();
     void StartTimer();
@@ -317,6 +330,7 @@ private:
     CBandPanel* bandPanel_ = nullptr;
     QList<QProgressBar*> meters_;
     CProgressDlg* progress_ = nullptr;
+    QMenu* systemMenu_ = nullptr;
     int qtTimer_ = 0;
     bool exitEnabled_ = true;
     bool ended_ = false;

@@ -5,6 +5,8 @@
 #include "controls/ButtonST.h"
 #include "controls/NumEdit.h"
 #include "mainwindow/IC7000VYXDlg.h"
+#include "app/AboutDlg.h"
+#include "platform/WinTypes.h"
 #include "app/SerialFrameRing.h"
 #include "memories/DlgMem.h"
 #include "integration/MainDialogHost.h"
@@ -24,6 +26,9 @@
 #include <QFile>
 #include <QLabel>
 #include <QAbstractButton>
+#include <QAction>
+#include <QMenu>
+#include <QTimer>
 #include <QTabWidget>
 #include <QThread>
 
@@ -549,4 +554,35 @@ TEST(MainWindowHosts, BusItemsFollowTheRadiosMode) {
             << w.dlg->ddeItem(QStringLiteral("RadioMode")).toStdString();
         EXPECT_EQ(w.dlg->ddeItem(QStringLiteral("Mode")), QLatin1String(c.mode));
     }
+}
+
+// The system menu's About entry opens the About box with the program's version and running time.
+TEST(MainWindowHosts, SystemMenuAboutShowsVersionAndRunningTime) {
+    Window w(vyxsim::RigModel::IC7000, "[CurrentSet]\r\nVita=1500\r\n");
+    ASSERT_TRUE(w.start());
+    QMenu* menu = w.dlg->systemMenu();
+    ASSERT_NE(menu, nullptr);
+    QAction* about = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->text() == QLatin1String("About IC7000VYX...")) about = a;
+    ASSERT_NE(about, nullptr);
+    EXPECT_EQ(about->data().toInt(), CIC7000VYXDlg::kIdmAboutBox);
+    QString product, runTime;
+    bool seen = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<CAboutDlg*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return;
+        seen = true;
+        product = box->GetDlgItemText(1096);
+        runTime = box->GetDlgItemText(1101);
+        box->EndDialog(vyx::IDOK);
+    });
+    poll.start(10);
+    about->trigger();  // returns once the box was closed
+    poll.stop();
+    ASSERT_TRUE(seen);
+    EXPECT_TRUE(product.endsWith(QStringLiteral(" - ") + theApp.GetVersionText())) << product.toStdString();
+    EXPECT_TRUE(runTime.endsWith(QStringLiteral("1 - 01:00"))) << runTime.toStdString();
+    EXPECT_FALSE(w.dlg->state.shuttingDown) << "the About box leaves the program running";
 }
