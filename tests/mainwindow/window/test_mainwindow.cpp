@@ -27,6 +27,10 @@
 #include <QLabel>
 #include <QAbstractButton>
 #include <QAction>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <QSet>
 #include <QMenu>
 #include <QTimer>
 #include <QTabWidget>
@@ -568,6 +572,7 @@ TEST(MainWindowHosts, SystemMenuAboutShowsVersionAndRunningTime) {
     ASSERT_NE(about, nullptr);
     EXPECT_EQ(about->data().toInt(), CIC7000VYXDlg::kIdmAboutBox);
     QString product, runTime;
+    int colours = -1;  // colours of the box as the X server shows it (-1: not on an X server)
     bool seen = false;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -576,6 +581,16 @@ TEST(MainWindowHosts, SystemMenuAboutShowsVersionAndRunningTime) {
         seen = true;
         product = box->GetDlgItemText(1096);
         runTime = box->GetDlgItemText(1101);
+        if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+            // On an X server: the box as the server drew it, not one colour.
+            QCoreApplication::processEvents();
+            const QImage shot = box->screen()->grabWindow(box->winId()).toImage();
+            colours = 0;
+            QSet<QRgb> seenColours;
+            for (int y = 0; y < shot.height(); y += 2)
+                for (int x = 0; x < shot.width(); x += 2) seenColours.insert(shot.pixel(x, y));
+            colours = int(seenColours.size());
+        }
         box->EndDialog(vyx::IDOK);
     });
     poll.start(10);
@@ -584,5 +599,8 @@ TEST(MainWindowHosts, SystemMenuAboutShowsVersionAndRunningTime) {
     ASSERT_TRUE(seen);
     EXPECT_TRUE(product.endsWith(QStringLiteral(" - ") + theApp.GetVersionText())) << product.toStdString();
     EXPECT_TRUE(runTime.endsWith(QStringLiteral("1 - 01:00"))) << runTime.toStdString();
+    if (colours >= 0) {
+        EXPECT_GT(colours, 2) << "the About box was not drawn";
+    }
     EXPECT_FALSE(w.dlg->state.shuttingDown) << "the About box leaves the program running";
 }
