@@ -617,7 +617,7 @@ TEST_F(ConnectionTest, FailedMeasurementOffersExitOrOffline) {
 }
 
 TEST_F(ConnectionTest, DriverMessagesReachTheWindowOnItsThread) {
-    start("[Setup]\r\nIndirizzo=112\r\nDriver=Scripted.dll - s\r\n");
+    start("[Setup]\r\nIndirizzo=112\r\nDriver=Scripted.dll - s\r\n" + logSetting());
     ASSERT_EQ(setup->LoadSettings(0), CONNECTION_LINK_UP);
     auto send = reinterpret_cast<std::intptr_t (*)(unsigned, std::uintptr_t, std::intptr_t)>(
         ::dlsym(g_rigDriver.module, "ScriptedSend"));
@@ -629,6 +629,9 @@ TEST_F(ConnectionTest, DriverMessagesReachTheWindowOnItsThread) {
     // The driver's own thread sends and waits until the window copied the slot.
     std::thread driverThread([&] {
         send(WM_DRIVER_HELP, 4711, 0);
+        // Byte counts outside 1..256: the debug log's receive error and the window's.
+        send(WM_DRIVER_DATA, 0, 3);
+        send(WM_DRIVER_DATA, 257, 3);
         send(WM_DRIVER_DATA, std::uintptr_t(frame.size()), 3);
         std::memset(slot, 0, 256);  // the slot may be reused once the message returned
         done = true;
@@ -637,6 +640,8 @@ TEST_F(ConnectionTest, DriverMessagesReachTheWindowOnItsThread) {
     driverThread.join();
     EXPECT_EQ(host.helpContexts, std::vector<int>{4711});
     EXPECT_TRUE(host.helpOnUiThread);
+    EXPECT_EQ(host.receiveErrors, 2);
+    EXPECT_EQ(logText().count("RX:Error "), 2) << logText().constData();
     // The block went to the engine, which hands the radio's frame to the window.
     ASSERT_TRUE(pumpUntil([&] { return !window.answers.empty(); }));
     EXPECT_EQ(window.answers[0], frame);

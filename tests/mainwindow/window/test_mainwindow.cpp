@@ -528,6 +528,12 @@ TEST(MainWindowHosts, FallbackReceivePathAndLineErrors) {
         EXPECT_EQ(int(w.dlg->state.mainFrequency()), c.frequency);
     }
     EXPECT_EQ(w.text(1043), QStringLiteral("Error"));
+    // A driver's byte count outside 1..256 shows the same.
+    w.dlg->state.setMainFrequency(7000000);
+    w.dlg->setText(RigWindow::Main, 1043, QString());
+    w.dlg->OnDriverReceiveError();
+    EXPECT_EQ(int(w.dlg->state.mainFrequency()), 0);
+    EXPECT_EQ(w.text(1043), QStringLiteral("Error"));
 
     w.sim.clearReceived();
     w.dlg->OnSerialMessage(WM_SERIAL_ERROR, 5, 7);
