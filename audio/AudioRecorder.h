@@ -64,6 +64,8 @@ public:
     int Play(bool start, const QString& file, const QString& folder, quint32 byteOffset = 0, quint32 length = 0,
              QObject* notify = nullptr);
     void SetPause(bool pause);
+    // The file of the recording that runs now; empty while none runs.
+    QString recordingPath() const;
 
     // Button handlers: they act on the check state as they find it.
     void OnRecord();
@@ -107,6 +109,7 @@ private:
     bool notifyPending_ = false;
     bool pauseBlink_ = false;
     QString captionText_;
+    QString recordingPath_;
 };
 
 extern CAudioRecorder* g_pAudioRecorder;

@@ -13,12 +13,14 @@
 #include "controls/NumEdit.h"
 #include "controls/ProgressDlg.h"
 #include "controls/Sliders.h"
+#include "controls/SmallDialogs.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ProgramFolder.h"
 #include "platform/WinTypes.h"
 #include "shared/Ini.h"
 #include "shared/Language.h"
 #include "shared/PumpWait.h"
+#include "shared/UtcClock.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -56,27 +58,9 @@ namespace {
 constexpr int kMainTimerId = 1;
 
 // The controls of the main window that are the program's own classes.
-void registerMainWindowControls() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    registerControlFactory(QStringLiteral("CMyBtnST"), [](QWidget* p, const DialogItem& item) {
-        auto* b = new CMyBtnST(p);
-        b->setText(QString::fromLatin1(item.text ? item.text : ""));
-        b->setEnabled(!(item.style & DS_DISABLED));
-        return b;
-    });
-    registerControlFactory(QStringLiteral("CNumEdit"), [](QWidget* p, const DialogItem&) { return new CNumEdit(p); });
-    registerControlFactory(QStringLiteral("CGCColorEdit"),
-                           [](QWidget* p, const DialogItem&) { return new CGCColorEdit(p); });
-    registerControlFactory(QStringLiteral("CMySliderControl"), [](QWidget* p, const DialogItem&) {
-        auto* s = new CMySliderControl(Qt::Horizontal, p);
-        s->setRange(0, 100);
-        return s;
-    });
-    registerControlFactory(QStringLiteral("CZipSliderCtl"),
-                           [](QWidget* p, const DialogItem&) { return new CZipSliderCtl(p); });
-}
+// The factories are process-wide, so the main window and every other dialog build a control
+// kind alike: one registration serves them all.
+void registerMainWindowControls() { vyx::registerProgramControls(); }
 
 // Program profile values (the registry of the original program).
 int profileInt(const QString& section, const QString& key, int def) {
@@ -143,6 +127,16 @@ CIC7000VYXDlg::CIC7000VYXDlg(QWidget* parent)
     state.startingUp = 1;
     state.currentVfo = kVfoUnknown;
     state.bandTrackingOn = 1;
+    class WindowUtcClock : public vyx::UtcClock {
+    public:
+        explicit WindowUtcClock(CIC7000VYXDlg& d) : d_(d) {}
+        QDateTime utcNow() const override { return vyx::UtcFromLocal(d_.clock(), d_.utcOffsetHours); }
+
+    private:
+        CIC7000VYXDlg& d_;
+    };
+    utcClock_ = std::make_unique<WindowUtcClock>(*this);
+    vyx::setProgramUtcClock(utcClock_.get());
     CreateCompanionObjects();
     if (linkFactory_) link_ = linkFactory_(*this);
     if (!link_) link_ = makeConnectionLink(*this, ini(), commandThread, logFile, this, this);
@@ -154,6 +148,7 @@ CIC7000VYXDlg::~CIC7000VYXDlg() {
     commandThread.ClearQueues();
     commandThread.Stop(true);
     DeleteCompanionObjects();
+    if (&vyx::programUtcClock() == utcClock_.get()) vyx::setProgramUtcClock(nullptr);
 }
 
 CIni& CIC7000VYXDlg::ini() const { return theApp.ini; }
@@ -768,11 +763,7 @@ void CIC7000VYXDlg::OnTimer(int id) {
                 QStringLiteral("%1 --> %2  -  %3")
                     .arg(localTimeLabel, now.toString(QStringLiteral("HH:mm")),
                          locale.toString(now.date(), QLocale::ShortFormat)));
-        QDateTime utc;
-        if (utcOffsetHours == 127)
-            utc = now.toUTC();
-        else
-            utc = now.addSecs(qint64(utcOffsetHours) * 3600);
+        const QDateTime utc = vyx::programUtcClock().utcNow();
         const bool validUtc = utc.isValid() && utc.date().isValid();
         const QString utcClock = validUtc ? utc.toString(QStringLiteral("HH:mm")) : QString();
         if (validUtc)
@@ -938,6 +929,18 @@ void CIC7000VYXDlg::RunSetup() {
     QApplication::restoreOverrideCursor();
     if (!state.offline) OnSync();
     EnablePolling(true);
+}
+
+void CIC7000VYXDlg::GoOffline() {
+    UnkeyTransmitter();
+    EnablePolling(false);
+    if (commandThread.IsRunning()) commandThread.Stop(true);
+    // Stops the engine first and a driver that carries the link (DrvStop): nothing calls into
+    // the driver afterwards, and driverMode is cleared; the library stays bound.
+    link_->ClosePorts();
+    state.offline = 1;
+    link_->SetOffline(true);
+    ShowOfflineText();
 }
 
 void CIC7000VYXDlg::SaveSettings() {

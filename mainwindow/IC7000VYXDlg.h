@@ -30,7 +30,9 @@
 
 class CIni;
 namespace vyx {
+class MainDialogHost;
 class MemoryHost;
+class UtcClock;
 }
 class CLanguage;
 class CProgressDlg;
@@ -109,6 +111,9 @@ public:
     void OnExit();
     void ShutDown(int ignored = 0);
     void RunSetup();
+    // Off line before a dialog runs a rig driver's own setup: the transmitter unkeyed, polling
+    // and the command engine stopped, the ports closed and a running driver stopped, "OFF LINE".
+    void GoOffline();
     void OnTimer(int id);
     void RunHelperProgram(bool update);
     void RunStartupPrograms();
@@ -135,6 +140,9 @@ public:
     CBandPanel* bandPanel() const { return bandPanel_; }
     // What the memory bank editors see of the window; null before the companions exist.
     vyx::MemoryHost* memoryBankHost() const;
+    // What the companion windows and dialogs (setup, limits, ...) see of the window; null before
+    // the companions exist.
+    vyx::MainDialogHost* companionHost() const;
     // The second display shows the transmit frequency of the duplex setting.
     void ShowTxFrequency();
 
@@ -162,7 +170,8 @@ public:
     // The setup dialog and the link-failure dialog (NoPortChoice), when a test answers them.
     std::function<void()> setupDialogHook;
     std::function<int(int port, bool withSetup)> noPortHook;
-    // The clock of the one-second timer.
+    // The clock of the one-second timer (local time). The program's UTC now follows it with
+    // [Setup] UTCOffset, for the timer, the skeds page and its dialogs alike.
     std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
     // How programs are started (the update check, the start-up programs).
     vyx::ProcessStarter processStarter = vyx::startDetachedProcess;
@@ -278,6 +287,8 @@ protected:
     int HelpContextId() const override { return 102; }
 
 private:
+    // The program's UTC now while this window lives: its clock with its UTC offset.
+    std::unique_ptr<vyx::UtcClock> utcClock_;
     void trace(const QString& step) const {
         if (traceStep) traceStep(step);
     }

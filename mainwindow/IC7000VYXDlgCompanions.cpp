@@ -4,6 +4,7 @@
 #include "mainwindow/IC7000VYXDlg.h"
 
 #include "app/Conversions.h"
+#include "app/DlgLng.h"
 #include "app/NoPort.h"
 #include "app/RigDriver.h"
 #include "audio/AudioRecorder.h"
@@ -12,6 +13,7 @@
 #include "integration/MainDialogHost.h"
 #include "integration/MyServer.h"
 #include "integration/PlugIn.h"
+#include "mainwindow/PanelBandsWindow.h"
 #include "mainwindow/PanelFront.h"
 #include "mainwindow/TonePicker.h"
 #include "memories/DlgMem.h"
@@ -31,6 +33,8 @@
 #include <QByteArray>
 #include <QComboBox>
 #include <QTabWidget>
+
+#include <algorithm>
 
 using namespace vyx;
 
@@ -77,22 +81,64 @@ public:
     }
     void setDriverSetupDone(bool done) override { d_.driverSetupDone = done ? 1 : 0; }
     void FreeRigDriver() override { vyx::FreeRigDriver(); }
-
-    // The VFO buttons (1031 A, 1032 B), the Split button, the second display and Store.
-    bool vfoButtonChecked(int vfo) const override { return buttonChecked(vfo == 0 ? 1031 : 1032); }
-    void setVfoButtonChecked(int vfo, bool checked) override {
-        d_.setChecked(RigWindow::Main, vfo == 0 ? 1031 : 1032, checked);
+    BandEntry& bandRow(int row) override {
+        BandTable& table = d_.bandPanel() ? d_.bandPanel()->bandTable : spareBands_;
+        return table.rows[std::size_t(std::clamp(row, 0, kBandRows - 1))];
     }
-    void setSplitButtonChecked(bool checked) override { d_.setChecked(RigWindow::Main, 1040, checked); }
+    void GoOffline() override { d_.GoOffline(); }
+    bool RunLanguageDialog() override {
+        CDlgLng dialog(&d_);
+        return dialog.DoModal() == IDOK;
+    }
+
+    // The front panel as quick sets and split presets use it.
+    bool vfoButtonChecked(int vfo) const override { return panelButtonChecked(vfo == 0 ? 1031 : 1032); }
+    void setVfoButtonChecked(int vfo, bool on) override { d_.setChecked(RigWindow::Main, vfo == 0 ? 1031 : 1032, on); }
+    void setSplitButtonChecked(bool on) override { d_.setChecked(RigWindow::Main, 1040, on); }
     void copyMainToSecondDisplay() override {
         d_.state.subFrequency = d_.state.mainFrequency();
         d_.setValue(RigWindow::Main, 1045, d_.state.subFrequency);
     }
     bool MainFrequencyToBcd(std::uint8_t* bcd) override {
-        if (d_.state.mainFrequencyBlank()) return false;
         const double hz = d_.state.mainFrequency();
-        return FrequencyToBcd(int(hz), bcd, int(d_.state.freqLowerLimit), int(d_.state.freqUpperLimit)) != 0;
+        if (hz < d_.state.freqLowerLimit || hz > d_.state.freqUpperLimit) return false;
+        return vyx::FrequencyToBcd(int(hz), bcd, d_.state.freqLowerLimit, d_.state.freqUpperLimit) != 0;
     }
+    bool panelButtonChecked(int id) const override {
+        CFrontPanel* panel = d_.frontPanel();
+        return panel && panel->checked(id);
+    }
+    int panelSliderPosition(int id) const override {
+        CFrontPanel* panel = d_.frontPanel();
+        return panel ? panel->sliderPosition(id) : 0;
+    }
+    double mainFrequency() const override { return d_.state.mainFrequency(); }
+    int modeCode() const override { return d_.state.modeCode; }
+    int filterNumber() const override { return d_.state.filterNumber; }
+    void setFilterNumber(int filter) override { d_.state.filterNumber = filter; }
+    void SetMode(std::uint8_t code) override {
+        if (CFrontPanel* panel = d_.frontPanel()) panel->SetMode(code);
+    }
+    void SetFilter(int filter) override {
+        if (CFrontPanel* panel = d_.frontPanel()) panel->SetFilter(filter);
+    }
+    void OnFrequencyEntered() override {
+        if (CFrontPanel* panel = d_.frontPanel()) panel->OnFrequencyEntered();
+    }
+    void ReadAll() override { d_.ReadAll(); }
+    bool AskVfoInUse() override {
+        CFrontPanel* panel = d_.frontPanel();
+        return panel && panel->AskVfoInUse();
+    }
+    void setOtherVfoModeAndFilter(const QString& modeText, int filter) override {
+        d_.state.otherVfoFilter = filter;
+        if (CFrontPanel* panel = d_.frontPanel()) {
+            panel->logic().otherVfoModeText = modeText;
+            panel->logic().UpdateSubDisplayLabel();
+        }
+    }
+
+    // The second display's transmit frequency and the Store button.
     void ShowTxFrequency() override { d_.ShowTxFrequency(); }
     void enableStoreButton(bool enabled) override {
         if (QWidget* store = d_.GetDlgItem(5)) store->setEnabled(enabled);
@@ -128,14 +174,9 @@ public:
     }
 
 private:
-    bool buttonChecked(int id) const {
-        QWidget* c = d_.GetDlgItem(id);
-        if (auto* b = qobject_cast<CMyBtnST*>(c)) return b->IsChecked();
-        if (auto* a = qobject_cast<QAbstractButton*>(c)) return a->isChecked();
-        return false;
-    }
-
     CIC7000VYXDlg& d_;
+    // The band table while the window has no band panel (a build or test without it).
+    BandTable spareBands_;
 };
 
 // What the memory bank editors see of the main window and of the memory page.
@@ -218,6 +259,8 @@ struct CIC7000VYXDlg::Companions {
 };
 
 vyx::MemoryHost* CIC7000VYXDlg::memoryBankHost() const { return companions_ ? &companions_->bankHost : nullptr; }
+
+vyx::MainDialogHost* CIC7000VYXDlg::companionHost() const { return companions_ ? &companions_->host : nullptr; }
 
 void CIC7000VYXDlg::CreateCompanionObjects() {
     companions_ = new Companions(*this);
@@ -310,6 +353,7 @@ void CIC7000VYXDlg::CreateCompanionWindows() {
     page(g_pUtility, CUtility::kTemplateId);
     g_pSkeds->mainDialog = host;
     g_pSkeds->filePath = dataFolder + QStringLiteral("Skeds.Dat");
+    g_pSkeds->recorder = g_pAudioRecorder;
     page(g_pSkeds, 227);
     g_pAudioRecorder->mainDialog = host;
     g_pAudioRecorder->SetDialogFont(otherFontFace, otherFontSize);
@@ -323,6 +367,7 @@ void CIC7000VYXDlg::CreateCompanionWindows() {
     g_pQuickSet->filePath = dataFolder + QStringLiteral("QuickSet.dat");
     g_pQuickSet->SetDialogFont(otherFontFace, otherFontSize);
     g_pQuickSet->Create(CQuickSet::kTemplateId, nullptr);
+    g_pQuickSet->LoadButtons();
     g_pQuickSet->hide();
 }
 

@@ -5,4 +5,4 @@ add_library(vyx_memcompanions STATIC
   ${CMAKE_CURRENT_LIST_DIR}/SplitPage.cpp ${CMAKE_CURRENT_LIST_DIR}/SplitPage.h
   ${CMAKE_CURRENT_LIST_DIR}/QuickSet.cpp ${CMAKE_CURRENT_LIST_DIR}/QuickSet.h)
 target_include_directories(vyx_memcompanions PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(vyx_memcompanions PUBLIC vyx_mainhost vyx_companioncontrols vyx_dialogbase vyx_shared vyx_platform vyx_resources Qt6::Widgets)
+target_link_libraries(vyx_memcompanions PUBLIC vyx_mainhost vyx_civ vyx_controls vyx_companioncontrols vyx_dialogbase vyx_shared vyx_platform vyx_resources Qt6::Widgets)
