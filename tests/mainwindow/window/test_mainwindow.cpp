@@ -610,3 +610,30 @@ TEST(MainWindowHosts, SystemMenuAboutShowsVersionAndRunningTime) {
     }
     EXPECT_FALSE(w.dlg->state.shuttingDown) << "the About box leaves the program running";
 }
+
+// Memory mode on the memory page: the main window's VFO buttons are released and Store is
+// disabled while the radio works from a memory; leaving it returns to the VFO it was on.
+TEST(MainWindowHosts, MemoryModeReleasesTheVfoButtonsAndStore) {
+    Window w;
+    ASSERT_TRUE(w.start());
+    w.dlg->EnablePolling(false);
+    ASSERT_TRUE(w.dlg->waitFor(3000, [&] { return w.dlg->engineIdle(); }));
+    auto checked = [&](int id) { return w.dlg->DlgItem<CMyBtnST>(id)->IsChecked(); };
+    QWidget* store = w.dlg->GetDlgItem(5);
+    ASSERT_NE(store, nullptr);
+    w.dlg->state.currentVfo = 0;
+    w.dlg->setChecked(RigWindow::Main, 1031, true);
+    w.sim.clearReceived();
+    auto* mode = g_pMem->DlgItem<QAbstractButton>(CMem::kMemoryModeId);
+    ASSERT_NE(mode, nullptr);
+    mode->click();
+    ASSERT_TRUE(mode->isChecked());
+    EXPECT_FALSE(checked(1031));
+    EXPECT_FALSE(checked(1032));
+    EXPECT_FALSE(store->isEnabled());
+    mode->click();
+    ASSERT_TRUE(w.dlg->waitFor(3000, [&] { return w.dlg->engineIdle(); }));
+    EXPECT_TRUE(store->isEnabled());
+    EXPECT_TRUE(wire(w.sim).contains(QStringLiteral("07 00 FD"))) << wire(w.sim).join(" / ").toStdString();
+    EXPECT_TRUE(checked(1031));
+}
