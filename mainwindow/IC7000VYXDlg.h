@@ -33,6 +33,7 @@ namespace vyx {
 class MainDialogHost;
 class MemoryHost;
 class UtcClock;
+class MemorySyncRadio;
 }
 class CLanguage;
 class CProgressDlg;
@@ -143,6 +144,8 @@ public:
     // What the companion windows and dialogs (setup, limits, ...) see of the window; null before
     // the companions exist.
     vyx::MainDialogHost* companionHost() const;
+    // What the memory synchronisation uses of the window (sender and 1A 00 reply slot).
+    vyx::MemorySyncRadio* memorySyncRadio() const;
     // The second display shows the transmit frequency of the duplex setting.
     void ShowTxFrequency();
 

@@ -19,7 +19,10 @@
 #include "memories/DlgMem.h"
 #include "memories/MemPage.h"
 #include "memories/QuickSet.h"
+#include "memories/SyncDialog.h"
 #include "memories/SplitPage.h"
+#include "platform/MessageBoxService.h"
+#include "platform/ProgramFolder.h"
 #include "platform/WinTypes.h"
 #include "scanner/Scan.h"
 #include "setup/IC7000VYXSetup.h"
@@ -32,6 +35,7 @@
 #include <QAbstractButton>
 #include <QByteArray>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QTabWidget>
 
 #include <algorithm>
@@ -78,6 +82,9 @@ public:
     }
     void OnVfoB() override {
         if (CFrontPanel* panel = d_.frontPanel()) panel->OnVfoB();
+    }
+    void SaveBankEditor(int bank) override {
+        if (bank >= 1 && bank <= 5 && g_pDlgMem[bank - 1]) g_pDlgMem[bank - 1]->SaveBank();
     }
     void setDriverSetupDone(bool done) override { d_.driverSetupDone = done ? 1 : 0; }
     void FreeRigDriver() override { vyx::FreeRigDriver(); }
@@ -179,10 +186,76 @@ private:
     BandTable spareBands_;
 };
 
+// What the memory synchronisation sees of the main window: the sender, and the reply slot of
+// 1A 00 that the frame parser fills.
+class SyncRadioHost : public MemorySyncRadio {
+public:
+    explicit SyncRadioHost(CIC7000VYXDlg& d) : d_(d) {}
+
+    void SendCommand(std::uint8_t command, std::uint8_t subCommand, const std::uint8_t* data, bool wait) override {
+        std::array<std::uint8_t, kParamBufferSize> buffer{};
+        if (data) std::copy(data, data + kParamBufferSize, buffer.begin());
+        d_.SendCommand(command, subCommand, data ? buffer.data() : nullptr, wait);
+    }
+    void RequestMemory(int bank, int number) override {
+        d_.state.memoryReplySlot.fill(0);
+        std::array<std::uint8_t, kParamBufferSize> buffer{};
+        buffer[0] = std::uint8_t(bank);
+        NumberToBcd2(&buffer[1], number);
+        buffer[3] = 0xFF;
+        d_.SendCommand(0x1A, 0x00, buffer.data(), false);
+    }
+    bool WaitMemoryReply(int bank, int number, int timeoutMs, const std::function<bool()>& stop,
+                         MemoryContent7000& reply) override {
+        std::uint8_t bcd[2];
+        NumberToBcd2(bcd, number);
+        const auto& slot = d_.state.memoryReplySlot;
+        // The answer is this memory's only when bank and number both match.
+        auto arrived = [&] { return slot[0] == bank && slot[1] == bcd[0] && slot[2] == bcd[1]; };
+        d_.waitFor(timeoutMs, [&] { return arrived() || (stop && stop()); });
+        if (!arrived()) return false;
+        std::copy(slot.begin(), slot.end(), reply.begin());
+        return true;
+    }
+    void SetExchangeWait(int ms) override {
+        if (!d_.commandThread.IsRunning()) return;
+        if (ms > 0) {
+            d_.commandThread.SetTiming(ms, d_.state.idlePeriodMs);
+            d_.commandThread.SetMaxTransmissions(1);
+        } else {
+            d_.commandThread.SetTiming(d_.state.replyWaitMs, d_.state.idlePeriodMs);
+            d_.commandThread.SetMaxTransmissions(CGestCommand::kDefaultMaxTransmissions);
+        }
+    }
+    int replyWaitMs() const override { return d_.state.replyWaitMs; }
+    bool closing() const override { return d_.state.closing != 0; }
+    bool offline() const override { return d_.state.offline != 0 || !d_.link() || !d_.link()->HasLink(); }
+    bool pollingEnabled() const override { return d_.PollingEnabled(); }
+    void EnablePolling(bool on) override { d_.EnablePolling(on); }
+    SyncLimits limits() const override {
+        SyncLimits l;
+        l.lower = (long long)d_.state.freqLowerLimit;
+        l.upper = (long long)d_.state.freqUpperLimit;
+        for (int i = 0; i < 4; ++i) l.dupOffsetHz[i] = d_.state.dupOffsetHz[i];
+        return l;
+    }
+    QString bankFilePath(int bank) const override {
+        if (bank < 1 || bank > 5) return QString();
+        if (g_pDlgMem[bank - 1] && !g_pDlgMem[bank - 1]->bankFilePath.isEmpty()) {
+            const QFileInfo info(g_pDlgMem[bank - 1]->bankFilePath);
+            return resolveFile(info.path(), info.fileName());
+        }
+        return resolveFile(d_.dataFolder, QStringLiteral("Mem%1.Dat").arg(bankNumberToLetter(bank)));
+    }
+
+private:
+    CIC7000VYXDlg& d_;
+};
+
 // What the memory bank editors see of the main window and of the memory page.
 class BankEditorHost : public MemoryHost {
 public:
-    explicit BankEditorHost(CIC7000VYXDlg& d) : d_(d) {}
+    explicit BankEditorHost(CIC7000VYXDlg& d) : d_(d), syncRadio_(d) {}
 
     void SendCommand(std::uint8_t command, std::uint8_t subCommand, const std::uint8_t* data, bool wait) override {
         std::array<std::uint8_t, kParamBufferSize> buffer{};
@@ -214,7 +287,24 @@ public:
         d_.setChecked(RigWindow::Main, 1040, split);
     }
     bool PickTone(double& hz) override { return vyx::pickTone(hz); }
-    bool RunSynchronisation(int, SyncMode) override { return false; }
+    // Bank 0: all banks, with the bank choice free. Afterwards the editor of every bank that was
+    // synchronised is reloaded, shown or hidden, so that no editor writes its old grid back.
+    bool RunSynchronisation(int bank, SyncMode mode) override {
+        if (d_.state.effectiveRigModel() == 1) return false;
+        if (syncRadio_.offline()) {
+            messageBox(QStringLiteral("The program works off line: the memories cannot be synchronised with the radio."),
+                       QString(), MB_OK | MB_ICONINFORMATION);
+            return false;
+        }
+        CSincronizzaMem dialog(&syncRadio_, &d_.ini(), &d_);
+        dialog.SetBank(bank, bank == 0);
+        dialog.mode = mode;
+        const int result = dialog.DoModal();
+        for (int b : dialog.synchronisedBanks)
+            if (CDlgMem* editor = g_pDlgMem[b - 1]) editor->ReloadBank(editor->isVisible());
+        return result == IDOK;
+    }
+    MemorySyncRadio& syncRadio() { return syncRadio_; }
     QString mainCaption() const override { return d_.windowTitle(); }
     bool memoryModePressed() const override {
         auto* b = g_pMem ? g_pMem->DlgItem<QAbstractButton>(CMem::kMemoryModeId) : nullptr;
@@ -243,6 +333,7 @@ public:
 
 private:
     CIC7000VYXDlg& d_;
+    SyncRadioHost syncRadio_;
     MemoryClipboard clipboard_;
 };
 
@@ -261,6 +352,9 @@ struct CIC7000VYXDlg::Companions {
 vyx::MemoryHost* CIC7000VYXDlg::memoryBankHost() const { return companions_ ? &companions_->bankHost : nullptr; }
 
 vyx::MainDialogHost* CIC7000VYXDlg::companionHost() const { return companions_ ? &companions_->host : nullptr; }
+vyx::MemorySyncRadio* CIC7000VYXDlg::memorySyncRadio() const {
+    return companions_ ? &companions_->bankHost.syncRadio() : nullptr;
+}
 
 void CIC7000VYXDlg::CreateCompanionObjects() {
     companions_ = new Companions(*this);
@@ -339,6 +433,7 @@ void CIC7000VYXDlg::CreateCompanionWindows() {
         }
     }
     g_pMem->mainDialog = host;
+    g_pMem->memoryHost = &companions_->bankHost;
     page(g_pMem, 146);
     g_pScan->mainDialog = host;
     g_pScan->logFilePath = dataFolder + QStringLiteral("ScanLog.dat");

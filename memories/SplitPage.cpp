@@ -1,5 +1,7 @@
 #include "memories/SplitPage.h"
 
+#include "memories/SplitFile.h"
+
 #include "app/Conversions.h"
 #include "controls/NumEdit.h"
 #include "integration/CompanionControls.h"
@@ -91,23 +93,13 @@ QString CSplit::DescriptionOf(const QString& line)
 
 CSplit::Fields CSplit::ParseLine(const QString& line)
 {
+    const vyx::SplitLineFields p = vyx::ParseSplitLine(line);
     Fields f;
-    const int p1 = line.indexOf(QLatin1Char('~'));
-    if (p1 < 0)
-        return f;
-    f.description = line.left(std::max(0, p1 - 1));
-    f.parsed = 1;
-    const int p2 = line.indexOf(QLatin1Char('~'), p1 + 1);
-    if (p2 < 0)
-        return f;
-    f.split = line.mid(p1 + 2, std::max(0, p2 - p1 - 3));
-    f.parsed = 2;
-    const int p3 = line.indexOf(QLatin1Char('~'), p2 + 1);
-    if (p3 < 0)
-        return f;
-    f.mode = line.mid(p2 + 2, std::max(0, p3 - p2 - 3));
-    f.filter = line.mid(p3 + 2);
-    f.parsed = 4;
+    f.description = p.description;
+    f.split = p.split;
+    f.mode = p.mode;
+    f.filter = p.filter;
+    f.parsed = p.parsed;
     return f;
 }
 
@@ -175,19 +167,10 @@ void CSplit::LoadSplits()
         selectFirstModeAndFilter();
         return;
     }
-    QStringList lines;
-    while (!file.atEnd()) {
-        QByteArray raw = file.readLine();
-        if (raw.endsWith('\n'))
-            raw.chop(1);
-        if (raw.endsWith('\r'))
-            raw.chop(1);
-        if (raw.isEmpty() && file.atEnd())
-            break;
-        lines.append(QString::fromLatin1(raw));
-    }
+    const QByteArray bytes = file.readAll();
     if (file.error() != QFile::NoError)
         loadRefused_ = true;
+    QStringList lines = vyx::ParseSplitFile(bytes);
     // A line without separators stays a preset (with an empty description) so that nothing
     // after it is lost when the presets are written back; the user can delete it.
     std::stable_sort(lines.begin(), lines.end(), lessNoCase);
@@ -207,9 +190,7 @@ bool CSplit::SaveSplits()
 {
     if (loadRefused_ || filePath.isEmpty())
         return false;
-    QByteArray bytes;
-    for (const QString& line : presets_)
-        bytes += line.toLatin1() + '\n';
+    const QByteArray bytes = vyx::FormatSplitFile(presets_);
     QString error;
     if (!vyx::writeFileAtomically(filePath, bytes, &error)) {
         theLanguage().MessageBoxText(theLanguage().FormatMessageId(109, {error}), kIconError);

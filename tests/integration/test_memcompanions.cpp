@@ -1,5 +1,6 @@
 // The memory page, the split presets and the quick-set window with a recording main window and
 // real files in a temporary program folder.
+#include "memories/BankFile.h"
 #include "memories/MemPage.h"
 #include "memories/QuickSet.h"
 #include "memories/SplitPage.h"
@@ -26,7 +27,7 @@ namespace {
 
 // A bank file: the signature line, then per memory its number and 17 column lines.
 QByteArray bankFile(const QList<QPair<int, QString>>& memories) {
-    QByteArray out = "VYX memory bank\r\n";
+    QByteArray out = vyx::bankFileSignature() + "\r\n";
     for (const auto& m : memories) {
         out += QByteArray::number(m.first) + "\r\n" + m.second.toLatin1() + "\r\n";
         for (int c = 1; c < 17; ++c)
@@ -74,7 +75,7 @@ TEST_F(MemPageFixture, ListsBankNamesAndMemoriesInNumberOrder) {
     EXPECT_EQ(banks()->itemText(2), "C -> Repeaters");
     EXPECT_EQ(banks()->currentIndex(), 2);
     ASSERT_EQ(memories()->count(), 3);
-    EXPECT_EQ(memories()->itemText(0), "2 -> Two");
+    EXPECT_EQ(memories()->itemText(0), "02 -> Two");
     EXPECT_EQ(memories()->itemText(2), "10 -> Ten");
     EXPECT_EQ(page.selectedMemoryNumber(), 7);
     // Restoring the selections sends nothing to the radio.
