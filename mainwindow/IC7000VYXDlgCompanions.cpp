@@ -83,9 +83,6 @@ public:
     void OnVfoB() override {
         if (CFrontPanel* panel = d_.frontPanel()) panel->OnVfoB();
     }
-    void SaveBankEditor(int bank) override {
-        if (bank >= 1 && bank <= 5 && g_pDlgMem[bank - 1]) g_pDlgMem[bank - 1]->SaveBank();
-    }
     void setDriverSetupDone(bool done) override { d_.driverSetupDone = done ? 1 : 0; }
     void FreeRigDriver() override { vyx::FreeRigDriver(); }
     BandEntry& bandRow(int row) override {
