@@ -35,7 +35,6 @@ constexpr int kQueueSize = 512;
 // How long the link test waits for the engine to drain or to settle one read.
 constexpr int kEngineWaitMs = 5000;
 constexpr int kMeasurePauseMs = 1000;
-constexpr int kMinBelievableDelayMs = 5;
 
 }  // namespace
 
@@ -498,8 +497,12 @@ int ConnectionSetup::measureOnce(bool pollingWas) {
     const auto t0 = std::chrono::steady_clock::now();
     for (int i = 0; i < 5; ++i) {
         host_.SetProgress(2 + i);
+        const std::uint64_t answeredBefore = engine_.AnsweredCount();
         host_.SendFrequencyRead();
         w = waitEngineIdle();
+        // A read counts only when its answer arrived: one the engine gave up after its last
+        // transmission left the engine idle too, but the radio did not answer it.
+        if (w == Wait::Idle && engine_.AnsweredCount() == answeredBefore) w = Wait::TimedOut;
         if (w == Wait::TimedOut) {
             if (logOn_) log_.WriteTestReadTimeout();
             endMeasurement(pollingWas);
@@ -533,7 +536,7 @@ int ConnectionSetup::MeasureLinkDelay(int) {
     for (int run = 1; run <= kMaxMeasureRuns; ++run) {
         const int total = measureOnce(pollingWas);
         if (total < 0) return -1;
-        if (total >= kMinBelievableDelayMs) {
+        if (total >= minBelievableDelayMs_) {
             host_.ShowDelay(QStringLiteral("%1 ms").arg(total));
             endMeasurement(pollingWas);
             return total;

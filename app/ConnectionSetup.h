@@ -110,16 +110,17 @@ public:
     virtual int ShowNoPort(int port, bool withSetup) = 0;
 
     // The first block was read (font size of the main display).
-    virtual void ApplyFirstSettings(const ConnectionSettings&) {}
+    virtual void ApplyFirstSettings(const ConnectionSettings&) = 0;
     // The second block was read: mode list, colour scheme, compact window, meters to zero.
-    virtual void ApplyPanelSettings(const ConnectionSettings&) {}
+    virtual void ApplyPanelSettings(const ConnectionSettings&) = 0;
     // "OFF LINE" in the main display.
-    virtual void ShowOffline() {}
+    virtual void ShowOffline() = 0;
     // The delay field (static 1319): "%d ms" or empty.
-    virtual void ShowDelay(const QString&) {}
-    virtual QString VersionText() { return QString(); }
+    virtual void ShowDelay(const QString&) = 0;
+    virtual QString VersionText() = 0;
 
-    // Local audio support.
+    // Local audio support. These keep a default only until the audio set-up of the main
+    // window is built.
     virtual void RunAudioSettings() {}
     virtual int InitWaveEngine() { return 0; }  // 0: ready
     virtual void LoadRecordingFormat() {}
@@ -129,6 +130,7 @@ public:
     // (SendCommand 03 without waiting).
     virtual void EnablePolling(bool on) = 0;
     virtual bool PollingEnabled() const = 0;
+    // Keeps a default until the placement of the floating windows is built.
     virtual void PlaceWindows() {}
     virtual void SendFrequencyRead() = 0;
 
@@ -138,20 +140,23 @@ public:
     virtual bool Closing() const = 0;
 
     // The progress window of the link test.
-    virtual void OpenProgress(int /*low*/, int /*high*/, const QString& /*status*/) {}
-    virtual void SetProgress(int /*pos*/) {}
-    virtual bool ProgressCancelled() { return false; }
-    virtual void CloseProgress() {}
+    virtual void OpenProgress(int low, int high, const QString& status) = 0;
+    virtual void SetProgress(int pos) = 0;
+    virtual bool ProgressCancelled() = 0;
+    virtual void CloseProgress() = 0;
 
-    // Serial engine messages while no command engine takes the frames (WM_CIV_FRAME) and the
-    // posted WM_SERIAL_* messages.
-    virtual void OnCivFrame(const std::uint8_t* /*bytes*/, int /*length*/) {}
-    virtual void OnSerialMessage(unsigned /*message*/, std::uintptr_t /*wParam*/, std::intptr_t /*lParam*/) {}
-    // The driver's messages that reach the window.
-    virtual void OnDriverReceiveError() {}
+    // Serial engine messages while no command engine takes the frames (WM_CIV_FRAME: the bytes
+    // of one ring slot, length 0 for a slot discarded for its length) and the posted
+    // WM_SERIAL_* messages.
+    virtual void OnCivFrame(const std::uint8_t* bytes, int length) = 0;
+    virtual void OnSerialMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) = 0;
+    // The driver's messages that reach the window: a byte count outside 1..256 (the set-up has
+    // written the debug log's line), audio (kept with a default until the recorder takes the
+    // driver's audio), help.
+    virtual void OnDriverReceiveError() = 0;
     virtual void OnDriverAudioData(const std::uint8_t*, int) {}
     virtual void OnDriverAudioFormat(const std::uint8_t*, int) {}
-    virtual void OnDriverHelp(int) {}
+    virtual void OnDriverHelp(int context) = 0;
 };
 
 // DrvSendCommand as the command engine's transport.
@@ -222,6 +227,10 @@ public:
     // A measurement whose five reads take under 5 ms is not believed and runs again, at most
     // this many times in all; then the link gets the fallback delay.
     static constexpr int kMaxMeasureRuns = 5;
+    static constexpr int kMinBelievableDelayMs = 5;
+    // Below this total the five reads are not believed (tests raise it to reach that path with
+    // reads that were really answered).
+    void setMinBelievableDelayMs(int ms) { minBelievableDelayMs_ = ms; }
     static constexpr int kFallbackDelayMs = 100;
     static constexpr int kDummyDelayMs = 100;
 
@@ -268,6 +277,7 @@ private:
     bool readingAll_ = false;
     int audioRecorderMode_ = 2;
     int auxPortNumber_ = 0;
+    int minBelievableDelayMs_ = kMinBelievableDelayMs;
 };
 
 }  // namespace vyx

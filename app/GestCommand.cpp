@@ -208,7 +208,8 @@ void CGestCommand::ProcessLoop(CivTransport* transport) {
                             break;
                         if (sent >= maxTransmissions) {
                             ++dropped_;
-                            qWarning("CI-V command not answered after %d transmissions, dropped", sent);
+                            ++unreportedDrops_;
+                            ReportDrops(false);
                             if (log_)
                                 log_->WriteCommandDropped(frame, length, sent);
                             break;
@@ -241,6 +242,8 @@ void CGestCommand::ProcessLoop(CivTransport* transport) {
         if (stopRequested_.load())
             break;
 
+        ReportDrops(false);
+
         // 4. The idle notice, once per idle period.
         const auto idlePeriod = std::chrono::milliseconds(std::max(0, idlePeriodMs_.load()));
         if (commandQueue.GetCount() == 0 && !inFlight_.load() && Clock::now() - t0 > idlePeriod) {
@@ -255,10 +258,23 @@ void CGestCommand::ProcessLoop(CivTransport* transport) {
         if (!progress) {
             std::unique_lock<std::mutex> lock(wakeMutex_);
             const auto due = t0 + idlePeriod + std::chrono::milliseconds(1);
-            wake_.wait_until(lock, due, [&] { return wakeups_ != seen || stopRequested_.load(); });
+            auto until = due;
+            // Dropped frames not yet reported are reported when their second is over.
+            if (unreportedDrops_ > 0) until = std::min(until, lastDropReport_ + std::chrono::seconds(1));
+            wake_.wait_until(lock, until, [&] { return wakeups_ != seen || stopRequested_.load(); });
         }
     }
+    ReportDrops(true);
     inFlight_ = false;
+}
+
+void CGestCommand::ReportDrops(bool force) {
+    if (unreportedDrops_ <= 0) return;
+    const auto now = Clock::now();
+    if (!force && lastDropReport_ != Clock::time_point{} && now - lastDropReport_ < std::chrono::seconds(1)) return;
+    qWarning("CI-V: %d command(s) not answered after their last transmission, dropped", unreportedDrops_);
+    unreportedDrops_ = 0;
+    lastDropReport_ = now;
 }
 
 bool CGestCommand::SendAndWait(const std::uint8_t* sent, int length, std::uint8_t expectOk) {
@@ -299,14 +315,17 @@ bool CGestCommand::SendAndWait(const std::uint8_t* sent, int length, std::uint8_
             if (command == 0xFA || expectOk) {
                 if (log_)
                     log_->WriteEngineFrame(false, reply, len, expectOk);
+                if (command == 0xFB) ++answered_;
                 return true;
             }
         }
         answerQueue.Push(reply, len, 0);
         const bool toUs = destination == kController || destination == kBroadcast;
         if (toUs && len >= length - 1 &&
-            std::memcmp(reply + 4, sent + 4, std::size_t(std::max(0, length - 5))) == 0)
+            std::memcmp(reply + 4, sent + 4, std::size_t(std::max(0, length - 5))) == 0) {
+            ++answered_;
             return true;
+        }
     }
 }
 

@@ -94,8 +94,13 @@ public:
     int RigAddress() const { return rigAddress_.load(); }
     int AnswersMessage() const { return answersMessage_; }
     int IdleMessage() const { return idleMessage_; }
-    // Frames given up after their last transmission, since construction.
+    // Frames given up after their last transmission, since construction. Standard error gets
+    // at most one line a second about them, with their count; the debug log gets each one.
     int DroppedCount() const { return dropped_.load(); }
+    // Frames settled by their own answer since construction: the radio's data answer to the
+    // command, or FB to a command that expects it. A refusal (FA), a frame given up and a frame
+    // cut short by Stop() do not count.
+    std::uint64_t AnsweredCount() const { return answered_.load(); }
     // Transmissions since construction (retransmissions included).
     int TransmissionCount() const { return transmissions_.load(); }
 
@@ -111,6 +116,9 @@ private:
     void ProcessLoop(CivTransport* transport);
     // After one transmission: true when the frame was settled (or the engine stops).
     bool SendAndWait(const std::uint8_t* frame, int length, std::uint8_t expectOk);
+    // The standard-error line about dropped frames: at most one a second (`force`: now, when
+    // any are left to report).
+    void ReportDrops(bool force);
     void CallWindow(bool answers);
     void Wake();
 
@@ -130,6 +138,9 @@ private:
     std::atomic<bool> driverMode_{false};
     std::atomic<bool> idle_{true};
     std::atomic<int> dropped_{0};
+    std::atomic<std::uint64_t> answered_{0};
+    int unreportedDrops_ = 0;                   // engine thread only
+    std::chrono::steady_clock::time_point lastDropReport_{};  // engine thread only
     // The thread that runs a window call right now (the engine waits for it to return).
     std::atomic<std::thread::id> windowCallThread_{};
     std::atomic<int> transmissions_{0};

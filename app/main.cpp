@@ -6,13 +6,20 @@
 //                              and its caption are printed to standard output
 //   VYX_TEST_MESSAGE_BOXES=1   message boxes are printed to standard error and answered with
 //                              their first button instead of waiting for a person
+//   VYX_TEST_LINK_FAILURE=exit|offline|setup
+//                              the link-failure dialog is printed to standard error ("link
+//                              failure:", its caption, its message and its buttons) and left
+//                              with that button
 #include "app/IC7000VYXApp.h"
+#include "app/NoPort.h"
 #include "mainwindow/IC7000VYXDlg.h"
 #include "platform/MessageBoxService.h"
 #include "platform/WinTypes.h"
 #include "shared/VersionInfo.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QTimer>
 
 #include <cstdio>
@@ -45,6 +52,32 @@ int main(int argc, char** argv) {
             dlg->EndDialog(vyx::IDCANCEL);
         });
         closer.start();
+    }
+
+    // The link-failure dialog answered for automatic runs.
+    QTimer linkFailure;
+    const QString linkFailureChoice = qEnvironmentVariable("VYX_TEST_LINK_FAILURE");
+    if (!linkFailureChoice.isEmpty()) {
+        linkFailure.setInterval(20);
+        QObject::connect(&linkFailure, &QTimer::timeout, [linkFailureChoice] {
+            auto* dialog = qobject_cast<CNoPort*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible()) return;
+            const int button = linkFailureChoice == QLatin1String("offline") ? 1298
+                               : linkFailureChoice == QLatin1String("setup") ? int(vyx::IDOK)
+                                                                              : int(vyx::IDCANCEL);
+            auto* target = qobject_cast<QAbstractButton*>(dialog->GetDlgItem(button));
+            if (!target) return;
+            QStringList buttons;
+            for (int id : {int(vyx::IDOK), int(vyx::IDCANCEL), 1298})
+                if (auto* b = qobject_cast<QAbstractButton*>(dialog->GetDlgItem(id)); b && b->isVisibleTo(dialog))
+                    buttons << b->text();
+            auto* message = qobject_cast<QLabel*>(dialog->GetDlgItem(1297));
+            std::fprintf(stderr, "link failure: %s: %s [%s]\n", qPrintable(dialog->windowTitle()),
+                         qPrintable(message ? message->text() : QString()), qPrintable(buttons.join(QLatin1Char('|'))));
+            std::fflush(stderr);
+            target->click();
+        });
+        linkFailure.start();
     }
 
     theApp.InitInstance();

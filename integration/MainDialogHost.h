@@ -38,32 +38,32 @@ public:
     virtual QString dataFolder() const = 0;
 
     // ---- rig state --------------------------------------------------------------------------
-    virtual int rigModel() const { return 0; }            // 0 IC-7000, 1 IC-7100, 2 OTHER
-    virtual bool driverMode() const { return false; }     // a rig driver carries the link
-    virtual bool driverHasAudio() const { return false; } // the driver delivers the audio
-    virtual bool rigTransmitting() const { return false; }
-    virtual double freqLowerLimit() const { return 30000.0; }
-    virtual double freqUpperLimit() const { return 470000000.0; }
+    virtual int rigModel() const = 0;            // 0 IC-7000, 1 IC-7100, 2 OTHER
+    virtual bool driverMode() const = 0;         // a rig driver carries the link
+    virtual bool driverHasAudio() const = 0;     // the driver delivers the audio
+    virtual bool rigTransmitting() const = 0;
+    virtual double freqLowerLimit() const = 0;
+    virtual double freqUpperLimit() const = 0;
     // The mode names of the panel (without the empty last entry).
     virtual QStringList modeNames() const = 0;
     // [Setup] UTCOffset in hours, 127 for AUTO (the PC's UTC clock).
-    virtual int utcOffsetHours() const { return 127; }
+    virtual int utcOffsetHours() const = 0;
 
     // ---- VFOs and panel ---------------------------------------------------------------------
-    virtual int currentVfo() const { return 249; }        // 0 VFO A, 1 VFO B, 249 unknown
-    virtual void setCurrentVfo(int) {}
-    virtual bool vfoButtonChecked(int /*vfo*/) const { return false; }
-    virtual void setVfoButtonChecked(int /*vfo*/, bool) {}
-    virtual void OnVfoA() {}
-    virtual void OnVfoB() {}
-    virtual void setSplitButtonChecked(bool) {}
+    virtual int currentVfo() const = 0;          // 0 VFO A, 1 VFO B, 249 unknown
+    virtual void setCurrentVfo(int vfo) = 0;
+    virtual bool vfoButtonChecked(int vfo) const = 0;
+    virtual void setVfoButtonChecked(int vfo, bool checked) = 0;
+    virtual void OnVfoA() = 0;
+    virtual void OnVfoB() = 0;
+    virtual void setSplitButtonChecked(bool checked) = 0;
     // The main display shows `hz`; the second display takes the main display's value.
-    virtual void setMainFrequency(double /*hz*/) {}
-    virtual void copyMainToSecondDisplay() {}
+    virtual void setMainFrequency(double hz) = 0;
+    virtual void copyMainToSecondDisplay() = 0;
     // The main display's frequency as 5 BCD bytes into `bcd`; false when it cannot be coded.
-    virtual bool MainFrequencyToBcd(std::uint8_t* /*bcd*/) { return false; }
-    virtual void ShowTxFrequency() {}
-    virtual void enableStoreButton(bool) {}
+    virtual bool MainFrequencyToBcd(std::uint8_t* bcd) = 0;
+    virtual void ShowTxFrequency() = 0;
+    virtual void enableStoreButton(bool enabled) = 0;
 
     // ---- the front panel, as quick sets and split presets read and set it ------------------
     // The check state of the main window's two-state button `id` (VFO A 1031, VFO B 1032,
@@ -92,16 +92,16 @@ public:
 
     // ---- memory banks -----------------------------------------------------------------------
     // Shows or hides the editor of bank 1..5, selecting `memory` (0 none).
-    virtual void ShowMemoryBank(bool /*show*/, int /*bank*/, int /*memory*/) {}
+    virtual void ShowMemoryBank(bool show, int bank, int memory) = 0;
     // The bank file of bank 1..5 (data folder, "Mem", letter, ".Dat").
     virtual QString bankFilePath(int bank) const;
     // Saves the open editor of bank 1..5 to its file.
-    virtual void SaveBankEditor(int /*bank*/) {}
+    virtual void SaveBankEditor(int bank) = 0;
 
     // ---- setup and driver --------------------------------------------------------------------
-    virtual void setDriverSetupDone(bool) {}
+    virtual void setDriverSetupDone(bool done) = 0;
     // Frees the bound rig driver library.
-    virtual void FreeRigDriver() {}
+    virtual void FreeRigDriver() = 0;
 
     // The live band table's row 0..12 (160 m .. 70 cm, then General); the limits dialog edits
     // its limit fields.
@@ -115,13 +115,13 @@ public:
 
     // ---- recording through the rig driver ------------------------------------------------------
     // The driver records at the remote station (driverMode and a DrvInit result of 10 or more).
-    virtual bool driverRecording() const { return false; }
-    virtual bool DrvSupportRecording() { return false; }
-    virtual bool DrvSupportMainRecording() { return false; }
-    virtual bool DrvRecording(bool /*start*/, const QString& /*file*/, const QString& /*folder*/, bool /*append*/,
-                              bool /*appendIfExists*/) { return false; }
+    virtual bool driverRecording() const = 0;
+    virtual bool DrvSupportRecording() = 0;
+    virtual bool DrvSupportMainRecording() = 0;
+    virtual bool DrvRecording(bool start, const QString& file, const QString& folder, bool append,
+                              bool appendIfExists) = 0;
     // Pauses (1) or resumes (0) the driver's audio while a file plays.
-    virtual void DrvAudioPause(int) {}
+    virtual void DrvAudioPause(int pause) = 0;
 };
 
 inline QString MainDialogHost::bankFilePath(int bank) const

@@ -90,7 +90,8 @@ bool FrameParser::onAnswer(const std::uint8_t* frame, int length) {
     return true;
 }
 
-FoundFrame FrameParser::onCivBytes(const std::uint8_t* bytes, int length) {
+FoundFrame FrameParser::onCivBytes(const std::uint8_t* bytes, int length,
+                                   const std::function<void(const std::uint8_t*, int)>& passing) {
     if (!bytes || length <= 0 || length > kMaxFrame) {
         state_.setMainFrequency(0);
         panel_.setValue(RigWindow::Main, 1000, 0);
@@ -103,6 +104,7 @@ FoundFrame FrameParser::onCivBytes(const std::uint8_t* bytes, int length) {
     panel_.showLinkIndicators(state_.indicatorPhase);
     const std::uint8_t* frame = bytes + found.start;
     if (found.length < 4 || frame[3] != state_.rigAddress) return {};
+    if (passing) passing(frame, found.length);
     link_.pushReceived(frame, found.length);
     panel_.showLinkIndicators(2);
     return found;

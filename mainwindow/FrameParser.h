@@ -6,6 +6,7 @@
 #include "mainwindow/RigState.h"
 
 #include <cstdint>
+#include <functional>
 
 namespace vyx {
 
@@ -36,9 +37,10 @@ public:
     bool onAnswer(const std::uint8_t* frame, int length);
 
     // The fallback receive path: bytes of one serial ring slot that arrived while no engine was
-    // the port's receiver. A frame from the radio found in them is handed to the engine and
-    // returned (the caller logs it and clears the slot); found is false otherwise.
-    FoundFrame onCivBytes(const std::uint8_t* bytes, int length);
+    // the port's receiver. A frame from the radio found in them is given to `passing` (the
+    // debug log) and then handed to the engine, and returned; found is false otherwise.
+    FoundFrame onCivBytes(const std::uint8_t* bytes, int length,
+                          const std::function<void(const std::uint8_t* frame, int length)>& passing = {});
 
     // Interprets one frame from the radio. A frame whose length is not the exact length of its
     // kind is ignored: nothing is read beyond `length` and no stale byte reaches the state.

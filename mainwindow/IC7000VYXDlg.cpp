@@ -5,6 +5,7 @@
 #include "mainwindow/PanelFront.h"
 #include "mainwindow/PanelLogic.h"
 
+#include "app/AboutDlg.h"
 #include "app/Conversions.h"
 #include "app/IC7000VYXApp.h"
 #include "controls/ButtonST.h"
@@ -27,6 +28,10 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QKeySequence>
+#include <QShortcut>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -91,6 +96,8 @@ public:
     bool HasLink() const override { return false; }
     bool IsLinkUp() const override { return true; }
     bool DriverMode() const override { return false; }
+    bool DriverHasAudio() const override { return false; }
+    bool DriverRecording() const override { return false; }
     bool DummyDriver() const override { return false; }
     bool DriverSetupDone() const override { return false; }
     bool Offline() const override { return offline_; }
@@ -181,6 +188,7 @@ bool CIC7000VYXDlg::StartWindow() {
 bool CIC7000VYXDlg::OnInitDialog() {
     trace(QStringLiteral("translate"));
     language().TranslateDialog(this);
+    buildSystemMenu();
     if (!captionText.isEmpty()) setWindowTitle(captionText);
     state.filterPrefix = GetDlgItemText(1028);
     dataFolder = theApp.programFolder;
@@ -284,6 +292,49 @@ bool CIC7000VYXDlg::OnInitDialog() {
     EnablePolling(true);
     trace(QStringLiteral("polling on"));
     return !state.closing;
+}
+
+void CIC7000VYXDlg::buildSystemMenu() {
+    if (systemMenu_) return;
+    systemMenu_ = new QMenu(this);
+    systemMenu_->setObjectName(QStringLiteral("systemMenu"));
+    auto add = [this](const QString& text, int command) {
+        QAction* a = systemMenu_->addAction(text);
+        a->setData(command);
+        connect(a, &QAction::triggered, this, [this, command] { OnSysCommand(command); });
+    };
+    add(tr("Minimize"), kScMinimize);
+    add(tr("Close"), kScClose);
+    const QString about = Text(101);
+    if (!about.isEmpty()) {
+        systemMenu_->addSeparator();
+        add(about, kIdmAboutBox);
+    }
+    auto* shortcut = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), this);
+    connect(shortcut, &QShortcut::activated, this,
+            [this] { systemMenu_->popup(mapToGlobal(QPoint(width() / 2, height() / 4))); });
+}
+
+void CIC7000VYXDlg::contextMenuEvent(QContextMenuEvent* event) {
+    if (!systemMenu_) return;
+    systemMenu_->popup(event->globalPos());
+    event->accept();
+}
+
+void CIC7000VYXDlg::OnSysCommand(int command) {
+    if ((command & 0xFFF0) == kIdmAboutBox) {
+        CAboutDlg about(this);
+        about.productTexts = theApp.productTexts;
+        about.versionText = VersionText();
+        about.ini = &ini();
+        about.DoModal();
+        return;
+    }
+    if ((command & 0xFFF0) == kScClose) {
+        OnExit();
+        return;
+    }
+    if ((command & 0xFFF0) == kScMinimize) showMinimized();
 }
 
 QString CIC7000VYXDlg::BaseCaption() const {
@@ -478,11 +529,43 @@ void CIC7000VYXDlg::PumpMessages() { CMyFontDialog::PumpMessages(); }
 void CIC7000VYXDlg::OnAnswersReady() {
     std::uint8_t buffer[1024];
     int length = sizeof buffer;
-    if (commandThread.PopAnswer(buffer, length))
-        parser_.onAnswer(buffer, length);
-    else
+    if (!commandThread.PopAnswer(buffer, length)) {
         parser_.onAnswer(nullptr, 0);
+        return;
+    }
+    if (parser_.onAnswer(buffer, length) && link_ && link_->LogOn() && length > 0) logFile.WriteAnswer(buffer, length);
 }
+
+void CIC7000VYXDlg::OnCivFrame(const std::uint8_t* bytes, int length) {
+    const bool logOn = link_ && link_->LogOn();
+    if (!bytes || length <= 0 || length > 256) {
+        parser_.onCivBytes(nullptr, 0);
+        if (logOn) logFile.WriteReceiveError();
+        return;
+    }
+    parser_.onCivBytes(bytes, length, [this, logOn](const std::uint8_t* frame, int n) {
+        if (logOn) logFile.WriteFrameMessage(frame, n);
+    });
+}
+
+void CIC7000VYXDlg::OnSerialMessage(unsigned message, std::uintptr_t, std::intptr_t) {
+    // Of the serial engine's notices only the line error is acted on.
+    if (message == WM_SERIAL_ERROR) OnSerialError();
+}
+
+void CIC7000VYXDlg::OnSerialError() {
+    if (state.shuttingDown) return;
+    paramBuffer.fill(0);
+    SendCommand(0x03, 0xF9, paramBuffer.data(), false);
+}
+
+void CIC7000VYXDlg::OnDriverReceiveError() {
+    state.setMainFrequency(0);
+    setValue(RigWindow::Main, 1000, 0);
+    setText(RigWindow::Main, 1043, QStringLiteral("Error"));
+}
+
+void CIC7000VYXDlg::OnDriverHelp(int context) { CMyFontDialog::OpenHelp(context); }
 
 void CIC7000VYXDlg::OnCommandIdle() { poller_.onCommandIdle(); }
 
@@ -884,6 +967,11 @@ void CIC7000VYXDlg::setValue(RigWindow w, int id, double value) {
     if (auto* n = DlgItem<CNumEdit>(id)) n->SetValue(value);
 }
 
+void CIC7000VYXDlg::selectEntry(RigWindow w, int id, int entry) {
+    if (w != RigWindow::Main) return;
+    if (auto* c = DlgItem<QComboBox>(id)) c->setCurrentIndex(entry);
+}
+
 void CIC7000VYXDlg::setChecked(RigWindow w, int id, bool on) {
     if (w != RigWindow::Main) return;
     QWidget* c = GetDlgItem(id);
@@ -959,7 +1047,12 @@ void CIC7000VYXDlg::showAgcTimeConstant(int code) {
 
 void CIC7000VYXDlg::modeChanged(std::uint8_t previous) {
     const int index = modeIndexOfCode(state.modeCode);
-    if (index >= 0 && index < state.modeNames.size()) SetDlgItemText(1113, state.modeNames.at(index));
+    const QString name = index >= 0 && index < state.modeNames.size() ? state.modeNames.at(index) : QString();
+    if (!name.isEmpty()) {
+        SetDlgItemText(1113, name);
+        // The programs reading the rig state on the bus get the mode and its family.
+        if (state.modeCode != previous) ddeSetMode(name);
+    }
     if (frontPanel_ && index >= 0 && state.modeCode != previous) frontPanel_->logic().ApplyModeChange();
 }
 
@@ -1039,6 +1132,8 @@ void CIC7000VYXDlg::OpenProgress(int low, int high, const QString& status) {
 void CIC7000VYXDlg::SetProgress(int pos) {
     if (progress_) progress_->SetPos(pos);
 }
+
+bool CIC7000VYXDlg::ProgressCancelled() { return progress_ && progress_->CheckCancelButton(); }
 
 void CIC7000VYXDlg::CloseProgress() {
     if (!progress_) return;

@@ -40,6 +40,8 @@ class CLanguage;
 class CProgressDlg;
 class CPeakMeterCtrl;
 class CToolTipLoc;
+class QMenu;
+class QProgressBar;
 class QTabWidget;
 class CIC7000VYXDlg;
 
@@ -122,6 +124,8 @@ public:
     void ReadDuplexOffsets();
     // Shows (and places) or hides the memory bank editor of bank 1..5 that the rig model uses.
     void ShowMemoryBank(bool show, int bank, int memory);
+    // The memory bank editor of bank 1..5 that the rig model uses; null for another bank.
+    CDlgMem* bankEditor(int bank) const;
     // Sets the radio's clock (date, then time) to a local time.
     void SendRigClock(const QDateTime& local);
     void SaveSettings();
@@ -147,6 +151,16 @@ public:
     vyx::MemorySyncRadio* memorySyncRadio() const;
     // The second display shows the transmit frequency of the duplex setting.
     void ShowTxFrequency();
+
+    // The window's system menu: Minimize and Close, then under a separator the About entry
+    // (command 16) when text 101 is not empty. It opens with the right button on the window's
+    // background and with Shift+F10. OnSysCommand acts on its commands (the low four bits are
+    // ignored): About runs the About box, close is the Exit button.
+    static constexpr int kIdmAboutBox = 16;
+    static constexpr int kScMinimize = 0xF020;
+    static constexpr int kScClose = 0xF060;
+    void OnSysCommand(int command);
+    QMenu* systemMenu() const { return systemMenu_; }
 
     // Builds the window and runs the start-up without entering the modal loop (DoModal does
     // both); false when the start-up ended the program.
@@ -197,6 +211,10 @@ public:
     bool waitFor(int ms, const std::function<bool()>& done = {}) override;
 
     // ---- vyx::RigPanel ----
+    // The main window is always open; the setting dialog, the set-mode page and the PTT window
+    // are not part of this window yet.
+    bool isOpen(vyx::RigWindow w) const override { return w == vyx::RigWindow::Main; }
+    void selectEntry(vyx::RigWindow w, int id, int entry) override;
     void setText(vyx::RigWindow w, int id, const QString& text) override;
     void setValue(vyx::RigWindow w, int id, double value) override;
     void setChecked(vyx::RigWindow w, int id, bool on) override;
@@ -222,6 +240,7 @@ public:
     void ddeSetRadioState(bool transmitting) override;
     // The VFO in use, split and the second display's frequency, for the programs reading the
     // rig state on the bus.
+    void ddeSetMode(const QString& name);
     void ddeSetVfo(bool vfoA);
     void ddeSetSplit(bool on);
     void ddeSetAltFrequency(double hz);
@@ -247,7 +266,14 @@ public:
     bool Closing() const override { return state.closing != 0; }
     void OpenProgress(int low, int high, const QString& status) override;
     void SetProgress(int pos) override;
+    bool ProgressCancelled() override;
     void CloseProgress() override;
+    // The fallback receive path and the serial engine's line errors and hang-ups.
+    void OnCivFrame(const std::uint8_t* bytes, int length) override;
+    void OnSerialMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override;
+    void OnSerialError();
+    void OnDriverReceiveError() override;
+    void OnDriverHelp(int context) override;
 
     // The value the main display shows (Hz) and the meter bars, as a person sees them.
     int MeterValue(int meter) const;
@@ -263,6 +289,7 @@ protected:
     // Remembers that the dialog was ended, also before its modal loop runs.
     void done(int result) override;
     void timerEvent(QTimerEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     int HelpContextId() const override { return 102; }
 
 private:
@@ -275,6 +302,7 @@ private:
     // once the controls exist.
     void CreateFrontPanel();
     void createMeters();
+    void buildSystemMenu();
     void setUpNumberFields();
     void placeMainWindow();
     void StartTimer();
@@ -321,6 +349,7 @@ private:
     QList<QPointer<CPeakMeterCtrl>> meters_;
     std::unique_ptr<CToolTipLoc> toolTip_;
     CProgressDlg* progress_ = nullptr;
+    QMenu* systemMenu_ = nullptr;
     int qtTimer_ = 0;
     bool exitEnabled_ = true;
     bool ended_ = false;

@@ -9,6 +9,7 @@
 #include "app/RigDriver.h"
 #include "audio/AudioRecorder.h"
 #include "audio/AutoCQ.h"
+#include "controls/ButtonST.h"
 #include "integration/MainDialogHost.h"
 #include "integration/MyServer.h"
 #include "integration/PlugIn.h"
@@ -35,6 +36,7 @@
 #include "shared/VersionInfo.h"
 
 #include <QAbstractButton>
+#include <QByteArray>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QTabWidget>
@@ -84,10 +86,6 @@ public:
     void OnVfoB() override {
         if (CFrontPanel* panel = d_.frontPanel()) panel->OnVfoB();
     }
-    void SaveBankEditor(int bank) override {
-        if (bank >= 1 && bank <= 5 && g_pDlgMem[bank - 1]) g_pDlgMem[bank - 1]->SaveBank();
-    }
-    void ShowMemoryBank(bool show, int bank, int memory) override { d_.ShowMemoryBank(show, bank, memory); }
     void setDriverSetupDone(bool done) override { d_.driverSetupDone = done ? 1 : 0; }
     void FreeRigDriver() override { vyx::FreeRigDriver(); }
     BandEntry& bandRow(int row) override {
@@ -145,6 +143,41 @@ public:
             panel->logic().otherVfoModeText = modeText;
             panel->logic().UpdateSubDisplayLabel();
         }
+    }
+
+    // The second display's transmit frequency and the Store button.
+    void ShowTxFrequency() override { d_.ShowTxFrequency(); }
+    void enableStoreButton(bool enabled) override {
+        if (QWidget* store = d_.GetDlgItem(5)) store->setEnabled(enabled);
+    }
+
+    // The memory bank editors of the rig model in use.
+    void ShowMemoryBank(bool show, int bank, int memory) override { d_.ShowMemoryBank(show, bank, memory); }
+    void SaveBankEditor(int bank) override {
+        if (CDlgMem* editor = d_.bankEditor(bank)) editor->SaveBank();
+    }
+
+    // The bound driver's recording at the remote station.
+    bool driverHasAudio() const override { return d_.link() && d_.link()->DriverMode() && d_.link()->DriverHasAudio(); }
+    bool driverRecording() const override {
+        return d_.link() && d_.link()->DriverMode() && d_.link()->DriverRecording();
+    }
+    bool DrvSupportRecording() override {
+        return driverMode() && RigDriverLoaded() && g_rigDriver.DrvSupportRecording() != 0;
+    }
+    bool DrvSupportMainRecording() override {
+        return driverMode() && RigDriverLoaded() && g_rigDriver.DrvSupportMainRecording() != 0;
+    }
+    bool DrvRecording(bool start, const QString& file, const QString& folder, bool append,
+                      bool appendIfExists) override {
+        if (!driverMode() || !RigDriverLoaded()) return false;
+        QByteArray fileText = file.toLocal8Bit();
+        QByteArray folderText = folder.toLocal8Bit();
+        return g_rigDriver.DrvRecording(start ? 1 : 0, fileText.data(), folderText.data(), append ? 1 : 0,
+                                        appendIfExists ? 1 : 0) != 0;
+    }
+    void DrvAudioPause(int pause) override {
+        if (driverMode() && RigDriverLoaded()) g_rigDriver.DrvAudioPause(pause);
     }
 
 private:
@@ -523,11 +556,14 @@ void CIC7000VYXDlg::SaveCompanionSettings() {
     if (g_pAutoCQ) g_pAutoCQ->SavePauses();
 }
 
+CDlgMem* CIC7000VYXDlg::bankEditor(int bank) const {
+    if (bank < 1 || bank > 5) return nullptr;
+    return state.effectiveRigModel() == kRigIc7100 ? static_cast<CDlgMem*>(g_pDlgMem7100[bank - 1])
+                                                     : g_pDlgMem[bank - 1];
+}
+
 void CIC7000VYXDlg::ShowMemoryBank(bool show, int bank, int memory) {
-    Q_UNUSED(memory);
-    if (bank < 1 || bank > 5) return;
-    CDlgMem* editor = state.effectiveRigModel() == kRigIc7100 ? static_cast<CDlgMem*>(g_pDlgMem7100[bank - 1])
-                                                                 : g_pDlgMem[bank - 1];
+    CDlgMem* editor = bankEditor(bank);
     if (!editor) return;
     if (!show) {
         editor->hide();
@@ -536,6 +572,7 @@ void CIC7000VYXDlg::ShowMemoryBank(bool show, int bank, int memory) {
     editor->RestoreWindowPosition();
     editor->show();
     editor->raise();
+    if (memory >= 1 && memory <= 99) editor->OnSelectMemoryNumber(memory - 1);
 }
 
 void CIC7000VYXDlg::ShowStoredMemoryBanks() {
@@ -601,6 +638,10 @@ void CIC7000VYXDlg::ddeSetSMeter(const QString& text) {
 
 void CIC7000VYXDlg::ddeSetRadioState(bool transmitting) {
     if (companions_ && companions_->ddeServer) companions_->ddeServer->SetRadioState(transmitting);
+}
+
+void CIC7000VYXDlg::ddeSetMode(const QString& name) {
+    if (companions_ && companions_->ddeServer) companions_->ddeServer->SetMode(name);
 }
 
 void CIC7000VYXDlg::ddeSetVfo(bool vfoA) {

@@ -31,6 +31,9 @@ public:
     // With a driver: whether it reports a connection; otherwise true.
     virtual bool IsLinkUp() const = 0;
     virtual bool DriverMode() const = 0;
+    // The bound driver delivers the audio; it records at the remote station.
+    virtual bool DriverHasAudio() const = 0;
+    virtual bool DriverRecording() const = 0;
     virtual bool DummyDriver() const = 0;
     // The configuration test of the set-up ran the setup dialog and it was confirmed.
     virtual bool DriverSetupDone() const = 0;

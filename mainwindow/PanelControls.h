@@ -59,24 +59,22 @@ public:
     // The window's handling of a new mode code (button text, listeners, then ApplyModeChange).
     virtual void modeChanged(std::uint8_t previous) = 0;
     // The memory page leaves memory mode (no memory selected).
-    virtual void leaveMemoryMode() {}
+    virtual void leaveMemoryMode() = 0;
     // The band panel's parts that follow a tuning or duplex change.
-    virtual void trackBand() {}
-    virtual void enableReverseButton() {}
-    virtual void showTxFrequency() {}
+    virtual void trackBand() = 0;
+    virtual void enableReverseButton() = 0;
+    virtual void showTxFrequency() = 0;
     // The D-Bus items of the rig state.
-    virtual void publishVfo(bool /*vfoA*/) {}
-    virtual void publishSplit(bool /*on*/) {}
-    virtual void publishAltFrequency(double /*hz*/) {}
+    virtual void publishVfo(bool vfoA) = 0;
+    virtual void publishSplit(bool on) = 0;
+    virtual void publishAltFrequency(double hz) = 0;
     // A number typed by hand, between the two limit texts; nothing when cancelled.
-    virtual std::optional<double> askNumber(double /*initial*/, const QString& /*low*/, const QString& /*high*/) {
-        return std::nullopt;
-    }
+    virtual std::optional<double> askNumber(double initial, const QString& low, const QString& high) = 0;
     // A CTCSS tone or a DTCS code picked by the user; nothing when cancelled.
-    virtual std::optional<double> askTone(double /*current*/) { return std::nullopt; }
-    virtual std::optional<QString> askDtcs(const QString& /*current*/) { return std::nullopt; }
+    virtual std::optional<double> askTone(double current) = 0;
+    virtual std::optional<QString> askDtcs(const QString& current) = 0;
     // Which VFO is in use, asked of the user: 1 VFO A, 0 VFO B; nothing when cancelled.
-    virtual std::optional<int> askVfo() { return std::nullopt; }
+    virtual std::optional<int> askVfo() = 0;
 };
 
 class FrontPanelLogic {

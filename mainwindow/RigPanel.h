@@ -3,8 +3,8 @@
 //
 // RigPanel: the displays, buttons and sliders of the main window and of the pages and dialogs
 // that show rig values, the remote-control listeners, the DDE items, the audio recorder and
-// the PTT window. The main window implements it; every operation has a harmless default so a
-// window can implement only what it shows.
+// the PTT window. The main window implements it; only the operations of windows still to be
+// built keep a default.
 //
 // RigLink: the command sender and the waits of the UI thread.
 #include <QString>
@@ -35,66 +35,66 @@ public:
     virtual ~RigPanel() = default;
 
     // --- controls by id ---
-    virtual bool isOpen(RigWindow w) const { return w == RigWindow::Main || w == RigWindow::SetModePage; }
-    virtual void setText(RigWindow, int /*id*/, const QString&) {}
-    virtual void setValue(RigWindow, int /*id*/, double) {}  // number fields
-    virtual void setChecked(RigWindow, int /*id*/, bool) {}  // two-state buttons and check boxes
-    virtual void setSlider(RigWindow, int /*id*/, int) {}
-    virtual void selectEntry(RigWindow, int /*id*/, int /*entry*/) {}
-    virtual void setVisible(RigWindow, int /*id*/, bool) {}
+    virtual bool isOpen(RigWindow w) const = 0;
+    virtual void setText(RigWindow w, int id, const QString& text) = 0;
+    virtual void setValue(RigWindow w, int id, double value) = 0;  // number fields
+    virtual void setChecked(RigWindow w, int id, bool on) = 0;     // two-state buttons and check boxes
+    virtual void setSlider(RigWindow w, int id, int value) = 0;
+    virtual void selectEntry(RigWindow w, int id, int entry) = 0;
+    virtual void setVisible(RigWindow w, int id, bool visible) = 0;
     // Meters 0..4: SIG, SWR, PO, COM, ALC.
-    virtual void showMeter(int /*meter*/, int /*value*/) {}
+    virtual void showMeter(int meter, int value) = 0;
     // The receive/transmit link indicators; phase 0 or 1 swaps their two pictures, 2 shows
     // both at rest.
-    virtual void showLinkIndicators(int /*phase*/) {}
-    virtual void setBusy(bool) {}  // wait cursor
+    virtual void showLinkIndicators(int phase) = 0;
+    virtual void setBusy(bool busy) = 0;  // wait cursor
 
     // --- panel operations of the main window ---
-    virtual void showFilter(int /*filter 1..3*/) {}
-    virtual void showFilterWidth(int /*hz*/) {}
-    virtual int filterWidthToHz(int index) { return index; }
-    virtual void showPbt(int /*knob 1 inner, 2 outer*/, int /*level*/) {}
-    virtual void showFilterShape(int /*shape*/) {}
-    virtual void showAgc(int /*speed*/) {}
-    virtual void showAgcTimeConstant(int /*code*/) {}
+    virtual void showFilter(int filter) = 0;  // 1..3
+    virtual void showFilterWidth(int hz) = 0;
+    virtual int filterWidthToHz(int index) = 0;
+    virtual void showPbt(int knob, int level) = 0;  // knob 1 inner, 2 outer
+    virtual void showFilterShape(int shape) = 0;
+    virtual void showAgc(int speed) = 0;
+    virtual void showAgcTimeConstant(int code) = 0;
     // A new mode code was stored in the rig state; `previous` is the one it replaced.
-    virtual void modeChanged(std::uint8_t /*previous*/) {}
-    virtual void updateSubDisplayLabel() {}
-    virtual void trackBand() {}
-    virtual void enableReverseButton() {}
+    virtual void modeChanged(std::uint8_t previous) = 0;
+    virtual void updateSubDisplayLabel() = 0;
+    virtual void trackBand() = 0;
+    virtual void enableReverseButton() = 0;
 
-    // --- the set-mode page's clock ---
+    // --- the set-mode page's clock (a default until the set-mode page is built) ---
     virtual void showClockDate(int /*year*/, int /*month*/, int /*day*/) {}
     virtual void showClockTime(int /*hour*/, int /*minute*/) {}
     virtual void showClock2Enabled(bool) {}
     virtual void showClock2Offset(int /*hours*/, int /*minutes*/, bool /*negative*/) {}
 
-    // --- the CW settings dialog, while it is open ---
+    // --- the CW settings dialog, while it is open (a default until that dialog is built) ---
     virtual bool cwSettingsOpen() const { return false; }
     // One set-mode item of the CW settings as the radio reported it: 0013, 0014, 0015 the level
     // 0-255; 0100, 0101 the BCD byte as a number; the others the byte as it stands.
     virtual void cwSettingReply(int /*item*/, int /*value*/) {}
     virtual void cwKeyerMemory(int /*number*/, const QString& /*text*/) {}
 
-    // --- the PTT window ---
+    // --- the PTT window (a default until the PTT window is built) ---
     virtual bool pttWindowInitialised() const { return false; }
     virtual void pttWindowTransmitting(bool) {}
 
     // --- the audio recorder: squelch changes, only while it records only with the squelch open ---
-    virtual bool recorderFollowsSquelch() const { return false; }
-    virtual void recorderSquelch(bool /*open*/) {}
+    virtual bool recorderFollowsSquelch() const = 0;
+    virtual void recorderSquelch(bool open) = 0;
 
     // --- remote-control listeners and DDE items ---
-    virtual void notifyListeners(int /*code*/, int /*value*/) {}
-    virtual void ddeSetFrequency(double /*hz*/) {}
-    virtual void ddeSetSMeter(const QString&) {}
-    virtual void ddeSetRadioState(bool /*transmitting*/) {}
+    virtual void notifyListeners(int code, int value) = 0;
+    virtual void ddeSetFrequency(double hz) = 0;
+    virtual void ddeSetSMeter(const QString& text) = 0;
+    virtual void ddeSetRadioState(bool transmitting) = 0;
 
     // --- the memory page ---
-    virtual MemoryPageSelection memoryPageSelection() const { return {}; }
+    virtual MemoryPageSelection memoryPageSelection() const = 0;
 
     // --- settings (the INI store) ---
-    virtual void writeSetting(const QString& /*section*/, const QString& /*key*/, int /*value*/) {}
+    virtual void writeSetting(const QString& section, const QString& key, int value) = 0;
 };
 
 class RigLink {
@@ -107,9 +107,9 @@ public:
     virtual void sendCommand(std::uint8_t cmd, std::uint8_t sub, std::uint8_t* data, bool wait) = 0;
     // A frame from the radio that reached the window before the engine was the serial port's
     // receiver: handed to the engine (CGestCommand::PushReceived).
-    virtual void pushReceived(const std::uint8_t* /*frame*/, int /*length*/) {}
+    virtual void pushReceived(const std::uint8_t* frame, int length) = 0;
     // True while the command engine has nothing to send and waits for nothing.
-    virtual bool engineIdle() const { return true; }
+    virtual bool engineIdle() const = 0;
     // Waits up to `ms` milliseconds while the UI thread goes on handling events, returning
     // early once `done` (when given) is true. Returns false when the wait ended because the
     // program is closing.

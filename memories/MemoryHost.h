@@ -54,7 +54,7 @@ public:
     enum class SyncMode { Normal, AfterImport, Remap };
     virtual bool RunSynchronisation(int bank, SyncMode mode) = 0;
     // The caption of the main window (print titles).
-    virtual QString mainCaption() const { return QStringLiteral("IC7000VYX"); }
+    virtual QString mainCaption() const = 0;
 
     // ---- the memory page ----
     virtual bool memoryModePressed() const = 0;

@@ -841,7 +841,20 @@ QByteArray SimulatedRig::answer1ALocked(const QByteArray& frame, const QByteArra
         s.keyerMemories[mem] = d.mid(2);
         return kOk;
     }
-    case 0x03: case 0x04: case 0x06: case 0x07: {
+    case 0x06:
+        if (model_ == RigModel::IC7100) {
+            // The IC-7100's data mode: two bytes, the data mode (00 off, 01-03 D1-D3) and the
+            // filter (00-03).
+            if (n == 1)
+                return head + QByteArray(1, char(s.dataMode)) + QByteArray(1, char(s.dataFilter));
+            if (n != 3 || u8(d, 1) > 0x03 || u8(d, 2) > 0x03)
+                return kNg;
+            s.dataMode = u8(d, 1);
+            s.dataFilter = u8(d, 2);
+            return kOk;
+        }
+        [[fallthrough]];
+    case 0x03: case 0x04: case 0x07: {
         std::uint8_t& value = sub == 0x03 ? s.filterWidth : sub == 0x04 ? s.agcTimeConstant
                               : sub == 0x06 ? s.txBandwidth : s.filterShape;
         if (n == 1)

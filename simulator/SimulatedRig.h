@@ -79,7 +79,9 @@ struct RigState {
     bool tunerOn = false;       // 1C 01
     std::uint8_t filterWidth = 0x40;   // 1A 03 (BCD index)
     std::uint8_t agcTimeConstant = 0x05;  // 1A 04
-    std::uint8_t txBandwidth = 0x01;   // 1A 06
+    std::uint8_t txBandwidth = 0x01;   // 1A 06 of the IC-7000
+    std::uint8_t dataMode = 0x00;      // 1A 06 of the IC-7100: data mode 00-03 and its filter 00-03
+    std::uint8_t dataFilter = 0x00;
     std::uint8_t filterShape = 0x00;   // 1A 07
     std::map<std::uint16_t, QByteArray> setModeItems;  // 1A 05: item bytes (0xHHLL as sent) -> value bytes
     std::map<std::uint16_t, QByteArray> bandStack;     // 1A 01: (band << 8 | register) -> data after band, register

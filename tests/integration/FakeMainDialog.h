@@ -39,6 +39,8 @@ public:
         return {"LSB", "USB", "AM", "CW", "RTTY", "FM", "WFM", "CW-R", "RTTY-R", "DV"};
     }
     bool rigTransmitting() const override { return transmitting; }
+    int rigModel() const override { return model; }
+    int utcOffsetHours() const override { return utcOffset; }
     int currentVfo() const override { return vfo; }
     void setCurrentVfo(int v) override { vfo = v; }
     bool vfoButtonChecked(int v) const override { return vfoButtons[v & 1]; }
@@ -127,6 +129,8 @@ public:
     double lowerLimit = 30000.0;
     double upperLimit = 470000000.0;
     double mainHz = 0;
+    int model = 0;
+    int utcOffset = 127;
     double subHz = 0;
     QList<int> checkedButtons;
     QHash<int, int> sliders;

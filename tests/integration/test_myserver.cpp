@@ -33,6 +33,32 @@ public:
     bool rigTransmitting() const override { return transmitting; }
     double freqLowerLimit() const override { return 30000.0; }
     double freqUpperLimit() const override { return 199999999.0; }
+    // What the service does not use.
+    int rigModel() const override { return 0; }
+    bool driverMode() const override { return false; }
+    bool driverHasAudio() const override { return false; }
+    int utcOffsetHours() const override { return 127; }
+    int currentVfo() const override { return 249; }
+    void setCurrentVfo(int) override {}
+    bool vfoButtonChecked(int) const override { return false; }
+    void setVfoButtonChecked(int, bool) override {}
+    void OnVfoA() override {}
+    void OnVfoB() override {}
+    void setSplitButtonChecked(bool) override {}
+    void setMainFrequency(double) override {}
+    void copyMainToSecondDisplay() override {}
+    bool MainFrequencyToBcd(std::uint8_t*) override { return false; }
+    void ShowTxFrequency() override {}
+    void enableStoreButton(bool) override {}
+    void ShowMemoryBank(bool, int, int) override {}
+    void SaveBankEditor(int) override {}
+    void setDriverSetupDone(bool) override {}
+    void FreeRigDriver() override {}
+    bool driverRecording() const override { return false; }
+    bool DrvSupportRecording() override { return false; }
+    bool DrvSupportMainRecording() override { return false; }
+    bool DrvRecording(bool, const QString&, const QString&, bool, bool) override { return false; }
+    void DrvAudioPause(int) override {}
     // The service never edits the band table, changes the link or the language.
     vyx::BandEntry& bandRow(int row) override { return bands[std::size_t(row)]; }
     void GoOffline() override { offline = true; }

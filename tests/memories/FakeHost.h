@@ -121,6 +121,7 @@ public:
     }
     vyx::MemoryClipboard& memoryClipboard() override { return clipboard; }
     QString bankName(int bank) const override { return bank >= 1 && bank <= 5 ? names[bank] : QString(); }
+    QString mainCaption() const override { return QStringLiteral("IC7000VYX"); }
 
 private:
     vyxsim::SimulatedRig* rig_;

@@ -65,6 +65,19 @@ public:
     }
     void PumpMessages() override { QCoreApplication::processEvents(); }
     bool Closing() const override { return false; }
+    void ApplyFirstSettings(const ConnectionSettings&) override {}
+    void ApplyPanelSettings(const ConnectionSettings&) override {}
+    void ShowDelay(const QString&) override {}
+    QString VersionText() override { return QStringLiteral("1.25.0"); }
+    void OpenProgress(int, int, const QString&) override {}
+    void SetProgress(int) override {}
+    bool ProgressCancelled() override { return false; }
+    void CloseProgress() override {}
+    void OnCivFrame(const std::uint8_t*, int) override {}
+    void OnSerialMessage(unsigned, std::uintptr_t, std::intptr_t) override {}
+    void OnDriverReceiveError() override { ++receiveErrors; }
+    void OnDriverHelp(int) override {}
+    int receiveErrors = 0;
 };
 
 class Answers : public CommandEngineWindow {

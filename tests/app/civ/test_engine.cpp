@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -243,6 +244,62 @@ TEST_P(EngineTest, UnansweredCommandIsRetriedBoundedThenDroppedAndTheQueueMovesO
     EXPECT_EQ(text.count("TX:FEFE70E003FD - flagFB=0\r\n"), 3);
     EXPECT_EQ(text.count("TX:FEFE70E004FD - flagFB=0\r\n"), 1);
     EXPECT_EQ(text.count("DROP:FEFE70E003FD - not answered after 3 transmissions\r\n"), 1) << text.constData();
+}
+
+// A radio that ignores a poll drops frames many times a second: the debug log keeps a line for
+// each, standard error gets at most one line a second with the count.
+std::vector<QString> g_warnings;
+void recordWarning(QtMsgType type, const QMessageLogContext&, const QString& text) {
+    if (type == QtWarningMsg && text.contains(QLatin1String("dropped"))) g_warnings.push_back(text);
+}
+
+TEST_P(EngineTest, DroppedFramesReachStandardErrorAtMostOnceASecond) {
+    QTemporaryDir dir;
+    DebugLog log;
+    ASSERT_TRUE(log.Open(dir.filePath("log.txt")));
+    engine.Configure(&window, &window, false, 100000, 5, sim.address(), &log, false);
+    engine.SetMaxTransmissions(1);
+    sim.setFault(Fault::Silence);
+    g_warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(recordWarning);
+    start();
+    QElapsedTimer t;
+    t.start();
+    std::vector<std::uint8_t> buf = param("");
+    for (int i = 0; i < 40; ++i) sender.SendCommand(0x03, 0x00, buf.data(), false);
+    const bool allDropped = pumpUntil([this] { return engine.DroppedCount() == 40; }, 10000);
+    const qint64 elapsed = t.elapsed();
+    engine.Stop(true);  // what is left unreported is reported now
+    qInstallMessageHandler(previous);
+    ASSERT_TRUE(allDropped);
+    EXPECT_EQ(engine.AnsweredCount(), 0u);
+    ASSERT_FALSE(g_warnings.empty());
+    EXPECT_LE(qint64(g_warnings.size()), 2 + elapsed / 1000) << elapsed << " ms";
+    int reported = 0;
+    for (const QString& w : g_warnings) {
+        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("CI-V: (\\d+) command")).match(w);
+        ASSERT_TRUE(m.hasMatch()) << w.toStdString();
+        reported += m.captured(1).toInt();
+    }
+    EXPECT_EQ(reported, 40);
+    log.Close();
+    QFile f(dir.filePath("log.txt"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll().count("DROP:FEFE70E003FD - not answered after 1 transmissions\r\n"), 40);
+}
+
+// A command counts as answered only by its own answer: data for a read, FB for a set; a
+// refusal or a frame given up does not count.
+TEST_P(EngineTest, OnlyAnAnswerOfItsOwnCountsAsAnswered) {
+    start();
+    const std::uint64_t before = engine.AnsweredCount();
+    EXPECT_EQ(send(0x03, 0x00, ""), SendResult::Idle);
+    EXPECT_EQ(engine.AnsweredCount(), before + 1);
+    EXPECT_EQ(send(0x05, 0x00, "50191400"), SendResult::Idle);
+    EXPECT_EQ(engine.AnsweredCount(), before + 2);
+    sim.setFault(Fault::Refuse, 1);
+    EXPECT_EQ(send(0x03, 0x00, ""), SendResult::Idle);
+    EXPECT_EQ(engine.AnsweredCount(), before + 2);
 }
 
 TEST_P(EngineTest, DebugLogHoldsEachTransmissionAndTheShortAnswerThatSettledIt) {

@@ -68,10 +68,13 @@ public:
     int waveInitResult = 0;
     int waveInits = 0;
     bool sendReads = true;
+    bool answerReads = false;
     int readsSent = 0;
     std::vector<int> helpContexts;
     bool helpOnUiThread = true;
     std::vector<QByteArray> civFrames;
+    std::vector<unsigned> serialMessages;
+    int receiveErrors = 0;
     ConnectionSetup* setup = nullptr;
     CGestCommand* engine = nullptr;
 
@@ -101,8 +104,16 @@ public:
     void SendFrequencyRead() override {
         ++readsSent;
         if (!sendReads) return;
-        const std::uint8_t frame[] = {0xFE, 0xFE, std::uint8_t(setup->settings().rigAddress), 0xE0, 0x03, 0xFD};
+        const std::uint8_t address = std::uint8_t(setup->settings().rigAddress);
+        const std::uint8_t frame[] = {0xFE, 0xFE, address, 0xE0, 0x03, 0xFD};
         engine->QueueCommand(frame, sizeof frame, 0);
+        if (!answerReads) return;
+        // The radio answers as soon as the read is on the wire.
+        QElapsedTimer t;
+        t.start();
+        while (!engine->IsInFlight() && t.elapsed() < 2000) QThread::yieldCurrentThread();
+        const std::uint8_t answer[] = {0xFE, 0xFE, 0xE0, address, 0x03, 0x00, 0x50, 0x19, 0x14, 0x00, 0xFD};
+        engine->PushReceived(answer, sizeof answer);
     }
     // The link test's one-second pause, shortened: the pause is not what these tests look at.
     void PumpWait(int ms) override { pump(std::min(ms, 20)); }
@@ -115,6 +126,10 @@ public:
     void OnCivFrame(const std::uint8_t* bytes, int length) override {
         civFrames.emplace_back(reinterpret_cast<const char*>(bytes), length);
     }
+    void OnSerialMessage(unsigned message, std::uintptr_t, std::intptr_t) override { serialMessages.push_back(message); }
+    void OnDriverReceiveError() override { ++receiveErrors; }
+    void ApplyFirstSettings(const ConnectionSettings&) override {}
+    void ApplyPanelSettings(const ConnectionSettings&) override {}
     void OnDriverHelp(int context) override {
         helpContexts.push_back(context);
         helpOnUiThread = helpOnUiThread && QThread::currentThread() == QCoreApplication::instance()->thread();
@@ -560,12 +575,31 @@ TEST_F(ConnectionTest, AbortedLinkTestRestartsTheDriversAudio) {
 TEST_F(ConnectionTest, ImplausiblyFastLinkFallsBackAfterBoundedRetries) {
     start("[Setup]\r\nIndirizzo=112\r\nDriver=Scripted.dll - s\r\n");
     ASSERT_EQ(setup->LoadSettings(0), CONNECTION_LINK_UP);
-    host.sendReads = false;  // every read is "answered" at once
+    host.answerReads = true;
+    // Every answered measurement is too fast to believe.
+    setup->setMinBelievableDelayMs(600000);
     EXPECT_EQ(setup->MeasureLinkDelay(), ConnectionSetup::kFallbackDelayMs);
     EXPECT_EQ(host.progressOpened, ConnectionSetup::kMaxMeasureRuns);
     EXPECT_EQ(host.progressClosed, ConnectionSetup::kMaxMeasureRuns);
     EXPECT_EQ(host.readsSent, 5 * ConnectionSetup::kMaxMeasureRuns);
     EXPECT_EQ(host.delayText, QStringLiteral("100 ms"));
+}
+
+// A read the radio never answers leaves the engine idle once it is given up; it is still the
+// test read's time-out, not a measured delay.
+TEST_F(ConnectionTest, UnansweredTestReadTimesOut) {
+    start("[Setup]\r\nIndirizzo=112\r\nDriver=Scripted.dll - s\r\n" + logSetting());
+    ASSERT_EQ(setup->LoadSettings(0), CONNECTION_LINK_UP);
+    host.polling = true;
+    EXPECT_EQ(setup->MeasureLinkDelay(), -1);
+    EXPECT_EQ(host.readsSent, 1) << "the first unanswered read ends the test";
+    EXPECT_GE(engine.DroppedCount(), 1);
+    EXPECT_TRUE(logText().endsWith("Timeout invio comando nel test di velocit\xE0\r\n")) << logText().constData();
+    EXPECT_FALSE(logText().contains("Timeout calcolato"));
+    EXPECT_TRUE(host.polling);
+    EXPECT_FALSE(setup->linkTestRunning());
+    EXPECT_EQ(host.progressOpened, host.progressClosed);
+    EXPECT_FALSE(ini.KeyExists(QStringLiteral("CurrentSet"), QStringLiteral("Delay")));
 }
 
 TEST_F(ConnectionTest, FailedMeasurementOffersExitOrOffline) {
@@ -583,7 +617,7 @@ TEST_F(ConnectionTest, FailedMeasurementOffersExitOrOffline) {
 }
 
 TEST_F(ConnectionTest, DriverMessagesReachTheWindowOnItsThread) {
-    start("[Setup]\r\nIndirizzo=112\r\nDriver=Scripted.dll - s\r\n");
+    start("[Setup]\r\nIndirizzo=112\r\nDriver=Scripted.dll - s\r\n" + logSetting());
     ASSERT_EQ(setup->LoadSettings(0), CONNECTION_LINK_UP);
     auto send = reinterpret_cast<std::intptr_t (*)(unsigned, std::uintptr_t, std::intptr_t)>(
         ::dlsym(g_rigDriver.module, "ScriptedSend"));
@@ -595,6 +629,9 @@ TEST_F(ConnectionTest, DriverMessagesReachTheWindowOnItsThread) {
     // The driver's own thread sends and waits until the window copied the slot.
     std::thread driverThread([&] {
         send(WM_DRIVER_HELP, 4711, 0);
+        // Byte counts outside 1..256: the debug log's receive error and the window's.
+        send(WM_DRIVER_DATA, 0, 3);
+        send(WM_DRIVER_DATA, 257, 3);
         send(WM_DRIVER_DATA, std::uintptr_t(frame.size()), 3);
         std::memset(slot, 0, 256);  // the slot may be reused once the message returned
         done = true;
@@ -603,6 +640,8 @@ TEST_F(ConnectionTest, DriverMessagesReachTheWindowOnItsThread) {
     driverThread.join();
     EXPECT_EQ(host.helpContexts, std::vector<int>{4711});
     EXPECT_TRUE(host.helpOnUiThread);
+    EXPECT_EQ(host.receiveErrors, 2);
+    EXPECT_EQ(logText().count("RX:Error "), 2) << logText().constData();
     // The block went to the engine, which hands the radio's frame to the window.
     ASSERT_TRUE(pumpUntil([&] { return !window.answers.empty(); }));
     EXPECT_EQ(window.answers[0], frame);

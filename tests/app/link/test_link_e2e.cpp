@@ -6,10 +6,18 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <atomic>
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <thread>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -40,7 +48,162 @@ public:
     QString path;
 };
 
+// A radio on a pseudo-terminal of the test that hears the program and answers as `answer`
+// says: nothing at all, or only to another controller (E1) on the bus.
+class BrokenRadio {
+public:
+    enum Kind { Silent, AnswersOnlyE1 };
+    explicit BrokenRadio(Kind kind) : kind_(kind) {
+        master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) return;
+        path = QString::fromLocal8Bit(::ptsname(master_));
+        // Held open so that the program's open and close never hang the line up.
+        slave_ = ::open(::ptsname(master_), O_RDWR | O_NOCTTY);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~BrokenRadio() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+        if (slave_ >= 0) ::close(slave_);
+        if (master_ >= 0) ::close(master_);
+    }
+    QString path;
+    std::atomic<int> framesHeard{0};
+
+private:
+    void serve() {
+        QByteArray frame;
+        while (!stop_) {
+            pollfd p{master_, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0 || !(p.revents & POLLIN)) continue;
+            char buf[256];
+            const ssize_t n = ::read(master_, buf, sizeof buf);
+            for (ssize_t i = 0; i < n; ++i) {
+                const char b = buf[i];
+                if (b == char(0xFE) && !frame.startsWith("\xFE\xFE")) frame = frame == "\xFE" ? "\xFE\xFE" : "\xFE";
+                else if (!frame.isEmpty()) frame.append(b);
+                if (b == char(0xFD) && frame.size() >= 5) {
+                    ++framesHeard;
+                    if (kind_ == AnswersOnlyE1 && frame.at(4) == 0x03) {
+                        const QByteArray answer = QByteArray("\xFE\xFE\xE1", 3) + frame.at(2) +
+                                                  QByteArray("\x03\x00\x50\x19\x14\x00\xFD", 7);
+                        (void)!::write(master_, answer.constData(), size_t(answer.size()));
+                    }
+                    frame.clear();
+                }
+            }
+        }
+    }
+    Kind kind_;
+    int master_ = -1;
+    int slave_ = -1;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
 }  // namespace
+
+// The program's debug log holds the radio's answers as the main window handles them: for each
+// read of the frequency, the mode and the S-meter sent out, the answer's line follows.
+TEST(LinkEndToEnd, DebugLogHoldsTheAnswerToEachRead) {
+    vyxtest::TempProgramFolder folder;
+    QTemporaryDir config;
+    folder.write("IC7000VYX.ini", settings(folder, "Driver=VyxDummy.dll - Dummy driver\r\n"));
+    // The program runs until polling has read the S-meter and its answer was handled.
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("XDG_CONFIG_HOME", config.path());
+    env.insert("VYX_TEST_MESSAGE_BOXES", "1");
+    p.setProcessEnvironment(env);
+    p.start(folder.file("IC7000VYX"), {});
+    ASSERT_TRUE(p.waitForStarted(5000));
+    const QRegularExpression sMeterAnswered(QStringLiteral("TX:FEFE70E01502FD[^\n]*\n(.*\n)*RX:FEFEE0701502"));
+    QElapsedTimer t;
+    t.start();
+    while (!sMeterAnswered.match(QString::fromLatin1(folder.read("link.log"))).hasMatch() && t.elapsed() < 30000 &&
+           p.state() == QProcess::Running)
+        p.waitForFinished(100);
+    p.kill();
+    p.waitForFinished(3000);
+    const QString log = QString::fromLatin1(folder.read("link.log"));
+    struct Read {
+        const char* what;
+        const char* sent;      // the TX line's frame
+        const char* answered;  // the answer's line: "RX:", the frame, CR LF
+    };
+    const Read reads[] = {
+        {"frequency", "FEFE70E003FD", "RX:FEFEE07003[0-9]{10}FD\r\n"},
+        {"mode", "FEFE70E004FD", "RX:FEFEE07004[0-9A-F]{4}FD\r\n"},
+        {"S-meter", "FEFE70E01502FD", "RX:FEFEE0701502[0-9]{4}FD\r\n"},
+    };
+    for (const Read& read : reads) {
+        SCOPED_TRACE(read.what);
+        const int tx = log.indexOf(QStringLiteral("TX:%1 - flagFB=0\r\n").arg(QLatin1String(read.sent)));
+        ASSERT_GE(tx, 0) << log.toStdString();
+        // The answer's line comes after its read, whole: nothing else on it.
+        const QRegularExpression answer(QStringLiteral("(^|\n)") + QLatin1String(read.answered));
+        const auto m = answer.match(log, tx);
+        EXPECT_TRUE(m.hasMatch()) << log.toStdString();
+    }
+    // The engine's own lines for the answers it settled stay as they are.
+    EXPECT_FALSE(log.contains(QRegularExpression(QStringLiteral("RX:FEFEE07003[0-9]{10}FD - flagFB"))));
+}
+
+// A radio that never answers the link test, or answers only another controller: the test read
+// times out, the log says so, no delay is stored, and the user is asked at once; Exit ends the
+// program promptly.
+class LinkTestOnABrokenRadio : public ::testing::TestWithParam<BrokenRadio::Kind> {};
+
+TEST_P(LinkTestOnABrokenRadio, TimesOutAndOffersTheChoices) {
+    vyxtest::TempProgramFolder folder;
+    QTemporaryDir config;
+    BrokenRadio radio(GetParam());
+    ASSERT_TRUE(radio.path.startsWith("/dev/")) << radio.path.toStdString();
+    folder.write("IC7000VYX.ini", settings(folder, "Porta=5\r\nBaud=19200\r\n",
+                                           "[SerialDevices]\r\nCOM5=" + radio.path.toLocal8Bit() + "\r\n"));
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("XDG_CONFIG_HOME", config.path());
+    env.insert("VYX_TEST_MESSAGE_BOXES", "1");
+    env.insert("VYX_TEST_LINK_FAILURE", "exit");
+    p.setProcessEnvironment(env);
+    QElapsedTimer clock;
+    clock.start();
+    p.start(folder.file("IC7000VYX"), {});
+    ASSERT_TRUE(p.waitForStarted(5000));
+    QByteArray err;
+    while (!err.contains("link failure:") && clock.elapsed() < 25000 && p.state() == QProcess::Running) {
+        p.waitForReadyRead(100);
+        err += p.readAllStandardError();
+    }
+    const qint64 choiceAt = clock.elapsed();
+    ASSERT_TRUE(err.contains("link failure:")) << "no choice after " << choiceAt << " ms\n" << err.constData();
+    EXPECT_LT(choiceAt, 25000);
+    EXPECT_TRUE(err.contains("Serial port COM5 not working or communication error. [Exit|Work off line]")) << err.constData();
+    const bool ended = p.waitForFinished(3000);
+    const qint64 endedAfter = clock.elapsed() - choiceAt;
+    if (!ended) {
+        p.kill();
+        p.waitForFinished(3000);
+    }
+    EXPECT_TRUE(ended) << "still running " << endedAfter << " ms after Exit";
+    EXPECT_GT(radio.framesHeard.load(), 0);
+
+    const QByteArray log = folder.read("link.log");
+    EXPECT_TRUE(log.contains("Timeout invio comando nel test di velocit\xE0\r\n")) << log.constData();
+    EXPECT_FALSE(log.contains("Timeout calcolato")) << log.constData();
+    const QByteArray ini = folder.read("IC7000VYX.ini");
+    EXPECT_FALSE(ini.contains("\r\nDelay=")) << ini.constData();
+}
+
+INSTANTIATE_TEST_SUITE_P(SilentAndDeaf, LinkTestOnABrokenRadio,
+                         ::testing::Values(BrokenRadio::Silent, BrokenRadio::AnswersOnlyE1),
+                         [](const auto& info) {
+                             return info.param == BrokenRadio::Silent ? std::string("NeverAnswers")
+                                                                      : std::string("AnswersOnlyControllerE1");
+                         });
 
 TEST(LinkEndToEnd, DummyDriverLinksWithoutMeasuring) {
     vyxtest::TempProgramFolder folder;

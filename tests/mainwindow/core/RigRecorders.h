@@ -43,7 +43,8 @@ public:
     QString w(vyx::RigWindow win) const { return QString::fromLatin1(windowName(win)); }
 
     bool isOpen(vyx::RigWindow win) const override {
-        return win == vyx::RigWindow::SettingDialog ? settingOpen : vyx::RigPanel::isOpen(win);
+        return win == vyx::RigWindow::SettingDialog ? settingOpen
+                                                    : win == vyx::RigWindow::Main || win == vyx::RigWindow::SetModePage;
     }
     void setText(vyx::RigWindow win, int id, const QString& t) override {
         log(QStringLiteral("text %1 %2 '%3'").arg(w(win)).arg(id).arg(t));
@@ -129,6 +130,7 @@ public:
         sent << QStringLiteral("push ") +
                     QByteArray(reinterpret_cast<const char*>(frame), length).toHex(' ').toUpper();
     }
+    bool engineIdle() const override { return true; }
     bool waitFor(int ms, const std::function<bool()>& done) override {
         waits << ms;
         if (done) done();

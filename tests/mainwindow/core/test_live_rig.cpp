@@ -84,6 +84,7 @@ public:
     void sendCommand(std::uint8_t cmd, std::uint8_t sub, std::uint8_t* data, bool wait) override {
         sender.SendCommand(cmd, sub, data, wait);
     }
+    void pushReceived(const std::uint8_t* frame, int length) override { engine.PushReceived(frame, length); }
     bool engineIdle() const override { return engine.IsIdle() && engine.GetCommandCount() == 0 && !engine.IsInFlight(); }
     bool waitFor(int ms, const std::function<bool()>& done) override {
         QElapsedTimer t;
@@ -199,10 +200,14 @@ TEST(LiveRig, PollingFollowsTheRadio) {
     rig.sim.modifyState([](vyxsim::RigState& s) { s.transmitting = true; });
     ASSERT_TRUE(rig.pumpUntil([&] { return rig.state.rigTransmitting == 1; }));
     rig.sim.clearReceived();
-    ASSERT_TRUE(rig.pumpUntil([&] { return rig.sim.framesForRig().size() >= 18; }));
-    const QStringList after = rig.wire();
-    const int first = int(after.indexOf("15 12 FD"));
-    ASSERT_GE(first, 0);
+    // A whole transmit step, wherever in the polling rotation it begins.
+    QStringList after;
+    int first = -1;
+    ASSERT_TRUE(rig.pumpUntil([&] {
+        after = rig.wire();
+        first = int(after.indexOf("15 12 FD"));
+        return first >= 0 && after.size() >= first + 6;
+    }, 10000)) << after.join(" / ").toStdString();
     EXPECT_EQ(after.mid(first, 6), (QStringList{"15 12 FD", "15 11 FD", "15 13 FD", "15 14 FD", "1C 01 FD", "1C 00 FD"}));
     EXPECT_FALSE(after.mid(first).contains("15 02 FD"));
 }

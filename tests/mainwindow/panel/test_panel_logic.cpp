@@ -188,6 +188,7 @@ public:
         return out;
     }
 
+    int memoryModeLeft = 0;
     // PanelView
     bool checked(int id) const override { return checks.value(id); }
     void setChecked(int id, bool on) override { checks[id] = on; }
@@ -208,6 +209,14 @@ public:
     void modeChanged(std::uint8_t previous) override {
         if (previous != state.modeCode) logic.ApplyModeChange();
     }
+    void leaveMemoryMode() override { ++memoryModeLeft; }
+    void trackBand() override {}
+    void enableReverseButton() override {}
+    void showTxFrequency() override {}
+    void publishVfo(bool) override {}
+    void publishSplit(bool) override {}
+    void publishAltFrequency(double) override {}
+    std::optional<int> askVfo() override { return std::nullopt; }
     std::optional<double> askTone(double) override { return tone; }
     std::optional<QString> askDtcs(const QString&) override { return dtcs; }
     std::optional<double> askNumber(double, const QString& low, const QString& high) override {

@@ -27,6 +27,7 @@ public:
     bool driverMode = false;
     bool linkUp = true;
     bool setupDone = false;
+    bool logOn = false;  // the test opened the window's debug log
     int loadCount = 0;
     QStringList events;
 
@@ -62,13 +63,15 @@ public:
     bool HasLink() const override { return open_; }
     bool IsLinkUp() const override { return linkUp; }
     bool DriverMode() const override { return driverMode; }
+    bool DriverHasAudio() const override { return false; }
+    bool DriverRecording() const override { return false; }
     bool DummyDriver() const override { return false; }
     bool DriverSetupDone() const override { return setupDone; }
     bool Offline() const override { return offline_; }
     void SetOffline(bool on) override { offline_ = on; }
     int ReplyWaitMs() const override { return 300; }
     int AudioRecorderMode() const override { return 0; }
-    bool LogOn() const override { return false; }
+    bool LogOn() const override { return logOn; }
     const vyx::ConnectionSettings& Settings() const override { return settings_; }
     void ReleaseDriver() override { events << QStringLiteral("release driver"); }
 

@@ -2,11 +2,19 @@
 // engine, frame parser and poller: the start-up sequence on the wire, the window following the
 // radio, the one-second timer, Sync, the re-setup and the shutdown.
 #include "app/IC7000VYXApp.h"
+#include "controls/ButtonST.h"
 #include "controls/NumEdit.h"
 #include "mainwindow/IC7000VYXDlg.h"
+#include "app/AboutDlg.h"
+#include "platform/WinTypes.h"
+#include "app/SerialFrameRing.h"
 #include "memories/DlgMem.h"
+#include "integration/MainDialogHost.h"
+#include "memories/MemPage.h"
 #include "memories/SplitPage.h"
 #include "shared/Ini.h"
+#include "shared/Registry.h"
+#include "skeds/Skeds.h"
 #include "simulator/SimulatedRig.h"
 #include "tests/mainwindow/window/SimLink.h"
 #include "tests/support/TestSupport.h"
@@ -17,6 +25,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QAbstractButton>
+#include <QAction>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <QSet>
+#include <QMenu>
+#include <QTimer>
 #include <QTabWidget>
 #include <QThread>
 
@@ -398,4 +414,226 @@ TEST(MainWindowStartup, RigModelOutsideTheListActsAsOther) {
         EXPECT_EQ(modes->findText(QStringLiteral("DV")) >= 0, c.dvOffered);
         EXPECT_GE(modes->findText(QStringLiteral("RTTY-R")), 0);
     }
+}
+
+// The memory page's bank buttons open their bank's editor where the user left it, and the
+// main window opens an editor at the memory it is asked for.
+TEST(MainWindowHosts, BankButtonOpensItsEditorAtItsStoredPlace) {
+    Window w;
+    ASSERT_TRUE(w.start());
+    writeProfileInt(QStringLiteral("MemorieB"), QStringLiteral("Top"), 120);
+    writeProfileInt(QStringLiteral("MemorieB"), QStringLiteral("Left"), 140);
+    writeProfileInt(QStringLiteral("MemorieB"), QStringLiteral("Bottom"), 620);
+    writeProfileInt(QStringLiteral("MemorieB"), QStringLiteral("Right"), 940);
+    auto* button = g_pMem->DlgItem<QAbstractButton>(CMem::kFirstBankButtonId + 1);
+    ASSERT_NE(button, nullptr);
+    ASSERT_FALSE(g_pDlgMem[1]->isVisible());
+    button->click();
+    ASSERT_TRUE(button->isChecked());
+    EXPECT_TRUE(g_pDlgMem[1]->isVisible());
+    EXPECT_EQ(g_pDlgMem[1]->frameGeometry().topLeft(), QPoint(140, 120));
+    EXPECT_FALSE(g_pDlgMem[0]->isVisible());
+    button->click();
+    EXPECT_FALSE(g_pDlgMem[1]->isVisible());
+
+    g_pMem->mainDialog->ShowMemoryBank(true, 3, 7);
+    EXPECT_TRUE(g_pDlgMem[2]->isVisible());
+    EXPECT_EQ(g_pDlgMem[2]->currentMemory, 7);
+    for (const char* key : {"Top", "Left", "Bottom", "Right"})
+        deleteProfileValue(QStringLiteral("MemorieB"), QString::fromLatin1(key));
+}
+
+// A bank editor that is open is saved to its file before the memory page lists that bank.
+TEST(MainWindowHosts, MemoryPageSavesTheOpenEditorBeforeListingItsBank) {
+    Window w;
+    ASSERT_TRUE(w.start());
+    const QString bankFile = w.folder.file(QStringLiteral("MemA.Dat"));
+    QFile::remove(bankFile);
+    g_pMem->DlgItem<QAbstractButton>(CMem::kFirstBankButtonId)->click();
+    ASSERT_TRUE(g_pDlgMem[0]->isVisible());
+    g_pMem->FillMemoryCombo(0);
+    EXPECT_TRUE(QFile::exists(bankFile));
+    EXPECT_EQ(g_pMem->DlgItem<QComboBox>(CMem::kMemoryListId)->count(), 99);
+}
+
+// A firing sked puts both VFOs on the radio through the main window: the frequency of each,
+// its mode, split and the VFO in use, and the panel's buttons follow.
+TEST(MainWindowHosts, SkedSendsItsFrequenciesThroughTheMainWindow) {
+    Window w;
+    ASSERT_TRUE(w.start());
+    w.dlg->EnablePolling(false);
+    ASSERT_TRUE(w.dlg->waitFor(3000, [&] { return w.dlg->engineIdle(); }));
+    w.sim.clearReceived();
+    SkedEntry sked;
+    sked.freqA = 14195000;
+    sked.modeA = QStringLiteral("USB");
+    sked.filterA = 2;
+    sked.freqB = 7050000;
+    sked.modeB = QStringLiteral("CW");
+    sked.split = true;
+    sked.vfoAActive = true;
+    g_pSkeds->ActivateSked(sked);
+    ASSERT_TRUE(w.dlg->waitFor(3000, [&] { return w.dlg->engineIdle(); }));
+    const QStringList frames = wire(w.sim);
+    const int b = indexOf(frames, QStringLiteral("07 01 FD"));
+    const int freqB = indexOf(frames, QStringLiteral("05 00 00 05 07 00 FD"), b);
+    const int a = indexOf(frames, QStringLiteral("07 00 FD"), freqB);
+    const int freqA = indexOf(frames, QStringLiteral("05 00 50 19 14 00 FD"), a);
+    const std::string all = frames.join(" / ").toStdString();
+    EXPECT_GE(b, 0) << all;
+    EXPECT_GT(freqB, b) << all;
+    EXPECT_GT(a, freqB) << all;
+    EXPECT_GT(freqA, a) << all;
+    EXPECT_GT(indexOf(frames, QStringLiteral("0F 01 FD"), freqA), freqA) << all;
+    EXPECT_EQ(w.sim.state().vfoFrequency[0], 14195000);
+    EXPECT_EQ(w.sim.state().vfoFrequency[1], 7050000);
+    auto checked = [&](int id) { return w.dlg->DlgItem<CMyBtnST>(id)->IsChecked(); };
+    EXPECT_TRUE(checked(1031));
+    EXPECT_FALSE(checked(1032));
+    EXPECT_TRUE(checked(1040));
+}
+
+// Frames a serial engine hands the window before the command engine is its receiver: checked,
+// logged and passed on; an invalid frame message shows the error. A line error re-reads the
+// frequency.
+TEST(MainWindowHosts, FallbackReceivePathAndLineErrors) {
+    Window w;
+    ASSERT_TRUE(w.start());
+    w.dlg->EnablePolling(false);
+    ASSERT_TRUE(w.dlg->waitFor(3000, [&] { return w.dlg->engineIdle(); }));
+    ASSERT_TRUE(w.dlg->logFile.Open(w.folder.file(QStringLiteral("link.log"))));
+    w.link->logOn = true;
+
+    const struct {
+        const char* name;
+        const char* bytes;       // the ring slot
+        const char* logged;      // what the debug log gets: the frame message's line ends with a
+                                 // blank, the answer line the engine's hand-over gives completes it
+        int frequency;           // the main display afterwards
+    } cases[] = {
+        {"a frequency broadcast after noise", "00 11 FE FE 00 70 00 00 50 19 14 00 FD",
+         "RX:FEFE0070000050191400FD RX:FEFE0070000050191400FD\r\n", 14195000},
+        {"another station's frame", "FE FE 00 66 00 00 00 00 07 00 FD", "", 14195000},
+        {"no frame end", "FE FE 00 70 00 00 00", "", 14195000},
+        {"a slot discarded for its length", "", "RX:Error ", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray before = w.folder.read(QStringLiteral("link.log"));
+        const QByteArray bytes = QByteArray::fromHex(QByteArray(c.bytes).replace(' ', ""));
+        w.dlg->OnCivFrame(reinterpret_cast<const std::uint8_t*>(bytes.constData()), int(bytes.size()));
+        auto added = [&] { return w.folder.read(QStringLiteral("link.log")).mid(before.size()); };
+        w.dlg->waitFor(3000, [&] { return added() == c.logged && w.dlg->engineIdle(); });
+        EXPECT_EQ(added().toStdString(), std::string(c.logged));
+        EXPECT_EQ(int(w.dlg->state.mainFrequency()), c.frequency);
+    }
+    EXPECT_EQ(w.text(1043), QStringLiteral("Error"));
+    // A driver's byte count outside 1..256 shows the same.
+    w.dlg->state.setMainFrequency(7000000);
+    w.dlg->setText(RigWindow::Main, 1043, QString());
+    w.dlg->OnDriverReceiveError();
+    EXPECT_EQ(int(w.dlg->state.mainFrequency()), 0);
+    EXPECT_EQ(w.text(1043), QStringLiteral("Error"));
+
+    w.sim.clearReceived();
+    w.dlg->OnSerialMessage(WM_SERIAL_ERROR, 5, 7);
+    ASSERT_TRUE(w.dlg->waitFor(3000, [&] { return w.dlg->engineIdle(); }));
+    EXPECT_EQ(wire(w.sim), QStringList{QStringLiteral("03 FD")});
+    EXPECT_EQ(int(w.dlg->state.mainFrequency()), w.sim.state().frequency()) << "the read's answer is shown";
+    w.dlg->state.shuttingDown = 1;
+    w.sim.clearReceived();
+    w.dlg->OnSerialMessage(WM_SERIAL_ERROR, 5, 7);
+    w.dlg->waitFor(100);
+    EXPECT_TRUE(wire(w.sim).isEmpty());
+    w.dlg->state.shuttingDown = 0;
+}
+
+// The programs on the bus read the mode the radio reports: its family in Mode, the panel's name
+// in RadioMode.
+TEST(MainWindowHosts, BusItemsFollowTheRadiosMode) {
+    Window w;
+    ASSERT_TRUE(w.start());
+    w.dlg->state.fullPolling = true;
+    const struct { std::uint8_t code; const char* mode; const char* radioMode; } cases[] = {
+        {0x07, "CW", "CW-R"}, {0x00, "SSB", "LSB"}, {0x08, "RTTY", "RTTY-R"}, {0x06, "FM", "WFM"}, {0x02, "AM", "AM"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.radioMode);
+        w.sim.panelSetMode(c.code, 1);
+        ASSERT_TRUE(pumpUntil([&] { return w.dlg->ddeItem(QStringLiteral("RadioMode")) == QLatin1String(c.radioMode); }, 6000))
+            << w.dlg->ddeItem(QStringLiteral("RadioMode")).toStdString();
+        EXPECT_EQ(w.dlg->ddeItem(QStringLiteral("Mode")), QLatin1String(c.mode));
+    }
+}
+
+// The system menu's About entry opens the About box with the program's version and running time.
+TEST(MainWindowHosts, SystemMenuAboutShowsVersionAndRunningTime) {
+    Window w(vyxsim::RigModel::IC7000, "[CurrentSet]\r\nVita=1500\r\n");
+    ASSERT_TRUE(w.start());
+    QMenu* menu = w.dlg->systemMenu();
+    ASSERT_NE(menu, nullptr);
+    QAction* about = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->text() == QLatin1String("About IC7000VYX...")) about = a;
+    ASSERT_NE(about, nullptr);
+    EXPECT_EQ(about->data().toInt(), CIC7000VYXDlg::kIdmAboutBox);
+    QString product, runTime;
+    int colours = -1;  // colours of the box as the X server shows it (-1: not on an X server)
+    bool seen = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<CAboutDlg*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return;
+        seen = true;
+        product = box->GetDlgItemText(1096);
+        runTime = box->GetDlgItemText(1101);
+        if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+            // On an X server: the box as the server drew it, not one colour.
+            QCoreApplication::processEvents();
+            const QImage shot = box->screen()->grabWindow(box->winId()).toImage();
+            colours = 0;
+            QSet<QRgb> seenColours;
+            for (int y = 0; y < shot.height(); y += 2)
+                for (int x = 0; x < shot.width(); x += 2) seenColours.insert(shot.pixel(x, y));
+            colours = int(seenColours.size());
+        }
+        box->EndDialog(vyx::IDOK);
+    });
+    poll.start(10);
+    about->trigger();  // returns once the box was closed
+    poll.stop();
+    ASSERT_TRUE(seen);
+    EXPECT_TRUE(product.endsWith(QStringLiteral(" - ") + theApp.GetVersionText())) << product.toStdString();
+    EXPECT_TRUE(runTime.endsWith(QStringLiteral("1 - 01:00"))) << runTime.toStdString();
+    if (colours >= 0) {
+        EXPECT_GT(colours, 2) << "the About box was not drawn";
+    }
+    EXPECT_FALSE(w.dlg->state.shuttingDown) << "the About box leaves the program running";
+}
+
+// Memory mode on the memory page: the main window's VFO buttons are released and Store is
+// disabled while the radio works from a memory; leaving it returns to the VFO it was on.
+TEST(MainWindowHosts, MemoryModeReleasesTheVfoButtonsAndStore) {
+    Window w;
+    ASSERT_TRUE(w.start());
+    w.dlg->EnablePolling(false);
+    ASSERT_TRUE(w.dlg->waitFor(3000, [&] { return w.dlg->engineIdle(); }));
+    auto checked = [&](int id) { return w.dlg->DlgItem<CMyBtnST>(id)->IsChecked(); };
+    QWidget* store = w.dlg->GetDlgItem(5);
+    ASSERT_NE(store, nullptr);
+    w.dlg->state.currentVfo = 0;
+    w.dlg->setChecked(RigWindow::Main, 1031, true);
+    w.sim.clearReceived();
+    auto* mode = g_pMem->DlgItem<QAbstractButton>(CMem::kMemoryModeId);
+    ASSERT_NE(mode, nullptr);
+    mode->click();
+    ASSERT_TRUE(mode->isChecked());
+    EXPECT_FALSE(checked(1031));
+    EXPECT_FALSE(checked(1032));
+    EXPECT_FALSE(store->isEnabled());
+    mode->click();
+    ASSERT_TRUE(w.dlg->waitFor(3000, [&] { return w.dlg->engineIdle(); }));
+    EXPECT_TRUE(store->isEnabled());
+    EXPECT_TRUE(wire(w.sim).contains(QStringLiteral("07 00 FD"))) << wire(w.sim).join(" / ").toStdString();
+    EXPECT_TRUE(checked(1031));
 }
