@@ -293,6 +293,20 @@ bool FilterForModel(int rigModel, std::uint8_t* frame, int& length) {
 
 CommandSender::CommandSender(CommandSenderHost& host, CGestCommand& engine) : host_(host), engine_(engine) {}
 
+SendResult CommandSender::SendFirst(std::uint8_t cmd, std::uint8_t sub, std::uint8_t* data, int dataSize) {
+    if (!host_.HasLink() || host_.IsOffline())
+        return SendResult::NoLink;
+    const int model = rigModel_.load();
+    BuiltFrame frame = BuildCivFrame(rigAddress_.load(), model, cmd, sub, data, &host_, dataSize);
+    if (model != 0 && !FilterForModel(model, frame.bytes, frame.length))
+        return SendResult::Filtered;
+    if (!engine_.SendFirst(frame.bytes, frame.length, frame.expectOk))
+        return SendResult::Refused;
+    if (frame.notification.valid())
+        host_.NotifyListeners(frame.notification.code, frame.notification.value);
+    return SendResult::Queued;
+}
+
 SendResult CommandSender::SendCommand(std::uint8_t cmd, std::uint8_t sub, std::uint8_t* data, bool wait,
                                       int dataSize) {
     if (!host_.HasLink() || host_.IsOffline())

@@ -42,7 +42,9 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <limits>
 
 using namespace vyx;
 
@@ -468,24 +470,24 @@ bool CIC7000VYXDlg::engineIdle() const {
 }
 
 bool CIC7000VYXDlg::waitFor(int ms, const std::function<bool()>& done) {
-    QElapsedTimer t;
-    t.start();
-    // An event (an answer handed over by the engine or by a driver) ends the blocking step at
-    // once; what other threads change without an event is looked at again every millisecond.
-    QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
-    tick.setInterval(1);
-    tick.start();
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(std::max(0, ms));
+    // The thread sleeps in the event loop: answers arrive as handed-over calls, the engine posts
+    // an empty call when it goes idle or settles the first frame, and a timer ends the last
+    // sleep at the deadline.
+    const CGestCommand::UiWaitScope engineWakes(commandThread);
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    deadline.setTimerType(Qt::PreciseTimer);
     for (;;) {
         if (state.closing) return false;
         if (done && done()) return true;
-        const qint64 left = ms - t.elapsed();
-        if (left <= 0) return true;
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, int(std::min<qint64>(left, 5)));
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
         if (state.closing) return false;
         if (done && done()) return true;
-        if (ms - t.elapsed() <= 0) return true;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count();
+        if (left <= 0) return true;
+        deadline.start(int(std::min<std::int64_t>(left, std::numeric_limits<int>::max())));
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
 }
@@ -726,28 +728,44 @@ void CIC7000VYXDlg::closeEvent(QCloseEvent* event) {
 }
 
 void CIC7000VYXDlg::OnExit() {
-    if (!exitEnabled_) return;
+    if (!exitEnabled_ || shutdownBegun_) return;
     if (QWidget* exit = GetDlgItem(1094); exit && !exit->isEnabled()) return;
     ShutDown();
 }
 
-void CIC7000VYXDlg::UnkeyTransmitter() {
-    // A keyed transmitter is released first, while the link is still there, and the radio's
-    // answer is awaited: the program must never end with the radio left transmitting.
-    if (!(state.rigTransmitting || PttPressed()) || !HasLink() || state.offline) return;
-    if (!commandThread.IsRunning()) return;
+int CIC7000VYXDlg::UnkeyWaitMs() const {
+    // Every transmission the engine gives a frame and one more reply wait (the frame on the line
+    // when the unkey was asked for finishes first), within bounds that let the program end soon.
+    return std::clamp((commandThread.MaxTransmissions() + 1) * state.replyWaitMs, 300, 1500);
+}
+
+bool CIC7000VYXDlg::UnkeyTransmitter() {
+    // The transmitter is released while the link is still there, whatever the program believes
+    // the radio is doing: 1C 00 00 goes ahead of everything queued, a frame being retransmitted
+    // gives way to it, and no clearing of the queues drops it. Its answer is awaited, bounded,
+    // so a silent radio cannot hold the program.
+    if (!HasLink() || state.offline || !commandThread.IsRunning()) return false;
     paramBuffer.fill(0);
     paramBuffer[0] = 0x00;
     trace(QStringLiteral("unkey"));
-    SendCommand(0x1C, 0x00, paramBuffer.data(), true);
-    state.rigTransmitting = 0;
+    if (sender_.SendFirst(0x1C, 0x00, paramBuffer.data()) != SendResult::Queued) return false;
+    waitFor(UnkeyWaitMs(), [this] { return commandThread.FirstFrameState() != CGestCommand::FirstState::Pending; });
+    const bool answered = commandThread.FirstFrameState() == CGestCommand::FirstState::Answered;
+    trace(answered ? QStringLiteral("unkey answered") : QStringLiteral("unkey unanswered"));
+    if (state.rigTransmitting) {
+        state.rigTransmitting = 0;
+        ddeSetRadioState(false);
+    }
+    return answered;
 }
 
 void CIC7000VYXDlg::ShutDown(int) {
-    if (state.shuttingDown) return;
+    // Exit, the close box, a signal or a remote request during the shutdown change nothing.
+    if (state.shuttingDown || shutdownBegun_) return;
+    shutdownBegun_ = true;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    // Unkey before anything is stopped; the closing flag would end the wait for the answer.
     EnablePolling(false);
+    // First of all the transmitter; the closing flag would end the wait for the answer.
     UnkeyTransmitter();
     state.closing = 1;
     if (commandThread.IsRunning()) {

@@ -263,7 +263,10 @@ private:
     void placeMainWindow();
     void StartTimer();
     void KillTimer();
-    void UnkeyTransmitter();
+    // The first step of every way out (and of the re-setup): 1C 00 00 before anything queued,
+    // its answer awaited at most UnkeyWaitMs(); true when the radio answered.
+    bool UnkeyTransmitter();
+    int UnkeyWaitMs() const;
     // Deletes the recordings of ScanLog/ that no log lists (kept: see the .cpp).
     void PrepareScanLogFolder();
     // The link measurement of the start-up and of Sync: false when the user chose Exit.
@@ -305,6 +308,7 @@ private:
     CProgressDlg* progress_ = nullptr;
     int qtTimer_ = 0;
     bool exitEnabled_ = true;
+    bool shutdownBegun_ = false;
     bool ended_ = false;
     static LinkFactory linkFactory_;
 };
