@@ -902,7 +902,8 @@ bool CIC7000VYXDlg::OnCommand(int id, int code) {
 void CIC7000VYXDlg::setText(RigWindow w, int id, const QString& text) {
     if (w != RigWindow::Main) return;
     if (auto* n = DlgItem<CNumEdit>(id)) {
-        n->setText(text);
+        // A line edit draws again for the text it already holds.
+        if (n->text() != text) n->setText(text);
         return;
     }
     SetDlgItemText(id, text);
