@@ -77,6 +77,27 @@ double cpuSeconds(const QString& statPath) {
     return (fields.at(11).toDouble() + fields.at(12).toDouble()) / ticks;
 }
 
+// CPU seconds of the process's threads: all of them, the UI thread, and those of the simulated
+// radio inside the dummy driver (named vyx-sim*), which a real radio would not cost.
+struct ThreadCpu {
+    double all = 0, ui = 0, standIn = 0;
+};
+
+ThreadCpu threadCpu(qint64 pid) {
+    ThreadCpu t;
+    t.all = cpuSeconds(QStringLiteral("/proc/%1/stat").arg(pid));
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
+        const QByteArray name = comm.open(QIODevice::ReadOnly) ? comm.readAll().trimmed() : QByteArray();
+        const double cpu = cpuSeconds(tasks.filePath(tid + QStringLiteral("/stat")));
+        if (cpu < 0) continue;
+        if (tid.toLongLong() == pid) t.ui = cpu;
+        if (name.startsWith("vyx-sim")) t.standIn += cpu;
+    }
+    return t;
+}
+
 long statusKb(qint64 pid, const char* field) {
     QFile f(QStringLiteral("/proc/%1/status").arg(pid));
     if (!f.open(QIODevice::ReadOnly)) return -1;
@@ -109,8 +130,10 @@ DriverStats freshStats(const QString& path) {
     QElapsedTimer t;
     t.start();
     for (;;) {
+        // A read between the driver's truncation and its write finds nothing: read again.
         const DriverStats now = readStats(path);
-        if (now.frames != before.frames || t.elapsed() > 2000) return now;
+        if (now.frames >= 0 && (now.frames != before.frames || t.elapsed() > 2000)) return now;
+        if (t.elapsed() > 5000) return now;
         QThread::msleep(5);
     }
 }
@@ -188,8 +211,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     const qint64 pid = program.processId();
-    const QString processStat = QStringLiteral("/proc/%1/stat").arg(pid);
-    const QString uiStat = QStringLiteral("/proc/%1/task/%1/stat").arg(pid);
 
     // Polling runs once the first full read is over.
     QElapsedTimer startUp;
@@ -206,15 +227,18 @@ int main(int argc, char** argv) {
     const DriverStats s0 = freshStats(stats);
     QElapsedTimer window;
     window.start();
-    const double cpu0 = cpuSeconds(processStat), ui0 = cpuSeconds(uiStat);
+    const ThreadCpu c0 = threadCpu(pid);
     QThread::msleep(static_cast<unsigned long>(seconds * 1000));
     const DriverStats s1 = freshStats(stats);
     const double wall = window.nsecsElapsed() / 1e9;
-    const double cpu1 = cpuSeconds(processStat), ui1 = cpuSeconds(uiStat);
+    const ThreadCpu c1 = threadCpu(pid);
     const long rssAtWindow = statusKb(pid, "VmRSS:");
     const int refresh = iniValue(ini, QStringLiteral("S-Meter"), QStringLiteral("Refresh"), 0);
-    std::printf("CPU over %.1f s: process %.3f %% of a core, UI thread %.3f %% (goal < 0.5 %%)\n", wall,
-                100.0 * (cpu1 - cpu0) / wall, 100.0 * (ui1 - ui0) / wall);
+    const auto share = [wall](double a, double b) { return 100.0 * (b - a) / wall; };
+    std::printf("CPU over %.1f s, %% of one core: program %.3f (goal < 0.5), of which the UI thread %.3f; "
+                "the simulated radio in the dummy driver %.3f; whole process %.3f\n",
+                wall, share(c0.all - c0.standIn, c1.all - c1.standIn), share(c0.ui, c1.ui), share(c0.standIn, c1.standIn),
+                share(c0.all, c1.all));
     std::printf("S-meter reads %.2f per second (polling period S-Meter\\Refresh %d ms: at most %.2f per second); "
                 "frames to the radio %.1f per second\n",
                 (s1.sMeter - s0.sMeter) / wall, refresh, refresh > 0 ? 1000.0 / refresh : 0.0,

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <deque>
 #include <dlfcn.h>
+#include <pthread.h>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -103,7 +104,10 @@ public:
             queue_.clear();
         }
         running_ = true;
-        thread_ = std::thread([this] { deliveryLoop(); });
+        thread_ = std::thread([this] {
+            pthread_setname_np(pthread_self(), "vyx-simdriver");
+            deliveryLoop();
+        });
         return 3;
     }
 

@@ -5,7 +5,7 @@
 // status 0 within 3 s.
 #include "TestSupport.h"
 
-#include "simulator/SimulatedRig.h"
+#include "tests/mainwindow/shutdown/PtyRadio.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -20,92 +20,12 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cerrno>
 #include <csignal>
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <termios.h>
-#include <thread>
-#include <unistd.h>
+
+using e2e::PtyRadio;
+using e2e::waitUntil;
 
 namespace {
-
-// The radio on the master side of a pty; the program opens the slave as its COM port.
-class PtyRadio {
-public:
-    PtyRadio() {
-        char name[256] = {};
-        if (::openpty(&master_, &slave_, name, nullptr, nullptr) != 0) return;
-        termios t{};
-        ::tcgetattr(slave_, &t);
-        ::cfmakeraw(&t);
-        ::tcsetattr(slave_, TCSANOW, &t);
-        ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
-        path = QString::fromLocal8Bit(name);
-        sim.setEcho(true);
-        sim.setBaudRate(19200);
-        const int fd = master_;
-        sim.setOutputHandler([fd](const std::uint8_t* data, int length) {
-            int done = 0;
-            while (done < length) {
-                const ssize_t n = ::write(fd, data + done, std::size_t(length - done));
-                if (n > 0) {
-                    done += int(n);
-                } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
-                    pollfd p{fd, POLLOUT, 0};
-                    ::poll(&p, 1, 50);
-                } else {
-                    return;
-                }
-            }
-        });
-        reader_ = std::thread([this] {
-            while (!stop_) {
-                pollfd p{master_, POLLIN, 0};
-                if (::poll(&p, 1, 50) <= 0) continue;
-                std::uint8_t buffer[512];
-                const ssize_t n = ::read(master_, buffer, sizeof buffer);
-                if (n > 0) sim.feed(buffer, int(n));
-            }
-        });
-    }
-    ~PtyRadio() {
-        stop_ = true;
-        if (reader_.joinable()) reader_.join();
-        sim.setOutputHandler({});
-        if (master_ >= 0) ::close(master_);
-        if (slave_ >= 0) ::close(slave_);
-    }
-
-    // The frames addressed to the radio with this command and sub-command, in order.
-    QList<QByteArray> frames(std::uint8_t cmd, std::uint8_t sub) const {
-        QList<QByteArray> out;
-        for (const QByteArray& f : sim.framesForRig())
-            if (f.size() >= 7 && std::uint8_t(f[4]) == cmd && std::uint8_t(f[5]) == sub) out.append(f);
-        return out;
-    }
-
-    vyxsim::SimulatedRig sim;
-    QString path;
-
-private:
-    int master_ = -1;
-    int slave_ = -1;
-    std::atomic<bool> stop_{false};
-    std::thread reader_;
-};
-
-bool waitUntil(const std::function<bool()>& done, int timeoutMs) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs) return false;
-        QThread::msleep(5);
-    }
-    return true;
-}
 
 const QByteArray kUnkey = QByteArray::fromHex("fefe70e01c0000fd");
 const QByteArray kKey = QByteArray::fromHex("fefe70e01c0001fd");
