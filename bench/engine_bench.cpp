@@ -224,17 +224,22 @@ int main(int argc, char** argv) {
         for (bool oneAtATime : {false, true}) {
             std::vector<double> ratios;
             Figures last;
+            double takenMs = 0;
+            const double cpu0 = processCpuMs();
             for (int r = 0; r < runs; ++r) {
                 last = run(baud, count, oneAtATime);
+                takenMs += last.takenMs;
                 if (last.wireMs > 0)
                     ratios.push_back(last.takenMs / last.wireMs);
             }
+            // The whole process (engine, simulated radio and the bench's own waits) while it ran.
+            const double cpuShare = takenMs > 0 ? 100.0 * (processCpuMs() - cpu0) / takenMs : 0.0;
             std::sort(ratios.begin(), ratios.end());
             std::printf("%6d baud, %-22s: %4d frames, %4d answers, wire %8.1f ms, ratio median %.3f (best %.3f, worst %.3f; "
-                        "goal %.2f)\n",
+                        "goal %.2f); CPU %.1f %% of a core\n",
                         baud, oneAtATime ? "each waited for" : "queued together", last.frames, last.answers, last.wireMs,
                         median(ratios), ratios.empty() ? 0.0 : ratios.front(), ratios.empty() ? 0.0 : ratios.back(),
-                        oneAtATime ? 1.10 : 1.05);
+                        oneAtATime ? 1.10 : 1.05, cpuShare);
         }
     }
     if (idleSeconds > 0)

@@ -151,7 +151,7 @@ QWidget* CMyFontDialog::GetDlgItem(int id) const {
     // search of the children by name each time cost more than what was done with the control.
     if (const auto it = controlCache_.constFind(id); it != controlCache_.constEnd()) {
         QWidget* w = it->data();
-        if (w && w->parent() == this && vyx::controlId(w) == id) return w;
+        if (w && w->parent() == this) return w;
     }
     QWidget* w = vyx::findControl(this, id);
     if (w)

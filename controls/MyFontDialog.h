@@ -54,7 +54,7 @@ public:
     void PumpMessages();
 
     // Each id is looked up in the widget tree once; later calls take the remembered control as
-    // long as it is still this dialog's child with that id.
+    // long as it is still this dialog's child (controls are not renamed).
     QWidget* GetDlgItem(int id) const;
     template <class T>
     T* DlgItem(int id) const { return qobject_cast<T*>(GetDlgItem(id)); }

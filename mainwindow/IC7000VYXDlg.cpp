@@ -134,6 +134,9 @@ CIC7000VYXDlg::CIC7000VYXDlg(QWidget* parent)
       poller_(state, *this, *this) {
     registerMainWindowControls();
     parser_.setPoller(&poller_);
+    indicatorClock_.start();
+    indicatorTimer_.setSingleShot(true);
+    connect(&indicatorTimer_, &QTimer::timeout, this, [this] { applyLinkIndicators(); });
     g_pumpWaitAbort = 0;
     state.startingUp = 1;
     state.currentVfo = kVfoUnknown;
@@ -941,11 +944,31 @@ void CIC7000VYXDlg::showMeter(int meter, int value) {
 }
 
 void CIC7000VYXDlg::showLinkIndicators(int phase) {
+    // The lights flip with every frame; a screen shows one state per refresh, so the flips that
+    // come within one refresh are drawn once, with the latest state.
+    indicatorPhase_ = phase;
+    if (indicatorTimer_.isActive()) return;
+    const qint64 now = indicatorClock_.elapsed();
+    const int frameMs = screenFrameMs();
+    if (indicatorShownAt_ < 0 || now - indicatorShownAt_ >= frameMs)
+        applyLinkIndicators();
+    else
+        indicatorTimer_.start(int(frameMs - (now - indicatorShownAt_)));
+}
+
+void CIC7000VYXDlg::applyLinkIndicators() {
+    indicatorShownAt_ = indicatorClock_.elapsed();
     auto* rx = qobject_cast<QLabel*>(GetDlgItem(1106));
     auto* tx = qobject_cast<QLabel*>(GetDlgItem(1107));
     if (!rx || !tx) return;
-    rx->setEnabled(phase != 1);
-    tx->setEnabled(phase != 0);
+    rx->setEnabled(indicatorPhase_ != 1);
+    tx->setEnabled(indicatorPhase_ != 0);
+}
+
+int CIC7000VYXDlg::screenFrameMs() const {
+    const QScreen* s = screen();
+    const qreal hz = s ? s->refreshRate() : 60.0;
+    return hz >= 10.0 ? std::max(1, int(1000.0 / hz)) : 16;
 }
 
 void CIC7000VYXDlg::setBusy(bool busy) {

@@ -20,6 +20,8 @@
 #include "mainwindow/StartupPrograms.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QString>
 #include <QStringList>
 
@@ -307,6 +309,13 @@ private:
     QList<QProgressBar*> meters_;
     CProgressDlg* progress_ = nullptr;
     int qtTimer_ = 0;
+    // The link indicators as last asked for, and when they were last drawn.
+    void applyLinkIndicators();
+    int screenFrameMs() const;
+    int indicatorPhase_ = 2;
+    QTimer indicatorTimer_;
+    QElapsedTimer indicatorClock_;
+    qint64 indicatorShownAt_ = -1;
     bool exitEnabled_ = true;
     bool shutdownBegun_ = false;
     bool ended_ = false;
