@@ -738,8 +738,10 @@ void CIC7000VYXDlg::OnExit() {
 
 int CIC7000VYXDlg::UnkeyWaitMs() const {
     // Every transmission the engine gives a frame and one more reply wait (the frame on the line
-    // when the unkey was asked for finishes first), within bounds that let the program end soon.
-    return std::clamp((commandThread.MaxTransmissions() + 1) * state.replyWaitMs, 300, 1500);
+    // when the unkey was asked for finishes first), with room for a busy machine, within bounds
+    // that let the program end soon. The engine settles or gives up the frame by itself within
+    // its transmissions; this bound only keeps a stuck engine from holding the program.
+    return std::clamp((commandThread.MaxTransmissions() + 1) * state.replyWaitMs + 500, 500, 1500);
 }
 
 bool CIC7000VYXDlg::UnkeyTransmitter() {

@@ -19,3 +19,7 @@ if(TARGET vyx_simulator)
   target_include_directories(test_flood_e2e PRIVATE ${PROJECT_SOURCE_DIR})
   add_dependencies(test_flood_e2e IC7000VYX vyx_language_files)
 endif()
+# Both measure time and CPU of a whole program: they run alone, not beside other tests.
+if(TARGET test_shutdown_e2e)
+  set_tests_properties(test_shutdown_e2e test_flood_e2e PROPERTIES RUN_SERIAL TRUE)
+endif()

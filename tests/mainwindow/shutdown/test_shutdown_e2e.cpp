@@ -125,6 +125,7 @@ TEST_P(ShutdownEndToEnd, TransmitterIsReleasedAndSettingsSaved) {
     }
     ASSERT_TRUE(program.waitForFinished(3000)) << "still running 3 s after the ending";
     const qint64 took = ending.elapsed();
+    std::printf("%s: ended %lld ms after the request\n", e.name, static_cast<long long>(took));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
     EXPECT_LE(took, 3000);
