@@ -3,6 +3,11 @@
 #include "app/DebugLog.h"
 #include "app/GestCommand.h"
 
+#include <QCoreApplication>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
 #include <chrono>
 
 namespace vyx {
@@ -293,6 +298,20 @@ bool FilterForModel(int rigModel, std::uint8_t* frame, int& length) {
 
 CommandSender::CommandSender(CommandSenderHost& host, CGestCommand& engine) : host_(host), engine_(engine) {}
 
+SendResult CommandSender::SendFirst(std::uint8_t cmd, std::uint8_t sub, std::uint8_t* data, int dataSize) {
+    if (!host_.HasLink() || host_.IsOffline())
+        return SendResult::NoLink;
+    const int model = rigModel_.load();
+    BuiltFrame frame = BuildCivFrame(rigAddress_.load(), model, cmd, sub, data, &host_, dataSize);
+    if (model != 0 && !FilterForModel(model, frame.bytes, frame.length))
+        return SendResult::Filtered;
+    if (!engine_.SendFirst(frame.bytes, frame.length, frame.expectOk))
+        return SendResult::Refused;
+    if (frame.notification.valid())
+        host_.NotifyListeners(frame.notification.code, frame.notification.value);
+    return SendResult::Queued;
+}
+
 SendResult CommandSender::SendCommand(std::uint8_t cmd, std::uint8_t sub, std::uint8_t* data, bool wait,
                                       int dataSize) {
     if (!host_.HasLink() || host_.IsOffline())
@@ -316,16 +335,42 @@ SendResult CommandSender::SendCommand(std::uint8_t cmd, std::uint8_t sub, std::u
 
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(replyWaitMs_.load());
-    do {
-        if (host_.IsClosing())
-            return SendResult::Closing;
-        const std::uint64_t calls = engine_.WindowCallsBegun();
-        host_.PumpMessages();
-        // A call the engine begins meanwhile ends the pass early, so that the next pump hands
-        // it over without delay.
-        if (engine_.WaitIdleOrWindowCall(1, calls))
-            return SendResult::Idle;
-    } while (Clock::now() < deadline);
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread()) {
+        // The window's thread sleeps in its event loop: the engine's answers come as handed-over
+        // calls, a driver's data as posted events, the end of the work as the engine's wake-up
+        // call, and a timer ends the sleep at the deadline.
+        const CGestCommand::UiWaitScope engineWakes(engine_);
+        QTimer timer;
+        timer.setSingleShot(true);
+        timer.setTimerType(Qt::PreciseTimer);
+        for (;;) {
+            if (host_.IsClosing())
+                return SendResult::Closing;
+            host_.PumpMessages();
+            if (host_.IsClosing())
+                return SendResult::Closing;
+            if (engine_.IsIdle())
+                return SendResult::Idle;
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (left <= 0)
+                break;
+            timer.start(int(std::min<std::int64_t>(left, 1 << 30)));
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+    } else {
+        // Another thread (the scanner's) has no events to handle: it sleeps until the engine is
+        // idle, looking at the closing flag now and then.
+        for (;;) {
+            if (host_.IsClosing())
+                return SendResult::Closing;
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (engine_.WaitIdle(int(std::clamp<std::int64_t>(left, 0, 50))))
+                return SendResult::Idle;
+            if (left <= 0)
+                break;
+        }
+    }
     if (DebugLog* log = log_.load())
         log->WriteCommandTimeout();
     return SendResult::TimedOut;

@@ -99,6 +99,10 @@ public:
     // With wait: returns when the engine is idle, the reply wait ran out or the window closes.
     SendResult SendCommand(std::uint8_t cmd, std::uint8_t sub, std::uint8_t* data, bool wait,
                            int dataSize = kParamBufferSize);
+    // Builds and filters one frame like SendCommand and hands it to the engine as the frame
+    // that goes before everything queued (CGestCommand::SendFirst); never waits. Queued or
+    // Refused (no engine running); NoLink and Filtered as for SendCommand.
+    SendResult SendFirst(std::uint8_t cmd, std::uint8_t sub, std::uint8_t* data, int dataSize = kParamBufferSize);
 
 private:
     CommandSenderHost& host_;

@@ -2,6 +2,7 @@
 
 #include "app/DebugLog.h"
 
+#include <QCoreApplication>
 #include <QObject>
 #include <QtGlobal>
 
@@ -86,6 +87,48 @@ bool CGestCommand::QueueCommand(const std::uint8_t* frame, int length, std::uint
     idle_ = false;  // there is work: a waiting caller must not see the idle state of before
     Wake();
     return true;
+}
+
+bool CGestCommand::SendFirst(const std::uint8_t* frame, int length, std::uint8_t expectOk) {
+    if (!frame || length <= 0 || length > CFrameFifo::kMaxFrame || !IsRunning() || stopRequested_.load())
+        return false;
+    {
+        std::lock_guard<std::mutex> guard(firstMutex_);
+        std::memcpy(firstFrame_, frame, std::size_t(length));
+        firstLength_ = length;
+        firstTag_ = expectOk;
+        firstState_ = FirstState::Pending;
+        firstWaiting_ = true;
+    }
+    idle_ = false;
+    Wake();
+    return true;
+}
+
+CGestCommand::FirstState CGestCommand::FirstFrameState() const {
+    std::lock_guard<std::mutex> guard(firstMutex_);
+    return firstState_;
+}
+
+void CGestCommand::SetFirstState(FirstState state) {
+    {
+        std::lock_guard<std::mutex> guard(firstMutex_);
+        // A newer first frame queued meanwhile keeps its own state.
+        if (firstWaiting_.load())
+            return;
+        firstState_ = state;
+    }
+    WakeUiWaiter();
+}
+
+void CGestCommand::WakeUiWaiter() {
+    if (uiWaiters_.load() <= 0)
+        return;
+    QObject* target = handover_.target();
+    if (!target)
+        target = QCoreApplication::instance();
+    if (target)
+        QMetaObject::invokeMethod(target, [] {}, Qt::QueuedConnection);
 }
 
 bool CGestCommand::PushReceived(const std::uint8_t* frame, int length) {
@@ -178,8 +221,11 @@ void CGestCommand::ProcessLoop(CivTransport* transport) {
     std::uint8_t frame[CFrameFifo::kMaxFrame];
     auto setIdle = [this](bool idle) {
         if (idle_.exchange(idle) != idle && idle) {
-            std::lock_guard<std::mutex> guard(idleMutex_);
-            idleChanged_.notify_all();
+            {
+                std::lock_guard<std::mutex> guard(idleMutex_);
+                idleChanged_.notify_all();
+            }
+            WakeUiWaiter();
         }
     };
 
@@ -191,32 +237,29 @@ void CGestCommand::ProcessLoop(CivTransport* transport) {
         }
         bool progress = false;
 
-        // 1. The next frame to send.
-        if (commandQueue.GetCount() > 0 && !inFlight_.load()) {
+        // 1. The first frame, else the next frame to send.
+        if (firstWaiting_.load() && !inFlight_.load()) {
+            setIdle(false);
+            std::int32_t length = 0;
+            std::uint8_t tag = 0;
+            {
+                std::lock_guard<std::mutex> guard(firstMutex_);
+                length = firstLength_;
+                tag = firstTag_;
+                std::memcpy(frame, firstFrame_, std::size_t(length));
+                firstWaiting_ = false;
+            }
+            progress = true;
+            const bool answered = IsCivFrame(frame, length) && transport && Transmit(transport, frame, length, tag, true);
+            SetFirstState(answered ? FirstState::Answered : FirstState::Unanswered);
+        } else if (commandQueue.GetCount() > 0 && !inFlight_.load()) {
             setIdle(false);
             std::int32_t length = sizeof frame;
             std::uint8_t tag = 0;
             if (commandQueue.PopTagged(frame, length, tag)) {
                 progress = true;
-                if (length > 0 && IsCivFrame(frame, length) && transport) {
-                    inFlight_ = true;
-                    const int maxTransmissions = std::max(1, maxTransmissions_.load());
-                    for (int sent = 1;; ++sent) {
-                        transport->SendFrame(frame, length);
-                        ++transmissions_;
-                        if (SendAndWait(frame, length, tag) || stopRequested_.load() || !IsRunning())
-                            break;
-                        if (sent >= maxTransmissions) {
-                            ++dropped_;
-                            ++unreportedDrops_;
-                            ReportDrops(false);
-                            if (log_)
-                                log_->WriteCommandDropped(frame, length, sent);
-                            break;
-                        }
-                    }
-                    inFlight_ = false;
-                }
+                if (length > 0 && IsCivFrame(frame, length) && transport)
+                    Transmit(transport, frame, length, tag, false);
                 // Not a frame, or no transport: dropped.
             }
         }
@@ -246,13 +289,15 @@ void CGestCommand::ProcessLoop(CivTransport* transport) {
 
         // 4. The idle notice, once per idle period.
         const auto idlePeriod = std::chrono::milliseconds(std::max(0, idlePeriodMs_.load()));
-        if (commandQueue.GetCount() == 0 && !inFlight_.load() && Clock::now() - t0 > idlePeriod) {
+        if (commandQueue.GetCount() == 0 && !inFlight_.load() && !firstWaiting_.load() &&
+            Clock::now() - t0 > idlePeriod) {
             CallWindow(false);
             t0 = Clock::now();
         }
 
         // 5. Published idle state.
-        setIdle(commandQueue.GetCount() == 0 && !inFlight_.load() && answerQueue.GetCount() == 0);
+        setIdle(commandQueue.GetCount() == 0 && !inFlight_.load() && !firstWaiting_.load() &&
+                answerQueue.GetCount() == 0);
 
         // 6. Sleep until something happens or the idle notice is due.
         if (!progress) {
@@ -266,6 +311,45 @@ void CGestCommand::ProcessLoop(CivTransport* transport) {
     }
     ReportDrops(true);
     inFlight_ = false;
+    // A first frame that never went out is not answered now.
+    {
+        std::lock_guard<std::mutex> guard(firstMutex_);
+        firstWaiting_ = false;
+        if (firstState_ == FirstState::Pending)
+            firstState_ = FirstState::Unanswered;
+    }
+    WakeUiWaiter();
+}
+
+bool CGestCommand::Transmit(CivTransport* transport, const std::uint8_t* frame, int length, std::uint8_t tag,
+                            bool first) {
+    inFlight_ = true;
+    bool settled = false;
+    const int maxTransmissions = std::max(1, maxTransmissions_.load());
+    for (int sent = 1;; ++sent) {
+        transport->SendFrame(frame, length);
+        ++transmissions_;
+        const bool done = SendAndWait(frame, length, tag);
+        if (stopRequested_.load() || !IsRunning())
+            break;
+        if (done) {
+            settled = true;
+            break;
+        }
+        // The frame that must go first is not kept waiting behind retransmissions.
+        if (!first && FirstWaiting())
+            break;
+        if (sent >= maxTransmissions) {
+            ++dropped_;
+            ++unreportedDrops_;
+            ReportDrops(false);
+            if (log_)
+                log_->WriteCommandDropped(frame, length, sent);
+            break;
+        }
+    }
+    inFlight_ = false;
+    return settled;
 }
 
 void CGestCommand::ReportDrops(bool force) {

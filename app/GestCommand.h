@@ -72,6 +72,16 @@ public:
     // The oldest frame for the main window's parser; `length` holds the buffer's size on entry.
     bool PopAnswer(std::uint8_t* buffer, int& length);
     void ClearQueues();
+    // The frame that must reach the radio before anything else (the unkey at the end of the
+    // program): it is transmitted before every queued frame and before the next transmission of
+    // a frame still waiting for its answer, which is then given up. ClearQueues() leaves it
+    // alone. One such frame at a time; a newer one replaces one not yet sent. False when the
+    // frame is too long or no engine thread runs.
+    bool SendFirst(const std::uint8_t* frame, int length, std::uint8_t expectOk);
+    enum class FirstState { None, Pending, Answered, Unanswered };
+    // Where the frame of SendFirst() stands: waiting or on the line (Pending), settled by the
+    // radio's answer, or given up after its last transmission (also when the engine stopped).
+    FirstState FirstFrameState() const;
     bool IsIdle() const { return idle_.load(); }
     // Waits at most timeoutMs for the engine to be idle; true when it is.
     bool WaitIdle(int timeoutMs);
@@ -86,6 +96,20 @@ public:
     void SetIdlePeriod(int idlePeriodMs);
     // How many transmissions a frame gets before it is given up (at least 1).
     void SetMaxTransmissions(int count);
+    int MaxTransmissions() const { return maxTransmissions_.load(); }
+    // While a waiter on the window's thread holds this, every change to idle and every change of
+    // the first frame's state posts an empty call to that thread, so a wait that sleeps in the
+    // event loop wakes for it instead of looking every millisecond.
+    class UiWaitScope {
+    public:
+        explicit UiWaitScope(CGestCommand& engine) : engine_(engine) { ++engine_.uiWaiters_; }
+        ~UiWaitScope() { --engine_.uiWaiters_; }
+        UiWaitScope(const UiWaitScope&) = delete;
+        UiWaitScope& operator=(const UiWaitScope&) = delete;
+
+    private:
+        CGestCommand& engine_;
+    };
 
     int GetCommandCount() const { return commandQueue.GetCount(); }
     bool IsInFlight() const { return inFlight_.load(); }
@@ -119,6 +143,12 @@ private:
     // The standard-error line about dropped frames: at most one a second (`force`: now, when
     // any are left to report).
     void ReportDrops(bool force);
+    // Transmits a frame until it is settled, given up, or (not for the first frame) a first
+    // frame is waiting; true when the radio settled it.
+    bool Transmit(CivTransport* transport, const std::uint8_t* frame, int length, std::uint8_t tag, bool first);
+    bool FirstWaiting() const { return firstWaiting_.load(); }
+    void SetFirstState(FirstState state);
+    void WakeUiWaiter();
     void CallWindow(bool answers);
     void Wake();
 
@@ -144,6 +174,15 @@ private:
     // The thread that runs a window call right now (the engine waits for it to return).
     std::atomic<std::thread::id> windowCallThread_{};
     std::atomic<int> transmissions_{0};
+    std::atomic<int> uiWaiters_{0};
+
+    // The frame of SendFirst(), under firstMutex_.
+    mutable std::mutex firstMutex_;
+    std::uint8_t firstFrame_[CFrameFifo::kMaxFrame] = {};
+    int firstLength_ = 0;
+    std::uint8_t firstTag_ = 0;
+    FirstState firstState_ = FirstState::None;
+    std::atomic<bool> firstWaiting_{false};
 
     std::mutex wakeMutex_;
     std::condition_variable wake_;

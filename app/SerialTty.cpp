@@ -193,11 +193,15 @@ int TtyDevice::writeAll(const std::uint8_t* bytes, int length, int timeoutMs) {
     }
     // Wait until the bytes left the port (tcdrain without a time limit would block on a
     // stalled line).
+    // The thread sleeps for the time the bytes still queued take on the line (at least 200 us),
+    // instead of looking every 200 us for as long as a frame takes at a low baud rate.
+    const int bitsPerByte = 1 + line_.dataBits + (line_.parity == 'N' ? 0 : 1) + line_.stopBits;
+    const long byteUs = line_.baud > 0 ? std::max(1L, 1000000L * bitsPerByte / line_.baud) : 200;
     for (;;) {
         int pending = 0;
         if (::ioctl(fd_, TIOCOUTQ, &pending) != 0 || pending <= 0) break;
         if (Clock::now() >= deadline) return ETIMEDOUT;
-        ::usleep(200);
+        ::usleep(useconds_t(std::clamp(pending * byteUs, 200L, 100000L)));
     }
     return 0;
 }

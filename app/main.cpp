@@ -10,19 +10,27 @@
 //                              the link-failure dialog is printed to standard error ("link
 //                              failure:", its caption, its message and its buttons) and left
 //                              with that button
+//   VYX_TEST_STDIN=1           lines on standard input act on the running program:
+//                              "clipboard <text>" puts the text on the clipboard, "close" closes
+//                              the main window as its close box does
 #include "app/IC7000VYXApp.h"
 #include "app/NoPort.h"
 #include "mainwindow/IC7000VYXDlg.h"
 #include "platform/MessageBoxService.h"
+#include "platform/TerminationSignals.h"
 #include "platform/WinTypes.h"
 #include "shared/VersionInfo.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QClipboard>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <cstdio>
+#include <memory>
+#include <unistd.h>
 
 VYX_VERSION_RECORD(1, 25, 0, 0,
                    1, 25, 0, 0,
@@ -78,6 +86,37 @@ int main(int argc, char** argv) {
             target->click();
         });
         linkFailure.start();
+    // A logout, a service manager or Ctrl-C ends the program through the main window's shutdown,
+    // as Exit does, so the transmitter is released first. Before the main window exists nothing
+    // is keyed and the start-up's dialogs just end.
+    vyx::TerminationSignals endingSignals([](int) {
+        if (CIC7000VYXDlg* dlg = theApp.mainDialog)
+            dlg->ShutDown();
+        else
+            QCoreApplication::exit(0);
+    });
+
+    std::unique_ptr<QSocketNotifier> testInput;
+    QByteArray testLine;
+    if (qEnvironmentVariableIntValue("VYX_TEST_STDIN") == 1) {
+        testInput = std::make_unique<QSocketNotifier>(STDIN_FILENO, QSocketNotifier::Read);
+        QObject::connect(testInput.get(), &QSocketNotifier::activated, [&testInput, &testLine] {
+            char buffer[512];
+            const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+            if (n <= 0) {
+                testInput->setEnabled(false);
+                return;
+            }
+            testLine.append(buffer, int(n));
+            for (qsizetype end; (end = testLine.indexOf('\n')) >= 0;) {
+                const QString line = QString::fromUtf8(testLine.left(end)).trimmed();
+                testLine.remove(0, end + 1);
+                if (line.startsWith(QLatin1String("clipboard ")))
+                    QGuiApplication::clipboard()->setText(line.mid(10));
+                else if (line == QLatin1String("close") && theApp.mainDialog)
+                    theApp.mainDialog->close();
+            }
+        });
     }
 
     theApp.InitInstance();

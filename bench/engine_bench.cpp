@@ -1,9 +1,14 @@
 // vyx-bench-engine: mixed reads and sets through the command sender and the command engine to
 // the simulated transceiver with byte timing, echo on and no turnaround delay. Prints the time
-// taken against the wire time of the same bytes, and the CPU the process uses while the engine
-// is idle.
+// taken against the wire time of the same bytes (the median of --runs runs, with the best and
+// the worst), once with every command queued at once and once with each command awaited, and
+// the CPU the process uses while the engine is idle. The bench's own waits sleep until the
+// engine hands something over or goes idle; more commands than the send queue holds are fed as
+// it frees room.
 //
-//   vyx-bench-engine [--count N] [--idle-seconds S] [--baud B]...
+//   vyx-bench-engine [--count N] [--runs R] [--idle-seconds S] [--baud B]...
+//
+// Goals at 19200 baud: queued together within 1.05 x the wire time, each awaited within 1.10 x.
 #include "app/CivFrame.h"
 #include "app/GestCommand.h"
 #include "simulator/SimulatedRig.h"
@@ -13,7 +18,9 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -79,15 +86,26 @@ struct Figures {
     int answers = 0;
 };
 
-bool pumpUntil(const std::function<bool()>& done, int timeoutMs) {
+// Sleeps in the event loop until done() or the time-out: answers come as handed-over calls,
+// the engine's going idle as its wake-up call; `recheckMs` wakes the loop for what changes
+// without an event (room in the send queue).
+bool pumpUntil(CGestCommand& engine, const std::function<bool()>& done, int timeoutMs, int recheckMs = 0) {
+    const CGestCommand::UiWaitScope wakes(engine);
     QElapsedTimer t;
     t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs)
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);
+    for (;;) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (done())
+            return true;
+        const qint64 left = timeoutMs - t.elapsed();
+        if (left <= 0)
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        timer.start(int(recheckMs > 0 ? std::min<qint64>(left, recheckMs) : left));
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
-    return true;
 }
 
 // count commands at the given baud rate. oneAtATime: each SendCommand waits for the engine
@@ -115,10 +133,15 @@ Figures run(int baud, int count, bool oneAtATime) {
         std::fill(buffer.begin(), buffer.end(), 0);
         const QByteArray data = QByteArray::fromHex(c.data);
         std::memcpy(buffer.data(), data.constData(), std::size_t(data.size()));
-        sender.SendCommand(c.cmd, c.sub, buffer.data(), oneAtATime);
+        SendResult r = sender.SendCommand(c.cmd, c.sub, buffer.data(), oneAtATime);
+        while (r == SendResult::Refused) {
+            // The send queue is full: on as soon as the engine has taken frames from it.
+            pumpUntil(engine, [&] { return engine.GetCommandCount() < CFrameFifo::kCapacity - 10; }, 10000, 5);
+            r = sender.SendCommand(c.cmd, c.sub, buffer.data(), oneAtATime);
+        }
         reads += c.read ? 1 : 0;
     }
-    const bool done = pumpUntil([&] { return window.answers >= reads && engine.IsIdle(); }, 120000);
+    const bool done = pumpUntil(engine, [&] { return window.answers >= reads && engine.IsIdle(); }, 600000);
     Figures f;
     f.takenMs = t.nsecsElapsed() / 1e6;
     sim.waitUntilQuiet(1000);
@@ -152,35 +175,71 @@ void idleCpu(double seconds) {
                 window.idleNotices, used, 100.0 * used / (seconds * 1000.0));
 }
 
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+}  // namespace
+
+namespace {
+
+// A whole number within [low, high], the whole text; false otherwise.
+bool intArg(const char* text, long low, long high, int& out) {
+    char* end = nullptr;
+    const long v = std::strtol(text, &end, 10);
+    if (!end || *end || end == text || v < low || v > high) return false;
+    out = int(v);
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     int count = 200;
+    int runs = 5;
     double idleSeconds = 10;
     std::vector<int> bauds;
     for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--count") && i + 1 < argc)
-            count = std::max(1, std::atoi(argv[++i]));
-        else if (!std::strcmp(argv[i], "--idle-seconds") && i + 1 < argc)
-            idleSeconds = std::max(0.0, std::atof(argv[++i]));
-        else if (!std::strcmp(argv[i], "--baud") && i + 1 < argc)
-            bauds.push_back(std::max(300, std::atoi(argv[++i])));
+        int value = 0;
+        if (!std::strcmp(argv[i], "--count") && i + 1 < argc && intArg(argv[i + 1], 1, 1000000, count))
+            ++i;
+        else if (!std::strcmp(argv[i], "--runs") && i + 1 < argc && intArg(argv[i + 1], 1, 1000, runs))
+            ++i;
+        else if (!std::strcmp(argv[i], "--idle-seconds") && i + 1 < argc && intArg(argv[i + 1], 0, 3600, value))
+            idleSeconds = value, ++i;
+        else if (!std::strcmp(argv[i], "--baud") && i + 1 < argc && intArg(argv[i + 1], 300, 1000000, value))
+            bauds.push_back(value), ++i;
         else {
-            std::fprintf(stderr, "usage: %s [--count N] [--idle-seconds S] [--baud B]...\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--count N] [--runs R] [--idle-seconds S] [--baud B]...\n", argv[0]);
             return 2;
         }
     }
     if (bauds.empty())
         bauds = {19200, 115200};
 
-    std::printf("%d mixed reads and sets, echo on, no turnaround delay\n", count);
+    std::printf("%d mixed reads and sets, echo on, no turnaround delay; median of %d runs\n", count, runs);
     for (int baud : bauds) {
         for (bool oneAtATime : {false, true}) {
-            const Figures f = run(baud, count, oneAtATime);
-            std::printf("%6d baud, %-22s: %4d frames, %4d answers, taken %8.1f ms, wire %8.1f ms, ratio %.3f\n",
-                        baud, oneAtATime ? "each waited for" : "queued together", f.frames, f.answers, f.takenMs,
-                        f.wireMs, f.wireMs > 0 ? f.takenMs / f.wireMs : 0.0);
+            std::vector<double> ratios;
+            Figures last;
+            double takenMs = 0;
+            const double cpu0 = processCpuMs();
+            for (int r = 0; r < runs; ++r) {
+                last = run(baud, count, oneAtATime);
+                takenMs += last.takenMs;
+                if (last.wireMs > 0)
+                    ratios.push_back(last.takenMs / last.wireMs);
+            }
+            // The whole process (engine, simulated radio and the bench's own waits) while it ran.
+            const double cpuShare = takenMs > 0 ? 100.0 * (processCpuMs() - cpu0) / takenMs : 0.0;
+            std::sort(ratios.begin(), ratios.end());
+            std::printf("%6d baud, %-22s: %4d frames, %4d answers, wire %8.1f ms, ratio median %.3f (best %.3f, worst %.3f; "
+                        "goal %.2f); CPU %.1f %% of a core\n",
+                        baud, oneAtATime ? "each waited for" : "queued together", last.frames, last.answers, last.wireMs,
+                        median(ratios), ratios.empty() ? 0.0 : ratios.front(), ratios.empty() ? 0.0 : ratios.back(),
+                        oneAtATime ? 1.10 : 1.05, cpuShare);
         }
     }
     if (idleSeconds > 0)

@@ -1,5 +1,6 @@
-// vyx-bench-mainwindow [baud]: the main window's start-up against the simulated transceiver with
-// byte timing (default 19200 baud, echo on), in a temporary program folder.
+// vyx-bench-mainwindow [--baud B] [--runs R]: the main window's start-up against the simulated
+// transceiver with byte timing (default 19200 baud, echo on), in a temporary program folder,
+// R times (default 5) in process and through the dummy rig driver; the ratios are medians.
 //
 // Prints: the time from start to the end of the first full read (the start-up's Resync, which
 // holds fixed waits for the mode and frequency answers), the time of one full read on its own
@@ -18,7 +19,11 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
 #include <sys/resource.h>
 
 #include "platform/MessageBoxService.h"
@@ -79,12 +84,16 @@ bool runOnce(const CIC7000VYXDlg::LinkFactory& factory, vyxsim::SimulatedRig* si
     return true;
 }
 
-void print(const char* what, const Figures& f, std::int64_t wireBytes, int baud) {
+// The figures of the median run (by the full read's ratio), with the best and worst ratio.
+void print(const char* what, std::vector<Figures> runs, std::int64_t wireBytes, int baud) {
     const double wireMs = wireBytes * (10.0 / baud) * 1000.0;
+    if (runs.empty() || wireMs <= 0) return;
+    std::sort(runs.begin(), runs.end(), [](const Figures& a, const Figures& b) { return a.fullReadMs < b.fullReadMs; });
+    const Figures& f = runs[runs.size() / 2];
     std::printf("%s: start to end of the first full read %lld ms (mode, frequency and full read %lld ms); "
-                "full read %.1f ms, wire time %.1f ms, ratio %.3f (goal <= 1.2)\n",
+                "full read %.1f ms, wire time %.1f ms, ratio median %.3f (best %.3f, worst %.3f; goal <= 1.2)\n",
                 what, static_cast<long long>(f.toFirstFullRead), static_cast<long long>(f.firstFullRead), f.fullReadMs,
-                wireMs, wireMs > 0 ? f.fullReadMs / wireMs : 0.0);
+                wireMs, f.fullReadMs / wireMs, runs.front().fullReadMs / wireMs, runs.back().fullReadMs / wireMs);
 }
 
 }  // namespace
@@ -92,8 +101,23 @@ void print(const char* what, const Figures& f, std::int64_t wireBytes, int baud)
 int main(int argc, char** argv) {
     QStandardPaths::setTestModeEnabled(true);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    int baud = 19200;
+    int runs = 5;
+    for (int i = 1; i < argc; ++i) {
+        char* end = nullptr;
+        const long value = i + 1 < argc ? std::strtol(argv[i + 1], &end, 10) : 0;
+        const bool number = i + 1 < argc && end && *end == 0 && end != argv[i + 1];
+        if (!std::strcmp(argv[i], "--baud") && number && value >= 300 && value <= 1000000) {
+            baud = int(value);
+        } else if (!std::strcmp(argv[i], "--runs") && number && value >= 1 && value <= 100) {
+            runs = int(value);
+        } else {
+            std::fprintf(stderr, "usage: %s [--baud B] [--runs R]\n", argv[0]);
+            return 2;
+        }
+        ++i;
+    }
     QApplication app(argc, argv);
-    const int baud = argc > 1 ? std::atoi(argv[1]) : 19200;
 
     QTemporaryDir folder;
     vyx::setProgramFolder(folder.path());
@@ -101,20 +125,25 @@ int main(int argc, char** argv) {
     theApp.SetUpPaths();
 
     // In process: the simulated transceiver behind the window's link, counting the bytes.
-    Figures inProcess;
-    {
+    std::vector<Figures> inProcess;
+    std::int64_t wireBytes = 0;
+    int frames = 0;
+    for (int r = 0; r < runs; ++r) {
         vyxsim::SimulatedRig sim;
         sim.setEcho(true);
         sim.setBaudRate(baud);
-        if (!runOnce([&sim](CIC7000VYXDlg& d) { return std::make_unique<vyxtest::SimLink>(d, sim); }, &sim,
-                     inProcess)) {
+        Figures f;
+        if (!runOnce([&sim](CIC7000VYXDlg& d) { return std::make_unique<vyxtest::SimLink>(d, sim); }, &sim, f)) {
             std::fprintf(stderr, "start-up failed\n");
             return 1;
         }
+        inProcess.push_back(f);
+        wireBytes = f.wireBytes;
+        frames = f.frames;
     }
-    std::printf("baud %d, full read: %d frames, %lld bytes on the wire\n", baud, inProcess.frames,
-                static_cast<long long>(inProcess.wireBytes));
-    print("in process", inProcess, inProcess.wireBytes, baud);
+    std::printf("baud %d, full read: %d frames, %lld bytes on the wire; %d runs\n", baud, frames,
+                static_cast<long long>(wireBytes), runs);
+    print("in process", inProcess, wireBytes, baud);
 
     // The program's own link: the dummy rig driver from Drivers/, with the same byte timing.
     const QString built = QCoreApplication::applicationDirPath() + QStringLiteral("/..");
@@ -128,9 +157,16 @@ int main(int argc, char** argv) {
                       .toLatin1());
     ini.close();
     theApp.ini.SetPathName(ini.fileName());
-    Figures dummy;
-    if (QFile::exists(folder.path() + QStringLiteral("/Drivers/VyxDummy.dll")) && runOnce({}, nullptr, dummy))
-        print("dummy driver", dummy, inProcess.wireBytes, baud);
+    std::vector<Figures> dummy;
+    if (QFile::exists(folder.path() + QStringLiteral("/Drivers/VyxDummy.dll"))) {
+        for (int r = 0; r < runs; ++r) {
+            Figures f;
+            if (!runOnce({}, nullptr, f)) break;
+            dummy.push_back(f);
+        }
+    }
+    if (!dummy.empty())
+        print("dummy driver", dummy, wireBytes, baud);
     else
         std::printf("dummy driver: not available\n");
 

@@ -134,15 +134,28 @@ long peakKb() {
 
 }  // namespace
 
+namespace {
+
+// A whole number within [low, high], the whole text; false otherwise.
+bool intArg(const char* text, long low, long high, int& out) {
+    char* end = nullptr;
+    const long v = std::strtol(text, &end, 10);
+    if (!end || *end || end == text || v < low || v > high) return false;
+    out = int(v);
+    return true;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     int baud = 19200;
     int runs = 3;
     for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--baud") && i + 1 < argc)
-            baud = std::max(300, std::atoi(argv[++i]));
-        else if (!std::strcmp(argv[i], "--runs") && i + 1 < argc)
-            runs = std::max(1, std::atoi(argv[++i]));
+        if (!std::strcmp(argv[i], "--baud") && i + 1 < argc && intArg(argv[i + 1], 300, 1000000, baud))
+            ++i;
+        else if (!std::strcmp(argv[i], "--runs") && i + 1 < argc && intArg(argv[i + 1], 1, 1000, runs))
+            ++i;
         else {
             std::fprintf(stderr, "usage: %s [--baud B] [--runs N]\n", argv[0]);
             return 2;

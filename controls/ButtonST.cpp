@@ -19,6 +19,8 @@ void CButtonST::SetDefaultColors(bool repaint) {
 
 void CButtonST::SetColor(int index, const QColor& colour, bool repaint) {
     if (index < 0 || index >= BTNST_MAX_COLORS) return;
+    // The same colour again (a poll answer that confirms a button's state) draws nothing.
+    if (colors_[index] == colour) return;
     colors_[index] = colour;
     if (repaint) update();
 }

@@ -146,7 +146,20 @@ void CMyFontDialog::PumpMessages() {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
-QWidget* CMyFontDialog::GetDlgItem(int id) const { return vyx::findControl(this, id); }
+QWidget* CMyFontDialog::GetDlgItem(int id) const {
+    // The poller and the frame parser reach the same few dozen controls many times a second: a
+    // search of the children by name each time cost more than what was done with the control.
+    if (const auto it = controlCache_.constFind(id); it != controlCache_.constEnd()) {
+        QWidget* w = it->data();
+        if (w && w->parent() == this) return w;
+    }
+    QWidget* w = vyx::findControl(this, id);
+    if (w)
+        controlCache_.insert(id, w);
+    else
+        controlCache_.remove(id);
+    return w;
+}
 
 QString CMyFontDialog::GetDlgItemText(int id) const {
     QWidget* w = GetDlgItem(id);

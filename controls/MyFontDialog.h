@@ -17,6 +17,7 @@
 // file at the dialog's help context (its template id unless HelpContextId says otherwise).
 #include <QDialog>
 #include <QHash>
+#include <QPointer>
 #include <QString>
 #include <functional>
 
@@ -52,6 +53,8 @@ public:
     // Handles every event waiting for this thread, then returns: the pump of long operations.
     void PumpMessages();
 
+    // Each id is looked up in the widget tree once; later calls take the remembered control as
+    // long as it is still this dialog's child (controls are not renamed).
     QWidget* GetDlgItem(int id) const;
     template <class T>
     T* DlgItem(int id) const { return qobject_cast<T*>(GetDlgItem(id)); }
@@ -106,4 +109,5 @@ private:
     int fontSize_ = 0;
     int templateId_ = 0;
     QHash<int, std::function<void()>> handlers_;
+    mutable QHash<int, QPointer<QWidget>> controlCache_;
 };

@@ -67,7 +67,13 @@ void CNumEdit::reformat() {
 void CNumEdit::SetValue(double value) {
     bool negative = false;
     const QString digits = vyx::NumFormat::valueDigits(value, fmt_.decimals, &negative);
-    signChar_ = negative ? QLatin1Char('-') : QLatin1Char('+');
+    const QChar sign = negative ? QLatin1Char('-') : QLatin1Char('+');
+    // The value the field already shows (each poll answer brings it again) changes nothing and
+    // draws nothing.
+    if (sign == signChar_ && !hasSelectedText() && cursorPosition() == int(digits.size()) &&
+        text() == fmt_.format(fmt_.strip(digits), sign))
+        return;
+    signChar_ = sign;
     QLineEdit::setText(digits);
     reformat();
     setCursorPosition(int(digits.size()));

@@ -52,7 +52,9 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <limits>
 
 using namespace vyx;
 
@@ -126,6 +128,9 @@ CIC7000VYXDlg::CIC7000VYXDlg(QWidget* parent)
       poller_(state, *this, *this) {
     registerMainWindowControls();
     parser_.setPoller(&poller_);
+    indicatorClock_.start();
+    indicatorTimer_.setSingleShot(true);
+    connect(&indicatorTimer_, &QTimer::timeout, this, [this] { applyLinkIndicators(); });
     g_pumpWaitAbort = 0;
     state.startingUp = 1;
     state.currentVfo = kVfoUnknown;
@@ -500,24 +505,24 @@ bool CIC7000VYXDlg::engineIdle() const {
 }
 
 bool CIC7000VYXDlg::waitFor(int ms, const std::function<bool()>& done) {
-    QElapsedTimer t;
-    t.start();
-    // An event (an answer handed over by the engine or by a driver) ends the blocking step at
-    // once; what other threads change without an event is looked at again every millisecond.
-    QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
-    tick.setInterval(1);
-    tick.start();
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(std::max(0, ms));
+    // The thread sleeps in the event loop: answers arrive as handed-over calls, the engine posts
+    // an empty call when it goes idle or settles the first frame, and a timer ends the last
+    // sleep at the deadline.
+    const CGestCommand::UiWaitScope engineWakes(commandThread);
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    deadline.setTimerType(Qt::PreciseTimer);
     for (;;) {
         if (state.closing) return false;
         if (done && done()) return true;
-        const qint64 left = ms - t.elapsed();
-        if (left <= 0) return true;
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, int(std::min<qint64>(left, 5)));
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
         if (state.closing) return false;
         if (done && done()) return true;
-        if (ms - t.elapsed() <= 0) return true;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count();
+        if (left <= 0) return true;
+        deadline.start(int(std::min<std::int64_t>(left, std::numeric_limits<int>::max())));
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
 }
@@ -786,28 +791,46 @@ void CIC7000VYXDlg::closeEvent(QCloseEvent* event) {
 }
 
 void CIC7000VYXDlg::OnExit() {
-    if (!exitEnabled_) return;
+    if (!exitEnabled_ || shutdownBegun_) return;
     if (QWidget* exit = GetDlgItem(1094); exit && !exit->isEnabled()) return;
     ShutDown();
 }
 
-void CIC7000VYXDlg::UnkeyTransmitter() {
-    // A keyed transmitter is released first, while the link is still there, and the radio's
-    // answer is awaited: the program must never end with the radio left transmitting.
-    if (!(state.rigTransmitting || PttPressed()) || !HasLink() || state.offline) return;
-    if (!commandThread.IsRunning()) return;
+int CIC7000VYXDlg::UnkeyWaitMs() const {
+    // Every transmission the engine gives a frame and one more reply wait (the frame on the line
+    // when the unkey was asked for finishes first), with room for a busy machine, within bounds
+    // that let the program end soon. The engine settles or gives up the frame by itself within
+    // its transmissions; this bound only keeps a stuck engine from holding the program.
+    return std::clamp((commandThread.MaxTransmissions() + 1) * state.replyWaitMs + 500, 500, 1500);
+}
+
+bool CIC7000VYXDlg::UnkeyTransmitter() {
+    // The transmitter is released while the link is still there, whatever the program believes
+    // the radio is doing: 1C 00 00 goes ahead of everything queued, a frame being retransmitted
+    // gives way to it, and no clearing of the queues drops it. Its answer is awaited, bounded,
+    // so a silent radio cannot hold the program.
+    if (!HasLink() || state.offline || !commandThread.IsRunning()) return false;
     paramBuffer.fill(0);
     paramBuffer[0] = 0x00;
     trace(QStringLiteral("unkey"));
-    SendCommand(0x1C, 0x00, paramBuffer.data(), true);
-    state.rigTransmitting = 0;
+    if (sender_.SendFirst(0x1C, 0x00, paramBuffer.data()) != SendResult::Queued) return false;
+    waitFor(UnkeyWaitMs(), [this] { return commandThread.FirstFrameState() != CGestCommand::FirstState::Pending; });
+    const bool answered = commandThread.FirstFrameState() == CGestCommand::FirstState::Answered;
+    trace(answered ? QStringLiteral("unkey answered") : QStringLiteral("unkey unanswered"));
+    if (state.rigTransmitting) {
+        state.rigTransmitting = 0;
+        ddeSetRadioState(false);
+    }
+    return answered;
 }
 
 void CIC7000VYXDlg::ShutDown(int) {
-    if (state.shuttingDown) return;
+    // Exit, the close box, a signal or a remote request during the shutdown change nothing.
+    if (state.shuttingDown || shutdownBegun_) return;
+    shutdownBegun_ = true;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    // Unkey before anything is stopped; the closing flag would end the wait for the answer.
     EnablePolling(false);
+    // First of all the transmitter; the closing flag would end the wait for the answer.
     UnkeyTransmitter();
     state.closing = 1;
     if (commandThread.IsRunning()) {
@@ -956,7 +979,8 @@ bool CIC7000VYXDlg::OnCommand(int id, int code) {
 void CIC7000VYXDlg::setText(RigWindow w, int id, const QString& text) {
     if (w != RigWindow::Main) return;
     if (auto* n = DlgItem<CNumEdit>(id)) {
-        n->setText(text);
+        // A line edit draws again for the text it already holds.
+        if (n->text() != text) n->setText(text);
         return;
     }
     SetDlgItemText(id, text);
@@ -1002,11 +1026,31 @@ void CIC7000VYXDlg::showMeter(int meter, int value) {
 }
 
 void CIC7000VYXDlg::showLinkIndicators(int phase) {
+    // The lights flip with every frame; a screen shows one state per refresh, so the flips that
+    // come within one refresh are drawn once, with the latest state.
+    indicatorPhase_ = phase;
+    if (indicatorTimer_.isActive()) return;
+    const qint64 now = indicatorClock_.elapsed();
+    const int frameMs = screenFrameMs();
+    if (indicatorShownAt_ < 0 || now - indicatorShownAt_ >= frameMs)
+        applyLinkIndicators();
+    else
+        indicatorTimer_.start(int(frameMs - (now - indicatorShownAt_)));
+}
+
+void CIC7000VYXDlg::applyLinkIndicators() {
+    indicatorShownAt_ = indicatorClock_.elapsed();
     auto* rx = qobject_cast<QLabel*>(GetDlgItem(1106));
     auto* tx = qobject_cast<QLabel*>(GetDlgItem(1107));
     if (!rx || !tx) return;
-    rx->setEnabled(phase != 1);
-    tx->setEnabled(phase != 0);
+    rx->setEnabled(indicatorPhase_ != 1);
+    tx->setEnabled(indicatorPhase_ != 0);
+}
+
+int CIC7000VYXDlg::screenFrameMs() const {
+    const QScreen* s = screen();
+    const qreal hz = s ? s->refreshRate() : 60.0;
+    return hz >= 10.0 ? std::max(1, int(1000.0 / hz)) : 16;
 }
 
 void CIC7000VYXDlg::setBusy(bool busy) {

@@ -21,6 +21,8 @@
 
 #include <QDateTime>
 #include <QPointer>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QString>
 #include <QStringList>
 
@@ -307,7 +309,10 @@ private:
     void placeMainWindow();
     void StartTimer();
     void KillTimer();
-    void UnkeyTransmitter();
+    // The first step of every way out (and of the re-setup): 1C 00 00 before anything queued,
+    // its answer awaited at most UnkeyWaitMs(); true when the radio answered.
+    bool UnkeyTransmitter();
+    int UnkeyWaitMs() const;
     // Deletes the recordings of ScanLog/ that no log lists (kept: see the .cpp).
     void PrepareScanLogFolder();
     // The link measurement of the start-up and of Sync: false when the user chose Exit.
@@ -351,7 +356,15 @@ private:
     CProgressDlg* progress_ = nullptr;
     QMenu* systemMenu_ = nullptr;
     int qtTimer_ = 0;
+    // The link indicators as last asked for, and when they were last drawn.
+    void applyLinkIndicators();
+    int screenFrameMs() const;
+    int indicatorPhase_ = 2;
+    QTimer indicatorTimer_;
+    QElapsedTimer indicatorClock_;
+    qint64 indicatorShownAt_ = -1;
     bool exitEnabled_ = true;
+    bool shutdownBegun_ = false;
     bool ended_ = false;
     static LinkFactory linkFactory_;
 };

@@ -1,6 +1,7 @@
 #include "simulator/SimulatedRig.h"
 
 #include <algorithm>
+#include <pthread.h>
 
 namespace vyxsim {
 
@@ -123,7 +124,11 @@ SimulatedRig::SimulatedRig(RigModel model, int address)
     state_.levels[0x0A] = 255;
     state_.meters[0x01] = 0;
     state_.meters[0x02] = 120;
-    thread_ = std::thread([this] { deliveryLoop(); });
+    thread_ = std::thread([this] {
+        // Named, so a benchmark watching the program tells the stand-in's time from the program's.
+        pthread_setname_np(pthread_self(), "vyx-simradio");
+        deliveryLoop();
+    });
 }
 
 SimulatedRig::~SimulatedRig() {
@@ -456,6 +461,15 @@ int SimulatedRig::memoryCount() const {
 
 // ---------------------------------------------------------------- records
 
+void SimulatedRig::setKeepFrames(bool on) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    keepFrames_ = on;
+    if (!on) {
+        received_.clear();
+        forRig_.clear();
+    }
+}
+
 QList<QByteArray> SimulatedRig::receivedFrames() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return received_;
@@ -500,13 +514,13 @@ QByteArray SimulatedRig::frameToController(const QByteArray& body) const {
 
 void SimulatedRig::handleFrameLocked(const QByteArray& frame, Clock::time_point end) {
     ++counters_.framesReceived;
-    received_.append(frame);
+    if (keepFrames_) received_.append(frame);
     if (frame.size() < 6 || u8(frame, 2) != address_ || u8(frame, 3) == address_) {
         ++counters_.framesIgnored;
         return;
     }
     ++counters_.framesForRig;
-    forRig_.append(frame);
+    if (keepFrames_) forRig_.append(frame);
 
     Fault fault = Fault::None;
     if (fault_ != Fault::None && faultCount_ != 0 && (!faultFilter_ || faultFilter_(frame))) {

@@ -175,6 +175,9 @@ public:
     QList<QByteArray> receivedFrames() const;   // every complete frame from the controller, in order
     QList<QByteArray> framesForRig() const;     // the ones addressed to this radio, echo excluded
     void clearReceived();
+    // Whether the two lists above are kept (default on). A radio that runs for hours (the dummy
+    // driver, the pty tool) turns them off; the counters go on counting.
+    void setKeepFrames(bool on);
     bool waitForFrames(int count, int timeoutMs);  // until framesForRig() holds at least count
     Counters counters() const;
     void resetCounters();
@@ -209,6 +212,7 @@ private:
     QByteArray pullBuffer_;
     QList<QByteArray> received_;
     QList<QByteArray> forRig_;
+    bool keepFrames_ = true;
     Counters counters_;
     bool echo_ = true;
     int byteTimeUs_ = 0;

@@ -5,7 +5,9 @@
 //
 // Settings, read at DrvInit from IC7000VYX.ini in the folder above Drivers/: [Setup] RTX (1 is
 // the IC-7100) and Indirizzo (the radio's address, decimal); [VyxDummy] Echo (default 1), Baud
-// (byte timing, 0 none) and TurnaroundMs.
+// (byte timing, 0 none), TurnaroundMs and Stats: a file that, when named, holds one line
+// "frames <N> smeter <M>" (the frames the radio received and the S-meter reads among them),
+// rewritten at most twice a second, for benchmarks that watch the program from outside.
 #include "platform/RigDriverApi.h"
 #include "shared/VersionInfo.h"
 #include "simulator/SimulatedRig.h"
@@ -14,10 +16,12 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <dlfcn.h>
+#include <pthread.h>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -95,6 +99,11 @@ public:
         rig_->setBaudRate(ini.intValue(QStringLiteral("VyxDummy"), QStringLiteral("Baud"), 0));
         rig_->setTurnaroundMs(ini.intValue(QStringLiteral("VyxDummy"), QStringLiteral("TurnaroundMs"), 0));
         rig_->setFrameSink(this);
+        // The driver runs as long as the program: it counts frames instead of keeping them.
+        rig_->setKeepFrames(false);
+        statsPath_ = ini.value(QStringLiteral("VyxDummy"), QStringLiteral("Stats"), QString());
+        statsFrames_ = statsSMeter_ = 0;
+        statsWritten_ = {};
         host_ = host;
         dataMessage_ = dataMessage;
         {
@@ -103,7 +112,10 @@ public:
             queue_.clear();
         }
         running_ = true;
-        thread_ = std::thread([this] { deliveryLoop(); });
+        thread_ = std::thread([this] {
+            pthread_setname_np(pthread_self(), "vyx-simdriver");
+            deliveryLoop();
+        });
         return 3;
     }
 
@@ -134,6 +146,7 @@ public:
     bool send(const std::uint8_t* bytes, int length) {
         if (!running_ || !rig_ || !bytes || length <= 0) return false;
         rig_->feed(bytes, length);
+        if (!statsPath_.isEmpty()) countForStats(bytes, length);
         return true;
     }
 
@@ -142,7 +155,7 @@ public:
     }
 
     bool transmitting() const { return rig_ && rig_->state().transmitting; }
-    int framesForRig() const { return rig_ ? int(rig_->framesForRig().size()) : 0; }
+    int framesForRig() const { return rig_ ? rig_->counters().framesForRig : 0; }
     bool running() const { return running_; }
 
     std::intptr_t slotAddress(int slot) {
@@ -155,6 +168,17 @@ public:
     }
 
 private:
+    void countForStats(const std::uint8_t* bytes, int length) {
+        ++statsFrames_;
+        if (length >= 7 && bytes[4] == 0x15 && bytes[5] == 0x02) ++statsSMeter_;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - statsWritten_ < std::chrono::milliseconds(500)) return;
+        statsWritten_ = now;
+        QFile f(statsPath_);
+        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            f.write(QStringLiteral("frames %1 smeter %2\n").arg(statsFrames_).arg(statsSMeter_).toLatin1());
+    }
+
     void deliveryLoop() {
         int slot = 0;
         for (;;) {
@@ -174,6 +198,10 @@ private:
     }
 
     std::unique_ptr<vyxsim::SimulatedRig> rig_;
+    QString statsPath_;
+    long long statsFrames_ = 0;
+    long long statsSMeter_ = 0;
+    std::chrono::steady_clock::time_point statsWritten_{};
     RigHostHandle host_ = nullptr;
     unsigned dataMessage_ = 0;
     std::thread thread_;

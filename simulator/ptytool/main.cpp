@@ -130,6 +130,7 @@ int main(int argc, char** argv) {
     rig.setEcho(echo);
     rig.setBaudRate(baud);
     rig.setTurnaroundMs(turnaround);
+    rig.setKeepFrames(false);  // runs for hours; nobody reads the record
     rig.setOutputHandler([master](const std::uint8_t* data, int length) { writeAll(master, data, length); });
 
     std::printf("%s\n", name);

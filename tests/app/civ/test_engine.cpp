@@ -459,6 +459,56 @@ TEST_P(EngineTest, StopNeverDeadlocksWhileTheWindowWaits) {
     EXPECT_FALSE(engine.HasThread());
 }
 
+// The unkey at the end of the program: it goes before every queued frame and before the next
+// transmission of a frame the radio does not answer, no clearing of the queues drops it, and
+// its state tells whether the radio answered it.
+TEST_P(EngineTest, FirstFrameOvertakesTheQueueAndARetransmission) {
+    engine.SetMaxTransmissions(3);
+    // 15 02 is never answered: the engine is retransmitting it when the unkey comes.
+    sim.setFault(Fault::Silence, -1, [](const QByteArray& f) { return f.size() == 7 && f[4] == 0x15 && f[5] == 0x02; });
+    start();
+    std::vector<std::uint8_t> buf = param("FF");
+    sender.SendCommand(0x15, 0x02, buf.data(), false);
+    for (int i = 0; i < 5; ++i) sender.SendCommand(0x14, 0x01, buf.data(), false);
+    ASSERT_TRUE(pumpUntil([this] { return sim.framesForRig().size() >= 1; }));
+    std::vector<std::uint8_t> off = param("00");
+    EXPECT_EQ(sender.SendFirst(0x1C, 0x00, off.data()), SendResult::Queued);
+    EXPECT_EQ(engine.FirstFrameState(), CGestCommand::FirstState::Pending);
+    engine.ClearQueues();  // what the shutdown does next must not drop it
+    ASSERT_TRUE(pumpUntil([this] { return engine.FirstFrameState() != CGestCommand::FirstState::Pending; }));
+    EXPECT_EQ(engine.FirstFrameState(), CGestCommand::FirstState::Answered);
+    // The 15 02 on the line finished its wait, then the unkey went; 15 02 was given up and the
+    // queued reads were cleared.
+    const QStringList sent = wire();
+    ASSERT_GE(sent.size(), 2);
+    EXPECT_EQ(sent.last(), "1C 00 00 FD");
+    EXPECT_EQ(sent.mid(0, sent.size() - 1), QStringList(sent.size() - 1, "15 02 FD")) << sent.join(" / ").toStdString();
+    EXPECT_FALSE(sim.state().transmitting);
+    EXPECT_EQ(engine.DroppedCount(), 0);
+}
+
+TEST_P(EngineTest, FirstFrameUnansweredIsSentAsOftenAsAnyFrameThenReported) {
+    engine.SetMaxTransmissions(3);
+    sim.setFault(Fault::Silence, -1);
+    start();
+    std::vector<std::uint8_t> off = param("00");
+    ASSERT_EQ(sender.SendFirst(0x1C, 0x00, off.data()), SendResult::Queued);
+    ASSERT_TRUE(pumpUntil([this] { return engine.FirstFrameState() != CGestCommand::FirstState::Pending; }));
+    EXPECT_EQ(engine.FirstFrameState(), CGestCommand::FirstState::Unanswered);
+    EXPECT_EQ(wire(), QStringList({"1C 00 00 FD", "1C 00 00 FD", "1C 00 00 FD"}));
+    EXPECT_TRUE(pumpUntil([this] { return engine.IsIdle(); }));
+
+    // Without a running engine nothing is taken, and a stop ends a first frame still waiting.
+    engine.Stop(true);
+    EXPECT_EQ(sender.SendFirst(0x1C, 0x00, off.data()), SendResult::Refused);
+    sim.clearFault();
+    sim.setFault(Fault::Silence, -1);
+    start();
+    ASSERT_EQ(sender.SendFirst(0x1C, 0x00, off.data()), SendResult::Queued);
+    engine.Stop(true);
+    EXPECT_EQ(engine.FirstFrameState(), CGestCommand::FirstState::Unanswered);
+}
+
 TEST_P(EngineTest, NoBusyLoopWhileIdle) {
     engine.SetIdlePeriod(5000);
     start();

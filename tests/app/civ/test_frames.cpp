@@ -6,7 +6,9 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <vector>
 
@@ -296,9 +298,19 @@ TEST_F(SenderTest, WaitTimesOutOnABusyEngineAndLogs) {
     // The engine is not running: it stays busy with the queued frame.
     EXPECT_EQ(sender.SendCommand(0x03, 0x00, data.data(), true), SendResult::TimedOut);
     EXPECT_EQ(host.pumps, 1);  // exactly one pass
-    sender.SetReplyWaitMs(30);
+    // The wait sleeps until an event comes (here one timer, as an answer handed over would be)
+    // and handles it at once; it does not wake every millisecond to look.
+    sender.SetReplyWaitMs(60);
+    host.pumps = 0;
+    QElapsedTimer waited;
+    qint64 handledAt = -1;
+    QTimer::singleShot(20, [&] { handledAt = waited.elapsed(); });
+    waited.start();
     EXPECT_EQ(sender.SendCommand(0x03, 0x00, data.data(), true), SendResult::TimedOut);
-    EXPECT_GT(host.pumps, 5);
+    EXPECT_GE(waited.elapsed(), 60);
+    EXPECT_GE(handledAt, 20);
+    EXPECT_LT(handledAt, 50) << "the event waited for the end of the wait";
+    EXPECT_LE(host.pumps, 5) << "the wait looked again and again instead of sleeping";
     log.Close();
     QFile f(dir.filePath("log.txt"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));

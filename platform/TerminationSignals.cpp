@@ -1,0 +1,85 @@
+#include "platform/TerminationSignals.h"
+
+#include <QSocketNotifier>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace vyx {
+
+namespace {
+
+constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
+constexpr int kSignalCount = int(sizeof kSignals / sizeof kSignals[0]);
+
+// The write end, read by the handler: async-signal-safe access only.
+std::atomic<int> g_writeEnd{-1};
+int g_readEnd = -1;
+struct sigaction g_previous[kSignalCount];
+std::atomic<bool> g_active{false};
+
+extern "C" void onTerminationSignal(int signal) {
+    const int saved = errno;
+    const int fd = g_writeEnd.load();
+    if (fd >= 0) {
+        const unsigned char number = static_cast<unsigned char>(signal);
+        // A full socket (a flood of signals) loses the extra ones; the first is already there.
+        [[maybe_unused]] const ssize_t n = ::write(fd, &number, 1);
+    }
+    errno = saved;
+}
+
+}  // namespace
+
+TerminationSignals::TerminationSignals(std::function<void(int)> onSignal, QObject* parent)
+    : QObject(parent), onSignal_(std::move(onSignal)) {
+    if (g_active.exchange(true)) return;  // one object at a time
+    int fds[2] = {-1, -1};
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, fds) != 0) {
+        g_active = false;
+        return;
+    }
+    g_readEnd = fds[0];
+    g_writeEnd = fds[1];
+    notifier_ = new QSocketNotifier(g_readEnd, QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, [this] { readSignals(); });
+
+    struct sigaction action {};
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    installed_ = true;
+    for (int i = 0; i < kSignalCount; ++i)
+        if (::sigaction(kSignals[i], &action, &g_previous[i]) != 0) installed_ = false;
+}
+
+TerminationSignals::~TerminationSignals() {
+    if (!notifier_) return;
+    for (int i = 0; i < kSignalCount; ++i) ::sigaction(kSignals[i], &g_previous[i], nullptr);
+    delete notifier_;
+    notifier_ = nullptr;
+    const int writeEnd = g_writeEnd.exchange(-1);
+    ::close(writeEnd);
+    ::close(g_readEnd);
+    g_readEnd = -1;
+    g_active = false;
+}
+
+void TerminationSignals::readSignals() {
+    // Everything that is there is taken first: the callback may run a shutdown that handles
+    // events, and a signal arriving meanwhile comes through a nested notification.
+    unsigned char numbers[64];
+    int count = 0;
+    while (count < int(sizeof numbers)) {
+        const ssize_t n = ::read(g_readEnd, numbers + count, sizeof numbers - std::size_t(count));
+        if (n <= 0) break;
+        count += int(n);
+    }
+    for (int i = 0; i < count; ++i)
+        if (onSignal_) onSignal_(numbers[i]);
+}
+
+}  // namespace vyx

@@ -1,0 +1,38 @@
+#pragma once
+// The signals that ask the program to end (SIGTERM from a logout or a service manager, SIGINT
+// from Ctrl-C in a terminal, SIGHUP when the terminal goes away) reach the Qt event loop here.
+// The handler does nothing but write the signal's number into one end of a socket pair; a
+// QSocketNotifier on the other end reads it on the thread that created this object and calls
+// `onSignal` there, so the program ends through its ordinary shutdown. Every signal that
+// arrives is reported, also while an earlier one is being handled; what a second one means is
+// the caller's business.
+//
+// One object at a time; the destructor restores the dispositions that were there before.
+#include <QObject>
+
+#include <functional>
+
+class QSocketNotifier;
+
+namespace vyx {
+
+class TerminationSignals : public QObject {
+public:
+    explicit TerminationSignals(std::function<void(int signal)> onSignal, QObject* parent = nullptr);
+    ~TerminationSignals() override;
+    TerminationSignals(const TerminationSignals&) = delete;
+    TerminationSignals& operator=(const TerminationSignals&) = delete;
+
+    // False when the socket pair or a handler could not be set up (the signals then keep their
+    // previous dispositions).
+    bool installed() const { return installed_; }
+
+private:
+    void readSignals();
+
+    std::function<void(int)> onSignal_;
+    QSocketNotifier* notifier_ = nullptr;
+    bool installed_ = false;
+};
+
+}  // namespace vyx

@@ -1,0 +1,25 @@
+# The built program ended in every way (close box, SIGTERM, SIGINT, SIGHUP) while keyed, against
+# the simulated transceiver on a pseudo-terminal, with a session bus of its own.
+if(TARGET vyx_simulator)
+  vyx_add_test(test_shutdown_e2e
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/shutdown/test_shutdown_e2e.cpp ${CMAKE_CURRENT_LIST_DIR}/shutdown/PtyRadio.h
+    LIBS vyx_simulator Qt6::DBus util
+    TIMEOUT 300
+    OWN_SESSION_BUS)
+  target_include_directories(test_shutdown_e2e PRIVATE ${PROJECT_SOURCE_DIR})
+  add_dependencies(test_shutdown_e2e IC7000VYX vyx_language_files)
+endif()
+# The built program under a flood of answers on the pty.
+if(TARGET vyx_simulator)
+  vyx_add_test(test_flood_e2e
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/shutdown/test_flood_e2e.cpp ${CMAKE_CURRENT_LIST_DIR}/shutdown/PtyRadio.h
+    LIBS vyx_simulator Qt6::DBus util
+    TIMEOUT 180
+    OWN_SESSION_BUS)
+  target_include_directories(test_flood_e2e PRIVATE ${PROJECT_SOURCE_DIR})
+  add_dependencies(test_flood_e2e IC7000VYX vyx_language_files)
+endif()
+# Both measure time and CPU of a whole program: they run alone, not beside other tests.
+if(TARGET test_shutdown_e2e)
+  set_tests_properties(test_shutdown_e2e test_flood_e2e PROPERTIES RUN_SERIAL TRUE)
+endif()

@@ -1,0 +1,113 @@
+#pragma once
+// The simulated transceiver on the master side of a pseudo-terminal, for tests that start the
+// built program with the slave as its COM port. Every frame the radio receives is kept.
+#include "simulator/SimulatedRig.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <functional>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+
+namespace e2e {
+
+class PtyRadio {
+public:
+    PtyRadio() {
+        char name[256] = {};
+        if (::openpty(&master_, &slave_, name, nullptr, nullptr) != 0) return;
+        termios t{};
+        ::tcgetattr(slave_, &t);
+        ::cfmakeraw(&t);
+        ::tcsetattr(slave_, TCSANOW, &t);
+        ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+        path = QString::fromLocal8Bit(name);
+        sim.setEcho(true);
+        sim.setBaudRate(19200);
+        const int fd = master_;
+        sim.setOutputHandler([fd](const std::uint8_t* data, int length) {
+            int done = 0;
+            while (done < length) {
+                const ssize_t n = ::write(fd, data + done, std::size_t(length - done));
+                if (n > 0) {
+                    done += int(n);
+                } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+                    pollfd p{fd, POLLOUT, 0};
+                    ::poll(&p, 1, 50);
+                } else {
+                    return;
+                }
+            }
+        });
+        reader_ = std::thread([this] {
+            while (!stop_) {
+                pollfd p{master_, POLLIN, 0};
+                if (::poll(&p, 1, 50) <= 0) continue;
+                std::uint8_t buffer[512];
+                const ssize_t n = ::read(master_, buffer, sizeof buffer);
+                if (n > 0) sim.feed(buffer, int(n));
+            }
+        });
+    }
+    ~PtyRadio() {
+        stop_ = true;
+        if (reader_.joinable()) reader_.join();
+        sim.setOutputHandler({});
+        if (master_ >= 0) ::close(master_);
+        if (slave_ >= 0) ::close(slave_);
+    }
+
+    // The frames addressed to the radio with this command and sub-command, in order.
+    QList<QByteArray> frames(std::uint8_t cmd, std::uint8_t sub) const {
+        QList<QByteArray> out;
+        for (const QByteArray& f : sim.framesForRig())
+            if (f.size() >= 7 && std::uint8_t(f[4]) == cmd && std::uint8_t(f[5]) == sub) out.append(f);
+        return out;
+    }
+
+    int master() const { return master_; }
+
+    vyxsim::SimulatedRig sim;
+    QString path;
+
+private:
+    int master_ = -1;
+    int slave_ = -1;
+    std::atomic<bool> stop_{false};
+    std::thread reader_;
+};
+
+inline bool waitUntil(const std::function<bool()>& done, int timeoutMs) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > timeoutMs) return false;
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+// Writes raw bytes from the radio's side (frames the simulator would not send by itself).
+inline void writeAll(int fd, const QByteArray& bytes) {
+    int done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, std::size_t(bytes.size() - done));
+        if (n > 0) {
+            done += int(n);
+        } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+            pollfd p{fd, POLLOUT, 0};
+            ::poll(&p, 1, 50);
+        } else {
+            return;
+        }
+    }
+}
+
+}  // namespace e2e
