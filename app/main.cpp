@@ -86,6 +86,8 @@ int main(int argc, char** argv) {
             target->click();
         });
         linkFailure.start();
+    }
+
     // A logout, a service manager or Ctrl-C ends the program through the main window's shutdown,
     // as Exit does, so the transmitter is released first. Before the main window exists nothing
     // is keyed and the start-up's dialogs just end.
