@@ -113,6 +113,13 @@ public:
     bool LogOn() const override { return false; }
     const ConnectionSettings& Settings() const override { return settings_; }
     void ReleaseDriver() override {}
+    bool DriverHasPtt() const override { return false; }
+    void DriverPtt(bool) override {}
+    // No port is opened without a link: the CAT port is not there either.
+    int OpenAuxPort(int port) override { return port < 1 ? 1 : 4; }
+    void CloseAuxPort() override {}
+    int AuxPortNumber() const override { return 0; }
+    int SetLine(bool, int, int) override { return -1; }
 
 private:
     bool offline_ = true;
@@ -201,6 +208,8 @@ bool CIC7000VYXDlg::OnInitDialog() {
     delete bandPanel_;
     bandPanel_ = new CBandPanel(*this);
     bandPanel_->Attach();
+    // The clipboard markers key the rig through the PTT window.
+    bandPanel_->setPtt = [this](bool on) { SetPtt(on); };
 
     // Tooltips and caption.
     static const int kTips[][2] = {
@@ -286,6 +295,7 @@ bool CIC7000VYXDlg::OnInitDialog() {
     setWindowTitle(caption);
     EnablePolling(true);
     trace(QStringLiteral("polling on"));
+    PlaceTxRxWindow();
     return !state.closing;
 }
 
@@ -736,10 +746,17 @@ void CIC7000VYXDlg::UnkeyTransmitter() {
     // answer is awaited: the program must never end with the radio left transmitting.
     if (!(state.rigTransmitting || PttPressed()) || !HasLink() || state.offline) return;
     if (!commandThread.IsRunning()) return;
-    paramBuffer.fill(0);
-    paramBuffer[0] = 0x00;
     trace(QStringLiteral("unkey"));
-    SendCommand(0x1C, 0x00, paramBuffer.data(), true);
+    // Through the PTT window, which also releases the driver's key and its button; no re-read,
+    // but the radio's answer is awaited.
+    if (g_pTxRx) {
+        g_pTxRx->SetPttNoResync(0);
+        waitFor(std::max(state.replyWaitMs, 300), [this] { return engineIdle(); });
+    } else {
+        paramBuffer.fill(0);
+        paramBuffer[0] = 0x00;
+        SendCommand(0x1C, 0x00, paramBuffer.data(), true);
+    }
     state.rigTransmitting = 0;
 }
 
@@ -794,6 +811,7 @@ void CIC7000VYXDlg::RunSetup() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     CloseMemoryBanks(false);
     UnkeyTransmitter();
+    if (g_pTxRx) g_pTxRx->hide();
     PumpWait(state.replyWaitMs);
     KillTimer();
     EnablePolling(false);
@@ -896,6 +914,10 @@ void CIC7000VYXDlg::setValue(RigWindow w, int id, double value) {
 }
 
 void CIC7000VYXDlg::setChecked(RigWindow w, int id, bool on) {
+    if (w == RigWindow::PttWindow) {
+        if (g_pTxRx && g_pTxRx->initialised) g_pTxRx->setChecked(id, on);
+        return;
+    }
     if (w != RigWindow::Main) return;
     QWidget* c = GetDlgItem(id);
     if (auto* b = qobject_cast<CMyBtnST*>(c))
@@ -1016,6 +1038,13 @@ void CIC7000VYXDlg::ApplyPanelSettings(const ConnectionSettings& s) {
     for (int i = 0; i < 8; ++i) last |= quint64(s.lastUpdateCheck[i]) << (8 * i);
     lastUpdateCheck = qint64(last);
     theApp.toolTipsOn = s.toolTipsOn ? 1 : 0;
+    ptt.modeText = s.pttModeText;
+    ptt.power = s.pttPower;
+    ptt.copyOn = s.pttCopyOn;
+    ptt.copyOff = s.pttCopyOff;
+    ptt.front = s.pttFront;
+    ptt.key = s.pttKey;
+    ptt.tuneSeconds = s.tuneSeconds;
     sender_.SetRigAddress(state.rigAddress);
     sender_.SetRigModel(state.effectiveRigModel());
     // The colours of the panel.

@@ -18,6 +18,7 @@
 #include "mainwindow/RigPanel.h"
 #include "mainwindow/RigState.h"
 #include "mainwindow/StartupPrograms.h"
+#include "mainwindow/TxRx.h"
 
 #include <QDateTime>
 #include <QString>
@@ -86,6 +87,8 @@ public:
     int updateCheckDays = 30;
     qint64 lastUpdateCheck = 0;  // seconds since 1970
     QString localTimeLabel, utcTimeLabel;
+    // The keying settings (Tune, hot key, clipboard markers, PTT window in front).
+    vyx::PttSettings ptt;
 
     vyx::MainLink* link() const { return link_.get(); }
     vyx::CommandSender& sender() { return sender_; }
@@ -114,6 +117,11 @@ public:
     void ReadDuplexOffsets();
     // Shows (and places) or hides the memory bank editor of bank 1..5 that the rig model uses.
     void ShowMemoryBank(bool show, int bank, int memory);
+    // Switches transmit on or off through the PTT window, the one way the program keys the rig.
+    void SetPtt(bool on);
+    // Shows the PTT window where it was last, or left of the main window; hides it when its
+    // show setting is off.
+    void PlaceTxRxWindow();
     // Sets the radio's clock (date, then time) to a local time.
     void SendRigClock(const QDateTime& local);
     void SaveSettings();
@@ -206,6 +214,8 @@ public:
     void ddeSetFrequency(double hz) override;
     void ddeSetSMeter(const QString& text) override;
     void ddeSetRadioState(bool transmitting) override;
+    bool pttWindowInitialised() const override;
+    void pttWindowTransmitting(bool on) override;
     // The VFO in use, split and the second display's frequency, for the programs reading the
     // rig state on the bus.
     void ddeSetVfo(bool vfoA);

@@ -1,0 +1,15 @@
+# The PTT window and the remote control of the main window, against the simulated transceiver in
+# process, on a session bus of the test's own (the main window claims the program's bus names).
+if(TARGET vyx_mainwindow AND TARGET vyx_simulator)
+  vyx_add_test(test_remote_control
+    SOURCES
+      ${CMAKE_CURRENT_LIST_DIR}/window/main.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/window/SimLink.h
+      ${CMAKE_CURRENT_LIST_DIR}/remote/RemoteWindow.h
+      ${CMAKE_CURRENT_LIST_DIR}/remote/test_pttwindow.cpp
+    LIBS vyx_mainwindow vyx_simulator
+    TIMEOUT 240
+    OWN_SESSION_BUS)
+  target_include_directories(test_remote_control PRIVATE ${PROJECT_SOURCE_DIR})
+  add_dependencies(test_remote_control vyx_tone_file)
+endif()
