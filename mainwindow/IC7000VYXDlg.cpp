@@ -525,11 +525,6 @@ int CIC7000VYXDlg::LevelPercent(std::uint8_t sub) {
     }
 }
 
-void CIC7000VYXDlg::NotifyListeners(int code, int value) {
-    const auto copy = listeners;
-    for (const auto& l : copy)
-        if (l) l(code, value);
-}
 
 void CIC7000VYXDlg::writeSetting(const QString& section, const QString& key, int value) {
     ini().WriteInt(section, key, value);
@@ -786,9 +781,10 @@ void CIC7000VYXDlg::ShutDown(int) {
     state.startingUp = 0;
     KillTimer();
     g_pumpWaitAbort = 1;
-    if (!listeners.isEmpty()) {
+    if (!listeners.isEmpty() || remoteControlListenerCount() > 0) {
         NotifyListeners(12, 0);
         listeners.clear();
+        clearRemoteControlListeners();
     }
     CloseMemoryBanks(true);
     CloseCompanionWindows();

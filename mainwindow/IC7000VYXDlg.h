@@ -30,8 +30,10 @@
 #include <memory>
 
 class CIni;
+class CRemoteControl;
 namespace vyx {
 class MemoryHost;
+class RemoteControlListener;
 }
 class CLanguage;
 class CProgressDlg;
@@ -163,8 +165,20 @@ public:
     vyx::ProcessStarter processStarter = vyx::startDetachedProcess;
     // Steps of the start-up and the shutdown as they happen ("engine stopped", ...).
     std::function<void(const QString& step)> traceStep;
-    // Registered remote-control listeners (each gets every notification).
+    // Registered remote-control listeners in this process (each gets every notification).
     QList<std::function<void(int code, int value)>> listeners;
+    // The compact window's hook: told of every change first, listeners or not.
+    vyx::RemoteControlListener* compactWindow = nullptr;
+
+    // ---- remote control ----
+    // One request of another program or of the compact window: the value asked for, 0 for a
+    // set, -1 when the code has no request meaning or cannot be served now.
+    int OnRemoteControl(int code, int value);
+    // Tells the compact window and every registered listener (code, value); 0 when listeners
+    // are registered, -1 when none. Never waits for a listener on the bus.
+    int SendNotification(int code, int value);
+    // The service on the bus; null before the companions exist.
+    CRemoteControl* remoteControl() const;
 
     // ---- vyx::CommandEngineWindow ----
     void OnAnswersReady() override;
@@ -302,6 +316,9 @@ private:
     void StopRecorderAndPlayback();
     void ReleaseWaveEngine();
     bool PttPressed() const;
+    int remoteControlListenerCount() const;
+    void remoteControlNotify(int code, int value);
+    void clearRemoteControlListeners();
 
     struct Companions;
     Companions* companions_ = nullptr;

@@ -10,6 +10,7 @@
 #include "integration/MainDialogHost.h"
 #include "integration/MyServer.h"
 #include "integration/PlugIn.h"
+#include "integration/RemoteControl.h"
 #include "mainwindow/PanelFront.h"
 #include "mainwindow/TonePicker.h"
 #include "memories/DlgMem.h"
@@ -149,6 +150,16 @@ private:
     MemoryClipboard clipboard_;
 };
 
+// The remote-control service's way into the main window.
+class RemoteControlRequests : public RemoteControlHost {
+public:
+    explicit RemoteControlRequests(CIC7000VYXDlg& d) : d_(d) {}
+    int OnRemoteControl(int code, int value) override { return d_.OnRemoteControl(code, value); }
+
+private:
+    CIC7000VYXDlg& d_;
+};
+
 // What the PTT window sees of the main window.
 class TxRxHost : public PttHost {
 public:
@@ -190,11 +201,13 @@ CDlgMem* g_pDlgMem[5] = {};
 CDlgMem7100* g_pDlgMem7100[5] = {};
 
 struct CIC7000VYXDlg::Companions {
-    explicit Companions(CIC7000VYXDlg& d) : host(d), bankHost(d), txRxHost(d) {}
+    explicit Companions(CIC7000VYXDlg& d) : host(d), bankHost(d), txRxHost(d), requests(d) {}
     CompanionHost host;
     BankEditorHost bankHost;
     TxRxHost txRxHost;
+    RemoteControlRequests requests;
     CMyServer* ddeServer = nullptr;
+    CRemoteControl* remoteControl = nullptr;
 };
 
 vyx::MemoryHost* CIC7000VYXDlg::memoryBankHost() const { return companions_ ? &companions_->bankHost : nullptr; }
@@ -219,6 +232,8 @@ void CIC7000VYXDlg::CreateCompanionObjects() {
     g_pQuickSet = new CQuickSet;
     companions_->ddeServer = new CMyServer(this);
     companions_->ddeServer->mainDialog = &companions_->host;
+    companions_->remoteControl = new CRemoteControl(this);
+    companions_->remoteControl->mainDialog = &companions_->requests;
 }
 
 void CIC7000VYXDlg::DeleteCompanionObjects() {
@@ -422,11 +437,14 @@ void CIC7000VYXDlg::CloseCompanionWindows() {
 
 void CIC7000VYXDlg::StartDdeServer() {
     if (companions_ && companions_->ddeServer) companions_->ddeServer->Start();
+    if (companions_ && companions_->remoteControl) companions_->remoteControl->Start();
     trace(QStringLiteral("dde server started"));
 }
 
 void CIC7000VYXDlg::StopDdeServer() {
     if (companions_ && companions_->ddeServer && companions_->ddeServer->started) companions_->ddeServer->Shutdown();
+    // The registered listeners stay: the end of the program is their last notification.
+    if (companions_ && companions_->remoteControl) companions_->remoteControl->Shutdown();
     trace(QStringLiteral("dde server ended"));
 }
 
@@ -499,6 +517,20 @@ void CIC7000VYXDlg::StopRecorderAndPlayback() {
 
 void CIC7000VYXDlg::ReleaseWaveEngine() {
     if (g_pAudioRecorder) g_pAudioRecorder->engine.Release();
+}
+
+CRemoteControl* CIC7000VYXDlg::remoteControl() const { return companions_ ? companions_->remoteControl : nullptr; }
+
+int CIC7000VYXDlg::remoteControlListenerCount() const {
+    return companions_ && companions_->remoteControl ? companions_->remoteControl->listenerCount() : 0;
+}
+
+void CIC7000VYXDlg::remoteControlNotify(int code, int value) {
+    if (companions_ && companions_->remoteControl) companions_->remoteControl->SendNotify(code, value);
+}
+
+void CIC7000VYXDlg::clearRemoteControlListeners() {
+    if (companions_ && companions_->remoteControl) companions_->remoteControl->ClearListeners();
 }
 
 bool CIC7000VYXDlg::PttPressed() const { return g_pTxRx && g_pTxRx->isChecked(CTxRx::kPttId); }

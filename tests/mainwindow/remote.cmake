@@ -6,8 +6,10 @@ if(TARGET vyx_mainwindow AND TARGET vyx_simulator)
       ${CMAKE_CURRENT_LIST_DIR}/window/main.cpp
       ${CMAKE_CURRENT_LIST_DIR}/window/SimLink.h
       ${CMAKE_CURRENT_LIST_DIR}/remote/RemoteWindow.h
+      ${CMAKE_CURRENT_LIST_DIR}/remote/BusClient.h
       ${CMAKE_CURRENT_LIST_DIR}/remote/test_pttwindow.cpp
-    LIBS vyx_mainwindow vyx_simulator
+      ${CMAKE_CURRENT_LIST_DIR}/remote/test_remotecontrol.cpp
+    LIBS vyx_mainwindow vyx_simulator Qt6::DBus
     TIMEOUT 240
     OWN_SESSION_BUS)
   target_include_directories(test_remote_control PRIVATE ${PROJECT_SOURCE_DIR})
