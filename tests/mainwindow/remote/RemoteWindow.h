@@ -58,17 +58,24 @@ inline QStringList only(const QStringList& frames, const QStringList& prefixes) 
 
 class RemoteWindow {
 public:
-    explicit RemoteWindow(const QByteArray& ini = QByteArray()) : folder(false) {
+    enum class Link { Simulated, Program };
+    // Simulated: the simulated transceiver in process. Program: the program's own connection
+    // set-up as the INI file describes it (a rig driver, a serial port), in a copy of the built
+    // program folder.
+    explicit RemoteWindow(const QByteArray& ini = QByteArray(), Link kind = Link::Simulated)
+        : folder(kind == Link::Program) {
         folder.write(QStringLiteral("IC7000VYX.ini"), ini);
         // The tone file the build makes for the program folder.
         QFile::copy(builtProgramFolder() + QStringLiteral("/1750.wav"), folder.file(QStringLiteral("1750.wav")));
         theApp.SetUpPaths();
         theApp.ini.SetPathName(folder.file(QStringLiteral("IC7000VYX.ini")));
-        CIC7000VYXDlg::SetLinkFactory([this](CIC7000VYXDlg& d) {
-            auto l = std::make_unique<SimLink>(d, sim);
-            link = l.get();
-            return l;
-        });
+        if (kind == Link::Simulated) {
+            CIC7000VYXDlg::SetLinkFactory([this](CIC7000VYXDlg& d) {
+                auto l = std::make_unique<SimLink>(d, sim);
+                link = l.get();
+                return l;
+            });
+        }
         dlg = std::make_unique<CIC7000VYXDlg>();
         CIC7000VYXDlg::SetLinkFactory({});
         dlg->shutdownPauseMs = 10;
