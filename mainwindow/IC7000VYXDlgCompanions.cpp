@@ -160,6 +160,42 @@ private:
     CIC7000VYXDlg& d_;
 };
 
+// What the commands other programs execute on the rig service act through.
+class DdeCommands : public DdeCommandHost {
+public:
+    explicit DdeCommands(CIC7000VYXDlg& d) : d_(d) {}
+    void SetPtt(bool on) override { d_.SetPtt(on); }
+    void OnVfoAEqualsB() override {
+        if (CFrontPanel* panel = d_.frontPanel()) panel->logic().OnVfoAEqualsB();
+    }
+    bool splitPressed() const override { return d_.frontPanel() && d_.frontPanel()->checked(1040); }
+    void OnSplit() override {
+        if (CFrontPanel* panel = d_.frontPanel()) panel->OnSplit();
+    }
+    void OnVfoA() override {
+        if (CFrontPanel* panel = d_.frontPanel()) panel->OnVfoA();
+    }
+    void OnVfoB() override {
+        if (CFrontPanel* panel = d_.frontPanel()) panel->OnVfoB();
+    }
+    void SetFilter(int filter) override {
+        if (CFrontPanel* panel = d_.frontPanel()) panel->SetFilter(filter);
+    }
+    void SetMode(int code) override {
+        if (CFrontPanel* panel = d_.frontPanel()) panel->SetMode(static_cast<std::uint8_t>(code));
+    }
+    void TuneTo(double hz) override {
+        // The typed entry refuses what the radio cannot tune; the display keeps its value then.
+        if (hz < d_.state.freqLowerLimit || hz > d_.state.freqUpperLimit) return;
+        d_.state.setMainFrequency(hz);
+        d_.setValue(RigWindow::Main, 1000, hz);
+        if (CFrontPanel* panel = d_.frontPanel()) panel->OnFrequencyEntered();
+    }
+
+private:
+    CIC7000VYXDlg& d_;
+};
+
 // What the PTT window sees of the main window.
 class TxRxHost : public PttHost {
 public:
@@ -201,11 +237,12 @@ CDlgMem* g_pDlgMem[5] = {};
 CDlgMem7100* g_pDlgMem7100[5] = {};
 
 struct CIC7000VYXDlg::Companions {
-    explicit Companions(CIC7000VYXDlg& d) : host(d), bankHost(d), txRxHost(d), requests(d) {}
+    explicit Companions(CIC7000VYXDlg& d) : host(d), bankHost(d), txRxHost(d), requests(d), ddeCommands(d) {}
     CompanionHost host;
     BankEditorHost bankHost;
     TxRxHost txRxHost;
     RemoteControlRequests requests;
+    DdeCommands ddeCommands;
     CMyServer* ddeServer = nullptr;
     CRemoteControl* remoteControl = nullptr;
 };
@@ -232,6 +269,7 @@ void CIC7000VYXDlg::CreateCompanionObjects() {
     g_pQuickSet = new CQuickSet;
     companions_->ddeServer = new CMyServer(this);
     companions_->ddeServer->mainDialog = &companions_->host;
+    companions_->ddeServer->commands = &companions_->ddeCommands;
     companions_->remoteControl = new CRemoteControl(this);
     companions_->remoteControl->mainDialog = &companions_->requests;
 }

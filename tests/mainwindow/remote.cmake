@@ -10,6 +10,7 @@ if(TARGET vyx_mainwindow AND TARGET vyx_simulator)
       ${CMAKE_CURRENT_LIST_DIR}/remote/test_pttwindow.cpp
       ${CMAKE_CURRENT_LIST_DIR}/remote/test_remotecontrol.cpp
       ${CMAKE_CURRENT_LIST_DIR}/remote/test_auxport.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/remote/test_rigservice.cpp
     LIBS vyx_mainwindow vyx_simulator Qt6::DBus util
     TIMEOUT 240
     OWN_SESSION_BUS)
