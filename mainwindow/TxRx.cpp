@@ -12,7 +12,9 @@
 #include "resources/StringTable.h"
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QHideEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -348,10 +350,14 @@ void CTxRx::OnTone1750() {
         pttWasOn = 0;
         SetPtt(1);
     }
-    const int result = mainDialog->PlayFile(QStringLiteral("1750.wav"), mainDialog->dataFolder(), this);
+    const QString file = QStringLiteral("1750.wav");
+    const int result = mainDialog->PlayFile(file, mainDialog->dataFolder(), this);
     if (result == 0) return;
     if (!pttWasOn) SetPtt(0);
-    if (result == 11) {
+    // The recorder's codes tell a missing file from one it cannot open only by number (1 is also
+    // "recording"): a file that is not there is named as such.
+    const bool missing = !QFileInfo(QDir(mainDialog->dataFolder()).filePath(file)).isReadable();
+    if (result == 11 || missing) {
         mainDialog->MessageBox(mainDialog->Text(1290), MB_ICONERROR);
     } else {
         mainDialog->MessageBox(vyx::formatPrintf(mainDialog->Text(1286), {vyx::FormatArg(result)}), MB_ICONERROR);

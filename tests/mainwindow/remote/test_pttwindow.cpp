@@ -3,6 +3,7 @@
 // mode and power and their restore, the antenna tuner, the transmit times and their saving.
 #include "app/Conversions.h"
 #include "app/IC7000VYXApp.h"
+#include "audio/AudioRecorder.h"
 #include "controls/ButtonST.h"
 #include "mainwindow/PanelBandsWindow.h"
 #include "mainwindow/TxRx.h"
@@ -10,6 +11,7 @@
 #include "tests/mainwindow/remote/RemoteWindow.h"
 
 #include <QKeyEvent>
+#include <QMediaDevices>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTimer>
@@ -294,4 +296,62 @@ TEST(PttWindow, HotKeyLabelNamesTheKnownKeysOnly) {
         g_pTxRx->ShowPttKey();
         EXPECT_EQ(g_pTxRx->GetDlgItemText(CTxRx::kKeyLabelId), text) << code;
     }
+}
+
+namespace {
+
+// Real sound: the private PulseAudio server with its null sink. Only a run by hand may go
+// without it.
+bool soundServerMissing() {
+    const bool there = qEnvironmentVariableIsSet("VYX_PULSE_READY") && !QMediaDevices::audioOutputs().isEmpty();
+    return !there && !qEnvironmentVariableIsSet("VYX_IN_SESSION");
+}
+
+}  // namespace
+
+TEST(PttWindowTone, KeysWhileTheFilePlaysAndReleasesAtItsEnd) {
+    if (soundServerMissing()) GTEST_SKIP() << "no sound server (run under scripts/test-services.sh)";
+    RemoteWindow w;
+    ASSERT_TRUE(w.start());
+    ASSERT_TRUE(QFile::exists(w.folder.file("1750.wav")));
+    ASSERT_EQ(g_pAudioRecorder->engine.Init(), 0);
+
+    QElapsedTimer t;
+    t.start();
+    click(CTxRx::kToneId);
+    EXPECT_TRUE(g_pAudioRecorder->isChecked(CAudioRecorder::kPlayId)) << "playing";
+    ASSERT_TRUE(pumpUntil([&] { return rigTransmitting(w); }));
+    // The end of the file releases the button and the key.
+    ASSERT_TRUE(pumpUntil([&] { return !g_pTxRx->isChecked(CTxRx::kToneId); }, 10000));
+    EXPECT_GE(t.elapsed(), 700) << "the tone file lasts a second";
+    ASSERT_TRUE(pumpUntil([&] { return !rigTransmitting(w); }));
+    w.settle();
+    EXPECT_EQ(w.frames({"1C 00"}), (QStringList{"1C 00 01 FD", "1C 00 00 FD"}));
+    EXPECT_TRUE(w.boxes.boxes.isEmpty());
+
+    // Already transmitting (the hot key, say): the tone ends and the rig stays keyed.
+    w.dlg->SetPtt(true);
+    w.settle();
+    w.sim.clearReceived();
+    click(CTxRx::kToneId);
+    ASSERT_TRUE(pumpUntil([&] { return !g_pTxRx->isChecked(CTxRx::kToneId); }, 10000));
+    w.settle();
+    EXPECT_TRUE(rigTransmitting(w));
+    EXPECT_TRUE(w.frames({"1C 00"}).isEmpty());
+    w.dlg->SetPtt(false);
+    w.settle();
+}
+
+TEST(PttWindowTone, AMissingFileIsReportedAndUnkeys) {
+    if (soundServerMissing()) GTEST_SKIP() << "no sound server (run under scripts/test-services.sh)";
+    RemoteWindow w;
+    ASSERT_TRUE(w.start());
+    QFile::remove(w.folder.file("1750.wav"));
+    g_pAudioRecorder->engine.Init();
+    click(CTxRx::kToneId);
+    w.settle();
+    ASSERT_EQ(w.boxes.boxes.size(), 1);
+    EXPECT_EQ(w.boxes.boxes[0].text, QStringLiteral("Sample not present"));
+    EXPECT_FALSE(rigTransmitting(w));
+    EXPECT_EQ(w.frames({"1C 00"}), (QStringList{"1C 00 01 FD", "1C 00 00 FD"}));
 }
