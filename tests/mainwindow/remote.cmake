@@ -17,3 +17,20 @@ if(TARGET vyx_mainwindow AND TARGET vyx_simulator)
   target_include_directories(test_remote_control PRIVATE ${PROJECT_SOURCE_DIR})
   add_dependencies(test_remote_control vyx_tone_file vyx_dummy_driver vyx-simpty vyx_language_files)
 endif()
+
+# A listener process that hangs (stopped with SIGSTOP) while the window notifies it.
+if(TARGET vyx_mainwindow AND TARGET vyx_simulator)
+  add_executable(vyx_test_buslistener ${CMAKE_CURRENT_LIST_DIR}/remote/BusListener.cpp)
+  target_link_libraries(vyx_test_buslistener PRIVATE Qt6::DBus)
+  set_target_properties(vyx_test_buslistener PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests-bin)
+  vyx_add_test(test_remote_hung_listener
+    SOURCES
+      ${CMAKE_CURRENT_LIST_DIR}/window/main.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/remote/test_hunglistener.cpp
+    LIBS vyx_mainwindow vyx_simulator Qt6::DBus
+    TIMEOUT 180
+    OWN_SESSION_BUS)
+  target_include_directories(test_remote_hung_listener PRIVATE ${PROJECT_SOURCE_DIR})
+  target_compile_definitions(test_remote_hung_listener PRIVATE VYX_BUS_LISTENER="$<TARGET_FILE:vyx_test_buslistener>")
+  add_dependencies(test_remote_hung_listener vyx_test_buslistener)
+endif()
