@@ -592,7 +592,9 @@ void CIC7000VYXDlg::PlaceTxRxWindow() {
         g_pTxRx->hide();
         return;
     }
-    g_pTxRx->setWindowFlag(Qt::WindowStaysOnTopHint, ptt.front != 0);
+    // Changing the flags of a shown window hides it first: only a change is made.
+    if (g_pTxRx->windowFlags().testFlag(Qt::WindowStaysOnTopHint) != (ptt.front != 0))
+        g_pTxRx->setWindowFlag(Qt::WindowStaysOnTopHint, ptt.front != 0);
     const QRect m = frameGeometry().normalized();
     const QSize own = g_pTxRx->frameGeometry().size();
     QPoint at;

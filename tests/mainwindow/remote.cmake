@@ -3,7 +3,7 @@
 if(TARGET vyx_mainwindow AND TARGET vyx_simulator)
   vyx_add_test(test_remote_control
     SOURCES
-      ${CMAKE_CURRENT_LIST_DIR}/window/main.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/remote/main.cpp
       ${CMAKE_CURRENT_LIST_DIR}/window/SimLink.h
       ${CMAKE_CURRENT_LIST_DIR}/remote/RemoteWindow.h
       ${CMAKE_CURRENT_LIST_DIR}/remote/BusClient.h
@@ -25,7 +25,7 @@ if(TARGET vyx_mainwindow AND TARGET vyx_simulator)
   set_target_properties(vyx_test_buslistener PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests-bin)
   vyx_add_test(test_remote_hung_listener
     SOURCES
-      ${CMAKE_CURRENT_LIST_DIR}/window/main.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/remote/main.cpp
       ${CMAKE_CURRENT_LIST_DIR}/remote/test_hunglistener.cpp
     LIBS vyx_mainwindow vyx_simulator Qt6::DBus
     TIMEOUT 180
@@ -33,4 +33,16 @@ if(TARGET vyx_mainwindow AND TARGET vyx_simulator)
   target_include_directories(test_remote_hung_listener PRIVATE ${PROJECT_SOURCE_DIR})
   target_compile_definitions(test_remote_hung_listener PRIVATE VYX_BUS_LISTENER="$<TARGET_FILE:vyx_test_buslistener>")
   add_dependencies(test_remote_hung_listener vyx_test_buslistener)
+endif()
+
+# The PTT window on a private Xvfb with the xcb platform.
+if(TARGET vyx_mainwindow AND TARGET vyx_simulator)
+  vyx_add_test(test_pttwindow_x11
+    SOURCES
+      ${CMAKE_CURRENT_LIST_DIR}/remote/x11_main.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/remote/test_pttwindow_x11.cpp
+    LIBS vyx_mainwindow vyx_simulator Qt6::Test
+    TIMEOUT 120
+    OWN_SESSION_BUS)
+  target_include_directories(test_pttwindow_x11 PRIVATE ${PROJECT_SOURCE_DIR})
 endif()
