@@ -42,6 +42,9 @@ bool CRemoteControl::Start() {
 void CRemoteControl::Shutdown() {
     if (!started) return;
     started = false;
+    // A round trip to the bus daemon (never to a client): the notifications sent so far are on
+    // the bus, still from the service's name, before the name goes.
+    if (QDBusConnectionInterface* bus = connection_.interface()) bus->isServiceRegistered(QString::fromLatin1(kServiceName));
     connection_.unregisterObject(QString::fromLatin1(kObjectPath));
     connection_.unregisterService(QString::fromLatin1(kServiceName));
 }

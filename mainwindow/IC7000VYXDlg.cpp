@@ -786,6 +786,7 @@ void CIC7000VYXDlg::ShutDown(int) {
         listeners.clear();
         clearRemoteControlListeners();
     }
+    StopRemoteControl();
     CloseMemoryBanks(true);
     CloseCompanionWindows();
     if (logFile.IsOpen()) logFile.Close();

@@ -319,6 +319,8 @@ private:
     int remoteControlListenerCount() const;
     void remoteControlNotify(int code, int value);
     void clearRemoteControlListeners();
+    // Leaves the bus once the listeners had the end of the program.
+    void StopRemoteControl();
 
     struct Companions;
     Companions* companions_ = nullptr;

@@ -481,8 +481,7 @@ void CIC7000VYXDlg::StartDdeServer() {
 
 void CIC7000VYXDlg::StopDdeServer() {
     if (companions_ && companions_->ddeServer && companions_->ddeServer->started) companions_->ddeServer->Shutdown();
-    // The registered listeners stay: the end of the program is their last notification.
-    if (companions_ && companions_->remoteControl) companions_->remoteControl->Shutdown();
+    // The remote control stays on the bus until its listeners had their last notification.
     trace(QStringLiteral("dde server ended"));
 }
 
@@ -569,6 +568,10 @@ void CIC7000VYXDlg::remoteControlNotify(int code, int value) {
 
 void CIC7000VYXDlg::clearRemoteControlListeners() {
     if (companions_ && companions_->remoteControl) companions_->remoteControl->ClearListeners();
+}
+
+void CIC7000VYXDlg::StopRemoteControl() {
+    if (companions_ && companions_->remoteControl) companions_->remoteControl->Shutdown();
 }
 
 bool CIC7000VYXDlg::PttPressed() const { return g_pTxRx && g_pTxRx->isChecked(CTxRx::kPttId); }
