@@ -139,6 +139,13 @@ TEST_F(RemoteControlTest, EveryRequestCodeActsOnTheRigAndAnswers) {
         {101, 6, 0, nullptr, {}},
         {100, 0, 5, nullptr, {}},
     };
+    // A negative frequency as a whole frame on the wire.
+    w.sim.clearReceived();
+    ASSERT_EQ(client.request(1, -14074000), 0);
+    w.settle();
+    ASSERT_FALSE(w.sim.framesForRig().isEmpty());
+    EXPECT_EQ(w.sim.framesForRig().last().toHex(' ').toUpper(), QByteArray("FE FE 70 E0 05 00 40 07 14 00 FD"));
+
     for (const Case& c : cases) {
         w.settle();
         w.sim.clearReceived();
