@@ -14,6 +14,7 @@
 #include <QMediaDevices>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTest>
 #include <QTimer>
 #include <QWindow>
 
@@ -248,25 +249,32 @@ TEST(PttWindow, TimerCountsWhileTransmittingAndEveryEndSavesTheTotal) {
     ASSERT_TRUE(w.start());
     EXPECT_EQ(g_pTxRx->GetDlgItemText(CTxRx::kTotalId), QStringLiteral("2:59:58"));
     g_pTxRx->hide();  // counted while hidden, saved all the same
+    // The main window's one-second timer counts while transmitting, and the button blinks.
+    QSet<int> images;
     w.dlg->SetPtt(true);
-    w.settle();
-    w.dlg->OnTimer(w.dlg->timerId);
-    const int firstImage = g_pTxRx->pttBlinkImage();
-    w.dlg->OnTimer(w.dlg->timerId);
-    // The pressed image alternates between its two pictures.
-    EXPECT_EQ((QSet<int>{firstImage, g_pTxRx->pttBlinkImage()}), (QSet<int>{253, 254}));
-    EXPECT_EQ(g_pTxRx->GetDlgItemText(CTxRx::kTotalId), QStringLiteral("3:00:00"));
-    EXPECT_EQ(g_pTxRx->GetDlgItemText(CTxRx::kPartialId), QStringLiteral("0:00:02"));
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            images.insert(g_pTxRx->pttBlinkImage());
+            return g_pTxRx->partial.seconds >= 3;
+        },
+        15000));
     w.dlg->SetPtt(false);
     w.settle();
-    w.dlg->OnTimer(w.dlg->timerId);
-    EXPECT_EQ(g_pTxRx->GetDlgItemText(CTxRx::kPartialId), QStringLiteral("0:00:02")) << "receive does not count";
+    const TxTime partial = g_pTxRx->partial;
+    TxTime total{2, 59, 58};
+    for (int i = 0; i < partial.seconds; ++i) total.addSecond();
+    EXPECT_EQ(g_pTxRx->GetDlgItemText(CTxRx::kTotalId), total.text());
+    EXPECT_EQ(g_pTxRx->GetDlgItemText(CTxRx::kPartialId), partial.text());
+    EXPECT_TRUE(images.contains(253) && images.contains(254)) << "the pressed image alternates";
+    // Receiving does not count.
+    QTest::qWait(1500);
+    EXPECT_EQ(g_pTxRx->GetDlgItemText(CTxRx::kPartialId), partial.text());
     w.dlg->ShutDown();
     CIni ini;
     ini.SetPathName(w.folder.file(QStringLiteral("IC7000VYX.ini")));
-    EXPECT_EQ(ini.GetInt(QStringLiteral("TxRx"), QStringLiteral("TotalTimeO"), -1), 3);
-    EXPECT_EQ(ini.GetInt(QStringLiteral("TxRx"), QStringLiteral("TotalTimeM"), -1), 0);
-    EXPECT_EQ(ini.GetInt(QStringLiteral("TxRx"), QStringLiteral("TotalTimeS"), -1), 0);
+    EXPECT_EQ(ini.GetInt(QStringLiteral("TxRx"), QStringLiteral("TotalTimeO"), -1), total.hours);
+    EXPECT_EQ(ini.GetInt(QStringLiteral("TxRx"), QStringLiteral("TotalTimeM"), -1), total.minutes);
+    EXPECT_EQ(ini.GetInt(QStringLiteral("TxRx"), QStringLiteral("TotalTimeS"), -1), total.seconds);
 }
 
 TEST(PttWindow, ResetAnsweredNoThenYesClearsOnlyTheTotal) {
