@@ -7,9 +7,11 @@
 #include "controls/ButtonST.h"
 #include "mainwindow/PanelBandsWindow.h"
 #include "mainwindow/TxRx.h"
+#include "setup/PTTSet.h"
 #include "platform/WinTypes.h"
 #include "tests/mainwindow/remote/RemoteWindow.h"
 
+#include <QAbstractButton>
 #include <QKeyEvent>
 #include <QMediaDevices>
 #include <QRegularExpression>
@@ -28,7 +30,7 @@ namespace {
 
 // A click on one of the window's two-state buttons: the check state flips, then the handler runs.
 void click(int id) {
-    auto* b = g_pTxRx->DlgItem<CButtonST>(id);
+    auto* b = g_pTxRx->DlgItem<QAbstractButton>(id);
     ASSERT_NE(b, nullptr) << id;
     b->click();
 }
@@ -362,4 +364,49 @@ TEST(PttWindowTone, AMissingFileIsReportedAndUnkeys) {
     EXPECT_EQ(w.boxes.boxes[0].text, QStringLiteral("Sample not present"));
     EXPECT_FALSE(rigTransmitting(w));
     EXPECT_EQ(w.frames({"1C 00"}), (QStringList{"1C 00 01 FD", "1C 00 00 FD"}));
+}
+
+TEST(PttWindow, SetupTakesTheDialogsValuesOnOkOnly) {
+    RemoteWindow w;
+    ASSERT_TRUE(w.start());
+    const PttSettings before = w.dlg->ptt;
+    struct Run {
+        int answer;
+        bool changes;
+    };
+    for (const Run run : {Run{IDCANCEL, false}, Run{IDOK, true}}) {
+        g_pTxRx->setupDialogHook = [&](CPTTSet& d) {
+            EXPECT_TRUE(d.fromPttWindow) << "its keep-in-front box is disabled";
+            EXPECT_EQ(d.setupDialog, nullptr);
+            d.tunePower = 35;
+            d.tuneMode = QStringLiteral("AM");
+            d.pttCopyOn = QStringLiteral("TX!");
+            d.pttCopyOff = QStringLiteral("RX!");
+            d.pttFront = 1;
+            d.keyName = QStringLiteral("F11");
+            d.tuneSeconds = 3;
+            return run.answer;
+        };
+        click(CTxRx::kSetupId);
+        const PttSettings& s = w.dlg->ptt;
+        if (!run.changes) {
+            EXPECT_EQ(s.power, before.power);
+            EXPECT_EQ(s.key, before.key);
+            continue;
+        }
+        EXPECT_EQ(s.power, 35);
+        EXPECT_EQ(s.modeText, QStringLiteral("AM"));
+        EXPECT_EQ(s.copyOn, QStringLiteral("TX!"));
+        EXPECT_EQ(s.copyOff, QStringLiteral("RX!"));
+        EXPECT_EQ(s.front, 1);
+        EXPECT_EQ(s.key, 122);
+        EXPECT_EQ(s.tuneSeconds, 3);
+        EXPECT_EQ(g_pTxRx->GetDlgItemText(CTxRx::kKeyLabelId), QStringLiteral("PTT Key : F11"));
+    }
+    g_pTxRx->setupDialogHook = {};
+    // The clipboard markers the dialog set key the rig.
+    w.dlg->bandPanel()->HandleClipboardText(QStringLiteral("TX!"));
+    EXPECT_TRUE(pumpUntil([&] { return rigTransmitting(w); }));
+    w.dlg->bandPanel()->HandleClipboardText(QStringLiteral("RX!"));
+    EXPECT_TRUE(pumpUntil([&] { return !rigTransmitting(w); }));
 }
