@@ -49,6 +49,9 @@ TEST(PttWindow, IsBuiltHiddenWithItsControlsAndShownBesideTheMainWindow) {
                    CTxRx::kSetupId, CTxRx::kPartialId, CTxRx::kTotalId, CTxRx::kKeyLabelId})
         EXPECT_NE(g_pTxRx->GetDlgItem(id), nullptr) << id;
     EXPECT_EQ(g_pTxRx->GetDlgItemText(CTxRx::kPartialId), QStringLiteral("0:00:00"));
+    EXPECT_EQ(g_pTxRx->GetDlgItem(CTxRx::kPttId)->toolTip(), QStringLiteral("Transmit <-> Receive"));
+    EXPECT_EQ(g_pTxRx->GetDlgItem(CTxRx::kTuneId)->toolTip(),
+              QStringLiteral("Select Mode and Power set in configuration and put TX ON"));
     // Shown by the start-up (Setup\PTT defaults to 1), nothing stored: left of the main window
     // or, where that is off the screen, at its right edge.
     EXPECT_TRUE(g_pTxRx->isVisible());
