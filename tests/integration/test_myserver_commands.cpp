@@ -4,6 +4,7 @@
 #include "integration/MainDialogHost.h"
 #include "integration/MyServer.h"
 #include "shared/Ini.h"
+#include "tests/integration/FakeMainDialog.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -14,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -24,18 +26,15 @@
 
 namespace {
 
-class Rig : public vyx::MainDialogHost {
+// The main window as the service sees it: a recording one in a folder of its own.
+QString rigFolder() {
+    static QTemporaryDir dir;
+    return dir.path();
+}
+class Rig : public vyxtest::FakeMainDialog {
 public:
-    void SendCommand(std::uint8_t, std::uint8_t, std::uint8_t*, bool) override {}
-    void Resync() override {}
-    void NotifyListeners(int, int) override {}
-    bool PumpWait(int) override { return true; }
-    CIni& ini() override { return ini_; }
-    QString dataFolder() const override { return QString(); }
+    Rig() : FakeMainDialog(rigFolder()) {}
     QStringList modeNames() const override { return {}; }
-
-private:
-    CIni ini_;
 };
 
 // Records what the commands ask of the main window.
