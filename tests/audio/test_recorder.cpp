@@ -93,7 +93,7 @@ TEST(WaveEngine, InitFormatAndRelease) {
     EXPECT_EQ(f.nSamplesPerSec, 11025u);
     EXPECT_EQ(f.wBitsPerSample, 8);
     const vyx::WaveFormatEx mine{1, 2, 22050, 88200, 4, 16, 0};
-    engine.SetFormat(&mine);
+    engine.SetFormat(mine);
     EXPECT_EQ(std::memcmp(engine.GetFormat(), &mine, sizeof mine), 0);
     engine.Release();
     EXPECT_FALSE(engine.IsInitialised());
@@ -105,7 +105,7 @@ TEST_F(RecorderFixture, RecordsFromTheSoundCard) {
         GTEST_SKIP() << "no sound server";
     ASSERT_EQ(recorder.engine.Init(), 0);
     const vyx::WaveFormatEx f{1, 1, 8000, 16000, 2, 16, 0};
-    recorder.engine.SetFormat(&f);
+    recorder.engine.SetFormat(f);
     ASSERT_EQ(recorder.Record(true, "take.wav", dir.path()), 0);
     EXPECT_TRUE(recorder.isChecked(CAudioRecorder::kRecordId));
     EXPECT_EQ(recorder.Record(true, "other.wav", dir.path()), CAudioRecorder::kAlreadyRecording);
@@ -233,6 +233,7 @@ TEST(AutoCQ, EnablingAndPauses) {
     ASSERT_TRUE(page.Create(CAutoCQ::kTemplateId, &window));
     EXPECT_EQ(page.DlgItem<CNumEdit>(1104)->GetValue(), 5.0);
     EXPECT_EQ(page.DlgItem<CNumEdit>(1105)->GetValue(), 12.0);
+    page.audioRecorderMode = 2;
     page.EnableButtons(0);
     for (int id : {1188, 1184, 1192, 1104, 1191, 1187, 1195, 1107})
         EXPECT_FALSE(page.GetDlgItem(id)->isEnabled()) << id;
