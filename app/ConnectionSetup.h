@@ -119,11 +119,13 @@ public:
     virtual void ShowDelay(const QString&) {}
     virtual QString VersionText() { return QString(); }
 
-    // Local audio support.
-    virtual void RunAudioSettings() {}
-    virtual int InitWaveEngine() { return 0; }  // 0: ready
-    virtual void LoadRecordingFormat() {}
-    virtual void SetUpRecorder(int /*audioRecorderMode*/, bool /*inFront*/) {}
+    // Local audio support: the audio settings dialog, the recorder's engine opened (0: ready),
+    // the saved recording format given to it, and the recorder and voice keyer set up for the
+    // audio recorder mode (0 off) and the recorder's place in front.
+    virtual void RunAudioSettings() = 0;
+    virtual int InitWaveEngine() = 0;
+    virtual void LoadRecordingFormat() = 0;
+    virtual void SetUpRecorder(int audioRecorderMode, bool inFront) = 0;
 
     // Polling, the windows placed after a set-up, and the frequency read of the link test
     // (SendCommand 03 without waiting).
@@ -149,8 +151,9 @@ public:
     virtual void OnSerialMessage(unsigned /*message*/, std::uintptr_t /*wParam*/, std::intptr_t /*lParam*/) {}
     // The driver's messages that reach the window.
     virtual void OnDriverReceiveError() {}
-    virtual void OnDriverAudioData(const std::uint8_t*, int) {}
-    virtual void OnDriverAudioFormat(const std::uint8_t*, int) {}
+    // The driver's audio: a block to record, or the format block of what it delivers.
+    virtual void OnDriverAudioData(const std::uint8_t* bytes, int length) = 0;
+    virtual void OnDriverAudioFormat(const std::uint8_t* block, int length) = 0;
     virtual void OnDriverHelp(int) {}
 };
 

@@ -748,6 +748,7 @@ void CIC7000VYXDlg::ShutDown(int) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     // Unkey before anything is stopped; the closing flag would end the wait for the answer.
     EnablePolling(false);
+    StopVoiceKeyer();
     UnkeyTransmitter();
     state.closing = 1;
     if (commandThread.IsRunning()) {

@@ -6,6 +6,7 @@
 #include "app/NoPort.h"
 #include "app/RigDriver.h"
 #include "audio/AudioRecorder.h"
+#include "audio/AudioSet.h"
 #include "audio/AutoCQ.h"
 #include "integration/MainDialogHost.h"
 #include "integration/MyServer.h"
@@ -36,7 +37,7 @@ namespace {
 constexpr int kTabPages = 10;
 
 // What the companion objects see of the main window.
-class CompanionHost : public MainDialogHost {
+class CompanionHost : public MainDialogHost, public KeyerHost {
 public:
     explicit CompanionHost(CIC7000VYXDlg& d) : d_(d) {}
 
@@ -74,6 +75,13 @@ public:
     }
     void setDriverSetupDone(bool done) override { d_.driverSetupDone = done ? 1 : 0; }
     void FreeRigDriver() override { vyx::FreeRigDriver(); }
+
+    // ---- KeyerHost ----
+    void SetPtt(bool on) override { d_.SetPtt(on); }
+    bool LinkUp() const override {
+        return d_.link() && d_.link()->HasLink() && d_.link()->IsLinkUp() && d_.state.offline == 0;
+    }
+    bool Closing() const override { return d_.state.closing != 0 || d_.state.shuttingDown != 0; }
 
 private:
     CIC7000VYXDlg& d_;
@@ -256,7 +264,12 @@ void CIC7000VYXDlg::CreateCompanionWindows() {
     g_pAudioRecorder->SetDialogFont(otherFontFace, otherFontSize);
     g_pAudioRecorder->Create(CAudioRecorder::kTemplateId, nullptr);
     g_pAudioRecorder->hide();
+    // The caption shows the recording format once the window exists.
+    if (audioRecorderMode) g_pAudioRecorder->LoadSettings();
     g_pAutoCQ->mainDialog = host;
+    g_pAutoCQ->keyerHost = &companions_->host;
+    g_pAutoCQ->recorder = g_pAudioRecorder;
+    g_pAutoCQ->audioRecorderMode = audioRecorderMode;
     page(g_pAutoCQ, 253);
     g_pPlugIn->mainDialog = host;
     page(g_pPlugIn, 274);
@@ -440,11 +453,71 @@ void CIC7000VYXDlg::StopRecorderAndPlayback() {
     if (g_pAudioRecorder->isChecked(CAudioRecorder::kPlayId)) g_pAudioRecorder->Play(false, QString(), QString());
 }
 
+void CIC7000VYXDlg::StopVoiceKeyer() {
+    if (!g_pAutoCQ) return;
+    const bool wasKeyed = g_pAutoCQ->keyed();
+    g_pAutoCQ->StopForShutdown();
+    // The unkeying goes out before the engine's queues are cleared.
+    if (wasKeyed) waitFor(state.replyWaitMs, [this] { return engineIdle(); });
+}
+
 void CIC7000VYXDlg::ReleaseWaveEngine() {
     if (g_pAudioRecorder) g_pAudioRecorder->engine.Release();
 }
 
-bool CIC7000VYXDlg::PttPressed() const { return false; }
+bool CIC7000VYXDlg::PttPressed() const { return g_pAutoCQ && g_pAutoCQ->keyed(); }
+
+void CIC7000VYXDlg::SetPtt(bool on) {
+    paramBuffer.fill(0);
+    paramBuffer[0] = on ? 0x01 : 0x00;
+    SendCommand(0x1C, 0x00, paramBuffer.data(), false);
+}
+
+void CIC7000VYXDlg::RunAudioSettings() {
+    CAudioSet dialog(ini(), this);
+    dialog.mainDialog = companions_ ? &companions_->host : nullptr;
+    dialog.driverInUse = link_ && link_->DriverMode() ? 1 : 0;
+    dialog.DoModal();
+}
+
+int CIC7000VYXDlg::InitWaveEngine() {
+    if (!g_pAudioRecorder) return 1;
+    g_pAudioRecorder->mainDialog = companions_ ? &companions_->host : nullptr;
+    g_pAudioRecorder->engine.mainWindow = g_pAudioRecorder->mainDialog;
+    return g_pAudioRecorder->engine.Init();
+}
+
+void CIC7000VYXDlg::LoadRecordingFormat() {
+    // The saved format (a block that is no usable PCM format is ignored), folder and file name.
+    if (g_pAudioRecorder) g_pAudioRecorder->LoadSettings();
+}
+
+void CIC7000VYXDlg::SetUpRecorder(int mode, bool inFront) {
+    audioRecorderMode = mode;
+    if (g_pAutoCQ) {
+        g_pAutoCQ->audioRecorderMode = mode;
+        g_pAutoCQ->EnableButtons(mode);
+    }
+    if (g_pAudioRecorder && g_pAudioRecorder->initialised) {
+        const bool visible = g_pAudioRecorder->isVisible();
+        g_pAudioRecorder->setWindowFlag(Qt::WindowStaysOnTopHint, inFront);
+        if (visible) g_pAudioRecorder->show();
+    }
+}
+
+void CIC7000VYXDlg::OnDriverAudioData(const std::uint8_t* bytes, int length) {
+    if (audioRecorderMode && g_pAudioRecorder) g_pAudioRecorder->OnDriverAudio(bytes, length);
+}
+
+void CIC7000VYXDlg::OnDriverAudioFormat(const std::uint8_t* block, int length) {
+    if (!audioRecorderMode || !g_pAudioRecorder) return;
+    CWaveEngine& engine = g_pAudioRecorder->engine;
+    if (!engine.IsInitialised() && InitWaveEngine() != 0) {
+        MessageBox(Text(1259), MB_ICONERROR);
+        return;
+    }
+    engine.SetFormat(block, length);
+}
 
 void CIC7000VYXDlg::RunSetupDialog() {
     if (setupDialogHook) {
