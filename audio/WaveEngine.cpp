@@ -76,7 +76,11 @@ vyx::WaveFormatEx pcm(int channels, int rate, int bits)
 
 }  // namespace
 
-CWaveEngine::CWaveEngine() = default;
+CWaveEngine::CWaveEngine()
+{
+    endTimer_.setSingleShot(true);
+    connect(&endTimer_, &QTimer::timeout, this, &CWaveEngine::onEndTimer);
+}
 
 CWaveEngine::~CWaveEngine()
 {
@@ -369,6 +373,7 @@ int CWaveEngine::Play(const QString& path, quint32 startOffset, quint32 length)
     pausedMs_ = 0;
     pauseClock_.invalidate();
     state_ = Playing;
+    armEndTimer();
     return 0;
 }
 
@@ -379,25 +384,40 @@ qint64 CWaveEngine::playDurationMs() const
     return qint64(bytesToPlay_) * 1000 / playFormat_.nAvgBytesPerSec;
 }
 
+qint64 CWaveEngine::playedMs() const
+{
+    const qint64 paused = pausedMs_ + (pauseClock_.isValid() ? pauseClock_.elapsed() : 0);
+    return playClock_.elapsed() - paused;
+}
+
+void CWaveEngine::armEndTimer()
+{
+    // The sink tells of its idle state only once the sound server has drained a buffer of its
+    // own, which may take seconds: the end is the file's length played, plus a short tail for
+    // the server's latency, once every byte has been handed over.
+    const qint64 left = playDurationMs() + kEndTailMs - playedMs();
+    endTimer_.start(int(std::clamp<qint64>(left, 0, 24 * 3600 * 1000)));
+}
+
+void CWaveEngine::onEndTimer()
+{
+    if (state_ != Playing || !sink_ || pauseClock_.isValid())
+        return;
+    if (playIo_ && playIo_->atEnd() && playedMs() >= playDurationMs() + kEndTailMs)
+        finishPlayback(generation_);
+    else
+        endTimer_.start(50);
+}
+
 void CWaveEngine::onSinkState(int generation)
 {
     if (generation != generation_ || state_ != Playing || !sink_)
         return;
     const QAudio::State s = sink_->state();
-    if (s == QAudio::StoppedState && sink_->error() != QAudio::NoError) {
+    if (s == QAudio::StoppedState && sink_->error() != QAudio::NoError)
         finishPlayback(generation);  // the device failed: the playback ends here
-        return;
-    }
-    if (s != QAudio::IdleState || !playIo_ || !playIo_->atEnd())
-        return;
-    // The data ran out; the sound server still holds what was written last. The end is told
-    // when the file's length has been played.
-    const qint64 played = playClock_.elapsed() - pausedMs_;
-    const qint64 left = playDurationMs() - played;
-    if (left > 0)
-        QTimer::singleShot(int(left), this, [this, generation] { finishPlayback(generation); });
-    else
-        finishPlayback(generation);
+    else if (s == QAudio::IdleState && playIo_ && playIo_->atEnd() && playedMs() >= playDurationMs())
+        finishPlayback(generation);  // drained before the timer
 }
 
 void CWaveEngine::finishPlayback(int generation)
@@ -409,6 +429,7 @@ void CWaveEngine::finishPlayback(int generation)
 void CWaveEngine::closePlayback()
 {
     ++generation_;
+    endTimer_.stop();
     if (sink_) {
         disconnect(sink_.get(), nullptr, this, nullptr);
         sink_->stop();
@@ -435,6 +456,7 @@ int CWaveEngine::PausePlayback(bool pause)
         return 2;
     if (pause) {
         sink_->suspend();
+        endTimer_.stop();
         if (!pauseClock_.isValid())
             pauseClock_.start();
     } else {
@@ -443,6 +465,8 @@ int CWaveEngine::PausePlayback(bool pause)
             pausedMs_ += pauseClock_.elapsed();
             pauseClock_.invalidate();
         }
+        if (state_ == Playing)
+            armEndTimer();
     }
     return sink_->error() == QAudio::NoError || sink_->error() == QAudio::UnderrunError ? 0 : 1;
 }

@@ -13,6 +13,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <cstdint>
 #include <functional>
@@ -118,6 +119,9 @@ private:
     void finishPlayback(int generation);
     void closePlayback();
     void onSinkState(int generation);
+    qint64 playedMs() const;
+    void armEndTimer();
+    void onEndTimer();
 
     bool initialised_ = false;
     std::unique_ptr<std::uint8_t[]> format_;
@@ -141,4 +145,7 @@ private:
     qint64 pausedMs_ = 0;
     QElapsedTimer pauseClock_;
     int generation_ = 0;
+    QTimer endTimer_;
+    // What the sound server still holds when the file's length has passed.
+    static constexpr int kEndTailMs = 100;
 };
