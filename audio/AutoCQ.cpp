@@ -40,10 +40,20 @@ CAutoCQ::CAutoCQ(QWidget* parent) : CTabPageSSL(kTemplateId, parent)
 {
     vyx::registerCompanionControls();
     pauseTimer_.setSingleShot(true);
+    pauseTimer_.setTimerType(Qt::PreciseTimer);
     connect(&pauseTimer_, &QTimer::timeout, this, [this] { onLoopPauseEnd(); });
     guardTimer_.setSingleShot(true);
+    guardTimer_.setTimerType(Qt::PreciseTimer);
     connect(&guardTimer_, &QTimer::timeout, this, [this] {
-        // The playback should have ended long ago: end the run as Stop.
+        // A playback that still moves on (its start lagged) is given more time; one that
+        // stands still should have ended long ago: the run ends as Stop.
+        CAudioRecorder* r = rec();
+        const qint64 progress = r && r->engine.state() == CWaveEngine::Playing ? r->engine.processedMs() : -1;
+        if (progress > guardProgress_ && keyed_) {
+            guardProgress_ = progress;
+            guardTimer_.start(500);
+            return;
+        }
         if (transmitting)
             endTransmit();
         else if (looping && keyed_)
@@ -224,6 +234,7 @@ void CAutoCQ::armGuard()
 {
     CAudioRecorder* r = rec();
     const qint64 length = r ? r->engine.playDurationMs() : 0;
+    guardProgress_ = -1;
     guardTimer_.start(int(std::min<qint64>(length + kGuardMs, kMaxPauseMs)));
 }
 

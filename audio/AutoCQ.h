@@ -42,7 +42,8 @@ public:
     static constexpr int kPauseIds[4] = {1104, 1105, 1106, 1107};
     // The longest loop pause: one day.
     static constexpr int kMaxPauseMs = 86400 * 1000;
-    // How long after its file's length a phrase may still be keyed.
+    // How long after its file's length a phrase may still be keyed while its playback stands
+    // still.
     static constexpr int kGuardMs = 2000;
 
     explicit CAutoCQ(QWidget* parent = nullptr);
@@ -103,6 +104,7 @@ private:
 
     bool keyed_ = false;
     bool unkeyPending_ = false;
+    qint64 guardProgress_ = -1;
     QTimer pauseTimer_;
     QTimer guardTimer_;
     QTimer linkTimer_;

@@ -36,6 +36,8 @@ public:
     bool isSequential() const override { return true; }
     qint64 bytesAvailable() const override { return (length_ - done_) + QIODevice::bytesAvailable(); }
     bool atEnd() const override { return done_ >= length_ || QIODevice::atEnd(); }
+    // The file ended before the part to play: the playback is over once the sink ran dry.
+    bool cut() const { return cut_; }
 
 protected:
     qint64 readData(char* data, qint64 max) override
@@ -44,8 +46,9 @@ protected:
             return 0;
         const qint64 n = file_.read(data, std::min(max, length_ - done_));
         if (n <= 0) {
-            // The file got shorter while it played: what is left is not played.
+            // The file got shorter while it played (or cannot be read): what is left is not played.
             length_ = done_;
+            cut_ = true;
             return 0;
         }
         done_ += n;
@@ -58,6 +61,7 @@ private:
     qint64 offset_;
     qint64 length_;
     qint64 done_ = 0;
+    bool cut_ = false;
 };
 
 QAudioFormat qtFormat(const vyx::WaveFormatEx& f)
@@ -79,6 +83,7 @@ vyx::WaveFormatEx pcm(int channels, int rate, int bits)
 CWaveEngine::CWaveEngine()
 {
     endTimer_.setSingleShot(true);
+    endTimer_.setTimerType(Qt::PreciseTimer);
     connect(&endTimer_, &QTimer::timeout, this, &CWaveEngine::onEndTimer);
 }
 
@@ -353,6 +358,9 @@ int CWaveEngine::Play(const QString& path, quint32 startOffset, quint32 length)
         return 11;
     }
     sink_ = std::make_unique<QAudioSink>(device, format);
+    // A short buffer: the sound server's default one delays the start (and so the end) of a
+    // playback by a second or more, and a keyed transmitter waits for it.
+    sink_->setBufferSize(format.bytesForDuration(kSinkBufferUs));
     const int generation = ++generation_;
     connect(sink_.get(), &QAudioSink::stateChanged, this, [this, generation](QAudio::State) {
         // Handled after the sink's own call has returned: ending deletes the sink.
@@ -372,6 +380,7 @@ int CWaveEngine::Play(const QString& path, quint32 startOffset, quint32 length)
     playClock_.start();
     pausedMs_ = 0;
     pauseClock_.invalidate();
+    draining_ = false;
     state_ = Playing;
     armEndTimer();
     return 0;
@@ -393,20 +402,33 @@ qint64 CWaveEngine::playedMs() const
 void CWaveEngine::armEndTimer()
 {
     // The sink tells of its idle state only once the sound server has drained a buffer of its
-    // own, which may take seconds: the end is the file's length played, plus a short tail for
-    // the server's latency, once every byte has been handed over.
-    const qint64 left = playDurationMs() + kEndTailMs - playedMs();
+    // own, which may take seconds: the end is looked for from the moment the file's length
+    // has passed, see onEndTimer.
+    const qint64 left = playDurationMs() - playedMs();
     endTimer_.start(int(std::clamp<qint64>(left, 0, 24 * 3600 * 1000)));
+}
+
+qint64 CWaveEngine::processedMs() const
+{
+    return state_ == Playing && sink_ ? sink_->processedUSecs() / 1000 : 0;
 }
 
 void CWaveEngine::onEndTimer()
 {
     if (state_ != Playing || !sink_ || pauseClock_.isValid())
         return;
-    if (playIo_ && playIo_->atEnd() && playedMs() >= playDurationMs() + kEndTailMs)
+    if (draining_) {
         finishPlayback(generation_);
-    else
-        endTimer_.start(50);
+        return;
+    }
+    // Every byte has been handed to the sound server (it takes them as fast as it plays them;
+    // its start may lag): what it still holds plays within the tail.
+    if (playIo_ && playIo_->atEnd() && processedMs() >= playDurationMs()) {
+        draining_ = true;
+        endTimer_.start(kEndTailMs);
+        return;
+    }
+    endTimer_.start(20);
 }
 
 void CWaveEngine::onSinkState(int generation)
@@ -416,8 +438,9 @@ void CWaveEngine::onSinkState(int generation)
     const QAudio::State s = sink_->state();
     if (s == QAudio::StoppedState && sink_->error() != QAudio::NoError)
         finishPlayback(generation);  // the device failed: the playback ends here
-    else if (s == QAudio::IdleState && playIo_ && playIo_->atEnd() && playedMs() >= playDurationMs())
-        finishPlayback(generation);  // drained before the timer
+    else if (s == QAudio::IdleState && playIo_ && playIo_->atEnd() &&
+             (processedMs() >= playDurationMs() || static_cast<DataRange*>(playIo_.get())->cut()))
+        finishPlayback(generation);  // drained before the timer, or the file was cut short
 }
 
 void CWaveEngine::finishPlayback(int generation)

@@ -109,6 +109,8 @@ public:
     static QString FormatName(const vyx::WaveFormatEx& format);
     // The playing file's length in ms (0 when idle).
     qint64 playDurationMs() const;
+    // The ms of the playing part handed to the sound server so far (0 when idle).
+    qint64 processedMs() const;
 
     // Called once when a playback ends, by itself, by StopPlaying or by a failed seek.
     std::function<void()> onPlaybackEnded;
@@ -146,6 +148,8 @@ private:
     QElapsedTimer pauseClock_;
     int generation_ = 0;
     QTimer endTimer_;
+    bool draining_ = false;
     // What the sound server still holds when the file's length has passed.
     static constexpr int kEndTailMs = 100;
+    static constexpr qint64 kSinkBufferUs = 200000;
 };

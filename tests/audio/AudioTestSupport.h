@@ -7,6 +7,9 @@
 #include "shared/Registry.h"
 
 #include <QElapsedTimer>
+#include <QList>
+#include <QPair>
+#include <QTimer>
 #include <QMediaDevices>
 #include <QtEndian>
 
@@ -78,6 +81,31 @@ inline double tonePower(const QByteArray& pcm, double hz, int rate)
     }
     return (s1 * s1 + s2 * s2 - k * s1 * s2) / std::max(1, n);
 }
+
+// How far the sound server has taken each playback, sampled every few ms: the null sink starts
+// a stream up to two seconds late (it renders in large blocks), so a phrase's keyed time is
+// its length plus that start lag.
+class PlaySampler {
+public:
+    PlaySampler(const CWaveEngine& engine, const QElapsedTimer& clock) {
+        timer_.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&timer_, &QTimer::timeout, [&engine, &clock, this] {
+            samples_.append({clock.elapsed(), engine.processedMs()});
+        });
+        timer_.start(5);
+    }
+    // The start lag of the playback keyed at `keyAt`: when the server had taken 300 ms of it,
+    // less those 300 ms.
+    qint64 lagAfter(qint64 keyAt) const {
+        for (const auto& s : samples_)
+            if (s.first >= keyAt && s.second >= 300) return s.first - keyAt - 300;
+        return -1;
+    }
+
+private:
+    QTimer timer_;
+    QList<QPair<qint64, qint64>> samples_;
+};
 
 struct DoneCounter : QObject {
     int count = 0;

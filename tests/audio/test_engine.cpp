@@ -175,16 +175,21 @@ TEST_F(EngineFixture, PlaybackEndsAfterItsLengthAndIsToldOnce)
         quint32 offset, length;
         qint64 ms;
     } runs[] = {{0, 0, 1000}, {4000, 0, 750}, {0, 8000, 500}};
+    QElapsedTimer t;
+    t.start();
+    vyxaudio::PlaySampler sampler(engine, t);
     for (const auto& r : runs) {
         ended = 0;
-        QElapsedTimer t;
-        t.start();
+        const qint64 start = t.elapsed();
         ASSERT_EQ(engine.Play(file("one.wav"), r.offset, r.length), 0);
         EXPECT_EQ(engine.playDurationMs(), r.ms);
         QTRY_COMPARE_WITH_TIMEOUT(ended, 1, 5000);
-        const qint64 took = t.elapsed();
-        EXPECT_GE(took, r.ms - 50) << "the end is told once the sound has been played";
-        EXPECT_LE(took, r.ms + 300);
+        const qint64 took = t.elapsed() - start;
+        // Measured from when the sound server starts taking the sound.
+        const qint64 lag = sampler.lagAfter(start);
+        ASSERT_GE(lag, 0);
+        EXPECT_GE(took, r.ms + lag - 50) << "the end is told once the sound has been played";
+        EXPECT_LE(took, r.ms + lag + 300) << lag;
         QTest::qWait(300);
         EXPECT_EQ(ended, 1);
         EXPECT_EQ(engine.state(), CWaveEngine::Idle);
