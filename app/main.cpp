@@ -6,7 +6,11 @@
 //                              and its caption are printed to standard output
 //   VYX_TEST_MESSAGE_BOXES=1   message boxes are printed to standard error and answered with
 //                              their first button instead of waiting for a person
+//   VYX_TEST_RECORD_MS=<ms>    with VYX_TEST_CLOSE_MAIN: once the main window is shown, the audio
+//                              recorder records that long ("recording: <result> <file name>" is
+//                              printed), then the program exits as through its Exit button
 #include "app/IC7000VYXApp.h"
+#include "audio/AudioRecorder.h"
 #include "mainwindow/IC7000VYXDlg.h"
 #include "platform/MessageBoxService.h"
 #include "platform/WinTypes.h"
@@ -42,6 +46,15 @@ int main(int argc, char** argv) {
             std::printf("main window shown: %s\n", qPrintable(dlg->windowTitle()));
             std::fflush(stdout);
             closer.stop();
+            const int recordMs = qEnvironmentVariableIntValue("VYX_TEST_RECORD_MS");
+            if (recordMs > 0 && g_pAudioRecorder) {
+                const int result = g_pAudioRecorder->Record(true, QStringLiteral("AUTO"), g_pAudioRecorder->folder);
+                std::printf("recording: %d %s\n", result,
+                            qPrintable(g_pAudioRecorder->GetDlgItemText(CAudioRecorder::kFileNameId)));
+                std::fflush(stdout);
+                QTimer::singleShot(recordMs, dlg, [dlg] { dlg->ShutDown(); });
+                return;
+            }
             dlg->EndDialog(vyx::IDCANCEL);
         });
         closer.start();
