@@ -15,6 +15,8 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTimeZone>
 #include <QFile>
 #include <QMediaDevices>
@@ -441,4 +443,39 @@ TEST_F(AudioSetFixture, FromTheRecorderWithDriverAudio) {
     EXPECT_TRUE(enabled(CAudioSet::kEnabledId));
     EXPECT_TRUE(enabled(CAudioSet::kFrontId));
     EXPECT_FALSE(enabled(CAudioSet::kFormatId));
+}
+
+TEST_F(AudioSetFixture, WindowsShowOnTheScreen) {
+    VYX_REQUIRE_SOUND();
+    // The recorder, the settings dialog over it and the voice keyer page, as a user sees them;
+    // with VYX_SCREENSHOT_DIR set (on a real X server) the screen is saved.
+    CAudioRecorder recorder;
+    recorder.mainDialog = &main;
+    ASSERT_TRUE(recorder.Create(CAudioRecorder::kTemplateId, nullptr));
+    ASSERT_EQ(recorder.engine.Init(), 0);
+    recorder.LoadSettings();
+    recorder.move(0, 0);
+    recorder.show();
+    open();
+    dialog->move(0, 150);
+    dialog->show();
+    QWidget window;
+    CAutoCQ page;
+    page.mainDialog = &main;
+    page.audioRecorderMode = 1;
+    ASSERT_TRUE(page.Create(CAutoCQ::kTemplateId, &window));
+    window.resize(page.sizeHint().expandedTo(QSize(420, 160)));
+    window.move(450, 0);
+    page.move(0, 0);
+    window.show();
+    page.show();
+    for (QWidget* w : {static_cast<QWidget*>(&recorder), static_cast<QWidget*>(dialog.get()), &window})
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(w, 3000));
+    EXPECT_EQ(recorder.windowTitle(), "IC7000VYX - AudioRecorder - PCM 11.025 kHz, 8 Bit, Mono");
+    EXPECT_EQ(dialog->windowTitle(), "IC7000VYX - Audio setting");
+    const QByteArray shots = qgetenv("VYX_SCREENSHOT_DIR");
+    if (!shots.isEmpty()) {
+        QTest::qWait(300);
+        QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromLocal8Bit(shots) + "/audio_windows_screen.png");
+    }
 }
