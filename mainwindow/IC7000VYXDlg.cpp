@@ -104,6 +104,8 @@ public:
     bool HasLink() const override { return false; }
     bool IsLinkUp() const override { return true; }
     bool DriverMode() const override { return false; }
+    bool DriverHasAudio() const override { return false; }
+    bool DriverRecording() const override { return false; }
     bool DummyDriver() const override { return false; }
     bool DriverSetupDone() const override { return false; }
     bool Offline() const override { return offline_; }

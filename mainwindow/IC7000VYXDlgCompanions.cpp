@@ -76,6 +76,29 @@ public:
     void setDriverSetupDone(bool done) override { d_.driverSetupDone = done ? 1 : 0; }
     void FreeRigDriver() override { vyx::FreeRigDriver(); }
 
+    // ---- the rig driver's audio and recording ----
+    bool driverHasAudio() const override { return d_.link() && d_.link()->DriverHasAudio(); }
+    bool driverRecording() const override { return d_.link() && d_.link()->DriverRecording(); }
+    bool DrvSupportRecording() override {
+        return RigDriverLoaded() && g_rigDriver.DrvSupportRecording && g_rigDriver.DrvSupportRecording() != 0;
+    }
+    bool DrvSupportMainRecording() override {
+        return RigDriverLoaded() && g_rigDriver.DrvSupportMainRecording && g_rigDriver.DrvSupportMainRecording() != 0;
+    }
+    bool DrvRecording(bool start, const QString& file, const QString& folder, bool append, bool appendIfExists) override {
+        if (!RigDriverLoaded() || !g_rigDriver.DrvRecording) return false;
+        // Writable buffers, as the driver may write into them.
+        QByteArray fileBuffer = file.toLocal8Bit();
+        QByteArray folderBuffer = folder.toLocal8Bit();
+        fileBuffer.resize(std::max<qsizetype>(fileBuffer.size() + 1, 260), '\0');
+        folderBuffer.resize(std::max<qsizetype>(folderBuffer.size() + 1, 260), '\0');
+        return g_rigDriver.DrvRecording(start ? 1 : 0, fileBuffer.data(), folderBuffer.data(), append ? 1 : 0,
+                                        appendIfExists ? 1 : 0) != 0;
+    }
+    void DrvAudioPause(int pause) override {
+        if (RigDriverLoaded() && g_rigDriver.DrvAudioPause) g_rigDriver.DrvAudioPause(pause);
+    }
+
     // ---- KeyerHost ----
     void SetPtt(bool on) override { d_.SetPtt(on); }
     bool LinkUp() const override {

@@ -31,6 +31,10 @@ public:
     // With a driver: whether it reports a connection; otherwise true.
     virtual bool IsLinkUp() const = 0;
     virtual bool DriverMode() const = 0;
+    // The driver delivers the audio itself (DrvIsSupportAudio), and records at the remote
+    // station (a DrvInit result of 10 or more).
+    virtual bool DriverHasAudio() const = 0;
+    virtual bool DriverRecording() const = 0;
     virtual bool DummyDriver() const = 0;
     // The configuration test of the set-up ran the setup dialog and it was confirmed.
     virtual bool DriverSetupDone() const = 0;

@@ -48,7 +48,11 @@ protected:
         folder.write(QStringLiteral("IC7000VYX.ini"), QByteArray());
         theApp.SetUpPaths();
         theApp.ini.SetPathName(folder.file(QStringLiteral("IC7000VYX.ini")));
-        CIC7000VYXDlg::SetLinkFactory([this](CIC7000VYXDlg& d) { return std::make_unique<vyxtest::SimLink>(d, sim); });
+        CIC7000VYXDlg::SetLinkFactory([this](CIC7000VYXDlg& d) {
+            auto l = std::make_unique<vyxtest::SimLink>(d, sim);
+            link = l.get();
+            return l;
+        });
         dlg = std::make_unique<CIC7000VYXDlg>();
         CIC7000VYXDlg::SetLinkFactory({});
         dlg->shutdownPauseMs = 10;
@@ -73,6 +77,7 @@ protected:
     vyxtest::TempProgramFolder folder{false};
     vyxtest::MessageBoxRecorder boxes;
     vyxsim::SimulatedRig sim;
+    vyxtest::SimLink* link = nullptr;
     std::unique_ptr<CIC7000VYXDlg> dlg;
 };
 
@@ -128,4 +133,25 @@ TEST_F(AudioWindow, DriverFormatBlocksReachTheRecordersEngine) {
     dlg->OnDriverAudioFormat(reinterpret_cast<const std::uint8_t*>(&bad), sizeof bad);
     EXPECT_EQ(engine.GetFormatName(), "16.000 kHz, 16 Bit, Mono") << "a block that is no format is ignored";
     EXPECT_TRUE(boxes.boxes.isEmpty());
+}
+
+TEST_F(AudioWindow, DriverAudioIsRecordedInPlaceOfTheSoundCard) {
+    link->driverMode = true;
+    link->driverAudio = true;
+    ASSERT_EQ(g_pAudioRecorder->Record(true, "drv.wav", QString()), 0);
+    EXPECT_FALSE(g_pAudioRecorder->engine.deviceOpen()) << "no input device is opened";
+    std::uint8_t block[300];
+    for (int i = 0; i < 300; ++i) block[i] = std::uint8_t(i);
+    dlg->OnDriverAudioData(block, 300);
+    dlg->OnDriverAudioData(block, 100);
+    g_pAudioRecorder->Record(false, "AUTO", QString());
+    vyx::WavInfo info;
+    ASSERT_EQ(vyx::ReadWavInfo(dlg->dataFolder + "drv.wav", 50, 0, &info), 0);
+    EXPECT_EQ(info.dataSize, 400u);
+    // Audio support off: the driver's blocks are dropped.
+    dlg->SetUpRecorder(0, false);
+    ASSERT_EQ(g_pAudioRecorder->Record(true, "drv2.wav", QString()), 0);
+    dlg->OnDriverAudioData(block, 300);
+    g_pAudioRecorder->Record(false, "AUTO", QString());
+    EXPECT_EQ(vyx::ReadWavInfo(dlg->dataFolder + "drv2.wav", 50, 0, &info), 7);
 }
