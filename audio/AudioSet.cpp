@@ -155,14 +155,8 @@ void CAudioSet::OnBrowseFolder()
 
 void CAudioSet::OnFileNameChange()
 {
-    QString name = GetDlgItemText(kFileId);
-    if (name.isEmpty())
-        name = QStringLiteral("AUTO");
-    else if (name.compare(QLatin1String("AUTO"), Qt::CaseInsensitive) != 0 && !name.contains(QLatin1String(".wav")) &&
-             !name.contains(QLatin1String(".WAV")))
-        name += QStringLiteral(".WAV");
-    fileName = name;
-    SetDlgItemText(kFileId, name);
+    fileName = CAudioRecorder::NormaliseFileName(GetDlgItemText(kFileId));
+    SetDlgItemText(kFileId, fileName);
 }
 
 void CAudioSet::OnOK()

@@ -286,6 +286,7 @@ void CIC7000VYXDlg::CreateCompanionWindows() {
     g_pAudioRecorder->mainDialog = host;
     g_pAudioRecorder->SetDialogFont(otherFontFace, otherFontSize);
     g_pAudioRecorder->Create(CAudioRecorder::kTemplateId, nullptr);
+    g_pAudioRecorder->setWindowFlag(Qt::WindowStaysOnTopHint, link_ && link_->Settings().recorderInFront);
     g_pAudioRecorder->hide();
     // The caption shows the recording format once the window exists.
     if (audioRecorderMode) g_pAudioRecorder->LoadSettings();

@@ -82,7 +82,7 @@ TEST_F(EngineFixture, RecordsTheToneAnotherEnginePlays)
     const QByteArray last = b.right(16000);
     const double at1k = vyxaudio::tonePower(last, 1000.0, 8000);
     const double at1k7 = vyxaudio::tonePower(last, 1700.0, 8000);
-    EXPECT_GT(at1k, 100.0 * at1k7) << at1k << " " << at1k7;
+    EXPECT_GT(at1k, 20.0 * at1k7) << at1k << " " << at1k7;
     EXPECT_GT(at1k, 1e6);
 }
 

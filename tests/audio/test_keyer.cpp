@@ -170,8 +170,12 @@ TEST_F(KeyerFixture, LoopRepeatsWithItsPauseUntilReleased) {
             EXPECT_LE(off, 2200) << i;
         }
     }
-    // Released in the pause after the third repetition: no more keying.
+    // Released in the pause after the third repetition: no more keying. Meanwhile the
+    // recorder is held for the loop: busy to everyone else.
     QTRY_VERIFY_WITH_TIMEOUT(!page.keyed(), 2000);
+    EXPECT_EQ(recorder.Play(true, "Frase1.wav", main.dataFolder()), 2);
+    EXPECT_EQ(recorder.Record(true, "other.wav", dir.path()), 1);
+    EXPECT_FALSE(QFile::exists(dir.filePath("other.wav")));
     const int sent = int(host.keys.size());
     button(1192)->click();
     EXPECT_FALSE(button(1192)->isChecked());

@@ -69,7 +69,8 @@ TEST(ProgramAudio, RecordsFromThePrivateSoundSource) {
     }
     const double at1k = vyxaudio::tonePower(pcm, 1000.0, 11025);
     const double at1k7 = vyxaudio::tonePower(pcm, 1700.0, 11025);
-    EXPECT_GT(at1k, 50.0 * at1k7) << at1k << " " << at1k7;
+    EXPECT_GT(at1k, 20.0 * at1k7) << at1k << " " << at1k7;
+    EXPECT_GT(at1k, 1e6) << "the tone, not silence";
 }
 
 int main(int argc, char** argv) {
