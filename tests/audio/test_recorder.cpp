@@ -15,6 +15,9 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
+#include <QApplication>
+#include <QDialog>
+#include <QTimer>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimeZone>
@@ -478,4 +481,40 @@ TEST_F(AudioSetFixture, WindowsShowOnTheScreen) {
         QTest::qWait(300);
         QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromLocal8Bit(shots) + "/audio_windows_screen.png");
     }
+}
+
+TEST_F(AudioSetFixture, ChosenFormatIsSavedAndRecordedWith) {
+    VYX_REQUIRE_SOUND();
+    vyx::writeRecordingFormat(QByteArray());
+    vyx::writeProfileString("AudioRecorder", "AudioFolder", dir.path());
+    open();
+    // The chooser lists what the input device records; the last entry is taken.
+    QString chosen;
+    QTimer::singleShot(0, [&chosen] {
+        auto* chooser = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(chooser, nullptr);
+        auto* list = chooser->findChild<QComboBox*>("formats");
+        ASSERT_NE(list, nullptr);
+        list->setCurrentIndex(list->count() - 1);
+        chosen = list->currentText();
+        chooser->accept();
+    });
+    dialog->DlgItem<QAbstractButton>(CAudioSet::kFormatId)->click();
+    ASSERT_FALSE(chosen.isEmpty());
+    EXPECT_EQ(dialog->GetDlgItemText(CAudioSet::kFormatId), "Audio : " + chosen);
+    dialog->accept();
+    ASSERT_EQ(dialog->result(), 1);
+
+    // The recorder takes it with its settings and records with it.
+    CAudioRecorder recorder;
+    recorder.mainDialog = &main;
+    ASSERT_TRUE(recorder.Create(CAudioRecorder::kTemplateId, nullptr));
+    ASSERT_EQ(recorder.engine.Init(), 0);
+    recorder.LoadSettings();
+    EXPECT_EQ(recorder.windowTitle(), "IC7000VYX - AudioRecorder - " + chosen);
+    ASSERT_EQ(recorder.Record(true, "fmt.wav", QString()), 0);
+    recorder.Record(false, "AUTO", QString());
+    QFile f(dir.filePath("fmt.wav"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll().mid(20, 50), vyx::readRecordingFormat());
 }
