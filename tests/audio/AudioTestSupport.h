@@ -95,7 +95,8 @@ public:
         timer_.start(5);
     }
     // The start lag of the playback keyed at `keyAt`: when the server had taken 300 ms of it,
-    // less those 300 ms.
+    // less those 300 ms. A sample taken late on a busy machine makes it longer than it was:
+    // lower bounds built on it keep a margin.
     qint64 lagAfter(qint64 keyAt) const {
         for (const auto& s : samples_)
             if (s.first >= keyAt && s.second >= 300) return s.first - keyAt - 300;

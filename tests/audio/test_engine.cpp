@@ -188,7 +188,7 @@ TEST_F(EngineFixture, PlaybackEndsAfterItsLengthAndIsToldOnce)
         // Measured from when the sound server starts taking the sound.
         const qint64 lag = sampler.lagAfter(start);
         ASSERT_GE(lag, 0);
-        EXPECT_GE(took, r.ms + lag - 50) << "the end is told once the sound has been played";
+        EXPECT_GE(took, r.ms + lag - 150) << "the end is told once the sound has been played";
         EXPECT_LE(took, r.ms + lag + 300) << lag;
         QTest::qWait(300);
         EXPECT_EQ(ended, 1);

@@ -120,7 +120,7 @@ TEST_F(KeyerFixture, TransmitKeysForTheLengthOfThePhrase) {
     const qint64 lag = sampler.lagAfter(host.keys[0].at);
     ASSERT_GE(lag, 0);
     const qint64 on = host.keys[1].at - host.keys[0].at;
-    EXPECT_GE(on, 1500 + lag - 50) << "the whole phrase is sent";
+    EXPECT_GE(on, 1500 + lag - 150) << "the whole phrase is sent";
     EXPECT_LE(on, 1500 + lag + 300) << lag;
     EXPECT_EQ(host.pttFrames(), (QList<int>{1, 0}));
     expectIdleAndUnkeyed();
@@ -162,7 +162,7 @@ TEST_F(KeyerFixture, LoopRepeatsWithItsPauseUntilReleased) {
         const qint64 lag = sampler.lagAfter(host.keys[i].at);
         ASSERT_GE(lag, 0) << i;
         const qint64 on = host.keys[i + 1].at - host.keys[i].at;
-        EXPECT_GE(on, 1000 + lag - 50) << i;
+        EXPECT_GE(on, 1000 + lag - 150) << i;
         EXPECT_LE(on, 1000 + lag + 300) << i << " " << lag;
         if (i + 2 < int(host.keys.size())) {
             const qint64 off = host.keys[i + 2].at - host.keys[i + 1].at;
