@@ -23,27 +23,21 @@ void SetRigDriverReloadPauseMs(int ms) { g_reloadPauseMs = ms; }
 
 bool RigDriverLoaded() { return g_rigDriver.module != nullptr; }
 
-void FreeRigDriver() {
-    if (g_rigDriver.module) ::dlclose(g_rigDriver.module);
-    g_rigDriver = RigDriverApi{};
-}
+void FreeRigDriver() { UnbindRigDriverLibrary(g_rigDriver); }
 
-bool LoadRigDriver(const QString& path, QString* error) {
-    if (g_rigDriver.module) {
-        FreeRigDriver();
-        std::this_thread::sleep_for(std::chrono::milliseconds(g_reloadPauseMs.load()));
-    }
+bool BindRigDriverLibrary(const QString& path, RigDriverApi& api, QString* error) {
+    api = RigDriverApi{};
     void* module = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
     if (!module) {
         if (error) *error = QString::fromLocal8Bit(::dlerror());
         return false;
     }
-    RigDriverApi api;
-    api.module = module;
+    RigDriverApi bound;
+    bound.module = module;
     QString missing;
 #define VYX_RIG_DRIVER_BIND(name)                                                    \
-    api.name = reinterpret_cast<PFN_##name>(::dlsym(module, #name));                 \
-    if (!api.name) missing += QLatin1String(missing.isEmpty() ? "" : ", ") + QLatin1String(#name);
+    bound.name = reinterpret_cast<PFN_##name>(::dlsym(module, #name));               \
+    if (!bound.name) missing += QLatin1String(missing.isEmpty() ? "" : ", ") + QLatin1String(#name);
     VYX_RIG_DRIVER_EXPORTS(VYX_RIG_DRIVER_BIND)
 #undef VYX_RIG_DRIVER_BIND
     if (!missing.isEmpty()) {
@@ -53,6 +47,22 @@ bool LoadRigDriver(const QString& path, QString* error) {
         if (error) *error = QStringLiteral("missing exports: %1").arg(missing);
         return false;
     }
+    api = bound;
+    return true;
+}
+
+void UnbindRigDriverLibrary(RigDriverApi& api) {
+    if (api.module) ::dlclose(api.module);
+    api = RigDriverApi{};
+}
+
+bool LoadRigDriver(const QString& path, QString* error) {
+    if (g_rigDriver.module) {
+        FreeRigDriver();
+        std::this_thread::sleep_for(std::chrono::milliseconds(g_reloadPauseMs.load()));
+    }
+    RigDriverApi api;
+    if (!BindRigDriverLibrary(path, api, error)) return false;
     g_rigDriver = api;
     return true;
 }

@@ -41,6 +41,12 @@ bool RigDriverLoaded();
 // The pause between freeing one library and loading the next (500 ms; tests may shorten it).
 void SetRigDriverReloadPauseMs(int ms);
 
+// Binds the library at `path` into `api` alone, leaving the program's bound driver as it is: a
+// handle of the caller's own (the setup dialogs ask a driver what it offers through one). The
+// same refusals as LoadRigDriver. UnbindRigDriverLibrary closes that handle only.
+bool BindRigDriverLibrary(const QString& path, RigDriverApi& api, QString* error = nullptr);
+void UnbindRigDriverLibrary(RigDriverApi& api);
+
 // What Setup\Driver names.
 struct DriverSetting {
     enum Kind { None, SerialPort, Library };

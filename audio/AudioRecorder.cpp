@@ -149,6 +149,11 @@ QString CAudioRecorder::pathOf(const QString& file, const QString& dir) const
     return base + file;
 }
 
+QString CAudioRecorder::recordingPath() const
+{
+    return engine.state() == CWaveEngine::Recording ? recordingPath_ : QString();
+}
+
 int CAudioRecorder::Record(bool start, const QString& file, const QString& dir, bool append, bool appendIfExists)
 {
     if (!start) {
@@ -190,6 +195,7 @@ int CAudioRecorder::Record(bool start, const QString& file, const QString& dir, 
     const int result = engine.Record(pathOf(name, dir));
     if (result != 0)
         return result;
+    recordingPath_ = pathOf(name, dir);
     setUsable(kPauseId, true);
     setUsable(kPlayId, false);
     setUsable(kSettingsId, false);

@@ -68,6 +68,8 @@ public:
     // answers 2 and Record 1, as during a playback.
     void SetKeyerHold(bool hold) { keyerHold_ = hold; }
     bool keyerHold() const { return keyerHold_; }
+    // The file of the recording that runs now; empty while none runs.
+    QString recordingPath() const;
 
     // Button handlers: they act on the check state as they find it.
     void OnRecord();
@@ -121,6 +123,7 @@ private:
     bool seeking_ = false;
     bool keyerHold_ = false;
     QString captionText_;
+    QString recordingPath_;
 };
 
 extern CAudioRecorder* g_pAudioRecorder;

@@ -4,6 +4,7 @@
 #include "controls/ColorEdit.h"
 #include "controls/ControlNotify.h"
 #include "controls/NumEdit.h"
+#include "controls/PeakMeter.h"
 #include "controls/Sliders.h"
 #include "shared/Ini.h"
 
@@ -144,6 +145,8 @@ void ApplyColourScheme(QWidget* window, const ColourScheme& s, bool startingUp) 
         } else if (auto* e = qobject_cast<CGCColorEdit*>(w)) {
             e->SetBkColor(s.background);
             e->SetTextColor(s.text);
+        } else if (auto* m = qobject_cast<CPeakMeterCtrl*>(w)) {
+            m->SetBackgroundColour(s.backgroundLight);
         } else if (auto* sl = qobject_cast<CMySliderControl*>(w)) {
             sl->SetThumbColors(s.textDark, s.textLight);
             sl->ResetBackground();

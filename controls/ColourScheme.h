@@ -12,6 +12,7 @@
 //   QLabel            background and text colours (the coloured labels of the panel)
 //   CNumEdit          background; textLight for the main frequency display (1000), text for others
 //   CGCColorEdit      background and text
+//   CPeakMeterCtrl    background light background
 //   CMySliderControl  thumb colours textDark and textLight, background reset, hand cursor, mouse
 //                     notifications on; range by control id: 1021 0..20, 1280 0..15, 1281 and
 //                     1293 0..255, any other 0..100

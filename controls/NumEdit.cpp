@@ -10,12 +10,23 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QStyle>
+#include <QStyleOptionFrame>
 
 CNumEdit::CNumEdit(QWidget* parent) : CGCColorEdit(parent) {
     // Characters only arrive as key presses, so an input method cannot slip letters in.
     setAttribute(Qt::WA_InputMethodEnabled, false);
     lastValidText_ = fmt_.format(QString(), signChar_);
     QLineEdit::setText(lastValidText_);
+}
+
+QRect CNumEdit::TextArea() const {
+    QStyleOptionFrame opt;
+    initStyleOption(&opt);
+    QRect r = style()->subElementRect(QStyle::SE_LineEditContents, &opt, this);
+    r = r.marginsRemoved(textMargins());
+    // QLineEdit keeps two pixels between its contents rectangle and the text.
+    return r.adjusted(2, 0, -2, 0);
 }
 
 void CNumEdit::SetFormat(int decimals, char decimalSeparator, char, int minDigits, int maxDigits,

@@ -39,6 +39,8 @@ public:
     void Paste();
 
     const vyx::NumFormat& format() const { return fmt_; }
+    // Where the text is drawn: inside the frame, the text margins and the edit's own margin.
+    QRect TextArea() const;
     QChar signChar() const { return signChar_; }
     QString lastValidText() const { return lastValidText_; }
 

@@ -31,14 +31,19 @@ void registerProgramControls() {
         registerControlFactory("CMyBtnST", [](QWidget* p, const DialogItem& i) {
             auto* b = new CMyBtnST(p);
             b->setText(QString::fromLatin1(i.text ? i.text : ""));
+            b->setEnabled(!(i.style & DS_DISABLED));
             return b;
         });
         registerControlFactory("CMaskEdit", [](QWidget* p, const DialogItem&) { return new CMaskEdit(p); });
         registerControlFactory("CTimeEdit", [](QWidget* p, const DialogItem&) { return new CTimeEdit(p); });
         registerControlFactory("CODrawCombo", [](QWidget* p, const DialogItem&) { return new CODrawCombo(p); });
         registerControlFactory("CMyGridCtrl", [](QWidget* p, const DialogItem&) { return new CMyGridCtrl(p); });
-        registerControlFactory("CMySliderControl",
-                               [slider](QWidget* p, const DialogItem& i) { return new CMySliderControl(slider(i), p); });
+        // Level sliders run 0..100 (percent) until their owner says otherwise.
+        registerControlFactory("CMySliderControl", [slider](QWidget* p, const DialogItem& i) {
+            auto* s = new CMySliderControl(slider(i), p);
+            s->setRange(0, 100);
+            return s;
+        });
         registerControlFactory("CMySlider",
                                [slider](QWidget* p, const DialogItem& i) { return new CMySlider(slider(i), p); });
         registerControlFactory("CZipSliderCtl",

@@ -15,6 +15,7 @@ set(VYX_CONTROLS_SOURCES
   SmallDialogs.cpp SmallDialogs.h
   PathDialog.cpp PathDialog.h
   ColourScheme.cpp ColourScheme.h
+  PeakMeter.cpp PeakMeter.h
 )
 list(TRANSFORM VYX_CONTROLS_SOURCES PREPEND ${VYX_CONTROLS_DIR}/)
 add_library(vyx_controls STATIC ${VYX_CONTROLS_SOURCES})

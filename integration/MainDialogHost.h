@@ -13,6 +13,8 @@ class CIni;
 
 namespace vyx {
 
+struct BandEntry;
+
 class MainDialogHost {
 public:
     virtual ~MainDialogHost() = default;
@@ -63,6 +65,31 @@ public:
     virtual void ShowTxFrequency() {}
     virtual void enableStoreButton(bool) {}
 
+    // ---- the front panel, as quick sets and split presets read and set it ------------------
+    // The check state of the main window's two-state button `id` (VFO A 1031, VFO B 1032,
+    // Att 1030, Pre 1034, NR 1044, NB 1036, ANF 1057, Comp 1048).
+    virtual bool panelButtonChecked(int id) const = 0;
+    // The position, in percent, of the level slider `id` (PO 1012, SQL 1008, RF 1025).
+    virtual int panelSliderPosition(int id) const = 0;
+    // The main display's frequency in Hz.
+    virtual double mainFrequency() const = 0;
+    // The CI-V mode code the panel shows (0xFF while unknown) and the filter 1..3 (0 unknown).
+    virtual int modeCode() const = 0;
+    virtual int filterNumber() const = 0;
+    virtual void setFilterNumber(int filter) = 0;
+    // The panel's mode and filter setters: they send, show and read back.
+    virtual void SetMode(std::uint8_t code) = 0;
+    virtual void SetFilter(int filter) = 0;
+    // Sends the main display's frequency when it lies within the radio's limits.
+    virtual void OnFrequencyEntered() = 0;
+    // Reads the whole rig state back into the panel.
+    virtual void ReadAll() = 0;
+    // True when the VFO in use is known, after asking the user when it was not; false when the
+    // user cancelled.
+    virtual bool AskVfoInUse() = 0;
+    // The mode text and filter the second display remembers for the other VFO; its label follows.
+    virtual void setOtherVfoModeAndFilter(const QString& modeText, int filter) = 0;
+
     // ---- memory banks -----------------------------------------------------------------------
     // Shows or hides the editor of bank 1..5, selecting `memory` (0 none).
     virtual void ShowMemoryBank(bool /*show*/, int /*bank*/, int /*memory*/) {}
@@ -75,6 +102,16 @@ public:
     virtual void setDriverSetupDone(bool) {}
     // Frees the bound rig driver library.
     virtual void FreeRigDriver() {}
+
+    // The live band table's row 0..12 (160 m .. 70 cm, then General); the limits dialog edits
+    // its limit fields.
+    virtual BandEntry& bandRow(int row) = 0;
+    // Takes the window off line before a dialog runs a rig driver's own setup: polling and the
+    // command engine stop, a running driver is stopped (DrvStop) and no longer used, and the
+    // main display shows "OFF LINE". Nothing is unloaded.
+    virtual void GoOffline() = 0;
+    // Runs the language selection; true when a language was chosen (not cancelled).
+    virtual bool RunLanguageDialog() = 0;
 
     // ---- recording through the rig driver ------------------------------------------------------
     // The driver records at the remote station (driverMode and a DrvInit result of 10 or more).

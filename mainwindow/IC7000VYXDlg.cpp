@@ -1,5 +1,6 @@
 #include "mainwindow/IC7000VYXDlg.h"
 
+#include "mainwindow/MainLook.h"
 #include "mainwindow/PanelBandsWindow.h"
 #include "mainwindow/PanelFront.h"
 #include "mainwindow/PanelLogic.h"
@@ -10,14 +11,18 @@
 #include "controls/ColorEdit.h"
 #include "controls/DialogBuilder.h"
 #include "controls/NumEdit.h"
+#include "controls/PeakMeter.h"
 #include "controls/ProgressDlg.h"
 #include "controls/Sliders.h"
+#include "controls/SmallDialogs.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ProgramFolder.h"
 #include "platform/WinTypes.h"
 #include "shared/Ini.h"
 #include "shared/Language.h"
 #include "shared/PumpWait.h"
+#include "shared/UtcClock.h"
+#include "shared/ToolTipLoc.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -51,27 +56,9 @@ namespace {
 constexpr int kMainTimerId = 1;
 
 // The controls of the main window that are the program's own classes.
-void registerMainWindowControls() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    registerControlFactory(QStringLiteral("CMyBtnST"), [](QWidget* p, const DialogItem& item) {
-        auto* b = new CMyBtnST(p);
-        b->setText(QString::fromLatin1(item.text ? item.text : ""));
-        b->setEnabled(!(item.style & DS_DISABLED));
-        return b;
-    });
-    registerControlFactory(QStringLiteral("CNumEdit"), [](QWidget* p, const DialogItem&) { return new CNumEdit(p); });
-    registerControlFactory(QStringLiteral("CGCColorEdit"),
-                           [](QWidget* p, const DialogItem&) { return new CGCColorEdit(p); });
-    registerControlFactory(QStringLiteral("CMySliderControl"), [](QWidget* p, const DialogItem&) {
-        auto* s = new CMySliderControl(Qt::Horizontal, p);
-        s->setRange(0, 100);
-        return s;
-    });
-    registerControlFactory(QStringLiteral("CZipSliderCtl"),
-                           [](QWidget* p, const DialogItem&) { return new CZipSliderCtl(p); });
-}
+// The factories are process-wide, so the main window and every other dialog build a control
+// kind alike: one registration serves them all.
+void registerMainWindowControls() { vyx::registerProgramControls(); }
 
 // Program profile values (the registry of the original program).
 int profileInt(const QString& section, const QString& key, int def) {
@@ -138,6 +125,16 @@ CIC7000VYXDlg::CIC7000VYXDlg(QWidget* parent)
     state.startingUp = 1;
     state.currentVfo = kVfoUnknown;
     state.bandTrackingOn = 1;
+    class WindowUtcClock : public vyx::UtcClock {
+    public:
+        explicit WindowUtcClock(CIC7000VYXDlg& d) : d_(d) {}
+        QDateTime utcNow() const override { return vyx::UtcFromLocal(d_.clock(), d_.utcOffsetHours); }
+
+    private:
+        CIC7000VYXDlg& d_;
+    };
+    utcClock_ = std::make_unique<WindowUtcClock>(*this);
+    vyx::setProgramUtcClock(utcClock_.get());
     CreateCompanionObjects();
     if (linkFactory_) link_ = linkFactory_(*this);
     if (!link_) link_ = makeConnectionLink(*this, ini(), commandThread, logFile, this, this);
@@ -149,6 +146,7 @@ CIC7000VYXDlg::~CIC7000VYXDlg() {
     commandThread.ClearQueues();
     commandThread.Stop(true);
     DeleteCompanionObjects();
+    if (&vyx::programUtcClock() == utcClock_.get()) vyx::setProgramUtcClock(nullptr);
 }
 
 CIni& CIC7000VYXDlg::ini() const { return theApp.ini; }
@@ -205,22 +203,21 @@ bool CIC7000VYXDlg::OnInitDialog() {
     bandPanel_->Attach();
 
     // Tooltips and caption.
-    static const int kTips[][2] = {
-        {1000, 1159}, {1210, 1001}, {1212, 1002}, {1213, 1003}, {1214, 1004}, {1215, 1005}, {1216, 1006},
-        {1217, 1007}, {1218, 1341}, {1219, 1342}, {1211, 1343}, {1220, 1344}, {1221, 1345}, {1222, 1350},
-        {1223, 1348}, {1224, 1346}, {1225, 1351}, {1226, 1349}, {1227, 1347}, {1111, 1012}, {1094, 1017},
-        {1236, 1158}, {1250, 1158}, {1030, 1188}};
-    if (theApp.toolTipsOn)
-        for (const auto& t : kTips)
-            if (QWidget* w = GetDlgItem(t[0])) w->setToolTip(Text(t[1]));
+    toolTip_ = std::make_unique<CToolTipLoc>();
+    toolTip_->Create(this, &language());
+    addMainToolTips(*toolTip_, *this, false);
     setWindowTitle(BaseCaption());
     ini().WriteString(QStringLiteral("Setup"), QStringLiteral("Version"), VersionText());
     const QString operatorName = qEnvironmentVariable("USER");
     setText(RigWindow::Main, 1047, Text(106).replace(QLatin1String("%1"), state.callSign).replace(QLatin1String("%2"), operatorName));
 
     setUpNumberFields();
+    lineUpStepButtons(*this);
     CreateFrontPanel();
     createMeters();
+    addMainToolTips(*toolTip_, *this, true);
+    // The scheme again, now that the meters and the pages are there.
+    applyMainWindowColours(*this, AppliedColourScheme(this), true);
     placeMainWindow();
     if (QWidget* w = GetDlgItem(1250)) w->hide();
 
@@ -366,29 +363,13 @@ void CIC7000VYXDlg::setUpNumberFields() {
 }
 
 void CIC7000VYXDlg::createMeters() {
-    qDeleteAll(meters_);
     meters_.clear();
-    for (int id = 1164; id <= 1168; ++id) {
-        auto* bar = new QProgressBar(this);
-        bar->setObjectName(QStringLiteral("meter%1").arg(id));
-        bar->setRange(0, 255);
-        bar->setValue(0);
-        bar->setTextVisible(false);
-        const QColor text = palette().color(QPalette::WindowText);
-        bar->setStyleSheet(QStringLiteral("QProgressBar { border: 1px solid %1; background: %2; }"
-                                          "QProgressBar::chunk { background: %1; }")
-                               .arg(text.name(), palette().color(QPalette::Window).name()));
-        if (QWidget* placeholder = GetDlgItem(id)) {
-            bar->setGeometry(placeholder->geometry());
-            placeholder->hide();
-        }
-        bar->show();
-        meters_.append(bar);
-    }
+    for (CPeakMeterCtrl* m : vyx::createMeters(*this, AppliedColourScheme(this))) meters_.append(m);
+    for (int i = 0; i < meters_.size(); ++i) showMeter(i, 0);
 }
 
 int CIC7000VYXDlg::MeterValue(int meter) const {
-    return meter >= 0 && meter < meters_.size() ? meters_.at(meter)->value() : -1;
+    return meter >= 0 && meter < meters_.size() && meters_.at(meter) ? meters_.at(meter)->Value() : -1;
 }
 
 void CIC7000VYXDlg::placeMainWindow() {
@@ -687,11 +668,7 @@ void CIC7000VYXDlg::OnTimer(int id) {
                 QStringLiteral("%1 --> %2  -  %3")
                     .arg(localTimeLabel, now.toString(QStringLiteral("HH:mm")),
                          locale.toString(now.date(), QLocale::ShortFormat)));
-        QDateTime utc;
-        if (utcOffsetHours == 127)
-            utc = now.toUTC();
-        else
-            utc = now.addSecs(qint64(utcOffsetHours) * 3600);
+        const QDateTime utc = vyx::programUtcClock().utcNow();
         const bool validUtc = utc.isValid() && utc.date().isValid();
         const QString utcClock = validUtc ? utc.toString(QStringLiteral("HH:mm")) : QString();
         if (validUtc)
@@ -860,6 +837,18 @@ void CIC7000VYXDlg::RunSetup() {
     EnablePolling(true);
 }
 
+void CIC7000VYXDlg::GoOffline() {
+    UnkeyTransmitter();
+    EnablePolling(false);
+    if (commandThread.IsRunning()) commandThread.Stop(true);
+    // Stops the engine first and a driver that carries the link (DrvStop): nothing calls into
+    // the driver afterwards, and driverMode is cleared; the library stays bound.
+    link_->ClosePorts();
+    state.offline = 1;
+    link_->SetOffline(true);
+    ShowOfflineText();
+}
+
 void CIC7000VYXDlg::SaveSettings() {
     if (bandPanel_) bandPanel_->SaveSettings();
     if (QTabWidget* tabs = tabCtrl())
@@ -921,7 +910,10 @@ void CIC7000VYXDlg::setVisible(RigWindow w, int id, bool visible) {
 }
 
 void CIC7000VYXDlg::showMeter(int meter, int value) {
-    if (meter >= 0 && meter < meters_.size()) meters_.at(meter)->setValue(std::clamp(value, 0, 255));
+    if (meter < 0 || meter >= meters_.size() || !meters_.at(meter)) return;
+    const auto [low, high] = meterRange(meter, state.sMeterOffset, state.effectiveSMeterDivisor());
+    meters_.at(meter)->SetRange(low, high);
+    meters_.at(meter)->SetValue(value);
 }
 
 void CIC7000VYXDlg::showLinkIndicators(int phase) {
@@ -1022,17 +1014,14 @@ void CIC7000VYXDlg::ApplyPanelSettings(const ConnectionSettings& s) {
     sender_.SetRigAddress(state.rigAddress);
     sender_.SetRigModel(state.effectiveRigModel());
     // The colours of the panel.
-    QPalette pal = palette();
-    const QColor bg(s.background[0], s.background[1], s.background[2]);
-    const QColor fg(s.text[0], s.text[1], s.text[2]);
-    pal.setColor(QPalette::Window, bg);
-    pal.setColor(QPalette::WindowText, fg);
-    pal.setColor(QPalette::Base, bg);
-    pal.setColor(QPalette::Text, fg);
-    setPalette(pal);
-    setAutoFillBackground(true);
-    const QColor checked(s.checkedOn[0], s.checkedOn[1], s.checkedOn[2]);
-    for (CMyBtnST* b : findChildren<CMyBtnST*>()) b->SetCheckColors(checked, fg);
+    const ColourScheme scheme = ColourScheme::FromComponents(s.background, s.text, s.checkedOn);
+    applyMainWindowColours(*this, scheme, state.startingUp != 0);
+    // The scheme gives the level sliders their ranges; the IC-7100 keeps its missing second
+    // manual notch at rest also after a new set-up.
+    if (state.startingUp == 0 && state.effectiveRigModel() == kRigIc7100)
+        if (auto* notch2 = qobject_cast<QSlider*>(GetDlgItem(1293))) notch2->setRange(0, 0);
+    // The two-state buttons of the pages show their pressed state in the same colours.
+    for (CMyBtnST* b : findChildren<CMyBtnST*>()) b->SetCheckColors(scheme.checked, scheme.text);
     for (int i = 0; i < 5; ++i) showMeter(i, 0);
 }
 

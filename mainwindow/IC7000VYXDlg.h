@@ -20,6 +20,7 @@
 #include "mainwindow/StartupPrograms.h"
 
 #include <QDateTime>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -30,11 +31,15 @@
 
 class CIni;
 namespace vyx {
+class MainDialogHost;
 class MemoryHost;
+class UtcClock;
+class MemorySyncRadio;
 }
 class CLanguage;
 class CProgressDlg;
-class QProgressBar;
+class CPeakMeterCtrl;
+class CToolTipLoc;
 class QTabWidget;
 class CIC7000VYXDlg;
 
@@ -108,6 +113,9 @@ public:
     void OnExit();
     void ShutDown(int ignored = 0);
     void RunSetup();
+    // Off line before a dialog runs a rig driver's own setup: the transmitter unkeyed, polling
+    // and the command engine stopped, the ports closed and a running driver stopped, "OFF LINE".
+    void GoOffline();
     void OnTimer(int id);
     void RunHelperProgram(bool update);
     void RunStartupPrograms();
@@ -134,6 +142,11 @@ public:
     CBandPanel* bandPanel() const { return bandPanel_; }
     // What the memory bank editors see of the window; null before the companions exist.
     vyx::MemoryHost* memoryBankHost() const;
+    // What the companion windows and dialogs (setup, limits, ...) see of the window; null before
+    // the companions exist.
+    vyx::MainDialogHost* companionHost() const;
+    // What the memory synchronisation uses of the window (sender and 1A 00 reply slot).
+    vyx::MemorySyncRadio* memorySyncRadio() const;
     // The second display shows the transmit frequency of the duplex setting.
     void ShowTxFrequency();
 
@@ -151,7 +164,8 @@ public:
     // The setup dialog and the link-failure dialog (NoPortChoice), when a test answers them.
     std::function<void()> setupDialogHook;
     std::function<int(int port, bool withSetup)> noPortHook;
-    // The clock of the one-second timer.
+    // The clock of the one-second timer (local time). The program's UTC now follows it with
+    // [Setup] UTCOffset, for the timer, the skeds page and its dialogs alike.
     std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
     // How programs are started (the update check, the start-up programs).
     vyx::ProcessStarter processStarter = vyx::startDetachedProcess;
@@ -260,6 +274,8 @@ protected:
     int HelpContextId() const override { return 102; }
 
 private:
+    // The program's UTC now while this window lives: its clock with its UTC offset.
+    std::unique_ptr<vyx::UtcClock> utcClock_;
     void trace(const QString& step) const {
         if (traceStep) traceStep(step);
     }
@@ -311,7 +327,9 @@ private:
     vyx::Poller poller_;
     CFrontPanel* frontPanel_ = nullptr;
     CBandPanel* bandPanel_ = nullptr;
-    QList<QProgressBar*> meters_;
+    // Guarded: a rebuild of the window deletes them before new ones are made.
+    QList<QPointer<CPeakMeterCtrl>> meters_;
+    std::unique_ptr<CToolTipLoc> toolTip_;
     CProgressDlg* progress_ = nullptr;
     int qtTimer_ = 0;
     bool exitEnabled_ = true;

@@ -3,6 +3,8 @@
 // link-failure dialogs.
 #include "mainwindow/IC7000VYXDlg.h"
 
+#include "app/Conversions.h"
+#include "app/DlgLng.h"
 #include "app/NoPort.h"
 #include "app/RigDriver.h"
 #include "audio/AudioRecorder.h"
@@ -11,12 +13,16 @@
 #include "integration/MainDialogHost.h"
 #include "integration/MyServer.h"
 #include "integration/PlugIn.h"
+#include "mainwindow/PanelBandsWindow.h"
 #include "mainwindow/PanelFront.h"
 #include "mainwindow/TonePicker.h"
 #include "memories/DlgMem.h"
 #include "memories/MemPage.h"
 #include "memories/QuickSet.h"
+#include "memories/SyncDialog.h"
 #include "memories/SplitPage.h"
+#include "platform/MessageBoxService.h"
+#include "platform/ProgramFolder.h"
 #include "platform/WinTypes.h"
 #include "scanner/Scan.h"
 #include "setup/IC7000VYXSetup.h"
@@ -28,7 +34,10 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QTabWidget>
+
+#include <algorithm>
 
 using namespace vyx;
 
@@ -73,6 +82,9 @@ public:
     void OnVfoB() override {
         if (CFrontPanel* panel = d_.frontPanel()) panel->OnVfoB();
     }
+    void SaveBankEditor(int bank) override {
+        if (bank >= 1 && bank <= 5 && g_pDlgMem[bank - 1]) g_pDlgMem[bank - 1]->SaveBank();
+    }
     void setDriverSetupDone(bool done) override { d_.driverSetupDone = done ? 1 : 0; }
     void FreeRigDriver() override { vyx::FreeRigDriver(); }
 
@@ -105,6 +117,130 @@ public:
         return d_.link() && d_.link()->HasLink() && d_.link()->IsLinkUp() && d_.state.offline == 0;
     }
     bool Closing() const override { return d_.state.closing != 0 || d_.state.shuttingDown != 0; }
+    BandEntry& bandRow(int row) override {
+        BandTable& table = d_.bandPanel() ? d_.bandPanel()->bandTable : spareBands_;
+        return table.rows[std::size_t(std::clamp(row, 0, kBandRows - 1))];
+    }
+    void GoOffline() override { d_.GoOffline(); }
+    bool RunLanguageDialog() override {
+        CDlgLng dialog(&d_);
+        return dialog.DoModal() == IDOK;
+    }
+
+    // The front panel as quick sets and split presets use it.
+    bool vfoButtonChecked(int vfo) const override { return panelButtonChecked(vfo == 0 ? 1031 : 1032); }
+    void setVfoButtonChecked(int vfo, bool on) override { d_.setChecked(RigWindow::Main, vfo == 0 ? 1031 : 1032, on); }
+    void setSplitButtonChecked(bool on) override { d_.setChecked(RigWindow::Main, 1040, on); }
+    void copyMainToSecondDisplay() override {
+        d_.state.subFrequency = d_.state.mainFrequency();
+        d_.setValue(RigWindow::Main, 1045, d_.state.subFrequency);
+    }
+    bool MainFrequencyToBcd(std::uint8_t* bcd) override {
+        const double hz = d_.state.mainFrequency();
+        if (hz < d_.state.freqLowerLimit || hz > d_.state.freqUpperLimit) return false;
+        return vyx::FrequencyToBcd(int(hz), bcd, d_.state.freqLowerLimit, d_.state.freqUpperLimit) != 0;
+    }
+    bool panelButtonChecked(int id) const override {
+        CFrontPanel* panel = d_.frontPanel();
+        return panel && panel->checked(id);
+    }
+    int panelSliderPosition(int id) const override {
+        CFrontPanel* panel = d_.frontPanel();
+        return panel ? panel->sliderPosition(id) : 0;
+    }
+    double mainFrequency() const override { return d_.state.mainFrequency(); }
+    int modeCode() const override { return d_.state.modeCode; }
+    int filterNumber() const override { return d_.state.filterNumber; }
+    void setFilterNumber(int filter) override { d_.state.filterNumber = filter; }
+    void SetMode(std::uint8_t code) override {
+        if (CFrontPanel* panel = d_.frontPanel()) panel->SetMode(code);
+    }
+    void SetFilter(int filter) override {
+        if (CFrontPanel* panel = d_.frontPanel()) panel->SetFilter(filter);
+    }
+    void OnFrequencyEntered() override {
+        if (CFrontPanel* panel = d_.frontPanel()) panel->OnFrequencyEntered();
+    }
+    void ReadAll() override { d_.ReadAll(); }
+    bool AskVfoInUse() override {
+        CFrontPanel* panel = d_.frontPanel();
+        return panel && panel->AskVfoInUse();
+    }
+    void setOtherVfoModeAndFilter(const QString& modeText, int filter) override {
+        d_.state.otherVfoFilter = filter;
+        if (CFrontPanel* panel = d_.frontPanel()) {
+            panel->logic().otherVfoModeText = modeText;
+            panel->logic().UpdateSubDisplayLabel();
+        }
+    }
+
+private:
+    CIC7000VYXDlg& d_;
+    // The band table while the window has no band panel (a build or test without it).
+    BandTable spareBands_;
+};
+
+// What the memory synchronisation sees of the main window: the sender, and the reply slot of
+// 1A 00 that the frame parser fills.
+class SyncRadioHost : public MemorySyncRadio {
+public:
+    explicit SyncRadioHost(CIC7000VYXDlg& d) : d_(d) {}
+
+    void SendCommand(std::uint8_t command, std::uint8_t subCommand, const std::uint8_t* data, bool wait) override {
+        std::array<std::uint8_t, kParamBufferSize> buffer{};
+        if (data) std::copy(data, data + kParamBufferSize, buffer.begin());
+        d_.SendCommand(command, subCommand, data ? buffer.data() : nullptr, wait);
+    }
+    void RequestMemory(int bank, int number) override {
+        d_.state.memoryReplySlot.fill(0);
+        std::array<std::uint8_t, kParamBufferSize> buffer{};
+        buffer[0] = std::uint8_t(bank);
+        NumberToBcd2(&buffer[1], number);
+        buffer[3] = 0xFF;
+        d_.SendCommand(0x1A, 0x00, buffer.data(), false);
+    }
+    bool WaitMemoryReply(int bank, int number, int timeoutMs, const std::function<bool()>& stop,
+                         MemoryContent7000& reply) override {
+        std::uint8_t bcd[2];
+        NumberToBcd2(bcd, number);
+        const auto& slot = d_.state.memoryReplySlot;
+        // The answer is this memory's only when bank and number both match.
+        auto arrived = [&] { return slot[0] == bank && slot[1] == bcd[0] && slot[2] == bcd[1]; };
+        d_.waitFor(timeoutMs, [&] { return arrived() || (stop && stop()); });
+        if (!arrived()) return false;
+        std::copy(slot.begin(), slot.end(), reply.begin());
+        return true;
+    }
+    void SetExchangeWait(int ms) override {
+        if (!d_.commandThread.IsRunning()) return;
+        if (ms > 0) {
+            d_.commandThread.SetTiming(ms, d_.state.idlePeriodMs);
+            d_.commandThread.SetMaxTransmissions(1);
+        } else {
+            d_.commandThread.SetTiming(d_.state.replyWaitMs, d_.state.idlePeriodMs);
+            d_.commandThread.SetMaxTransmissions(CGestCommand::kDefaultMaxTransmissions);
+        }
+    }
+    int replyWaitMs() const override { return d_.state.replyWaitMs; }
+    bool closing() const override { return d_.state.closing != 0; }
+    bool offline() const override { return d_.state.offline != 0 || !d_.link() || !d_.link()->HasLink(); }
+    bool pollingEnabled() const override { return d_.PollingEnabled(); }
+    void EnablePolling(bool on) override { d_.EnablePolling(on); }
+    SyncLimits limits() const override {
+        SyncLimits l;
+        l.lower = (long long)d_.state.freqLowerLimit;
+        l.upper = (long long)d_.state.freqUpperLimit;
+        for (int i = 0; i < 4; ++i) l.dupOffsetHz[i] = d_.state.dupOffsetHz[i];
+        return l;
+    }
+    QString bankFilePath(int bank) const override {
+        if (bank < 1 || bank > 5) return QString();
+        if (g_pDlgMem[bank - 1] && !g_pDlgMem[bank - 1]->bankFilePath.isEmpty()) {
+            const QFileInfo info(g_pDlgMem[bank - 1]->bankFilePath);
+            return resolveFile(info.path(), info.fileName());
+        }
+        return resolveFile(d_.dataFolder, QStringLiteral("Mem%1.Dat").arg(bankNumberToLetter(bank)));
+    }
 
 private:
     CIC7000VYXDlg& d_;
@@ -113,7 +249,7 @@ private:
 // What the memory bank editors see of the main window and of the memory page.
 class BankEditorHost : public MemoryHost {
 public:
-    explicit BankEditorHost(CIC7000VYXDlg& d) : d_(d) {}
+    explicit BankEditorHost(CIC7000VYXDlg& d) : d_(d), syncRadio_(d) {}
 
     void SendCommand(std::uint8_t command, std::uint8_t subCommand, const std::uint8_t* data, bool wait) override {
         std::array<std::uint8_t, kParamBufferSize> buffer{};
@@ -145,7 +281,24 @@ public:
         d_.setChecked(RigWindow::Main, 1040, split);
     }
     bool PickTone(double& hz) override { return vyx::pickTone(hz); }
-    bool RunSynchronisation(int, SyncMode) override { return false; }
+    // Bank 0: all banks, with the bank choice free. Afterwards the editor of every bank that was
+    // synchronised is reloaded, shown or hidden, so that no editor writes its old grid back.
+    bool RunSynchronisation(int bank, SyncMode mode) override {
+        if (d_.state.effectiveRigModel() == 1) return false;
+        if (syncRadio_.offline()) {
+            messageBox(QStringLiteral("The program works off line: the memories cannot be synchronised with the radio."),
+                       QString(), MB_OK | MB_ICONINFORMATION);
+            return false;
+        }
+        CSincronizzaMem dialog(&syncRadio_, &d_.ini(), &d_);
+        dialog.SetBank(bank, bank == 0);
+        dialog.mode = mode;
+        const int result = dialog.DoModal();
+        for (int b : dialog.synchronisedBanks)
+            if (CDlgMem* editor = g_pDlgMem[b - 1]) editor->ReloadBank(editor->isVisible());
+        return result == IDOK;
+    }
+    MemorySyncRadio& syncRadio() { return syncRadio_; }
     QString mainCaption() const override { return d_.windowTitle(); }
     bool memoryModePressed() const override {
         auto* b = g_pMem ? g_pMem->DlgItem<QAbstractButton>(CMem::kMemoryModeId) : nullptr;
@@ -174,6 +327,7 @@ public:
 
 private:
     CIC7000VYXDlg& d_;
+    SyncRadioHost syncRadio_;
     MemoryClipboard clipboard_;
 };
 
@@ -190,6 +344,11 @@ struct CIC7000VYXDlg::Companions {
 };
 
 vyx::MemoryHost* CIC7000VYXDlg::memoryBankHost() const { return companions_ ? &companions_->bankHost : nullptr; }
+
+vyx::MainDialogHost* CIC7000VYXDlg::companionHost() const { return companions_ ? &companions_->host : nullptr; }
+vyx::MemorySyncRadio* CIC7000VYXDlg::memorySyncRadio() const {
+    return companions_ ? &companions_->bankHost.syncRadio() : nullptr;
+}
 
 void CIC7000VYXDlg::CreateCompanionObjects() {
     companions_ = new Companions(*this);
@@ -268,6 +427,7 @@ void CIC7000VYXDlg::CreateCompanionWindows() {
         }
     }
     g_pMem->mainDialog = host;
+    g_pMem->memoryHost = &companions_->bankHost;
     page(g_pMem, 146);
     g_pScan->mainDialog = host;
     g_pScan->logFilePath = dataFolder + QStringLiteral("ScanLog.dat");
@@ -282,6 +442,7 @@ void CIC7000VYXDlg::CreateCompanionWindows() {
     page(g_pUtility, CUtility::kTemplateId);
     g_pSkeds->mainDialog = host;
     g_pSkeds->filePath = dataFolder + QStringLiteral("Skeds.Dat");
+    g_pSkeds->recorder = g_pAudioRecorder;
     page(g_pSkeds, 227);
     g_pAudioRecorder->mainDialog = host;
     g_pAudioRecorder->SetDialogFont(otherFontFace, otherFontSize);
@@ -301,6 +462,7 @@ void CIC7000VYXDlg::CreateCompanionWindows() {
     g_pQuickSet->filePath = dataFolder + QStringLiteral("QuickSet.dat");
     g_pQuickSet->SetDialogFont(otherFontFace, otherFontSize);
     g_pQuickSet->Create(CQuickSet::kTemplateId, nullptr);
+    g_pQuickSet->LoadButtons();
     g_pQuickSet->hide();
 }
 

@@ -23,7 +23,7 @@ constexpr int kWidthLabel = 1278, kWidthDown = 1232, kWidthUp = 1233;
 constexpr int kPbtInnerLabel = 1283, kPbtInnerDown = 1228, kPbtInnerUp = 1229;
 constexpr int kPbtOuterLabel = 1284, kPbtOuterDown = 1230, kPbtOuterUp = 1231;
 constexpr int kPbtTotalLabel = 1298, kPbtBothDown = 1238, kPbtBothUp = 1237;
-constexpr int kAgcTimeLabel = 1279, kAgcTimeDown = 1234, kAgcTimeUp = 1235;
+constexpr int kAgcTimeLabel = 1292, kAgcTimeDown = 1234, kAgcTimeUp = 1235;
 constexpr int kAtt = 1030, kPre = 1034, kNb = 1036, kNr = 1044, kTone = 1037, kTsql = 1538, kDtcs = 1540;
 constexpr int kVsc = 1061, kTpf = 1062, kVox = 1539, kComp = 1048, kMonitor = 1541, kAnf = 1057;
 constexpr int kMnf1 = 1058, kMnf2 = 1059, kDupPlus = 1049, kDupMinus = 1051;

@@ -1,5 +1,7 @@
 #include "memories/DlgMem.h"
 
+#include "memories/ImportExport.h"
+#include "memories/MemoryCsv.h"
 #include "memories/MemoryPickers.h"
 #include "memories/MemoryTexts.h"
 #include "memories/MemoryTransfer.h"
@@ -49,7 +51,7 @@ enum Control {
     IdFormatter = 1033, IdGrip = 1167,
     IdDelete = 1074, IdSave = 1042, IdTransfer = 1043, IdSaveActive = 1044, IdSync = 1045, IdPrint = 1139,
     IdCopy = 1140, IdCut = 1141, IdPaste = 1142, IdDeleteBlock = 1077, IdRemap = 1078, IdSaveToFile = 1079,
-    IdLoadFromFile = 1092,
+    IdLoadFromFile = 1092, IdExport = 1143, IdImport = 1144,
 };
 
 const int kToggleIds[] = {IdDupPlus, IdDupMinus, IdSplit, IdMemoryMode, IdRxToneOn, IdRxTsqlOn,
@@ -174,6 +176,8 @@ bool CDlgMem::OnInitDialog() {
     onCommand(IdRemap, [this] { OnRemap(); });
     onCommand(IdSaveToFile, [this] { OnSaveToFile(); });
     onCommand(IdLoadFromFile, [this] { OnLoadFromFile(); });
+    onCommand(IdExport, [this] { OnExport(); });
+    onCommand(IdImport, [this] { OnImport(); });
     onCommand(IdMemoryMode, [this] { OnMemoryMode(); });
     for (int id : {IdDupPlus, IdDupMinus, IdSplit}) onCommand(id, [this, id] { OnDupToggle(id); });
     for (int id : kRxToneIds) onCommand(id, [this, id] { OnToneToggle(id); });
@@ -299,8 +303,14 @@ BankLoadStatus CDlgMem::LoadBankFile(const QString& path) {
     setCursor(row, col);
     if (grid_) grid_->setFocus();
     LoadRowIntoFields();
-    MirrorToMainWindow();
+    if (mirrorOnLoad_) MirrorToMainWindow();
     return content.status;
+}
+
+void CDlgMem::ReloadBank(bool driveRadio) {
+    mirrorOnLoad_ = driveRadio;
+    LoadBankFile(QString());
+    mirrorOnLoad_ = true;
 }
 
 bool CDlgMem::keepRefusedFile() {
@@ -969,7 +979,128 @@ void CDlgMem::OnLoadFromFile() {
     // Only memories read from a real bank file go to the bank's file and to the radio.
     if (LoadBankFile(path) != BankLoadStatus::Loaded) return;
     if (!SaveBank()) return;
-    if (!host_->offline()) host_->RunSynchronisation(bankNumber(), MemoryHost::SyncMode::AfterImport);
+    if (!host_->offline() && host_->RunSynchronisation(bankNumber(), MemoryHost::SyncMode::AfterImport)) LoadBank();
+}
+
+// ---- CSV export and import -------------------------------------------------------------------
+
+QString CDlgMem::lastCsvPath() const {
+    return host_->ini().GetString(settingsSection(), "LastFileCsv", defaultCsvPath(bankFilePath));
+}
+
+void CDlgMem::OnExport() {
+    CImportExport options(&host_->ini(), this);
+    options.importMode = false;
+    options.path = lastCsvPath();
+    if (options.DoModal() != IDOK) return;
+    QByteArray bytes;
+    {
+        WaitCursor wait;
+        host_->ini().WriteString(settingsSection(), "LastFileCsv", options.path);
+        QStringList headers;
+        for (int c = 0; c < MemoryColumnCount; ++c) headers << (grid_ ? grid_->GetItemText(0, c) : QString());
+        bytes = exportMemoryCsv(headers, displayRows(), options.fieldSeparator, options.decimalSeparator);
+    }
+    QString error;
+    if (!writeFileAtomically(options.path, bytes, &error)) {
+        memoryMessage(theLanguage().FormatMessageText(memoryText(181, "Error in export file : %1"), {error}), 0, "",
+                      MB_OK | MB_ICONERROR);
+        return;
+    }
+    memoryMessage(theLanguage().FormatText(memoryText(182, "Memories exported in %s"), options.path), 0, "",
+                  MB_OK | MB_ICONINFORMATION);
+}
+
+void CDlgMem::OnImport() {
+    CImportExport options(&host_->ini(), this);
+    options.importMode = true;
+    options.path = lastCsvPath();
+    if (options.DoModal() != IDOK) return;
+    if (memoryMessage(theLanguage().FormatText(
+                          memoryText(183, "Confirm the importation of the memories from %s. \n\nATTENTION: the actual "
+                                          "memories will be overwritings.\n\nContinue ?"),
+                          options.path),
+                      0, "", MB_YESNO | MB_ICONINFORMATION) != IDYES)
+        return;
+    if (options.travelPlus) {
+        ImportTravelPlus(options.path, options.fieldSeparator, options.decimalSeparator, settingsSection(),
+                         options.useSequence);
+        return;
+    }
+    QFile file(options.path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        memoryMessage(theLanguage().FormatMessageText(memoryText(184, "Error in import memory from the file : %1"),
+                                                      {file.errorString()}),
+                      0, "", MB_OK | MB_ICONERROR);
+        return;
+    }
+    host_->ini().WriteString(settingsSection(), "LastFileCsv", options.path);
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        memoryMessage(theLanguage().FormatMessageText(memoryText(184, "Error in import memory from the file : %1"),
+                                                      {file.errorString()}),
+                      0, "", MB_OK | MB_ICONERROR);
+        return;
+    }
+    QList<MemoryEntry> rows = displayRows();
+    const CsvImportResult result = importMemoryCsv(bytes, options.fieldSeparator, options.decimalSeparator,
+                                                   host_->freqLowerLimit(), host_->freqUpperLimit(), rows);
+    finishImport(rows, result.skipped);
+}
+
+void CDlgMem::ImportTravelPlus(const QString& path, QChar fieldSeparator, QChar decimalSeparator,
+                               const QString& section, bool useSequence) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        memoryMessage(theLanguage().FormatMessageText(memoryText(184, "Error in import memory from the file : %1"),
+                                                      {file.errorString()}),
+                      0, "", MB_OK | MB_ICONERROR);
+        return;
+    }
+    host_->ini().WriteString(section, "LastFileCsv", path);
+    const QByteArray bytes = file.readAll();
+    int offsets[4];
+    for (int i = 0; i < 4; ++i) offsets[i] = host_->dupOffsetHz(i);
+    QList<MemoryEntry> rows = displayRows();
+    const TravelPlusResult result = importTravelPlus(bytes, fieldSeparator, decimalSeparator, useSequence,
+                                                     host_->freqLowerLimit(), host_->freqUpperLimit(), offsets, rows);
+    if (result.missingColumnMessage) {
+        static const std::map<int, const char*> kTexts = {
+            {1476, "I cannot find the \"Sequen\" field in the import file: %1"},
+            {1480, "I cannot find the \"Output Fre\" field in the import file: %1"},
+            {1477, "I cannot find the \"Input Freq\" field in the import file: %1"},
+            {1478, "I cannot find the \"Call Sign\" field in the import file: %1"},
+            {1479, "I cannot find the \"CTCSS T\" field in the import file: %1"},
+        };
+        memoryMessage(theLanguage().FormatMessageText(
+                          memoryText(result.missingColumnMessage, kTexts.at(result.missingColumnMessage)), {path}),
+                      0, "", MB_OK | MB_ICONERROR);
+        return;
+    }
+    finishImport(rows, result.skipped);
+}
+
+void CDlgMem::finishImport(const QList<MemoryEntry>& rows, int skipped) {
+    if (!grid_) return;
+    {
+        WaitCursor wait;
+        for (int r = 1; r <= kMemoriesPerBank && r <= rows.size(); ++r) setRowEntry(r, rows[r - 1]);
+        grid_->AutoSize();
+        const int row = grid_->IsValid(currentRow, currentColumn) && currentRow >= 1 ? currentRow : 1;
+        setCursor(row, grid_->IsValid(row, currentColumn) ? currentColumn : 0);
+        grid_->setFocus();
+        LoadRowIntoFields();
+    }
+    const bool saved = SaveBank();
+    if (skipped > 0)
+        memoryMessage(theLanguage().FormatMessageText(
+                          memoryText(0, "%1 lines of the file hold texts the radio does not know and were not "
+                                        "imported."),
+                          {QString::number(skipped)}),
+                      0, "", MB_OK | MB_ICONINFORMATION);
+    // What could not be saved must not reach the radio: the synchronisation reads the file.
+    if (!saved || host_->offline()) return;
+    if (host_->RunSynchronisation(bankNumber(), MemoryHost::SyncMode::AfterImport)) LoadBank();
 }
 
 // ---- window ----------------------------------------------------------------------------------

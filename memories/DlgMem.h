@@ -51,6 +51,9 @@ public:
     // a bank file leaves the grid as it was when the user named it.
     vyx::BankLoadStatus LoadBankFile(const QString& path);
     void LoadBank() { LoadBankFile(QString()); }
+    // Loads the bank's own file again; without driveRadio the main window and the radio are
+    // not made to follow it (a hidden editor after a synchronisation).
+    void ReloadBank(bool driveRadio);
     // Writes the bank (empty path: the bank's own file); false after message 113.
     virtual bool SaveBankFile(const QString& path);
     bool SaveBank() { return SaveBankFile(QString()); }
@@ -107,6 +110,12 @@ public:
     void OnSaveToFile();
     void OnLoadFromFile();
     void OnMemoryMode();
+    // Export (1143) and Import (1144): the bank as a CSV file, through the options dialog.
+    void OnExport();
+    void OnImport();
+    // Reads an ARRL TravelPlus repeater list into the bank (after the import's confirmation).
+    void ImportTravelPlus(const QString& path, QChar fieldSeparator, QChar decimalSeparator, const QString& section,
+                          bool useSequence);
 
     QString settingsSection() const { return QStringLiteral("Memorie") + bankLetter; }
     int bankNumber() const;
@@ -140,6 +149,9 @@ private:
     QList<vyx::MemoryEntry> emptyRows() const;
     bool keepRefusedFile();
     QString ownFilePath() const;
+    QString lastCsvPath() const;
+    // The rows after an import: into the grid, saved, and written into the radio.
+    void finishImport(const QList<vyx::MemoryEntry>& rows, int skipped);
     void applyRestoreRect();
 
     CMyGridCtrl* grid_ = nullptr;
@@ -147,6 +159,7 @@ private:
     QSize previousClient_;
     QString editText_;
     bool bankFileRefused_ = false;
+    bool mirrorOnLoad_ = true;
     QList<vyx::MemoryEntry> loadedRows_;
     int settingCursor_ = 0;
     QRect restoreRect_;  // a stored place waiting for the first show

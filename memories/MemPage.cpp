@@ -1,7 +1,13 @@
 #include "memories/MemPage.h"
 
 #include "integration/MainDialogHost.h"
+#include "memories/BankFile.h"
+#include "memories/MemoryHost.h"
+#include "platform/MessageBoxService.h"
+#include "platform/WinTypes.h"
+#include "resources/StringTable.h"
 #include "shared/Ini.h"
+#include "shared/Language.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -38,6 +44,7 @@ bool CMem::OnInitDialog()
         mode->setCheckable(true);
         onCommand(kMemoryModeId, [this] { OnMemoryMode(); });
     }
+    onCommand(kSynchronizeId, [this] { OnSynchronize(); });
     fillBankList();
     auto* banks = DlgItem<QComboBox>(kBankListId);
     auto* memories = DlgItem<QComboBox>(kMemoryListId);
@@ -106,47 +113,14 @@ void CMem::FillMemoryCombo(int bankIndex)
     listedBank = bankIndex;
     if (!mainDialog)
         return;
-    QFile file(mainDialog->bankFilePath(bankIndex + 1));
-    if (!file.open(QIODevice::ReadOnly))
+    // The bank-file reader with its signature check: a file that is no bank file lists nothing.
+    const vyx::BankFileContent content = vyx::readBankFile(mainDialog->bankFilePath(bankIndex + 1));
+    if (content.status != vyx::BankLoadStatus::Loaded)
         return;
-    auto readLine = [&file](QString& out) {
-        if (file.atEnd())
-            return false;
-        QByteArray line = file.readLine();
-        while (line.endsWith('\n') || line.endsWith('\r'))
-            line.chop(1);
-        out = QString::fromLatin1(line);
-        return true;
-    };
-    struct Entry {
-        int number;
-        QString text;
-    };
-    QList<Entry> entries;
-    QString line;
-    readLine(line);  // the signature line
-    while (readLine(line)) {
-        if (line.isEmpty())
-            continue;
-        bool ok = false;
-        const int number = line.trimmed().toInt(&ok);
-        if (!ok || number < 1 || number > 99)
-            continue;
-        QString description;
-        if (!readLine(description))
-            break;
-        for (int column = 1; column < 17; ++column) {
-            QString skipped;
-            if (!readLine(skipped))
-                break;
-        }
-        entries.append({number, line + QStringLiteral(" -> ") + description});
-    }
     // The list is in memory-number order and every entry carries its number, so the entry
     // chosen is always the memory selected on the radio, whatever numbers the bank holds.
-    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.number < b.number; });
-    for (const Entry& e : entries)
-        memories->addItem(e.text, e.number);
+    for (const auto& [number, entry] : content.records)
+        memories->addItem(vyx::memoryNumberText(number) + QStringLiteral(" -> ") + entry[vyx::ColDescription], number);
     memories->setCurrentIndex(previousNumber > 0 ? memories->findData(previousNumber) : -1);
 }
 
@@ -236,6 +210,79 @@ void CMem::OnBankButton(int bank)
     auto* button = DlgItem<QAbstractButton>(kFirstBankButtonId + bank - 1);
     if (mainDialog && button)
         mainDialog->ShowMemoryBank(button->isChecked(), bank, 0);
+}
+
+void CMem::OnSynchronize()
+{
+    if (!mainDialog)
+        return;
+    if (mainDialog->rigModel() == 1) {
+        const QString text = vyx::hasString(1996)
+            ? theLanguage().TranslateId(1996)
+            : theLanguage().Translate(QStringLiteral("Sorry but this feature is not available for this model RTX, will be "
+                                                     "implemented in future versions of the program."));
+        vyx::messageBox(text, QString(), vyx::MB_OK | vyx::MB_ICONINFORMATION);
+        return;
+    }
+    for (int b = 0; b < 5; ++b) {
+        auto* button = DlgItem<QAbstractButton>(kFirstBankButtonId + b);
+        if (button && button->isChecked())
+            mainDialog->SaveBankEditor(b + 1);
+    }
+    // The run reloads the editor of every bank it synchronised, open or not.
+    if (memoryHost)
+        memoryHost->RunSynchronisation(0, vyx::MemoryHost::SyncMode::Normal);
+}
+
+bool CMem::HandleRemoteCode(int code, int value, int& answer)
+{
+    auto* banks = DlgItem<QComboBox>(kBankListId);
+    auto* memories = DlgItem<QComboBox>(kMemoryListId);
+    answer = 0;
+    switch (code) {
+    case 75:
+        answer = memoryModeChecked() && mainDialog && !mainDialog->vfoButtonChecked(0) && !mainDialog->vfoButtonChecked(1)
+                     ? 4
+                     : 0;
+        return true;
+    case 95:
+        answer = vyx::kMemoriesPerBank;
+        return true;
+    case 96:
+        answer = vyx::kBankCount;
+        return true;
+    case 97:
+        if (auto* mode = DlgItem<QAbstractButton>(kMemoryModeId))
+            mode->setChecked(true);
+        OnMemoryMode();
+        return true;
+    case 98: {
+        const int number = selectedMemoryNumber();
+        answer = number >= 1 && number <= vyx::kMemoriesPerBank ? number : 0;
+        return true;
+    }
+    case 99:
+        // The memory with that number, wherever it stands in the list.
+        if (memories && value >= 1 && value <= vyx::kMemoriesPerBank) {
+            const int index = memories->findData(value);
+            if (index >= 0) {
+                memories->setCurrentIndex(index);
+                OnMemoryChange();
+            }
+        }
+        return true;
+    case 100:
+        answer = banks && banks->currentIndex() >= 0 && banks->currentIndex() < 5 ? banks->currentIndex() + 1 : 0;
+        return true;
+    case 101:
+        if (banks && value >= 1 && value <= vyx::kBankCount) {
+            banks->setCurrentIndex(value - 1);
+            OnBankChange();
+        }
+        return true;
+    default:
+        return false;
+    }
 }
 
 void CMem::SaveSettings()

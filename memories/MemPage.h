@@ -8,6 +8,7 @@
 
 namespace vyx {
 class MainDialogHost;
+class MemoryHost;
 }
 
 class CMem : public CTabPageSSL {
@@ -24,6 +25,9 @@ public:
     ~CMem() override;
 
     vyx::MainDialogHost* mainDialog = nullptr;
+    // The bank editors' side of the main window: it runs the synchronisation.
+    vyx::MemoryHost* memoryHost = nullptr;
+    static constexpr int kSynchronizeId = 1045;
     int listedBank = -1;   // bank index 0..4 whose memories the memory list shows
     int savedVfo = 249;    // the VFO in use when memory mode went on (0 A, 1 B, 249 none)
 
@@ -32,9 +36,16 @@ public:
     void OnBankChange();
     void OnMemoryChange();
     void OnBankButton(int bank);
+    // Synchronize (1045): every bank with the radio, after the open editors were saved.
+    void OnSynchronize();
+    // The page's share of the remote-control codes: 75 (memory mode), 95 (memories per bank),
+    // 96 (banks), 97 (memory mode on), 98 / 99 (read / select the memory by its number),
+    // 100 / 101 (read / select the bank). False for any other code.
+    bool HandleRemoteCode(int code, int value, int& answer);
     // The main window's VFO buttons: memory mode is off and no VFO is remembered to return to.
     void LeaveMemoryMode();
-    // Lists the memories of bank index 0..4 from its file, in memory-number order.
+    // Lists the memories of bank index 0..4 from its file (a bank file with its signature), in
+    // memory-number order; every entry carries its memory number.
     void FillMemoryCombo(int bankIndex);
     // The name typed for bank 1..5; empty for any other number.
     QString GetBankName(int bank) const;

@@ -48,7 +48,9 @@ public:
     virtual void MirrorDuplex(bool dupMinus, bool dupPlus, bool split) = 0;
     // The tone picker of the main window: true with the picked tone after OK.
     virtual bool PickTone(double& hz) = 0;
-    // The memory synchronisation for one bank; false when the user cancelled it.
+    // The memory synchronisation of bank 1..5, or of the banks the user picks for bank 0; the
+    // editor of every synchronised bank is reloaded afterwards. False when the user cancelled
+    // it or it could not run (off line).
     enum class SyncMode { Normal, AfterImport, Remap };
     virtual bool RunSynchronisation(int bank, SyncMode mode) = 0;
     // The caption of the main window (print titles).

@@ -1,19 +1,50 @@
 #include "memories/SplitPage.h"
 
+#include "memories/SplitFile.h"
+
+#include "app/Conversions.h"
+#include "controls/NumEdit.h"
 #include "integration/CompanionControls.h"
 #include "integration/MainDialogHost.h"
 #include "platform/ProgramFolder.h"
 #include "shared/Ini.h"
 #include "shared/Language.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QLineEdit>
+
+#include <algorithm>
 
 CSplit* g_pSplit = nullptr;
 
 namespace {
 const QString kSection = QStringLiteral("Split");
+constexpr unsigned kIconError = 0x10, kYesNo = 0x04, kIconQuestion = 0x20, kIconExclamation = 0x30;
+constexpr int kIdYes = 6;
+
+bool lessNoCase(const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseInsensitive) < 0; }
+
+// The first entry that begins with `text` (any case), searching from entry 1 and wrapping round
+// to entry 0, as the lists of the page have always searched; -1 when none does.
+int findPrefix(const QStringList& entries, const QString& text) {
+    const int n = int(entries.size());
+    for (int k = 0; k < n; ++k) {
+        const int i = (k + 1) % n;
+        if (entries[i].startsWith(text, Qt::CaseInsensitive))
+            return i;
+    }
+    return -1;
 }
+
+int findPrefix(const QComboBox* list, const QString& text) {
+    QStringList entries;
+    for (int i = 0; i < list->count(); ++i)
+        entries.append(list->itemText(i));
+    return findPrefix(entries, text);
+}
+}  // namespace
 
 CSplit::CSplit(QWidget* parent) : CTabPageSSL(kTemplateId, parent)
 {
@@ -27,6 +58,27 @@ bool CSplit::OnInitDialog()
         if (mainDialog)
             modes->addItems(mainDialog->modeNames());
     }
+    if (auto* field = DlgItem<CNumEdit>(kSplitFieldId)) {
+        // No decimals, at most nine digits, the sign shown in front.
+        field->SetFormat(0, 0, 0, 1, 9, 1, 1, 0);
+        field->SetValue(0);
+    }
+    onCommand(kActiveId, [this] { ApplySplit(); });
+    onCommand(kSaveId, [this] { OnSave(); });
+    onCommand(kDeleteId, [this] { OnDelete(); });
+    onCommand(kNewId, [this] { OnNew(); });
+    if (auto* descriptions = DlgItem<QComboBox>(kDescriptionListId))
+        connect(descriptions, qOverload<int>(&QComboBox::activated), this, [this](int index) {
+            selectPreset(index);
+            OnSelect();
+        });
+    if (auto* presets = DlgItem<QComboBox>(kPresetListId))
+        connect(presets, qOverload<int>(&QComboBox::activated), this, [this](int index) {
+            selectPreset(index);
+            OnSelect();
+        });
+    if (auto* description = DlgItem<QLineEdit>(kDescriptionId))
+        connect(description, &QLineEdit::textEdited, this, [this](const QString& t) { onDescriptionEdited(t); });
     LoadSplits();
     return true;
 }
@@ -39,74 +91,283 @@ QString CSplit::DescriptionOf(const QString& line)
     return line.left(std::max(0, p - 1));
 }
 
-QStringList CSplit::presetLines() const
+CSplit::Fields CSplit::ParseLine(const QString& line)
 {
-    QStringList lines;
-    if (auto* presets = DlgItem<QComboBox>(kPresetListId))
-        for (int i = 0; i < presets->count(); ++i)
-            lines.append(presets->itemText(i));
-    return lines;
+    const vyx::SplitLineFields p = vyx::ParseSplitLine(line);
+    Fields f;
+    f.description = p.description;
+    f.split = p.split;
+    f.mode = p.mode;
+    f.filter = p.filter;
+    f.parsed = p.parsed;
+    return f;
 }
 
-void CSplit::LoadSplits()
+void CSplit::rebuildLists(int selected)
 {
     auto* presets = DlgItem<QComboBox>(kPresetListId);
     auto* descriptions = DlgItem<QComboBox>(kDescriptionListId);
     if (!presets || !descriptions)
         return;
+    filling_ = true;
     presets->clear();
     descriptions->clear();
-    loadRefused_ = false;
-    QFile file(filePath);
-    if (!file.exists())
-        return;
-    if (!file.open(QIODevice::ReadOnly)) {
-        loadRefused_ = true;
-        return;
-    }
-    QStringList lines;
-    while (!file.atEnd()) {
-        QByteArray raw = file.readLine();
-        if (raw.endsWith('\n'))
-            raw.chop(1);
-        if (raw.endsWith('\r'))
-            raw.chop(1);
-        if (raw.isEmpty() && file.atEnd())
-            break;
-        lines.append(QString::fromLatin1(raw));
-    }
-    if (file.error() != QFile::NoError)
-        loadRefused_ = true;
-    // Both lists are sorted and kept in step: entry i of one belongs to entry i of the other.
-    // A line without separators stays a preset (with an empty description) so that nothing
-    // after it is lost when the presets are written back.
-    lines.sort();
-    for (const QString& line : lines) {
+    for (const QString& line : presets_) {
         presets->addItem(line);
         descriptions->addItem(DescriptionOf(line));
     }
+    filling_ = false;
+    selectPreset(selected);
+}
+
+void CSplit::selectPreset(int index)
+{
+    if (index < 0 || index >= presets_.size())
+        index = -1;
+    filling_ = true;
+    if (auto* presets = DlgItem<QComboBox>(kPresetListId))
+        presets->setCurrentIndex(index);
+    if (auto* descriptions = DlgItem<QComboBox>(kDescriptionListId))
+        descriptions->setCurrentIndex(index);
+    filling_ = false;
+}
+
+int CSplit::selectedPreset() const
+{
+    auto* presets = DlgItem<QComboBox>(kPresetListId);
+    return presets ? presets->currentIndex() : -1;
+}
+
+void CSplit::insertPreset(const QString& line)
+{
+    const auto at = std::upper_bound(presets_.begin(), presets_.end(), line, lessNoCase);
+    const int index = int(at - presets_.begin());
+    presets_.insert(index, line);
+    rebuildLists(index);
+}
+
+void CSplit::LoadSplits()
+{
+    presets_.clear();
+    rebuildLists(-1);
+    loadRefused_ = false;
+    auto selectFirstModeAndFilter = [this] {
+        if (auto* modes = DlgItem<QComboBox>(kModeListId))
+            modes->setCurrentIndex(modes->count() ? 0 : -1);
+        if (auto* filters = DlgItem<QComboBox>(kFilterListId))
+            filters->setCurrentIndex(0);
+    };
+    QFile file(filePath);
+    if (!file.exists()) {
+        selectFirstModeAndFilter();
+        return;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        loadRefused_ = true;
+        selectFirstModeAndFilter();
+        return;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFile::NoError)
+        loadRefused_ = true;
+    QStringList lines = vyx::ParseSplitFile(bytes);
+    // A line without separators stays a preset (with an empty description) so that nothing
+    // after it is lost when the presets are written back; the user can delete it.
+    std::stable_sort(lines.begin(), lines.end(), lessNoCase);
+    presets_ = lines;
     const int current = mainDialog ? mainDialog->ini().GetInt(kSection, QStringLiteral("Corrente"), 0) : 0;
-    const int index = current >= 0 && current < presets->count() ? current : (presets->count() ? 0 : -1);
-    presets->setCurrentIndex(index);
-    descriptions->setCurrentIndex(index);
+    if (current >= 0 && current < presets_.size()) {
+        rebuildLists(current);
+        OnSelect();
+    } else {
+        rebuildLists(presets_.isEmpty() ? -1 : 0);
+        if (auto* filters = DlgItem<QComboBox>(kFilterListId))
+            filters->setCurrentIndex(0);
+    }
 }
 
 bool CSplit::SaveSplits()
 {
     if (loadRefused_ || filePath.isEmpty())
         return false;
-    const QStringList lines = presetLines();
-    QByteArray bytes;
-    for (const QString& line : lines)
-        bytes += line.toLatin1() + '\n';
+    const QByteArray bytes = vyx::FormatSplitFile(presets_);
     QString error;
     if (!vyx::writeFileAtomically(filePath, bytes, &error)) {
-        theLanguage().MessageBoxText(theLanguage().FormatMessageId(109, {error}), 0x10);
+        theLanguage().MessageBoxText(theLanguage().FormatMessageId(109, {error}), kIconError);
         return false;
     }
-    if (!lines.isEmpty() && mainDialog) {
-        auto* presets = DlgItem<QComboBox>(kPresetListId);
-        mainDialog->ini().WriteInt(kSection, QStringLiteral("Corrente"), presets ? presets->currentIndex() : -1);
-    }
+    if (!presets_.isEmpty() && mainDialog)
+        mainDialog->ini().WriteInt(kSection, QStringLiteral("Corrente"), selectedPreset());
     return true;
+}
+
+void CSplit::OnSelect()
+{
+    const int index = selectedPreset();
+    auto* filters = DlgItem<QComboBox>(kFilterListId);
+    const QString line = index >= 0 && index < presets_.size() ? presets_[index] : QString();
+    if (line.isEmpty()) {
+        if (filters)
+            filters->setCurrentIndex(0);
+        return;
+    }
+    const Fields f = ParseLine(line);
+    if (f.parsed >= 1)
+        SetDlgItemText(kDescriptionId, f.description);
+    if (f.parsed >= 2) {
+        if (auto* field = DlgItem<CNumEdit>(kSplitFieldId)) {
+            QString digits = f.split;
+            digits.remove(QLatin1Char('.'));
+            field->SetValue(double(digits.trimmed().toLong()));
+        }
+    }
+    if (f.parsed >= 4) {
+        if (auto* modes = DlgItem<QComboBox>(kModeListId)) {
+            const int m = findPrefix(modes, f.mode);
+            if (m >= 0)
+                modes->setCurrentIndex(m);
+        }
+        const int filter = f.filter.trimmed().toInt();
+        if (filters && filter >= 1 && filter <= filters->count())
+            filters->setCurrentIndex(filter - 1);
+    }
+}
+
+void CSplit::onDescriptionEdited(const QString& text)
+{
+    if (filling_ || text.isEmpty())
+        return;
+    QStringList descriptions;
+    for (const QString& line : presets_)
+        descriptions.append(DescriptionOf(line));
+    const int i = findPrefix(descriptions, text);
+    if (i >= 0)
+        selectPreset(i);
+}
+
+QString CSplit::currentModeText() const
+{
+    auto* modes = DlgItem<QComboBox>(kModeListId);
+    return modes ? modes->currentText() : QString();
+}
+
+int CSplit::currentFilter() const
+{
+    auto* filters = DlgItem<QComboBox>(kFilterListId);
+    return std::max(1, (filters ? filters->currentIndex() : 0) + 1);
+}
+
+void CSplit::OnSave()
+{
+    auto* field = DlgItem<CNumEdit>(kSplitFieldId);
+    QString description = GetDlgItemText(kDescriptionId);
+    if (description.isEmpty()) {
+        theLanguage().MessageBox(111, kIconError);
+        if (QWidget* w = GetDlgItem(kDescriptionId))
+            w->setFocus();
+        return;
+    }
+    if (!field || long(field->GetValue()) == 0) {
+        theLanguage().MessageBox(110, kIconError);
+        if (field)
+            field->setFocus();
+        return;
+    }
+    description.replace(QLatin1Char('~'), QLatin1Char(' '));
+    const QString line = description + QStringLiteral(" ~ ") + field->text() + QStringLiteral(" ~ ") + currentModeText() +
+                         QStringLiteral(" ~ ") + QString::number(currentFilter());
+
+    QStringList descriptions;
+    for (const QString& l : presets_)
+        descriptions.append(DescriptionOf(l));
+    const int found = findPrefix(descriptions, description);
+    if (found >= 0) {
+        const int same = findPrefix(presets_, line);
+        if (same >= 0) {
+            selectPreset(same);
+            return;
+        }
+        if (theLanguage().MessageBox(126, kYesNo | kIconQuestion) != kIdYes) {
+            if (QWidget* w = GetDlgItem(kDescriptionId))
+                w->setFocus();
+            return;
+        }
+        presets_.removeAt(found);
+    }
+    insertPreset(line);
+}
+
+void CSplit::OnDelete()
+{
+    if (presets_.isEmpty())
+        return;
+    const int index = selectedPreset();
+    if (index < 0 || index >= presets_.size())
+        return;
+    if (theLanguage().MessageBox(112, kYesNo | kIconExclamation) != kIdYes)
+        return;
+    presets_.removeAt(index);
+    rebuildLists(presets_.isEmpty() ? -1 : std::min(index, int(presets_.size()) - 1));
+}
+
+void CSplit::OnNew()
+{
+    SetDlgItemText(kDescriptionId, QString());
+    if (auto* field = DlgItem<CNumEdit>(kSplitFieldId))
+        field->SetValue(0);
+    if (QWidget* w = GetDlgItem(kDescriptionId))
+        w->setFocus();
+    if (auto* filters = DlgItem<QComboBox>(kFilterListId))
+        filters->setCurrentIndex(0);
+}
+
+void CSplit::ApplySplit()
+{
+    if (!mainDialog)
+        return;
+    vyx::MainDialogHost& m = *mainDialog;
+    auto* field = DlgItem<CNumEdit>(kSplitFieldId);
+    const long long split = field ? (long long)field->GetValue() : 0;
+    if (split == 0) {
+        theLanguage().MessageBox(110, kIconError);
+        if (field)
+            field->setFocus();
+        return;
+    }
+    if (!m.AskVfoInUse())
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const int vfoInUse = m.currentVfo();
+    const long long f = (long long)m.mainFrequency();
+    std::uint8_t buffer[255] = {};
+
+    // Over to the other VFO.
+    m.SendCommand(0x07, 0xF9, nullptr, false);
+    m.SendCommand(0x07, vfoInUse == 0 ? 0x01 : 0x00, nullptr, false);
+    m.setMainFrequency(double(f + split));
+    m.copyMainToSecondDisplay();
+    std::uint8_t bcd[5] = {};
+    if (m.MainFrequencyToBcd(bcd)) {
+        // The frame carries the first BCD byte where a sub-command would stand.
+        std::copy(bcd + 1, bcd + 5, buffer);
+        m.SendCommand(0x05, bcd[0], buffer, false);
+    }
+
+    const QString modeText = currentModeText();
+    const int modeCode = vyx::ModeNameToCode(modeText);
+    const int filter = modeCode == 6 ? 1 : currentFilter();
+    if (modeCode >= 0) {
+        std::fill(std::begin(buffer), std::end(buffer), 0);
+        buffer[0] = std::uint8_t(filter);
+        m.SendCommand(0x06, std::uint8_t(modeCode), buffer, false);
+    }
+    m.setCurrentVfo(vfoInUse);
+    m.setOtherVfoModeAndFilter(modeText, filter);
+
+    // Back to the VFO in use, and split on.
+    m.SendCommand(0x07, vfoInUse == 0 ? 0x00 : 0x01, nullptr, false);
+    m.setSplitButtonChecked(true);
+    m.SendCommand(0x0F, 0x01, nullptr, false);
+    m.Resync();
+    QApplication::restoreOverrideCursor();
 }

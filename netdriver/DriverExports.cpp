@@ -1,6 +1,8 @@
 // The 23 entry points of the rig driver interface, the library's start and end, and its
 // version record.
 #include "netdriver/DriverUiImpl.h"
+#include "netdriver/QtSoundDevices.h"
+#include "netdriver/RtpAudioHooks.h"
 #include "netdriver/VYXClient2App.h"
 #include "platform/MessageBoxService.h"
 #include "platform/RigDriverApi.h"
@@ -38,13 +40,16 @@ QString moduleFolder() {
 // library is unloaded.
 struct DriverInstance {
     vyx::net::DialogDriverUi ui;
-    CVYXClient2App app;
+    vyx::net::QtSoundDevices devices;
+    vyx::net::RtpAudioHooks audio{devices};
+    CVYXClient2App app;  // last: it ends (and stops the audio) before the audio parts go
 
     DriverInstance() {
         // As in the program: with VYX_TEST_MESSAGE_BOXES=1 the driver's message boxes are printed
         // to standard error and answered with their first button, so a headless run never blocks.
         vyx::installTestMessageBoxesFromEnvironment();
         app.setUi(&ui);
+        app.setAudioHooks(&audio);
         app.InitInstance(moduleFolder());
     }
     ~DriverInstance() { app.ExitInstance(); }

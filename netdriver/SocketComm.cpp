@@ -195,6 +195,21 @@ void CSocketComm::closeFd() {
         ::close(fd);
 }
 
+namespace {
+std::uint32_t endAddress(int fd, bool peer) {
+    if (fd < 0)
+        return 0;
+    sockaddr_in a{};
+    socklen_t len = sizeof a;
+    const int r = peer ? ::getpeername(fd, reinterpret_cast<sockaddr*>(&a), &len)
+                       : ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    return r == 0 && a.sin_family == AF_INET ? ntohl(a.sin_addr.s_addr) : 0;
+}
+}  // namespace
+
+std::uint32_t CSocketComm::LocalAddress() const { return endAddress(fd_.load(), false); }
+std::uint32_t CSocketComm::PeerAddress() const { return endAddress(fd_.load(), true); }
+
 void CSocketComm::StopComm(const std::function<void()>& pump) {
     stopping_ = true;
     const int fd = fd_.load();

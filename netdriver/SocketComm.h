@@ -48,6 +48,9 @@ public:
 
     void setSendTimeoutMs(int ms) { sendTimeoutMs_ = ms; }
     void setConnectTimeoutMs(int ms) { connectTimeoutMs_ = ms; }
+    // The two ends of the open connection (IPv4, host byte order); 0 when not connected.
+    std::uint32_t LocalAddress() const;
+    std::uint32_t PeerAddress() const;
     bool onReceiveThread() const { return std::this_thread::get_id() == threadId_.load(); }
 
 protected:

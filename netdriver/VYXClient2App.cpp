@@ -339,10 +339,38 @@ AudioParamBlock CVYXClient2App::audioParams() const {
 // Receiving (socket thread)
 
 void CVYXClient2App::OnSocketEvent(unsigned event) {
-    if (event == CSocketComm::EventConnected)
+    if (event == CSocketComm::EventConnected) {
         connected_ = true;
-    else if (event == CSocketComm::EventRefused || event == CSocketComm::EventDropped)
+    } else if (event == CSocketComm::EventRefused || event == CSocketComm::EventDropped) {
         connected_ = false;
+        // Without the link the audio has no one to go to: the microphone stops being sent now,
+        // not when the host gets round to the stop.
+        if (event == CSocketComm::EventDropped && audioRunning_.load() && audio_)
+            audio_->stop(*this);
+    }
+}
+
+bool CVYXClient2App::StartAudio(const QString& server) {
+    audioRunning_ = true;  // tried: the stop ends whatever the start set up
+    {
+        std::lock_guard l(stateMutex_);
+        audioErrorText_.clear();
+    }
+    audioErrorCode_ = 0;
+    int code = 2;
+    QString text = QStringLiteral("No audio session in this build");
+    const bool ok = audio_ && audio_->start(*this, server, &code, &text);
+    if (!ok) {
+        std::lock_guard l(stateMutex_);
+        audioErrorCode_ = code;
+        audioErrorText_ = text;
+    }
+    return ok;
+}
+
+QString CVYXClient2App::audioErrorText() const {
+    std::lock_guard l(stateMutex_);
+    return audioErrorText_;
 }
 
 void CVYXClient2App::OnSocketData(const std::uint8_t* data, std::size_t count) {
@@ -382,11 +410,9 @@ void CVYXClient2App::handleFrame(const LanFrameSlot& frame) {
         }
         if (block.enable() == 0)
             break;
-        audioRunning_ = true;
-        int code = 0;
-        QString text;
-        if (audio_ && !audio_->start(*this, server_, &code, &text))
-            showMessage(language_.FormatText(driverString(IDS_ERROR_AUDIO), code, text), MB_ICONSTOP);
+        if (!StartAudio(server_))
+            showMessage(language_.FormatText(driverString(IDS_ERROR_AUDIO), audioErrorCode(), audioErrorText()),
+                        MB_ICONSTOP);
         break;
     }
     case LAN_LOGIN:

@@ -40,9 +40,24 @@ private:
 };
 
 // The server's 28-byte audio parameter block.
+// The server's 28-byte audio parameter block (little-endian fields).
 struct AudioParamBlock {
     std::array<std::uint8_t, 28> bytes{};
     std::uint8_t enable() const { return bytes[0]; }
+    std::uint16_t portBase() const { return std::uint16_t(bytes[2] | bytes[3] << 8); }
+    std::int32_t encoding() const { return i32(4); }
+    std::int32_t speexBand() const { return i32(8); }
+    std::uint8_t speexIncomingPt() const { return bytes[12]; }
+    std::uint8_t speexOutgoingPt() const { return bytes[13]; }
+    std::int32_t inputMultiplier() const { return i32(16); }
+    std::int32_t outputMultiplier() const { return i32(20); }
+    std::int32_t maxPacketSize() const { return i32(24); }
+
+private:
+    std::int32_t i32(std::size_t at) const {
+        return std::int32_t(std::uint32_t(bytes[at]) | std::uint32_t(bytes[at + 1]) << 8 |
+                            std::uint32_t(bytes[at + 2]) << 16 | std::uint32_t(bytes[at + 3]) << 24);
+    }
 };
 
 // The driver's dialogs, as the application object uses them.
@@ -62,7 +77,8 @@ public:
     virtual ~AudioHooks() = default;
     // False with a code (1 to 4) and a description when the session could not start.
     virtual bool start(CVYXClient2App& app, const QString& server, int* errorCode, QString* errorText) = 0;
-    // Ends a running session (sends its goodbye).
+    // Ends the session: capture and playback stop, the goodbye goes out, the sockets close.
+    // Called by the stop, and on a dropped connection; a second call does nothing.
     virtual void stop(CVYXClient2App& app) = 0;
 };
 
@@ -140,6 +156,15 @@ public:
     int pttState() const { return pttState_.load(); }
     bool audioRunning() const { return audioRunning_.load(); }
     AudioParamBlock audioParams() const;
+    // The stored sound device settings (profile Audio/AudioInput and Audio/AudioOutput).
+    QString audioInputSetting() const { return audioInput_; }
+    QString audioOutputSetting() const { return audioOutput_; }
+    // Step and description of the last failed audio start (0 and empty after a good one).
+    int audioErrorCode() const { return audioErrorCode_.load(); }
+    QString audioErrorText() const;
+    // Starts the audio session with audioParams() towards `server`; false with
+    // audioErrorCode() and audioErrorText() set.
+    bool StartAudio(const QString& server);
     QByteArray rxSlot(int slot) const;
 
     void setUi(DriverUi* ui) { ui_ = ui; }
@@ -177,13 +202,15 @@ private:
     std::atomic<bool> stopInProgress_{false};
     int nextRxSlot_ = 0;
     AudioParamBlock audioParams_;
+    std::atomic<int> audioErrorCode_{0};
+    QString audioErrorText_;  // under stateMutex_
     std::atomic<bool> connected_{false};
     QString moduleFolder_;
     CIni ini_;
     QString audioInput_;
     QString audioOutput_;
     QString serverVersion_;
-    mutable std::mutex stateMutex_;  // serverVersion_, audioParams_
+    mutable std::mutex stateMutex_;  // serverVersion_, audioParams_, audioErrorText_
     DriverUi* ui_ = nullptr;
     AudioHooks* audio_ = nullptr;
     std::unique_ptr<UiHandover> handover_;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # build.sh <build-dir> [cmake options...]: configure (once) and build with Ninja.
-# VYX_BUILD_JOBS sets the number of parallel jobs (default: every core).
+# VYX_BUILD_JOBS sets the number of parallel jobs (default: every core); VYX_BUILD_TARGETS, when
+# set, names the targets to build (default: all).
 # Compiles go through ccache when it is there; CCACHE_BASEDIR makes paths relative to the
 # checkout, so another clone of the same tree on this machine hits the same cache.
 set -euo pipefail
@@ -13,4 +14,9 @@ if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 cmake -S "$root" -B "$dir" -G Ninja "${launcher[@]}" "$@"
-cmake --build "$dir" -j"${VYX_BUILD_JOBS:-$(nproc)}"
+targets=()
+if [ -n "${VYX_BUILD_TARGETS:-}" ]; then
+  read -r -a names <<<"$VYX_BUILD_TARGETS"
+  targets=(--target "${names[@]}")
+fi
+cmake --build "$dir" -j"${VYX_BUILD_JOBS:-$(nproc)}" "${targets[@]}"

@@ -1,6 +1,8 @@
 #include "setup/PTTSet.h"
 
+#include "setup/IC7000VYXSetup.h"
 #include "shared/Ini.h"
+#include "shared/Language.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -35,6 +37,8 @@ QString CPTTSet::KeyNameForCode(int code)
 
 bool CPTTSet::OnInitDialog()
 {
+    theLanguage().TranslateDialog(this);
+    AddTemplateTooltips(this, toolTip_);
     tuneMode = ini_.GetString(kSetup, QStringLiteral("PTTModo"), QStringLiteral("RTTY"));
     tunePower = unsigned(ini_.GetInt(kSetup, QStringLiteral("PTTPower"), 20));
     pttCopyOn = ini_.GetString(kSetup, QStringLiteral("PTTCopyON"), QStringLiteral("@[on]@"));
@@ -76,6 +80,16 @@ void CPTTSet::OnOK()
     auto* front = DlgItem<QCheckBox>(1187);
     pttFront = front && front->isChecked() ? 1 : 0;
 
+    if (setupDialog) {
+        vyx::SetupValues& v = setupDialog->values;
+        v.tunePower = int(tunePower);
+        v.tuneMode = tuneMode;
+        v.pttCopyOff = pttCopyOff;
+        v.pttCopyOn = pttCopyOn;
+        v.pttFront = pttFront;
+        v.pttKey = GetPttKeyCode();
+        v.tuneSeconds = tuneSeconds;
+    }
     ini_.WriteString(kSetup, QStringLiteral("PTTModo"), tuneMode);
     ini_.WriteInt(kSetup, QStringLiteral("PTTPower"), int(tunePower));
     ini_.WriteString(kSetup, QStringLiteral("PTTCopyON"), pttCopyOn);

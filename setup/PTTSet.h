@@ -3,10 +3,12 @@
 // that keys the rig while held, whether the PTT window stays in front, and the two clipboard
 // texts that switch transmit on and off. Its OK writes the INI keys itself.
 #include "controls/MyFontDialog.h"
+#include "shared/ToolTipLoc.h"
 
 #include <QString>
 
 class CIni;
+class CIC7000VYXSetup;
 
 class CPTTSet : public CMyFontDialog {
     Q_OBJECT
@@ -15,7 +17,8 @@ public:
     explicit CPTTSet(CIni& ini, QWidget* parent = nullptr);
 
     // Set by the caller before DoModal.
-    QObject* setupDialog = nullptr;   // none when the PTT window opens the dialog
+    // Opened from the setup dialog: OK copies the values into its PTT values as well.
+    CIC7000VYXSetup* setupDialog = nullptr;  // none when the PTT window opens the dialog
     bool fromPttWindow = false;       // disables "Key PTT keep in front"
     bool driverMode = false;
 
@@ -40,4 +43,5 @@ protected:
 
 private:
     CIni& ini_;
+    CToolTipLoc toolTip_;
 };

@@ -344,6 +344,18 @@ bool CIni::KeyExists(const QString& section, const QString& key) const {
     return GetString(section, key, test) != test;
 }
 
+bool CIni::WriteBatch(const QList<Change>& changes) {
+    if (path_.isEmpty()) return false;
+    QList<vyx::ini::Change> raw;
+    raw.reserve(changes.size());
+    for (const Change& c : changes) {
+        if (c.section.isNull() || c.key.isNull()) return false;
+        raw.append({bytes(c.section), bytes(c.key), bytes(c.value), c.remove});
+    }
+    lastError_.clear();
+    return vyx::ini::writeValues(path_, raw, &lastError_);
+}
+
 bool CIni::DeleteKey(const QString& section, const QString& key) {
     if (section.isNull() || key.isNull() || path_.isEmpty()) return false;
     lastError_.clear();

@@ -77,6 +77,17 @@ public:
     int GetHex8(const QString& key, std::uint8_t* buffer8) const;       // [Setup], 8 bytes
     bool WriteHex8(const QString& key, const std::uint8_t* bytes8);     // [Setup], 8 bytes
 
+    // One change of WriteBatch: a value written, or (remove) the key deleted.
+    struct Change {
+        QString section;
+        QString key;
+        QString value;
+        bool remove = false;
+    };
+    // Applies the changes in order and saves the file once, so that either all of them or none
+    // reach it. False (nothing written) when a section or key is null or the file fails.
+    bool WriteBatch(const QList<Change>& changes);
+
     bool KeyExists(const QString& section, const QString& key) const;
     bool DeleteKey(const QString& section, const QString& key);
     bool CopyKey(const QString& section, const QString& key, const QString& targetSection,

@@ -184,31 +184,28 @@ std::optional<QByteArray> readValue(const QString& path, const QByteArray& secti
     return value;
 }
 
-bool writeValue(const QString& path, const QByteArray& section, const QByteArray* key, const QByteArray* value,
-                QString* error) {
-    std::lock_guard<std::recursive_mutex> lock(fileLock());
-    const QString real = resolvePath(path);
-    Document doc;
-    if (!load(real, doc, error)) return false;
+namespace {
+// One change applied to a loaded document: a null key deletes the section, a null value the key.
+void applyChange(Document& doc, const QByteArray& section, const QByteArray* key, const QByteArray* value) {
     int h = findSection(doc, section);
     if (!key) {  // delete the section
-        if (h < 0) return true;
+        if (h < 0) return;
         doc.lines.erase(doc.lines.begin() + h, doc.lines.begin() + sectionEnd(doc, h));
-        return save(real, doc, error);
+        return;
     }
     const QByteArray k = singleLine(trimBlanks(*key));
     if (!value) {  // delete the key
-        if (h < 0) return true;
+        if (h < 0) return;
         int i = findKey(doc, h, sectionEnd(doc, h), k);
-        if (i < 0) return true;
+        if (i < 0) return;
         doc.lines.removeAt(i);
-        return save(real, doc, error);
+        return;
     }
     const QByteArray v = singleLine(*value);
     if (h < 0) {
         appendLine(doc, "[" + singleLine(section) + "]");
         appendLine(doc, k + "=" + v);
-        return save(real, doc, error);
+        return;
     }
     const int end = sectionEnd(doc, h);
     int i = findKey(doc, h, end, k);
@@ -219,6 +216,25 @@ bool writeValue(const QString& path, const QByteArray& section, const QByteArray
     } else {
         insertIntoSection(doc, h, end, k + "=" + v);
     }
+}
+}  // namespace
+
+bool writeValue(const QString& path, const QByteArray& section, const QByteArray* key, const QByteArray* value,
+                QString* error) {
+    std::lock_guard<std::recursive_mutex> lock(fileLock());
+    const QString real = resolvePath(path);
+    Document doc;
+    if (!load(real, doc, error)) return false;
+    applyChange(doc, section, key, value);
+    return save(real, doc, error);
+}
+
+bool writeValues(const QString& path, const QList<Change>& changes, QString* error) {
+    std::lock_guard<std::recursive_mutex> lock(fileLock());
+    const QString real = resolvePath(path);
+    Document doc;
+    if (!load(real, doc, error)) return false;
+    for (const Change& c : changes) applyChange(doc, c.section, &c.key, c.remove ? nullptr : &c.value);
     return save(real, doc, error);
 }
 

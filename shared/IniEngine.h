@@ -24,6 +24,16 @@ std::optional<QByteArray> readValue(const QString& path, const QByteArray& secti
 // Writes section/key=value; a null value deletes the key; a null key deletes the section.
 bool writeValue(const QString& path, const QByteArray& section, const QByteArray* key,
                 const QByteArray* value, QString* error = nullptr);
+// One key of a batch: its new value, or (remove) the key deleted.
+struct Change {
+    QByteArray section;
+    QByteArray key;
+    QByteArray value;
+    bool remove = false;
+};
+// Applies every change in order and saves the file once: all of them or, when the file cannot
+// be read or written, none.
+bool writeValues(const QString& path, const QList<Change>& changes, QString* error = nullptr);
 // Every section name in file order.
 QList<QByteArray> sectionNames(const QString& path, QString* error = nullptr);
 // The entry lines ("key=value", trimmed, comments and blank lines left out) of the first section

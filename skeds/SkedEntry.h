@@ -32,3 +32,54 @@ bool ParseSked(const QString& line, SkedEntry* entry);
 QString SkedStamp(const QString& line);
 
 }  // namespace vyx
+
+#include <QDateTime>
+
+#include <functional>
+
+namespace vyx {
+
+// A line from its fields: each field followed by " ~ ".
+QString JoinSkedFields(const QStringList& fields);
+// The description of a line (its second field), empty when it has none.
+QString SkedDescription(const QString& line);
+
+// The check of a sked's frequencies against the radio's limits: 0 when they pass, else the
+// message to show: 118 both outside the limits; with split 116 (VFO A) or 117 (VFO B) when one
+// of them is outside (a split sked transmits on VFO B, so both must lie within the limits).
+int SkedLimitMessage(long long freqA, long long freqB, bool split, long long lower, long long upper);
+
+// Inserts `line` into the sorted list and returns its index. Lists of skeds sort by their text,
+// letters without regard to case: by UTC stamp, then description.
+int InsertSkedLine(QStringList& list, const QString& line);
+// The index of the first line with this stamp / description (any case), or -1.
+int FindSkedByStamp(const QStringList& list, const QString& stamp);
+int FindSkedByDescription(const QStringList& list, const QString& description);
+
+// Recurring copies of one sked.
+struct RecurrenceRequest {
+    QString description;      // without suffix, "~" already replaced
+    QStringList otherFields;  // fields 3..13 as the page writes them
+    QDateTime first;          // the sked's UTC date and minute
+    QDateTime end;            // the last moment a copy may have (UTC)
+    int intervalDays = 1;
+    bool weekday[7] = {true, true, true, true, true, true, true};  // Sunday = 0 .. Saturday = 6
+};
+// 0, or the message that refuses the request: 1337 (end less than a day after the sked),
+// 1338 (interval below 1).
+int CheckRecurrence(const RecurrenceRequest& r);
+// The copies, in order: "stamp ~ description r->N ~ fields...". N counts every round, also
+// those on days not ticked. Dates step in UTC, so the copies keep the UTC hour and minute
+// across a daylight-saving change of the local zone.
+QStringList RecurringLines(const RecurrenceRequest& r);
+// Puts a recurring copy into the list: a sked of the same stamp and one of the same description
+// go first, without asking. Returns the copy's index.
+int PutRecurringCopy(QStringList& list, const QString& line);
+
+// Removes from the list every sked stamped within [from, to] (UTC, both ends included). `step`
+// is called before each look at index i of the current count; returning false stops there,
+// keeping the skeds not reached. Returns how many were removed.
+int DeleteSkedsInRange(QStringList& list, const QDateTime& from, const QDateTime& to,
+                       const std::function<bool(int position, int count)>& step = {});
+
+}  // namespace vyx

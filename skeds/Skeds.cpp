@@ -2,15 +2,25 @@
 
 #include "app/Conversions.h"
 #include "audio/AudioRecorder.h"
+#include "controls/ButtonST.h"
+#include "controls/MaskEdit.h"
+#include "controls/NumEdit.h"
+#include "controls/ProgressDlg.h"
+#include "controls/SmallDialogs.h"
 #include "integration/MainDialogHost.h"
 #include "platform/ProgramFolder.h"
 #include "shared/Ini.h"
 #include "shared/Language.h"
+#include "shared/UtcClock.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QFile>
+#include <QLineEdit>
+#include <QTimeZone>
 
 #include <cstring>
 
@@ -18,8 +28,25 @@ CSkeds* g_pSkeds = nullptr;
 
 namespace {
 const QString kSection = QStringLiteral("Skeds");
-constexpr unsigned MB_ICONERROR = 0x10, MB_ICONQUESTION = 0x20, MB_YESNO = 0x04, MB_DEFBUTTON2 = 0x100;
+constexpr unsigned MB_ICONERROR = 0x10, MB_ICONQUESTION = 0x20, MB_ICONEXCLAMATION = 0x30, MB_YESNO = 0x04,
+                   MB_DEFBUTTON2 = 0x100;
 constexpr int IDYES = 6;
+
+// The first entry that begins with `text` (any case), searching from the second entry on and
+// wrapping round to the first.
+int findPrefixFromSecond(const QComboBox* list, const QString& text) {
+    const int n = list->count();
+    for (int k = 1; k <= n; ++k) {
+        const int i = k % n;
+        if (list->itemText(i).startsWith(text, Qt::CaseInsensitive))
+            return i;
+    }
+    return -1;
+}
+
+QString limitText(int message, long long lower, long long upper) {
+    return theLanguage().FormatId(message, int(lower), int(upper));
+}
 }  // namespace
 
 bool CAttivaSkeds::CheckAbort()
@@ -30,19 +57,118 @@ bool CAttivaSkeds::CheckAbort()
     return pressed;
 }
 
-CSkeds::CSkeds(QWidget* parent) : CTabPageSSL(kTemplateId, parent) {}
+CSkeds::CSkeds(QWidget* parent) : CTabPageSSL(kTemplateId, parent)
+{
+    vyx::registerProgramControls();
+}
 
 bool CSkeds::OnInitDialog()
 {
-    for (int id : {1154, 1155})
+    if (auto* split = DlgItem<CButtonST>(kSplitId))
+        split->SetCheckBox(true);
+    for (int id : {kFreqAId, kFreqBId})
+        if (auto* f = DlgItem<CNumEdit>(id)) {
+            f->SetFormat(0, 0, 0, 1, 9, 0, 0, 0);
+            f->SetValue(0);
+        }
+    if (auto* f = DlgItem<CNumEdit>(kMinutesId)) {
+        f->SetFormat(0, 0, 0, 1, 4, 0, 0, 0);
+        f->SetValue(0);
+    }
+    for (int id : {kActiveVfoId, kFilterAId, kFilterBId})
+        if (auto* c = DlgItem<QComboBox>(id))
+            c->setCurrentIndex(0);
+    for (int id : {kDateId})
+        if (auto* d = DlgItem<QDateEdit>(id)) {
+            d->setCalendarPopup(true);
+            d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+        }
+    setNow();
+    if (auto* box = DlgItem<QAbstractButton>(kAutoDeleteId))
+        box->setChecked(mainDialog && mainDialog->ini().GetInt(kSection, QStringLiteral("AutoDeleteOld"), 0) != 0);
+    for (int id : {kModeAId, kModeBId})
         if (auto* modes = DlgItem<QComboBox>(id)) {
             modes->clear();
             if (mainDialog)
                 modes->addItems(mainDialog->modeNames());
             modes->setCurrentIndex(modes->count() ? 0 : -1);
         }
+    if (auto* list = DlgItem<QComboBox>(kSkedListId))
+        connect(list, qOverload<int>(&QComboBox::activated), this, [this](int index) { OnListSelect(index); });
+    onCommand(kDeleteId, [this] { OnDelete(); });
+    onCommand(kNewId, [this] { OnNew(); });
+    onCommand(kSaveId, [this] { OnSave(); });
+    onCommand(kDeleteSkedsId, [this] { OnDeleteSkeds(); });
+    onCommand(kRecurId, [this] { OnCreateRecurring(); });
     LoadSkeds();
     return true;
+}
+
+bool CSkeds::autoDeleteOld() const
+{
+    auto* box = DlgItem<QAbstractButton>(kAutoDeleteId);
+    return box && box->isChecked();
+}
+
+void CSkeds::focus(int id)
+{
+    if (QWidget* w = GetDlgItem(id))
+        w->setFocus();
+}
+
+void CSkeds::setNow()
+{
+    const QDateTime now = vyx::programUtcClock().utcNow();
+    if (auto* t = DlgItem<CTimeEdit>(kTimeId))
+        t->SetTime(now.time());
+    if (auto* d = DlgItem<QDateEdit>(kDateId))
+        d->setDate(now.date());
+}
+
+void CSkeds::resetRecordFields()
+{
+    for (int id : {kRecordId, kPowerOffId})
+        if (auto* c = DlgItem<QComboBox>(id))
+            c->setCurrentIndex(0);
+    if (auto* f = DlgItem<CNumEdit>(kMinutesId))
+        f->SetValue(0);
+}
+
+void CSkeds::rebuildLists()
+{
+    auto* skeds = DlgItem<QComboBox>(kSkedListId);
+    auto* entries = DlgItem<QComboBox>(kEntryListId);
+    auto* stamps = DlgItem<QComboBox>(kStampListId);
+    for (QComboBox* c : {skeds, entries, stamps})
+        if (c) {
+            c->blockSignals(true);
+            c->clear();
+        }
+    for (const QString& line : entryList) {
+        const QString stamp = vyx::SkedStamp(line);
+        if (skeds)
+            skeds->addItem(stamp + QStringLiteral(" ~ ") + vyx::SkedDescription(line));
+        if (entries)
+            entries->addItem(line);
+        if (stamps)
+            stamps->addItem(stamp);
+    }
+    for (QComboBox* c : {skeds, entries, stamps})
+        if (c) {
+            c->setCurrentIndex(selected);
+            c->blockSignals(false);
+        }
+}
+
+void CSkeds::selectSked(int index)
+{
+    selected = index >= 0 && index < entryList.size() ? index : -1;
+    for (int id : {kSkedListId, kEntryListId, kStampListId})
+        if (auto* c = DlgItem<QComboBox>(id)) {
+            c->blockSignals(true);
+            c->setCurrentIndex(selected);
+            c->blockSignals(false);
+        }
 }
 
 void CSkeds::LoadSkeds()
@@ -51,28 +177,46 @@ void CSkeds::LoadSkeds()
     selected = -1;
     loadRefused_ = false;
     QFile file(filePath);
-    if (!file.exists())
-        return;
-    if (!file.open(QIODevice::ReadOnly)) {
-        loadRefused_ = true;
-        return;
+    bool opened = false;
+    if (file.exists()) {
+        opened = file.open(QIODevice::ReadOnly);
+        loadRefused_ = !opened;
     }
-    while (!file.atEnd()) {
-        QByteArray raw = file.readLine();
-        while (raw.endsWith('\n') || raw.endsWith('\r'))
-            raw.chop(1);
-        // A line without its separators (a blank line) is dropped; every other line is kept
-        // as it stands, so nothing after it is lost when the skeds are written back.
-        const QString line = QString::fromLatin1(raw);
-        if (line.indexOf(QLatin1Char('~')) >= 0)
-            entryList.append(line);
+    if (opened) {
+        const QDateTime now = vyx::programUtcClock().utcNow();
+        const QDateTime thisMinute(now.date(), QTime(now.time().hour(), now.time().minute()), QTimeZone::utc());
+        const bool dropOld = autoDeleteOld();
+        while (!file.atEnd()) {
+            QByteArray raw = file.readLine();
+            while (raw.endsWith('\n') || raw.endsWith('\r'))
+                raw.chop(1);
+            // A line without its separators (a blank line) is dropped; every other line is kept
+            // as it stands, so nothing after it is lost when the skeds are written back.
+            const QString line = QString::fromLatin1(raw);
+            if (line.indexOf(QLatin1Char('~')) < 0)
+                continue;
+            if (dropOld) {
+                const QDateTime at = vyx::StampToUtc(line.left(12));
+                if (at.isValid() && at < thisMinute)
+                    continue;
+            }
+            vyx::InsertSkedLine(entryList, line);
+        }
+        if (file.error() != QFile::NoError)
+            loadRefused_ = true;
     }
-    if (file.error() != QFile::NoError)
-        loadRefused_ = true;
-    entryList.sort();
     if (!entryList.isEmpty()) {
         const int current = mainDialog ? mainDialog->ini().GetInt(kSection, QStringLiteral("Corrente"), 0) : 0;
         selected = current >= 0 && current < entryList.size() ? current : 0;
+    }
+    rebuildLists();
+    if (selected >= 0) {
+        OnListSelect(selected);
+    } else {
+        for (int id : {kModeAId, kModeBId})
+            if (auto* c = DlgItem<QComboBox>(id))
+                c->setCurrentIndex(c->count() ? 0 : -1);
+        resetRecordFields();
     }
 }
 
@@ -88,25 +232,243 @@ bool CSkeds::SaveSkeds()
         theLanguage().MessageBoxText(theLanguage().FormatMessageId(136, {error}), MB_ICONERROR);
         return false;
     }
-    if (!entryList.isEmpty() && mainDialog)
+    if (!entryList.isEmpty() && mainDialog) {
         mainDialog->ini().WriteInt(kSection, QStringLiteral("Corrente"), selected);
+        mainDialog->ini().WriteInt(kSection, QStringLiteral("AutoDeleteOld"), autoDeleteOld() ? 1 : 0);
+    }
     return true;
+}
+
+void CSkeds::OnListSelect(int index)
+{
+    selectSked(index);
+    ShowSked();
+}
+
+void CSkeds::ShowSked()
+{
+    if (selected < 0 || selected >= entryList.size())
+        return;
+    const QStringList f = vyx::SkedFields(entryList[selected]);
+    if (f.size() < 10)
+        return;
+    SetDlgItemText(kDescriptionId, f[1]);
+    auto freq = [](QString text) { return double(text.remove(QLatin1Char('.')).trimmed().toLongLong()); };
+    if (auto* e = DlgItem<CNumEdit>(kFreqAId))
+        e->SetValue(freq(f[2]));
+    if (auto* e = DlgItem<CNumEdit>(kFreqBId))
+        e->SetValue(freq(f[5]));
+    const struct {
+        int modeId, filterId, modeField, filterField;
+    } vfos[] = {{kModeAId, kFilterAId, 3, 4}, {kModeBId, kFilterBId, 6, 7}};
+    for (const auto& v : vfos) {
+        if (auto* modes = DlgItem<QComboBox>(v.modeId)) {
+            const int m = findPrefixFromSecond(modes, f[v.modeField]);
+            if (m >= 0)
+                modes->setCurrentIndex(m);
+        }
+        if (auto* filters = DlgItem<QComboBox>(v.filterId)) {
+            const int filter = f[v.filterField].toInt();
+            if (filter >= 1 && filter <= filters->count())
+                filters->setCurrentIndex(filter - 1);
+        }
+    }
+    if (auto* split = DlgItem<CButtonST>(kSplitId))
+        split->SetCheck(f[8] == QLatin1String("SPLIT") ? 1 : 0);
+    if (auto* active = DlgItem<QComboBox>(kActiveVfoId))
+        active->setCurrentIndex(f[9] == QLatin1String("VFO A") ? 0 : 1);
+    const QDateTime at = vyx::StampToUtc(f[0]);
+    if (at.isValid()) {
+        if (auto* t = DlgItem<CTimeEdit>(kTimeId))
+            t->SetTime(at.time());
+        if (auto* d = DlgItem<QDateEdit>(kDateId))
+            d->setDate(at.date());
+    }
+    resetRecordFields();
+    const int record = f.size() > 10 ? f[10].toInt() : 0;
+    const int minutes = f.size() > 11 ? f[11].toInt() : 0;
+    const int powerOff = f.size() > 12 ? f[12].toInt() : 0;
+    if (record == 1 || record == 2)
+        if (auto* c = DlgItem<QComboBox>(kRecordId))
+            c->setCurrentIndex(record);
+    if (minutes > 0)
+        if (auto* e = DlgItem<CNumEdit>(kMinutesId))
+            e->SetValue(minutes);
+    if (powerOff >= 1 && powerOff <= 4)
+        if (auto* c = DlgItem<QComboBox>(kPowerOffId))
+            c->setCurrentIndex(powerOff);
+}
+
+QString CSkeds::lineFromControls() const
+{
+    auto text = [this](int id) { return GetDlgItemText(id); };
+    auto position = [this](int id) {
+        auto* c = DlgItem<QComboBox>(id);
+        return c ? c->currentIndex() : -1;
+    };
+    QString description = text(kDescriptionId);
+    description.replace(QLatin1Char('~'), QLatin1Char(' '));
+    const QDate date = DlgItem<QDateEdit>(kDateId) ? DlgItem<QDateEdit>(kDateId)->date() : QDate();
+    const QTime time = DlgItem<CTimeEdit>(kTimeId) ? DlgItem<CTimeEdit>(kTimeId)->GetTime() : QTime();
+    if (!date.isValid() || !time.isValid())
+        return QString();
+    const auto* split = DlgItem<CButtonST>(kSplitId);
+    const QStringList fields = {
+        date.toString(QStringLiteral("yyyyMMdd")) + time.toString(QStringLiteral("HHmm")),
+        description,
+        text(kFreqAId),
+        text(kModeAId),
+        QString::number(std::max(1, position(kFilterAId) + 1)),
+        text(kFreqBId),
+        text(kModeBId),
+        QString::number(std::max(1, position(kFilterBId) + 1)),
+        split && split->GetCheck() ? QStringLiteral("SPLIT") : QStringLiteral("NOSPLIT"),
+        position(kActiveVfoId) == 1 ? QStringLiteral("VFO B") : QStringLiteral("VFO A"),
+        QString::number(std::max(0, position(kRecordId))),
+        QString::number(qint64(DlgItem<CNumEdit>(kMinutesId) ? DlgItem<CNumEdit>(kMinutesId)->GetValue() : 0)),
+        QString::number(std::max(0, position(kPowerOffId))),
+    };
+    return vyx::JoinSkedFields(fields);
+}
+
+// The checks of a sked before it is saved or copied: a description and frequencies the radio
+// can take. False after the message.
+bool CSkeds::checkFields()
+{
+    if (GetDlgItemText(kDescriptionId).isEmpty()) {
+        theLanguage().MessageBox(138, MB_ICONERROR);
+        focus(kDescriptionId);
+        return false;
+    }
+    if (!mainDialog)
+        return false;
+    const long long lower = (long long)mainDialog->freqLowerLimit(), upper = (long long)mainDialog->freqUpperLimit();
+    const long long a = (long long)DlgItem<CNumEdit>(kFreqAId)->GetValue();
+    const long long b = (long long)DlgItem<CNumEdit>(kFreqBId)->GetValue();
+    const auto* split = DlgItem<CButtonST>(kSplitId);
+    const int message = vyx::SkedLimitMessage(a, b, split && split->GetCheck(), lower, upper);
+    if (message != 0) {
+        theLanguage().MessageBoxText(limitText(message, lower, upper), MB_ICONERROR);
+        focus(message == 117 ? kFreqBId : kFreqAId);
+        return false;
+    }
+    if (!DlgItem<CTimeEdit>(kTimeId)->GetTime().isValid()) {
+        focus(kTimeId);
+        return false;
+    }
+    return true;
+}
+
+void CSkeds::OnSave()
+{
+    if (!checkFields())
+        return;
+    const QString line = lineFromControls();
+    if (line.isEmpty())
+        return;
+    const int identical = int(entryList.indexOf(line));
+    const int sameMinute = vyx::FindSkedByStamp(entryList, vyx::SkedStamp(line));
+    const int sameDescription = vyx::FindSkedByDescription(entryList, vyx::SkedDescription(line));
+    if (identical >= 0 && (sameMinute >= 0 || sameDescription >= 0)) {
+        OnListSelect(identical);
+        return;
+    }
+    // Both questions come first; nothing is removed until the new sked goes in.
+    if (sameMinute >= 0 && theLanguage().MessageBox(140, MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
+    if (sameDescription >= 0 && sameDescription != sameMinute &&
+        theLanguage().MessageBox(139, MB_YESNO | MB_ICONQUESTION) != IDYES) {
+        focus(kDescriptionId);
+        return;
+    }
+    QStringList list = entryList;
+    const QString minuteLine = sameMinute >= 0 ? entryList[sameMinute] : QString();
+    const QString descriptionLine = sameDescription >= 0 ? entryList[sameDescription] : QString();
+    if (!minuteLine.isNull())
+        list.removeOne(minuteLine);
+    if (!descriptionLine.isNull())
+        list.removeOne(descriptionLine);
+    const int index = vyx::InsertSkedLine(list, line);
+    entryList = list;
+    selected = index;
+    rebuildLists();
+}
+
+void CSkeds::OnDelete()
+{
+    if (entryList.isEmpty() || selected < 0)
+        return;
+    if (theLanguage().MessageBox(137, MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
+        return;
+    const int index = selected;
+    entryList.removeAt(index);
+    selected = entryList.isEmpty() ? -1 : std::min(index, int(entryList.size()) - 1);
+    rebuildLists();
+    ShowSked();
+}
+
+void CSkeds::OnNew()
+{
+    SetDlgItemText(kDescriptionId, QString());
+    for (int id : {kFreqAId, kFreqBId})
+        if (auto* f = DlgItem<CNumEdit>(id))
+            f->SetValue(0);
+    focus(kDescriptionId);
+    resetRecordFields();
+    setNow();
+}
+
+void CSkeds::OnCreateRecurring()
+{
+    if (!checkFields())
+        return;
+    const QString line = lineFromControls();
+    const QStringList fields = vyx::SkedFields(line);
+    if (fields.size() < 13)
+        return;
+    CSkedRicorsivo dialog(this);
+    dialog.request.description = fields[1];
+    dialog.request.otherFields = fields.mid(2);
+    dialog.request.first = vyx::StampToUtc(fields[0]);
+    dialog.list = &entryList;
+    if (dialog.DoModal() == 1) {
+        SaveSkeds();
+        LoadSkeds();
+    }
+}
+
+void CSkeds::OnDeleteSkeds()
+{
+    if (entryList.isEmpty())
+        return;
+    CSkedsCancella dialog(this);
+    dialog.SetLists(&entryList);
+    if (dialog.DoModal() == 2)
+        return;
+    selected = entryList.isEmpty() ? -1 : 0;
+    rebuildLists();
+    ShowSked();
 }
 
 bool CSkeds::CheckSkeds(int utcMinute, const QString& utcStamp)
 {
-    if (utcMinute == lastMinute)
+    // An invalid time fires nothing.
+    if (utcMinute < 0 || utcStamp.size() != 12)
         return false;
+    // The whole stamp, so a gap of exactly an hour between two calls is a new minute too.
+    if (utcStamp == lastStamp_)
+        return false;
+    lastStamp_ = utcStamp;
     lastMinute = utcMinute;
 
-    if (recRunning && recMinutesLeft != 0) {
-        if (--recMinutesLeft == 0) {
-            if (recorder)
-                recorder->Record(false, QStringLiteral("AUTO"), QString());
-            recRunning = false;
-        }
+    if (recRunning && recMinutesLeft != 0 && --recMinutesLeft == 0) {
+        // Only the recording this sked started, and only while it still runs.
+        if (recorder && !skedRecording_.isEmpty() && recorder->recordingPath() == skedRecording_)
+            recorder->Record(false, QStringLiteral("AUTO"), QString());
+        recRunning = false;
+        skedRecording_.clear();
     }
-    if (utcStamp.isEmpty() || entryList.isEmpty())
+    if (entryList.isEmpty())
         return false;
     // From the second entry on, wrapping round: of several skeds of one minute one fires.
     int found = -1;
@@ -117,10 +479,11 @@ bool CSkeds::CheckSkeds(int utcMinute, const QString& utcStamp)
     }
     if (found < 0)
         return false;
-    selected = found;
+    // The sked is taken now: what the page shows may change while the countdown runs.
     vyx::SkedEntry sked;
     if (!vyx::ParseSked(entryList[found], &sked))
         return false;
+    OnListSelect(found);
 
     // The main window stays disabled while the countdown runs, and is enabled again however it
     // ends. The countdown is a window of its own so that it stays usable meanwhile.
@@ -151,33 +514,24 @@ bool CSkeds::CheckSkeds(int utcMinute, const QString& utcStamp)
             if (answer == IDYES)
                 return false;
         }
+        // The program is closing: the countdown ends and nothing is applied.
         if (mainDialog && !mainDialog->PumpWait(1000))
-            continue;
+            return false;
     }
     countdown.hide();
-    ActivateSked(sked);
-    return true;
+    return ActivateSked(sked);
 }
 
-void CSkeds::ActivateSked(const vyx::SkedEntry& sked)
+bool CSkeds::ActivateSked(const vyx::SkedEntry& sked)
 {
     if (!mainDialog)
-        return;
+        return false;
     vyx::MainDialogHost& m = *mainDialog;
     const double lower = m.freqLowerLimit(), upper = m.freqUpperLimit();
-    const auto outside = [&](double f) { return f < lower || f > upper; };
-    const int lo = int(lower), hi = int(upper);
-    if (outside(double(sked.freqA)) && outside(double(sked.freqB))) {
-        theLanguage().MessageBoxText(theLanguage().FormatId(118, lo, hi), MB_ICONERROR);
-        return;
-    }
-    if (sked.split && sked.freqA < lower) {
-        theLanguage().MessageBoxText(theLanguage().FormatId(116, lo, hi), MB_ICONERROR);
-        return;
-    }
-    if (sked.split && sked.freqB < lower) {
-        theLanguage().MessageBoxText(theLanguage().FormatId(117, lo, hi), MB_ICONERROR);
-        return;
+    const int message = vyx::SkedLimitMessage(sked.freqA, sked.freqB, sked.split, (long long)lower, (long long)upper);
+    if (message != 0) {
+        theLanguage().MessageBoxText(limitText(message, (long long)lower, (long long)upper), MB_ICONERROR);
+        return false;
     }
     std::uint8_t data[255];
     auto clear = [&data] { std::memset(data, 0, sizeof data); };
@@ -194,9 +548,11 @@ void CSkeds::ActivateSked(const vyx::SkedEntry& sked)
         if (m.MainFrequencyToBcd(data))
             m.SendCommand(0x05, data[0], data + 1, false);
         const int code = vyx::ModeNameToCode(mode);
-        clear();
-        data[0] = std::uint8_t(code == 6 ? 1 : std::clamp(filter, 1, 3));
-        m.SendCommand(0x06, std::uint8_t(code), data, false);
+        if (code >= 0) {
+            clear();
+            data[0] = std::uint8_t(code == 6 ? 1 : std::clamp(filter, 1, 3));
+            m.SendCommand(0x06, std::uint8_t(code), data, false);
+        }
     };
     if (lower < sked.freqB && sked.freqB < upper)
         setVfo(1, sked.freqB, sked.modeB, sked.filterB);
@@ -222,13 +578,122 @@ void CSkeds::ActivateSked(const vyx::SkedEntry& sked)
 
     recMinutesLeft = 0;
     recRunning = false;
+    skedRecording_.clear();
     if (sked.record == 1 || sked.record == 2) {
         recMinutesLeft = std::max(0, sked.recMinutes);
-        recRunning = recMinutesLeft > 0;
         if (recorder) {
             recorder->setChecked(CAudioRecorder::kRecSqlId, sked.record == 2);
-            recorder->Record(true, QStringLiteral("AUTO"), recorder->folder);
+            if (recorder->Record(true, QStringLiteral("AUTO"), recorder->folder, false, true) == 0)
+                skedRecording_ = recorder->recordingPath();
         }
+        recRunning = recMinutesLeft > 0 && !skedRecording_.isEmpty();
     }
     m.Resync();
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Recurring copies
+
+bool CSkedRicorsivo::OnInitDialog()
+{
+    for (int i = 0; i < 7; ++i)
+        if (auto* box = DlgItem<QAbstractButton>(kFirstWeekdayId + i))
+            box->setChecked(true);
+    SetDlgItemText(kIntervalId, QStringLiteral("1"));
+    if (auto* end = DlgItem<QDateEdit>(kEndId)) {
+        end->setCalendarPopup(true);
+        end->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+        end->setDate(request.first.addDays(30).date());
+    }
+    return true;
+}
+
+void CSkedRicorsivo::OnOK()
+{
+    if (theLanguage().MessageBox(1336, MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
+    vyx::RecurrenceRequest r = request;
+    // The end picker gives the day; the time of day is the sked's.
+    if (auto* end = DlgItem<QDateEdit>(kEndId))
+        r.end = QDateTime(end->date(), request.first.time(), QTimeZone::utc());
+    r.intervalDays = GetDlgItemText(kIntervalId).trimmed().toInt();
+    for (int i = 0; i < 7; ++i) {
+        auto* box = DlgItem<QAbstractButton>(kFirstWeekdayId + i);
+        r.weekday[i] = box && box->isChecked();
+    }
+    const int refused = vyx::CheckRecurrence(r);
+    if (refused != 0) {
+        theLanguage().MessageBox(refused, MB_ICONERROR);
+        if (QWidget* w = GetDlgItem(refused == 1337 ? kEndId : kIntervalId))
+            w->setFocus();
+        return;
+    }
+    const QStringList lines = vyx::RecurringLines(r);
+    CProgressDlg progress;
+    progress.Create();
+    progress.SetRange(0, std::max(1, int(lines.size())), QStringLiteral("Skeds"));
+    progress.SetStep(1);
+    int done = 0;
+    for (const QString& line : lines) {
+        progress.SetPos(done++);
+        if (list)
+            vyx::PutRecurringCopy(*list, line);
+    }
+    progress.DestroyWindow();
+    EndDialog(1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Deletion by range
+
+bool CSkedsCancella::OnInitDialog()
+{
+    for (int id : {kFromDateId, kToDateId})
+        if (auto* d = DlgItem<QDateEdit>(id)) {
+            d->setCalendarPopup(true);
+            d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+        }
+    const QDateTime first = list && !list->isEmpty() ? vyx::StampToUtc(vyx::SkedStamp(list->first())) : QDateTime();
+    if (first.isValid()) {
+        DlgItem<QDateEdit>(kFromDateId)->setDate(first.date());
+        DlgItem<CTimeEdit>(kFromTimeId)->SetTime(first.time());
+    }
+    const QDateTime now = vyx::programUtcClock().utcNow();
+    DlgItem<QDateEdit>(kToDateId)->setDate(now.date());
+    DlgItem<CTimeEdit>(kToTimeId)->SetTime(now.time());
+    onCommand(kProceedId, [this] { OnProceed(); });
+    return true;
+}
+
+void CSkedsCancella::OnProceed()
+{
+    auto moment = [this](int dateId, int timeId) {
+        const QTime t = DlgItem<CTimeEdit>(timeId)->GetTime();
+        return QDateTime(DlgItem<QDateEdit>(dateId)->date(), QTime(t.hour(), t.minute()), QTimeZone::utc());
+    };
+    if (!DlgItem<CTimeEdit>(kFromTimeId)->GetTime().isValid() || !DlgItem<CTimeEdit>(kToTimeId)->GetTime().isValid())
+        return;
+    const QDateTime from = moment(kFromDateId, kFromTimeId);
+    const QDateTime to = moment(kToDateId, kToTimeId);
+    const QString fromText = DlgItem<QDateEdit>(kFromDateId)->text() + QLatin1Char(' ') + GetDlgItemText(kFromTimeId);
+    const QString toText = DlgItem<QDateEdit>(kToDateId)->text() + QLatin1Char(' ') + GetDlgItemText(kToTimeId);
+    if (theLanguage().MessageBoxText(theLanguage().FormatId(1175, fromText, toText),
+                                     MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
+        return;
+    if (!list || list->isEmpty())
+        return;
+    CProgressDlg progress;
+    progress.Create();
+    progress.SetRange(1, int(list->size()), QStringLiteral("Skeds"));
+    progress.SetStep(1);
+    vyx::DeleteSkedsInRange(*list, from, to, [&progress](int position, int) {
+        progress.SetPos(position + 1);
+        if (progress.CheckCancelButton() &&
+            theLanguage().MessageBox(1177, MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) == IDYES)
+            return false;
+        return true;
+    });
+    progress.DestroyWindow();
+    EndDialog(1);
 }

@@ -43,6 +43,10 @@ const DialogItem kSplitPage[] = {
     {1027, "dropdown", "", 1008, 150, 14, 50, 100, nullptr, 0},
     {IDC_STATIC, "static", "Filter", 0, 206, 4, 30, 8, nullptr, 0},
     {1037, "dropdown", "", 1009, 206, 14, 30, 60, "1\n2\n3", 0},
+    {1039, "button", "Delete", 1030, 4, 62, 50, 14, nullptr, 0},
+    {1040, "button", "New", 1029, 58, 62, 50, 14, nullptr, 0},
+    {1041, "button", "Save", 1033, 112, 62, 50, 14, nullptr, 0},
+    {1038, "button", "Active", 1016, 180, 62, 56, 14, nullptr, 0},
 };
 const DialogTemplate kSplitPageTemplate = {144, "Split", 290, 100, "MS Shell Dlg", 8, kSplitPage,
                                            sizeof(kSplitPage) / sizeof(kSplitPage[0])};
@@ -61,8 +65,22 @@ const DialogItem kQuickSet[] = {
 const DialogTemplate kQuickSetTemplate = {4004, "QUICKSET", 132, 224, "MS Shell Dlg", 8, kQuickSet,
                                           sizeof(kQuickSet) / sizeof(kQuickSet[0])};
 
+// ---- 4005: quick-set store dialog -----------------------------------------------------------
+const DialogItem kQuickSetStore[] = {
+    {IDC_STATIC, "static", "Select Button Number :", 0, 7, 9, 80, 8, nullptr, 0},
+    {1331, "dropdown", "", 0, 90, 7, 40, 120,
+     "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12\n13\n14\n15\n16\n17\n18\n19\n20", 0},
+    {IDC_STATIC, "static", "Description :", 0, 7, 27, 80, 8, nullptr, 0},
+    {1103, "edit", "", 0, 7, 37, 160, 12, nullptr, 0},
+    {1, "defbutton", "Store", 0, 30, 56, 50, 14, nullptr, 0},
+    {2, "button", "Abort", 0, 94, 56, 50, 14, nullptr, 0},
+};
+const DialogTemplate kQuickSetStoreTemplate = {4005, "IC7000VYX - Quick Set Store", 174, 76, "MS Shell Dlg", 8,
+                                               kQuickSetStore, sizeof(kQuickSetStore) / sizeof(kQuickSetStore[0])};
+
 }  // namespace
 
-const DialogTemplate* const kDialogsMemcompanions[] = {&kMemPageTemplate, &kSplitPageTemplate, &kQuickSetTemplate};
+const DialogTemplate* const kDialogsMemcompanions[] = {&kMemPageTemplate, &kSplitPageTemplate, &kQuickSetTemplate,
+                                                       &kQuickSetStoreTemplate};
 const std::size_t kDialogsMemcompanionsCount = sizeof(kDialogsMemcompanions) / sizeof(kDialogsMemcompanions[0]);
 }  // namespace vyx

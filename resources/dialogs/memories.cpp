@@ -150,10 +150,60 @@ const DialogItem kDelBlock[] = {
 const DialogTemplate kDelBlockTemplate = {329, "IC7000VYX - Delete memory", 170, 52, "MS Shell Dlg", 8, kDelBlock,
                                           sizeof(kDelBlock) / sizeof(kDelBlock[0])};
 
+// ---- 309: memory synchronisation -------------------------------------------------------------
+const DialogItem kSincronizza[] = {
+    {IDC_STATIC, "static", "Memory bank :", 0, 8, 10, 56, 8, nullptr, 0},
+    {1210, "check", "A", 1389, 66, 9, 22, 10, nullptr, 0},
+    {1211, "check", "B", 1389, 90, 9, 22, 10, nullptr, 0},
+    {1212, "check", "C", 1389, 114, 9, 22, 10, nullptr, 0},
+    {1213, "check", "D", 1389, 138, 9, 22, 10, nullptr, 0},
+    {1214, "check", "E", 1389, 162, 9, 22, 10, nullptr, 0},
+    {IDC_STATIC, "static", "If memory exist on RTX and on database execute:", 0, 8, 28, 200, 8, nullptr, 0},
+    {1291, "dropdown", "", 1390, 8, 40, 120, 60, nullptr, 0},
+    {1314, "check", "If blank in database delete from RTX", 1443, 8, 60, 200, 10, nullptr, 0},
+    {1315, "check", "If blank in RTX delete from database", 1444, 8, 74, 200, 10, nullptr, 0},
+    {1166, "custom:CMyGridCtrl", "", 0, 200, 90, 4, 4, nullptr, DS_HIDDEN},
+    {1292, "custom:CNumEdit", "", 0, 206, 90, 4, 4, nullptr, DS_HIDDEN},
+    {1057, "defbutton", "Start", 1391, 40, 92, 56, 14, nullptr, 0},
+    {2, "button", "Abort", 1049, 120, 92, 56, 14, nullptr, 0},
+};
+const DialogTemplate kSincronizzaTemplate = {309, "IC7000VYX - Memories Synchronization", 216, 114, "MS Shell Dlg", 8,
+                                             kSincronizza, sizeof(kSincronizza) / sizeof(kSincronizza[0])};
+
+// ---- 306: CSV import and export options ------------------------------------------------------
+const DialogItem kImportExport[] = {
+    {IDC_STATIC, "static", "File :", 0, 8, 10, 24, 8, nullptr, 0},
+    {1123, "edit", "", 0, 34, 8, 190, 12, nullptr, 0},
+    {1113, "button", "...", 1450, 228, 8, 18, 12, nullptr, 0},
+    {1210, "check", "Files exported from ARRL TravelPlus", 1300, 8, 28, 180, 10, nullptr, 0},
+    {1325, "button", "?", 1299, 228, 26, 18, 12, nullptr, 0},
+    {1328, "group", "", 0, 8, 40, 238, 36, nullptr, 0},
+    {1315, "check", "Use the Sequence number for memory", 1352, 14, 50, 200, 10, nullptr, 0},
+    {1314, "check", "Use memories from the number 1", 1474, 14, 62, 200, 10, nullptr, 0},
+    {IDC_STATIC, "static", "Field separator", 0, 8, 84, 60, 8, nullptr, 0},
+    {1257, "edit", "", 1445, 70, 82, 16, 12, nullptr, 0},
+    {IDC_STATIC, "static", "Decimal separator", 0, 110, 84, 66, 8, nullptr, 0},
+    {1122, "edit", "", 1446, 178, 82, 16, 12, nullptr, 0},
+    {1057, "defbutton", "Start", 0, 60, 104, 56, 14, nullptr, 0},
+    {2, "button", "Close", 1319, 136, 104, 56, 14, nullptr, 0},
+};
+const DialogTemplate kImportExportTemplate = {306, "IC7000VYX - Import Memory", 254, 126, "MS Shell Dlg", 8,
+                                              kImportExport, sizeof(kImportExport) / sizeof(kImportExport[0])};
+
+// ---- 325: how to export from TravelPlus ------------------------------------------------------
+const DialogItem kImportTravel[] = {
+    {IDC_STATIC, "static", "Export the file from TravelPlus as shown in this picture :", 0, 8, 8, 260, 8, nullptr, 0},
+    {1330, "static", "", 0, 8, 20, 260, 150, nullptr, 0},
+    {1, "defbutton", "OK", 0, 110, 176, 56, 14, nullptr, 0},
+};
+const DialogTemplate kImportTravelTemplate = {325, "IC7000VYX - Import from ARRL TravelPlus", 276, 196, "MS Shell Dlg",
+                                              8, kImportTravel, sizeof(kImportTravel) / sizeof(kImportTravel[0])};
+
 }  // namespace
 
 const DialogTemplate* const kDialogsMemories[] = {&kMemoryBankTemplate, &kMemoryBank7100Template, &kDtcsTemplate,
                                                   &kDupSetTemplate,     &kListeTemplate,          &kMemorizzaTemplate,
-                                                  &kDelBlockTemplate};
+                                                  &kDelBlockTemplate,   &kSincronizzaTemplate,    &kImportExportTemplate,
+                                                  &kImportTravelTemplate};
 const std::size_t kDialogsMemoriesCount = sizeof(kDialogsMemories) / sizeof(kDialogsMemories[0]);
 }  // namespace vyx

@@ -7,6 +7,7 @@
 // the IC-7100) and Indirizzo (the radio's address, decimal); [VyxDummy] Echo (default 1), Baud
 // (byte timing, 0 none) and TurnaroundMs.
 #include "platform/RigDriverApi.h"
+#include "shared/VersionInfo.h"
 #include "simulator/SimulatedRig.h"
 
 #include <QDir>
@@ -20,6 +21,13 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+
+// The driver's version record: the setup's driver list shows its description and version.
+VYX_VERSION_RECORD(1, 0, 0, 0,
+                   1, 0, 0, 0,
+                   "CompanyName\0OSTREL\0"
+                   "FileDescription\0Simulated transceiver\0"
+                   "ProductName\0VyxDummy\0");
 
 namespace {
 

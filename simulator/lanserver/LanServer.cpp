@@ -46,6 +46,7 @@ void LanServer::stop() {
     dropClient();
     if (thread_.joinable())
         thread_.join();
+    stopAudio();
     const int fd = listenFd_.exchange(-1);
     if (fd >= 0)
         ::close(fd);
@@ -57,6 +58,7 @@ void LanServer::setRefuseLogin(bool on) { std::lock_guard l(mutex_); refuse_ = o
 void LanServer::setVersionMode(VersionMode mode) { std::lock_guard l(mutex_); versionMode_ = mode; }
 void LanServer::setVersionText(const QByteArray& text) { std::lock_guard l(mutex_); versionText_ = text; }
 void LanServer::setAudioParams(const QByteArray& block) { std::lock_guard l(mutex_); audioParams_ = block; }
+void LanServer::setServeAudio(bool on) { std::lock_guard l(mutex_); serveAudio_ = on; }
 void LanServer::setReportConnected(bool on) { std::lock_guard l(mutex_); reportConnected_ = on; }
 void LanServer::setLoginReply(const QByteArray& payload) { std::lock_guard l(mutex_); loginReply_ = payload; }
 void LanServer::setCivHandler(std::function<void(const QByteArray&)> h) { std::lock_guard l(mutex_); civHandler_ = std::move(h); }
@@ -126,6 +128,7 @@ void LanServer::acceptLoop() {
         clientFd_ = fd;
         notify(mutex_, observer_, -1, {});
         serveClient(fd);  // one client at a time, as the radio has one line
+        stopAudio();
         {
             std::lock_guard l(writeMutex_);
             clientFd_ = -1;
@@ -191,8 +194,11 @@ void LanServer::handle(const LanFrameSlot& frame) {
     }
     case LAN_AUDIO_PARAMS: {
         const QByteArray block = audioParams_;
+        const bool serve = serveAudio_;
         l.unlock();
         sendFrame(LAN_AUDIO_PARAMS, block);
+        if (serve && !block.isEmpty() && block[0] != 0)
+            startAudio(clientFd_.load(), block);
         break;
     }
     case LAN_CIV: {
@@ -219,6 +225,80 @@ void LanServer::handle(const LanFrameSlot& frame) {
     default:
         break;
     }
+}
+
+namespace {
+std::uint8_t byteAt(const QByteArray& b, int at) { return at < b.size() ? std::uint8_t(b[at]) : 0; }
+std::int32_t blockInt(const QByteArray& b, int at) {
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i)
+        v = v << 8 | std::uint8_t(at + i < b.size() ? b[at + i] : 0);
+    return std::int32_t(v);
+}
+std::uint32_t endAddress(int fd, bool peer) {
+    sockaddr_in a{};
+    socklen_t len = sizeof a;
+    const int r = peer ? ::getpeername(fd, reinterpret_cast<sockaddr*>(&a), &len)
+                       : ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    return r == 0 ? ntohl(a.sin_addr.s_addr) : 0;
+}
+}  // namespace
+
+void LanServer::startAudio(int fd, const QByteArray& block) {
+    std::lock_guard l(audioMutex_);
+    if (audio_ || fd < 0)
+        return;
+    // The server's side of the block: what the client sends, it receives, and the other way.
+    vyx::net::AudioSessionConfig c;
+    c.localAddress = endAddress(fd, false);
+    c.destination = endAddress(fd, true);
+    c.portBase = std::uint16_t(byteAt(block, 2) | byteAt(block, 3) << 8);
+    c.destinationPort = c.portBase;
+    c.encoding = blockInt(block, 4);
+    c.speexBand = blockInt(block, 8);
+    c.speexIncomingPt = byteAt(block, 13);
+    c.speexOutgoingPt = byteAt(block, 12);
+    c.maxPacketSize = std::max(1800, blockInt(block, 24));
+    c.cname = "VYXServer2@test";
+    auto session = std::make_unique<vyx::net::RtpAudioSession>(tone_);
+    int code = 0;
+    QString text;
+    if (session->start(c, &code, &text)) {
+        audio_ = std::move(session);
+        audioError_ = 0;
+    } else {
+        audioError_ = code;
+    }
+}
+
+void LanServer::stopAudio() {
+    std::unique_ptr<vyx::net::RtpAudioSession> session;
+    {
+        std::lock_guard l(audioMutex_);
+        session = std::move(audio_);
+    }
+    if (session)
+        session->teardown();
+}
+
+bool LanServer::audioRunning() const {
+    std::lock_guard l(audioMutex_);
+    return audio_ && audio_->running();
+}
+
+int LanServer::audioErrorCode() const {
+    std::lock_guard l(audioMutex_);
+    return audioError_;
+}
+
+std::chrono::steady_clock::time_point LanServer::firstAudioPacketTime() const {
+    std::lock_guard l(audioMutex_);
+    return audio_ ? audio_->firstSendTime() : std::chrono::steady_clock::time_point{};
+}
+
+std::uint32_t LanServer::audioSsrc() const {
+    std::lock_guard l(audioMutex_);
+    return audio_ ? audio_->ssrc() : 0;
 }
 
 QList<LanFrameRecord> LanServer::frames() const {

@@ -6,8 +6,15 @@
 //
 // Switches: refuse every login, answer the version request with an old version or not at all,
 // the audio parameter block it answers with, drop the connection on request.
+//
+// Audio: when the block it answers with enables audio, the server runs an RTP audio session of
+// its own towards the client (from its TCP address to the client's, at the block's port base):
+// it sends a tone (1 kHz unless set otherwise) and decodes and keeps what the client sends. The
+// session ends when the client goes.
 #include "netdriver/LanFrame.h"
 #include "netdriver/Password.h"
+#include "netdriver/RtpAudioSession.h"
+#include "simulator/lanserver/ToneDevices.h"
 
 #include <QByteArray>
 #include <QList>
@@ -17,6 +24,8 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <vector>
 #include <mutex>
 #include <thread>
 
@@ -48,6 +57,14 @@ public:
     void setVersionMode(VersionMode mode);
     void setVersionText(const QByteArray& text);  // default "2.0.1"
     void setAudioParams(const QByteArray& block28);  // default: enable 0 (no audio session)
+    // Whether an enabling block starts the server's audio session (default on). Off, a test
+    // can take the client's packets on sockets of its own.
+    void setServeAudio(bool on);
+    void setToneFrequency(double hz) { tone_.setToneFrequency(hz); }
+    // Amplitude of the tone (default 8000; 0 sends silence). A change restarts toneOnsetTime().
+    void setToneAmplitude(double amplitude) { tone_.setToneAmplitude(amplitude); }
+    // When the first packet with the tone in it went out (the epoch before).
+    std::chrono::steady_clock::time_point toneOnsetTime() const { return tone_.toneOnsetTime(); }
     // Sends LAN_CONNECTED right after an accepted login (default on).
     void setReportConnected(bool on);
     // Answers every login with this payload (an empty one too) instead of "1" or "0"; a
@@ -70,6 +87,18 @@ public:
     // Closes the client's connection, as a server that went away.
     void dropClient();
 
+    // ---- audio ----
+    bool audioRunning() const;
+    // Code and text of the last failed audio start (0: none failed).
+    int audioErrorCode() const;
+    // The decoded audio the client sent, at receivedAudioRate().
+    std::vector<std::int16_t> receivedAudio() const { return tone_.received(); }
+    int receivedAudioRate() const { return tone_.playbackRate(); }
+    void clearReceivedAudio() { tone_.clearReceived(); }
+    // When the server sent its first RTP packet of the running session.
+    std::chrono::steady_clock::time_point firstAudioPacketTime() const;
+    std::uint32_t audioSsrc() const;
+
     // ---- records ----
     QList<LanFrameRecord> frames() const;
     QList<std::uint8_t> types() const;
@@ -89,6 +118,8 @@ private:
     void acceptLoop();
     void serveClient(int fd);
     void handle(const vyx::net::LanFrameSlot& frame);
+    void startAudio(int fd, const QByteArray& block);
+    void stopAudio();
     bool writeAll(int fd, const QByteArray& bytes);
 
     std::atomic<int> listenFd_{-1};
@@ -115,6 +146,11 @@ private:
     std::atomic<int> connections_{0};
     std::atomic<bool> ptt_{false};
     std::atomic<int> openCom_{-1};
+    bool serveAudio_ = true;
+    ToneDevices tone_;
+    mutable std::mutex audioMutex_;
+    std::unique_ptr<vyx::net::RtpAudioSession> audio_;
+    int audioError_ = 0;
 };
 
 }  // namespace vyxsim

@@ -1,6 +1,11 @@
 // vyx-lanserver: serves the simulated transceiver to the network driver over TCP.
 //   vyx-lanserver [--address A] [--port N] [--password P] [--refuse] [--old-version]
 //                 [--no-version] [--ic7100] [--log]
+//                 [--audio-encoding E [--audio-band B] [--audio-port P] [--tone HZ]]
+// With --audio-encoding the server answers the driver's audio request with a block that enables
+// audio (RTP at port P, default 5004), sends a tone (default 1000 Hz) and prints
+// "audio received <samples> at <rate>" when the driver's audio first arrives and then for every
+// further second of it.
 // With --log every frame from the client is printed on standard output as
 //   "frame <type> <payload in hex>", and "client connected" / "client gone" as clients come and go.
 // Lines on standard input control the server: "drop" closes the client's connection (a server
@@ -10,6 +15,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QTimer>
 
 #include <cstdio>
 #include <iostream>
@@ -40,6 +46,10 @@ int main(int argc, char** argv) {
     p.addOption({"no-version", "Do not answer the version request."});
     p.addOption({"ic7100", "Simulate an IC-7100."});
     p.addOption({"log", "Print every frame from the client on standard output."});
+    p.addOption({"audio-encoding", "Enable audio with this encoding (0 u-law, 1 A-law, 3 GSM, 4 Speex, 5 L16).", "encoding"});
+    p.addOption({"audio-band", "Speex band (0, 1, 2).", "band", "0"});
+    p.addOption({"audio-port", "RTP port base (even).", "port", "5004"});
+    p.addOption({"tone", "Frequency of the tone sent to the driver.", "hz", "1000"});
     p.process(app);
 
     vyxsim::SimulatedRig rig(p.isSet("ic7100") ? vyxsim::RigModel::IC7100 : vyxsim::RigModel::IC7000);
@@ -60,6 +70,26 @@ int main(int argc, char** argv) {
                 printLine("frame " + QByteArray::number(type) + ' ' + payload.toHex());
         });
     }
+    if (p.isSet("audio-encoding")) {
+        QByteArray block(28, '\0');
+        auto put = [&](int at, std::int32_t v) {
+            for (int i = 0; i < 4; ++i)
+                block[at + i] = char((std::uint32_t(v) >> (8 * i)) & 0xFF);
+        };
+        const int port = p.value("audio-port").toInt();
+        block[0] = 1;
+        block[2] = char(port & 0xFF);
+        block[3] = char((port >> 8) & 0xFF);
+        put(4, p.value("audio-encoding").toInt());
+        put(8, p.value("audio-band").toInt());
+        block[12] = char(96);
+        block[13] = char(97);
+        put(16, 1);
+        put(20, 1);
+        put(24, 1800);
+        server.setAudioParams(block);
+        server.setToneFrequency(p.value("tone").toDouble());
+    }
     vyxsim::LanRigBridge bridge(server, rig);
     if (!server.start(p.value("address"), std::uint16_t(p.value("port").toUInt()))) {
         std::fprintf(stderr, "cannot listen on %s:%s\n", qPrintable(p.value("address")), qPrintable(p.value("port")));
@@ -79,6 +109,18 @@ int main(int argc, char** argv) {
             }
         }
     }).detach();
+    QTimer audioReport;
+    std::size_t reported = 0;
+    QObject::connect(&audioReport, &QTimer::timeout, [&server, &reported] {
+        const std::size_t now = server.audioRunning() ? server.receivedAudio().size() : 0;
+        if (now != reported && (reported == 0 || now >= reported + std::size_t(server.receivedAudioRate())))
+            printLine("audio received " + QByteArray::number(qulonglong(now)) + " at " +
+                      QByteArray::number(server.receivedAudioRate()));
+        if (now == 0 || now >= reported + std::size_t(server.receivedAudioRate()))
+            reported = now;
+    });
+    if (p.isSet("audio-encoding"))
+        audioReport.start(50);
     const int rc = app.exec();
     server.setFrameObserver({});
     server.stop();

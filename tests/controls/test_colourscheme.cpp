@@ -2,6 +2,7 @@
 #include "controls/ColorEdit.h"
 #include "controls/ColourScheme.h"
 #include "controls/NumEdit.h"
+#include "controls/PeakMeter.h"
 #include "controls/Sliders.h"
 #include "shared/Ini.h"
 
@@ -56,6 +57,7 @@ struct Panel {
     CNumEdit* offset = new CNumEdit(&window);
     CGCColorEdit* display = new CGCColorEdit(&window);
     QList<CMySliderControl*> sliders;
+    CPeakMeterCtrl* meter = new CPeakMeterCtrl(&window);
     QWidget* page = new QWidget(&window);
     CNumEdit* pageField = new CNumEdit(page);
     Panel() {
@@ -107,6 +109,7 @@ TEST(ColourScheme, ControlsOnTheWindowTakeTheirColoursByClass) {
     EXPECT_EQ(p.offset->TextColor(), s.text);
     EXPECT_EQ(p.offset->BkColor(), s.background);
     EXPECT_EQ(p.display->TextColor(), s.text);
+    EXPECT_EQ(p.meter->BackgroundColour(), s.backgroundLight);
     EXPECT_EQ(p.pageField->BkColor(), pageBefore);  // inside a page: untouched
 
     const int maxima[] = {20, 15, 255, 255, 100};
@@ -139,3 +142,28 @@ TEST(ColourScheme, ControlsOnTheWindowTakeTheirColoursByClass) {
 }
 
 }  // namespace
+
+// The LED bar lights the share of its range a value stands for: none at the bottom, at least one
+// segment for anything above it, all at or beyond the top.
+TEST(PeakMeter, LitSegmentsFollowTheValueWithinTheRange) {
+    CPeakMeterCtrl m;
+    m.SetSegments(30);
+    m.SetRange(0, 15);
+    struct Case {
+        int value;
+        int lit;
+    };
+    for (const Case& c : {Case{-3, 0}, Case{0, 0}, Case{1, 2}, Case{8, 16}, Case{15, 30}, Case{40, 30}}) {
+        m.SetValue(c.value);
+        EXPECT_EQ(m.LitSegments(), c.lit) << c.value;
+    }
+    // A small value on a wide range still lights one segment; a new range re-reads the value.
+    m.SetRange(0, 1000);
+    m.SetValue(1);
+    EXPECT_EQ(m.LitSegments(), 1);
+    m.SetRange(0, 2);
+    EXPECT_EQ(m.LitSegments(), 15);
+    // An empty range is widened rather than divided by.
+    m.SetRange(5, 5);
+    EXPECT_EQ(m.Maximum(), 6);
+}

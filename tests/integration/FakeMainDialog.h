@@ -2,9 +2,11 @@
 // A main window for the companion tests: records what the companions send and call, keeps its
 // settings in a real INI file of a temporary program folder.
 #include "integration/MainDialogHost.h"
+#include "mainwindow/PanelBands.h"
 #include "shared/Ini.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -30,7 +32,7 @@ public:
     }
     void Resync() override { ++resyncs; }
     void NotifyListeners(int code, int value) override { notified.append({code, value}); }
-    bool PumpWait(int) override { ++pumpWaits; return true; }
+    bool PumpWait(int) override { ++pumpWaits; return pumpResult; }
     CIni& ini() override { return ini_; }
     QString dataFolder() const override { return folder_; }
     QStringList modeNames() const override {
@@ -60,6 +62,17 @@ public:
     void setDriverSetupDone(bool on) override { driverSetupDone = on; }
     void FreeRigDriver() override { calls << QStringLiteral("FreeRigDriver"); }
     bool driverMode() const override { return driver; }
+    vyx::BandEntry& bandRow(int row) override { return bands[std::size_t(row)]; }
+    void GoOffline() override {
+        calls << QStringLiteral("GoOffline");
+        driver = false;
+    }
+    bool RunLanguageDialog() override {
+        calls << QStringLiteral("RunLanguageDialog");
+        return languageChosen;
+    }
+    double freqLowerLimit() const override { return lowerLimit; }
+    double freqUpperLimit() const override { return upperLimit; }
     bool driverHasAudio() const override { return driverAudio; }
     bool driverRecording() const override { return remoteRecording; }
     bool DrvSupportRecording() override { return supportRecording; }
@@ -69,12 +82,33 @@ public:
         return drvRecordingResult;
     }
     void DrvAudioPause(int pause) override { audioPauses.append(pause); }
+    bool panelButtonChecked(int id) const override { return checkedButtons.contains(id); }
+    int panelSliderPosition(int id) const override { return sliders.value(id, 0); }
+    double mainFrequency() const override { return mainHz; }
+    int modeCode() const override { return mode; }
+    int filterNumber() const override { return filter; }
+    void setFilterNumber(int f) override { filter = f; }
+    void SetMode(std::uint8_t code) override { calls << QStringLiteral("SetMode %1").arg(code); mode = code; }
+    void SetFilter(int f) override { calls << QStringLiteral("SetFilter %1").arg(f); }
+    void OnFrequencyEntered() override { calls << QStringLiteral("OnFrequencyEntered %1").arg(qint64(mainHz)); }
+    void ReadAll() override { calls << QStringLiteral("ReadAll"); }
+    bool AskVfoInUse() override {
+        calls << QStringLiteral("AskVfoInUse");
+        if (vfo == 249 && askedVfo >= 0) vfo = askedVfo;
+        return vfo != 249;
+    }
+    void setOtherVfoModeAndFilter(const QString& modeText, int f) override {
+        otherVfoMode = modeText;
+        otherVfoFilter = f;
+    }
+    void copyMainToSecondDisplay() override { subHz = mainHz; }
 
     QList<SentCommand> sent;
     QList<QPair<int, int>> notified;
     QStringList calls;
     int resyncs = 0;
     int pumpWaits = 0;
+    bool pumpResult = true;  // false: the program is closing
     int vfo = 249;
     bool vfoButtons[2] = {false, false};
     bool splitButton = false;
@@ -88,7 +122,19 @@ public:
     bool supportMainRecording = false;
     bool drvRecordingResult = true;
     QList<int> audioPauses;
+    std::array<vyx::BandEntry, vyx::kBandRows> bands{};
+    bool languageChosen = true;
+    double lowerLimit = 30000.0;
+    double upperLimit = 470000000.0;
     double mainHz = 0;
+    double subHz = 0;
+    QList<int> checkedButtons;
+    QHash<int, int> sliders;
+    int mode = 0xFF;
+    int filter = 0;
+    int askedVfo = -1;  // what the user answers when asked for the VFO in use; -1 cancels
+    QString otherVfoMode;
+    int otherVfoFilter = -1;
     int dataBytes = 3;  // how many parameter bytes a recorded command keeps
 
 private:

@@ -1,8 +1,12 @@
 // The memory page, the split presets and the quick-set window with a recording main window and
 // real files in a temporary program folder.
+#include "memories/BankFile.h"
 #include "memories/MemPage.h"
 #include "memories/QuickSet.h"
 #include "memories/SplitPage.h"
+#include "controls/NumEdit.h"
+#include "shared/Ini.h"
+#include "tests/controls/ModalHelper.h"
 #include "shared/Registry.h"
 #include "tests/integration/FakeMainDialog.h"
 #include "tests/support/TestSupport.h"
@@ -13,6 +17,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -22,7 +27,7 @@ namespace {
 
 // A bank file: the signature line, then per memory its number and 17 column lines.
 QByteArray bankFile(const QList<QPair<int, QString>>& memories) {
-    QByteArray out = "VYX memory bank\r\n";
+    QByteArray out = vyx::bankFileSignature() + "\r\n";
     for (const auto& m : memories) {
         out += QByteArray::number(m.first) + "\r\n" + m.second.toLatin1() + "\r\n";
         for (int c = 1; c < 17; ++c)
@@ -70,7 +75,7 @@ TEST_F(MemPageFixture, ListsBankNamesAndMemoriesInNumberOrder) {
     EXPECT_EQ(banks()->itemText(2), "C -> Repeaters");
     EXPECT_EQ(banks()->currentIndex(), 2);
     ASSERT_EQ(memories()->count(), 3);
-    EXPECT_EQ(memories()->itemText(0), "2 -> Two");
+    EXPECT_EQ(memories()->itemText(0), "02 -> Two");
     EXPECT_EQ(memories()->itemText(2), "10 -> Ten");
     EXPECT_EQ(page.selectedMemoryNumber(), 7);
     // Restoring the selections sends nothing to the radio.
@@ -163,15 +168,16 @@ TEST(SplitPage, PresetsAreWrittenBackWhole) {
     page.mainDialog = &main;
     page.filePath = path;
     ASSERT_TRUE(page.Create(CSplit::kTemplateId, &window));
+    // Sorted as the lists sort, without regard to letter case.
     EXPECT_EQ(page.presetLines(),
-              (QStringList{"Alpha ~ -10.000 ~ CW ~ 1", "Zeta ~ +1.500 ~ USB ~ 2", "broken line"}));
-    EXPECT_EQ(page.DlgItem<QComboBox>(CSplit::kDescriptionListId)->itemText(1), "Zeta");
+              (QStringList{"Alpha ~ -10.000 ~ CW ~ 1", "broken line", "Zeta ~ +1.500 ~ USB ~ 2"}));
+    EXPECT_EQ(page.DlgItem<QComboBox>(CSplit::kDescriptionListId)->itemText(2), "Zeta");
     EXPECT_EQ(page.DlgItem<QComboBox>(CSplit::kPresetListId)->currentIndex(), 2);
     EXPECT_EQ(page.DlgItem<QComboBox>(CSplit::kModeListId)->count(), 10);
 
     page.DlgItem<QComboBox>(CSplit::kPresetListId)->setCurrentIndex(1);
     ASSERT_TRUE(page.SaveSplits());
-    EXPECT_EQ(readFile(path), "Alpha ~ -10.000 ~ CW ~ 1\nZeta ~ +1.500 ~ USB ~ 2\nbroken line\n");
+    EXPECT_EQ(readFile(path), "Alpha ~ -10.000 ~ CW ~ 1\nbroken line\nZeta ~ +1.500 ~ USB ~ 2\n");
     EXPECT_EQ(main.ini().GetInt("Split", "Corrente", -1), 1);
 }
 
@@ -223,4 +229,338 @@ TEST(QuickSet, PositionIsStoredOnlyForAVisibleNormalWindow) {
     window.SaveWindowPosition();
     EXPECT_NE(vyx::profileInt("QuickSet", "Top", -7777), -7777);
     EXPECT_GT(vyx::profileInt("QuickSet", "Right", 0), vyx::profileInt("QuickSet", "Left", 0));
+}
+
+namespace {
+
+// The quick-set window with a recording main window whose panel shows one setting.
+struct QuickSetFixture : ::testing::Test {
+    QTemporaryDir dir;
+    vyxtest::FakeMainDialog main{dir.path()};
+    vyxtest::MessageBoxRecorder boxes{1};
+    CQuickSet window;
+
+    void SetUp() override {
+        window.mainDialog = &main;
+        window.filePath = dir.filePath("QuickSet.dat");
+        ASSERT_TRUE(window.Create(CQuickSet::kTemplateId, nullptr));
+        // VFO B, 7.050.000, LSB, filter 2, Pre and NB on, PO 50, SQL 0, RF 100, Comp off.
+        main.checkedButtons = {1032, 1034, 1036};
+        main.mainHz = 7050000;
+        main.mode = 0;
+        main.filter = 2;
+        main.sliders = {{1012, 50}, {1008, 0}, {1025, 100}};
+    }
+    QString file() { return QString::fromLatin1(readFile(window.filePath)); }
+};
+
+}  // namespace
+
+TEST_F(QuickSetFixture, StoreWritesTheSettingAndKeepsTheRestOfTheFile) {
+    writeFile(window.filePath, "; my notes\r\n[BUTTON1]\r\nDescrizione=Net\r\nMODO=5\r\n[Other]\r\nx=1\r\n");
+    window.LoadButtons();
+    window.StoreButton(1, "40m SSB");
+    const CIni ini(window.filePath);
+    const QList<QPair<QString, QString>> expected = {
+        {"Descrizione", "40m SSB"}, {"VFO", "1"}, {"FREQUENZA", "7050000"}, {"MODO", "0"}, {"ATTENUATORE", "0"},
+        {"PREAMPLI", "1"}, {"FILTRO", "2"}, {"NR", "0"}, {"NB", "1"}, {"ANF", "0"}, {"POTENZA", "50"},
+        {"SQL", "0"}, {"RF", "100"}, {"COMP", "0"}};
+    for (const auto& kv : expected)
+        EXPECT_EQ(ini.GetString("BUTTON2", kv.first, "?"), kv.second) << kv.first.toStdString();
+    const QString text = file();
+    EXPECT_TRUE(text.startsWith("; my notes\r\n[BUTTON1]\r\nDescrizione=Net\r\nMODO=5\r\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains("[Other]\r\nx=1\r\n"));
+    EXPECT_EQ(window.GetDlgItemText(1113), "40m SSB");
+    EXPECT_TRUE(main.sent.isEmpty());
+}
+
+TEST_F(QuickSetFixture, StoreProposesTheFirstFreeButtonAndRefusesAnEmptyDescription) {
+    // No VFO in use (memory mode): message 1485, nothing stored.
+    main.checkedButtons = {};
+    window.OnStore();
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_EQ(boxes.boxes[0].text, "Select a VFO before attempting to save a Quick-Set");
+    EXPECT_FALSE(QFile::exists(window.filePath));
+
+    main.checkedButtons = {1031};
+    writeFile(window.filePath, "[BUTTON1]\r\nDescrizione=a\r\n[BUTTON2]\r\nDescrizione=b\r\n");
+    window.LoadButtons();
+    EXPECT_EQ(window.FirstFreeButton(), 3);
+    int proposed = 0;
+    int attempts = 0;
+    vyxtest::whenModal([&](QDialog* d) {
+        auto* store = qobject_cast<CQuickSetStore*>(d);
+        ASSERT_NE(store, nullptr);
+        proposed = store->DlgItem<QComboBox>(CQuickSetStore::kNumberListId)->currentIndex() + 1;
+        // An empty description keeps the dialog open with message 1432.
+        store->accept();
+        attempts = int(boxes.boxes.size());
+        EXPECT_TRUE(store->isVisible());
+        store->SetDlgItemText(CQuickSetStore::kDescriptionId, "20m CW");
+        store->accept();
+    });
+    window.OnStore();
+    EXPECT_EQ(proposed, 3);
+    EXPECT_EQ(attempts, 2);
+    EXPECT_EQ(boxes.boxes.value(1).text, "Invalid description.");
+    EXPECT_EQ(window.entries[2].description, "20m CW");
+    EXPECT_EQ(CIni(window.filePath).GetString("BUTTON3", "VFO", "?"), "0");
+
+    // All twenty used: button 1 is proposed.
+    for (int i = 0; i < CQuickSet::kButtons; ++i) window.entries[std::size_t(i)].description = "x";
+    EXPECT_EQ(window.FirstFreeButton(), 1);
+}
+
+TEST_F(QuickSetFixture, ApplySendsTheSettingInOrderAndIgnoresFreeButtons) {
+    writeFile(window.filePath,
+              "[BUTTON1]\r\nDescrizione=40m\r\nVFO=1\r\nFREQUENZA=7050000\r\nMODO=0\r\nATTENUATORE=0\r\nPREAMPLI=1\r\n"
+              "FILTRO=2\r\nNR=0\r\nNB=1\r\nANF=0\r\nPOTENZA=50\r\nSQL=0\r\nRF=100\r\nCOMP=0\r\n"
+              // hand-edited: out-of-range values and a mode the rig does not have
+              "[BUTTON2]\r\nDescrizione=odd\r\nVFO=7\r\nMODO=99\r\nATTENUATORE=3\r\nPOTENZA=250\r\nSQL=-4\r\nRF=101\r\n"
+              "COMP=2\r\nFILTRO=2\r\n"
+              "[BUTTON3]\r\nDescrizione=\r\nVFO=1\r\nFREQUENZA=7000000\r\n");
+    window.LoadButtons();
+    main.dataBytes = 2;
+    main.mainHz = 0;
+    window.ApplyButton(0);
+    EXPECT_EQ(main.calls, (QStringList{"OnVfoB", "OnFrequencyEntered 7050000", "SetMode 0", "SetFilter 2", "ReadAll"}));
+    const QList<SentCommand> expected = {
+        {0x11, 0x00, {}},
+        {0x16, 0x02, QByteArray("\x01\x00", 2)},
+        {0x16, 0x40, QByteArray("\x00\x00", 2)},
+        {0x16, 0x22, QByteArray("\x01\x00", 2)},
+        {0x16, 0x41, QByteArray("\x00\x00", 2)},
+        {0x14, 0x0A, QByteArray("\x01\x28", 2)},
+        {0x14, 0x03, QByteArray("\x00\x00", 2)},
+        {0x14, 0x02, QByteArray("\x02\x55", 2)},
+        {0x16, 0x44, QByteArray("\x00\x00", 2)},
+    };
+    EXPECT_EQ(main.sent, expected);
+
+    // Clamped values: VFO B, no mode, levels 255 / 0 / 255, switches on.
+    main.sent.clear();
+    main.calls.clear();
+    window.ApplyButton(1);
+    EXPECT_FALSE(main.calls.join(' ').contains("SetMode")) << main.calls.join(" / ").toStdString();
+    EXPECT_EQ(main.calls.value(0), "OnVfoB");
+    ASSERT_EQ(main.sent.size(), 9);
+    EXPECT_EQ(main.sent[0], (SentCommand{0x11, 0x12, {}}));
+    EXPECT_EQ(main.sent[5], (SentCommand{0x14, 0x0A, QByteArray("\x02\x55", 2)}));
+    EXPECT_EQ(main.sent[6], (SentCommand{0x14, 0x03, QByteArray("\x00\x00", 2)}));
+    EXPECT_EQ(main.sent[7], (SentCommand{0x14, 0x02, QByteArray("\x02\x55", 2)}));
+    EXPECT_EQ(main.sent[8], (SentCommand{0x16, 0x44, QByteArray("\x01\x00", 2)}));
+
+    // A free button (empty description, whatever else its section holds) sends nothing.
+    main.sent.clear();
+    main.calls.clear();
+    window.ApplyButton(2);
+    window.ApplyButton(10);
+    EXPECT_TRUE(main.sent.isEmpty());
+    EXPECT_TRUE(main.calls.isEmpty());
+}
+
+TEST(QuickSet, AMissingFileGivesTwentyFreeButtons) {
+    QTemporaryDir dir;
+    CQuickSet window;
+    window.filePath = dir.filePath("QuickSet.dat");
+    ASSERT_TRUE(window.Create(CQuickSet::kTemplateId, nullptr));
+    window.LoadButtons();
+    for (int i = 0; i < CQuickSet::kButtons; ++i) {
+        EXPECT_TRUE(window.entries[std::size_t(i)].description.isEmpty());
+        EXPECT_EQ(window.GetDlgItemText(CQuickSet::kFirstButtonId + i), "");
+    }
+    EXPECT_EQ(window.FirstFreeButton(), 1);
+}
+
+namespace {
+
+// The split page with a recording main window and Split.Dat in a temporary folder.
+struct SplitRig {
+    QTemporaryDir dir;
+    vyxtest::FakeMainDialog main{dir.path()};
+    vyxtest::MessageBoxRecorder boxes{6};  // IDYES
+    QWidget window;
+    CSplit page;
+
+    void create(const QByteArray& file = QByteArray()) {
+        if (!file.isNull()) {
+            QFile out(dir.filePath("Split.Dat"));
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(file);
+        }
+        page.mainDialog = &main;
+        page.filePath = dir.filePath("Split.Dat");
+        ASSERT_TRUE(page.Create(CSplit::kTemplateId, &window));
+    }
+    // Fills the fields as a user would and presses Save.
+    void save(const QString& description, double split, const QString& mode, int filter) {
+        page.SetDlgItemText(CSplit::kDescriptionId, description);
+        page.DlgItem<CNumEdit>(CSplit::kSplitFieldId)->SetValue(split);
+        auto* modes = page.DlgItem<QComboBox>(CSplit::kModeListId);
+        modes->setCurrentIndex(modes->findText(mode));
+        page.DlgItem<QComboBox>(CSplit::kFilterListId)->setCurrentIndex(filter - 1);
+        page.DlgItem<QAbstractButton>(CSplit::kSaveId)->click();
+    }
+    QStringList descriptions() {
+        QStringList out;
+        auto* list = page.DlgItem<QComboBox>(CSplit::kDescriptionListId);
+        for (int i = 0; i < list->count(); ++i) out << list->itemText(i);
+        return out;
+    }
+    int selected() { return page.DlgItem<QComboBox>(CSplit::kDescriptionListId)->currentIndex(); }
+};
+
+struct SplitFixture : ::testing::Test, SplitRig {};
+
+}  // namespace
+
+TEST_F(SplitFixture, SavedPresetIsStoredAndSelectedAgain) {
+    create();
+    save("20m DX", 1500, "USB", 2);
+    save("A~B", -10000, "CW", 1);
+    EXPECT_EQ(page.presetLines(), (QStringList{"20m DX ~ +1.500 ~ USB ~ 2", "A B ~ -10.000 ~ CW ~ 1"}));
+    page.OnNew();
+    EXPECT_EQ(page.GetDlgItemText(CSplit::kDescriptionId), "");
+    EXPECT_EQ(page.DlgItem<CNumEdit>(CSplit::kSplitFieldId)->GetValue(), 0);
+
+    // Chosen from the visible list: the fields show the preset.
+    auto* list = page.DlgItem<QComboBox>(CSplit::kDescriptionListId);
+    list->setCurrentIndex(0);
+    emit list->activated(0);
+    EXPECT_EQ(page.GetDlgItemText(CSplit::kDescriptionId), "20m DX");
+    EXPECT_EQ(page.DlgItem<CNumEdit>(CSplit::kSplitFieldId)->GetValue(), 1500);
+    EXPECT_EQ(page.DlgItem<CNumEdit>(CSplit::kSplitFieldId)->text(), "+1.500");
+    EXPECT_EQ(page.DlgItem<QComboBox>(CSplit::kModeListId)->currentText(), "USB");
+    EXPECT_EQ(page.DlgItem<QComboBox>(CSplit::kFilterListId)->currentIndex(), 1);
+
+    ASSERT_TRUE(page.SaveSplits());
+    EXPECT_EQ(readFile(dir.filePath("Split.Dat")), "20m DX ~ +1.500 ~ USB ~ 2\nA B ~ -10.000 ~ CW ~ 1\n");
+    EXPECT_EQ(main.ini().GetInt("Split", "Corrente", -1), 0);
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+}
+
+TEST(SplitPage, SameDescriptionCases) {
+    struct Case {
+        const char* name;
+        QString description;
+        double split;
+        int answer;  // to message 126: 6 Yes, 7 No
+        QStringList lines;
+        int asked;
+    } cases[] = {
+        {"same line in another case only selects", "20M dx", 1500, 6,
+         {"20m DX ~ +1.500 ~ USB ~ 2", "40m ~ +5.000 ~ LSB ~ 1"}, 0},
+        {"other offset, Yes replaces", "20m DX", 2000, 6,
+         {"20m DX ~ +2.000 ~ USB ~ 2", "40m ~ +5.000 ~ LSB ~ 1"}, 1},
+        {"other offset, No keeps", "20m DX", 2000, 7, {"20m DX ~ +1.500 ~ USB ~ 2", "40m ~ +5.000 ~ LSB ~ 1"}, 1},
+        {"a stored description that begins with the new one", "20m", 3000, 6,
+         {"20m ~ +3.000 ~ USB ~ 2", "40m ~ +5.000 ~ LSB ~ 1"}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SplitRig f;
+        f.create("20m DX ~ +1.500 ~ USB ~ 2\n40m ~ +5.000 ~ LSB ~ 1\n");
+        f.boxes.answer = c.answer;
+        f.save(c.description, c.split, "USB", 2);
+        EXPECT_EQ(f.page.presetLines(), c.lines);
+        EXPECT_EQ(f.boxes.boxes.size(), c.asked);
+        if (c.asked) {
+            EXPECT_EQ(f.boxes.boxes[0].text, "A split with these values already exist, Replace ?");
+        }
+        // The two lists name the same presets in the same order, and the same one is selected.
+        QStringList expectedDescriptions;
+        for (const QString& l : c.lines) expectedDescriptions << CSplit::DescriptionOf(l);
+        EXPECT_EQ(f.descriptions(), expectedDescriptions);
+        EXPECT_EQ(f.page.DlgItem<QComboBox>(CSplit::kPresetListId)->currentIndex(), f.selected());
+    }
+}
+
+TEST_F(SplitFixture, DescriptionsThatSortApartFromTheirLinesStayPaired) {
+    // "A B ~" sorts before "A ~" as a line, but "A" before "A B" as a description: selecting
+    // and deleting must act on the preset the user sees.
+    create("A ~ +1.000 ~ USB ~ 1\nA B ~ +2.000 ~ LSB ~ 2\n");
+    const QStringList lines = page.presetLines();
+    for (int i = 0; i < lines.size(); ++i)
+        EXPECT_EQ(descriptions()[i], CSplit::DescriptionOf(lines[i]));
+    const int a = int(descriptions().indexOf("A"));
+    auto* list = page.DlgItem<QComboBox>(CSplit::kDescriptionListId);
+    list->setCurrentIndex(a);
+    emit list->activated(a);
+    EXPECT_EQ(page.GetDlgItemText(CSplit::kDescriptionId), "A");
+    EXPECT_EQ(page.DlgItem<CNumEdit>(CSplit::kSplitFieldId)->GetValue(), 1000);
+    page.OnDelete();
+    EXPECT_EQ(page.presetLines(), (QStringList{"A B ~ +2.000 ~ LSB ~ 2"}));
+    EXPECT_EQ(descriptions(), (QStringList{"A B"}));
+}
+
+TEST_F(SplitFixture, MessagesAndDeletion) {
+    create("a ~ +1.000 ~ USB ~ 1\nb ~ +2.000 ~ USB ~ 1\nc ~ +3.000 ~ USB ~ 1\n");
+    save("", 1500, "USB", 1);
+    save("x", 0, "USB", 1);
+    ASSERT_EQ(boxes.boxes.size(), 2);
+    EXPECT_EQ(boxes.boxes[0].text, "Add a description of the split");
+    EXPECT_EQ(boxes.boxes[1].text, "Split value not set");
+    EXPECT_EQ(page.presetLines().size(), 3);
+
+    // Deleting the last selects the new last one; deleting the only one leaves nothing selected.
+    page.selectPreset(2);
+    page.OnDelete();
+    EXPECT_EQ(page.presetLines(), (QStringList{"a ~ +1.000 ~ USB ~ 1", "b ~ +2.000 ~ USB ~ 1"}));
+    EXPECT_EQ(selected(), 1);
+    page.selectPreset(0);
+    page.OnDelete();
+    EXPECT_EQ(selected(), 0);
+    page.OnDelete();
+    EXPECT_TRUE(page.presetLines().isEmpty());
+    EXPECT_EQ(selected(), -1);
+    main.ini().WriteInt("Split", "Corrente", 9);
+    ASSERT_TRUE(page.SaveSplits());
+    EXPECT_EQ(readFile(dir.filePath("Split.Dat")), "");
+    EXPECT_EQ(main.ini().GetInt("Split", "Corrente", -1), 9);  // not written for an empty list
+}
+
+TEST_F(SplitFixture, ActiveSendsTheOtherVfoSettingAndSplit) {
+    create();
+    main.vfo = 0;
+    main.mainHz = 14195000;
+    main.dataBytes = 5;
+    save("dx", 5000, "USB", 1);
+    main.sent.clear();
+    page.ApplySplit();
+    const QList<SentCommand> expected = {
+        {0x07, 0xF9, {}},
+        {0x07, 0x01, {}},
+        {0x05, 0x00, QByteArray("\x00\x20\x14\x00\x00", 5)},
+        {0x06, 0x01, QByteArray("\x01\x00\x00\x00\x00", 5)},
+        {0x07, 0x00, {}},
+        {0x0F, 0x01, {}},
+    };
+    EXPECT_EQ(main.sent, expected);
+    EXPECT_EQ(main.subHz, 14200000);
+    EXPECT_EQ(main.vfo, 0);
+    EXPECT_TRUE(main.splitButton);
+    EXPECT_EQ(main.otherVfoMode, "USB");
+    EXPECT_EQ(main.otherVfoFilter, 1);
+    EXPECT_EQ(main.resyncs, 1);
+
+    // A zero offset: message 110 and nothing sent; a cancelled VFO question sends nothing.
+    main.sent.clear();
+    page.DlgItem<CNumEdit>(CSplit::kSplitFieldId)->SetValue(0);
+    page.ApplySplit();
+    EXPECT_EQ(boxes.boxes.value(0).text, "Split value not set");
+    page.DlgItem<CNumEdit>(CSplit::kSplitFieldId)->SetValue(5000);
+    main.vfo = 249;
+    main.askedVfo = -1;
+    page.ApplySplit();
+    EXPECT_TRUE(main.sent.isEmpty());
+}
+
+TEST_F(SplitFixture, TypingADescriptionSelectsTheFirstThatBeginsWithIt) {
+    create("alpha ~ +1.000 ~ USB ~ 1\nbeta ~ +2.000 ~ LSB ~ 2\nbetter ~ +3.000 ~ CW ~ 3\n");
+    auto* field = page.DlgItem<QLineEdit>(CSplit::kDescriptionId);
+    field->clear();
+    QTest::keyClicks(field, "BET");
+    EXPECT_EQ(selected(), 1);
+    // Selecting without loading: the split field keeps what it held.
+    EXPECT_EQ(page.GetDlgItemText(CSplit::kDescriptionId), "BET");
 }

@@ -2,6 +2,7 @@
 // the bus (another connection, and gdbus) reads and is told.
 #include "integration/MainDialogHost.h"
 #include "integration/MyServer.h"
+#include "mainwindow/PanelBands.h"
 #include "shared/Ini.h"
 
 #include <QDBusConnection>
@@ -32,7 +33,25 @@ public:
     bool rigTransmitting() const override { return transmitting; }
     double freqLowerLimit() const override { return 30000.0; }
     double freqUpperLimit() const override { return 199999999.0; }
+    // The service never edits the band table, changes the link or the language.
+    vyx::BandEntry& bandRow(int row) override { return bands[std::size_t(row)]; }
+    void GoOffline() override { offline = true; }
+    bool RunLanguageDialog() override { return false; }
+    bool panelButtonChecked(int) const override { return false; }
+    int panelSliderPosition(int) const override { return 0; }
+    double mainFrequency() const override { return 0; }
+    int modeCode() const override { return 0xFF; }
+    int filterNumber() const override { return 0; }
+    void setFilterNumber(int) override {}
+    void SetMode(std::uint8_t) override {}
+    void SetFilter(int) override {}
+    void OnFrequencyEntered() override {}
+    void ReadAll() override {}
+    bool AskVfoInUse() override { return false; }
+    void setOtherVfoModeAndFilter(const QString&, int) override {}
     bool transmitting = false;
+    bool offline = false;
+    std::array<vyx::BandEntry, vyx::kBandRows> bands{};
 
 private:
     CIni ini_;

@@ -1,6 +1,9 @@
 // End to end with the built programs: IC7000VYX started from a copy of its program folder with
 // Setup\Driver naming VYXClient2.dll, vyx-lanserver with the simulated transceiver behind it.
+#include "FakeSoundDevices.h"
+#include "PrivatePulse.h"
 #include "TestSupport.h"
+#include "UdpPeer.h"
 #include "netdriver/Password.h"
 
 #include <QCoreApplication>
@@ -10,6 +13,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 
@@ -24,9 +29,9 @@ QProcessEnvironment environment(const QTemporaryDir& config) {
 // vyx-lanserver with its log of the frames the client sent.
 class Server {
 public:
-    Server(const QString& folder, const QTemporaryDir& config) {
+    Server(const QString& folder, const QTemporaryDir& config, const QStringList& extra = {}) {
         process.setProcessEnvironment(environment(config));
-        process.start(QDir(folder).filePath("vyx-lanserver"), {"--port", "0", "--log"});
+        process.start(QDir(folder).filePath("vyx-lanserver"), QStringList{"--port", "0", "--log"} + extra);
         if (waitFor("listening on "))
             port = log.last().mid(log.last().lastIndexOf(':') + 1).toUShort();
     }
@@ -133,6 +138,80 @@ TEST_F(ProgramThroughLan, ServerDroppingTheConnectionLeavesTheProgramRunningWith
     EXPECT_EQ(program.state(), QProcess::Running);
     const QString err = QString::fromLocal8Bit(program.readAllStandardError());
     EXPECT_FALSE(err.contains("message box:")) << err.toStdString();
+}
+
+// The program with audio on: the driver's audio runs between the program's start and its end,
+// through sinks of the test's own on the private PulseAudio server, and the program still ends
+// cleanly with the sound devices open.
+class ProgramWithAudio : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!vyxtest::pulseReady()) {
+            if (vyxtest::underTestServices())
+                FAIL() << "the test services did not start PulseAudio";
+            GTEST_SKIP() << "no private PulseAudio server (run under scripts/test-services.sh)";
+        }
+        ASSERT_TRUE(pulse.ok());
+        ASSERT_NE(portPair->port(), 0);
+        port = portPair->port();
+        portPair.reset();
+        server = std::make_unique<Server>(folder.path(), config,
+                                          QStringList{"--address", "127.0.0.2", "--audio-encoding", "3", "--audio-port",
+                                                      QString::number(port)});
+        ASSERT_NE(server->port, 0) << server->log.join('\n').toStdString();
+        folder.write("IC7000VYX.ini",
+                     "[Setup]\r\nLanguage=English.lng\r\nIndirizzo=112\r\n"
+                     "Driver=VYXClient2.dll - Client for lan CAT Control 2.0.0.1\r\n"
+                     "[AudioRecorder]\r\nAbilitato=0\r\n"
+                     "[VYXClient2]\r\nServer=127.0.0.2\r\nPort=" + QByteArray::number(server->port) +
+                     "\r\nAudioOn=1\r\nAutoConnect=1\r\n");
+        QDir(config.path()).mkpath("OSTREL");
+        QFile profile(config.filePath("OSTREL/VYXClient2.conf"));
+        ASSERT_TRUE(profile.open(QIODevice::WriteOnly));
+        profile.write("[Audio]\nAudioInput=" + pulse.micDescription.toLatin1() + "\nAudioOutput=" +
+                      pulse.outDescription.toLatin1() + "\n[Setup]\nNetAdapter=lo\n");
+        profile.close();
+        program.setProcessEnvironment(environment(config));
+        program.setWorkingDirectory(QDir::tempPath());
+    }
+    void TearDown() override {
+        if (program.state() != QProcess::NotRunning) {
+            program.kill();
+            program.waitForFinished(3000);
+        }
+    }
+
+    vyxtest::TempProgramFolder folder;
+    QTemporaryDir config;
+    vyxtest::PrivatePulse pulse{QStringLiteral("VYXprog")};
+    std::optional<vyxtest::UdpPeer> portPair{std::in_place};
+    std::uint16_t port = 0;
+    std::unique_ptr<Server> server;
+    QProcess program;
+};
+
+TEST_F(ProgramWithAudio, AudioRunsWhileTheProgramRunsAndEndsWithIt) {
+    ASSERT_TRUE(pulse.startPlaying(vyxtest::tone(8000, 700, 8000 * 60), 8000));
+    auto env = program.processEnvironment();
+    env.insert("VYX_TEST_CLOSE_MAIN", "1");
+    program.setProcessEnvironment(env);
+    program.start(folder.file("IC7000VYX"), {});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    // The driver's audio (GSM here) reaches the server while the program starts up.
+    EXPECT_TRUE(server->waitFor("audio received ", 30000)) << server->log.join('\n').toStdString();
+    ASSERT_TRUE(program.waitForFinished(60000)) << "the program did not end with its audio running";
+    const QString err = QString::fromLocal8Bit(program.readAllStandardError());
+    EXPECT_EQ(program.exitCode(), 0) << err.toStdString();
+    EXPECT_FALSE(err.contains("message box:")) << err.toStdString();
+    ASSERT_TRUE(server->waitFor("client gone")) << server->log.join('\n').toStdString();
+    const QStringList& log = server->log;
+    const int start = int(log.indexOf("client connected"));
+    ASSERT_GE(start, 0);
+    EXPECT_EQ(log.mid(start + 1, 6), (QStringList{"frame 16", "frame 12 " + QString::fromLatin1(vyx::net::ScramblePassword(
+                                                                                     "OSTREL", vyx::net::defaultScrambleTable()).toHex()),
+                                                  "frame 3", "frame 0", "frame 7", "frame 2"}))
+        << log.join('\n').toStdString();
+    EXPECT_TRUE(log.contains("frame 4 00")) << log.join('\n').toStdString();
 }
 
 int main(int argc, char** argv) {

@@ -57,7 +57,8 @@ public:
 
 class FakeAudio : public AudioHooks {
 public:
-    int starts = 0, stops = 0;
+    // Written on the driver's receive thread, read by the test.
+    std::atomic<int> starts{0}, stops{0};
     bool start(CVYXClient2App&, const QString&, int*, QString*) override { return ++starts, true; }
     void stop(CVYXClient2App&) override { ++stops; }
 };

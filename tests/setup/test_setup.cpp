@@ -1,38 +1,478 @@
-// The setup dialog's OK, the PTT settings and the COM settings' port callback.
-#include "setup/ComSet.h"
+// The setup dialog on a temporary program folder: what it shows, what OK stores (and refuses),
+// Cancel, Restore Default, Change Language, the colour sample, the driver it asks, the font
+// lists, and the PTT settings opened from it.
+#include "app/RigDriver.h"
+#include "controls/ButtonST.h"
+#include "controls/ColorEdit.h"
+#include "controls/ODrawCombo.h"
+#include "platform/WinTypes.h"
 #include "setup/IC7000VYXSetup.h"
 #include "setup/PTTSet.h"
 #include "shared/Ini.h"
-#include "tests/integration/FakeMainDialog.h"
+#include "shared/Registry.h"
+#include "tests/setup/SetupFixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontDatabase>
+#include <QImage>
 #include <QLineEdit>
-#include <QTemporaryDir>
+#include <QPainter>
+#include <QStyleOptionViewItem>
 
 #include <gtest/gtest.h>
 
-TEST(Setup, OkMarksTheSetupDoneAndFreesTheDriver) {
-    QTemporaryDir dir;
-    vyxtest::FakeMainDialog main(dir.path());
-    CIC7000VYXSetup setup;
-    setup.mainDialog = &main;
-    ASSERT_TRUE(setup.Create(CIC7000VYXSetup::kTemplateId, nullptr));
-    setup.OnCommand(1, 0);
-    EXPECT_TRUE(main.driverSetupDone);
-    EXPECT_EQ(main.calls, QStringList{"FreeRigDriver"});
+using vyxtest::SetupFolder;
+
+namespace {
+
+const QString kDummyEntry = QStringLiteral("VyxDummy.dll - Simulated transceiver - Ver. 1.0.0");
+
+struct OpenSetup {
+    CIC7000VYXSetup dlg;
+    explicit OpenSetup(SetupFolder& f) {
+        dlg.mainDialog = &f.main;
+        EXPECT_TRUE(dlg.Create(CIC7000VYXSetup::kTemplateId, nullptr));
+    }
+    QString text(int id) const { return dlg.GetDlgItemText(id); }
+    QComboBox* combo(int id) const { return dlg.DlgItem<QComboBox>(id); }
+    QCheckBox* check(int id) const { return dlg.DlgItem<QCheckBox>(id); }
+};
+
+}  // namespace
+
+TEST(Setup, EmptyFileShowsTheDefaultsInTheTemplatesOwnFont) {
+    SetupFolder f;
+    f.ini().WriteInt("AudioRecorder", "Abilitato", 0);
+    QWidget bigOwner;
+    QFont big = bigOwner.font();
+    big.setPointSize(20);
+    bigOwner.setFont(big);
+    CMyFontDialog::SetMainWindow(&bigOwner);
+    OpenSetup s(f);
+    CMyFontDialog::SetMainWindow(nullptr);
+
+    EXPECT_EQ(s.dlg.font().pointSize(), 8);
+    EXPECT_EQ(s.text(1184), "COM1:19200,8,1,N,RTS ON,DTR ON");
+    EXPECT_EQ(s.text(1185), "PTT -> Tune mode:RTTY Power:20%");
+    EXPECT_EQ(s.text(1186), "Audio support disabled");
+    EXPECT_EQ(s.text(1025), "70");
+    EXPECT_EQ(s.combo(1209)->currentText(), "IC-7000");
+    EXPECT_EQ(s.text(1165), "0");
+    EXPECT_EQ(s.text(1166), "14");
+    EXPECT_EQ(s.text(1120), "1000");
+    EXPECT_EQ(s.text(1122), ".");
+    EXPECT_TRUE(s.check(1121)->isChecked());
+    EXPECT_TRUE(s.check(1320)->isChecked());
+    EXPECT_EQ(s.text(1321), "30");
+    EXPECT_EQ(s.text(1261), "8");
+    EXPECT_EQ(s.text(1104), "8");
+    EXPECT_EQ(s.combo(1162)->currentText(), "AUTO");
+    EXPECT_EQ(s.text(1215), "Change Language");
+    auto* sample = s.dlg.DlgItem<CGCColorEdit>(1182);
+    EXPECT_EQ(sample->BkColor(), QColor(0, 0, 0));
+    EXPECT_EQ(sample->TextColor(), QColor(90, 230, 90));
+    EXPECT_EQ(sample->text(), "14");
+    EXPECT_EQ(sample->font().pointSize(), 26);
+    auto* example = s.dlg.DlgItem<CMyBtnST>(1299);
+    EXPECT_TRUE(example->IsChecked());
+    EXPECT_EQ(example->GetColor(CButtonST::BTNST_COLOR_FG_OUT), QColor(255, 0, 0));
+    EXPECT_TRUE(f.boxes.boxes.isEmpty());
+    // Opening writes nothing.
+    EXPECT_FALSE(f.ini().KeyExists("Setup", "Baud"));
 }
 
-TEST(Setup, CancelChangesNothing) {
-    QTemporaryDir dir;
-    vyxtest::FakeMainDialog main(dir.path());
-    CIC7000VYXSetup setup;
-    setup.mainDialog = &main;
-    ASSERT_TRUE(setup.Create(CIC7000VYXSetup::kTemplateId, nullptr));
-    setup.OnCommand(2, 0);
-    EXPECT_FALSE(main.driverSetupDone);
-    EXPECT_TRUE(main.calls.isEmpty());
+TEST(Setup, OkStoresEveryKeyInOrderInOneSave) {
+    SetupFolder f;
+    f.ini().WriteInt("AudioRecorder", "Abilitato", 0);
+    OpenSetup s(f);
+    s.combo(1209)->setCurrentIndex(1);
+    EXPECT_EQ(s.text(1025), "88");
+    const struct { int id; const char* typed; const char* section; const char* key; const char* stored; } edits[] = {
+        {1025, "5e", "Setup", "Indirizzo", "94"},
+        {1041, "/tmp/vyx.log", "Setup", "Log", "/tmp/vyx.log"},
+        {1120, "10", "Cluster", "Moltiplicatore", "10"},
+        {1122, ",", "Cluster", "Decimale", "44"},
+        {1165, "3", "S-Meter", "Inferiore", "3"},
+        {1166, "9", "S-Meter", "Divisore", "9"},
+        {1167, "20", "S-Meter", "Refresh", "50"},
+        {1168, "300", "Setup", "ScannerTime", "300"},
+        {1321, "7", "Setup", "GiorniUpd", "7"},
+        {1169, "40", "Setup", "Latency", "40"},
+    };
+    for (const auto& e : edits) s.dlg.SetDlgItemText(e.id, e.typed);
+    s.combo(1162)->setEditText("+2");
+    s.check(1121)->setChecked(false);
+    s.check(1210)->setChecked(true);
+    s.check(1314)->setChecked(true);
+    s.check(1320)->setChecked(false);
+    s.dlg.SetDlgItemText(1261, "11");
+    s.dlg.OnCommand(1, 0);
+
+    for (const auto& e : edits)
+        EXPECT_EQ(f.ini().GetString(e.section, e.key, "-"), e.stored) << e.section << "\\" << e.key;
+    const struct { const char* section; const char* key; const char* stored; } keys[] = {
+        {"Setup", "RTX", "1"}, {"Setup", "UTCOffset", "+2"}, {"Cluster", "AutoMode", "0"},
+        {"Setup", "UseMemTemp", "1"}, {"Setup", "SyncClockStup", "1"}, {"Setup", "ToolTips", "0"},
+        {"Setup", "Porta", "1"}, {"Setup", "Driver", ""}, {"Setup", "Baud", "19200"},
+        {"Setup", "TextG", "230"}, {"Setup", "CheckOnR", "255"}, {"TxRx", "TuneSec", "5"},
+        {"Setup", "PTTModo", "RTTY"}, {"Setup", "PTTCopyOFF", "@[off]@"},
+    };
+    for (const auto& k : keys) EXPECT_EQ(f.ini().GetString(k.section, k.key, "-"), k.stored) << k.key;
+    EXPECT_EQ(f.keysOf("Setup"),
+              (QStringList{"Baud", "Bit", "RTS", "DTR", "PortaModo", "RTX", "Indirizzo", "Parita", "Driver", "Porta",
+                           "Stop", "Log", "UTCOffset", "BkgR", "BkgG", "BkgB", "TextR", "TextG", "TextB", "CheckOnR",
+                           "CheckOnG", "CheckOnB", "PTTModo", "PTTPower", "PTTCopyON", "PTTCopyOFF", "PTTFront",
+                           "PTTKey", "UseMemTemp", "SyncClockStup", "ScannerTime", "ToolTips", "GiorniUpd",
+                           "Latency"}));
+    EXPECT_EQ(f.keysOf("Cluster"), (QStringList{"AutoMode", "Decimale", "Moltiplicatore"}));
+    EXPECT_EQ(f.keysOf("S-Meter"), (QStringList{"Inferiore", "Divisore", "Refresh"}));
+    EXPECT_EQ(vyx::profileInt("CurrentSet", "FontSizeMain", 0), 11);
+    EXPECT_EQ(vyx::profileInt("CurrentSet", "FontSizeOther", 0), 8);
+    EXPECT_TRUE(f.main.driverSetupDone);
+    EXPECT_EQ(s.dlg.result(), vyx::IDOK);
 }
+
+TEST(Setup, StoredValuesComeBackAsTheyWere) {
+    const struct { const char* section; const char* key; const char* stored; int field; const char* shown;
+                   const char* storedAgain; } cases[] = {
+        {"Setup", "Indirizzo", "8", 1025, "8", "8"},
+        {"S-Meter", "Refresh", "20", 1167, "20", "50"},
+        {"S-Meter", "Refresh", "40000", 1167, "40000", "30000"},
+        {"Cluster", "Decimale", "44", 1122, ",", "44"},
+        {"Setup", "Baud", "38400", 0, nullptr, "38400"},
+    };
+    for (const auto& c : cases) {
+        SetupFolder f;
+        f.ini().WriteInt("AudioRecorder", "Abilitato", 0);
+        f.ini().WriteString(c.section, c.key, c.stored);
+        OpenSetup s(f);
+        if (c.shown) {
+            EXPECT_EQ(s.text(c.field), c.shown) << c.key;
+        }
+        s.dlg.OnCommand(1, 0);
+        EXPECT_EQ(f.ini().GetString(c.section, c.key), c.storedAgain) << c.key << " " << c.stored;
+    }
+}
+
+TEST(Setup, RefusedOkLeavesTheFileAsItWas) {
+    const struct { const char* name; std::function<void(OpenSetup&)> edit; const char* message; int focus; } cases[] = {
+        {"OTHER", [](OpenSetup& s) { s.combo(1209)->setCurrentIndex(2); }, "Not valid communication address", 1025},
+        {"empty address", [](OpenSetup& s) { s.dlg.SetDlgItemText(1025, ""); }, "Not valid communication address", 1025},
+        {"three digits", [](OpenSetup& s) { s.dlg.SetDlgItemText(1025, "170"); }, "Not valid communication address", 1025},
+        {"no model", [](OpenSetup& s) { s.combo(1209)->setEditText(""); }, "Select the RTX", 1209},
+        {"unknown model", [](OpenSetup& s) { s.combo(1209)->setEditText("IC-705"); }, "Select the RTX", 1209},
+    };
+    for (const auto& c : cases) {
+        SetupFolder f;
+        f.ini().WriteInt("AudioRecorder", "Abilitato", 0);
+        f.ini().WriteInt("Setup", "Porta", 4);
+        const QByteArray before = f.iniBytes();
+        OpenSetup s(f);
+        s.dlg.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&s.dlg));
+        c.edit(s);
+        s.dlg.OnCommand(1, 0);
+        EXPECT_EQ(f.boxTexts(), QStringList{c.message}) << c.name;
+        EXPECT_EQ(f.iniBytes(), before) << c.name;
+        EXPECT_TRUE(s.dlg.isVisible()) << c.name;
+        EXPECT_EQ(QApplication::focusWidget(), s.dlg.GetDlgItem(c.focus)) << c.name;
+        EXPECT_FALSE(f.main.driverSetupDone) << c.name;
+        EXPECT_TRUE(f.main.calls.isEmpty()) << c.name;
+        if (QString(c.name) == "OTHER") {
+            // A typed address then passes.
+            s.dlg.SetDlgItemText(1025, "7c");
+            s.dlg.OnCommand(1, 0);
+            EXPECT_EQ(f.ini().GetInt("Setup", "Indirizzo", 0), 0x7c);
+            EXPECT_EQ(f.ini().GetInt("Setup", "RTX", 0), 2);
+        }
+    }
+}
+
+TEST(Setup, EmptyDecimalAndAPortAboveCom99) {
+    SetupFolder f;
+    f.ini().WriteInt("AudioRecorder", "Abilitato", 0);
+    OpenSetup s(f);
+    s.dlg.SetDlgItemText(1122, "");
+    s.dlg.values.portName = "COM123";  // as the COM dialog hands back a port the system reported
+    s.dlg.OnCommand(1, 0);
+    EXPECT_EQ(f.ini().GetString("Cluster", "Decimale"), "0");
+    EXPECT_EQ(f.ini().GetString("Setup", "Porta"), "123");
+}
+
+TEST(Setup, CancelStoresNothing) {
+    SetupFolder f;
+    OpenSetup s(f);
+    s.dlg.SetDlgItemText(1165, "5");
+    s.combo(1209)->setCurrentIndex(1);
+    s.dlg.OnCommand(2, 0);
+    EXPECT_TRUE(f.iniBytes().isEmpty());
+    EXPECT_FALSE(f.main.driverSetupDone);
+    EXPECT_TRUE(f.main.calls.isEmpty());
+    EXPECT_EQ(vyx::profileInt("CurrentSet", "FontSizeMain", -1), -1);
+}
+
+TEST(Setup, RestoreDefaultDeletesItsKeysOnly) {
+    SetupFolder f;
+    const QStringList restored = vyx::RestoredSetupKeys();
+    const QStringList kept = {"Setup\\Porta", "Setup\\RTX", "Setup\\Indirizzo", "Setup\\PTTModo", "Setup\\Driver",
+                              "Setup\\Baud", "TxRx\\TuneSec", "Setup\\UTCOffset"};
+    for (const QString& k : restored + kept) f.ini().WriteString(k.section(QChar('\\'), 0, 0) , k.section(QChar('\\'), 1, 1), "7");
+    vyx::writeProfileString("CurrentSet", "FontMain", "Courier");
+    OpenSetup s(f);
+    s.dlg.OnCommand(1262, 0);
+    EXPECT_EQ(f.boxTexts(), QStringList{"ATTENTION !!!\nRestore the default settings of the program ?"});
+    for (const QString& k : restored)
+        EXPECT_FALSE(f.ini().KeyExists(k.section(QChar('\\'), 0, 0), k.section(QChar('\\'), 1, 1))) << qPrintable(k);
+    for (const QString& k : kept)
+        EXPECT_EQ(f.ini().GetString(k.section(QChar('\\'), 0, 0), k.section(QChar('\\'), 1, 1)), "7") << qPrintable(k);
+    EXPECT_EQ(restored.size(), 23);
+    EXPECT_TRUE(restored.contains("Setup\\Language"));
+    EXPECT_EQ(vyx::profileInt("CurrentSet", "ResetPosition", 0), 1);
+    EXPECT_EQ(vyx::profileString("CurrentSet", "FontMain"), "Courier");
+    EXPECT_TRUE(f.main.driverSetupDone);
+    EXPECT_EQ(s.dlg.result(), vyx::IDOK);
+}
+
+TEST(Setup, RestoreDefaultAnsweredNoChangesNothing) {
+    SetupFolder f;
+    f.boxes.answer = vyx::IDNO;
+    f.ini().WriteString("Setup", "Log", "x");
+    const QByteArray before = f.iniBytes();
+    OpenSetup s(f);
+    s.dlg.OnCommand(1262, 0);
+    EXPECT_EQ(f.iniBytes(), before);
+    EXPECT_FALSE(f.main.driverSetupDone);
+    EXPECT_EQ(vyx::profileInt("CurrentSet", "ResetPosition", 0), 0);
+}
+
+TEST(Setup, ChangeLanguageMarksTheSetupDoneEvenWhenCancelledAfter) {
+    for (bool chosen : {true, false}) {
+        SetupFolder f;
+        f.main.languageChosen = chosen;
+        OpenSetup s(f);
+        s.dlg.OnCommand(1215, 0);
+        s.dlg.OnCommand(2, 0);
+        EXPECT_EQ(f.main.calls, QStringList{"RunLanguageDialog"});
+        EXPECT_EQ(f.main.driverSetupDone, chosen);
+        EXPECT_TRUE(f.iniBytes().isEmpty());
+    }
+}
+
+TEST(Setup, ModelChoiceSetsTheAddressOnly) {
+    SetupFolder f;
+    OpenSetup s(f);
+    s.dlg.SetDlgItemText(1041, "log.txt");
+    const struct { int index; const char* address; const char* hint; } cases[] = {
+        {1, "88", "Default=88"}, {2, "00", ""}, {0, "70", "Default=70"}};
+    for (const auto& c : cases) {
+        s.combo(1209)->setCurrentIndex(c.index);
+        EXPECT_EQ(s.text(1025), c.address);
+        EXPECT_EQ(s.text(1342), c.hint);
+    }
+    EXPECT_EQ(s.text(1041), "log.txt");
+}
+
+TEST(Setup, ColourSampleShowsThePanelsLightColours) {
+    SetupFolder f;
+    const int text[3] = {220, 100, 10}, back[3] = {180, 20, 0};
+    for (int i = 0; i < 3; ++i) {
+        const char* c = i == 0 ? "R" : i == 1 ? "G" : "B";
+        f.ini().WriteInt("Setup", QStringLiteral("Text") + c, text[i]);
+        f.ini().WriteInt("Setup", QStringLiteral("Bkg") + c, back[i]);
+    }
+    OpenSetup s(f);
+    auto* example = s.dlg.DlgItem<CMyBtnST>(1299);
+    EXPECT_EQ(example->GetColor(CButtonST::BTNST_COLOR_BK_OUT), QColor(255, 100, 80));
+    EXPECT_EQ(example->GetColor(CButtonST::BTNST_COLOR_BK_IN), QColor(255, 100, 80));
+    EXPECT_EQ(example->GetColor(CButtonST::BTNST_COLOR_FG_IN), QColor(255, 0, 0));  // checked: the check-on colour
+    EXPECT_EQ(s.dlg.DlgItem<CGCColorEdit>(1182)->BkColor(), QColor(180, 20, 0));
+
+    // A chosen background colour redraws the sample and is stored at OK; a cancelled choice
+    // changes nothing.
+    s.dlg.chooseColour = [](const QColor&) { return QColor(10, 20, 30); };
+    s.dlg.OnCommand(1113, 0);
+    s.dlg.chooseColour = [](const QColor&) { return QColor(); };
+    s.dlg.OnCommand(1114, 0);
+    EXPECT_EQ(s.dlg.DlgItem<CGCColorEdit>(1182)->BkColor(), QColor(10, 20, 30));
+    EXPECT_EQ(example->GetColor(CButtonST::BTNST_COLOR_BK_OUT), QColor(90, 100, 110));
+    EXPECT_EQ(example->GetColor(CButtonST::BTNST_COLOR_FG_IN), QColor(255, 0, 0));
+    s.dlg.OnCommand(1, 0);
+    EXPECT_EQ(f.ini().GetInt("Setup", "BkgB", -1), 30);
+    EXPECT_EQ(f.ini().GetInt("Setup", "TextR", -1), 220);
+}
+
+TEST(Setup, ChosenDriverIsAskedThroughTheDialogsOwnHandle) {
+    vyx::SetRigDriverReloadPauseMs(0);
+    SetupFolder f;
+    f.ini().WriteInt("AudioRecorder", "Abilitato", 0);
+    f.ini().WriteInt("Setup", "Porta", 0);
+    f.ini().WriteString("Setup", "Driver", kDummyEntry);
+    // The link runs on the same library, bound by the program.
+    ASSERT_TRUE(vyx::LoadRigDriver(f.folder.file("Drivers/VyxDummy.dll")));
+    void* hostModule = vyx::g_rigDriver.module;
+    f.main.driver = true;
+    {
+        OpenSetup s(f);
+        EXPECT_EQ(s.text(1185), "PTT: VyxDummy.dll");
+        EXPECT_EQ(s.text(1184), kDummyEntry);
+        EXPECT_EQ(s.text(1186), "Audio support disabled");  // the dummy has no audio
+        EXPECT_TRUE(s.dlg.driver().Loaded());
+        s.dlg.OnCommand(1, 0);
+        EXPECT_FALSE(s.dlg.driver().Loaded());
+        EXPECT_EQ(f.ini().GetString("Setup", "Driver"), kDummyEntry);
+        EXPECT_EQ(f.ini().GetInt("Setup", "Porta", -1), 0);
+    }
+    // The program's driver is neither stopped nor unloaded: the link can still call it.
+    EXPECT_TRUE(f.main.calls.isEmpty());
+    EXPECT_EQ(vyx::g_rigDriver.module, hostModule);
+    EXPECT_EQ(vyx::g_rigDriver.DrvIsSupportPTT(), 1);
+    vyx::FreeRigDriver();
+
+    // A stopped link's driver is unloaded at OK so that the next connection loads the new one.
+    f.main.driver = false;
+    OpenSetup again(f);
+    again.dlg.OnCommand(1, 0);
+    EXPECT_EQ(f.main.calls, QStringList{"FreeRigDriver"});
+}
+
+TEST(Setup, DriverEntriesThatNameNoLibraryFallBackToTheTuneLine) {
+    const char* entries[] = {"Gone.dll - missing - Ver. 1.0.0", "-VyxDummy.dll", "VyxDummy.dll", "COM7"};
+    for (const char* entry : entries) {
+        SetupFolder f;
+        f.ini().WriteInt("AudioRecorder", "Abilitato", 0);
+        f.ini().WriteInt("Setup", "Porta", 0);
+        f.ini().WriteString("Setup", "Driver", entry);
+        OpenSetup s(f);
+        EXPECT_FALSE(s.dlg.driver().Loaded()) << entry;
+        EXPECT_EQ(s.text(1185), "PTT -> Tune mode:RTTY Power:20%") << entry;
+        EXPECT_EQ(s.text(1184), entry);
+    }
+    EXPECT_EQ(vyx::DriverFileOfEntry("-VyxDummy.dll"), "");
+    EXPECT_EQ(vyx::DriverFileOfEntry("VyxDummy.dll - x"), "VyxDummy.dll");
+}
+
+TEST(Setup, AudioLineFromTheWaveEngine) {
+    if (qgetenv("VYX_PULSE_READY") != "1") {
+        if (qEnvironmentVariableIsSet("VYX_IN_SESSION")) FAIL() << "PulseAudio is needed";
+        GTEST_SKIP() << "no PulseAudio";
+    }
+    SetupFolder f;
+    OpenSetup s(f);
+    EXPECT_TRUE(s.text(1186).startsWith("Audio : PCM ")) << qPrintable(s.text(1186));
+    EXPECT_TRUE(f.boxes.boxes.isEmpty());
+}
+
+TEST(Setup, PttDialogCopiesIntoTheSetupAndWritesItsKeys) {
+    SetupFolder f;
+    f.ini().WriteInt("AudioRecorder", "Abilitato", 0);
+    OpenSetup s(f);
+    bool seen = false;
+    vyxtest::onModal<CPTTSet>(
+        [](CPTTSet* p) {
+            p->DlgItem<QComboBox>(1015)->setCurrentText("CW");
+            p->SetDlgItemText(1253, "45");
+            p->SetDlgItemText(1217, "9");
+            p->DlgItem<QComboBox>(1021)->setCurrentText("F11");
+            p->DlgItem<QCheckBox>(1187)->setChecked(true);
+            p->SetDlgItemText(1186, "TX!");
+            p->OnCommand(1, 0);
+        },
+        &seen);
+    s.dlg.OnCommand(1185, 0);
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(s.text(1185), "PTT -> Tune mode:CW Power:45%");
+    EXPECT_EQ(s.dlg.values.pttKey, 122);
+    EXPECT_EQ(s.dlg.values.tuneSeconds, 9);
+    EXPECT_EQ(s.dlg.values.pttFront, 1);
+    EXPECT_EQ(s.dlg.values.pttCopyOn, "TX!");
+    // Written by the PTT dialog itself: a Cancel of the setup keeps them.
+    EXPECT_EQ(f.ini().GetString("Setup", "PTTModo"), "CW");
+    EXPECT_EQ(f.ini().GetInt("TxRx", "TuneSec", 0), 9);
+    s.dlg.OnCommand(2, 0);
+    EXPECT_EQ(f.ini().GetInt("Setup", "PTTKey", 0), 122);
+    EXPECT_FALSE(f.ini().KeyExists("Setup", "Baud"));
+}
+
+// ---- font lists ----
+
+TEST(FontLists, OneEntryPerFamilyAndTheStoredFaceByItsBeginning) {
+    SetupFolder f;
+    QStringList families;
+    for (const QString& family : QFontDatabase::families())
+        if (!QFontDatabase::isPrivateFamily(family)) families << family;
+    ASSERT_FALSE(families.isEmpty());
+    const QString face = families.first();
+    vyx::writeProfileString("CurrentSet", "FontOther", face.left(3).toUpper());
+    OpenSetup s(f);
+    auto* list = s.dlg.DlgItem<CODrawCombo>(1260);
+    ASSERT_EQ(list->count(), families.size());
+    QStringList shown;
+    for (int i = 0; i < list->count(); ++i) shown << list->itemText(i);
+    QStringList sorted = families;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    EXPECT_EQ(shown, sorted);
+    EXPECT_EQ(list->currentIndex(), vyx::FindByPrefix(shown, face.left(3)));
+    EXPECT_NE(list->currentIndex(), -1);
+    EXPECT_NE(list->drawer(), nullptr);
+    s.dlg.OnCommand(1, 0);
+    EXPECT_EQ(vyx::profileString("CurrentSet", "FontOther"), list->currentText());
+}
+
+TEST(FontLists, EachEntryIsDrawnInItsOwnFace) {
+    CFontDrawC drawer;
+    QComboBox combo;
+    drawer.FillComboBox(&combo);
+    // Two faces that draw the same text differently.
+    int a = -1, b = -1;
+    QImage first;
+    auto draw = [&](int index) {
+        QImage img(300, 24, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        QPainter p(&img);
+        QStyleOptionViewItem opt;
+        opt.font = QFont(QString(), 12);
+        DrawItemInfo info;
+        info.painter = &p;
+        info.rect = img.rect();
+        info.itemId = index;
+        info.text = QStringLiteral("Sample text Wg 123");
+        info.data = combo.itemData(index);
+        info.option = &opt;
+        drawer.DrawItem(info, false);
+        return img;
+    };
+    for (int i = 0; i < combo.count() && b < 0; ++i) {
+        const QImage img = draw(i);
+        if (a < 0) {
+            a = i;
+            first = img;
+        } else if (img != first) {
+            b = i;
+        }
+    }
+    if (b < 0) GTEST_SKIP() << "the system has only faces that draw alike";
+    EXPECT_NE(draw(a), draw(b));
+    // No data, no drawing.
+    QImage blank(50, 20, QImage::Format_RGB32);
+    blank.fill(Qt::white);
+    QPainter p(&blank);
+    DrawItemInfo none;
+    none.painter = &p;
+    none.rect = blank.rect();
+    none.itemId = -1;
+    drawer.DrawItem(none, false);
+    p.end();
+    QImage white(50, 20, QImage::Format_RGB32);
+    white.fill(Qt::white);
+    EXPECT_EQ(blank, white);
+    MeasureItemInfo m;
+    drawer.MeasureItem(m);
+    EXPECT_GT(m.itemHeight, 0);
+}
+
+// ---- PTT settings opened alone ----
 
 TEST(PttSet, KeyCodes) {
     const struct { const char* name; int code; } cases[] = {
@@ -87,17 +527,4 @@ TEST(PttSet, UnknownKeyAndModeAndTheWindowsOwnCall) {
     EXPECT_EQ(ini.GetInt("Setup", "PTTKey", -1), 0);
     EXPECT_EQ(ini.GetString("Setup", "PTTModo", "x"), "");
     EXPECT_EQ(ini.GetInt("Setup", "PTTFront", -1), 1);
-}
-
-TEST(ComSet, PortCallbackFillsBothLists) {
-    vyx::g_serialPortDescriptions.clear();
-    vyx::g_serialPortNames.clear();
-    const vyx::SerialPortInfo ports[] = {{"COM3", "FT232R USB UART (/dev/ttyUSB0)", "usb"},
-                                         {"COM7", "pty (/dev/pts/4)", "user"},
-                                         {"COM9", nullptr, nullptr}};
-    for (const auto& p : ports)
-        EXPECT_EQ(CComSet::AddPortCallback(nullptr, &p), 1);
-    EXPECT_EQ(vyx::g_serialPortDescriptions,
-              (QStringList{"COM3 - FT232R USB UART (/dev/ttyUSB0) ", "COM7 - pty (/dev/pts/4) ", "COM9 -  "}));
-    EXPECT_EQ(vyx::g_serialPortNames, (QStringList{"COM3", "COM7", "COM9"}));
 }

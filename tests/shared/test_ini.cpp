@@ -453,3 +453,22 @@ TEST_F(IniTest, TwoThreadsNeverSeeHalfAFileNorLoseAWrite) {
 }
 
 }  // namespace
+
+TEST_F(IniTest, ABatchAppliesItsChangesInOrderInOneWrite) {
+    writeFile("; comment\r\n[Setup]\r\nBaud=9600\r\nLog=x\r\n[Other]\r\nKeep=1\r\n");
+    const QList<CIni::Change> changes = {
+        {"Setup", "Baud", "19200", false}, {"Setup", "Log", QString(), true}, {"setup", "RTX", "1", false},
+        {"New", "A", "1", false},          {"New", "A", "2", false},           {"Missing", "Gone", QString(), true},
+    };
+    ASSERT_TRUE(ini.WriteBatch(changes));
+    EXPECT_EQ(readFile(), QByteArray("; comment\r\n[Setup]\r\nBaud=19200\r\nRTX=1\r\n[Other]\r\nKeep=1\r\n[New]\r\nA=2\r\n"));
+
+    // A null key refuses the whole batch; a file that cannot be written keeps every value.
+    EXPECT_FALSE(ini.WriteBatch({{"Setup", "Baud", "1", false}, {"Setup", QString(), "1", false}}));
+    EXPECT_EQ(ini.GetString("Setup", "Baud"), "19200");
+    const QString blocked = dir.filePath("blocked.ini");
+    ASSERT_TRUE(QDir().mkdir(blocked));
+    CIni store(blocked);
+    EXPECT_FALSE(store.WriteBatch({{"Setup", "Baud", "1", false}}));
+    EXPECT_TRUE(QFileInfo(blocked).isDir());
+}

@@ -2,17 +2,31 @@
 #include "audio/AudioRecorder.h"
 #include "skeds/SkedEntry.h"
 #include "skeds/Skeds.h"
+#include "controls/ButtonST.h"
+#include "controls/MaskEdit.h"
+#include "controls/NumEdit.h"
+#include "platform/MessageBoxService.h"
+#include "shared/UtcClock.h"
+#include "tests/controls/ModalHelper.h"
 #include "tests/integration/FakeMainDialog.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimeZone>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <ctime>
+#include <vector>
 
 using vyxtest::SentCommand;
 
@@ -109,20 +123,18 @@ TEST_F(SkedFixture, FiresOnceInItsMinuteAndSetsTheRadio) {
     EXPECT_EQ(main.vfo, 0);
     EXPECT_EQ(main.resyncs, 1);
     EXPECT_EQ(page.recMinutesLeft, 30);
-    EXPECT_TRUE(page.recRunning);
+    // No recorder here: no recording started, so none waits for its limit.
+    EXPECT_FALSE(page.recRunning);
 }
 
-TEST_F(SkedFixture, SkipsAVfoOutsideTheLimitsAndStopsTheRecordingAtItsMinute) {
+TEST_F(SkedFixture, SkipsAVfoOutsideTheLimits) {
     create("201402031405 ~ b ~ 7.074.000 ~ LSB ~ 1 ~ 0 ~ USB ~ 1 ~ NOSPLIT ~ VFO A ~ 1 ~ 1 ~ 4 ~ \r\n");
     main.vfoButtons[1] = true;
     ASSERT_TRUE(page.CheckSkeds(5, "201402031405"));
     EXPECT_EQ(main.sent.first(), (SentCommand{0x07, 0x00, {}}));  // VFO B skipped
     EXPECT_FALSE(main.vfoButtons[1]);
     EXPECT_EQ(main.sent.last(), (SentCommand{0x1A, 0x05, QByteArray("\x00\x44\x04", 3)}));
-    EXPECT_TRUE(page.recRunning);
     EXPECT_FALSE(page.CheckSkeds(6, "201402031406"));
-    EXPECT_FALSE(page.recRunning);
-    EXPECT_EQ(page.recMinutesLeft, 0);
 }
 
 TEST_F(SkedFixture, AbortConfirmedSendsNothing) {
@@ -155,8 +167,444 @@ TEST_F(SkedFixture, AbortConfirmedSendsNothing) {
 TEST_F(SkedFixture, LimitsRefuseTheSkedWithAMessage) {
     create("201402031405 ~ c ~ 1 ~ LSB ~ 1 ~ 2 ~ USB ~ 1 ~ NOSPLIT ~ VFO A ~ \r\n");
     vyxtest::MessageBoxRecorder boxes;
-    EXPECT_TRUE(page.CheckSkeds(5, "201402031405"));
+    EXPECT_FALSE(page.CheckSkeds(5, "201402031405"));  // refused: not applied
     EXPECT_TRUE(main.sent.isEmpty());
     ASSERT_EQ(boxes.boxes.size(), 1);
     EXPECT_EQ(boxes.boxes[0].text, "The frequency Rx and Tx are out of limits : 30000Hz - 470000000Hz");
+}
+
+// ---------------------------------------------------------------------------------------------
+// The page, its dialogs and the clock they share.
+
+namespace {
+
+class TestClock : public vyx::UtcClock {
+public:
+    QDateTime now = QDateTime(QDate(2024, 3, 10), QTime(12, 30, 20), QTimeZone::utc());
+    QDateTime utcNow() const override { return now; }
+};
+
+// The page with a test clock; skeds entered through its controls.
+struct PageRig {
+    QTemporaryDir dir;
+    TestClock clock;
+    vyxtest::FakeMainDialog main{dir.path()};
+    vyxtest::MessageBoxRecorder boxes{6};
+    QWidget window;
+    CSkeds page;
+    void setUp() {
+        vyx::setProgramUtcClock(&clock);
+        page.mainDialog = &main;
+        page.filePath = dir.filePath("Skeds.Dat");
+        page.countdownSeconds = 1;
+    }
+    void tearDown() { vyx::setProgramUtcClock(nullptr); }
+    void create(const QByteArray& file = QByteArray()) {
+        if (!file.isNull()) {
+            QFile f(page.filePath);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(file);
+        }
+        ASSERT_TRUE(page.Create(CSkeds::kTemplateId, &window));
+    }
+    template <class T>
+    T* item(int id) { return page.DlgItem<T>(id); }
+    void pick(int id, const QString& text) {
+        auto* c = item<QComboBox>(id);
+        const int i = c->findText(text);
+        ASSERT_GE(i, 0) << text.toStdString();
+        c->setCurrentIndex(i);
+    }
+    // Fills the page as a user would.
+    void enter(const QString& description, const QString& stamp, double a, const QString& modeA, int filterA,
+               double b, const QString& modeB, int filterB, bool split, bool vfoA, int record = 0, int minutes = 0,
+               int powerOff = 0) {
+        QTest::mouseClick(item<QAbstractButton>(CSkeds::kNewId), Qt::LeftButton);
+        QTest::keyClicks(item<QLineEdit>(CSkeds::kDescriptionId), description);
+        const QDateTime at = vyx::StampToUtc(stamp);
+        item<QDateEdit>(CSkeds::kDateId)->setDate(at.date());
+        item<CTimeEdit>(CSkeds::kTimeId)->SetTime(at.time());
+        item<CNumEdit>(CSkeds::kFreqAId)->SetValue(a);
+        item<CNumEdit>(CSkeds::kFreqBId)->SetValue(b);
+        pick(CSkeds::kModeAId, modeA);
+        pick(CSkeds::kModeBId, modeB);
+        item<QComboBox>(CSkeds::kFilterAId)->setCurrentIndex(filterA - 1);
+        item<QComboBox>(CSkeds::kFilterBId)->setCurrentIndex(filterB - 1);
+        item<CButtonST>(CSkeds::kSplitId)->SetCheck(split ? 1 : 0);
+        item<QComboBox>(CSkeds::kActiveVfoId)->setCurrentIndex(vfoA ? 0 : 1);
+        item<QComboBox>(CSkeds::kRecordId)->setCurrentIndex(record);
+        item<CNumEdit>(CSkeds::kMinutesId)->SetValue(minutes);
+        item<QComboBox>(CSkeds::kPowerOffId)->setCurrentIndex(powerOff);
+    }
+    void save() { QTest::mouseClick(item<QAbstractButton>(CSkeds::kSaveId), Qt::LeftButton); }
+    QStringList visible() {
+        QStringList out;
+        auto* c = item<QComboBox>(CSkeds::kSkedListId);
+        for (int i = 0; i < c->count(); ++i) out << c->itemText(i);
+        return out;
+    }
+};
+
+struct PageFixture : ::testing::Test, PageRig {
+    void SetUp() override { setUp(); }
+    void TearDown() override { tearDown(); }
+};
+
+}  // namespace
+
+TEST_F(PageFixture, ASkedEnteredOnThePageIsWrittenByteForByte) {
+    create();
+    enter("Morning net", "201402031405", 14200000, "USB", 2, 14250000, "USB", 2, true, true, 1, 30, 0);
+    save();
+    EXPECT_TRUE(boxes.boxes.isEmpty()) << boxes.boxes.value(0).text.toStdString();
+    ASSERT_EQ(page.entryList, QStringList{kMorning});
+    EXPECT_EQ(visible(), QStringList{"201402031405 ~ Morning net"});
+    ASSERT_TRUE(page.SaveSkeds());
+    EXPECT_EQ(readFile(page.filePath), (kMorning + "\r\n").toLatin1());
+    EXPECT_EQ(main.ini().GetInt("Skeds", "Corrente", -1), 0);
+
+    // Shown again from the list: every field as entered; a power-off of 4 reads "120 min.".
+    page.entryList.append("201402041405 ~ b ~ 7.000.000 ~ CW ~ 3 ~ 7.000.000 ~ CW-R ~ 1 ~ NOSPLIT ~ VFO B ~ 0 ~ 0 ~ 4 ~ ");
+    page.OnListSelect(1);
+    EXPECT_EQ(page.GetDlgItemText(CSkeds::kDescriptionId), "b");
+    EXPECT_EQ(item<QComboBox>(CSkeds::kModeAId)->currentText(), "CW");
+    EXPECT_EQ(item<QComboBox>(CSkeds::kModeBId)->currentText(), "CW-R");
+    EXPECT_EQ(item<QComboBox>(CSkeds::kFilterAId)->currentIndex(), 2);
+    EXPECT_EQ(item<QComboBox>(CSkeds::kActiveVfoId)->currentText(), "VFO B");
+    EXPECT_EQ(item<QComboBox>(CSkeds::kPowerOffId)->currentText(), "120 min.");
+    EXPECT_EQ(item<CButtonST>(CSkeds::kSplitId)->GetCheck(), 0);
+    EXPECT_EQ(item<QDateEdit>(CSkeds::kDateId)->date(), QDate(2014, 2, 4));
+    EXPECT_EQ(item<CTimeEdit>(CSkeds::kTimeId)->GetTimeStr(), "14:05");
+    // A line without the last three fields reads them as 0.
+    page.entryList.append("201402051405 ~ c ~ 7.000.000 ~ LSB ~ 1 ~ 0 ~ LSB ~ 1 ~ NOSPLIT ~ VFO A ~ ");
+    page.OnListSelect(2);
+    EXPECT_EQ(item<QComboBox>(CSkeds::kRecordId)->currentIndex(), 0);
+    EXPECT_EQ(item<QComboBox>(CSkeds::kPowerOffId)->currentIndex(), 0);
+    EXPECT_EQ(item<CNumEdit>(CSkeds::kMinutesId)->GetValue(), 0);
+}
+
+TEST(SkedsPage, SaveChecksAndQuestions) {
+    struct Case {
+        const char* name;
+        QString description;
+        QString stamp;
+        double a, b;
+        bool split;
+        QList<int> answers;  // to the questions, in order (6 Yes, 7 No)
+        QStringList boxes;   // texts shown
+        QStringList after;   // descriptions listed afterwards
+    } cases[] = {
+        {"no description", "", "202403121300", 7000000, 7000000, false, {},
+         {"Add a description to the selected sked"}, {"A", "B"}},
+        {"both outside, no split", "x", "202403121300", 1, 2, false, {},
+         {"The frequency Rx and Tx are out of limits : 30000Hz - 470000000Hz"}, {"A", "B"}},
+        {"A below with split", "x", "202403121300", 1, 7000000, true, {},
+         {"Rx Frequency out of limits : 30000Hz - 470000000Hz"}, {"A", "B"}},
+        {"B above with split", "x", "202403121300", 7000000, 480000000, true, {},
+         {"Tx Frequency out of limits : 30000Hz - 470000000Hz"}, {"A", "B"}},
+        {"A below without split is saved", "x", "202403121300", 1, 7000000, false, {}, {}, {"A", "B", "x"}},
+        {"same minute, Yes replaces", "x", "202403101300", 7000000, 7000000, false, {6},
+         {"A sked with this date and time already exists, replace ?"}, {"x", "B"}},
+        {"same minute, No keeps", "x", "202403101300", 7000000, 7000000, false, {7},
+         {"A sked with this date and time already exists, replace ?"}, {"A", "B"}},
+        // Both questions before anything goes: No to the second leaves the first sked too.
+        {"same minute Yes, same description No", "B", "202403101300", 7000000, 7000000, false, {6, 7},
+         {"A sked with this date and time already exists, replace ?",
+          "A sked with this description already exists, replace ?"},
+         {"A", "B"}},
+        {"a ~ b", "a ~ b", "202403151300", 7000000, 7000000, false, {}, {}, {"A", "B", "a   b"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PageRig f;
+        f.setUp();
+        f.create("202403101300 ~ A ~ 7.000.000 ~ LSB ~ 1 ~ 7.000.000 ~ LSB ~ 1 ~ NOSPLIT ~ VFO A ~ 0 ~ 0 ~ 0 ~ \r\n"
+                 "202403111300 ~ B ~ 7.000.000 ~ LSB ~ 1 ~ 7.000.000 ~ LSB ~ 1 ~ NOSPLIT ~ VFO A ~ 0 ~ 0 ~ 0 ~ \r\n");
+        QList<int> answers = c.answers;
+        QStringList shown;
+        vyx::setMessageBoxHook([&](const QString& text, const QString&, unsigned) {
+            shown << text;
+            return answers.isEmpty() ? 1 : answers.takeFirst();
+        });
+        f.enter(c.description, c.stamp, c.a, "USB", 1, c.b, "USB", 1, c.split, true);
+        f.save();
+        EXPECT_EQ(shown, c.boxes);
+        QStringList descriptions;
+        for (const QString& l : f.page.entryList) descriptions << vyx::SkedDescription(l);
+        EXPECT_EQ(descriptions, c.after);
+        EXPECT_EQ(f.visible().size(), f.page.entryList.size());
+        f.tearDown();
+    }
+}
+
+TEST_F(PageFixture, SameMinuteAndSameDescriptionCases) {
+    create((kMorning + "\r\n").toLatin1());
+    // Identical values: only selected, no question.
+    enter("Morning net", "201402031405", 14200000, "USB", 2, 14250000, "USB", 2, true, true, 1, 30, 0);
+    page.selectSked(-1);
+    save();
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+    EXPECT_EQ(page.selected, 0);
+    EXPECT_EQ(page.entryList.size(), 1);
+    // A new stamp for the same description asks 139; Yes moves the sked.
+    enter("morning NET", "201402041405", 14200000, "USB", 2, 14250000, "USB", 2, true, true, 1, 30, 0);
+    save();
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_EQ(boxes.boxes[0].text, "A sked with this description already exists, replace ?");
+    ASSERT_EQ(page.entryList.size(), 1);
+    EXPECT_TRUE(page.entryList[0].startsWith("201402041405 ~ morning NET ~ "));
+}
+
+TEST_F(PageFixture, DeleteSelectsTheNewLastAndEmptiesTheLists) {
+    create("202403101300 ~ A ~ 7.000.000 ~ LSB ~ 1 ~ 0 ~ LSB ~ 1 ~ NOSPLIT ~ VFO A ~ \r\n"
+           "202403111300 ~ B ~ 7.000.000 ~ LSB ~ 1 ~ 0 ~ LSB ~ 1 ~ NOSPLIT ~ VFO A ~ \r\n");
+    page.OnListSelect(1);
+    QTest::mouseClick(item<QAbstractButton>(CSkeds::kDeleteId), Qt::LeftButton);
+    EXPECT_EQ(boxes.boxes.value(0).text, "Delete the selected sked?");
+    EXPECT_EQ(visible(), QStringList{"202403101300 ~ A"});
+    EXPECT_EQ(page.selected, 0);
+    EXPECT_EQ(page.GetDlgItemText(CSkeds::kDescriptionId), "A");
+    page.OnDelete();
+    EXPECT_TRUE(page.entryList.isEmpty());
+    EXPECT_TRUE(visible().isEmpty());
+    EXPECT_EQ(page.selected, -1);
+    EXPECT_EQ(item<QComboBox>(CSkeds::kEntryListId)->count(), 0);
+    EXPECT_EQ(item<QComboBox>(CSkeds::kStampListId)->count(), 0);
+}
+
+TEST_F(PageFixture, OldSkedsAreDroppedAtLoadWhenAsked) {
+    main.ini().WriteInt("Skeds", "AutoDeleteOld", 1);
+    // Now is 12:30:20 UTC on 10 March 2024.
+    create("202403101229 ~ gone ~ 7.000.000 ~ LSB ~ 1 ~ 0 ~ LSB ~ 1 ~ NOSPLIT ~ VFO A ~ \r\n"
+           "202403101230 ~ kept ~ 7.000.000 ~ LSB ~ 1 ~ 0 ~ LSB ~ 1 ~ NOSPLIT ~ VFO A ~ \r\n");
+    EXPECT_TRUE(item<QAbstractButton>(CSkeds::kAutoDeleteId)->isChecked());
+    EXPECT_EQ(visible(), QStringList{"202403101230 ~ kept"});
+    ASSERT_TRUE(page.SaveSkeds());
+    EXPECT_FALSE(readFile(page.filePath).contains("gone"));
+    EXPECT_EQ(main.ini().GetInt("Skeds", "AutoDeleteOld", 0), 1);
+    // New takes the program's UTC now.
+    page.OnNew();
+    EXPECT_EQ(item<CTimeEdit>(CSkeds::kTimeId)->GetTimeStr(), "12:30");
+    EXPECT_EQ(item<QDateEdit>(CSkeds::kDateId)->date(), QDate(2024, 3, 10));
+}
+
+TEST_F(SkedFixture, FiringCases) {
+    create(("202403101300 ~ wfm ~ 88.000.000 ~ WFM ~ 3 ~ 0 ~ LSB ~ 1 ~ NOSPLIT ~ VFO A ~ \r\n"
+            "202403101300 ~ twin ~ 7.000.000 ~ LSB ~ 1 ~ 0 ~ LSB ~ 1 ~ NOSPLIT ~ VFO A ~ \r\n"
+            "202403101400 ~ hour ~ 7.000.000 ~ LSB ~ 1 ~ 0 ~ LSB ~ 1 ~ NOSPLIT ~ VFO A ~ \r\n"));
+    main.dataBytes = 2;
+    main.vfoButtons[1] = true;
+    // Two skeds in the same minute: one fires. VFO B 0 Hz without split is skipped, its button
+    // ends unchecked; WFM goes with filter 1.
+    EXPECT_TRUE(page.CheckSkeds(0, "202403101300"));
+    EXPECT_EQ(main.sent.count(SentCommand{0x07, 0x01, {}}), 0);
+    EXPECT_FALSE(main.vfoButtons[1]);
+    const bool wfm = main.sent.contains(SentCommand{0x06, 0x06, QByteArray("\x01\x00", 2)});
+    const bool lsb = main.sent.contains(SentCommand{0x06, 0x00, QByteArray("\x01\x00", 2)});
+    EXPECT_NE(wfm, lsb);
+    // An invalid time fires nothing; exactly an hour later is a new minute.
+    main.sent.clear();
+    EXPECT_FALSE(page.CheckSkeds(-1, QString()));
+    EXPECT_TRUE(main.sent.isEmpty());
+    EXPECT_TRUE(page.CheckSkeds(0, "202403101400"));
+    EXPECT_FALSE(main.sent.isEmpty());
+}
+
+TEST_F(SkedFixture, ClosingDuringTheCountdownAppliesNothing) {
+    create((kMorning + "\r\n").toLatin1());
+    page.countdownSeconds = 3;
+    main.pumpResult = false;  // the program is closing
+    EXPECT_FALSE(page.CheckSkeds(5, "201402031405"));
+    EXPECT_TRUE(main.sent.isEmpty());
+    EXPECT_TRUE(window.isEnabled());
+}
+
+TEST_F(SkedFixture, AbortThenNoGoesOn) {
+    create((kMorning + "\r\n").toLatin1());
+    page.countdownSeconds = 2;
+    vyxtest::MessageBoxRecorder boxes(7 /* IDNO */);
+    QTimer::singleShot(0, [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* c = qobject_cast<CAttivaSkeds*>(w)) c->reject();
+    });
+    EXPECT_TRUE(page.CheckSkeds(5, "201402031405"));
+    EXPECT_EQ(boxes.boxes.size(), 1);
+    EXPECT_FALSE(main.sent.isEmpty());
+}
+
+TEST(Recurrence, CopiesAsTableCases) {
+    const QDateTime first(QDate(2024, 3, 4), QTime(14, 5), QTimeZone::utc());  // a Monday
+    const QStringList other = {"14.200.000", "USB", "2", "0", "USB", "2", "NOSPLIT", "VFO A", "0", "0", "0"};
+    struct Case {
+        const char* name;
+        int interval;
+        int endDays;
+        std::vector<int> weekdays;  // ticked, Sunday = 0; empty: all
+        std::vector<int> dayOffsets;
+        std::vector<int> suffixes;
+    } cases[] = {
+        {"every day for 30 days", 1, 30, {}, {}, {}},
+        {"only Monday", 1, 30, {1}, {0, 7, 14, 21, 28}, {1, 8, 15, 22, 29}},
+        {"every third day for 10 days", 3, 10, {}, {0, 3, 6, 9}, {1, 2, 3, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vyx::RecurrenceRequest r;
+        r.description = "net";
+        r.otherFields = other;
+        r.first = first;
+        r.end = first.addDays(c.endDays);
+        r.intervalDays = c.interval;
+        if (!c.weekdays.empty()) {
+            for (bool& d : r.weekday) d = false;
+            for (int d : c.weekdays) r.weekday[d] = true;
+        }
+        const QStringList lines = vyx::RecurringLines(r);
+        std::vector<int> offsets = c.dayOffsets, suffixes = c.suffixes;
+        if (offsets.empty())
+            for (int i = 0; i <= 30; ++i) offsets.push_back(i), suffixes.push_back(i + 1);
+        ASSERT_EQ(lines.size(), qsizetype(offsets.size()));
+        for (std::size_t i = 0; i < offsets.size(); ++i) {
+            EXPECT_EQ(vyx::SkedStamp(lines[int(i)]), vyx::UtcToStamp(first.addDays(offsets[i])));
+            EXPECT_EQ(vyx::SkedDescription(lines[int(i)]), QStringLiteral("net r->%1").arg(suffixes[i]));
+            EXPECT_TRUE(lines[int(i)].endsWith("14.200.000 ~ USB ~ 2 ~ 0 ~ USB ~ 2 ~ NOSPLIT ~ VFO A ~ 0 ~ 0 ~ 0 ~ "));
+        }
+    }
+    // The first copy replaces the sked that was copied (same stamp).
+    QStringList list = {vyx::JoinSkedFields(QStringList{"202403041405", "net"} + other)};
+    vyx::RecurrenceRequest r;
+    r.description = "net";
+    r.otherFields = other;
+    r.first = first;
+    r.end = first.addDays(2);
+    for (const QString& l : vyx::RecurringLines(r)) vyx::PutRecurringCopy(list, l);
+    ASSERT_EQ(list.size(), 3);
+    EXPECT_EQ(vyx::SkedDescription(list[0]), "net r->1");
+    // Refusals.
+    r.end = first.addSecs(86399);
+    EXPECT_EQ(vyx::CheckRecurrence(r), 1337);
+    r.end = first.addDays(3);
+    r.intervalDays = 0;
+    EXPECT_EQ(vyx::CheckRecurrence(r), 1338);
+}
+
+TEST(Recurrence, CopiesKeepTheUtcMinuteAcrossADaylightSavingChange) {
+    qputenv("TZ", "Europe/Rome");
+    tzset();
+    // Rome moves to summer time on 31 March 2024.
+    vyx::RecurrenceRequest r;
+    r.description = "dx";
+    r.otherFields = QStringList(11, "0");
+    r.first = QDateTime(QDate(2024, 3, 29), QTime(19, 30), QTimeZone::utc());
+    r.end = r.first.addDays(4);
+    for (const QString& l : vyx::RecurringLines(r)) EXPECT_TRUE(vyx::SkedStamp(l).endsWith("1930")) << l.toStdString();
+    qunsetenv("TZ");
+    tzset();
+}
+
+TEST(SkedDeletion, RangeIncludesBothEndsAndCancelKeepsTheRest) {
+    QStringList list;
+    for (const char* s : {"202403101229", "202403101230", "202403111300", "202403121300"})
+        list << vyx::JoinSkedFields({s, s, "7.000.000", "LSB", "1", "0", "LSB", "1", "NOSPLIT", "VFO A"});
+    const QDateTime from = vyx::StampToUtc("202403101229"), to = vyx::StampToUtc("202403111300");
+    QStringList all = list;
+    EXPECT_EQ(vyx::DeleteSkedsInRange(all, from, to), 3);
+    EXPECT_EQ(all.size(), 1);
+    // Stopped after the first look: the skeds not reached stay.
+    QStringList some = list;
+    int looks = 0;
+    vyx::DeleteSkedsInRange(some, from, to, [&](int, int) { return looks++ < 1; });
+    EXPECT_EQ(some.size(), 3);
+}
+
+TEST_F(PageFixture, RecurDialogGeneratesSavesAndReloads) {
+    create();
+    enter("net", "202403111400", 7050000, "LSB", 1, 7050000, "LSB", 1, false, true);
+    save();
+    vyxtest::whenModal([](QDialog* d) {
+        auto* r = qobject_cast<CSkedRicorsivo*>(d);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->GetDlgItemText(CSkedRicorsivo::kIntervalId), "1");
+        EXPECT_EQ(r->DlgItem<QDateEdit>(CSkedRicorsivo::kEndId)->date(), QDate(2024, 4, 10));
+        r->SetDlgItemText(CSkedRicorsivo::kIntervalId, "3");
+        r->DlgItem<QDateEdit>(CSkedRicorsivo::kEndId)->setDate(QDate(2024, 3, 21));
+        r->accept();
+    });
+    QTest::mouseClick(item<QAbstractButton>(CSkeds::kRecurId), Qt::LeftButton);
+    EXPECT_EQ(visible(), (QStringList{"202403111400 ~ net r->1", "202403141400 ~ net r->2", "202403171400 ~ net r->3",
+                                      "202403201400 ~ net r->4"}));
+    const QByteArray file = readFile(page.filePath);
+    EXPECT_EQ(file.count("\r\n"), 4);
+    EXPECT_TRUE(file.startsWith("202403111400 ~ net r->1 ~ 7.050.000 ~ LSB ~ 1 ~ "));
+}
+
+TEST_F(PageFixture, DeleteDialogRemovesUpToNow) {
+    create("202403091300 ~ A ~ 7.000.000 ~ LSB ~ 1 ~ 0 ~ LSB ~ 1 ~ NOSPLIT ~ VFO A ~ \r\n"
+           "202403101230 ~ B ~ 7.000.000 ~ LSB ~ 1 ~ 0 ~ LSB ~ 1 ~ NOSPLIT ~ VFO A ~ \r\n"
+           "202403101231 ~ C ~ 7.000.000 ~ LSB ~ 1 ~ 0 ~ LSB ~ 1 ~ NOSPLIT ~ VFO A ~ \r\n");
+    vyxtest::whenModal([](QDialog* d) {
+        auto* c = qobject_cast<CSkedsCancella*>(d);
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->GetDlgItemText(CSkedsCancella::kFromTimeId), "13:00");
+        EXPECT_EQ(c->DlgItem<QDateEdit>(CSkedsCancella::kFromDateId)->date(), QDate(2024, 3, 9));
+        EXPECT_EQ(c->GetDlgItemText(CSkedsCancella::kToTimeId), "12:30");
+        c->OnProceed();
+    });
+    QTest::mouseClick(item<QAbstractButton>(CSkeds::kDeleteSkedsId), Qt::LeftButton);
+    EXPECT_TRUE(boxes.boxes.value(0).text.startsWith("Cancel all skeds programmed from "));
+    EXPECT_EQ(visible(), QStringList{"202403101231 ~ C"});
+    EXPECT_EQ(page.selected, 0);
+}
+
+namespace {
+// Under ./test the private PulseAudio server is there; by hand the recording tests may skip.
+bool soundServerRequired() { return qEnvironmentVariableIsSet("VYX_IN_SESSION"); }
+bool haveSoundServer() { return qEnvironmentVariableIsSet("VYX_PULSE_READY"); }
+}  // namespace
+
+TEST_F(SkedFixture, ARecordingSkedRecordsForItsMinutesAndStopsOnlyItsOwnRecording) {
+    if (!haveSoundServer()) {
+        if (soundServerRequired()) FAIL() << "the private PulseAudio server is missing";
+        GTEST_SKIP() << "no sound server (run through scripts/test-services.sh)";
+    }
+    CAudioRecorder recorder;
+    recorder.mainDialog = &main;
+    ASSERT_TRUE(recorder.Create(CAudioRecorder::kTemplateId, nullptr));
+    ASSERT_EQ(recorder.engine.Init(), 0);
+    recorder.folder = dir.path() + "/";
+    page.recorder = &recorder;
+    create("202403101300 ~ rec ~ 7.000.000 ~ LSB ~ 1 ~ 0 ~ LSB ~ 1 ~ NOSPLIT ~ VFO A ~ 2 ~ 1 ~ 0 ~ \r\n"
+           "202403101310 ~ open ~ 7.000.000 ~ LSB ~ 1 ~ 0 ~ LSB ~ 1 ~ NOSPLIT ~ VFO A ~ 1 ~ 0 ~ 0 ~ \r\n"
+           "202403101320 ~ mine ~ 7.000.000 ~ LSB ~ 1 ~ 0 ~ LSB ~ 1 ~ NOSPLIT ~ VFO A ~ 1 ~ 2 ~ 0 ~ \r\n");
+    auto recordings = [&] { return QDir(dir.path()).entryList({"VYX*.WAV"}, QDir::Files); };
+
+    // "Record SQL", one minute: the box is set, and the next minute change stops it.
+    ASSERT_TRUE(page.CheckSkeds(0, "202403101300"));
+    EXPECT_TRUE(recorder.isChecked(CAudioRecorder::kRecSqlId));
+    EXPECT_FALSE(recorder.recordingPath().isEmpty());
+    EXPECT_EQ(recordings().size(), 1);
+    page.CheckSkeds(1, "202403101301");
+    EXPECT_TRUE(recorder.recordingPath().isEmpty());
+
+    // No limit: the recording goes on over minute changes.
+    QTest::qWait(1100);  // a new AUTO name
+    ASSERT_TRUE(page.CheckSkeds(10, "202403101310"));
+    EXPECT_FALSE(recorder.isChecked(CAudioRecorder::kRecSqlId));
+    const QString open = recorder.recordingPath();
+    EXPECT_FALSE(open.isEmpty());
+    page.CheckSkeds(11, "202403101311");
+    page.CheckSkeds(12, "202403101312");
+    EXPECT_EQ(recorder.recordingPath(), open);
+    recorder.Record(false, "AUTO", QString());
+
+    // A limit reached while the user's own recording runs leaves that one alone.
+    QTest::qWait(1100);
+    ASSERT_TRUE(page.CheckSkeds(20, "202403101320"));
+    recorder.Record(false, "AUTO", QString());
+    ASSERT_EQ(recorder.Record(true, "mine.WAV", recorder.folder), 0);
+    page.CheckSkeds(21, "202403101321");
+    page.CheckSkeds(22, "202403101322");
+    EXPECT_TRUE(recorder.recordingPath().endsWith("mine.WAV")) << recorder.recordingPath().toStdString();
+    EXPECT_FALSE(page.recRunning);
+    recorder.Record(false, "AUTO", QString());
 }

@@ -136,12 +136,15 @@ protected:
         return std::make_unique<ExEngine>();
     }
     PtyPair pty;
+    // Declared before the engine, so the serial thread has ended before they go away, also when
+    // a test stops early.
+    RecordingOwner owner;
+    RecordingSink sink;
     std::unique_ptr<Engine> engine;
 };
 
 TEST_P(SerialEngineTest, ExchangesFramesWithTheRadioEnd) {
     engine = make();
-    RecordingOwner owner;
     ASSERT_TRUE(engine->open(&owner, 7, 19200, 'N', 8, 1, 1, 1));
     const QByteArray command = hex("fefe70e003fd");
     engine->write(command);
@@ -158,14 +161,14 @@ TEST_P(SerialEngineTest, ExchangesFramesWithTheRadioEnd) {
 
 TEST_P(SerialEngineTest, RegisteredSinkGetsTheFramesOnTheSerialThread) {
     engine = make();
-    RecordingOwner owner;
-    RecordingSink sink;
     ASSERT_TRUE(engine->open(&owner, 7, 9600, 'N', 8, 1, 0, 0));
     SetCivFrameSink(&sink);
     pty.write(hex("fefee070fbfd"));
     ASSERT_TRUE(sink.waitFrames(1));
     EXPECT_EQ(sink.frames()[0], hex("fefee070fbfd"));
     EXPECT_TRUE(owner.frames().empty());
+    engine.reset();
+    SetCivFrameSink(nullptr);
 }
 
 TEST_P(SerialEngineTest, LineSettingsReachTheTty) {
@@ -182,7 +185,6 @@ TEST_P(SerialEngineTest, LineSettingsReachTheTty) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.baud);
         engine = make();
-        RecordingOwner owner;
         ASSERT_TRUE(engine->open(&owner, 7, c.baud, c.parity, c.bits, c.stop, 1, 0));
         termios t{};
         ASSERT_EQ(::tcgetattr(engine->device().fd(), &t), 0);
@@ -199,7 +201,6 @@ TEST_P(SerialEngineTest, LineSettingsReachTheTty) {
 
 TEST_P(SerialEngineTest, DtrAndRtsSwitch) {
     engine = make();
-    RecordingOwner owner;
     ASSERT_TRUE(engine->open(&owner, 7, 19200, 'N', 8, 1, 0, 0));
     EXPECT_TRUE(engine->setDtr(1));
     EXPECT_TRUE(engine->setRts(1));
@@ -212,10 +213,10 @@ TEST_P(SerialEngineTest, DtrAndRtsSwitch) {
     termios t{};
     ASSERT_EQ(::tcgetattr(engine->device().fd(), &t), 0);
     EXPECT_TRUE(t.c_cflag & CRTSCTS);
+    engine.reset();
 }
 
 TEST_P(SerialEngineTest, PortThatCannotBeOpenedIsRefused) {
-    RecordingOwner owner;
     engine = make();
     EXPECT_FALSE(engine->open(&owner, 99, 19200, 'N', 8, 1, 1, 1)) << "COM99 maps to nothing";
     SerialPortMap::setUserPath(8, QStringLiteral("/dev/null"));
@@ -225,12 +226,13 @@ TEST_P(SerialEngineTest, PortThatCannotBeOpenedIsRefused) {
     ASSERT_TRUE(engine->open(&owner, 7, 19200, 'N', 8, 1, 1, 1));
     auto second = make();
     EXPECT_FALSE(second->open(&owner, 7, 19200, 'N', 8, 1, 1, 1)) << "a port is opened once";
+    second.reset();
+    engine.reset();
 }
 
 TEST_P(SerialEngineTest, BurstLongerThanOneReadIsTakenWhole) {
     // Everything queued is read at one wake-up, whatever else the port reports with it.
     engine = make();
-    RecordingOwner owner;
     ASSERT_TRUE(engine->open(&owner, 7, 19200, 'N', 8, 1, 1, 1));
     QByteArray burst;
     std::vector<QByteArray> expected;

@@ -9,12 +9,16 @@
 #include "mainwindow/PanelFront.h"
 #include "integration/MainDialogHost.h"
 #include "memories/MemPage.h"
+#include "memories/QuickSet.h"
+#include "memories/SplitPage.h"
+#include "shared/Ini.h"
 #include "simulator/SimulatedRig.h"
 #include "tests/mainwindow/window/SimLink.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QTest>
@@ -354,3 +358,142 @@ TEST(PanelWindow, FunctionsAndSliders) {
 }
 
 }  // namespace
+
+// A quick set stored from the panel and applied again through the main window, against the
+// simulated transceiver: the setting commands go out in their order and the radio ends in that
+// setting.
+TEST(PanelWindow, QuickSetStoresAndAppliesAWholeSetting) {
+    Panel p;
+    ASSERT_TRUE(p.ok);
+    ASSERT_NE(g_pQuickSet, nullptr);
+    // VFO B, 7.050.000 LSB filter 2, Pre and NB on, PO 50 %, SQL 0, RF 100 %, Comp off.
+    p.sim.modifyState([](vyxsim::RigState& s) {
+        s.activeVfo = 1;
+        s.vfoFrequency[1] = 7050000;
+        s.vfoMode[1] = 0x00;
+        s.vfoFilter[1] = 2;
+        s.functions[0x02] = 1;
+        s.functions[0x22] = 1;
+        s.functions[0x44] = 0;
+        s.levels[0x0A] = 128;
+        s.levels[0x03] = 0;
+        s.levels[0x02] = 255;
+    });
+    p.click(1032);
+    p.dlg->ReadAll();
+    p.take();
+    ASSERT_EQ(p.dlg->state.mainFrequency(), 7050000);
+    g_pQuickSet->StoreButton(2, QStringLiteral("40m SSB"));
+    const CIni file(p.folder.file(QStringLiteral("QuickSet.dat")));
+    const QStringList keys = {"VFO=1", "FREQUENZA=7050000", "MODO=0", "ATTENUATORE=0", "PREAMPLI=1", "FILTRO=2",
+                              "NR=0", "NB=1", "ANF=0", "POTENZA=50", "SQL=0", "RF=100", "COMP=0"};
+    for (const QString& kv : keys) {
+        const QString key = kv.section('=', 0, 0);
+        EXPECT_EQ(file.GetString("BUTTON3", key, "?"), kv.section('=', 1)) << key.toStdString();
+    }
+    EXPECT_EQ(g_pQuickSet->GetDlgItemText(1114), "40m SSB");
+
+    // Elsewhere, then back through the button.
+    p.sim.modifyState([](vyxsim::RigState& s) {
+        s.activeVfo = 0;
+        s.vfoFrequency[0] = 14195000;
+        s.vfoMode[0] = 0x01;
+        s.vfoMode[1] = 0x01;
+        s.vfoFrequency[1] = 3600000;
+        s.vfoFilter[1] = 1;
+        s.functions[0x02] = 0;
+        s.functions[0x22] = 0;
+        s.functions[0x44] = 1;
+        s.levels[0x0A] = 255;
+        s.levels[0x02] = 0;
+        s.attenuator = 0x12;
+    });
+    p.click(1031);
+    p.take();
+    QTest::mouseClick(g_pQuickSet->DlgItem<QAbstractButton>(1114), Qt::LeftButton);
+    EXPECT_TRUE(inOrder(p.take(), {"07 01 FD", "05 00 00 05 07 00 FD", "06 00 FD", "11 00 FD", "06 00 02 FD",
+                                   "16 02 01 FD", "16 40 00 FD", "16 22 01 FD", "16 41 00 FD", "14 0A 01 28 FD",
+                                   "14 03 00 00 FD", "14 02 02 55 FD", "16 44 00 FD"}));
+    const vyxsim::RigState s = p.sim.state();
+    EXPECT_EQ(s.activeVfo, 1);
+    EXPECT_EQ(s.frequency(), 7050000);
+    EXPECT_EQ(s.mode(), 0x00);
+    EXPECT_EQ(s.filter(), 2);
+    EXPECT_EQ(s.attenuator, 0x00);
+    EXPECT_EQ(s.functions.at(0x02), 1);
+    EXPECT_EQ(s.functions.at(0x22), 1);
+    EXPECT_EQ(s.functions.at(0x44), 0);
+    EXPECT_EQ(s.levels.at(0x0A), 128);
+    EXPECT_EQ(s.levels.at(0x02), 255);
+    // The panel shows what the radio reads back.
+    EXPECT_EQ(p.dlg->state.mainFrequency(), 7050000);
+    EXPECT_TRUE(p.checked(1032));
+    EXPECT_TRUE(p.checked(1034));
+
+    // A free button sends nothing.
+    QTest::mouseClick(g_pQuickSet->DlgItem<QAbstractButton>(1112), Qt::LeftButton);
+    EXPECT_EQ(p.take(), QStringList());
+}
+
+// "Active" of a split preset puts the other VFO on the offset with the preset's mode and filter,
+// switches split on and returns to the VFO in use.
+TEST(PanelWindow, SplitPresetActivatesSplitOnTheOtherVfo) {
+    struct Case {
+        const char* name;
+        double offset;
+        const char* mode;
+        int filter;
+        QStringList wire;
+        int otherHz;  // the other VFO afterwards
+    } cases[] = {
+        {"+5.000 USB F1", 5000, "USB", 1,
+         {"07 FD", "07 01 FD", "05 00 00 20 14 00 FD", "06 01 01 FD", "07 00 FD", "0F 01 FD"}, 14200000},
+        {"-1.000 CW F2", -1000, "CW", 2,
+         {"07 FD", "07 01 FD", "05 00 40 19 14 00 FD", "06 03 02 FD", "07 00 FD", "0F 01 FD"}, 14194000},
+        {"WFM always filter 1", 1000, "WFM", 3,
+         {"07 FD", "07 01 FD", "05 00 60 19 14 00 FD", "06 06 01 FD", "07 00 FD", "0F 01 FD"}, 14196000},
+        // Beyond the upper limit: no frequency, the rest goes out.
+        {"sum outside the limits", 469000000, "USB", 2,
+         {"07 FD", "07 01 FD", "06 01 02 FD", "07 00 FD", "0F 01 FD"}, 7050000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Panel p;
+        ASSERT_TRUE(p.ok);
+        p.click(1031);
+        p.take();
+        ASSERT_EQ(p.dlg->state.mainFrequency(), 14195000);
+        auto* page = g_pSplit;
+        ASSERT_NE(page, nullptr);
+        page->DlgItem<CNumEdit>(CSplit::kSplitFieldId)->SetValue(c.offset);
+        auto* modes = page->DlgItem<QComboBox>(CSplit::kModeListId);
+        modes->setCurrentIndex(modes->findText(QString::fromLatin1(c.mode)));
+        page->DlgItem<QComboBox>(CSplit::kFilterListId)->setCurrentIndex(c.filter - 1);
+        QTest::mouseClick(page->DlgItem<QAbstractButton>(CSplit::kActiveId), Qt::LeftButton);
+        const QStringList frames = p.take();
+        EXPECT_TRUE(inOrder(frames, c.wire));
+        if (c.otherHz == 7050000) {
+            for (const QString& f : frames) EXPECT_FALSE(f.startsWith("05 ")) << f.toStdString();
+        }
+        const vyxsim::RigState s = p.sim.state();
+        EXPECT_EQ(s.activeVfo, 0);
+        EXPECT_TRUE(s.split);
+        EXPECT_EQ(s.vfoFrequency[1], c.otherHz);
+        EXPECT_EQ(s.vfoFrequency[0], 14195000);
+        EXPECT_TRUE(p.checked(1040));
+        EXPECT_TRUE(p.checked(1031));
+        EXPECT_TRUE(p.text(1043).contains(QString::fromLatin1(c.mode))) << p.text(1043).toStdString();
+    }
+}
+
+// With no VFO known, the user is asked; a cancelled question sends nothing.
+TEST(PanelWindow, SplitPresetWithTheVfoQuestionCancelledSendsNothing) {
+    Panel p;
+    ASSERT_TRUE(p.ok);
+    p.dlg->state.currentVfo = vyx::kVfoUnknown;
+    p.fp->vfoHook = [] { return std::optional<int>(); };
+    g_pSplit->DlgItem<CNumEdit>(CSplit::kSplitFieldId)->SetValue(5000);
+    g_pSplit->ApplySplit();
+    EXPECT_EQ(p.take(), QStringList());
+    EXPECT_FALSE(p.sim.state().split);
+}

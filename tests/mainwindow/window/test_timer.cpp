@@ -3,12 +3,14 @@
 #include "app/IC7000VYXApp.h"
 #include "mainwindow/IC7000VYXDlg.h"
 #include "shared/Ini.h"
+#include "skeds/Skeds.h"
 #include "simulator/SimulatedRig.h"
 #include "tests/mainwindow/window/SimLink.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QTimeZone>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -139,4 +141,46 @@ TEST(MainWindowTimer, UpdateCheck) {
         for (int i = 0; i < 8; ++i) value |= qint64(stored[i]) << (8 * i);
         EXPECT_EQ(value, now.toSecsSinceEpoch());
     }
+}
+
+// A sked fires from the main window's timer at its UTC minute, once, against the simulated
+// transceiver; the window is disabled during the countdown and enabled after it.
+TEST(MainWindowTimer, SkedFiresAtItsMinuteAndSetsTheRadio) {
+    TimerWindow w;
+    w.dlg->utcOffsetHours = 0;  // UTC is the wall clock the test sets
+    ASSERT_NE(g_pSkeds, nullptr);
+    g_pSkeds->countdownSeconds = 1;
+    g_pSkeds->entryList = {
+        "202603141005 ~ net ~ 14.200.000 ~ USB ~ 2 ~ 14.250.000 ~ USB ~ 2 ~ SPLIT ~ VFO A ~ 0 ~ 0 ~ 2 ~ "};
+    w.tick(local(2026, 3, 14, 10, 4, 0));
+    EXPECT_TRUE(w.frames().isEmpty());
+    w.sim.clearReceived();
+
+    bool disabledDuringCountdown = false;
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        if (!w.dlg->isEnabled()) disabledDuringCountdown = true;
+    });
+    probe.start(100);
+    w.tick(local(2026, 3, 14, 10, 5, 0));
+    probe.stop();
+    EXPECT_TRUE(disabledDuringCountdown);
+    EXPECT_TRUE(w.dlg->isEnabled());
+    const QStringList frames = w.frames();
+    const QStringList expected = {"07 01 FD",    "05 00 00 25 14 00 FD", "06 01 02 FD", "07 00 FD",
+                                  "05 00 00 20 14 00 FD", "06 01 02 FD", "0F 01 FD",    "07 00 FD",
+                                  "1A 05 00 44 02 FD"};
+    ASSERT_GE(frames.size(), expected.size()) << frames.join(" / ").toStdString();
+    EXPECT_EQ(frames.mid(0, expected.size()), expected) << frames.join(" / ").toStdString();
+    EXPECT_GT(frames.size(), expected.size());  // the read-back follows
+    const vyxsim::RigState s = w.sim.state();
+    EXPECT_EQ(s.vfoFrequency[0], 14200000);
+    EXPECT_EQ(s.vfoFrequency[1], 14250000);
+    EXPECT_TRUE(s.split);
+    EXPECT_EQ(s.activeVfo, 0);
+
+    // Later ticks of that minute fire nothing more.
+    w.sim.clearReceived();
+    w.tick(local(2026, 3, 14, 10, 5, 30));
+    EXPECT_TRUE(w.frames().isEmpty());
 }

@@ -1,0 +1,292 @@
+#include "memories/MemorySync.h"
+
+#include "memories/BankFile.h"
+
+#include "app/Conversions.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cstring>
+
+namespace vyx {
+
+namespace {
+constexpr std::uint8_t kNoSub = 0xF9;
+constexpr int kReplyWaitRounds = 50;
+
+long long bcdFrequency(const std::uint8_t* bytes) {
+    std::uint8_t f[5];
+    std::memcpy(f, bytes, 5);
+    return BcdToNumber(f, 5);
+}
+
+QString toneText(const std::uint8_t* bytes) {
+    return QString::number(ToneBcdToHz(bytes), 'f', 1).replace(QLatin1Char('.'), QLatin1Char(','));
+}
+
+QString toneTypeText(int nibble) {
+    switch (nibble) {
+    case 1: return QStringLiteral("Tone");
+    case 2: return QStringLiteral("TSql");
+    case 3: return QStringLiteral("Dtcs");
+    default: return QString();
+    }
+}
+
+int bandIndex(long long hz) {
+    if (hz < 30000000) return 0;
+    if (hz < 60000000) return 1;
+    if (hz < 200000000) return 2;
+    return 3;
+}
+
+bool isBlank(const QString& t) { return t.trimmed().isEmpty(); }
+
+bool modeOf(const QString& text, QString& out) {
+    for (const QString& name : memoryModeNames())
+        if (name.compare(text.trimmed(), Qt::CaseInsensitive) == 0) {
+            out = name;
+            return true;
+        }
+    return false;
+}
+
+bool filterOf(const QString& text, int& out) {
+    const QString t = text.trimmed();
+    if (t != QLatin1String("1") && t != QLatin1String("2") && t != QLatin1String("3")) return false;
+    out = t.toInt();
+    return true;
+}
+
+bool toneFunctionOf(const QString& text, ToneFunction& out) {
+    if (isBlank(text)) {
+        out = ToneFunction::None;
+        return true;
+    }
+    out = toneFunctionFromText(text);
+    return out != ToneFunction::None;
+}
+
+}  // namespace
+
+SyncAction decideSync(bool radioBlank, bool databaseBlank, const SyncOptions& o) {
+    if (radioBlank && databaseBlank) return SyncAction::None;
+    if (radioBlank) return o.deleteInDatabase ? SyncAction::ClearDatabase : SyncAction::WriteRadioTwice;
+    if (databaseBlank) return o.deleteOnRadio ? SyncAction::DeleteOnRadio : SyncAction::CopyToDatabase;
+    switch (o.choice) {
+    case SyncChoice::OverwriteDatabase: return SyncAction::CopyToDatabase;
+    case SyncChoice::OverwriteRtx: return SyncAction::WriteRadioOnce;
+    case SyncChoice::Nothing: break;
+    }
+    return SyncAction::None;
+}
+
+MemoryEntry ParseMemoryReply(const MemoryContent7000& b, const MemoryEntry& previous, const SyncLimits& limits) {
+    MemoryEntry e = previous;
+    QByteArray name;
+    for (int i = 38; i < 47 && b[i] != 0; ++i) name.append(char(b[i]));
+    e[ColDescription] = QString::fromLatin1(name);
+    const long long rx = bcdFrequency(&b[4]);
+    e[ColRxFreq] = groupedFrequencyText(rx);
+    e[ColRxMode] = ModeCodeToName(b[9]);
+    e[ColRxFilter] = QString::number(Bcd1ToNumber(b[10]));
+    e[ColRxTone] = toneText(&b[12]);
+    e[ColRxTsql] = toneText(&b[15]);
+    e[ColRxDtcs] = DtcsBcdToText(&b[18]);
+    const int direction = b[11] >> 4;  // 1 DUP-, 2 DUP+
+    const bool duplex = direction == 1 || direction == 2;
+    e[ColOffset] = direction == 1 ? QStringLiteral("DUP-") : direction == 2 ? QStringLiteral("DUP+") : QString();
+    if (b[3] & 0x10) e[ColOffset] = QStringLiteral("SPLIT");
+    long long tx = bcdFrequency(&b[21]);
+    // The radio keeps the Rx frequency (or nothing) as the Tx one of a duplex memory; a Tx
+    // frequency of its own is taken as it is, so a read-back never moves it by another offset.
+    if (tx < limits.lower || tx == rx) {
+        if (tx < limits.lower) tx = rx;
+        const int offset = limits.dupOffsetHz[bandIndex(tx)];
+        if (direction == 2) tx += offset;
+        if (direction == 1) tx -= offset;
+    }
+    e[ColTxFreq] = groupedFrequencyText(tx);
+    e[ColTxMode] = ModeCodeToName(b[26]);
+    e[ColTxFilter] = QString::number(Bcd1ToNumber(b[27]));
+    e[ColTxTone] = toneText(&b[29]);
+    e[ColTxTsql] = toneText(&b[32]);
+    e[ColTxDtcs] = DtcsBcdToText(&b[35]);
+    e[ColRxToneFunction] = toneTypeText(b[11] & 0x0F);
+    if (duplex && !e[ColRxToneFunction].isEmpty()) e[ColTxToneFunction] = e[ColRxToneFunction];
+    if (!duplex) e[ColTxToneFunction].clear();
+    if (const QString t = toneTypeText(b[28] & 0x0F); !t.isEmpty()) e[ColTxToneFunction] = t;
+    e[ColSelected] = (b[3] & 0x01) ? QStringLiteral("1") : QStringLiteral("0");
+    return e;
+}
+
+bool WriteMemoryToRadio(const MemoryEntry& e, int bank, int number, const SyncLimits& limits, MemoryContent7000& out) {
+    MemoryFields f;
+    f.bank = bank;
+    f.number = number;
+    f.description = e[ColDescription];
+    const QString offset = e[ColOffset].trimmed();
+    if (offset.isEmpty()) {
+        f.duplex = Duplex::None;
+    } else if (offset.compare(QLatin1String("SPLIT"), Qt::CaseInsensitive) == 0) {
+        f.split = true;
+    } else if (offset.compare(QLatin1String("DUP+"), Qt::CaseInsensitive) == 0) {
+        f.duplex = Duplex::Plus;
+    } else if (offset.compare(QLatin1String("DUP-"), Qt::CaseInsensitive) == 0) {
+        f.duplex = Duplex::Minus;
+    } else {
+        return false;
+    }
+    f.selected = checkedFromText(e[ColSelected]);
+    auto side = [&e](MemorySide& s, int freq, int mode, int filter, int tone, int tsql, int dtcs, int fn,
+                     const MemorySide* fallback) {
+        s.frequencyHz = frequencyFromText(e[freq]);
+        if (fallback && isBlank(e[freq])) s.frequencyHz = fallback->frequencyHz;
+        if (fallback && isBlank(e[mode])) s.mode = fallback->mode;
+        else if (!modeOf(e[mode], s.mode)) return false;
+        if (fallback && isBlank(e[filter])) s.filter = fallback->filter;
+        else if (!filterOf(e[filter], s.filter)) return false;
+        if (!isBlank(e[tone])) s.tone = e[tone];
+        if (!isBlank(e[tsql])) s.tsql = e[tsql];
+        if (!isBlank(e[dtcs])) s.dtcs = e[dtcs];
+        return toneFunctionOf(e[fn], s.toneFunction);
+    };
+    if (!side(f.rx, ColRxFreq, ColRxMode, ColRxFilter, ColRxTone, ColRxTsql, ColRxDtcs, ColRxToneFunction, nullptr))
+        return false;
+    if (!side(f.tx, ColTxFreq, ColTxMode, ColTxFilter, ColTxTone, ColTxTsql, ColTxDtcs, ColTxToneFunction, &f.rx))
+        return false;
+    return buildMemoryContent7000(f, limits.lower, limits.upper, out) == BlockError::None;
+}
+
+void DeleteMemoryOnRadio(MemorySyncRadio& radio, int number, int bank) {
+    std::uint8_t param[255] = {};
+    radio.SendCommand(0x08, 0xFD, param, true);
+    if (bank == 0) return;
+    param[0] = std::uint8_t(bank);
+    radio.SendCommand(0x08, 0xA0, param, true);
+    std::memset(param, 0, sizeof param);
+    NumberToBcd2(param, number);
+    radio.SendCommand(0x08, kNoSub, param, true);
+    std::memset(param, 0, sizeof param);
+    radio.SendCommand(0x0B, kNoSub, param, false);
+}
+
+BankSyncResult syncBank(MemorySyncRadio& radio, SyncProgress& progress, int bank, const SyncOptions& options) {
+    BankSyncResult result;
+    const QString path = radio.bankFilePath(bank);
+    const BankFileContent content = readBankFile(path);
+    // A file that is there but cannot be read as a bank file holds someone's memories: it is
+    // neither overwritten nor taken as blank (which would clear or overwrite the radio).
+    if (content.status == BankLoadStatus::Refused ||
+        (content.status == BankLoadStatus::Missing && QFileInfo::exists(path))) {
+        result.outcome = BankSyncResult::FileRefused;
+        result.error = content.error;
+        return result;
+    }
+    QList<MemoryEntry> rows = rowsFromContent(content);
+    const SyncLimits limits = radio.limits();
+    const bool wasPolling = radio.pollingEnabled();
+    progress.begin(bank);
+    radio.EnablePolling(false);
+    // One bound per memory in all, whatever happens during the wait.
+    const int bound = kReplyWaitRounds * std::max(1, radio.replyWaitMs());
+    radio.SetExchangeWait(bound);
+
+    bool cancelSeen = false;
+    auto stopWait = [&] {
+        if (progress.cancelPressed()) cancelSeen = true;
+        return cancelSeen;
+    };
+    for (int n = 1; n <= kMemoriesPerBank; ++n) {
+        if (radio.closing()) {
+            result.outcome = BankSyncResult::Closing;
+            break;
+        }
+        progress.setPosition(n);
+        if (stopWait()) {
+            cancelSeen = false;
+            if (progress.confirmAbort()) {
+                result.outcome = BankSyncResult::Cancelled;
+                break;
+            }
+        }
+        QElapsedTimer clock;
+        clock.start();
+        MemoryContent7000 reply{};
+        radio.RequestMemory(bank, n);
+        bool answered = false;
+        bool stopAll = false;
+        for (;;) {
+            const int left = int(std::max<qint64>(0, bound - clock.elapsed()));
+            answered = radio.WaitMemoryReply(bank, n, left, stopWait, reply);
+            if (answered) break;
+            if (radio.closing()) {
+                result.outcome = BankSyncResult::Closing;
+                stopAll = true;
+                break;
+            }
+            if (!cancelSeen || clock.elapsed() >= bound) break;
+            cancelSeen = false;
+            if (progress.confirmAbort()) {
+                result.outcome = BankSyncResult::Cancelled;
+                stopAll = true;
+                break;
+            }
+            // No: the same memory goes on waiting for the rest of its bound.
+        }
+        if (stopAll) break;
+        if (!answered) {
+            ++result.unanswered;
+            continue;
+        }
+        MemoryEntry& row = rows[n - 1];
+        const bool radioBlank = reply[28] == 0xFF;
+        const bool databaseBlank = frequencyFromText(row[ColRxFreq]) < limits.lower;
+        const SyncAction action = decideSync(radioBlank, databaseBlank, options);
+        switch (action) {
+        case SyncAction::None:
+            break;
+        case SyncAction::ClearDatabase:
+            row = emptyMemory(n);
+            ++result.clearedInDatabase;
+            break;
+        case SyncAction::CopyToDatabase:
+            row = ParseMemoryReply(reply, row, limits);
+            row[ColNumber] = memoryNumberText(n);
+            ++result.copiedToDatabase;
+            break;
+        case SyncAction::DeleteOnRadio:
+            DeleteMemoryOnRadio(radio, n, bank);
+            ++result.clearedOnRadio;
+            break;
+        case SyncAction::WriteRadioOnce:
+        case SyncAction::WriteRadioTwice: {
+            MemoryContent7000 block{};
+            if (!WriteMemoryToRadio(row, bank, n, limits, block)) {
+                ++result.unsendable;
+                break;
+            }
+            std::uint8_t param[255] = {};
+            std::memcpy(param, block.data(), block.size());
+            radio.SendCommand(0x1A, 0x00, param, true);
+            if (action == SyncAction::WriteRadioTwice) radio.SendCommand(0x1A, 0x00, param, true);
+            ++result.writtenToRadio;
+            break;
+        }
+        }
+    }
+
+    QString error;
+    if (!writeBankFile(path, rows, &error)) {
+        result.outcome = BankSyncResult::SaveFailed;
+        result.error = error;
+    }
+    progress.end();
+    radio.SetExchangeWait(0);
+    radio.EnablePolling(wasPolling);
+    return result;
+}
+
+}  // namespace vyx

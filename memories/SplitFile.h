@@ -1,0 +1,25 @@
+#pragma once
+// Split.Dat: one split preset per line, its four fields (description, offset, mode, filter)
+// joined by " ~ ", each line ending in a line feed. No widgets: the split page and the tests use
+// these directly.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace vyx {
+
+// The lines of the file in file order, without their line ends (LF, or CR LF); empty lines at
+// the end of the file are no presets.
+QStringList ParseSplitFile(const QByteArray& bytes);
+// The file's bytes: every line followed by a line feed.
+QByteArray FormatSplitFile(const QStringList& lines);
+
+// The fields of a preset line, found by their separators; a missing separator leaves the fields
+// after it empty.
+struct SplitLineFields {
+    QString description, split, mode, filter;
+    int parsed = 0;  // how many fields the line held: 0, 1, 2 or 4
+};
+SplitLineFields ParseSplitLine(const QString& line);
+
+}  // namespace vyx

@@ -1,0 +1,184 @@
+#include "memories/SyncDialog.h"
+
+#include "memories/MemoryTexts.h"
+
+#include "platform/WinTypes.h"
+#include "shared/Ini.h"
+#include "shared/Language.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace vyx;
+
+namespace {
+
+// The progress window of one bank: position, "Mem. n", Cancel. It keeps its owner disabled
+// while it is shown.
+class ProgressWindow : public SyncProgress {
+public:
+    explicit ProgressWindow(QWidget* owner) : owner_(owner) {}
+    ~ProgressWindow() override { end(); }
+
+    void begin(int bank) override {
+        // Without a parent: the dialog it belongs to is disabled while it runs.
+        window_ = new QDialog(nullptr, Qt::Dialog);
+        window_->setObjectName(QStringLiteral("syncProgress"));
+        window_->setWindowTitle(QStringLiteral("IC7000VYX - ") + memoryText(1389, "Memory bank") + QLatin1Char(' ') +
+                                QString(bankNumberToLetter(bank)));
+        auto* layout = new QVBoxLayout(window_);
+        bar_ = new QProgressBar(window_);
+        bar_->setRange(1, kMemoriesPerBank);
+        bar_->setFormat(QStringLiteral("%v / %m"));
+        label_ = new QLabel(window_);
+        auto* cancel = new QPushButton(memoryText(1319, "Cancel"), window_);
+        cancel->setObjectName(QStringLiteral("2"));
+        QObject::connect(cancel, &QPushButton::clicked, [this] { cancelled_ = true; });
+        layout->addWidget(label_);
+        layout->addWidget(bar_);
+        layout->addWidget(cancel);
+        window_->setMinimumWidth(280);
+        if (owner_) owner_->setEnabled(false);
+        window_->show();
+    }
+    void setPosition(int memory) override {
+        if (!window_) return;
+        bar_->setValue(memory);
+        label_->setText(memoryText(1073, "Mem.") + QStringLiteral(" %1").arg(memory));
+    }
+    bool cancelPressed() override {
+        const bool was = cancelled_;
+        cancelled_ = false;
+        return was;
+    }
+    bool confirmAbort() override {
+        return memoryMessage(memoryText(1072, "Abort reading the memories?"), 0, "",
+                             MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) == IDYES;
+    }
+    void end() override {
+        if (!window_) return;
+        delete window_;
+        window_ = nullptr;
+        if (owner_) owner_->setEnabled(true);
+    }
+
+private:
+    QWidget* owner_;
+    QDialog* window_ = nullptr;
+    QProgressBar* bar_ = nullptr;
+    QLabel* label_ = nullptr;
+    bool cancelled_ = false;
+};
+
+const QString kCurrentSet = QStringLiteral("CurrentSet");
+
+}  // namespace
+
+CSincronizzaMem::CSincronizzaMem(MemorySyncRadio* radio, CIni* ini, QWidget* parent)
+    : CMyFontDialog(kTemplateId, parent), radio_(radio), ini_(ini) {}
+
+void CSincronizzaMem::SetBank(int b, bool enabled) {
+    bank = b;
+    bankChoiceEnabled = enabled;
+}
+
+bool CSincronizzaMem::OnInitDialog() {
+    theLanguage().TranslateDialog(this);
+    const bool normal = mode == MemoryHost::SyncMode::Normal;
+    if (auto* choice = DlgItem<QComboBox>(IdChoice)) {
+        // The entries stand in the order of their values, whatever their translated texts.
+        choice->clear();
+        choice->addItem(memoryText(551, "Nothing"));
+        choice->addItem(memoryText(553, "Overwrite Database"));
+        choice->addItem(memoryText(552, "Overwrite RTX"));
+        const int stored = ini_ ? ini_->GetInt(kCurrentSet, QStringLiteral("SeEsisteMem"), 0) : 0;
+        choice->setCurrentIndex(normal ? (stored >= 0 && stored <= 2 ? stored : 0) : int(SyncChoice::OverwriteRtx));
+        choice->setEnabled(normal);
+    }
+    for (int b = 1; b <= kBankCount; ++b) {
+        if (auto* box = DlgItem<QAbstractButton>(IdFirstBank + b - 1)) {
+            box->setChecked(bank < 1 || bank > kBankCount || bank == b);
+            box->setEnabled(bankChoiceEnabled);
+        }
+    }
+    auto* onRadio = DlgItem<QAbstractButton>(IdDeleteOnRadio);
+    auto* inDatabase = DlgItem<QAbstractButton>(IdDeleteInDatabase);
+    if (onRadio && inDatabase) {
+        // At most one blank rule is on.
+        connect(onRadio, &QAbstractButton::toggled, this, [inDatabase](bool on) {
+            if (on) inDatabase->setChecked(false);
+        });
+        connect(inDatabase, &QAbstractButton::toggled, this, [onRadio](bool on) {
+            if (on) onRadio->setChecked(false);
+        });
+        if (!normal) {
+            inDatabase->setChecked(false);
+            onRadio->setChecked(true);
+            inDatabase->setEnabled(false);
+            if (mode == MemoryHost::SyncMode::Remap) onRadio->setEnabled(false);
+        }
+    }
+    onCommand(IdStart, [this] { OnStart(); });
+    return true;
+}
+
+void CSincronizzaMem::OnStart() {
+    if (radio_ && radio_->offline()) {
+        memoryMessage(memoryText(0, "The program works off line: the memories cannot be synchronised with the radio."), 0,
+                      "", MB_OK | MB_ICONINFORMATION);
+        EndDialog(IDCANCEL);
+        return;
+    }
+    RunTickedBanks();
+    EndDialog(IDOK);
+}
+
+void CSincronizzaMem::RunTickedBanks() {
+    if (!radio_) return;
+    SyncOptions options;
+    if (auto* choice = DlgItem<QComboBox>(IdChoice)) options.choice = SyncChoice(std::max(0, choice->currentIndex()));
+    auto ticked = [this](int id) {
+        auto* b = DlgItem<QAbstractButton>(id);
+        return b && b->isChecked();
+    };
+    options.deleteOnRadio = ticked(IdDeleteOnRadio);
+    options.deleteInDatabase = ticked(IdDeleteInDatabase);
+    if (mode == MemoryHost::SyncMode::Normal && ini_)
+        ini_->WriteInt(kCurrentSet, QStringLiteral("SeEsisteMem"), int(options.choice));
+
+    ProgressWindow progress(this);
+    for (int b = 1; b <= kBankCount; ++b) {
+        if (!ticked(IdFirstBank + b - 1)) continue;
+        if (radio_->closing()) break;
+        synchronisedBanks << b;
+        const BankSyncResult r = syncBank(*radio_, progress, b, options);
+        results << r;
+        const QString letter(bankNumberToLetter(b));
+        if (r.outcome == BankSyncResult::FileRefused) {
+            memoryMessage(theLanguage().FormatMessageText(
+                              memoryText(0, "The file %1 is not a memory bank file: bank %2 was not synchronised and "
+                                            "the file was left as it is."),
+                              {radio_->bankFilePath(b), letter}),
+                          0, "", MB_OK | MB_ICONERROR);
+            continue;
+        }
+        if (r.outcome == BankSyncResult::SaveFailed) {
+            memoryMessage(theLanguage().FormatMessageText(memoryText(113, "Impossible to save the memories : %1"),
+                                                          {r.error}),
+                          0, "", MB_OK | MB_ICONERROR);
+            break;
+        }
+        if (r.outcome == BankSyncResult::Closing) break;
+        if (r.unanswered > 0 || r.unsendable > 0)
+            memoryMessage(theLanguage().FormatMessageText(
+                              memoryText(0, "Bank %1: %2 memories did not answer and %3 memories hold values the radio "
+                                            "cannot take; they were left unchanged on both sides."),
+                              {letter, QString::number(r.unanswered), QString::number(r.unsendable)}),
+                          0, "", MB_OK | MB_ICONINFORMATION);
+    }
+}

@@ -1,0 +1,15 @@
+// Split.Dat as a user may have edited it: read, every line cut into its fields, written and
+// read again; the presets must survive the round trip unchanged.
+#include "memories/SplitFile.h"
+#include "tests/fuzz/FuzzSupport.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const QStringList lines = vyx::ParseSplitFile(vyxfuzz::bytesOf(data, size));
+    for (const QString& line : lines) {
+        const vyx::SplitLineFields f = vyx::ParseSplitLine(line);
+        vyxfuzz::require(f.parsed == 0 || line.startsWith(f.description), "the description begins the line");
+    }
+    const QByteArray written = vyx::FormatSplitFile(lines);
+    vyxfuzz::require(vyx::ParseSplitFile(written) == lines, "Split.Dat round trip");
+    return 0;
+}

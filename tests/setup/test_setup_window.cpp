@@ -1,0 +1,201 @@
+// The setup dialogs working on the real main window, linked to the simulated transceiver in
+// process: the band-edge request and the re-read after Save reach the radio, and Driver Setup
+// takes the window off line before the driver's own setup runs.
+#include "app/DlgLng.h"
+#include "app/IC7000VYXApp.h"
+#include "controls/NumEdit.h"
+#include "integration/MainDialogHost.h"
+#include "mainwindow/IC7000VYXDlg.h"
+#include "platform/WinTypes.h"
+#include "setup/ComSet.h"
+#include "setup/IC7000VYXSetup.h"
+#include "setup/Limiti.h"
+#include "shared/Ini.h"
+#include "shared/Registry.h"
+#include "simulator/SimulatedRig.h"
+#include "tests/mainwindow/window/SimLink.h"
+#include "tests/setup/SetupFixture.h"
+
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QDir>
+#include <QFile>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+using namespace vyx;
+
+namespace {
+
+bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > timeoutMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+// Whole frames the radio received, as hex text.
+QStringList wire(const vyxsim::SimulatedRig& sim) {
+    QStringList out;
+    for (const QByteArray& f : sim.framesForRig()) out << QString::fromLatin1(f.toHex(' ').toUpper());
+    return out;
+}
+
+class Window {
+public:
+    Window() : folder(false) {
+        folder.write(QStringLiteral("IC7000VYX.ini"), QByteArray());
+        theApp.SetUpPaths();
+        theApp.ini.SetPathName(folder.file(QStringLiteral("IC7000VYX.ini")));
+        CIC7000VYXDlg::SetLinkFactory([this](CIC7000VYXDlg& d) {
+            auto l = std::make_unique<vyxtest::SimLink>(d, sim);
+            link = l.get();
+            return l;
+        });
+        dlg = std::make_unique<CIC7000VYXDlg>();
+        CIC7000VYXDlg::SetLinkFactory({});
+        dlg->shutdownPauseMs = 10;
+        dlg->processStarter = [](const QString&, const QStringList&, const QString&) { return true; };
+        dlg->noPortHook = [](int, bool) { return NOPORT_EXIT; };
+        dlg->setupDialogHook = [] {};
+    }
+    ~Window() {
+        if (dlg && !dlg->state.shuttingDown) dlg->ShutDown();
+        dlg.reset();
+    }
+    MainDialogHost* host() const { return dlg->companionHost(); }
+
+    vyxtest::TempProgramFolder folder;
+    vyxtest::MessageBoxRecorder boxes{6 /* IDYES */};
+    vyxsim::SimulatedRig sim{vyxsim::RigModel::IC7000};
+    vyxtest::SimLink* link = nullptr;
+    std::unique_ptr<CIC7000VYXDlg> dlg;
+};
+
+}  // namespace
+
+TEST(SetupOnTheWindow, ReadFromRigAsksTheRadioAndShowsItsAnswer) {
+    Window w;
+    ASSERT_TRUE(w.dlg->StartWindow());
+    ASSERT_NE(w.host(), nullptr);
+    w.dlg->EnablePolling(false);
+    ASSERT_TRUE(pumpUntil([&] { return w.dlg->engineIdle(); }));
+    w.sim.clearReceived();
+    theApp.ini.DeleteKey("Setup", "LimiteInferiore");
+    theApp.ini.DeleteKey("Setup", "LimiteSuperiore");
+
+    CLimiti limits;
+    limits.mainDialog = w.host();
+    ASSERT_TRUE(limits.Create(CLimiti::kTemplateId, nullptr));
+    limits.OnCommand(1318, 0);
+    ASSERT_TRUE(pumpUntil([&] { return wire(w.sim).contains("FE FE 70 E0 02 FD"); }))
+        << wire(w.sim).join(" / ").toStdString();
+    // The radio's answer stores its band edges; the next request shows them.
+    ASSERT_TRUE(pumpUntil([&] { return theApp.ini.GetInt("Setup", "LimiteSuperiore", 0) != 0; }));
+    const int lower = theApp.ini.GetInt("Setup", "LimiteInferiore", 0);
+    const int upper = theApp.ini.GetInt("Setup", "LimiteSuperiore", 0);
+    EXPECT_GT(upper, lower);
+    limits.OnCommand(1318, 0);
+    EXPECT_EQ(int(limits.DlgItem<CNumEdit>(1115)->GetValue()), lower);
+    EXPECT_EQ(int(limits.DlgItem<CNumEdit>(1116)->GetValue()), upper);
+}
+
+TEST(SetupOnTheWindow, SaveChangesTheLiveBandTableAndReadsTheRadioAgain) {
+    Window w;
+    ASSERT_TRUE(w.dlg->StartWindow());
+    w.dlg->EnablePolling(false);
+    ASSERT_TRUE(pumpUntil([&] { return w.dlg->engineIdle(); }));
+    w.sim.clearReceived();
+
+    CLimiti limits;
+    limits.mainDialog = w.host();
+    ASSERT_TRUE(limits.Create(CLimiti::kTemplateId, nullptr));
+    limits.DlgItem<QComboBox>(1052)->setCurrentIndex(2);  // 40 m
+    limits.DlgItem<CNumEdit>(1120)->SetValue(7030000);
+    limits.OnCommand(1, 0);
+    EXPECT_EQ(limits.result(), IDOK);
+    EXPECT_EQ(w.host()->bandRow(2).cwUpper, 7030000);
+    EXPECT_EQ(theApp.ini.GetInt("Banda", "40_limite_upCW", 0), 7030000);
+    // Resync: mode and frequency read again.
+    EXPECT_TRUE(pumpUntil([&] {
+        const QStringList frames = wire(w.sim);
+        return frames.contains("FE FE 70 E0 04 FD") && frames.contains("FE FE 70 E0 03 FD");
+    })) << wire(w.sim).join(" / ").toStdString();
+}
+
+TEST(SetupOnTheWindow, DriverSetupTakesTheWindowOffLineFirst) {
+    Window w;
+    ASSERT_TRUE(w.dlg->StartWindow());
+    w.link->driverMode = true;  // the link runs through a driver
+    ASSERT_FALSE(w.dlg->state.offline);
+    ASSERT_TRUE(w.dlg->commandThread.IsRunning());
+
+    vyxtest::SetupFolder f;  // the dialogs' settings and Drivers folder
+    CIC7000VYXSetup setup;
+    setup.mainDialog = w.host();
+    setup.values = ReadSetupValues(theApp.ini, "Sans");
+    CComSet com;
+    com.setupDialog = &setup;
+    com.mainDialog = w.host();
+    // The window's program folder has no drivers: give it the built dummy.
+    QDir().mkpath(w.dlg->dataFolder + "Drivers");
+    ASSERT_TRUE(QFile::copy(f.folder.file("Drivers/VyxDummy.dll"), w.dlg->dataFolder + "Drivers/VyxDummy.dll"));
+    ASSERT_TRUE(com.Create(CComSet::kTemplateId, nullptr));
+    auto* list = com.DlgItem<QComboBox>(1020);
+    list->setCurrentIndex(list->findText("VyxDummy.dll - Simulated transceiver - Ver. 1.0.0"));
+    ASSERT_GE(list->currentIndex(), 0);
+    com.OnCommand(1113, 0);
+    EXPECT_TRUE(w.dlg->state.offline);
+    EXPECT_FALSE(w.dlg->commandThread.IsRunning());
+    EXPECT_TRUE(w.link->events.contains("close ports"));
+    EXPECT_EQ(w.dlg->GetDlgItemText(1000), "OFF LINE");
+    EXPECT_EQ(w.dlg->driverSetupDone, 1);
+}
+
+TEST(SetupOnTheWindow, ALanguageChosenThenCancelStillEndsTheProgram) {
+    Window w;
+    ASSERT_TRUE(QFile::copy(vyxtest::builtProgramFolder() + "/English.lng", w.folder.file("English.lng")));
+    ASSERT_TRUE(w.dlg->StartWindow());
+    w.dlg->setupDialogHook = {};  // the real setup dialog
+    bool setupSeen = false, languageSeen = false;
+    vyxtest::onModal<CIC7000VYXSetup>(
+        [&](CIC7000VYXSetup* setup) {
+            vyxtest::onModal<CDlgLng>([](CDlgLng* language) { language->OnCommand(1004, 0); }, &languageSeen);
+            setup->OnCommand(1215, 0);
+            setup->OnCommand(2, 0);
+        },
+        &setupSeen);
+    w.dlg->RunSetup();
+    EXPECT_TRUE(setupSeen);
+    EXPECT_TRUE(languageSeen);
+    EXPECT_EQ(theApp.ini.GetString("Setup", "Language"), "English.lng");
+    QStringList texts;
+    for (const auto& b : w.boxes.boxes) texts << b.text;
+    EXPECT_TRUE(texts.contains(
+        "For enable the new configuration, the program will automatically be close, please restart."))
+        << texts.join(" / ").toStdString();
+    EXPECT_TRUE(w.dlg->state.shuttingDown);
+}
+
+TEST(SetupOnTheWindow, AfterRestoreDefaultTheNextStartAsksForTheLanguageAndResetsTheFonts) {
+    Window w;
+    ASSERT_TRUE(QFile::copy(vyxtest::builtProgramFolder() + "/English.lng", w.folder.file("English.lng")));
+    theApp.ini.WriteString("Setup", "Language", "English.lng");
+    writeProfileString("CurrentSet", "FontMain", "Courier");
+    bool asked = false;
+    vyxtest::onModal<CDlgLng>([](CDlgLng* language) { language->OnCommand(1000, 0); }, &asked);
+    EXPECT_TRUE(theApp.LoadLanguage());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(asked);
+
+    ASSERT_TRUE(RestoreSetupDefaults(theApp.ini));
+    theApp.ResetPositions();
+    EXPECT_TRUE(profileString("CurrentSet", "FontMain").isEmpty());
+    EXPECT_FALSE(theApp.LoadLanguage());  // the language dialog, aborted here
+    EXPECT_TRUE(asked);
+}

@@ -1,0 +1,218 @@
+#include "XServer.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QProcess>
+#include <QThread>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+namespace vyxtest {
+
+namespace {
+PrivateXServer* g_instance = nullptr;
+
+bool onPath(const char* program) {
+    const QByteArray path = qgetenv("PATH");
+    for (const QByteArray& dir : path.split(':'))
+        if (!dir.isEmpty() && ::access((dir + '/' + program).constData(), X_OK) == 0) return true;
+    return false;
+}
+
+void stopProcess(pid_t& pid) {
+    if (pid <= 0) return;
+    ::kill(pid, SIGTERM);
+    for (int i = 0; i < 200; ++i) {
+        if (::waitpid(pid, nullptr, WNOHANG) == pid) {
+            pid = -1;
+            return;
+        }
+        ::usleep(10000);
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    pid = -1;
+}
+}  // namespace
+
+PrivateXServer* PrivateXServer::instance() { return g_instance; }
+void PrivateXServer::setInstance(PrivateXServer* server) { g_instance = server; }
+
+PrivateXServer::~PrivateXServer() {
+    stopWindowManager();
+    stopProcess(xPid_);
+}
+
+bool PrivateXServer::start(int width, int height, QString* error) {
+    if (!onPath("Xvfb")) {
+        if (error) *error = QStringLiteral("Xvfb is not installed");
+        return false;
+    }
+    int fds[2];
+    if (::pipe(fds) != 0) {
+        if (error) *error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    const QByteArray screen = QByteArray::number(width) + 'x' + QByteArray::number(height) + "x24";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // The server ends with the test, however the test ends.
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        ::close(fds[0]);
+        const QByteArray fd = QByteArray::number(fds[1]);
+        const int devnull = ::open("/dev/null", O_WRONLY);
+        if (devnull >= 0) {
+            ::dup2(devnull, 1);
+            ::dup2(devnull, 2);
+        }
+        ::execlp("Xvfb", "Xvfb", "-displayfd", fd.constData(), "-screen", "0", screen.constData(), "-nolisten",
+                 "tcp", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(fds[1]);
+    if (pid < 0) {
+        ::close(fds[0]);
+        if (error) *error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    xPid_ = pid;
+    // Xvfb writes its display number once it accepts clients.
+    QByteArray number;
+    QElapsedTimer t;
+    t.start();
+    while (!number.contains('\n') && t.elapsed() < 20000) {
+        pollfd p{fds[0], POLLIN, 0};
+        if (::poll(&p, 1, 200) <= 0) continue;
+        char buf[32];
+        const ssize_t n = ::read(fds[0], buf, sizeof buf);
+        if (n <= 0) break;
+        number.append(buf, int(n));
+    }
+    ::close(fds[0]);
+    if (!number.contains('\n')) {
+        stopProcess(xPid_);
+        if (error) *error = QStringLiteral("Xvfb did not name its display");
+        return false;
+    }
+    display_ = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
+    return true;
+}
+
+bool PrivateXServer::startWindowManager(QString* error) {
+    if (wmPid_ > 0) return true;
+    if (!onPath("openbox")) {
+        if (error) *error = QStringLiteral("openbox is not installed");
+        return false;
+    }
+    const QByteArray display = display_.toLocal8Bit();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        ::setenv("DISPLAY", display.constData(), 1);
+        const int devnull = ::open("/dev/null", O_WRONLY);
+        if (devnull >= 0) {
+            ::dup2(devnull, 1);
+            ::dup2(devnull, 2);
+        }
+        ::execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    if (pid < 0) {
+        if (error) *error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    wmPid_ = pid;
+    // Managing: the window manager names its check window on the root window.
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 15000) {
+        QProcess xprop;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), display_);
+        xprop.setProcessEnvironment(env);
+        xprop.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+        if (xprop.waitForFinished(3000) && xprop.readAllStandardOutput().contains("window id")) return true;
+        if (::waitpid(wmPid_, nullptr, WNOHANG) == wmPid_) {
+            wmPid_ = -1;
+            break;
+        }
+        QThread::msleep(50);
+    }
+    stopWindowManager();
+    if (error) *error = QStringLiteral("openbox did not start");
+    return false;
+}
+
+void PrivateXServer::stopWindowManager() { stopProcess(wmPid_); }
+
+bool servicesRequired() { return qEnvironmentVariableIsSet("VYX_IN_SESSION"); }
+
+QImage grabScreen() {
+    // A connection of its own, as a screenshot tool or a VNC server would look: only what the
+    // program has really handed to the X server shows.
+    const QByteArray display = qgetenv("DISPLAY");
+    xcb_connection_t* c = xcb_connect(display.isEmpty() ? nullptr : display.constData(), nullptr);
+    if (!c || xcb_connection_has_error(c)) {
+        if (c) xcb_disconnect(c);
+        return {};
+    }
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    QImage out;
+    if (screen && screen->root_depth == 24) {
+        const int w = screen->width_in_pixels, h = screen->height_in_pixels;
+        xcb_get_image_reply_t* r =
+            xcb_get_image_reply(c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, 0, 0, w, h, ~0u), nullptr);
+        if (r && xcb_get_image_data_length(r) >= w * h * 4) {
+            const QImage view(xcb_get_image_data(r), w, h, w * 4, QImage::Format_RGB32);
+            out = view.copy();
+        }
+        free(r);
+    }
+    xcb_disconnect(c);
+    return out;
+}
+
+void saveScreenshot(const QImage& image, const QString& name) {
+    const QString dir = qEnvironmentVariable("VYX_SCREENSHOT_DIR");
+    if (dir.isEmpty()) return;
+    QDir().mkpath(dir);
+    image.save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+QRgb dominantColour(const QImage& image, const QRect& rect) {
+    QHash<QRgb, int> counts;
+    const QRect r = rect.intersected(image.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) ++counts[image.pixel(x, y) & 0xFFFFFF];
+    QRgb best = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            best = it.key();
+        }
+    return best;
+}
+
+bool hasInk(const QImage& image, const QRect& rect, int minInk) {
+    const QRect r = rect.intersected(image.rect());
+    if (r.isEmpty()) return false;
+    const QRgb back = dominantColour(image, r);
+    int ink = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if ((image.pixel(x, y) & 0xFFFFFF) != back) ++ink;
+    return ink >= minInk;
+}
+
+}  // namespace vyxtest

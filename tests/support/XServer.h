@@ -1,0 +1,57 @@
+#pragma once
+// A private X server for tests that must see what the program really draws: Xvfb on a display
+// number it picks itself (-displayfd), and on request a window manager (openbox) on it.
+//
+// Under ./test (VYX_IN_SESSION set by scripts/test-services.sh) a missing Xvfb is a failure; a
+// test run by hand may skip instead.
+#include <QImage>
+#include <QRect>
+#include <QString>
+
+#include <sys/types.h>
+
+namespace vyxtest {
+
+class PrivateXServer {
+public:
+    PrivateXServer() = default;
+    ~PrivateXServer();
+    PrivateXServer(const PrivateXServer&) = delete;
+    PrivateXServer& operator=(const PrivateXServer&) = delete;
+
+    // Starts Xvfb with one screen of the given size; false with the reason in `error`.
+    bool start(int width, int height, QString* error);
+    // ":N" once started.
+    QString display() const { return display_; }
+    // Starts openbox and waits until it manages the screen (bounded).
+    bool startWindowManager(QString* error);
+    void stopWindowManager();
+    bool windowManagerRunning() const { return wmPid_ > 0; }
+
+    // The process-wide server of a test executable that starts one in its main().
+    static PrivateXServer* instance();
+    static void setInstance(PrivateXServer* server);
+
+private:
+    pid_t xPid_ = -1;
+    pid_t wmPid_ = -1;
+    QString display_;
+};
+
+// Whether the tests run under ./test, where every service they need must be there.
+bool servicesRequired();
+
+// The whole screen as the X server holds it (the root window), read over a connection of its
+// own as any screenshot tool would: pictures that never reached the server do not show.
+QImage grabScreen();
+
+// Saves a picture to $VYX_SCREENSHOT_DIR/<name>.png when that variable is set.
+void saveScreenshot(const QImage& image, const QString& name);
+
+// Whether `rect` of `image` is drawn: more than one colour, and at least `minInk` pixels that
+// differ from the rectangle's most common colour (the text and frames on its background).
+bool hasInk(const QImage& image, const QRect& rect, int minInk = 8);
+// The most common colour in `rect`.
+QRgb dominantColour(const QImage& image, const QRect& rect);
+
+}  // namespace vyxtest
