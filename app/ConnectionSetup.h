@@ -119,12 +119,13 @@ public:
     virtual void ShowDelay(const QString&) = 0;
     virtual QString VersionText() = 0;
 
-    // Local audio support. These keep a default only until the audio set-up of the main
-    // window is built.
-    virtual void RunAudioSettings() {}
-    virtual int InitWaveEngine() { return 0; }  // 0: ready
-    virtual void LoadRecordingFormat() {}
-    virtual void SetUpRecorder(int /*audioRecorderMode*/, bool /*inFront*/) {}
+    // Local audio support: the audio settings dialog, the recorder's engine opened (0: ready),
+    // the saved recording format given to it, and the recorder and voice keyer set up for the
+    // audio recorder mode (0 off) and the recorder's place in front.
+    virtual void RunAudioSettings() = 0;
+    virtual int InitWaveEngine() = 0;
+    virtual void LoadRecordingFormat() = 0;
+    virtual void SetUpRecorder(int audioRecorderMode, bool inFront) = 0;
 
     // Polling, the windows placed after a set-up, and the frequency read of the link test
     // (SendCommand 03 without waiting).
@@ -151,12 +152,12 @@ public:
     virtual void OnCivFrame(const std::uint8_t* bytes, int length) = 0;
     virtual void OnSerialMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) = 0;
     // The driver's messages that reach the window: a byte count outside 1..256 (the set-up has
-    // written the debug log's line), audio (kept with a default until the recorder takes the
-    // driver's audio), help.
+    // written the debug log's line), help.
     virtual void OnDriverReceiveError() = 0;
-    virtual void OnDriverAudioData(const std::uint8_t*, int) {}
-    virtual void OnDriverAudioFormat(const std::uint8_t*, int) {}
     virtual void OnDriverHelp(int context) = 0;
+    // The driver's audio: a block to record, or the format block of what it delivers.
+    virtual void OnDriverAudioData(const std::uint8_t* bytes, int length) = 0;
+    virtual void OnDriverAudioFormat(const std::uint8_t* block, int length) = 0;
 };
 
 // DrvSendCommand as the command engine's transport.

@@ -13,8 +13,12 @@
 //   VYX_TEST_STDIN=1           lines on standard input act on the running program:
 //                              "clipboard <text>" puts the text on the clipboard, "close" closes
 //                              the main window as its close box does
+//   VYX_TEST_RECORD_MS=<ms>    with VYX_TEST_CLOSE_MAIN: once the main window is shown, the audio
+//                              recorder records that long ("recording: <result> <file name>" is
+//                              printed), then the program exits as through its Exit button
 #include "app/IC7000VYXApp.h"
 #include "app/NoPort.h"
+#include "audio/AudioRecorder.h"
 #include "mainwindow/IC7000VYXDlg.h"
 #include "platform/MessageBoxService.h"
 #include "platform/TerminationSignals.h"
@@ -57,6 +61,15 @@ int main(int argc, char** argv) {
             std::printf("main window shown: %s\n", qPrintable(dlg->windowTitle()));
             std::fflush(stdout);
             closer.stop();
+            const int recordMs = qEnvironmentVariableIntValue("VYX_TEST_RECORD_MS");
+            if (recordMs > 0 && g_pAudioRecorder) {
+                const int result = g_pAudioRecorder->Record(true, QStringLiteral("AUTO"), g_pAudioRecorder->folder);
+                std::printf("recording: %d %s\n", result,
+                            qPrintable(g_pAudioRecorder->GetDlgItemText(CAudioRecorder::kFileNameId)));
+                std::fflush(stdout);
+                QTimer::singleShot(recordMs, dlg, [dlg] { dlg->ShutDown(); });
+                return;
+            }
             dlg->EndDialog(vyx::IDCANCEL);
         });
         closer.start();

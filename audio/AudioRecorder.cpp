@@ -1,6 +1,8 @@
 #include "audio/AudioRecorder.h"
 
 #include "audio/AudioSet.h"
+#include "controls/Sliders.h"
+#include "controls/SmallDialogs.h"
 #include "integration/MainDialogHost.h"
 #include "shared/Language.h"
 #include "shared/Ini.h"
@@ -51,6 +53,7 @@ QEvent::Type vyx::PlaybackDoneEvent::type()
 
 CAudioRecorder::CAudioRecorder(QWidget* parent) : CMyFontDialog(kTemplateId, parent)
 {
+    vyx::registerProgramControls();
     engine.onPlaybackEnded = [this] { onPlaybackEnded(); };
 }
 
@@ -74,6 +77,10 @@ bool CAudioRecorder::OnInitDialog()
             fileName = NormaliseFileName(edit->text());
             edit->setText(fileName);
         });
+    if (auto* slider = DlgItem<CMySlider>(kSliderId)) {
+        connect(slider, &CMySlider::pressedNotify, this, [this] { OnPausePlay(); });
+        connect(slider, &QAbstractSlider::sliderReleased, this, [this] { OnSliderReleased(); });
+    }
     if (mainDialog)
         setChecked(kRecSqlId, mainDialog->ini().GetInt(kSection, QStringLiteral("RecSQL"), 0) != 0);
     setUsable(kPauseId, false);
@@ -104,6 +111,22 @@ void CAudioRecorder::setUsable(int id, bool usable)
 QString CAudioRecorder::MakeAutoWaveName()
 {
     return QDateTime::currentDateTimeUtc().toString(QStringLiteral("'VYX'yyMMddHHmmss'.WAV'"));
+}
+
+QString CAudioRecorder::MakeFreeAutoWaveName(const QString& dir)
+{
+    const QString name = MakeAutoWaveName();
+    QString base = dir;
+    if (!base.isEmpty() && !base.endsWith(QLatin1Char('/')))
+        base += QLatin1Char('/');
+    if (!QFileInfo::exists(base + name))
+        return name;
+    const QString stem = name.left(name.size() - 4);
+    for (int n = 1;; ++n) {
+        const QString next = QStringLiteral("%1_%2.WAV").arg(stem).arg(n);
+        if (!QFileInfo::exists(base + next))
+            return next;
+    }
 }
 
 QString CAudioRecorder::NormaliseFileName(const QString& name)
@@ -154,16 +177,17 @@ int CAudioRecorder::Record(bool start, const QString& file, const QString& dir, 
             return 1;
         }
     }
-    setChecked(kPauseId, false);
+    // A refused start leaves the running operation (and its Pause) as it is.
     if (engine.state() == CWaveEngine::Recording)
         return kAlreadyRecording;
-    // One engine serves both: no recording while a playback runs.
-    if (engine.state() == CWaveEngine::Playing)
+    // One engine serves both: no recording while a playback runs (or the keyer holds it).
+    if (engine.state() == CWaveEngine::Playing || keyerHold_)
         return 1;
+    setChecked(kPauseId, false);
     SetDlgItemText(kTimeId, QStringLiteral("0:00:00"));
     QString name = file;
     if (name.compare(QLatin1String("AUTO"), Qt::CaseInsensitive) == 0) {
-        name = MakeAutoWaveName();
+        name = MakeFreeAutoWaveName(pathOf(QString(), dir));
         SetDlgItemText(kFileNameId, name);
     }
     if (auto* s = DlgItem<QAbstractSlider>(kSliderId))
@@ -198,11 +222,13 @@ int CAudioRecorder::Play(bool start, const QString& file, const QString& dir, qu
             mainDialog->DrvAudioPause(0);
         return 0;
     }
-    setChecked(kPauseId, false);
-    if (engine.state() == CWaveEngine::Playing)
+    // A refused start leaves the running operation (and its Pause) as it is.
+    if (engine.state() == CWaveEngine::Playing || keyerHold_)
         return 2;
     if (engine.state() == CWaveEngine::Recording)
         return 1;
+    setChecked(kPauseId, false);
+    seeking_ = false;
     SetDlgItemText(kTimeId, QStringLiteral("0:00:00"));
     auto* slider = DlgItem<QAbstractSlider>(kSliderId);
     if (slider)
@@ -236,6 +262,7 @@ int CAudioRecorder::Play(bool start, const QString& file, const QString& dir, qu
 
 void CAudioRecorder::onPlaybackEnded()
 {
+    seeking_ = false;
     setUsable(kRecordId, true);
     setUsable(kSettingsId, true);
     setChecked(kPlayId, false);
@@ -267,7 +294,7 @@ void CAudioRecorder::OnRecord()
     }
     if (isChecked(kRecordId)) {
         if (fileName.compare(QLatin1String("AUTO"), Qt::CaseInsensitive) == 0 || fileName.isEmpty()) {
-            fileName = MakeAutoWaveName();
+            fileName = MakeFreeAutoWaveName(pathOf(QString(), folder));
             SetDlgItemText(kFileNameId, fileName);
         }
         if (Record(true, fileName, folder) != 0)
@@ -305,6 +332,33 @@ void CAudioRecorder::OnPlay()
     }
 }
 
+void CAudioRecorder::OnPausePlay()
+{
+    if (engine.state() == CWaveEngine::Playing)
+        SetPause(true);
+}
+
+void CAudioRecorder::OnSliderReleased()
+{
+    if (engine.state() != CWaveEngine::Playing)
+        return;  // a recording's slider only shows
+    auto* slider = DlgItem<QAbstractSlider>(kSliderId);
+    if (!slider)
+        return;
+    seeking_ = true;
+    setChecked(kPauseId, false);
+    setChecked(kPlayId, true);
+    const int result = engine.SeekPlayback(quint32(std::max(0, slider->value())));
+    seeking_ = false;
+    if (result == 0) {
+        SetDlgItemText(kTimeId, QStringLiteral("0:00:00"));
+    } else if (engine.state() == CWaveEngine::Playing) {
+        engine.PausePlayback(false);  // refused (20-23): the playback goes on where it was
+    }
+    // Otherwise the restart failed and has ended the playback, telling its requester.
+
+}
+
 void CAudioRecorder::OnPause()
 {
     if (engine.state() == CWaveEngine::Idle)
@@ -318,6 +372,9 @@ void CAudioRecorder::OnSettings()
     if (engine.state() != CWaveEngine::Idle || !mainDialog)
         return;
     CAudioSet dialog(mainDialog->ini(), this);
+    dialog.mainDialog = mainDialog;
+    dialog.openedFromRecorder = 1;
+    dialog.driverInUse = mainDialog->driverMode() ? 1 : 0;
     if (dialog.DoModal() == 1)
         LoadSettings();
 }
@@ -379,13 +436,11 @@ void CAudioRecorder::LoadSettings()
     if (driverDeliversAudio(mainDialog)) {
         setWindowTitle(captionText_);
     } else if (engine.IsInitialised()) {
+        // A saved block that is no usable PCM format is ignored.
         const QByteArray block = vyx::readRecordingFormat();
-        if (block.size() >= int(sizeof(vyx::WaveFormatEx)))
-            engine.SetFormat(reinterpret_cast<const vyx::WaveFormatEx*>(block.constData()));
-        vyx::WaveFormatEx f;
-        std::memcpy(&f, engine.GetFormat(), sizeof f);
-        setWindowTitle(QStringLiteral("%1 - %2 %3").arg(captionText_, CWaveEngine::FormatTagName(f),
-                                                          CWaveEngine::FormatName(f)));
+        if (!block.isEmpty())
+            engine.SetFormat(reinterpret_cast<const std::uint8_t*>(block.constData()), int(block.size()));
+        setWindowTitle(QStringLiteral("%1 - %2 %3").arg(captionText_, engine.GetFormatTagName(), engine.GetFormatName()));
     }
     folder = vyx::profileString(kSection, QStringLiteral("AudioFolder"));
     fileName = mainDialog ? mainDialog->ini().GetString(kSection, QStringLiteral("AudioFile"), QStringLiteral("AUTO"))

@@ -64,6 +64,10 @@ public:
     int Play(bool start, const QString& file, const QString& folder, quint32 byteOffset = 0, quint32 length = 0,
              QObject* notify = nullptr);
     void SetPause(bool pause);
+    // The voice keyer holds the recorder between two repetitions of a phrase: meanwhile Play
+    // answers 2 and Record 1, as during a playback.
+    void SetKeyerHold(bool hold) { keyerHold_ = hold; }
+    bool keyerHold() const { return keyerHold_; }
     // The file of the recording that runs now; empty while none runs.
     QString recordingPath() const;
 
@@ -79,6 +83,11 @@ public:
     void OnTimerTick();
     // One audio block of the rig driver: appended while recording and not paused.
     void OnDriverAudio(const std::uint8_t* bytes, int length);
+    // The position slider: pressed pauses a playback, released restarts it at that byte.
+    void OnPausePlay();
+    void OnSliderReleased();
+    // A seek is restarting the playback.
+    bool seeking() const { return seeking_; }
 
     void SaveSettings();
     void LoadSettings();
@@ -87,6 +96,9 @@ public:
     void setChecked(int id, bool on);
     // "VYX%y%m%d%H%M%S.WAV" of the UTC clock.
     static QString MakeAutoWaveName();
+    // The automatic name, or when a file of that name exists in `dir` (a recording of the same
+    // second) the first free "VYX..._n.WAV".
+    static QString MakeFreeAutoWaveName(const QString& dir);
     // The file name field's rule: empty -> AUTO; a name without ".wav"/".WAV" gets ".WAV".
     static QString NormaliseFileName(const QString& name);
     // Alternates while paused (the blinking Pause button).
@@ -108,6 +120,8 @@ private:
     QPointer<QObject> notifyWindow_;
     bool notifyPending_ = false;
     bool pauseBlink_ = false;
+    bool seeking_ = false;
+    bool keyerHold_ = false;
     QString captionText_;
     QString recordingPath_;
 };

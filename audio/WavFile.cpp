@@ -24,7 +24,8 @@ int WavWriter::Create(const QString& path, const std::uint8_t* formatBlock, int 
 {
     Close();
     file_.setFileName(path);
-    if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // Unbuffered: a short write shows at once, and the sizes written at close match the disk.
+    if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         return 11;
     auto fail = [this](int code) {
         file_.close();
@@ -64,6 +65,9 @@ void WavWriter::Close()
 {
     if (!file_.isOpen())
         return;
+    // After a short write the file holds fewer bytes than were offered: count what is there.
+    dataBytes_ = std::max<qint64>(0, std::min(dataBytes_, file_.size() - dataStart_));
+    file_.seek(dataStart_ + dataBytes_);
     if (dataBytes_ % 2)
         file_.write("\0", 1);
     const qint64 end = file_.pos();
@@ -72,6 +76,16 @@ void WavWriter::Close()
     file_.seek(dataStart_ - 4);
     writeU32(file_, quint32(dataBytes_));
     file_.close();
+}
+
+bool FormatChunkUsable(const QByteArray& chunk)
+{
+    // The fixed part without cbSize (16 bytes) at least; a block size that divides the data
+    // into frames a buffer can hold.
+    if (chunk.size() < 16)
+        return false;
+    const quint16 blockAlign = qFromLittleEndian<quint16>(chunk.constData() + 12);
+    return blockAlign != 0 && blockAlign <= kMaxBlockAlign;
 }
 
 int ReadWavInfo(const QString& path, int maxFormatSize, quint32 startOffset, WavInfo* info)
@@ -103,7 +117,7 @@ int ReadWavInfo(const QString& path, int maxFormatSize, quint32 startOffset, Wav
             if (size > quint32(maxFormatSize))
                 return 4;
             result.format = f.read(size);
-            if (result.format.size() != qsizetype(size) || size < sizeof(WaveFormatEx) - 2)
+            if (result.format.size() != qsizetype(size) || !FormatChunkUsable(result.format))
                 return 5;
             haveFormat = true;
         } else if (std::memcmp(id, "data", 4) == 0) {
@@ -111,9 +125,13 @@ int ReadWavInfo(const QString& path, int maxFormatSize, quint32 startOffset, Wav
                 return 3;
             result.dataOffset = body;
             result.dataSize = quint32(std::min<qint64>(size, f.size() - body));
+            // Whole sample frames only: a cut last frame is not played.
+            const quint16 blockAlign = qFromLittleEndian<quint16>(result.format.constData() + 12);
+            result.dataSize -= result.dataSize % blockAlign;
             if (result.dataSize == 0)
                 return 7;
-            if (startOffset > result.dataSize || !f.seek(body + startOffset))
+            // A playback must have at least one byte to play.
+            if (startOffset >= result.dataSize || !f.seek(body + startOffset))
                 return 8;
             if (info)
                 *info = result;

@@ -25,6 +25,11 @@ struct WaveFormatEx {
 static_assert(sizeof(WaveFormatEx) == 18);
 
 constexpr std::uint16_t kWaveFormatPcm = 1;
+// The largest block alignment a playback buffer (32000 bytes) can hold.
+constexpr std::uint16_t kMaxBlockAlign = 32000;
+
+// A "fmt " chunk that can be played: at least 16 bytes, nBlockAlign 1..32000.
+bool FormatChunkUsable(const QByteArray& chunk);
 
 // Writes one recording. Every failure leaves the file closed.
 class WavWriter {
@@ -51,8 +56,9 @@ struct WavInfo {
     quint32 dataSize = 0;      // bytes of the "data" chunk
 };
 
-// Checks a file for playback: 0, or the file codes 1 (cannot open) to 8 (start offset beyond
-// the data); maxFormatSize bounds the "fmt " chunk (code 4).
+// Checks a file for playback: 0, or the file codes 1 (cannot open), 2 no RIFF "WAVE", 3 no
+// "fmt ", 4 "fmt " above maxFormatSize, 5 "fmt " cut or not usable (FormatChunkUsable), 6 no
+// "data", 7 empty "data", 8 start offset at or beyond the end of the data.
 int ReadWavInfo(const QString& path, int maxFormatSize, quint32 startOffset, WavInfo* info);
 
 }  // namespace vyx

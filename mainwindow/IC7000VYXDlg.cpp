@@ -837,7 +837,9 @@ void CIC7000VYXDlg::ShutDown(int) {
     shutdownBegun_ = true;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     EnablePolling(false);
-    // First of all the transmitter; the closing flag would end the wait for the answer.
+    // First of all the transmitter: the voice keyer stops and plays nothing more, then the unkey
+    // goes ahead of everything queued (the closing flag would end the wait for its answer).
+    StopVoiceKeyer();
     UnkeyTransmitter();
     state.closing = 1;
     if (commandThread.IsRunning()) {

@@ -129,6 +129,8 @@ public:
     void RunHelperProgram(bool update);
     void RunStartupPrograms();
     void ReadDuplexOffsets();
+    // Keys (true) or unkeys the transmitter: CI-V 1C 00 01 or 1C 00 00, without waiting.
+    void SetPtt(bool on);
     // Shows (and places) or hides the memory bank editor of bank 1..5 that the rig model uses.
     void ShowMemoryBank(bool show, int bank, int memory);
     // The memory bank editor of bank 1..5 that the rig model uses; null for another bank.
@@ -288,6 +290,12 @@ public:
     void ShowDelay(const QString& text) override;
     QString VersionText() override;
     void SendFrequencyRead() override;
+    void RunAudioSettings() override;
+    int InitWaveEngine() override;
+    void LoadRecordingFormat() override;
+    void SetUpRecorder(int mode, bool inFront) override;
+    void OnDriverAudioData(const std::uint8_t* bytes, int length) override;
+    void OnDriverAudioFormat(const std::uint8_t* block, int length) override;
     void PumpWait(int ms) override;
     bool Closing() const override { return state.closing != 0; }
     void OpenProgress(int low, int high, const QString& status) override;
@@ -363,6 +371,8 @@ private:
     void ShowRunTime();
     void CompanionTimerTicks();
     void StopRecorderAndPlayback();
+    // A phrase the voice keyer transmits or loops ends, unkeyed, and nothing is keyed again.
+    void StopVoiceKeyer();
     void ReleaseWaveEngine();
     bool PttPressed() const;
     int remoteControlListenerCount() const;

@@ -8,6 +8,7 @@
 #include "app/NoPort.h"
 #include "app/RigDriver.h"
 #include "audio/AudioRecorder.h"
+#include "audio/AudioSet.h"
 #include "audio/AutoCQ.h"
 #include "controls/ButtonST.h"
 #include "integration/MainDialogHost.h"
@@ -54,7 +55,7 @@ namespace {
 constexpr int kTabPages = 10;
 
 // What the companion objects see of the main window.
-class CompanionHost : public MainDialogHost {
+class CompanionHost : public MainDialogHost, public KeyerHost {
 public:
     explicit CompanionHost(CIC7000VYXDlg& d) : d_(d) {}
 
@@ -92,6 +93,36 @@ public:
     }
     void setDriverSetupDone(bool done) override { d_.driverSetupDone = done ? 1 : 0; }
     void FreeRigDriver() override { vyx::FreeRigDriver(); }
+
+    // ---- the rig driver's audio and recording ----
+    bool driverHasAudio() const override { return d_.link() && d_.link()->DriverHasAudio(); }
+    bool driverRecording() const override { return d_.link() && d_.link()->DriverRecording(); }
+    bool DrvSupportRecording() override {
+        return RigDriverLoaded() && g_rigDriver.DrvSupportRecording && g_rigDriver.DrvSupportRecording() != 0;
+    }
+    bool DrvSupportMainRecording() override {
+        return RigDriverLoaded() && g_rigDriver.DrvSupportMainRecording && g_rigDriver.DrvSupportMainRecording() != 0;
+    }
+    bool DrvRecording(bool start, const QString& file, const QString& folder, bool append, bool appendIfExists) override {
+        if (!RigDriverLoaded() || !g_rigDriver.DrvRecording) return false;
+        // Writable buffers, as the driver may write into them.
+        QByteArray fileBuffer = file.toLocal8Bit();
+        QByteArray folderBuffer = folder.toLocal8Bit();
+        fileBuffer.resize(std::max<qsizetype>(fileBuffer.size() + 1, 260), '\0');
+        folderBuffer.resize(std::max<qsizetype>(folderBuffer.size() + 1, 260), '\0');
+        return g_rigDriver.DrvRecording(start ? 1 : 0, fileBuffer.data(), folderBuffer.data(), append ? 1 : 0,
+                                        appendIfExists ? 1 : 0) != 0;
+    }
+    void DrvAudioPause(int pause) override {
+        if (RigDriverLoaded() && g_rigDriver.DrvAudioPause) g_rigDriver.DrvAudioPause(pause);
+    }
+
+    // ---- KeyerHost ----
+    void SetPtt(bool on) override { d_.SetPtt(on); }
+    bool LinkUp() const override {
+        return d_.link() && d_.link()->HasLink() && d_.link()->IsLinkUp() && d_.state.offline == 0;
+    }
+    bool Closing() const override { return d_.state.closing != 0 || d_.state.shuttingDown != 0; }
     BandEntry& bandRow(int row) override {
         BandTable& table = d_.bandPanel() ? d_.bandPanel()->bandTable : spareBands_;
         return table.rows[std::size_t(std::clamp(row, 0, kBandRows - 1))];
@@ -596,8 +627,14 @@ void CIC7000VYXDlg::CreateCompanionWindows() {
     g_pAudioRecorder->mainDialog = host;
     g_pAudioRecorder->SetDialogFont(otherFontFace, otherFontSize);
     g_pAudioRecorder->Create(CAudioRecorder::kTemplateId, nullptr);
+    g_pAudioRecorder->setWindowFlag(Qt::WindowStaysOnTopHint, link_ && link_->Settings().recorderInFront);
     g_pAudioRecorder->hide();
+    // The caption shows the recording format once the window exists.
+    if (audioRecorderMode) g_pAudioRecorder->LoadSettings();
     g_pAutoCQ->mainDialog = host;
+    g_pAutoCQ->keyerHost = &companions_->host;
+    g_pAutoCQ->recorder = g_pAudioRecorder;
+    g_pAutoCQ->audioRecorderMode = audioRecorderMode;
     page(g_pAutoCQ, 253);
     g_pPlugIn->mainDialog = host;
     page(g_pPlugIn, 274);
@@ -806,6 +843,14 @@ void CIC7000VYXDlg::StopRecorderAndPlayback() {
     if (g_pAudioRecorder->isChecked(CAudioRecorder::kPlayId)) g_pAudioRecorder->Play(false, QString(), QString());
 }
 
+void CIC7000VYXDlg::StopVoiceKeyer() {
+    if (!g_pAutoCQ) return;
+    const bool wasKeyed = g_pAutoCQ->keyed();
+    g_pAutoCQ->StopForShutdown();
+    // The unkeying goes out before the engine's queues are cleared.
+    if (wasKeyed) waitFor(state.replyWaitMs, [this] { return engineIdle(); });
+}
+
 void CIC7000VYXDlg::ReleaseWaveEngine() {
     if (g_pAudioRecorder) g_pAudioRecorder->engine.Release();
 }
@@ -828,7 +873,10 @@ void CIC7000VYXDlg::StopRemoteControl() {
     if (companions_ && companions_->remoteControl) companions_->remoteControl->Shutdown();
 }
 
-bool CIC7000VYXDlg::PttPressed() const { return g_pTxRx && g_pTxRx->isChecked(CTxRx::kPttId); }
+bool CIC7000VYXDlg::PttPressed() const {
+    // The PTT window's key, or a phrase of the voice keyer on the air.
+    return (g_pTxRx && g_pTxRx->isChecked(CTxRx::kPttId)) || (g_pAutoCQ && g_pAutoCQ->keyed());
+}
 
 void CIC7000VYXDlg::SetPtt(bool on) {
     if (g_pTxRx) g_pTxRx->SetPtt(on ? 1 : 0);
@@ -868,6 +916,52 @@ void CIC7000VYXDlg::PlaceTxRxWindow() {
     g_pTxRx->show();
     g_pTxRx->raise();
     g_pTxRx->ShowPttKey();
+}
+
+void CIC7000VYXDlg::RunAudioSettings() {
+    CAudioSet dialog(ini(), this);
+    dialog.mainDialog = companions_ ? &companions_->host : nullptr;
+    dialog.driverInUse = link_ && link_->DriverMode() ? 1 : 0;
+    dialog.DoModal();
+}
+
+int CIC7000VYXDlg::InitWaveEngine() {
+    if (!g_pAudioRecorder) return 1;
+    g_pAudioRecorder->mainDialog = companions_ ? &companions_->host : nullptr;
+    g_pAudioRecorder->engine.mainWindow = g_pAudioRecorder->mainDialog;
+    return g_pAudioRecorder->engine.Init();
+}
+
+void CIC7000VYXDlg::LoadRecordingFormat() {
+    // The saved format (a block that is no usable PCM format is ignored), folder and file name.
+    if (g_pAudioRecorder) g_pAudioRecorder->LoadSettings();
+}
+
+void CIC7000VYXDlg::SetUpRecorder(int mode, bool inFront) {
+    audioRecorderMode = mode;
+    if (g_pAutoCQ) {
+        g_pAutoCQ->audioRecorderMode = mode;
+        g_pAutoCQ->EnableButtons(mode);
+    }
+    if (g_pAudioRecorder && g_pAudioRecorder->initialised) {
+        const bool visible = g_pAudioRecorder->isVisible();
+        g_pAudioRecorder->setWindowFlag(Qt::WindowStaysOnTopHint, inFront);
+        if (visible) g_pAudioRecorder->show();
+    }
+}
+
+void CIC7000VYXDlg::OnDriverAudioData(const std::uint8_t* bytes, int length) {
+    if (audioRecorderMode && g_pAudioRecorder) g_pAudioRecorder->OnDriverAudio(bytes, length);
+}
+
+void CIC7000VYXDlg::OnDriverAudioFormat(const std::uint8_t* block, int length) {
+    if (!audioRecorderMode || !g_pAudioRecorder) return;
+    CWaveEngine& engine = g_pAudioRecorder->engine;
+    if (!engine.IsInitialised() && InitWaveEngine() != 0) {
+        MessageBox(Text(1259), MB_ICONERROR);
+        return;
+    }
+    engine.SetFormat(block, length);
 }
 
 void CIC7000VYXDlg::RunSetupDialog() {

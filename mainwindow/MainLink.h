@@ -31,7 +31,8 @@ public:
     // With a driver: whether it reports a connection; otherwise true.
     virtual bool IsLinkUp() const = 0;
     virtual bool DriverMode() const = 0;
-    // The bound driver delivers the audio; it records at the remote station.
+    // The driver delivers the audio itself (DrvIsSupportAudio), and records at the remote
+    // station (a DrvInit result of 10 or more).
     virtual bool DriverHasAudio() const = 0;
     virtual bool DriverRecording() const = 0;
     virtual bool DummyDriver() const = 0;

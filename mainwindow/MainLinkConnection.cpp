@@ -20,8 +20,8 @@ public:
     }
     bool IsLinkUp() const override { return setup_.IsLinkUp(); }
     bool DriverMode() const override { return setup_.driverMode(); }
-    bool DriverHasAudio() const override { return setup_.driverHasAudio(); }
-    bool DriverRecording() const override { return setup_.driverRecording(); }
+    bool DriverHasAudio() const override { return setup_.driverMode() && setup_.driverHasAudio(); }
+    bool DriverRecording() const override { return setup_.driverMode() && setup_.driverRecording(); }
     bool DummyDriver() const override { return setup_.dummyDriver(); }
     bool DriverSetupDone() const override { return setup_.driverSetupDone(); }
     bool Offline() const override { return setup_.offline(); }

@@ -303,8 +303,9 @@ QString CIC7000VYXSetup::audioLine() {
         return theLanguage().GetText(1257);
     }
     const QByteArray stored = readRecordingFormat();
-    if (stored.size() >= int(sizeof(WaveFormatEx)))
-        engine.SetFormat(reinterpret_cast<const WaveFormatEx*>(stored.constData()));
+    // Only as many bytes as were stored, and only a usable PCM format, are taken.
+    if (!stored.isEmpty())
+        engine.SetFormat(reinterpret_cast<const std::uint8_t*>(stored.constData()), int(stored.size()));
     WaveFormatEx format{};
     std::memcpy(&format, engine.GetFormat(), sizeof format);
     engine.Release();
@@ -372,6 +373,8 @@ void CIC7000VYXSetup::runPttSet() {
 void CIC7000VYXSetup::runAudioSet() {
     if (!mainDialog) return;
     CAudioSet dialog(mainDialog->ini());
+    dialog.mainDialog = mainDialog;
+    dialog.driverInUse = mainDialog->driverMode() ? 1 : 0;
     dialog.DoModal();
 }
 

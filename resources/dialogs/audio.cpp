@@ -13,7 +13,7 @@ const DialogItem kRecorder[] = {
     {1059, "check", "Pause", 1271, 48, 4, 40, 14, nullptr, 0},
     {1198, "check", "Play", 1270, 92, 4, 40, 14, nullptr, 0},
     {1060, "button", "Settings", 1258, 136, 4, 40, 14, nullptr, 0},
-    {1204, "slider", "", 0, 4, 22, 172, 12, nullptr, 0},
+    {1204, "custom:CMySlider", "", 0, 4, 22, 172, 12, nullptr, 0},
     {1201, "static", "0:00:00", 0, 4, 38, 40, 8, nullptr, 0},
     {1200, "edit", "", 1264, 48, 36, 128, 12, nullptr, 0},
     {1202, "check", "Record only if SQL OFF", 1279, 4, 52, 120, 10, nullptr, 0},
@@ -23,16 +23,22 @@ const DialogTemplate kRecorderTemplate = {252, "IC7000VYX - AudioRecorder", 180,
 
 // ---- 251: audio settings ------------------------------------------------------------------
 const DialogItem kAudioSet[] = {
-    {1202, "check", "Enable audio support", 0, 4, 4, 120, 10, nullptr, 0},
-    {IDC_STATIC, "static", "Folder", 0, 4, 20, 40, 8, nullptr, 0},
-    {1200, "edit", "", 0, 48, 18, 150, 12, nullptr, 0},
-    {IDC_STATIC, "static", "File", 0, 4, 36, 40, 8, nullptr, 0},
-    {1205, "edit", "", 0, 48, 34, 150, 12, nullptr, 0},
-    {1187, "check", "Keep in front", 0, 4, 52, 120, 10, nullptr, 0},
-    {1, "defbutton", "OK", 0, 94, 70, 50, 14, nullptr, 0},
-    {2, "button", "Cancel", 0, 148, 70, 50, 14, nullptr, 0},
+    {1195, "check", "Enable audio support", 1260, 6, 6, 150, 10, nullptr, 0},
+    {IDC_STATIC, "static", "Audio Input", 0, 6, 22, 60, 8, nullptr, 0},
+    {1288, "dropdown", "", 1293, 70, 20, 150, 60, nullptr, 0},
+    {IDC_STATIC, "static", "Audio Output", 0, 6, 38, 60, 8, nullptr, 0},
+    {1289, "dropdown", "", 1294, 70, 36, 150, 60, nullptr, 0},
+    {1113, "button", "Audio :", 1261, 6, 54, 214, 14, nullptr, 0},
+    {IDC_STATIC, "static", "Folder for audio files", 0, 6, 74, 150, 8, nullptr, 0},
+    {1194, "edit", "", 1262, 6, 84, 192, 12, nullptr, 0},
+    {1184, "button", "...", 1263, 202, 84, 18, 12, nullptr, 0},
+    {IDC_STATIC, "static", "Name of audio file (AUTO for automatic)", 0, 6, 100, 180, 8, nullptr, 0},
+    {1104, "edit", "", 1264, 6, 110, 214, 12, nullptr, 0},
+    {1187, "check", "Keep recorder in front", 1268, 6, 128, 150, 10, nullptr, 0},
+    {1, "defbutton", "OK", 0, 116, 146, 50, 14, nullptr, 0},
+    {2, "button", "Cancel", 0, 170, 146, 50, 14, nullptr, 0},
 };
-const DialogTemplate kAudioSetTemplate = {251, "IC7000VYX - Audio Setup", 204, 90, "MS Shell Dlg", 8, kAudioSet,
+const DialogTemplate kAudioSetTemplate = {251, "IC7000VYX - Audio setting", 226, 166, "MS Shell Dlg", 8, kAudioSet,
                                           sizeof(kAudioSet) / sizeof(kAudioSet[0])};
 
 // ---- 253: voice keyer page ----------------------------------------------------------------

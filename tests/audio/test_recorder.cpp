@@ -1,6 +1,9 @@
 // The wave engine and the recorder window against the private PulseAudio server (null sink and
 // its remap source), and the recording of the rig driver's audio.
+#include "AudioTestSupport.h"
+
 #include "audio/AudioRecorder.h"
+#include "audio/AudioSet.h"
 #include "audio/AutoCQ.h"
 #include "audio/WavFile.h"
 #include "controls/NumEdit.h"
@@ -8,6 +11,16 @@
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDir>
+#include <QApplication>
+#include <QDialog>
+#include <QTimer>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimeZone>
 #include <QFile>
 #include <QMediaDevices>
 #include <QRegularExpression>
@@ -19,44 +32,19 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 namespace {
 
-bool haveSoundServer() {
-    return qEnvironmentVariableIsSet("VYX_PULSE_READY") && !QMediaDevices::audioInputs().isEmpty() &&
-           !QMediaDevices::audioOutputs().isEmpty();
-}
-
-// A 16-bit mono 8000 Hz tone of `ms` milliseconds.
-void writeTone(const QString& path, int ms) {
-    std::uint8_t block[CWaveEngine::kMaxFormatSize] = {};
-    const vyx::WaveFormatEx f{1, 1, 8000, 16000, 2, 16, 0};
-    std::memcpy(block, &f, sizeof f);
-    vyx::WavWriter w;
-    ASSERT_EQ(w.Create(path, block, sizeof block), 0);
-    for (int i = 0; i < 8 * ms; ++i) {
-        const qint16 s = qToLittleEndian<qint16>(qint16(8000 * std::sin(i * 0.2)));
-        w.Append(reinterpret_cast<const char*>(&s), 2);
-    }
-    w.Close();
-}
-
-struct DoneCounter : QObject {
-    int count = 0;
-    bool event(QEvent* e) override {
-        if (e->type() == vyx::PlaybackDoneEvent::type()) {
-            ++count;
-            return true;
-        }
-        return QObject::event(e);
-    }
-};
+using vyxaudio::DoneCounter;
+using vyxaudio::writeTone;
 
 struct RecorderFixture : ::testing::Test {
     QTemporaryDir dir;
     vyxtest::FakeMainDialog main{dir.path()};
     CAudioRecorder recorder;
     void SetUp() override {
+        vyxaudio::usePrivateDevices();
         recorder.mainDialog = &main;
         ASSERT_TRUE(recorder.Create(CAudioRecorder::kTemplateId, nullptr));
     }
@@ -78,8 +66,7 @@ TEST(RecorderNames, FileNameRuleAutoNameAndTime) {
 }
 
 TEST(WaveEngine, InitFormatAndRelease) {
-    if (!haveSoundServer())
-        GTEST_SKIP() << "no sound server (run through scripts/test-services.sh)";
+    VYX_REQUIRE_SOUND();
     CWaveEngine engine;
     EXPECT_FALSE(engine.IsInitialised());
     ASSERT_EQ(engine.Init(), 0);
@@ -93,7 +80,7 @@ TEST(WaveEngine, InitFormatAndRelease) {
     EXPECT_EQ(f.nSamplesPerSec, 11025u);
     EXPECT_EQ(f.wBitsPerSample, 8);
     const vyx::WaveFormatEx mine{1, 2, 22050, 88200, 4, 16, 0};
-    engine.SetFormat(&mine);
+    engine.SetFormat(mine);
     EXPECT_EQ(std::memcmp(engine.GetFormat(), &mine, sizeof mine), 0);
     engine.Release();
     EXPECT_FALSE(engine.IsInitialised());
@@ -101,11 +88,10 @@ TEST(WaveEngine, InitFormatAndRelease) {
 }
 
 TEST_F(RecorderFixture, RecordsFromTheSoundCard) {
-    if (!haveSoundServer())
-        GTEST_SKIP() << "no sound server";
+    VYX_REQUIRE_SOUND();
     ASSERT_EQ(recorder.engine.Init(), 0);
     const vyx::WaveFormatEx f{1, 1, 8000, 16000, 2, 16, 0};
-    recorder.engine.SetFormat(&f);
+    recorder.engine.SetFormat(f);
     ASSERT_EQ(recorder.Record(true, "take.wav", dir.path()), 0);
     EXPECT_TRUE(recorder.isChecked(CAudioRecorder::kRecordId));
     EXPECT_EQ(recorder.Record(true, "other.wav", dir.path()), CAudioRecorder::kAlreadyRecording);
@@ -124,10 +110,9 @@ TEST_F(RecorderFixture, RecordsFromTheSoundCard) {
 }
 
 TEST_F(RecorderFixture, PlaysAndTellsTheRequesterOnce) {
-    if (!haveSoundServer())
-        GTEST_SKIP() << "no sound server";
+    VYX_REQUIRE_SOUND();
     ASSERT_EQ(recorder.engine.Init(), 0);
-    writeTone(dir.filePath("tone.wav"), 300);
+    writeTone(dir.filePath("tone.wav"), 300, 400.0);
     // The driver's own audio is paused while a file plays.
     main.driver = true;
     main.driverAudio = true;
@@ -171,8 +156,7 @@ TEST_F(RecorderFixture, RecordingAtTheRemoteStation) {
 }
 
 TEST_F(RecorderFixture, PlayReportsAFileThatCannotBePlayed) {
-    if (!haveSoundServer())
-        GTEST_SKIP() << "no sound server";
+    VYX_REQUIRE_SOUND();
     ASSERT_EQ(recorder.engine.Init(), 0);
     EXPECT_EQ(recorder.Play(true, "missing.wav", dir.path()), 1);
     QFile empty(dir.filePath("empty.wav"));
@@ -186,8 +170,8 @@ TEST_F(RecorderFixture, PlayReportsAFileThatCannotBePlayed) {
 TEST_F(RecorderFixture, DriverAudioFollowsTheSquelch) {
     main.driver = true;
     main.driverAudio = true;
-    if (recorder.engine.Init() != 0)
-        GTEST_SKIP() << "no input device";
+    VYX_REQUIRE_SOUND();
+    ASSERT_EQ(recorder.engine.Init(), 0);
     recorder.setChecked(CAudioRecorder::kRecSqlId, true);
     ASSERT_EQ(recorder.Record(true, "drv.wav", QString()), 0);  // no device opened
     EXPECT_FALSE(recorder.engine.deviceOpen());
@@ -214,8 +198,8 @@ TEST_F(RecorderFixture, DriverAudioFollowsTheSquelch) {
 TEST_F(RecorderFixture, SquelchIsIgnoredUnlessTheBoxIsTicked) {
     main.driver = true;
     main.driverAudio = true;
-    if (recorder.engine.Init() != 0)
-        GTEST_SKIP() << "no input device";
+    VYX_REQUIRE_SOUND();
+    ASSERT_EQ(recorder.engine.Init(), 0);
     ASSERT_EQ(recorder.Record(true, "drv.wav", QString()), 0);
     recorder.OnSquelchMessage(vyx::WM_SQUELCH_CLOSED);
     EXPECT_FALSE(recorder.isChecked(CAudioRecorder::kPauseId));
@@ -233,6 +217,7 @@ TEST(AutoCQ, EnablingAndPauses) {
     ASSERT_TRUE(page.Create(CAutoCQ::kTemplateId, &window));
     EXPECT_EQ(page.DlgItem<CNumEdit>(1104)->GetValue(), 5.0);
     EXPECT_EQ(page.DlgItem<CNumEdit>(1105)->GetValue(), 12.0);
+    page.audioRecorderMode = 2;
     page.EnableButtons(0);
     for (int id : {1188, 1184, 1192, 1104, 1191, 1187, 1195, 1107})
         EXPECT_FALSE(page.GetDlgItem(id)->isEnabled()) << id;
@@ -242,4 +227,294 @@ TEST(AutoCQ, EnablingAndPauses) {
     page.SavePauses();
     EXPECT_EQ(main.ini().GetInt("AutoCQ", "Pausa4", 0), 25);
     EXPECT_EQ(main.ini().GetInt("AutoCQ", "Pausa1", 0), 5);
+}
+
+TEST_F(RecorderFixture, AutoNamesComeFromTheUtcClockAndNeverReplaceEachOther) {
+    VYX_REQUIRE_SOUND();
+    // The driver delivers the audio: no device is opened, the names are what is looked at.
+    main.driver = true;
+    main.driverAudio = true;
+    ASSERT_EQ(recorder.engine.Init(), 0);
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
+    for (const char* name : {"auto", "Auto", "AUTO"}) {
+        ASSERT_EQ(recorder.Record(true, name, dir.path()), 0) << name;
+        const QString shown = recorder.GetDlgItemText(CAudioRecorder::kFileNameId);
+        const auto m = QRegularExpression("^VYX(\\d{12})(_\\d+)?\\.WAV$").match(shown);
+        ASSERT_TRUE(m.hasMatch()) << shown.toStdString();
+        QDateTime at = QDateTime::fromString(m.captured(1), "yyMMddHHmmss");
+        at.setTimeSpec(Qt::UTC);
+        at = at.addYears(100);  // two-digit years are read as 19xx
+        EXPECT_GE(at, before) << shown.toStdString();
+        EXPECT_LE(at, QDateTime::currentDateTimeUtc()) << shown.toStdString();
+        recorder.Record(false, "AUTO", QString());
+    }
+    // Three recordings within a second or two: three files.
+    EXPECT_EQ(QDir(dir.path()).entryList({"VYX*.WAV"}).size(), 3);
+    // A typed name replaces its file, as it always did.
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(recorder.Record(true, "take.wav", dir.path()), 0);
+        const std::uint8_t block[20] = {};
+        recorder.OnDriverAudio(block, 10 * (i + 1));
+        recorder.Record(false, "AUTO", QString());
+    }
+    vyx::WavInfo info;
+    ASSERT_EQ(vyx::ReadWavInfo(dir.filePath("take.wav"), 50, 0, &info), 0);
+    EXPECT_EQ(info.dataSize, 20u);
+}
+
+TEST_F(RecorderFixture, RefusedStartsLeaveTheRunningOperationAndItsPause) {
+    VYX_REQUIRE_SOUND();
+    ASSERT_EQ(recorder.engine.Init(), 0);
+    writeTone(dir.filePath("tone.wav"), 2000, 400.0);
+
+    ASSERT_EQ(recorder.Record(true, "rec.wav", dir.path()), 0);
+    recorder.SetPause(true);
+    ASSERT_TRUE(recorder.isChecked(CAudioRecorder::kPauseId));
+    EXPECT_EQ(recorder.Record(true, "rec2.wav", dir.path()), CAudioRecorder::kAlreadyRecording);
+    EXPECT_EQ(recorder.Play(true, "tone.wav", dir.path()), 1);
+    EXPECT_TRUE(recorder.isChecked(CAudioRecorder::kPauseId));
+    EXPECT_EQ(recorder.engine.state(), CWaveEngine::Recording);
+    recorder.Record(false, "AUTO", QString());
+
+    ASSERT_EQ(recorder.Play(true, "tone.wav", dir.path()), 0);
+    recorder.SetPause(true);
+    ASSERT_TRUE(recorder.isChecked(CAudioRecorder::kPauseId));
+    EXPECT_EQ(recorder.Play(true, "tone.wav", dir.path()), 2);
+    EXPECT_EQ(recorder.Record(true, "rec3.wav", dir.path()), 1);
+    EXPECT_TRUE(recorder.isChecked(CAudioRecorder::kPauseId));
+    EXPECT_EQ(recorder.engine.state(), CWaveEngine::Playing);
+    EXPECT_FALSE(QFile::exists(dir.filePath("rec3.wav")));
+    recorder.Play(false, "AUTO", QString());
+}
+
+TEST_F(RecorderFixture, ReleasingTheSliderRestartsAtThatByte) {
+    VYX_REQUIRE_SOUND();
+    ASSERT_EQ(recorder.engine.Init(), 0);
+    writeTone(dir.filePath("three.wav"), 3000, 400.0);
+    DoneCounter done;
+    ASSERT_EQ(recorder.Play(true, "three.wav", dir.path(), 0, 0, &done), 0);
+    auto* slider = recorder.DlgItem<QAbstractSlider>(CAudioRecorder::kSliderId);
+    ASSERT_NE(slider, nullptr);
+    EXPECT_EQ(slider->maximum(), 48000);
+    QTest::qWait(1200);
+    recorder.OnTimerTick();
+    EXPECT_NE(recorder.GetDlgItemText(CAudioRecorder::kTimeId), "0:00:00");
+
+    // Pressed: the playback pauses; released at an odd byte: it goes on from the frame there.
+    recorder.OnPausePlay();
+    EXPECT_TRUE(recorder.isChecked(CAudioRecorder::kPauseId));
+    slider->setValue(24001);
+    recorder.OnSliderReleased();
+    EXPECT_FALSE(recorder.isChecked(CAudioRecorder::kPauseId));
+    EXPECT_TRUE(recorder.isChecked(CAudioRecorder::kPlayId));
+    EXPECT_EQ(recorder.engine.state(), CWaveEngine::Playing);
+    EXPECT_EQ(recorder.engine.playDurationMs(), 1500);
+    EXPECT_GE(recorder.engine.GetPosition(), 24000);
+    recorder.OnTimerTick();
+    EXPECT_EQ(recorder.GetDlgItemText(CAudioRecorder::kTimeId), "0:00:00");
+    QTest::qWait(200);
+    EXPECT_EQ(done.count, 0) << "a seek is no end";
+    QTRY_COMPARE_WITH_TIMEOUT(done.count, 1, 3000);
+    QTest::qWait(200);
+    EXPECT_EQ(done.count, 1);
+
+    // While recording the slider only shows.
+    ASSERT_EQ(recorder.Record(true, "r.wav", dir.path()), 0);
+    recorder.OnPausePlay();
+    recorder.OnSliderReleased();
+    EXPECT_FALSE(recorder.isChecked(CAudioRecorder::kPauseId));
+    EXPECT_EQ(recorder.engine.state(), CWaveEngine::Recording);
+    recorder.Record(false, "AUTO", QString());
+}
+
+TEST_F(RecorderFixture, CaptionNamesTheRecordingFormat) {
+    VYX_REQUIRE_SOUND();
+    ASSERT_EQ(recorder.engine.Init(), 0);
+    const struct {
+        const char* name;
+        QByteArray saved;
+        const char* caption;
+    } cases[] = {
+        {"nothing saved", QByteArray(), "IC7000VYX - AudioRecorder - PCM 11.025 kHz, 8 Bit, Mono"},
+        {"a block that is no format", QByteArray("\x31\0\x01\0", 4), "IC7000VYX - AudioRecorder - PCM 11.025 kHz, 8 Bit, Mono"},
+        {"16 kHz, 16 bits", QByteArray("\x01\0\x01\0\x80\x3e\0\0\0\x7d\0\0\x02\0\x10\0\0\0", 18),
+         "IC7000VYX - AudioRecorder - PCM 16.000 kHz, 16 Bit, Mono"},
+    };
+    for (const auto& c : cases) {
+        vyx::writeRecordingFormat(c.saved);
+        recorder.LoadSettings();
+        EXPECT_EQ(recorder.windowTitle(), c.caption) << c.name;
+    }
+    vyx::writeRecordingFormat(QByteArray());
+}
+
+namespace {
+
+struct AudioSetFixture : ::testing::Test {
+    QTemporaryDir dir;
+    vyxtest::FakeMainDialog main{dir.path()};
+    vyxtest::MessageBoxRecorder boxes;
+    std::unique_ptr<CAudioSet> dialog;
+    void open(bool fromRecorder = false, bool driver = false) {
+        dialog = std::make_unique<CAudioSet>(main.ini());
+        dialog->mainDialog = &main;
+        dialog->openedFromRecorder = fromRecorder;
+        dialog->driverInUse = driver;
+        ASSERT_TRUE(dialog->Create(CAudioSet::kTemplateId, nullptr));
+    }
+    QComboBox* list(int id) const { return dialog->DlgItem<QComboBox>(id); }
+    bool enabled(int id) const { return dialog->GetDlgItem(id)->isEnabled(); }
+};
+
+}  // namespace
+
+TEST_F(AudioSetFixture, ListsTheDevicesAndShowsAMissingOneAsDefault) {
+    VYX_REQUIRE_SOUND();
+    vyx::writeProfileString("AudioRecorder", "AudioInput", "Gone USB card");
+    vyx::writeProfileString("AudioRecorder", "AudioOutput", "VYX_Null_Output");
+    vyx::writeRecordingFormat(QByteArray());
+    open();
+    vyxtest::screenshot(dialog.get(), "audio_settings");
+    ASSERT_GE(list(CAudioSet::kInputId)->count(), 2);
+    EXPECT_EQ(list(CAudioSet::kInputId)->itemText(0), "  Default");
+    EXPECT_NE(list(CAudioSet::kInputId)->findText("VYX_Remap_Input"), -1);
+    EXPECT_EQ(list(CAudioSet::kOutputId)->itemText(0), "  Default");
+    EXPECT_EQ(list(CAudioSet::kInputId)->currentText(), "  Default");
+    EXPECT_EQ(list(CAudioSet::kOutputId)->currentText(), "VYX_Null_Output");
+    EXPECT_EQ(dialog->GetDlgItemText(CAudioSet::kFormatId), "Audio : PCM 11.025 kHz, 8 Bit, Mono");
+    EXPECT_EQ(dialog->GetDlgItemText(CAudioSet::kFileId), "AUTO");
+    EXPECT_TRUE(enabled(CAudioSet::kFormatId));
+    EXPECT_TRUE(enabled(CAudioSet::kEnabledId));
+}
+
+TEST_F(AudioSetFixture, OkChecksTheFolderAndWritesWhatIsOn) {
+    VYX_REQUIRE_SOUND();
+    main.ini().WriteString("AudioRecorder", "AudioFile", "old.WAV");
+    main.ini().WriteInt("AudioRecorder", "Front", 1);
+    main.ini().WriteInt("AudioRecorder", "Abilitato", 1);
+    vyx::writeProfileString("AudioRecorder", "AudioFolder", "/old/folder");
+    open();
+    // A folder of one character: refused, the dialog stays open.
+    dialog->SetDlgItemText(CAudioSet::kFolderId, "C");
+    dialog->accept();
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_EQ(boxes.boxes[0].text, "Folder for audio files not valid");
+    EXPECT_EQ(dialog->result(), 0);
+
+    // Unticked: only Abilitato 0 is written.
+    dialog->DlgItem<QAbstractButton>(CAudioSet::kEnabledId)->click();
+    EXPECT_FALSE(enabled(CAudioSet::kFolderId));
+    EXPECT_FALSE(enabled(CAudioSet::kInputId));
+    dialog->SetDlgItemText(CAudioSet::kFileId, "new");
+    dialog->accept();
+    EXPECT_EQ(dialog->result(), 1);
+    EXPECT_EQ(main.ini().GetInt("AudioRecorder", "Abilitato", -1), 0);
+    EXPECT_EQ(main.ini().GetString("AudioRecorder", "AudioFile", ""), "old.WAV");
+    EXPECT_EQ(main.ini().GetInt("AudioRecorder", "Front", -1), 1);
+    EXPECT_EQ(vyx::profileString("AudioRecorder", "AudioFolder"), "/old/folder");
+
+    // Ticked: everything, an empty name as AUTO, the engine's whole format block.
+    open();
+    dialog->DlgItem<QAbstractButton>(CAudioSet::kEnabledId)->click();
+    ASSERT_TRUE(enabled(CAudioSet::kFolderId));
+    dialog->SetDlgItemText(CAudioSet::kFolderId, dir.path());
+    dialog->SetDlgItemText(CAudioSet::kFileId, "");
+    list(CAudioSet::kInputId)->setCurrentIndex(list(CAudioSet::kInputId)->findText("VYX_Remap_Input"));
+    dialog->accept();
+    EXPECT_EQ(dialog->result(), 1);
+    EXPECT_EQ(main.ini().GetInt("AudioRecorder", "Abilitato", -1), 1);
+    EXPECT_EQ(main.ini().GetString("AudioRecorder", "AudioFile", ""), "AUTO");
+    EXPECT_EQ(vyx::profileString("AudioRecorder", "AudioFolder"), dir.path());
+    EXPECT_EQ(vyx::profileString("AudioRecorder", "AudioInput"), "VYX_Remap_Input");
+    EXPECT_EQ(vyx::readRecordingFormat().size(), 50);
+    EXPECT_EQ(boxes.boxes.size(), 1);
+}
+
+TEST_F(AudioSetFixture, FromTheRecorderWithDriverAudio) {
+    VYX_REQUIRE_SOUND();
+    main.ini().WriteInt("AudioRecorder", "Abilitato", 1);
+    main.driver = true;
+    main.driverAudio = true;
+    open(true, true);
+    EXPECT_EQ(dialog->GetDlgItemText(CAudioSet::kFormatId), "Audio compression is setting from external driver");
+    EXPECT_FALSE(enabled(CAudioSet::kFormatId));
+    EXPECT_FALSE(enabled(CAudioSet::kEnabledId));
+    EXPECT_FALSE(enabled(CAudioSet::kFrontId));
+    EXPECT_TRUE(enabled(CAudioSet::kFolderId));
+    // Opened elsewhere, the two boxes can be changed.
+    open(false, true);
+    EXPECT_TRUE(enabled(CAudioSet::kEnabledId));
+    EXPECT_TRUE(enabled(CAudioSet::kFrontId));
+    EXPECT_FALSE(enabled(CAudioSet::kFormatId));
+}
+
+TEST_F(AudioSetFixture, WindowsShowOnTheScreen) {
+    VYX_REQUIRE_SOUND();
+    // The recorder, the settings dialog over it and the voice keyer page, as a user sees them;
+    // with VYX_SCREENSHOT_DIR set (on a real X server) the screen is saved.
+    CAudioRecorder recorder;
+    recorder.mainDialog = &main;
+    ASSERT_TRUE(recorder.Create(CAudioRecorder::kTemplateId, nullptr));
+    ASSERT_EQ(recorder.engine.Init(), 0);
+    recorder.LoadSettings();
+    recorder.move(0, 0);
+    recorder.show();
+    open();
+    dialog->move(0, 150);
+    dialog->show();
+    QWidget window;
+    CAutoCQ page;
+    page.mainDialog = &main;
+    page.audioRecorderMode = 1;
+    ASSERT_TRUE(page.Create(CAutoCQ::kTemplateId, &window));
+    window.resize(page.sizeHint().expandedTo(QSize(420, 160)));
+    window.move(450, 0);
+    page.move(0, 0);
+    window.show();
+    page.show();
+    for (QWidget* w : {static_cast<QWidget*>(&recorder), static_cast<QWidget*>(dialog.get()), &window})
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(w, 3000));
+    EXPECT_EQ(recorder.windowTitle(), "IC7000VYX - AudioRecorder - PCM 11.025 kHz, 8 Bit, Mono");
+    EXPECT_EQ(dialog->windowTitle(), "IC7000VYX - Audio setting");
+    const QByteArray shots = qgetenv("VYX_SCREENSHOT_DIR");
+    if (!shots.isEmpty()) {
+        QTest::qWait(300);
+        QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromLocal8Bit(shots) + "/audio_windows_screen.png");
+    }
+}
+
+TEST_F(AudioSetFixture, ChosenFormatIsSavedAndRecordedWith) {
+    VYX_REQUIRE_SOUND();
+    vyx::writeRecordingFormat(QByteArray());
+    vyx::writeProfileString("AudioRecorder", "AudioFolder", dir.path());
+    open();
+    // The chooser lists what the input device records; the last entry is taken.
+    QString chosen;
+    QTimer::singleShot(0, [&chosen] {
+        auto* chooser = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(chooser, nullptr);
+        auto* list = chooser->findChild<QComboBox*>("formats");
+        ASSERT_NE(list, nullptr);
+        list->setCurrentIndex(list->count() - 1);
+        chosen = list->currentText();
+        chooser->accept();
+    });
+    dialog->DlgItem<QAbstractButton>(CAudioSet::kFormatId)->click();
+    ASSERT_FALSE(chosen.isEmpty());
+    EXPECT_EQ(dialog->GetDlgItemText(CAudioSet::kFormatId), "Audio : " + chosen);
+    dialog->accept();
+    ASSERT_EQ(dialog->result(), 1);
+
+    // The recorder takes it with its settings and records with it.
+    CAudioRecorder recorder;
+    recorder.mainDialog = &main;
+    ASSERT_TRUE(recorder.Create(CAudioRecorder::kTemplateId, nullptr));
+    ASSERT_EQ(recorder.engine.Init(), 0);
+    recorder.LoadSettings();
+    EXPECT_EQ(recorder.windowTitle(), "IC7000VYX - AudioRecorder - " + chosen);
+    ASSERT_EQ(recorder.Record(true, "fmt.wav", QString()), 0);
+    recorder.Record(false, "AUTO", QString());
+    QFile f(dir.filePath("fmt.wav"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll().mid(20, 50), vyx::readRecordingFormat());
 }

@@ -27,6 +27,12 @@ QByteArray pcmFormat() {
     return QByteArray(reinterpret_cast<const char*>(&f), 16);
 }
 
+QByteArray withBlockAlign(quint16 align) {
+    vyx::WaveFormatEx f{1, 1, 8000, 16000, 2, 16, 0};
+    f.nBlockAlign = align;
+    return QByteArray(reinterpret_cast<const char*>(&f), 16);
+}
+
 QByteArray riff(const QByteArray& chunks) {
     return chunk("RIFF", QByteArray("WAVE") + chunks);
 }
@@ -85,7 +91,17 @@ TEST(WavReader, FileCodes) {
         {"no data", riff(chunk("fmt ", pcmFormat())), 0, 6},
         {"empty data", riff(chunk("fmt ", pcmFormat()) + chunk("data", "")), 0, 7},
         {"offset beyond data", riff(chunk("fmt ", pcmFormat()) + data4), 5, 8},
-        {"offset at the end", riff(chunk("fmt ", pcmFormat()) + data4), 4, 0},
+        // A playback must have something to play: an offset at the end is refused as well.
+        {"offset at the end", riff(chunk("fmt ", pcmFormat()) + data4), 4, 8},
+        {"offset on the last frame", riff(chunk("fmt ", pcmFormat()) + data4), 2, 0},
+        // "fmt " blocks that cannot be played: no frame size, a frame larger than a buffer, a
+        // chunk too short for the fields that are read, a chunk cut by the end of the file.
+        {"block align 0", riff(chunk("fmt ", withBlockAlign(0)) + data4), 0, 5},
+        {"block align above a buffer", riff(chunk("fmt ", withBlockAlign(32001)) + data4), 0, 5},
+        {"block align of a whole buffer", riff(chunk("fmt ", withBlockAlign(32000)) + data4), 0, 7},
+        {"fmt of 14 bytes", riff(chunk("fmt ", pcmFormat().left(14)) + data4), 0, 5},
+        {"fmt cut by the file's end", QByteArray("RIFF\x30\0\0\0WAVEfmt \x10\0\0\0\1\0\1\0", 24), 0, 5},
+        {"data of half a frame", riff(chunk("fmt ", pcmFormat()) + chunk("data", "\1")), 0, 7},
         {"other chunks skipped", riff(chunk("LIST", "abc") + chunk("fmt ", pcmFormat()) + chunk("junk", "12") + data4), 0, 0},
     };
     int n = 0;

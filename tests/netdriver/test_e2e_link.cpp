@@ -78,6 +78,18 @@ public:
     void OnDriverReceiveError() override { ++receiveErrors; }
     void OnDriverHelp(int) override {}
     int receiveErrors = 0;
+    // The network driver carries no audio to the program; local audio stays off in these runs.
+    void RunAudioSettings() override { boxes << QStringLiteral("audio settings"); }
+    int InitWaveEngine() override { return ++waveInits, 0; }
+    void LoadRecordingFormat() override { ++formatLoads; }
+    void SetUpRecorder(int mode, bool) override { recorderMode = mode; }
+    void OnDriverAudioData(const std::uint8_t*, int length) override { audioBytes += length; }
+    void OnDriverAudioFormat(const std::uint8_t*, int) override { ++audioFormats; }
+    int recorderMode = -1;
+    int waveInits = 0;
+    int formatLoads = 0;
+    int audioBytes = 0;
+    int audioFormats = 0;
 };
 
 class Answers : public CommandEngineWindow {

@@ -67,6 +67,9 @@ public:
     int audioSettingsRuns = 0;
     int waveInitResult = 0;
     int waveInits = 0;
+    int formatLoads = 0;
+    std::vector<std::pair<int, bool>> recorderSetUps;
+    std::vector<std::string> driverAudio, driverFormats;
     bool sendReads = true;
     bool answerReads = false;
     int readsSent = 0;
@@ -98,6 +101,14 @@ public:
     int InitWaveEngine() override {
         ++waveInits;
         return waveInitResult;
+    }
+    void LoadRecordingFormat() override { ++formatLoads; }
+    void SetUpRecorder(int mode, bool inFront) override { recorderSetUps.emplace_back(mode, inFront); }
+    void OnDriverAudioData(const std::uint8_t* bytes, int length) override {
+        driverAudio.emplace_back(reinterpret_cast<const char*>(bytes), length);
+    }
+    void OnDriverAudioFormat(const std::uint8_t* block, int length) override {
+        driverFormats.emplace_back(reinterpret_cast<const char*>(block), length);
     }
     void EnablePolling(bool on) override { polling = on; }
     bool PollingEnabled() const override { return polling; }

@@ -25,6 +25,8 @@ public:
     // Results the next set-ups give, in turn (empty: link up).
     QList<int> results;
     bool driverMode = false;
+    bool driverAudio = false;
+    bool driverRecording = false;
     bool linkUp = true;
     bool setupDone = false;
     bool logOn = false;  // the test opened the window's debug log
@@ -63,8 +65,8 @@ public:
     bool HasLink() const override { return open_; }
     bool IsLinkUp() const override { return linkUp; }
     bool DriverMode() const override { return driverMode; }
-    bool DriverHasAudio() const override { return false; }
-    bool DriverRecording() const override { return false; }
+    bool DriverHasAudio() const override { return driverMode && driverAudio; }
+    bool DriverRecording() const override { return driverMode && driverRecording; }
     bool DummyDriver() const override { return false; }
     bool DriverSetupDone() const override { return setupDone; }
     bool Offline() const override { return offline_; }

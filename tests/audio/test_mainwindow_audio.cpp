@@ -1,0 +1,157 @@
+// The main window's audio: its connection hooks set up the recorder and the voice keyer, the
+// keyer keys the simulated transceiver through the window's own sender, and the program's exit
+// leaves it unkeyed, also in a loop's pause.
+#include "AudioTestSupport.h"
+
+#include "app/IC7000VYXApp.h"
+#include "audio/AutoCQ.h"
+#include "controls/NumEdit.h"
+#include "mainwindow/IC7000VYXDlg.h"
+#include "simulator/SimulatedRig.h"
+#include "tests/mainwindow/window/SimLink.h"
+#include "tests/support/TestSupport.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > timeoutMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+// The 1C 00 frames the radio received: 1 keyed, 0 unkeyed.
+QList<int> pttFrames(const vyxsim::SimulatedRig& sim) {
+    QList<int> values;
+    for (const QByteArray& f : sim.framesForRig())
+        if (f.size() == 8 && quint8(f[4]) == 0x1C && f[5] == 0) values.append(f[6]);
+    return values;
+}
+
+class AudioWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        VYX_REQUIRE_SOUND();
+        vyxaudio::usePrivateDevices();
+        folder.write(QStringLiteral("IC7000VYX.ini"), QByteArray());
+        theApp.SetUpPaths();
+        theApp.ini.SetPathName(folder.file(QStringLiteral("IC7000VYX.ini")));
+        CIC7000VYXDlg::SetLinkFactory([this](CIC7000VYXDlg& d) {
+            auto l = std::make_unique<vyxtest::SimLink>(d, sim);
+            link = l.get();
+            return l;
+        });
+        dlg = std::make_unique<CIC7000VYXDlg>();
+        CIC7000VYXDlg::SetLinkFactory({});
+        dlg->shutdownPauseMs = 10;
+        ASSERT_TRUE(dlg->StartWindow());
+        // What the connection set-up does with audio support on.
+        ASSERT_EQ(dlg->InitWaveEngine(), 0);
+        dlg->LoadRecordingFormat();
+        dlg->SetUpRecorder(1, false);
+        ASSERT_TRUE(g_pAutoCQ && g_pAudioRecorder);
+        vyxaudio::writeTone(dlg->dataFolder + "Frase1.wav", 1000, 400.0);
+        // The sound server starts a process's first stream late.
+        ASSERT_EQ(g_pAudioRecorder->Play(true, "Frase1.wav", QString()), 0);
+        ASSERT_TRUE(pumpUntil([] { return g_pAudioRecorder->engine.state() == CWaveEngine::Idle; }, 10000));
+        sim.clearReceived();
+    }
+    void TearDown() override {
+        if (dlg && !dlg->state.shuttingDown) dlg->ShutDown();
+        dlg.reset();
+    }
+    QAbstractButton* keyerButton(int id) const { return g_pAutoCQ->DlgItem<QAbstractButton>(id); }
+
+    vyxtest::TempProgramFolder folder{false};
+    vyxtest::MessageBoxRecorder boxes;
+    vyxsim::SimulatedRig sim;
+    vyxtest::SimLink* link = nullptr;
+    std::unique_ptr<CIC7000VYXDlg> dlg;
+};
+
+}  // namespace
+
+TEST_F(AudioWindow, KeyerTransmitsThroughTheWindowsSender) {
+    EXPECT_TRUE(keyerButton(1184)->isEnabled());
+    keyerButton(1184)->click();
+    ASSERT_TRUE(pumpUntil([&] { return sim.state().transmitting; }));
+    ASSERT_TRUE(pumpUntil([&] { return !sim.state().transmitting; }, 6000));
+    EXPECT_EQ(pttFrames(sim), (QList<int>{1, 0}));
+    EXPECT_FALSE(g_pAutoCQ->keyed());
+
+    // Audio support off: the page is disabled.
+    dlg->SetUpRecorder(0, false);
+    EXPECT_FALSE(keyerButton(1184)->isEnabled());
+    EXPECT_FALSE(g_pAutoCQ->GetDlgItem(1107)->isEnabled());
+}
+
+TEST_F(AudioWindow, ExitDuringAPhraseUnkeysFirst) {
+    keyerButton(1184)->click();
+    ASSERT_TRUE(pumpUntil([&] { return sim.state().transmitting; }));
+    dlg->OnExit();
+    EXPECT_FALSE(sim.state().transmitting);
+    ASSERT_FALSE(pttFrames(sim).isEmpty());
+    EXPECT_EQ(pttFrames(sim).last(), 0);
+    EXPECT_FALSE(g_pAutoCQ->keyed());
+}
+
+TEST_F(AudioWindow, ExitInALoopPauseKeysNoMore) {
+    g_pAutoCQ->DlgItem<CNumEdit>(1104)->SetValue(1);
+    keyerButton(1192)->click();
+    ASSERT_TRUE(pumpUntil([&] { return sim.state().transmitting; }));
+    ASSERT_TRUE(pumpUntil([&] { return !sim.state().transmitting && g_pAutoCQ->looping; }, 6000));
+    dlg->OnExit();
+    pumpUntil([] { return false; }, 1500);  // past the pause's end
+    // The exit may unkey again; it keys nothing.
+    const QList<int> frames = pttFrames(sim);
+    ASSERT_GE(frames.size(), 2);
+    EXPECT_EQ(frames.count(1), 1) << "keyed once, for the first repetition";
+    EXPECT_EQ(frames.last(), 0);
+    EXPECT_FALSE(sim.state().transmitting);
+    EXPECT_FALSE(g_pAutoCQ->looping);
+}
+
+TEST_F(AudioWindow, DriverFormatBlocksReachTheRecordersEngine) {
+    CWaveEngine& engine = g_pAudioRecorder->engine;
+    const vyx::WaveFormatEx f = vyxaudio::pcm16(16000);
+    dlg->OnDriverAudioFormat(reinterpret_cast<const std::uint8_t*>(&f), sizeof f);
+    EXPECT_EQ(engine.GetFormatName(), "16.000 kHz, 16 Bit, Mono");
+    vyx::WaveFormatEx bad = f;
+    bad.nBlockAlign = 0;
+    dlg->OnDriverAudioFormat(reinterpret_cast<const std::uint8_t*>(&bad), sizeof bad);
+    EXPECT_EQ(engine.GetFormatName(), "16.000 kHz, 16 Bit, Mono") << "a block that is no format is ignored";
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+}
+
+TEST_F(AudioWindow, DriverAudioIsRecordedInPlaceOfTheSoundCard) {
+    link->driverMode = true;
+    link->driverAudio = true;
+    ASSERT_EQ(g_pAudioRecorder->Record(true, "drv.wav", QString()), 0);
+    EXPECT_FALSE(g_pAudioRecorder->engine.deviceOpen()) << "no input device is opened";
+    std::uint8_t block[300];
+    for (int i = 0; i < 300; ++i) block[i] = std::uint8_t(i);
+    dlg->OnDriverAudioData(block, 300);
+    dlg->OnDriverAudioData(block, 100);
+    g_pAudioRecorder->Record(false, "AUTO", QString());
+    vyx::WavInfo info;
+    ASSERT_EQ(vyx::ReadWavInfo(dlg->dataFolder + "drv.wav", 50, 0, &info), 0);
+    EXPECT_EQ(info.dataSize, 400u);
+    // Audio support off: the driver's blocks are dropped.
+    dlg->SetUpRecorder(0, false);
+    ASSERT_EQ(g_pAudioRecorder->Record(true, "drv2.wav", QString()), 0);
+    dlg->OnDriverAudioData(block, 300);
+    g_pAudioRecorder->Record(false, "AUTO", QString());
+    EXPECT_EQ(vyx::ReadWavInfo(dlg->dataFolder + "drv2.wav", 50, 0, &info), 7);
+}
