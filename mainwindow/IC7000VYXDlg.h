@@ -129,8 +129,6 @@ public:
     void RunHelperProgram(bool update);
     void RunStartupPrograms();
     void ReadDuplexOffsets();
-    // Keys (true) or unkeys the transmitter: CI-V 1C 00 01 or 1C 00 00, without waiting.
-    void SetPtt(bool on);
     // Shows (and places) or hides the memory bank editor of bank 1..5 that the rig model uses.
     void ShowMemoryBank(bool show, int bank, int memory);
     // The memory bank editor of bank 1..5 that the rig model uses; null for another bank.

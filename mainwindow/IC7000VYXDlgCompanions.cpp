@@ -192,28 +192,6 @@ public:
         if (CDlgMem* editor = d_.bankEditor(bank)) editor->SaveBank();
     }
 
-    // The bound driver's recording at the remote station.
-    bool driverHasAudio() const override { return d_.link() && d_.link()->DriverMode() && d_.link()->DriverHasAudio(); }
-    bool driverRecording() const override {
-        return d_.link() && d_.link()->DriverMode() && d_.link()->DriverRecording();
-    }
-    bool DrvSupportRecording() override {
-        return driverMode() && RigDriverLoaded() && g_rigDriver.DrvSupportRecording() != 0;
-    }
-    bool DrvSupportMainRecording() override {
-        return driverMode() && RigDriverLoaded() && g_rigDriver.DrvSupportMainRecording() != 0;
-    }
-    bool DrvRecording(bool start, const QString& file, const QString& folder, bool append,
-                      bool appendIfExists) override {
-        if (!driverMode() || !RigDriverLoaded()) return false;
-        QByteArray fileText = file.toLocal8Bit();
-        QByteArray folderText = folder.toLocal8Bit();
-        return g_rigDriver.DrvRecording(start ? 1 : 0, fileText.data(), folderText.data(), append ? 1 : 0,
-                                        appendIfExists ? 1 : 0) != 0;
-    }
-    void DrvAudioPause(int pause) override {
-        if (driverMode() && RigDriverLoaded()) g_rigDriver.DrvAudioPause(pause);
-    }
 
 private:
     CIC7000VYXDlg& d_;
