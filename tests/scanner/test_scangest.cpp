@@ -1,0 +1,179 @@
+// The scan thread against the simulated transceiver at 19200 baud: the command engine carries
+// its frames, the frame parser keeps the rig state it reads, and the recorder calls come to the
+// test's (UI) thread.
+#include "app/GestCommand.h"
+#include "mainwindow/FrameParser.h"
+#include "scanner/ScanGest.h"
+#include "simulator/SimulatedRig.h"
+#include "tests/mainwindow/core/RigRecorders.h"
+#include "tests/scanner/ScanFakes.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QObject>
+
+#include <gtest/gtest.h>
+
+using namespace vyxtest;
+
+namespace {
+
+// The main window's side of the engine: every answer goes through the frame parser.
+class ParsingWindow : public vyx::CommandEngineWindow {
+public:
+    ParsingWindow(vyx::CGestCommand& engine, vyx::RigState& state)
+        : engine_(engine), parser_(state, panel_, link_) {}
+    void OnAnswersReady() override {
+        std::uint8_t frame[256];
+        int length = sizeof frame;
+        if (engine_.PopAnswer(frame, length))
+            parser_.onAnswer(frame, length);
+    }
+    void OnCommandIdle() override {}
+
+private:
+    vyx::CGestCommand& engine_;
+    RecordingPanel panel_;
+    RecordingLink link_;
+    vyx::FrameParser parser_;
+};
+
+// Waits while the test's thread keeps handling the hand-overs of the scan thread.
+bool pumpUntil(const std::function<bool()>& done, int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        if (done())
+            return true;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return done();
+}
+
+QByteArray edge(int number, int hz) {
+    QByteArray b(47, '\0');
+    b[0] = 1;
+    b[1] = char(((number / 1000) % 10) << 4 | ((number / 100) % 10));
+    b[2] = char(((number / 10) % 10) << 4 | (number % 10));
+    int v = hz;
+    for (int i = 0; i < 5; ++i) {
+        b[4 + i] = char((v % 10) | ((v / 10) % 10) << 4);
+        v /= 100;
+    }
+    b[9] = 0x05;
+    b[10] = 0x01;
+    return b;
+}
+
+struct Bench {
+    vyxsim::SimulatedRig sim;
+    vyx::CGestCommand engine;
+    vyx::RigState state;
+    ParsingWindow window{engine, state};
+    vyx::EngineScanRig rig{engine, state};
+    vyx::SystemScanClock clock;
+    FakeScanRecorder recorder;
+    QObject uiObject;
+    vyx::UiScanRecorder uiRecorder{recorder, &uiObject};
+    FakeScanLog log;
+    vyx::ScanParams params;
+    CScanGest gest;
+
+    Bench() {
+        sim.setBaudRate(19200);
+        sim.setScanTiming(30, 10, 2000);
+        sim.setMemory(1, 100, edge(100, 145000000));
+        sim.setMemory(1, 101, edge(101, 145200000));
+        sim.modifyState([](vyxsim::RigState& s) { s.tuningStep = 0x06; });  // 12.5 kHz
+        sim.setFrameSink(&engine);
+        engine.Configure(&window, nullptr, true, 1000000, 100, 0x70, nullptr, false);
+        engine.Start(&sim);
+        rig.setLink(true, 0x70, 0, 100);
+        state.setSquelchClosed(true);
+        state.startingUp = 0;
+        state.linkTestRunning = 0;
+        gest.Configure(&rig, &clock, &uiRecorder);
+        params.periodMs = 100;
+        params.replyWaitMs = 100;
+        params.logOn = true;
+        params.logFile = &log;
+        params.recordOn = true;
+        params.recordingFolder = QStringLiteral("/tmp/ScanLog/");
+        params.scanCommand = 0x02;
+    }
+    ~Bench() {
+        gest.Stop();
+        pumpUntil([&] { return !gest.HasThread(); }, 5000);
+        engine.Stop(true);
+        sim.setFrameSink(nullptr);
+    }
+    void send(const char* hex) {
+        const QByteArray f = QByteArray::fromHex(QByteArray(hex).replace(' ', ""));
+        engine.QueueCommand(reinterpret_cast<const std::uint8_t*>(f.constData()), int(f.size()), 1);
+    }
+    void startScan() {
+        send("FE FE 70 E0 0E D0 FD");
+        send("FE FE 70 E0 0E 02 FD");
+        ASSERT_TRUE(engine.WaitIdle(1000));
+        ASSERT_TRUE(gest.StartScan(&params));
+    }
+};
+
+TEST(ScanThread, StopsLogsRecordsPausesAndResumesTheSimulatedScan) {
+    Bench b;
+    b.params.pause1Ms = 500;
+    b.params.minSignal = 1;  // the S-meter is read at the stop
+    b.sim.setScanSignals({{145050000, 170, 0, -1}});  // S 9+20
+    b.startScan();
+    // Signal seen, logged, recorded, then the pause and the scan command from the next channel.
+    ASSERT_TRUE(pumpUntil([&] { return !b.log.lines.isEmpty(); }, 10000));
+    const int resumesAtStop = b.sim.scanCounters().resumes;
+    ASSERT_TRUE(pumpUntil([&] { return b.sim.scanCounters().resumes > resumesAtStop; }, 5000));
+    EXPECT_TRUE(b.log.lines[0].contains(" ~ 145050000 ~ S 9+20 ~ ")) << b.log.lines[0].constData();
+    ASSERT_EQ(b.recorder.started.size(), 1);
+    EXPECT_TRUE(b.recorder.started[0].endsWith("_145050000_S 9+20.wav"));
+    ASSERT_TRUE(pumpUntil([&] { return b.recorder.stopped.size() == 1; }, 3000));
+    EXPECT_TRUE(pumpUntil([&] { return b.recorder.recSql; }, 1000));
+
+    // Stop ends the thread within one period, with the recording of a running stop ended.
+    ASSERT_TRUE(pumpUntil([&] { return !b.recorder.running.isEmpty(); }, 10000));
+    QElapsedTimer t;
+    t.start();
+    b.gest.Stop();
+    ASSERT_TRUE(pumpUntil([&] { return !b.gest.HasThread(); }, 2000));
+    EXPECT_LT(t.elapsed(), b.params.periodMs + 150);
+    EXPECT_TRUE(b.recorder.running.isEmpty());
+    EXPECT_TRUE(b.recorder.recSql);
+    EXPECT_GE(b.gest.stats().stops, 1);
+}
+
+TEST(ScanThread, AStopBelowTheMinimumIsRestartedByTheStallCheck) {
+    Bench b;
+    b.params.pause1Ms = 500;
+    b.params.minSignal = 12;  // S9+30: the signal's S 9+20 is not enough
+    b.sim.setScanSignals({{145050000, 170, 0, -1}});
+    b.startScan();
+    ASSERT_TRUE(pumpUntil([&] { return b.sim.scanCounters().resumes >= 2; }, 10000));
+    EXPECT_TRUE(b.log.lines.isEmpty());
+    EXPECT_TRUE(b.recorder.started.isEmpty());
+}
+
+TEST(ScanThread, AfterAStopOnlyTheThreadsOwnQueuedFramesAreDropped) {
+    Bench b;
+    b.params.pause1Ms = 300;
+    b.sim.setScanSignals({{145050000, 170, 0, -1}});
+    b.startScan();
+    ASSERT_TRUE(pumpUntil([&] { return b.recorder.started.size() == 1; }, 10000));
+    // Another window queues a command while the thread handles the stop (a PTT-off, say).
+    b.sim.clearReceived();
+    b.send("FE FE 70 E0 1C 00 00 FD");
+    const int resumesBefore = b.sim.scanCounters().resumes;
+    ASSERT_TRUE(pumpUntil([&] { return b.sim.scanCounters().resumes > resumesBefore; }, 5000));
+    bool pttOffSent = false;
+    for (const QByteArray& f : b.sim.framesForRig())
+        pttOffSent = pttOffSent || f.toHex(' ').toUpper() == "FE FE 70 E0 1C 00 00 FD";
+    EXPECT_TRUE(pttOffSent);
+    EXPECT_FALSE(b.log.lines.isEmpty());
+}
+
+}  // namespace
