@@ -1,4 +1,5 @@
 #include "mainwindow/IC7000VYXDlg.h"
+#include "scanner/Scan.h"
 
 #include "mainwindow/PanelBandsWindow.h"
 #include "mainwindow/PanelFront.h"
@@ -740,6 +741,8 @@ void CIC7000VYXDlg::ShutDown(int) {
     // Unkey before anything is stopped; the closing flag would end the wait for the answer.
     EnablePolling(false);
     UnkeyTransmitter();
+    // A running scan ends (its thread, its recording, its log) and the radio stops scanning.
+    if (g_pScan) g_pScan->OnDestroy();
     state.closing = 1;
     if (commandThread.IsRunning()) {
         commandThread.ClearQueues();

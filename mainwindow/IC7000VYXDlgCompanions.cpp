@@ -24,6 +24,8 @@
 #include "platform/ProgramFolder.h"
 #include "platform/WinTypes.h"
 #include "scanner/Scan.h"
+#include "scanner/ScanHost.h"
+#include "mainwindow/ScanHostAdapter.h"
 #include "setup/IC7000VYXSetup.h"
 #include "shared/Ini.h"
 #include "shared/Language.h"
@@ -306,9 +308,10 @@ CDlgMem* g_pDlgMem[5] = {};
 CDlgMem7100* g_pDlgMem7100[5] = {};
 
 struct CIC7000VYXDlg::Companions {
-    explicit Companions(CIC7000VYXDlg& d) : host(d), bankHost(d) {}
+    explicit Companions(CIC7000VYXDlg& d) : host(d), bankHost(d), scanHost(vyx::MakeMainScanHost(d)) {}
     CompanionHost host;
     BankEditorHost bankHost;
+    std::unique_ptr<vyx::ScanPageHost> scanHost;
     CMyServer* ddeServer = nullptr;
 };
 
@@ -399,6 +402,7 @@ void CIC7000VYXDlg::CreateCompanionWindows() {
     g_pMem->memoryHost = &companions_->bankHost;
     page(g_pMem, 146);
     g_pScan->mainDialog = host;
+    g_pScan->scanHost = companions_->scanHost.get();
     g_pScan->logFilePath = dataFolder + QStringLiteral("ScanLog.dat");
     g_pScan->recordingFolder = dataFolder + QStringLiteral("ScanLog/");
     page(g_pScan, CScan::kTemplateId);
