@@ -51,6 +51,7 @@ CScan::CScan(QWidget* parent) : CTabPageSSL(kTemplateId, parent)
 CScan::~CScan()
 {
     OnDestroy();
+    scanThread.Release();
 }
 
 // ---- controls ---------------------------------------------------------------------------------

@@ -117,13 +117,22 @@ CScanGest::CScanGest() = default;
 
 CScanGest::~CScanGest()
 {
-    // Never destroyed while its thread runs: the thread is asked to stop, a recorder call it
-    // waits for is released, and the thread is joined.
+    // Never destroyed while its thread runs.
+    Release();
+}
+
+void CScanGest::Release()
+{
+    // The thread is asked to stop, a recorder call it waits for is released, and it is joined.
     Stop();
     if (recorder_)
         recorder_->stop();
     CThread::Stop(true);
     WaitForExit();
+    logic_.reset();
+    recorder_ = nullptr;
+    rig_ = nullptr;
+    clock_ = nullptr;
 }
 
 void CScanGest::Configure(vyx::ScanRig* rig, vyx::ScanClock* clock, vyx::UiScanRecorder* recorder)

@@ -94,6 +94,9 @@ public:
     bool StartScan(vyx::ScanParams* params);
     // The stop request: every wait of the thread ends at its next step. Does not wait.
     void Stop();
+    // Ends the thread (joined) and lets go of the radio, the clock and the recorder, which its
+    // owner may destroy afterwards.
+    void Release();
     // Called on the scan thread when a run has ended by itself (a log line could not be
     // written); the page hands it over to its own thread.
     std::function<void()> onEndedByItself;

@@ -14,7 +14,7 @@
 
 namespace vyxtest {
 
-struct SentCommand {
+struct ScanSentCommand {
     std::int64_t atMs;
     std::uint8_t cmd;
     std::uint8_t sub;
@@ -51,7 +51,7 @@ public:
     std::function<QString(std::int64_t)> sMeterAt = [](std::int64_t) { return QStringLiteral("S 9+20"); };
     std::function<int(std::int64_t)> frequencyAt = [](std::int64_t) { return 145500000; };
     std::function<bool(std::int64_t)> idleAt = [](std::int64_t) { return true; };
-    std::vector<SentCommand> sent;
+    std::vector<ScanSentCommand> sent;
     int discards = 0;
     int queued = 0;
 
@@ -67,13 +67,13 @@ public:
 
     int count(std::uint8_t cmd, std::uint8_t sub) const {
         int n = 0;
-        for (const SentCommand& c : sent)
+        for (const ScanSentCommand& c : sent)
             n += c.cmd == cmd && c.sub == sub;
         return n;
     }
     std::vector<std::int64_t> times(std::uint8_t cmd, std::uint8_t sub) const {
         std::vector<std::int64_t> t;
-        for (const SentCommand& c : sent)
+        for (const ScanSentCommand& c : sent)
             if (c.cmd == cmd && c.sub == sub)
                 t.push_back(c.atMs);
         return t;

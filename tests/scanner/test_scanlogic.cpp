@@ -48,7 +48,7 @@ struct ScanRun {
     }
     void go() { logic.Run(params); }
     std::int64_t firstAfter(std::uint8_t cmd, std::uint8_t sub, std::int64_t t) const {
-        for (const SentCommand& c : rig.sent)
+        for (const ScanSentCommand& c : rig.sent)
             if (c.cmd == cmd && c.sub == sub && c.atMs >= t)
                 return c.atMs;
         return -1;
