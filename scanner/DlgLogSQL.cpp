@@ -178,9 +178,13 @@ void CDlgLogSQL::ActivateEntry(int row)
     if (hz < qint64(mainDialog->freqLowerLimit()) || hz > qint64(mainDialog->freqUpperLimit()))
         return;
     mainDialog->setMainFrequency(double(hz));
+    // 05 carries the first BCD byte in the sub-command place, the other four as data.
+    std::uint8_t bcd[5] = {};
     std::uint8_t buffer[255] = {};
-    if (mainDialog->MainFrequencyToBcd(buffer))
-        mainDialog->SendCommand(0x05, 0xF9, buffer, false);
+    if (mainDialog->MainFrequencyToBcd(bcd)) {
+        std::copy(bcd + 1, bcd + 5, buffer);
+        mainDialog->SendCommand(0x05, bcd[0], buffer, false);
+    }
     mainDialog->Resync();
 }
 
