@@ -51,15 +51,22 @@ void EngineScanRig::SendScanCommand(std::uint8_t cmd, std::uint8_t sub, bool wai
 {
     if (!online_.load())
         return;
+    // One read of the thread at a time: a read waits (bounded) until the one before is done.
+    const bool read = cmd == 0x03 || cmd == 0x15;
+    if (read && !engine_.IsIdle())
+        engine_.WaitIdle(replyWaitMs_.load());
     const int model = rigModel_.load();
     BuiltFrame frame = BuildCivFrame(std::uint8_t(rigAddress_.load()), model, cmd, sub, nullptr, nullptr, 0);
     if (model != 0 && !FilterForModel(model, frame.bytes, frame.length))
         return;
-    if (!engine_.QueueCommand(frame.bytes, frame.length, frame.expectOk, kScanFrameOwner))
+    // Only the thread's reads can be taken back after a stop; its scan commands must go out.
+    if (!engine_.QueueCommand(frame.bytes, frame.length, frame.expectOk, read ? kScanFrameOwner : 0))
         return;
-    const int outstanding = engine_.GetCommandCount() + (engine_.IsInFlight() ? 1 : 0);
-    int seen = maxOutstanding_.load();
-    while (outstanding > seen && !maxOutstanding_.compare_exchange_weak(seen, outstanding)) {
+    if (read) {
+        const int outstanding = engine_.GetCommandCount() + (engine_.IsInFlight() ? 1 : 0);
+        int seen = maxOutstanding_.load();
+        while (outstanding > seen && !maxOutstanding_.compare_exchange_weak(seen, outstanding)) {
+        }
     }
     if (wait)
         engine_.WaitIdle(replyWaitMs_.load());

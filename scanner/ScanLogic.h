@@ -20,8 +20,8 @@
 
 namespace vyx {
 
-// The frames the scan thread queues carry this owner, so that it can take back its own frames
-// after a stop without touching what other windows queued.
+// The reads the scan thread queues carry this owner, so that it can take back its own reads
+// after a stop without touching what other windows queued (or its own scan commands).
 constexpr std::uint8_t kScanFrameOwner = 0x5C;
 
 // The radio as the scan thread sees it. Called on the scan thread; every operation is safe
@@ -29,13 +29,13 @@ constexpr std::uint8_t kScanFrameOwner = 0x5C;
 class ScanRig {
 public:
     virtual ~ScanRig() = default;
-    // Queues a command without data bytes (owner kScanFrameOwner). With wait it returns once the
+    // Queues a command without data bytes (reads with owner kScanFrameOwner). With wait it returns once the
     // command engine is idle again, or after the reply wait at most; it never waits for the UI
     // thread. Off line nothing is sent.
     virtual void SendScanCommand(std::uint8_t cmd, std::uint8_t sub, bool wait) = 0;
     virtual bool EngineIdle() = 0;
     virtual int QueuedCommandCount() = 0;
-    // Takes back the frames the scan thread queued that have not gone out yet.
+    // Takes back the reads the scan thread queued that have not gone out yet.
     virtual void DiscardScanCommands() = 0;
     // The rig state the frame parser keeps.
     virtual bool SquelchClosed() = 0;

@@ -158,6 +158,27 @@ TEST(ScanThread, AStopBelowTheMinimumIsRestartedByTheStallCheck) {
     EXPECT_TRUE(b.recorder.started.isEmpty());
 }
 
+TEST(ScanThread, TakingBackItsReadsKeepsTheScanCommandAndOtherWindowsFrames) {
+    vyx::CGestCommand engine;  // not started: the frames stay queued
+    vyx::RigState state;
+    vyx::EngineScanRig rig(engine, state);
+    rig.setLink(true, 0x70, 0, 50);
+    const QByteArray other = QByteArray::fromHex("fefe70e01c0000fd");
+    engine.QueueCommand(reinterpret_cast<const std::uint8_t*>(other.constData()), int(other.size()), 1);
+    rig.SendScanCommand(0x15, 0x01, false);
+    rig.SendScanCommand(0x0E, 0x02, false);
+    rig.SendScanCommand(0x03, 0xF9, false);
+    rig.DiscardScanCommands();
+    QStringList left;
+    std::uint8_t frame[256];
+    std::int32_t length = sizeof frame;
+    while (engine.commandQueue.Pop(frame, length)) {
+        left << QByteArray(reinterpret_cast<const char*>(frame), length).toHex(' ').toUpper();
+        length = sizeof frame;
+    }
+    EXPECT_EQ(left, (QStringList{"FE FE 70 E0 1C 00 00 FD", "FE FE 70 E0 0E 02 FD"}));
+}
+
 TEST(ScanThread, AfterAStopOnlyTheThreadsOwnQueuedFramesAreDropped) {
     Bench b;
     b.params.pause1Ms = 300;
