@@ -9,6 +9,7 @@
 #include "shared/Language.h"
 
 #include <QAbstractButton>
+#include <QResizeEvent>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -38,6 +39,7 @@ QString CDlgLogSQL::text(int id) const { return theLanguage().GetText(id); }
 bool CDlgLogSQL::OnInitDialog()
 {
     theLanguage().TranslateDialog(this);
+    resizer_.start(size());  // the size the template was laid out for
     QSettings profile(QStringLiteral("OSTREL"), QStringLiteral("IC7000VYX"));
     profile.beginGroup(QStringLiteral("ScanLog"));
     const int top = profile.value(QStringLiteral("Top"), 0).toInt();
@@ -397,4 +399,10 @@ void CDlgLogSQL::OnClose()
         profile.endGroup();
     }
     EndDialog(2);
+}
+
+void CDlgLogSQL::resizeEvent(QResizeEvent* event)
+{
+    CMyFontDialog::resizeEvent(event);
+    resizer_.apply(this, event->size());
 }

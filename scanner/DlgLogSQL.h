@@ -4,6 +4,7 @@
 // the log, rebuilds it from the recordings present and prints it. Only bare recording names of
 // the scanner's own form are ever played, deleted or turned into rows.
 #include "controls/MyFontDialog.h"
+#include "scanner/GridDialogResize.h"
 #include "scanner/ScanFiles.h"
 
 class CMyGridCtrl;
@@ -53,11 +54,13 @@ public:
 
 protected:
     bool OnInitDialog() override;
+    void resizeEvent(QResizeEvent* event) override;
     void OnOK() override {}
     void OnCancel() override { OnClose(); }
     bool event(QEvent* e) override;
 
 private:
+    vyx::GridDialogResize resizer_{1166, 1167};
     void onSelect(int row);
     void updatePlayButton();
     // Starts the playback of `row`; true when it runs.

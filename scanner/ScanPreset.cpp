@@ -9,6 +9,7 @@
 #include "shared/Language.h"
 
 #include <QComboBox>
+#include <QResizeEvent>
 #include <QFile>
 #include <QLineEdit>
 
@@ -56,6 +57,7 @@ bool CScanPreset::OnInitDialog()
     onCommand(kSaveId, [this] { OnSave(); });
     onCommand(kDeleteId, [this] { OnDelete(); });
     onCommand(kNewId, [this] { OnNew(); });
+    resizer_.start(size());
     LoadPresets();
     return true;
 }
@@ -278,4 +280,10 @@ void CScanPreset::OnAbort()
     // Abort, the close box and Esc all keep what was saved in the dialog.
     SavePresets();
     EndDialog(2);
+}
+
+void CScanPreset::resizeEvent(QResizeEvent* event)
+{
+    CMyFontDialog::resizeEvent(event);
+    resizer_.apply(this, event->size());
 }

@@ -2,6 +2,7 @@
 // CScanPreset: the scan presets of ScanPreset.Dat in a grid; create, replace (by description),
 // delete and sort them, and hand one setting back to the scanner page (Select).
 #include "controls/MyFontDialog.h"
+#include "scanner/GridDialogResize.h"
 #include "scanner/ScanFiles.h"
 
 class CMyGridCtrl;
@@ -50,10 +51,12 @@ public:
 
 protected:
     bool OnInitDialog() override;
+    void resizeEvent(QResizeEvent* event) override;
     void OnOK() override {}
     void OnCancel() override { OnAbort(); }
 
 private:
+    vyx::GridDialogResize resizer_{1166, 1167};
     bool checkLimits(int start, int end);
     void selectPrefix(int id, const QString& text);
 };

@@ -267,6 +267,19 @@ TEST(ScanLogViewer, ClosingWithAnEmptyListDeletesTheLog) {
     EXPECT_FALSE(QFile::exists(v.dlg.logPath));
 }
 
+TEST(ScanLogViewer, TheGridGrowsWithTheWindowAndTheButtonsFollowTheBottomEdge) {
+    Viewer v;
+    v.open();
+    v.dlg.show();
+    const QRect grid = v.g()->geometry();
+    const QRect close = v.dlg.GetDlgItem(CDlgLogSQL::kCloseId)->geometry();
+    v.dlg.resize(v.dlg.size() + QSize(100, 50));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(v.g()->geometry().size(), grid.size() + QSize(100, 50));
+    EXPECT_EQ(v.dlg.GetDlgItem(CDlgLogSQL::kCloseId)->geometry().topLeft(), close.topLeft() + QPoint(0, 50));
+    v.dlg.hide();
+}
+
 TEST(ScanLogViewer, PrintsTheLogToPdf) {
     Viewer v;
     writeFile(v.dlg.logPath, kTwoStops);
