@@ -380,7 +380,7 @@ bool CScan::startThread()
     auto* rig = &scanHost->PrepareScanRig();
     if (!uiRecorder_)
         uiRecorder_ = std::make_unique<vyx::UiScanRecorder>(scanHost->ScanRecorderOnUi(), this);
-    scanThread.Configure(rig, &clock_, uiRecorder_.get());
+    scanThread.Configure(rig, scanClock ? scanClock : &clock_, uiRecorder_.get());
     if (!scanThread.StartScan(&params))
         return false;
     EnableControls(false);

@@ -52,6 +52,8 @@ public:
     vyx::ScanParams params;
     CScanGest scanThread;
     bool scanStopped = false;
+    // The clock of the scan runs; null: the PC's clock.
+    vyx::ScanClock* scanClock = nullptr;
 
     // Writes the [Scanner] keys from the controls.
     void SaveSettings();

@@ -160,7 +160,8 @@ bool CScanGest::StartScan(vyx::ScanParams* params)
 
 void CScanGest::Stop()
 {
-    if (logic_)
+    // Without a thread the clock and the radio of the last run may be gone already.
+    if (logic_ && HasThread())
         logic_->RequestStop();
     CThread::Stop(false);
 }
@@ -185,6 +186,6 @@ void CScanGest::Run(void* param)
 
 void CScanGest::WakeUp()
 {
-    if (logic_)
+    if (logic_ && HasThread())
         logic_->RequestStop();
 }
