@@ -5,11 +5,14 @@
 #include "controls/NumEdit.h"
 #include "scanner/Scan.h"
 #include "scanner/ScanFrEScluse.h"
+#include "scanner/ScanPreset.h"
 #include "tests/scanner/ScanPageFixture.h"
 
 #include <QAbstractButton>
 #include <QFocusEvent>
+#include <QApplication>
 #include <QComboBox>
+#include <QTimer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -255,6 +258,37 @@ TEST(ScanPage, AFailedLogWriteEndsTheScanAsStopDoes) {
     EXPECT_TRUE(p.main.recorder.recSql);
     p.settle();
     EXPECT_FALSE(p.main.sim.scanning());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ScanPage, APresetChosenWithSelectFillsTheProgrammedScanFields) {
+    Page p;
+    QFile file(p.dir.filePath("ScanPreset.Dat"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("2 m band ~ 144.000.000 ~ 146.000.000 ~ WFM ~ 3 ~ 25 KHz ~ \n");
+    file.close();
+    bool selected = false;
+    QTimer::singleShot(0, [&] {
+        CScanPreset* dlg = nullptr;
+        for (int i = 0; i < 300 && !dlg; ++i) {
+            dlg = qobject_cast<CScanPreset*>(QApplication::activeModalWidget());
+            if (!dlg)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        ASSERT_TRUE(dlg);
+        dlg->OnSelect();  // the first preset is shown in the fields
+        selected = true;
+    });
+    p.click(CScan::kPresetId);
+    ASSERT_TRUE(selected);
+    EXPECT_EQ(p.page.DlgItem<CNumEdit>(CScan::kStartFreqId)->GetValue(), 144000000.0);
+    EXPECT_EQ(p.page.DlgItem<CNumEdit>(CScan::kEndFreqId)->GetValue(), 146000000.0);
+    EXPECT_EQ(p.page.DlgItem<QComboBox>(CScan::kModeListId)->currentText(), "WFM");
+    EXPECT_EQ(p.page.DlgItem<QComboBox>(CScan::kFilterId)->currentText(), "3");
+    EXPECT_EQ(p.page.DlgItem<QComboBox>(CScan::kStepId)->currentText(), "25 KHz");
 }
 
 }  // namespace
