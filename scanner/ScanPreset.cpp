@@ -81,8 +81,11 @@ void CScanPreset::LoadPresets()
     if (!g)
         return;
     QFile file(presetFile);
-    if (!file.open(QIODevice::ReadOnly))
-        return;  // no presets yet
+    if (!file.open(QIODevice::ReadOnly)) {
+        // No presets yet; a file that is there but cannot be read is never written over.
+        loadFailed_ = file.exists();
+        return;
+    }
     for (const vyx::ScanPresetEntry& p : vyx::ReadScanPresets(file.readAll())) {
         const int row = g->InsertRow(p.description);
         const QString cells[] = {p.description, p.start, p.end, p.mode, p.filter, p.step};
@@ -114,6 +117,8 @@ QList<vyx::ScanPresetEntry> CScanPreset::presets() const
 
 bool CScanPreset::SavePresets()
 {
+    if (loadFailed_)
+        return false;
     const QList<vyx::ScanPresetEntry> list = presets();
     QString error;
     if (!vyx::SaveFileAtomically(presetFile, vyx::WriteScanPresets(list), &error)) {

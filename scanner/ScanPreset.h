@@ -57,6 +57,7 @@ protected:
 
 private:
     vyx::GridDialogResize resizer_{1166, 1167};
+    bool loadFailed_ = false;
     bool checkLimits(int start, int end);
     void selectPrefix(int id, const QString& text);
 };

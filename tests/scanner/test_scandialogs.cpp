@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPrinter>
 #include <QProcess>
@@ -135,6 +136,16 @@ TEST(ScanPresets, DeleteRemovesTheNamedPresetOnly) {
     p.dlg.OnDelete();
     ASSERT_EQ(p.dlg.presets().size(), 1);
     EXPECT_EQ(p.dlg.presets()[0].description, "a");
+}
+
+TEST(ScanPresets, AFileThatCannotBeReadIsNeverWrittenOver) {
+    Presets p;
+    ASSERT_TRUE(QDir().mkpath(p.file()));  // there, but not a file that opens
+    p.open();
+    EXPECT_TRUE(p.dlg.presets().isEmpty());
+    p.dlg.OnAbort();
+    EXPECT_TRUE(QFileInfo(p.file()).isDir());
+    EXPECT_TRUE(p.boxes.boxes.isEmpty());
 }
 
 // ---- the scan log viewer ---------------------------------------------------------------------
