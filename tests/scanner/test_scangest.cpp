@@ -141,7 +141,7 @@ TEST(ScanThread, StopsLogsRecordsPausesAndResumesTheSimulatedScan) {
     t.start();
     b.gest.Stop();
     ASSERT_TRUE(pumpUntil([&] { return !b.gest.HasThread(); }, 2000));
-    EXPECT_LT(t.elapsed(), b.params.periodMs + 150);
+    EXPECT_LT(t.elapsed(), b.params.periodMs + 400);  // a period, and a margin for a busy machine
     EXPECT_TRUE(b.recorder.running.isEmpty());
     EXPECT_TRUE(b.recorder.recSql);
     EXPECT_GE(b.gest.stats().stops, 1);

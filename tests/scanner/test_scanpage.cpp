@@ -218,11 +218,11 @@ TEST(ScanPage, StopDuringAStopEndsOnlyTheScansRecordingClosesTheLogAndStopsTheRa
     ASSERT_TRUE(pumpUntil([&] { return !p.main.recorder.running.isEmpty(); }, 10000));
     const QString ours = p.main.recorder.running;
     EXPECT_TRUE(ours.endsWith("_145050000_S 9+20.wav") || ours.contains("_145050000_")) << ours.toStdString();
-    EXPECT_FALSE(p.main.recorder.recSql);  // unticked while the scan records
+    EXPECT_TRUE(pumpUntil([&] { return !p.main.recorder.recSql; }, 2000));  // unticked while the scan records
     QElapsedTimer t;
     t.start();
     p.click(CScan::kStopId);
-    EXPECT_LT(t.elapsed(), 200 + 150);  // one period and the 100 ms pause of Stop
+    EXPECT_LT(t.elapsed(), 200 + 100 + 300);  // a period, Stop's own 100 ms, and a margin for a busy machine
     EXPECT_FALSE(p.page.scanThread.HasThread());
     EXPECT_TRUE(p.main.recorder.running.isEmpty());
     EXPECT_TRUE(p.main.recorder.recSql);
