@@ -83,8 +83,7 @@ TEST(ScanRecording, AStopIsLoggedAndRecordedThroughTheAudioEngine) {
 
     QFile log(page.logFilePath);
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(log.readAll().startsWith("03 ~ 02 ~ 2024 ~ 14:05:09 ~ 145500000 ~ S 9+20 ~ " + name.toLatin1() +
-                                         " ~ \n"));
+    EXPECT_EQ(log.readAll(), "03 ~ 02 ~ 2024 ~ 14:05:09 ~ 145500000 ~ S 9+20 ~ " + name.toLatin1() + " ~ \n");
     vyx::WavInfo info;
     ASSERT_EQ(vyx::ReadWavInfo(page.recordingFolder + name, 50, 0, &info), 0);
     EXPECT_GT(info.dataSize, 1000u);

@@ -254,6 +254,7 @@ const Case kCases[] = {
     {"a period below 4 never asks the squelch",
      [](ScanRun& r) {
          r.params.periodMs = 3;
+         r.rig.squelchClosedAt = [](std::int64_t) { return true; };
          r.clock.endMs = 2000;
      },
      [](const ScanRun& r) { EXPECT_EQ(r.rig.count(0x15, 0x01), 0); }},
@@ -283,6 +284,16 @@ const Case kCases[] = {
          EXPECT_EQ(r.logic.stats().stallRestarts, int(restarts.size()));
          // The frequency is asked 50 ms before each comparison.
          EXPECT_GE(r.rig.count(0x03, 0xF9), 1500 / 99 - 1);
+     }},
+    {"after the pause the squelch is read again before the next judgement",
+     [](ScanRun& r) { r.params.pause1Ms = 3000; },
+     [](const ScanRun& r) {
+         const std::int64_t resume = r.logic.stats().lastResumeMs;
+         ASSERT_GT(resume, 0);
+         bool readWithWait = false;
+         for (const ScanSentCommand& c : r.rig.sent)
+             readWithWait = readWithWait || (c.cmd == 0x15 && c.sub == 0x01 && c.wait && c.atMs >= resume);
+         EXPECT_TRUE(readWithWait);
      }},
     {"after a stop only the thread's own queued commands are taken back",
      [](ScanRun& r) { r.params.pause1Ms = 3000; },
