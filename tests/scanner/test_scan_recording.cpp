@@ -56,7 +56,7 @@ TEST(ScanRecording, AStopIsLoggedAndRecordedThroughTheAudioEngine) {
     main.ini().WriteInt("Scanner", "FrStart", 145400000);
     main.ini().WriteInt("Scanner", "FrStop", 145600000);
     main.ini().WriteString("Scanner", "Step", "12.5 KHz");
-    main.ini().WriteInt("Scanner", "PausaSQL1", 2);
+    main.ini().WriteInt("Scanner", "PausaSQL1", 5);
     main.ini().WriteInt("Scanner", "MinSig", 1);  // the S-meter is read at the stop
     QDir().mkpath(dir.filePath("ScanLog"));
     FixedUtcClock clock;
@@ -69,7 +69,7 @@ TEST(ScanRecording, AStopIsLoggedAndRecordedThroughTheAudioEngine) {
     page.recordingFolder = dir.filePath("ScanLog") + "/";
     ASSERT_TRUE(page.Create(CScan::kTemplateId, &window));
     // On the air long enough for one stop, gone before the scan comes round again.
-    main.sim.setScanSignals({{145500000, 170, 0, 2500}});
+    main.sim.setScanSignals({{145500000, 170, 0, 4000}});
 
     page.OnStart();
     const QString name = "20240203_140509_145500000_S 9+20.wav";
@@ -77,7 +77,7 @@ TEST(ScanRecording, AStopIsLoggedAndRecordedThroughTheAudioEngine) {
     EXPECT_TRUE(pumpUntil([&] { return !recorder.isChecked(CAudioRecorder::kRecSqlId); }, 2000));  // off meanwhile
     // The scan resumes after pause 1 and the recording ends with it.
     ASSERT_TRUE(pumpUntil([&] { return main.sim.scanCounters().resumes >= 1 && recorder.recordingPath().isEmpty(); },
-                          10000));
+                          15000));
     EXPECT_TRUE(pumpUntil([&] { return recorder.isChecked(CAudioRecorder::kRecSqlId); }, 2000));
     page.OnStop();
 
