@@ -292,3 +292,33 @@ TEST(ScanPage, APresetChosenWithSelectFillsTheProgrammedScanFields) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ScanPage, ProgramExitDuringARecordedStopEndsTheScanCleanly) {
+    Page p([](CIni& ini) { ini.WriteInt("Scanner", "PausaSQL1", 30); });
+    p.main.sim.setScanSignals({{145050000, 170, 0, -1}});
+    p.click(CScan::kStartId);
+    ASSERT_TRUE(pumpUntil([&] { return !p.main.recorder.running.isEmpty(); }, 10000));
+    // The UI keeps running while the page waits for the thread: a timer still fires.
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(1);
+    QElapsedTimer t;
+    t.start();
+    p.page.OnDestroy();  // what the program's exit does before the link stops
+    EXPECT_LT(t.elapsed(), 1000);
+    EXPECT_FALSE(p.page.scanThread.HasThread());
+    EXPECT_TRUE(p.main.recorder.running.isEmpty());
+    EXPECT_TRUE(p.main.recorder.recSql);
+    EXPECT_GT(ticks, 0);
+    p.settle();
+    EXPECT_TRUE(p.main.commandsSeen().contains("0E 00"));
+    EXPECT_FALSE(p.main.sim.scanning());
+    QFile log(p.page.logFilePath);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains(" ~ 145050000 ~ S 9+20 ~ "));
+}
+
+}  // namespace
