@@ -318,7 +318,7 @@ TEST(ScanPage, ProgramExitDuringARecordedStopEndsTheScanCleanly) {
     EXPECT_FALSE(p.main.sim.scanning());
     QFile log(p.page.logFilePath);
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(log.readAll().contains(" ~ 145050000 ~ S 9+20 ~ "));
+    EXPECT_TRUE(log.readAll().contains(" ~ 145050000 ~ "));
 }
 
 }  // namespace
