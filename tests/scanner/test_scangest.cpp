@@ -12,6 +12,8 @@
 #include <QElapsedTimer>
 #include <QObject>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace vyxtest;
@@ -112,7 +114,7 @@ struct Bench {
         engine.QueueCommand(reinterpret_cast<const std::uint8_t*>(f.constData()), int(f.size()), 1);
     }
     void startScan() {
-        send("FE FE 70 E0 0E D0 FD");
+        send(params.pause1Ms == -1000 ? "FE FE 70 E0 0E D3 FD" : "FE FE 70 E0 0E D0 FD");
         send("FE FE 70 E0 0E 02 FD");
         ASSERT_TRUE(engine.WaitIdle(1000));
         ASSERT_TRUE(gest.StartScan(&params));
@@ -195,6 +197,53 @@ TEST(ScanThread, AfterAStopOnlyTheThreadsOwnQueuedFramesAreDropped) {
         pttOffSent = pttOffSent || f.toHex(' ').toUpper() == "FE FE 70 E0 1C 00 00 FD";
     EXPECT_TRUE(pttOffSent);
     EXPECT_FALSE(b.log.lines.isEmpty());
+}
+
+// The pause rules through the real thread, against a radio that really stops and resumes.
+TEST(ScanThread, PauseRulesAgainstTheSimulatedRadio) {
+    struct Case {
+        const char* name;
+        std::function<void(Bench&)> setUp;
+        std::function<bool(Bench&)> done;  // within 8 s
+        std::function<void(Bench&)> check;  // after the thread has ended
+    } cases[] = {
+        {"pause 1 = -1: the radio resumes by itself and the thread sends no resume",
+         [](Bench& b) {
+             b.params.pause1Ms = -1000;
+             b.sim.setScanTiming(30, 10, 300);
+         },
+         [](Bench& b) { return b.sim.scanCounters().selfResumes >= 2 && b.log.lines.size() >= 2; },
+         [](Bench& b) { EXPECT_EQ(b.gest.stats().resumes, 0); }},
+        {"an excluded frequency is logged and the scan goes on at once",
+         [](Bench& b) {
+             b.params.pause1Ms = 5000;
+             b.params.excluded[0] = 145050000;
+         },
+         [](Bench& b) { return b.sim.scanCounters().resumes >= 1 && !b.log.lines.isEmpty(); },
+         [](Bench& b) { EXPECT_LT(b.gest.stats().lastResumeMs - b.gest.stats().lastStopMs, 1000); }},
+        {"pause 1 = 0: the scan stays while the squelch is open and resumes once it closes",
+         [](Bench& b) {
+             b.params.pause1Ms = 0;
+             b.sim.setScanSignals({{145050000, 170, 0, 1500}});
+         },
+         [](Bench& b) { return b.sim.scanCounters().resumes >= 1; },
+         [](Bench& b) {
+             EXPECT_EQ(b.log.lines.size(), 1);
+             EXPECT_GE(b.gest.stats().resumes, 1);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bench b;
+        b.params.minSignal = 1;
+        b.sim.setScanSignals({{145050000, 170, 0, -1}});
+        c.setUp(b);
+        b.startScan();
+        EXPECT_TRUE(pumpUntil([&] { return c.done(b); }, 8000));
+        b.gest.Stop();
+        ASSERT_TRUE(pumpUntil([&] { return !b.gest.HasThread(); }, 3000));
+        c.check(b);
+    }
 }
 
 }  // namespace
