@@ -11,12 +11,13 @@ void CFrameFifo::Clear() {
     readIndex_ = writeIndex_ = count_ = 0;
     for (FifoSlot& slot : slots_) {
         slot.tag = 0;
+        slot.owner = 0;
         slot.length = 0;
         std::memset(slot.data, 0, sizeof slot.data);
     }
 }
 
-bool CFrameFifo::Push(const std::uint8_t* data, std::int32_t length, std::uint8_t tag) {
+bool CFrameFifo::Push(const std::uint8_t* data, std::int32_t length, std::uint8_t tag, std::uint8_t owner) {
     if (length < 0 || length > kMaxFrame || (length > 0 && !data))
         return false;
     std::lock_guard<std::mutex> guard(lock_);
@@ -27,6 +28,7 @@ bool CFrameFifo::Push(const std::uint8_t* data, std::int32_t length, std::uint8_
         std::memcpy(slot.data, data, std::size_t(length));
     slot.length = length;
     slot.tag = tag;
+    slot.owner = owner;
     writeIndex_ = (writeIndex_ + 1) % kCapacity;
     ++count_;
     return true;
@@ -51,6 +53,30 @@ bool CFrameFifo::PopTagged(std::uint8_t* buffer, std::int32_t& length, std::uint
 bool CFrameFifo::Pop(std::uint8_t* buffer, std::int32_t& length) {
     std::uint8_t tag = 0;
     return PopTagged(buffer, length, tag);
+}
+
+std::int32_t CFrameFifo::RemoveOwned(std::uint8_t owner) {
+    if (owner == 0)
+        return 0;
+    std::lock_guard<std::mutex> guard(lock_);
+    std::int32_t kept = 0;
+    for (std::int32_t i = 0; i < count_; ++i) {
+        const FifoSlot& from = slots_[(readIndex_ + i) % kCapacity];
+        if (from.owner == owner)
+            continue;
+        FifoSlot& to = slots_[(readIndex_ + kept) % kCapacity];
+        if (&to != &from) {
+            to.tag = from.tag;
+            to.owner = from.owner;
+            to.length = from.length;
+            std::memcpy(to.data, from.data, sizeof to.data);
+        }
+        ++kept;
+    }
+    const std::int32_t removed = count_ - kept;
+    count_ = kept;
+    writeIndex_ = (readIndex_ + kept) % kCapacity;
+    return removed;
 }
 
 std::int32_t CFrameFifo::GetCount() const {

@@ -77,8 +77,8 @@ void CGestCommand::Wake() {
     wake_.notify_all();
 }
 
-bool CGestCommand::QueueCommand(const std::uint8_t* frame, int length, std::uint8_t expectOk) {
-    if (!commandQueue.Push(frame, length, expectOk)) {
+bool CGestCommand::QueueCommand(const std::uint8_t* frame, int length, std::uint8_t expectOk, std::uint8_t owner) {
+    if (!commandQueue.Push(frame, length, expectOk, owner)) {
         qWarning("CI-V send queue refused a frame of %d bytes (%d queued)", length, commandQueue.GetCount());
         if (log_)
             log_->WriteQueueFull(frame, length > 0 && length <= CFrameFifo::kMaxFrame ? length : 0);

@@ -65,7 +65,10 @@ public:
 
     // Queues a frame to send; expectOk = 1: an FB settles it. False (and logged) when refused:
     // too long, or the send queue is full.
-    bool QueueCommand(const std::uint8_t* frame, int length, std::uint8_t expectOk);
+    // `owner` marks the frame for DiscardQueued (0: nobody in particular).
+    bool QueueCommand(const std::uint8_t* frame, int length, std::uint8_t expectOk, std::uint8_t owner = 0);
+    // Takes back the frames `owner` queued that were not sent yet; the others stay queued.
+    int DiscardQueued(std::uint8_t owner) { return commandQueue.RemoveOwned(owner); }
     // A frame from the radio (any thread). Frames from other addresses than the radio's are
     // dropped. Always true.
     bool PushReceived(const std::uint8_t* frame, int length) override;

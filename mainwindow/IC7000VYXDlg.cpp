@@ -1,4 +1,5 @@
 #include "mainwindow/IC7000VYXDlg.h"
+#include "scanner/Scan.h"
 
 #include "mainwindow/MainLook.h"
 #include "mainwindow/PanelBandsWindow.h"
@@ -841,6 +842,8 @@ void CIC7000VYXDlg::ShutDown(int) {
     // goes ahead of everything queued (the closing flag would end the wait for its answer).
     StopVoiceKeyer();
     UnkeyTransmitter();
+    // A running scan ends (its thread, its recording, its log) and the radio stops scanning.
+    if (g_pScan) g_pScan->OnDestroy();
     state.closing = 1;
     if (commandThread.IsRunning()) {
         commandThread.ClearQueues();

@@ -27,6 +27,8 @@
 #include "platform/ProgramFolder.h"
 #include "platform/WinTypes.h"
 #include "scanner/Scan.h"
+#include "scanner/ScanHost.h"
+#include "mainwindow/ScanHostAdapter.h"
 #include "setup/IC7000VYXSetup.h"
 #include "shared/Ini.h"
 #include "shared/Language.h"
@@ -477,13 +479,15 @@ CDlgMem7100* g_pDlgMem7100[5] = {};
 
 struct CIC7000VYXDlg::Companions {
     explicit Companions(CIC7000VYXDlg& d)
-        : host(d), bankHost(d), toolsHost(d), txRxHost(d), requests(d), ddeCommands(d) {}
+        : host(d), bankHost(d), toolsHost(d), txRxHost(d), requests(d), ddeCommands(d),
+          scanHost(vyx::MakeMainScanHost(d)) {}
     CompanionHost host;
     BankEditorHost bankHost;
     ToolsHost toolsHost;
     TxRxHost txRxHost;
     RemoteControlRequests requests;
     DdeCommands ddeCommands;
+    std::unique_ptr<vyx::ScanPageHost> scanHost;
     CMyServer* ddeServer = nullptr;
     CRemoteControl* remoteControl = nullptr;
 };
@@ -582,6 +586,7 @@ void CIC7000VYXDlg::CreateCompanionWindows() {
     g_pMem->memoryHost = &companions_->bankHost;
     page(g_pMem, 146);
     g_pScan->mainDialog = host;
+    g_pScan->scanHost = companions_->scanHost.get();
     g_pScan->logFilePath = dataFolder + QStringLiteral("ScanLog.dat");
     g_pScan->recordingFolder = dataFolder + QStringLiteral("ScanLog/");
     page(g_pScan, CScan::kTemplateId);

@@ -597,6 +597,7 @@ QByteArray SimulatedRig::answerLocked(const QByteArray& frame) {
             return kNg;
         return withCmd(bcdLsbFirst(s.lowerEdge, 5) + QByteArray(1, '-') + bcdLsbFirst(s.upperEdge, 5));
     case 0x03:
+        advanceScanLocked(Clock::now());
         if (n != 0)
             return kNg;
         return withCmd(bcdLsbFirst(s.frequency(), 5));
@@ -702,11 +703,40 @@ QByteArray SimulatedRig::answerLocked(const QByteArray& frame) {
         s.offsetHundredHz = int(v);
         return kOk;
     }
-    case 0x0E:
-        if (n < 1)
+    case 0x0E: {
+        if (n != 1)
             return kNg;
-        s.scan = u8(d, 0);
+        const std::uint8_t sub = u8(d, 0);
+        const Clock::time_point now = Clock::now();
+        advanceScanLocked(now);
+        switch (sub) {
+        case 0x00:
+            scan_.running = false;
+            scan_.stopped = false;
+            ++scanCounters_.stopCommands;
+            break;
+        case 0xD0: scanResumeOn_ = false; break;
+        case 0xD3: scanResumeOn_ = true; break;
+        case 0x02: case 0x22: case 0x23:
+            if (scan_.running && scan_.kind == sub) {
+                if (scan_.stopped) {  // on from the next channel
+                    scan_.stopped = false;
+                    scan_.index = (scan_.index + 1) % std::max(1, scan_.count);
+                    scan_.arrived = now;
+                    ++scanCounters_.resumes;
+                }
+            } else {
+                startScanLocked(sub, now);
+                if (!scan_.running)
+                    return kNg;
+            }
+            break;
+        default:
+            break;
+        }
+        s.scan = sub;
         return kOk;
+    }
     case 0x0F:
         if (n == 0)
             return withCmd(QByteArray(1, char(s.split ? 0x01 : 0x00)));
@@ -752,7 +782,15 @@ QByteArray SimulatedRig::answerLocked(const QByteArray& frame) {
         if (n != 1)
             return kNg;
         const std::uint8_t sub = u8(d, 0);
-        const int v = s.meters.count(sub) ? s.meters[sub] : 0;
+        int v = s.meters.count(sub) ? s.meters[sub] : 0;
+        if ((sub == 0x01 || sub == 0x02) && (scan_.running || !signals_.isEmpty())) {
+            // On the air: the squelch and the S-meter follow the signal the radio sits on.
+            const Clock::time_point now = Clock::now();
+            advanceScanLocked(now);
+            const bool moving = scan_.running && !scan_.stopped;
+            const ScanSignal* sig = moving ? nullptr : openSignalLocked(s.frequency(), now);
+            v = sub == 0x01 ? (sig ? 1 : 0) : (sig ? sig->level : 0);
+        }
         if (sub == 0x01)
             return withCmd(QByteArray(1, char(sub)) + QByteArray(1, char(v ? 0x01 : 0x00)));
         return withCmd(QByteArray(1, char(sub)) + bcdMsbFirst(v, 2));
@@ -893,6 +931,127 @@ QByteArray SimulatedRig::answer1ALocked(const QByteArray& frame, const QByteArra
     default:
         return kNg;
     }
+}
+
+// ---------------------------------------------------------------- scanning
+
+void SimulatedRig::setScanSignals(const QList<ScanSignal>& signalList) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    advanceScanLocked(Clock::now());
+    signals_ = signalList;
+    signalsBase_ = Clock::now();
+}
+
+void SimulatedRig::setScanTiming(int slowStepMs, int fastStepMs, int resumeMs) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    advanceScanLocked(Clock::now());
+    slowStepMs_ = std::max(1, slowStepMs);
+    fastStepMs_ = std::max(1, fastStepMs);
+    resumeMs_ = std::max(1, resumeMs);
+}
+
+ScanCounters SimulatedRig::scanCounters() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const_cast<SimulatedRig*>(this)->advanceScanLocked(Clock::now());
+    return scanCounters_;
+}
+
+bool SimulatedRig::scanning() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return scan_.running;
+}
+
+int SimulatedRig::scanStepMsLocked() const {
+    auto it = state_.setModeItems.find(0x0071);
+    const bool fast = it != state_.setModeItems.end() && !it->second.isEmpty() && it->second.at(0) != 0;
+    return fast ? fastStepMs_ : slowStepMs_;
+}
+
+int SimulatedRig::channelFrequencyLocked(int index) const {
+    if (scan_.kind == 0x02)
+        return scan_.programmedStart + index * scan_.programmedStep;
+    return index >= 0 && index < int(scan_.memoryChannels.size()) ? scan_.memoryChannels[std::size_t(index)] : 0;
+}
+
+const ScanSignal* SimulatedRig::openSignalLocked(int hz, Clock::time_point t) const {
+    const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(t - signalsBase_).count();
+    for (const ScanSignal& sig : signals_)
+        if (sig.frequency == hz && since >= sig.openFromMs && (sig.openToMs < 0 || since < sig.openToMs))
+            return &sig;
+    return nullptr;
+}
+
+void SimulatedRig::startScanLocked(std::uint8_t kind, Clock::time_point now) {
+    static const int kStepHz[] = {10, 100, 1000, 5000, 9000, 10000, 12500, 20000, 25000, 100000};
+    ScanRun run;
+    run.kind = kind;
+    if (kind == 0x02) {
+        auto edge = [&](int number) {
+            auto it = memories_.find(memoryKey(1, number));
+            return it != memories_.end() && it->second.size() >= 9 ? int(readBcdLsbFirst(it->second, 4, 5)) : 0;
+        };
+        const int lo = edge(100);
+        const int hi = edge(101);
+        const int step = kStepHz[state_.tuningStep < 10 ? state_.tuningStep : 3];
+        if (lo <= 0 || hi <= lo)
+            return;  // no edges: the radio does not scan
+        run.programmedStart = lo;
+        run.programmedStep = step;
+        run.count = (hi - lo) / step + 1;
+    } else {
+        for (int number = 0; number < 100; ++number) {
+            auto it = memories_.find(memoryKey(state_.memoryBank, number));
+            if (it == memories_.end() || it->second.size() < 9)
+                continue;
+            if (kind == 0x23 && !(std::uint8_t(it->second[3]) & 0x01))
+                continue;
+            const int hz = int(readBcdLsbFirst(it->second, 4, 5));
+            if (hz > 0)
+                run.memoryChannels.push_back(hz);
+        }
+        run.count = int(run.memoryChannels.size());
+        if (run.count == 0)
+            return;
+    }
+    run.running = true;
+    run.arrived = now;
+    scan_ = run;
+    ++scanCounters_.starts;
+    state_.vfoFrequency[state_.activeVfo] = channelFrequencyLocked(0);
+}
+
+void SimulatedRig::advanceScanLocked(Clock::time_point now) {
+    if (!scan_.running)
+        return;
+    const auto step = std::chrono::milliseconds(scanStepMsLocked());
+    const auto resume = std::chrono::milliseconds(resumeMs_);
+    for (int guard = 0; guard < 1000000; ++guard) {
+        if (scan_.stopped) {
+            if (!scanResumeOn_ || now < scan_.stoppedAt + resume)
+                break;
+            // The radio's own resume: on to the next channel.
+            scan_.stopped = false;
+            scan_.arrived = scan_.stoppedAt + resume;
+            scan_.index = (scan_.index + 1) % scan_.count;
+            ++scanCounters_.resumes;
+            ++scanCounters_.selfResumes;
+            continue;
+        }
+        const int hz = channelFrequencyLocked(scan_.index);
+        state_.vfoFrequency[state_.activeVfo] = hz;
+        if (openSignalLocked(hz, scan_.arrived)) {
+            scan_.stopped = true;
+            scan_.stoppedAt = scan_.arrived;
+            scanCounters_.lastStop = scan_.arrived;
+            ++scanCounters_.stops;
+            continue;
+        }
+        if (scan_.arrived + step > now)
+            break;
+        scan_.arrived += step;
+        scan_.index = (scan_.index + 1) % scan_.count;
+    }
+    state_.vfoFrequency[state_.activeVfo] = channelFrequencyLocked(scan_.index);
 }
 
 }  // namespace vyxsim

@@ -29,6 +29,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace vyxsim {
 
@@ -105,6 +106,24 @@ struct Counters {
     std::int64_t bytesOut = 0;  // bytes delivered on the line (echo included)
 };
 
+// A station on the air for the scan (a test-set signal): while it is open, a scan that reaches
+// its frequency stops there with the squelch open, and 15 02 reads its level.
+struct ScanSignal {
+    int frequency = 0;  // Hz
+    int level = 0;      // 15 02 reading, 0-255 (0x78 ~ S 9+20 with the program's default scale)
+    int openFromMs = 0; // open from .. to, in ms after setScanSignals(); to -1: for ever
+    int openToMs = -1;
+};
+
+struct ScanCounters {
+    int starts = 0;    // scans started (0E 02, 22, 23 while not scanning)
+    int stops = 0;     // stops on an open signal
+    int resumes = 0;   // moves on after a stop (scan command, or the radio's own resume)
+    int selfResumes = 0;  // of them by the radio's own resume (0E D3)
+    int stopCommands = 0; // 0E 00
+    std::chrono::steady_clock::time_point lastStop{};  // when the last stop happened
+};
+
 class SimulatedRig : public vyx::CivTransport {
 public:
     // address -1 takes the model's default (70h IC-7000, 88h IC-7100).
@@ -171,6 +190,18 @@ public:
     void clearMemory(int bank, int number);
     int memoryCount() const;  // memories that hold data, all banks
 
+    // ---- scanning ----
+    // 0E 02 steps from memory 100 to memory 101 of bank 1 by the tuning step (10), 0E 22 walks
+    // the memories of the selected bank, 0E 23 the selected ones of it; 1A 05 00 71 chooses the
+    // slow or fast rate. A channel with an open signal stops the scan with the squelch open;
+    // with 0E D3 the radio resumes by itself after the resume time, a scan command resumes
+    // from the next channel and 0E 00 ends the scan.
+    void setScanSignals(const QList<ScanSignal>& signalList);
+    // Time per channel at the slow and the fast rate, and the time of the radio's own resume.
+    void setScanTiming(int slowStepMs, int fastStepMs, int resumeMs);
+    ScanCounters scanCounters() const;
+    bool scanning() const;
+
     // ---- records ----
     QList<QByteArray> receivedFrames() const;   // every complete frame from the controller, in order
     QList<QByteArray> framesForRig() const;     // the ones addressed to this radio, echo excluded
@@ -198,6 +229,34 @@ private:
     void deliver(const QByteArray& bytes);
     void deliveryLoop();
     QByteArray frameToController(const QByteArray& body) const;
+    // The scan up to `now`: channels stepped, stops and the radio's own resumes.
+    void advanceScanLocked(std::chrono::steady_clock::time_point now);
+    void startScanLocked(std::uint8_t kind, std::chrono::steady_clock::time_point now);
+    int channelFrequencyLocked(int index) const;
+    // The signal open on `hz` at `t`; null when none.
+    const ScanSignal* openSignalLocked(int hz, std::chrono::steady_clock::time_point t) const;
+    int scanStepMsLocked() const;
+
+    struct ScanRun {
+        bool running = false;
+        bool stopped = false;
+        std::uint8_t kind = 0;
+        int programmedStart = 0;
+        int programmedStep = 0;
+        std::vector<int> memoryChannels;  // frequencies of the memories walked
+        int count = 0;
+        int index = 0;
+        std::chrono::steady_clock::time_point arrived{};
+        std::chrono::steady_clock::time_point stoppedAt{};
+    };
+    ScanRun scan_;
+    bool scanResumeOn_ = false;  // 0E D3
+    QList<ScanSignal> signals_;
+    std::chrono::steady_clock::time_point signalsBase_{};
+    int slowStepMs_ = 60;
+    int fastStepMs_ = 20;
+    int resumeMs_ = 3000;
+    ScanCounters scanCounters_;
 
     const RigModel model_;
     const std::uint8_t address_;

@@ -68,6 +68,37 @@ TEST(FrameFifo, WrapsInOrderAndRefusesWhenFull) {
     EXPECT_EQ(q->GetCount(), 0);
 }
 
+TEST(FrameFifo, RemoveOwnedTakesOnlyThatOwnersFramesAcrossTheWrap) {
+    auto q = std::make_unique<CFrameFifo>();
+    std::uint8_t frame[1] = {0};
+    std::int32_t length = 1;
+    // Move the read position close to the end of the ring so the kept frames wrap around.
+    for (int i = 0; i < CFrameFifo::kCapacity - 3; ++i) {
+        ASSERT_TRUE(q->Push(frame, 1, 0));
+        length = 1;
+        ASSERT_TRUE(q->Pop(frame, length));
+    }
+    const std::uint8_t owners[] = {7, 0, 7, 3, 0, 7, 3};
+    for (int i = 0; i < 7; ++i) {
+        const std::uint8_t b = std::uint8_t(i);
+        ASSERT_TRUE(q->Push(&b, 1, std::uint8_t(10 + i), owners[i]));
+    }
+    EXPECT_EQ(q->RemoveOwned(0), 0);  // nobody's frames are never taken
+    EXPECT_EQ(q->RemoveOwned(7), 3);
+    EXPECT_EQ(q->GetCount(), 4);
+    std::vector<int> left;
+    std::uint8_t tag = 0;
+    for (length = 1; q->PopTagged(frame, length, tag); length = 1) {
+        left.push_back(frame[0]);
+        EXPECT_EQ(tag, 10 + frame[0]);
+    }
+    EXPECT_EQ(left, (std::vector<int>{1, 3, 4, 6}));
+    // The queue goes on normally afterwards.
+    for (int i = 0; i < CFrameFifo::kCapacity; ++i)
+        ASSERT_TRUE(q->Push(frame, 1, 0));
+    EXPECT_FALSE(q->Push(frame, 1, 0));
+}
+
 TEST(FrameFifo, ConcurrentProducersLoseNothing) {
     auto q = std::make_unique<CFrameFifo>();
     constexpr int kPerThread = 3000;

@@ -1,0 +1,73 @@
+#pragma once
+// CDlgLogSQL: the scan log viewer. Shows ScanLog.dat in a grid; tunes the radio to a logged
+// frequency, plays one recording or all of them, deletes entries with their recordings, empties
+// the log, rebuilds it from the recordings present and prints it. Only bare recording names of
+// the scanner's own form are ever played, deleted or turned into rows.
+#include "controls/MyFontDialog.h"
+#include "scanner/GridDialogResize.h"
+#include "scanner/ScanFiles.h"
+
+class CMyGridCtrl;
+
+namespace vyx {
+class MainDialogHost;
+class ScanPageHost;
+}  // namespace vyx
+
+class CDlgLogSQL : public CMyFontDialog {
+    Q_OBJECT
+public:
+    static constexpr int kTemplateId = 233;
+    static constexpr int kGridId = 1166, kActivateId = 3, kPlayId = 1198, kPlayAllId = 1199, kDeleteId = 1296;
+    static constexpr int kDeleteAllId = 1140, kSyncId = 1141, kPrintId = 1139, kCloseId = 2;
+
+    explicit CDlgLogSQL(QWidget* parent = nullptr);
+
+    vyx::MainDialogHost* mainDialog = nullptr;
+    vyx::ScanPageHost* scanHost = nullptr;
+    QString logPath;
+    QString recordingFolder;
+    int currentRow = -1;
+    bool playAllActive = false;
+
+    void LoadLog();
+    // Rewrites (or, with no row, deletes) ScanLog.dat; false after message 174.
+    bool WriteLog();
+    void ActivateEntry(int row);
+    void PlayNext();
+    void SortByColumn(int column);
+
+    void OnActivate();
+    void OnPlay();
+    void OnPlayAll();
+    void OnDelete();
+    void OnDeleteAll();
+    void OnSyncWav();
+    bool PrintTo(class QPrinter& printer);
+    void OnPrint();
+    void OnClose();
+
+    CMyGridCtrl* grid() const;
+    QList<vyx::ScanLogRow> rows() const;
+    // The log could not be read when the viewer opened: it is then never rewritten by Close.
+    bool loadFailed() const { return loadFailed_; }
+
+protected:
+    bool OnInitDialog() override;
+    void resizeEvent(QResizeEvent* event) override;
+    void OnOK() override {}
+    void OnCancel() override { OnClose(); }
+    bool event(QEvent* e) override;
+
+private:
+    vyx::GridDialogResize resizer_{1166, 1167};
+    void onSelect(int row);
+    void updatePlayButton();
+    // Starts the playback of `row`; true when it runs.
+    bool playRow(int row);
+    void appendRow(const vyx::ScanLogRow& row);
+    QString text(int id) const;
+    int sortColumn_ = -1;
+    bool sortAscending_ = true;
+    bool loadFailed_ = false;
+};
