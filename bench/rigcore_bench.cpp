@@ -9,6 +9,7 @@
 #include "app/GestCommand.h"
 #include "mainwindow/FrameParser.h"
 #include "mainwindow/Poller.h"
+#include "bench/QuietPanel.h"
 #include "simulator/SimulatedRig.h"
 
 #include <QCoreApplication>
@@ -27,38 +28,6 @@ using namespace vyx;
 namespace {
 
 // A panel that shows nothing: the benchmark measures the link, not the drawing.
-class QuietPanel : public RigPanel {
-public:
-    bool isOpen(RigWindow w) const override { return w == RigWindow::Main; }
-    void setText(RigWindow, int, const QString&) override {}
-    void setValue(RigWindow, int, double) override {}
-    void setChecked(RigWindow, int, bool) override {}
-    void setSlider(RigWindow, int, int) override {}
-    void selectEntry(RigWindow, int, int) override {}
-    void setVisible(RigWindow, int, bool) override {}
-    void showMeter(int, int) override {}
-    void showLinkIndicators(int) override {}
-    void setBusy(bool) override {}
-    void showFilter(int) override {}
-    void showFilterWidth(int) override {}
-    int filterWidthToHz(int index) override { return index; }
-    void showPbt(int, int) override {}
-    void showFilterShape(int) override {}
-    void showAgc(int) override {}
-    void showAgcTimeConstant(int) override {}
-    void modeChanged(std::uint8_t) override {}
-    void updateSubDisplayLabel() override {}
-    void trackBand() override {}
-    void enableReverseButton() override {}
-    bool recorderFollowsSquelch() const override { return false; }
-    void recorderSquelch(bool) override {}
-    void notifyListeners(int, int) override {}
-    void ddeSetFrequency(double) override {}
-    void ddeSetSMeter(const QString&) override {}
-    void ddeSetRadioState(bool) override {}
-    MemoryPageSelection memoryPageSelection() const override { return {}; }
-    void writeSetting(const QString&, const QString&, int) override {}
-};
 
 // The main window as far as the rig logic needs it; the panel shows nothing.
 class Host : public QObject, public CommandEngineWindow, public CommandSenderHost, public RigLink, public QuietPanel {

@@ -17,6 +17,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include "bench/QuietPanel.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -44,10 +46,11 @@ double msBetween(Clock::time_point a, Clock::time_point b) {
     return std::chrono::duration<double, std::milli>(b - a).count();
 }
 
-class QuietPanel : public RigPanel {};
 class QuietLink : public RigLink {
 public:
     void sendCommand(std::uint8_t, std::uint8_t, std::uint8_t*, bool) override {}
+    void pushReceived(const std::uint8_t*, int) override {}
+    bool engineIdle() const override { return true; }
     bool waitFor(int, const std::function<bool()>&) override { return true; }
 };
 

@@ -48,7 +48,7 @@ TEST(ScanRecording, AStopIsLoggedAndRecordedThroughTheAudioEngine) {
     ASSERT_TRUE(recorder.Create(CAudioRecorder::kTemplateId, nullptr));
     ASSERT_EQ(recorder.engine.Init(), 0);
     const vyx::WaveFormatEx f{1, 1, 8000, 16000, 2, 16, 0};
-    recorder.engine.SetFormat(&f);
+    recorder.engine.SetFormat(f);
     recorder.setChecked(CAudioRecorder::kRecSqlId, true);
     CAudioRecorder* pointer = &recorder;
     main.link = std::make_unique<vyx::AudioRecorderForScan>(pointer);
