@@ -1,12 +1,21 @@
 #include "XServer.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QPixmap>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QProcess>
 #include <QThread>
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
+#include <cstdio>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -213,6 +222,61 @@ bool hasInk(const QImage& image, const QRect& rect, int minInk) {
         for (int x = r.left(); x <= r.right(); ++x)
             if ((image.pixel(x, y) & 0xFFFFFF) != back) ++ink;
     return ink >= minInk;
+}
+
+}  // namespace vyxtest
+
+namespace vyxtest {
+
+int inkCount(const QImage& image, const QRect& rect) {
+    const QRect r = rect.intersected(image.rect());
+    if (r.isEmpty()) return 0;
+    const QRgb back = dominantColour(image, r);
+    int ink = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (image.pixel(x, y) != back) ++ink;
+    return ink;
+}
+
+QImage grabWindowFromServer(QWidget* w) {
+    w->show();
+    w->raise();
+    if (!QTest::qWaitForWindowExposed(w)) return QImage();
+    QImage image;
+    // Drawn once the event loop has handled the expose; wait until the server holds a picture.
+    for (int i = 0; i < 100; ++i) {
+        QTest::qWait(20);
+        image = w->screen()->grabWindow(w->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        if (!image.isNull() && image.pixel(0, 0) != image.pixel(image.width() / 2, image.height() / 2)) break;
+    }
+    return image;
+}
+
+int runTestsOnPrivateX(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    PrivateXServer server;
+    QString error;
+    if (!server.start(1280, 1024, &error)) {
+        if (servicesRequired()) {
+            std::fprintf(stderr, "No private X server: %s\n", qPrintable(error));
+            return 1;
+        }
+        std::printf("Skipped: no private X server (%s)\n", qPrintable(error));
+        return 0;
+    }
+    PrivateXServer::setInstance(&server);
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    qputenv("DISPLAY", server.display().toLocal8Bit());
+    int result = 0;
+    {
+        QApplication app(argc, argv);
+        result = RUN_ALL_TESTS();
+    }
+    PrivateXServer::setInstance(nullptr);
+    return result;
 }
 
 }  // namespace vyxtest

@@ -53,5 +53,16 @@ void saveScreenshot(const QImage& image, const QString& name);
 bool hasInk(const QImage& image, const QRect& rect, int minInk = 8);
 // The most common colour in `rect`.
 QRgb dominantColour(const QImage& image, const QRect& rect);
+// How many pixels of `rect` differ from its most common colour (its texts and frames).
+int inkCount(const QImage& image, const QRect& rect);
+
+// One window as the X server holds it: shown, exposed, then grabbed through the program's own
+// connection once the server has more than one colour in it (bounded).
+QImage grabWindowFromServer(class QWidget* w);
+
+// The main() of a test program whose tests need a private X server: starts Xvfb, switches to the
+// xcb platform, runs the tests under a QApplication. Without Xvfb it fails under ./test and skips
+// (success) when run by hand.
+int runTestsOnPrivateX(int argc, char** argv);
 
 }  // namespace vyxtest
