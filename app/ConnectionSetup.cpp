@@ -388,7 +388,8 @@ int ConnectionSetup::OpenAuxPort(int port) {
     if (auxPortNumber_ != 0) return 3;
     if (port < 1) return 1;
     if (driverMode_) {
-        g_rigDriver.DrvOpenCom(port);
+        // The driver says whether it opened the port; a refusal leaves no port open.
+        if (!g_rigDriver.DrvOpenCom || g_rigDriver.DrvOpenCom(port) == 0) return 4;
         auxPortNumber_ = port;
         return 0;
     }
@@ -428,12 +429,10 @@ void ConnectionSetup::CloseAuxPort() {
 
 int ConnectionSetup::SetLine(bool dtr, int selector, int value) {
     if (driverMode_) {
-        if (dtr) {
-            g_rigDriver.DrvSetDTR(selector, value);
-        } else {
-            g_rigDriver.DrvSetRTS(selector, value);
-        }
-        return 0;
+        // The driver's answer counts: a line it could not set is reported.
+        auto setter = dtr ? g_rigDriver.DrvSetDTR : g_rigDriver.DrvSetRTS;
+        if (!setter) return -1;
+        return setter(selector, value) != 0 ? 0 : -1;
     }
     if (selector != 1 && !(dtr && selector == 0)) return -1;
     if (settings_.useSerialPort) {

@@ -184,7 +184,8 @@ public:
 
     // The auxiliary port that other programs open, with the CAT port's engine and line settings
     // and both lines off; it serves only its DTR and RTS lines. Returns 0 opened (or handed to
-    // the driver), 1 no port number, 2 the CAT port's number, 3 already open, 4 failed to open.
+    // the driver), 1 no port number, 2 the CAT port's number, 3 already open, 4 failed to open
+    // (also when the driver refuses it).
     int OpenAuxPort(int port);
     void CloseAuxPort();
     int auxPortNumber() const { return auxPortNumber_; }

@@ -2,8 +2,18 @@
 
 #include "integration/MainDialogHost.h"
 
+#include "app/Conversions.h"
+
 #include <QDBusConnectionInterface>
 #include <QDBusError>
+#include <QDBusMessage>
+#include <QLocale>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QVariantMap>
+
+#include <climits>
 
 // ---- CMyTopic --------------------------------------------------------------------------------
 
@@ -20,7 +30,49 @@ void CMyTopic::setValue(const QString& item, const QString& text)
         return;
     values_[item] = text;
     emit Advise(item, text);
+    if (path_.isEmpty() || !connection_.isConnected())
+        return;
+    QDBusMessage changed = QDBusMessage::createSignal(path_, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                      QStringLiteral("PropertiesChanged"));
+    changed << QString::fromLatin1(kItemsInterface) << QVariantMap{{item, text}} << QStringList();
+    connection_.send(changed);
 }
+
+void CMyTopic::publishOn(const QDBusConnection& connection, const QString& path)
+{
+    connection_ = connection;
+    path_ = path;
+}
+
+void CMyTopic::Poke(const QString& item, const QString& value)
+{
+    if (!values_.contains(item)) {
+        if (calledFromDBus())
+            sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("No such item: %1").arg(item));
+        return;
+    }
+    // Stored and advised; poking "DDECommand" runs nothing.
+    setValue(item, value);
+}
+
+bool CMyTopic::Execute(const QString& command)
+{
+    if (!server_)
+        return false;
+    QPointer<CMyServer> server = server_;
+    QTimer::singleShot(0, server_, [server, command] {
+        if (server)
+            server->RunCommand(command);
+    });
+    return true;
+}
+
+// ---- the topics with their items as properties --------------------------------------------------
+
+namespace {
+const QStringList kSystemItems = {QStringLiteral("Topics"), QStringLiteral("SysItems"),
+                                  QStringLiteral("TopicItemList"), QStringLiteral("Formats")};
+}  // namespace
 
 QString CMyTopic::Request(const QString& item)
 {
@@ -32,8 +84,6 @@ QString CMyTopic::Request(const QString& item)
     return values_.value(item);
 }
 
-// ---- CMyServer -------------------------------------------------------------------------------
-
 namespace {
 const QStringList kRigItems = {
     QStringLiteral("Mode"),       QStringLiteral("DDECommand"), QStringLiteral("RadioModel"),
@@ -44,14 +94,29 @@ const QStringList kUiItems = {QStringLiteral("AltFreqDisplay"), QStringLiteral("
                               QStringLiteral("SMeterValue")};
 }  // namespace
 
+CRigTopic::CRigTopic(QObject* parent) : CMyTopic(QString::fromLatin1(CMyServer::kRigTopic), kRigItems, parent) {}
+CUiTopic::CUiTopic(QObject* parent) : CMyTopic(QString::fromLatin1(CMyServer::kUiTopic), kUiItems, parent) {}
+CSystemTopic::CSystemTopic(QObject* parent) : CMyTopic(QStringLiteral("System"), kSystemItems, parent)
+{
+    const QChar tab(QLatin1Char('\t'));
+    setValue(QStringLiteral("Topics"), QStringList{QStringLiteral("System"), QString::fromLatin1(CMyServer::kRigTopic),
+                                                   QString::fromLatin1(CMyServer::kUiTopic)}
+                                           .join(tab));
+    setValue(QStringLiteral("SysItems"), kSystemItems.join(tab));
+    setValue(QStringLiteral("TopicItemList"), kSystemItems.join(tab));
+    setValue(QStringLiteral("Formats"), QStringLiteral("TEXT"));
+}
+
+// ---- CMyServer -------------------------------------------------------------------------------
+
 CMyServer::CMyServer(QObject* parent) : CMyServer(QDBusConnection::sessionBus(), parent) {}
 
 CMyServer::CMyServer(const QDBusConnection& connection, QObject* parent)
     : QObject(parent),
-      connection_(connection),
-      rigTopic_(QString::fromLatin1(kRigTopic), kRigItems),
-      uiTopic_(QString::fromLatin1(kUiTopic), kUiItems)
+      connection_(connection)
 {
+    rigTopic_.setServer(this);
+    uiTopic_.setServer(this);
 }
 
 CMyServer::~CMyServer()
@@ -68,12 +133,17 @@ bool CMyServer::Start()
     // The constant items and the transmit state come first, so a client that finds the
     // service never reads them empty.
     OnCreate();
-    const auto flags = QDBusConnection::ExportScriptableSlots | QDBusConnection::ExportScriptableSignals;
-    if (!connection_.registerObject(QStringLiteral("/DDEServer"), &rigTopic_, flags))
-        return false;
-    if (!connection_.registerObject(QStringLiteral("/ZID_OzizizaroUI"), &uiTopic_, flags)) {
-        connection_.unregisterObject(QStringLiteral("/DDEServer"));
-        return false;
+    const auto flags = QDBusConnection::ExportScriptableSlots | QDBusConnection::ExportScriptableSignals |
+                       QDBusConnection::ExportScriptableProperties;
+    const QList<QPair<QString, CMyTopic*>> objects = {{QStringLiteral("/DDEServer"), &rigTopic_},
+                                                      {QStringLiteral("/ZID_OzizizaroUI"), &uiTopic_},
+                                                      {QStringLiteral("/System"), &systemTopic_}};
+    for (int i = 0; i < objects.size(); ++i) {
+        if (!connection_.registerObject(objects[i].first, objects[i].second, flags)) {
+            for (int j = 0; j < i; ++j)
+                connection_.unregisterObject(objects[j].first);
+            return false;
+        }
     }
     // Never replace another program's service: a second copy of the program runs without it.
     QDBusConnectionInterface* bus = connection_.interface();
@@ -82,10 +152,12 @@ bool CMyServer::Start()
                                                   QDBusConnectionInterface::DontAllowReplacement)
                            : QDBusReply<QDBusConnectionInterface::RegisterServiceReply>();
     if (!reply.isValid() || reply.value() != QDBusConnectionInterface::ServiceRegistered) {
-        connection_.unregisterObject(QStringLiteral("/DDEServer"));
-        connection_.unregisterObject(QStringLiteral("/ZID_OzizizaroUI"));
+        for (const auto& object : objects)
+            connection_.unregisterObject(object.first);
         return false;
     }
+    for (const auto& object : objects)
+        object.second->publishOn(connection_, object.first);
     started = true;
     return true;
 }
@@ -95,8 +167,12 @@ void CMyServer::Shutdown()
     if (!started)
         return;
     started = false;
+    for (CMyTopic* topic : {static_cast<CMyTopic*>(&rigTopic_), static_cast<CMyTopic*>(&uiTopic_),
+                            static_cast<CMyTopic*>(&systemTopic_)})
+        topic->publishOn(connection_, QString());
     connection_.unregisterObject(QStringLiteral("/DDEServer"));
     connection_.unregisterObject(QStringLiteral("/ZID_OzizizaroUI"));
+    connection_.unregisterObject(QStringLiteral("/System"));
     connection_.unregisterService(QString::fromLatin1(kServiceName));
 }
 
@@ -182,5 +258,165 @@ QString CMyServer::itemValue(const QString& topic, const QString& item) const
         return rigTopic_.value(item);
     if (topic == uiTopic_.name())
         return uiTopic_.value(item);
+    if (topic == systemTopic_.name())
+        return systemTopic_.value(item);
     return QString();
+}
+
+// ---- executed commands ---------------------------------------------------------------------------
+
+namespace {
+
+// The number at the start of a text as the C library's atoi reads it: blanks, a sign, digits.
+int leadingInt(QStringView text)
+{
+    int i = 0;
+    while (i < text.size() && (text[i] == QLatin1Char(' ') || text[i] == QLatin1Char('\t')))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-')))
+        negative = text[i++] == QLatin1Char('-');
+    long long n = 0;
+    for (; i < text.size() && text[i].isDigit(); ++i) {
+        n = n * 10 + text[i].digitValue();
+        if (n > INT_MAX)
+            return negative ? INT_MIN : INT_MAX;
+    }
+    return int(negative ? -n : n);
+}
+
+// The decimal number at the start of a text as atof reads it, always with '.' as the mark.
+double leadingDouble(const QString& text)
+{
+    static const QRegularExpression number(QStringLiteral("^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?"));
+    const QRegularExpressionMatch m = number.match(text);
+    return m.hasMatch() ? QLocale::c().toDouble(m.captured(0).trimmed()) : 0.0;
+}
+
+}  // namespace
+
+void CMyServer::RunCommand(const QString& command)
+{
+    if (!command.startsWith(QLatin1String("000")))
+        return;
+    if (command.contains(QLatin1Char('<'))) {
+        RunXcvrFreqMode(command);
+        return;
+    }
+    if (command == QLatin1String("000transmit")) {
+        if (commands)
+            commands->SetPtt(true);
+        return;
+    }
+    if (command == QLatin1String("000receive")) {
+        if (commands)
+            commands->SetPtt(false);
+        return;
+    }
+    if (command == QLatin1String("000setvboequal")) {
+        if (commands)
+            commands->OnVfoAEqualsB();
+        return;
+    }
+    if (command.startsWith(QLatin1String("000setsplit"))) {
+        const QString rest = command.mid(11);
+        if (!rest.isEmpty())
+            SetSplitText(rest);
+        return;
+    }
+    if (command.startsWith(QLatin1String("000setvfo"))) {
+        SetVfoText(command.right(1));
+        return;
+    }
+    // Any other command is taken as "000setfilter" and its word; the prefix is not compared.
+    const QString rest = command.mid(12);
+    if (!rest.isEmpty())
+        SetFilterText(rest);
+}
+
+void CMyServer::RunXcvrFreqMode(const QString& s)
+{
+    if (!s.startsWith(QLatin1String("000xcvrfreqmode")))
+        return;
+    const int lt = int(s.indexOf(QLatin1Char('<')));
+    const int c1 = int(s.indexOf(QLatin1Char(':')));
+    if (lt < 0 || c1 < 0 || c1 <= lt)
+        return;
+    const int g = int(s.indexOf(QLatin1Char('>')));
+    if (g < 0 || g <= c1)
+        return;
+    const int n = leadingInt(QStringView(s).mid(c1 + 1, g - c1 - 1));
+    if (n < 1)
+        return;
+    const QString first = s.mid(g + 1, n);
+    if (!first.isEmpty())
+        SetFrequencyText(first);
+    // One character after the first value is skipped: as a rule the blank between the fields.
+    if (qsizetype(s.size()) <= qsizetype(g) + n + 2)
+        return;
+    const QString r = s.mid(g + n + 2);
+    const int colon = int(r.indexOf(QLatin1Char(':')));
+    if (colon <= 0)
+        return;
+    const int m = leadingInt(QStringView(r).mid(colon + 1));
+    if (m < 1)
+        return;
+    const int g2 = int(r.indexOf(QLatin1Char('>')));
+    if (qsizetype(r.size()) < qsizetype(m) + 1 + g2)
+        return;
+    const QString second = r.mid(g2 + 1, m);
+    if (!second.isEmpty())
+        SetModeText(second);
+}
+
+void CMyServer::SetFrequencyText(const QString& text)
+{
+    QString t = text;
+    t.remove(QLatin1Char('.'));
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    const double hz = leadingDouble(t) * 1000.0;
+    if (commands)
+        commands->TuneTo(hz);
+}
+
+void CMyServer::SetModeText(const QString& name)
+{
+    // A mode name the program does not know changes nothing; the frequency of the same
+    // command has been tuned already.
+    const int code = vyx::ModeNameToCode(name);
+    if (code < 0 || !commands)
+        return;
+    commands->SetMode(code);
+}
+
+void CMyServer::SetSplitText(const QString& text)
+{
+    if (!commands)
+        return;
+    if (text == QLatin1String("on") && !commands->splitPressed())
+        commands->OnSplit();
+    else if (text == QLatin1String("off") && commands->splitPressed())
+        commands->OnSplit();
+}
+
+void CMyServer::SetVfoText(const QString& text)
+{
+    if (!commands)
+        return;
+    if (text == QLatin1String("a"))
+        commands->OnVfoA();
+    else if (text == QLatin1String("b"))
+        commands->OnVfoB();
+}
+
+void CMyServer::SetFilterText(const QString& text)
+{
+    if (!commands)
+        return;
+    if (text == QLatin1String("wide"))
+        commands->SetFilter(1);
+    else if (text == QLatin1String("normal"))
+        commands->SetFilter(2);
+    else if (text == QLatin1String("narrow"))
+        commands->SetFilter(3);
 }

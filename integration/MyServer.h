@@ -8,9 +8,21 @@
 //         --method net.ostrel.DdeTopic.Request RcvFreq
 //   gdbus monitor --session --dest net.ostrel.ZID_Ozizizaro
 //
+// Clients also poke texts into items (stored and advised, nothing else) and execute commands
+// ("000transmit", "000xcvrfreqmode<...>", ...) that act through the main window's own controls:
+//
+//   gdbus call --session --dest net.ostrel.ZID_Ozizizaro --object-path /DDEServer
+//         --method net.ostrel.DdeTopic.Execute 000transmit
+//
+// Every item is also a read-only property (interface net.ostrel.DdeTopic.Items) with
+// PropertiesChanged beside Advise. The standard "System" topic (/System) lists the topics, its
+// own items and the one format, TEXT.
+//
 // The main window owns the server, pushes every change of the rig state through the setters
 // and calls Start once after the first full read and Shutdown at exit. Everything runs on the
-// UI thread; the server only answers calls and emits signals, it never waits for a client.
+// UI thread; the server only answers calls and emits signals, it never waits for a client. An
+// executed command runs from a 0 ms timer after the answer went out, so a command that waits on
+// the radio never holds its caller.
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QMap>
@@ -22,13 +34,37 @@
 
 namespace vyx {
 class MainDialogHost;
+
+// What the executed commands do through the main window: each acts as its button or menu.
+class DdeCommandHost {
+public:
+    virtual ~DdeCommandHost() = default;
+    // Transmit on or off through the PTT window.
+    virtual void SetPtt(bool on) = 0;
+    virtual void OnVfoAEqualsB() = 0;
+    virtual bool splitPressed() const = 0;
+    // The Split button pressed: split switches over.
+    virtual void OnSplit() = 0;
+    virtual void OnVfoA() = 0;
+    virtual void OnVfoB() = 0;
+    // Filter 1..3 (nothing when it is the current one).
+    virtual void SetFilter(int filter) = 0;
+    // A CI-V mode code, sent without a filter byte, then read back.
+    virtual void SetMode(int code) = 0;
+    // The main display := hz, then sent as if typed (nothing outside the radio's limits).
+    virtual void TuneTo(double hz) = 0;
+};
 }
+
+class CMyServer;
 
 // One topic: its items in their fixed order, each holding one text.
 class CMyTopic : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "net.ostrel.DdeTopic")
 public:
+    static constexpr const char* kItemsInterface = "net.ostrel.DdeTopic.Items";
+
     CMyTopic(const QString& name, const QStringList& items, QObject* parent = nullptr);
 
     QString name() const { return name_; }
@@ -36,12 +72,21 @@ public:
     QString value(const QString& item) const { return values_.value(item); }
     // Stores the text and advises the linked clients (also when it did not change).
     void setValue(const QString& item, const QString& text);
+    // Where the topic is published, for PropertiesChanged; an empty path publishes nothing.
+    void publishOn(const QDBusConnection& connection, const QString& path);
+    // The server that runs executed commands; none: the topic is "System", which runs none.
+    void setServer(CMyServer* server) { server_ = server; }
 
 public Q_SLOTS:
     // The item's text; an unknown item is answered with an error.
     Q_SCRIPTABLE QString Request(const QString& item);
     // The topic's items in their order.
     Q_SCRIPTABLE QStringList Items() const { return order_; }
+    // Stores a client's text in an item and advises; an unknown item is an error.
+    Q_SCRIPTABLE void Poke(const QString& item, const QString& value);
+    // Takes a command: true at once on the rig topics (it runs right after the answer), false
+    // on "System".
+    Q_SCRIPTABLE bool Execute(const QString& command);
 
 Q_SIGNALS:
     Q_SCRIPTABLE void Advise(const QString& item, const QString& value);
@@ -50,6 +95,65 @@ private:
     QString name_;
     QStringList order_;
     QMap<QString, QString> values_;
+    CMyServer* server_ = nullptr;
+    QDBusConnection connection_{QString()};
+    QString path_;
+};
+
+// The topics with their items as read-only properties.
+class CRigTopic : public CMyTopic {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "net.ostrel.DdeTopic.Items")
+    Q_PROPERTY(QString Mode READ mode)
+    Q_PROPERTY(QString DDECommand READ ddeCommand)
+    Q_PROPERTY(QString RadioModel READ radioModel)
+    Q_PROPERTY(QString RadioName READ radioName)
+    Q_PROPERTY(QString RadioSplit READ radioSplit)
+    Q_PROPERTY(QString RadioState READ radioState)
+    Q_PROPERTY(QString RadioVFO READ radioVfo)
+    Q_PROPERTY(QString RadioMode READ radioMode)
+    Q_PROPERTY(QString RcvFreq READ rcvFreq)
+    Q_PROPERTY(QString XmitFreq READ xmitFreq)
+public:
+    explicit CRigTopic(QObject* parent = nullptr);
+    QString mode() const { return value(QStringLiteral("Mode")); }
+    QString ddeCommand() const { return value(QStringLiteral("DDECommand")); }
+    QString radioModel() const { return value(QStringLiteral("RadioModel")); }
+    QString radioName() const { return value(QStringLiteral("RadioName")); }
+    QString radioSplit() const { return value(QStringLiteral("RadioSplit")); }
+    QString radioState() const { return value(QStringLiteral("RadioState")); }
+    QString radioVfo() const { return value(QStringLiteral("RadioVFO")); }
+    QString radioMode() const { return value(QStringLiteral("RadioMode")); }
+    QString rcvFreq() const { return value(QStringLiteral("RcvFreq")); }
+    QString xmitFreq() const { return value(QStringLiteral("XmitFreq")); }
+};
+
+class CUiTopic : public CMyTopic {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "net.ostrel.DdeTopic.Items")
+    Q_PROPERTY(QString AltFreqDisplay READ altFreqDisplay)
+    Q_PROPERTY(QString FreqDisplay READ freqDisplay)
+    Q_PROPERTY(QString SMeterValue READ sMeterValue)
+public:
+    explicit CUiTopic(QObject* parent = nullptr);
+    QString altFreqDisplay() const { return value(QStringLiteral("AltFreqDisplay")); }
+    QString freqDisplay() const { return value(QStringLiteral("FreqDisplay")); }
+    QString sMeterValue() const { return value(QStringLiteral("SMeterValue")); }
+};
+
+class CSystemTopic : public CMyTopic {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "net.ostrel.DdeTopic.Items")
+    Q_PROPERTY(QString Topics READ topics)
+    Q_PROPERTY(QString SysItems READ sysItems)
+    Q_PROPERTY(QString TopicItemList READ topicItemList)
+    Q_PROPERTY(QString Formats READ formats)
+public:
+    explicit CSystemTopic(QObject* parent = nullptr);
+    QString topics() const { return value(QStringLiteral("Topics")); }
+    QString sysItems() const { return value(QStringLiteral("SysItems")); }
+    QString topicItemList() const { return value(QStringLiteral("TopicItemList")); }
+    QString formats() const { return value(QStringLiteral("Formats")); }
 };
 
 class CMyServer : public QObject {
@@ -65,6 +169,8 @@ public:
     ~CMyServer() override;
 
     vyx::MainDialogHost* mainDialog = nullptr;
+    // What executed commands act through; none: they do nothing.
+    vyx::DdeCommandHost* commands = nullptr;
     bool started = false;
 
     // Registers the service once; false (and the program runs without it) when there is no
@@ -82,8 +188,18 @@ public:
     void SetVfo(bool vfoA);
     void SetSplit(bool on);
 
-    // An item's current text ("DDEServer" or "ZID_OzizizaroUI").
+    // An item's current text ("DDEServer", "ZID_OzizizaroUI" or "System").
     QString itemValue(const QString& topic, const QString& item) const;
+
+    // An executed command, taken whole ("000" first; anything else is ignored).
+    void RunCommand(const QString& command);
+    // "000xcvrfreqmode" and its two tagged fields: frequency in kHz, then a mode name.
+    void RunXcvrFreqMode(const QString& command);
+    void SetFrequencyText(const QString& text);
+    void SetModeText(const QString& name);
+    void SetSplitText(const QString& text);
+    void SetVfoText(const QString& text);
+    void SetFilterText(const QString& text);
 
     // kHz with three decimals and ',' as the decimal mark: 14200000 Hz -> "14200,000".
     static QString FrequencyText(double hz);
@@ -95,6 +211,7 @@ private:
     void OnCreate();
 
     QDBusConnection connection_;
-    CMyTopic rigTopic_;
-    CMyTopic uiTopic_;
+    CRigTopic rigTopic_;
+    CUiTopic uiTopic_;
+    CSystemTopic systemTopic_;
 };

@@ -97,6 +97,13 @@ public:
     bool LogOn() const override { return false; }
     const ConnectionSettings& Settings() const override { return settings_; }
     void ReleaseDriver() override {}
+    bool DriverHasPtt() const override { return false; }
+    void DriverPtt(bool) override {}
+    // No port is opened without a link: the CAT port is not there either.
+    int OpenAuxPort(int port) override { return port < 1 ? 1 : 4; }
+    void CloseAuxPort() override {}
+    int AuxPortNumber() const override { return 0; }
+    int SetLine(bool, int, int) override { return -1; }
 
 private:
     bool offline_ = true;
@@ -196,6 +203,8 @@ bool CIC7000VYXDlg::OnInitDialog() {
     delete bandPanel_;
     bandPanel_ = new CBandPanel(*this);
     bandPanel_->Attach();
+    // The clipboard markers key the rig through the PTT window.
+    bandPanel_->setPtt = [this](bool on) { SetPtt(on); };
 
     // Tooltips and caption.
     static const int kTips[][2] = {
@@ -281,6 +290,7 @@ bool CIC7000VYXDlg::OnInitDialog() {
     setWindowTitle(caption);
     EnablePolling(true);
     trace(QStringLiteral("polling on"));
+    PlaceTxRxWindow();
     return !state.closing;
 }
 
@@ -510,11 +520,6 @@ int CIC7000VYXDlg::LevelPercent(std::uint8_t sub) {
     }
 }
 
-void CIC7000VYXDlg::NotifyListeners(int code, int value) {
-    const auto copy = listeners;
-    for (const auto& l : copy)
-        if (l) l(code, value);
-}
 
 void CIC7000VYXDlg::writeSetting(const QString& section, const QString& key, int value) {
     ini().WriteInt(section, key, value);
@@ -727,10 +732,17 @@ void CIC7000VYXDlg::UnkeyTransmitter() {
     // answer is awaited: the program must never end with the radio left transmitting.
     if (!(state.rigTransmitting || PttPressed()) || !HasLink() || state.offline) return;
     if (!commandThread.IsRunning()) return;
-    paramBuffer.fill(0);
-    paramBuffer[0] = 0x00;
     trace(QStringLiteral("unkey"));
-    SendCommand(0x1C, 0x00, paramBuffer.data(), true);
+    // Through the PTT window, which also releases the driver's key and its button; no re-read,
+    // but the radio's answer is awaited.
+    if (g_pTxRx) {
+        g_pTxRx->SetPttNoResync(0);
+        waitFor(std::max(state.replyWaitMs, 300), [this] { return engineIdle(); });
+    } else {
+        paramBuffer.fill(0);
+        paramBuffer[0] = 0x00;
+        SendCommand(0x1C, 0x00, paramBuffer.data(), true);
+    }
     state.rigTransmitting = 0;
 }
 
@@ -760,10 +772,12 @@ void CIC7000VYXDlg::ShutDown(int) {
     state.startingUp = 0;
     KillTimer();
     g_pumpWaitAbort = 1;
-    if (!listeners.isEmpty()) {
+    if (!listeners.isEmpty() || remoteControlListenerCount() > 0) {
         NotifyListeners(12, 0);
         listeners.clear();
+        clearRemoteControlListeners();
     }
+    StopRemoteControl();
     CloseMemoryBanks(true);
     CloseCompanionWindows();
     if (logFile.IsOpen()) logFile.Close();
@@ -785,6 +799,7 @@ void CIC7000VYXDlg::RunSetup() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     CloseMemoryBanks(false);
     UnkeyTransmitter();
+    if (g_pTxRx) g_pTxRx->hide();
     PumpWait(state.replyWaitMs);
     KillTimer();
     EnablePolling(false);
@@ -899,6 +914,10 @@ void CIC7000VYXDlg::setValue(RigWindow w, int id, double value) {
 }
 
 void CIC7000VYXDlg::setChecked(RigWindow w, int id, bool on) {
+    if (w == RigWindow::PttWindow) {
+        if (g_pTxRx && g_pTxRx->initialised) g_pTxRx->setChecked(id, on);
+        return;
+    }
     if (w != RigWindow::Main) return;
     QWidget* c = GetDlgItem(id);
     if (auto* b = qobject_cast<CMyBtnST*>(c))
@@ -1019,6 +1038,13 @@ void CIC7000VYXDlg::ApplyPanelSettings(const ConnectionSettings& s) {
     for (int i = 0; i < 8; ++i) last |= quint64(s.lastUpdateCheck[i]) << (8 * i);
     lastUpdateCheck = qint64(last);
     theApp.toolTipsOn = s.toolTipsOn ? 1 : 0;
+    ptt.modeText = s.pttModeText;
+    ptt.power = s.pttPower;
+    ptt.copyOn = s.pttCopyOn;
+    ptt.copyOff = s.pttCopyOff;
+    ptt.front = s.pttFront;
+    ptt.key = s.pttKey;
+    ptt.tuneSeconds = s.tuneSeconds;
     sender_.SetRigAddress(state.rigAddress);
     sender_.SetRigModel(state.effectiveRigModel());
     // The colours of the panel.

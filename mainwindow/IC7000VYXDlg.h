@@ -18,6 +18,7 @@
 #include "mainwindow/RigPanel.h"
 #include "mainwindow/RigState.h"
 #include "mainwindow/StartupPrograms.h"
+#include "mainwindow/TxRx.h"
 
 #include <QDateTime>
 #include <QString>
@@ -29,10 +30,12 @@
 #include <memory>
 
 class CIni;
+class CRemoteControl;
 namespace vyx {
 class MainDialogHost;
 class MemoryHost;
 class UtcClock;
+class RemoteControlListener;
 }
 class CLanguage;
 class CProgressDlg;
@@ -88,6 +91,8 @@ public:
     int updateCheckDays = 30;
     qint64 lastUpdateCheck = 0;  // seconds since 1970
     QString localTimeLabel, utcTimeLabel;
+    // The keying settings (Tune, hot key, clipboard markers, PTT window in front).
+    vyx::PttSettings ptt;
 
     vyx::MainLink* link() const { return link_.get(); }
     vyx::CommandSender& sender() { return sender_; }
@@ -119,6 +124,11 @@ public:
     void ReadDuplexOffsets();
     // Shows (and places) or hides the memory bank editor of bank 1..5 that the rig model uses.
     void ShowMemoryBank(bool show, int bank, int memory);
+    // Switches transmit on or off through the PTT window, the one way the program keys the rig.
+    void SetPtt(bool on);
+    // Shows the PTT window where it was last, or left of the main window; hides it when its
+    // show setting is off.
+    void PlaceTxRxWindow();
     // Sets the radio's clock (date, then time) to a local time.
     void SendRigClock(const QDateTime& local);
     void SaveSettings();
@@ -164,8 +174,20 @@ public:
     vyx::ProcessStarter processStarter = vyx::startDetachedProcess;
     // Steps of the start-up and the shutdown as they happen ("engine stopped", ...).
     std::function<void(const QString& step)> traceStep;
-    // Registered remote-control listeners (each gets every notification).
+    // Registered remote-control listeners in this process (each gets every notification).
     QList<std::function<void(int code, int value)>> listeners;
+    // The compact window's hook: told of every change first, listeners or not.
+    vyx::RemoteControlListener* compactWindow = nullptr;
+
+    // ---- remote control ----
+    // One request of another program or of the compact window: the value asked for, 0 for a
+    // set, -1 when the code has no request meaning or cannot be served now.
+    int OnRemoteControl(int code, int value);
+    // Tells the compact window and every registered listener (code, value); 0 when listeners
+    // are registered, -1 when none. Never waits for a listener on the bus.
+    int SendNotification(int code, int value);
+    // The service on the bus; null before the companions exist.
+    CRemoteControl* remoteControl() const;
 
     // ---- vyx::CommandEngineWindow ----
     void OnAnswersReady() override;
@@ -215,6 +237,8 @@ public:
     void ddeSetFrequency(double hz) override;
     void ddeSetSMeter(const QString& text) override;
     void ddeSetRadioState(bool transmitting) override;
+    bool pttWindowInitialised() const override;
+    void pttWindowTransmitting(bool on) override;
     // The VFO in use, split and the second display's frequency, for the programs reading the
     // rig state on the bus.
     void ddeSetVfo(bool vfoA);
@@ -303,6 +327,11 @@ private:
     void StopRecorderAndPlayback();
     void ReleaseWaveEngine();
     bool PttPressed() const;
+    int remoteControlListenerCount() const;
+    void remoteControlNotify(int code, int value);
+    void clearRemoteControlListeners();
+    // Leaves the bus once the listeners had the end of the program.
+    void StopRemoteControl();
 
     struct Companions;
     Companions* companions_ = nullptr;

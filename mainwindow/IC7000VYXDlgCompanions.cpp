@@ -13,6 +13,7 @@
 #include "integration/MyServer.h"
 #include "integration/PlugIn.h"
 #include "mainwindow/PanelBandsWindow.h"
+#include "integration/RemoteControl.h"
 #include "mainwindow/PanelFront.h"
 #include "mainwindow/TonePicker.h"
 #include "memories/DlgMem.h"
@@ -24,12 +25,15 @@
 #include "setup/IC7000VYXSetup.h"
 #include "shared/Ini.h"
 #include "shared/Language.h"
+#include "shared/Registry.h"
 #include "skeds/Skeds.h"
 #include "tools/AboutBox.h"
 #include "tools/Utility.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTabWidget>
 
 #include <algorithm>
@@ -209,16 +213,101 @@ private:
     MemoryClipboard clipboard_;
 };
 
+// The remote-control service's way into the main window.
+class RemoteControlRequests : public RemoteControlHost {
+public:
+    explicit RemoteControlRequests(CIC7000VYXDlg& d) : d_(d) {}
+    int OnRemoteControl(int code, int value) override { return d_.OnRemoteControl(code, value); }
+
+private:
+    CIC7000VYXDlg& d_;
+};
+
+// What the commands other programs execute on the rig service act through.
+class DdeCommands : public DdeCommandHost {
+public:
+    explicit DdeCommands(CIC7000VYXDlg& d) : d_(d) {}
+    void SetPtt(bool on) override { d_.SetPtt(on); }
+    void OnVfoAEqualsB() override {
+        if (CFrontPanel* panel = d_.frontPanel()) panel->logic().OnVfoAEqualsB();
+    }
+    bool splitPressed() const override { return d_.frontPanel() && d_.frontPanel()->checked(1040); }
+    void OnSplit() override {
+        if (CFrontPanel* panel = d_.frontPanel()) panel->OnSplit();
+    }
+    void OnVfoA() override {
+        if (CFrontPanel* panel = d_.frontPanel()) panel->OnVfoA();
+    }
+    void OnVfoB() override {
+        if (CFrontPanel* panel = d_.frontPanel()) panel->OnVfoB();
+    }
+    void SetFilter(int filter) override {
+        if (CFrontPanel* panel = d_.frontPanel()) panel->SetFilter(filter);
+    }
+    void SetMode(int code) override {
+        if (CFrontPanel* panel = d_.frontPanel()) panel->SetMode(static_cast<std::uint8_t>(code));
+    }
+    void TuneTo(double hz) override {
+        // The typed entry refuses what the radio cannot tune; the display keeps its value then.
+        if (hz < d_.state.freqLowerLimit || hz > d_.state.freqUpperLimit) return;
+        d_.state.setMainFrequency(hz);
+        d_.setValue(RigWindow::Main, 1000, hz);
+        if (CFrontPanel* panel = d_.frontPanel()) panel->OnFrequencyEntered();
+    }
+
+private:
+    CIC7000VYXDlg& d_;
+};
+
+// What the PTT window sees of the main window.
+class TxRxHost : public PttHost {
+public:
+    explicit TxRxHost(CIC7000VYXDlg& d) : d_(d) {}
+
+    void SendCommand(std::uint8_t cmd, std::uint8_t sub, std::uint8_t* data, bool wait) override {
+        d_.SendCommand(cmd, sub, data, wait);
+    }
+    void Resync() override { d_.Resync(); }
+    bool PumpWait(int ms) override { return d_.waitFor(ms); }
+    int replyWaitMs() const override { return d_.state.replyWaitMs; }
+    bool driverMode() const override { return d_.link() && d_.link()->DriverMode(); }
+    bool driverHasPtt() const override { return d_.link() && d_.link()->DriverHasPtt(); }
+    void DrvPTT(bool on) override {
+        if (d_.link()) d_.link()->DriverPtt(on);
+    }
+    QString modeText() const override { return d_.GetDlgItemText(1113); }
+    int rfPowerLevel() const override { return d_.state.rfPowerLevel; }
+    PttSettings& pttSettings() override { return d_.ptt; }
+    QString dataFolder() const override { return d_.dataFolder; }
+    CIni& ini() override { return d_.ini(); }
+    QString Text(int id) override { return d_.Text(id); }
+    int MessageBox(const QString& text, unsigned style) override { return d_.MessageBox(text, style); }
+    int PlayFile(const QString& file, const QString& folder, QObject* notify) override {
+        if (!g_pAudioRecorder) return 11;
+        return g_pAudioRecorder->Play(true, file, folder, 0, 0, notify);
+    }
+    void StopPlaying() override {
+        if (g_pAudioRecorder) g_pAudioRecorder->Play(false, QStringLiteral("AUTO"), QString());
+    }
+
+private:
+    CIC7000VYXDlg& d_;
+};
+
 }  // namespace
 
 CDlgMem* g_pDlgMem[5] = {};
 CDlgMem7100* g_pDlgMem7100[5] = {};
 
 struct CIC7000VYXDlg::Companions {
-    explicit Companions(CIC7000VYXDlg& d) : host(d), bankHost(d) {}
+    explicit Companions(CIC7000VYXDlg& d) : host(d), bankHost(d), txRxHost(d), requests(d), ddeCommands(d) {}
     CompanionHost host;
     BankEditorHost bankHost;
+    TxRxHost txRxHost;
+    RemoteControlRequests requests;
+    DdeCommands ddeCommands;
     CMyServer* ddeServer = nullptr;
+    CRemoteControl* remoteControl = nullptr;
 };
 
 vyx::MemoryHost* CIC7000VYXDlg::memoryBankHost() const { return companions_ ? &companions_->bankHost : nullptr; }
@@ -237,12 +326,17 @@ void CIC7000VYXDlg::CreateCompanionObjects() {
         g_pDlgMem7100[i] = new CDlgMem7100(&companions_->bankHost);
     }
     g_pMem = new CMem;
+    g_pTxRx = new CTxRx;
+    g_pTxRx->mainDialog = &companions_->txRxHost;
     g_pAudioRecorder = new CAudioRecorder;
     g_pAutoCQ = new CAutoCQ;
     g_pPlugIn = new CPlugIn;
     g_pQuickSet = new CQuickSet;
     companions_->ddeServer = new CMyServer(this);
     companions_->ddeServer->mainDialog = &companions_->host;
+    companions_->ddeServer->commands = &companions_->ddeCommands;
+    companions_->remoteControl = new CRemoteControl(this);
+    companions_->remoteControl->mainDialog = &companions_->requests;
 }
 
 void CIC7000VYXDlg::DeleteCompanionObjects() {
@@ -261,6 +355,8 @@ void CIC7000VYXDlg::DeleteCompanionObjects() {
     g_pSkeds = nullptr;
     delete g_pMem;
     g_pMem = nullptr;
+    delete g_pTxRx;
+    g_pTxRx = nullptr;
     for (int i = 0; i < 5; ++i) {
         delete g_pDlgMem[i];
         g_pDlgMem[i] = nullptr;
@@ -326,6 +422,10 @@ void CIC7000VYXDlg::CreateCompanionWindows() {
     page(g_pAutoCQ, 253);
     g_pPlugIn->mainDialog = host;
     page(g_pPlugIn, 274);
+    g_pTxRx->SetDialogFont(otherFontFace, otherFontSize);
+    g_pTxRx->Create(CTxRx::kTemplateId, nullptr);
+    g_pTxRx->setWindowFlag(Qt::Tool);
+    g_pTxRx->hide();
     g_pQuickSet->mainDialog = host;
     g_pQuickSet->filePath = dataFolder + QStringLiteral("QuickSet.dat");
     g_pQuickSet->SetDialogFont(otherFontFace, otherFontSize);
@@ -424,6 +524,12 @@ MemoryPageSelection CIC7000VYXDlg::memoryPageSelection() const {
 }
 
 void CIC7000VYXDlg::CloseCompanionWindows() {
+    if (g_pTxRx) {
+        // The transmit time counts also while the window is hidden: the totals are saved at
+        // every end, the rectangle only while the window is visible.
+        g_pTxRx->SaveSettings();
+        g_pTxRx->close();
+    }
     if (g_pAudioRecorder) {
         if (g_pAudioRecorder->isVisible()) g_pAudioRecorder->SaveSettings();
         g_pAudioRecorder->close();
@@ -436,11 +542,13 @@ void CIC7000VYXDlg::CloseCompanionWindows() {
 
 void CIC7000VYXDlg::StartDdeServer() {
     if (companions_ && companions_->ddeServer) companions_->ddeServer->Start();
+    if (companions_ && companions_->remoteControl) companions_->remoteControl->Start();
     trace(QStringLiteral("dde server started"));
 }
 
 void CIC7000VYXDlg::StopDdeServer() {
     if (companions_ && companions_->ddeServer && companions_->ddeServer->started) companions_->ddeServer->Shutdown();
+    // The remote control stays on the bus until its listeners had their last notification.
     trace(QStringLiteral("dde server ended"));
 }
 
@@ -495,6 +603,10 @@ void CIC7000VYXDlg::ShowRunTime() {
 }
 
 void CIC7000VYXDlg::CompanionTimerTicks() {
+    if (g_pTxRx && g_pTxRx->transmitting) {
+        g_pTxRx->CountTxSecond();
+        g_pTxRx->BlinkPttButton();
+    }
     if (audioRecorderMode && g_pAudioRecorder) g_pAudioRecorder->OnTimerTick();
 }
 
@@ -511,7 +623,65 @@ void CIC7000VYXDlg::ReleaseWaveEngine() {
     if (g_pAudioRecorder) g_pAudioRecorder->engine.Release();
 }
 
-bool CIC7000VYXDlg::PttPressed() const { return false; }
+CRemoteControl* CIC7000VYXDlg::remoteControl() const { return companions_ ? companions_->remoteControl : nullptr; }
+
+int CIC7000VYXDlg::remoteControlListenerCount() const {
+    return companions_ && companions_->remoteControl ? companions_->remoteControl->listenerCount() : 0;
+}
+
+void CIC7000VYXDlg::remoteControlNotify(int code, int value) {
+    if (companions_ && companions_->remoteControl) companions_->remoteControl->SendNotify(code, value);
+}
+
+void CIC7000VYXDlg::clearRemoteControlListeners() {
+    if (companions_ && companions_->remoteControl) companions_->remoteControl->ClearListeners();
+}
+
+void CIC7000VYXDlg::StopRemoteControl() {
+    if (companions_ && companions_->remoteControl) companions_->remoteControl->Shutdown();
+}
+
+bool CIC7000VYXDlg::PttPressed() const { return g_pTxRx && g_pTxRx->isChecked(CTxRx::kPttId); }
+
+void CIC7000VYXDlg::SetPtt(bool on) {
+    if (g_pTxRx) g_pTxRx->SetPtt(on ? 1 : 0);
+}
+
+bool CIC7000VYXDlg::pttWindowInitialised() const { return g_pTxRx && g_pTxRx->initialised; }
+
+void CIC7000VYXDlg::pttWindowTransmitting(bool on) {
+    if (!g_pTxRx) return;
+    g_pTxRx->setChecked(CTxRx::kPttId, on);
+    g_pTxRx->transmitting = on ? 1 : 0;
+}
+
+void CIC7000VYXDlg::PlaceTxRxWindow() {
+    if (!g_pTxRx || !g_pTxRx->initialised) return;
+    const bool show = !link() || link()->Settings().showPtt;
+    if (!show) {
+        g_pTxRx->hide();
+        return;
+    }
+    // Changing the flags of a shown window hides it first: only a change is made.
+    if (g_pTxRx->windowFlags().testFlag(Qt::WindowStaysOnTopHint) != (ptt.front != 0))
+        g_pTxRx->setWindowFlag(Qt::WindowStaysOnTopHint, ptt.front != 0);
+    const QRect m = frameGeometry().normalized();
+    const QSize own = g_pTxRx->frameGeometry().size();
+    QPoint at;
+    const int top = profileInt(QStringLiteral("TxRx"), QStringLiteral("Top"), 0);
+    const int bottom = profileInt(QStringLiteral("TxRx"), QStringLiteral("Bottom"), 0);
+    if (top != 0 || bottom != 0)
+        at = QPoint(profileInt(QStringLiteral("TxRx"), QStringLiteral("Left"), 0), top);
+    else
+        at = QPoint(m.left() - own.width(), m.bottom() - own.height());
+    if (at.x() < 0) at.setX(m.right());
+    if (at.y() < 0) at.setY(m.top());
+    g_pTxRx->move(at);
+    g_pTxRx->setAttribute(Qt::WA_ShowWithoutActivating);
+    g_pTxRx->show();
+    g_pTxRx->raise();
+    g_pTxRx->ShowPttKey();
+}
 
 void CIC7000VYXDlg::RunSetupDialog() {
     if (setupDialogHook) {

@@ -42,6 +42,18 @@ public:
     virtual const ConnectionSettings& Settings() const = 0;
     // DrvStop of a driver still running, then the library is freed (end of the program).
     virtual void ReleaseDriver() = 0;
+
+    // The driver carrying the link keys the transmitter itself (DrvIsSupportPTT), and its key.
+    virtual bool DriverHasPtt() const = 0;
+    virtual void DriverPtt(bool on) = 0;
+    // The auxiliary port other programs open for its DTR and RTS lines: 0 opened (or handed to
+    // the driver), 1 no port number, 2 the CAT port's number, 3 already open, 4 not opened.
+    virtual int OpenAuxPort(int port) = 0;
+    virtual void CloseAuxPort() = 0;
+    virtual int AuxPortNumber() const = 0;
+    // DTR (dtr true) or RTS line control of the auxiliary (selector 0) or the CAT port
+    // (selector 1): 0 set, -1 no such port or not set.
+    virtual int SetLine(bool dtr, int selector, int value) = 0;
 };
 
 // The program's link: ConnectionSetup. Null when this build has no connection set-up.

@@ -33,6 +33,15 @@ public:
         FreeRigDriver();
     }
 
+    bool DriverHasPtt() const override { return setup_.driverMode() && setup_.driverHasPtt(); }
+    void DriverPtt(bool on) override {
+        if (RigDriverLoaded() && g_rigDriver.DrvPTT) g_rigDriver.DrvPTT(on ? 1 : 0);
+    }
+    int OpenAuxPort(int port) override { return setup_.OpenAuxPort(port); }
+    void CloseAuxPort() override { setup_.CloseAuxPort(); }
+    int AuxPortNumber() const override { return setup_.auxPortNumber(); }
+    int SetLine(bool dtr, int selector, int value) override { return setup_.SetLine(dtr, selector, value); }
+
 private:
     ConnectionSetup setup_;
 };

@@ -477,10 +477,9 @@ void CBandPanel::RewriteMemoryTxFrequencies() {
 
 ClipboardSettings CBandPanel::clipboardSettings() const {
     ClipboardSettings s;
-    if (vyx::MainLink* link = dlg_.link()) {
-        s.pttOn = link->Settings().pttCopyOn;
-        s.pttOff = link->Settings().pttCopyOff;
-    }
+    // The markers as the PTT window's Setup last left them.
+    s.pttOn = dlg_.ptt.copyOn;
+    s.pttOff = dlg_.ptt.copyOff;
     s.decimalMark = clusterDecimal;
     s.multiplier = clusterMultiplier;
     s.lowerLimit = dlg_.state.freqLowerLimit;

@@ -9,6 +9,7 @@
 #include "mainwindow/IC7000VYXDlg.h"
 #include "mainwindow/PanelLogic.h"
 #include "mainwindow/TonePicker.h"
+#include "mainwindow/TxRx.h"
 #include "memories/MemPage.h"
 #include "memories/MemoryPickers.h"
 
@@ -289,7 +290,10 @@ std::optional<QString> CFrontPanel::askDtcs(const QString& current) {
     return pick.value;
 }
 
-bool CFrontPanel::transmitting() const { return dlg_.state.rigTransmitting != 0; }
+// The hot key follows the PTT window's state, the one the program keyed.
+bool CFrontPanel::transmitting() const { return g_pTxRx && g_pTxRx->transmitting != 0; }
+int CFrontPanel::pttKey() const { return dlg_.ptt.key; }
+void CFrontPanel::setPtt(bool on) { dlg_.SetPtt(on); }
 
 void CFrontPanel::publishVfo(bool vfoA) { dlg_.ddeSetVfo(vfoA); }
 void CFrontPanel::publishSplit(bool on) { dlg_.ddeSetSplit(on); }

@@ -75,8 +75,8 @@ public:
 
     // ---- vyx::KeyTarget: F2..F9 step the frequency ----
     bool transmitting() const override;
-    int pttKey() const override { return 0; }
-    void setPtt(bool) override {}
+    int pttKey() const override;
+    void setPtt(bool on) override;
     void step(int index, bool up) override;
 
 protected:

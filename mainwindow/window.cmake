@@ -4,6 +4,8 @@ set(_vyx_mainwindow_sources
   ${CMAKE_CURRENT_LIST_DIR}/IC7000VYXDlg.cpp ${CMAKE_CURRENT_LIST_DIR}/IC7000VYXDlg.h
   ${CMAKE_CURRENT_LIST_DIR}/IC7000VYXDlgCompanions.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainLink.h
+  ${CMAKE_CURRENT_LIST_DIR}/TxRx.cpp ${CMAKE_CURRENT_LIST_DIR}/TxRx.h
+  ${CMAKE_CURRENT_LIST_DIR}/RemoteControlRequests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StartupPrograms.cpp ${CMAKE_CURRENT_LIST_DIR}/StartupPrograms.h)
 # The connection set-up of the link layer, when this tree has it; otherwise the window runs
 # off line.

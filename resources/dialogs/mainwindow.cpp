@@ -263,8 +263,26 @@ const DialogItem kToneItems[] = {
 };
 const DialogTemplate kToneSelect = {304, "IC7000VYX - Select Tone", 306, 86, "MS Shell Dlg", 8, kToneItems,
                                    sizeof(kToneItems) / sizeof(kToneItems[0])};
+
+// ---- 249: PTT window ---------------------------------------------------------------------
+const DialogItem kTxRxItems[] = {
+    {1038, "custom:CButtonST", "", 1240, 14, 4, 40, 40, nullptr, 0},
+    {1028, "custom:CButtonST", "1750Hz", 1160, 4, 48, 60, 18, nullptr, 0},
+    {1027, "custom:CButtonST", "Tune", 1215, 4, 68, 60, 18, nullptr, 0},
+    {1029, "custom:CButtonST", "AutoTune", 1161, 4, 88, 60, 18, nullptr, 0},
+    {IDC_STATIC, "group", "Tx Time", 0, 2, 108, 64, 34, nullptr, 0},
+    {IDC_STATIC, "static", "Partial ", 0, 5, 118, 24, 8, nullptr, 0},
+    {1216, "edit", "", 148, 29, 116, 35, 11, nullptr, DS_READONLY},
+    {IDC_STATIC, "static", "Total ", 0, 5, 130, 24, 8, nullptr, 0},
+    {1104, "edit", "", 150, 29, 128, 35, 11, nullptr, DS_READONLY},
+    {1113, "button", "Reset", 151, 4, 145, 29, 14, nullptr, 0},
+    {1026, "button", "Setup", 1241, 35, 145, 29, 14, nullptr, 0},
+    {1217, "edit", "", 0, 2, 164, 64, 12, nullptr, DS_READONLY | DS_CENTER},
+};
+const DialogTemplate kTxRxTemplate = {249, "IC7000VYX - PTT", 68, 182, "MS Shell Dlg", 8, kTxRxItems,
+                                      sizeof(kTxRxItems) / sizeof(kTxRxItems[0])};
 }  // namespace
 
-const DialogTemplate* const kDialogsMainwindow[] = {&kMain, &kScale, &kBandStacking, &kToneSelect};
+const DialogTemplate* const kDialogsMainwindow[] = {&kMain, &kScale, &kBandStacking, &kToneSelect, &kTxRxTemplate};
 const std::size_t kDialogsMainwindowCount = sizeof(kDialogsMainwindow) / sizeof(kDialogsMainwindow[0]);
 }  // namespace vyx

@@ -5,7 +5,8 @@
 //
 // Settings, read at DrvInit from IC7000VYX.ini in the folder above Drivers/: [Setup] RTX (1 is
 // the IC-7100) and Indirizzo (the radio's address, decimal); [VyxDummy] Echo (default 1), Baud
-// (byte timing, 0 none) and TurnaroundMs.
+// (byte timing, 0 none), TurnaroundMs and AuxPortFails (1: DrvOpenCom, DrvSetDTR and DrvSetRTS
+// refuse, as a driver whose remote station has no such port does).
 #include "platform/RigDriverApi.h"
 #include "shared/VersionInfo.h"
 #include "simulator/SimulatedRig.h"
@@ -94,6 +95,7 @@ public:
         rig_->setEcho(ini.intValue(QStringLiteral("VyxDummy"), QStringLiteral("Echo"), 1) != 0);
         rig_->setBaudRate(ini.intValue(QStringLiteral("VyxDummy"), QStringLiteral("Baud"), 0));
         rig_->setTurnaroundMs(ini.intValue(QStringLiteral("VyxDummy"), QStringLiteral("TurnaroundMs"), 0));
+        auxFails_ = ini.intValue(QStringLiteral("VyxDummy"), QStringLiteral("AuxPortFails"), 0) != 0;
         rig_->setFrameSink(this);
         host_ = host;
         dataMessage_ = dataMessage;
@@ -144,6 +146,8 @@ public:
     bool transmitting() const { return rig_ && rig_->state().transmitting; }
     int framesForRig() const { return rig_ ? int(rig_->framesForRig().size()) : 0; }
     bool running() const { return running_; }
+    bool auxFails() const { return auxFails_; }
+    void setAuxFails(bool on) { auxFails_ = on; }
 
     std::intptr_t slotAddress(int slot) {
         if (slot < 0 || slot >= kSlots) return 0;
@@ -182,6 +186,7 @@ private:
     std::deque<QByteArray> queue_;
     bool stopping_ = false;
     std::atomic<bool> running_{false};
+    std::atomic<bool> auxFails_{false};
     std::uint8_t ring_[kSlots][kSlotSize] = {};
     std::uint8_t audio_[kAudioSize] = {};
 };
@@ -210,6 +215,7 @@ VYX_DRIVER_EXPORT int DrvIsSupportAudio() { return 0; }
 VYX_DRIVER_EXPORT int DrvIsSupportPTT() { return 1; }
 VYX_DRIVER_EXPORT void DrvAudioPause(int) {}
 VYX_DRIVER_EXPORT int DrvOpenCom(int port) {
+    if (driver().auxFails()) return 0;
     g_auxPort = port & 0xFF;
     return 1;
 }
@@ -218,10 +224,12 @@ VYX_DRIVER_EXPORT int DrvCloseCom() {
     return 1;
 }
 VYX_DRIVER_EXPORT int DrvSetDTR(int, int state) {
+    if (driver().auxFails()) return 0;
     g_auxDtr = state & 0xFF;
     return 1;
 }
 VYX_DRIVER_EXPORT int DrvSetRTS(int, int state) {
+    if (driver().auxFails()) return 0;
     g_auxRts = state & 0xFF;
     return 1;
 }
@@ -237,4 +245,10 @@ VYX_DRIVER_EXPORT int DrvDisableLocalRecorder() { return 0; }
 
 // Not part of the interface: what the tests look at.
 VYX_DRIVER_EXPORT int VyxDummyTransmitting() { return driver().transmitting() ? 1 : 0; }
+// The auxiliary-port exports refuse (1) or work (0) from now on.
+VYX_DRIVER_EXPORT void VyxDummySetAuxPortFails(int on) { driver().setAuxFails(on != 0); }
+// The port DrvOpenCom holds (0 none), and the last DTR and RTS values.
+VYX_DRIVER_EXPORT int VyxDummyAuxPort() { return g_auxPort; }
+VYX_DRIVER_EXPORT int VyxDummyAuxDtr() { return g_auxDtr; }
+VYX_DRIVER_EXPORT int VyxDummyAuxRts() { return g_auxRts; }
 VYX_DRIVER_EXPORT int VyxDummyFramesForRig() { return driver().framesForRig(); }

@@ -71,6 +71,15 @@ public:
     bool LogOn() const override { return false; }
     const vyx::ConnectionSettings& Settings() const override { return settings_; }
     void ReleaseDriver() override { events << QStringLiteral("release driver"); }
+    // A driver that keys the rig itself: its key is recorded.
+    bool DriverHasPtt() const override { return driverMode && driverPtt; }
+    void DriverPtt(bool on) override { events << QStringLiteral("driver ptt %1").arg(on ? 1 : 0); }
+    // The auxiliary port is the link layer's: here no port opens.
+    int OpenAuxPort(int port) override { return port < 1 ? 1 : 4; }
+    void CloseAuxPort() override {}
+    int AuxPortNumber() const override { return 0; }
+    int SetLine(bool, int, int) override { return -1; }
+    bool driverPtt = false;
 
     vyx::ConnectionSettings settings_;
 

@@ -1,0 +1,98 @@
+#include "integration/RemoteControl.h"
+
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+
+#include <climits>
+
+CRemoteControl::CRemoteControl(QObject* parent) : CRemoteControl(QDBusConnection::sessionBus(), parent) {}
+
+CRemoteControl::CRemoteControl(const QDBusConnection& connection, QObject* parent)
+    : QObject(parent), connection_(connection) {
+    watcher_.setConnection(connection_);
+    watcher_.setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
+    connect(&watcher_, &QDBusServiceWatcher::serviceUnregistered, this, [this](const QString& name) {
+        listeners_.removeAll(name);
+        watcher_.removeWatchedService(name);
+    });
+}
+
+CRemoteControl::~CRemoteControl() { Shutdown(); }
+
+bool CRemoteControl::Start() {
+    if (started) return true;
+    if (!connection_.isConnected()) return false;
+    if (!connection_.registerObject(QString::fromLatin1(kObjectPath), this,
+                                    QDBusConnection::ExportScriptableSlots | QDBusConnection::ExportScriptableSignals))
+        return false;
+    // Never take the name from another copy of the program.
+    QDBusConnectionInterface* bus = connection_.interface();
+    const auto reply = bus ? bus->registerService(QString::fromLatin1(kServiceName),
+                                                  QDBusConnectionInterface::DontQueueService,
+                                                  QDBusConnectionInterface::DontAllowReplacement)
+                           : QDBusReply<QDBusConnectionInterface::RegisterServiceReply>();
+    if (!reply.isValid() || reply.value() != QDBusConnectionInterface::ServiceRegistered) {
+        connection_.unregisterObject(QString::fromLatin1(kObjectPath));
+        return false;
+    }
+    started = true;
+    return true;
+}
+
+void CRemoteControl::Shutdown() {
+    if (!started) return;
+    started = false;
+    // A round trip to the bus daemon (never to a client): the notifications sent so far are on
+    // the bus, still from the service's name, before the name goes.
+    if (QDBusConnectionInterface* bus = connection_.interface()) bus->isServiceRegistered(QString::fromLatin1(kServiceName));
+    connection_.unregisterObject(QString::fromLatin1(kObjectPath));
+    connection_.unregisterService(QString::fromLatin1(kServiceName));
+}
+
+bool CRemoteControl::RegisterListener(const QString& uniqueName) {
+    if (uniqueName.isEmpty() || listeners_.contains(uniqueName)) return false;
+    listeners_.append(uniqueName);
+    watcher_.addWatchedService(uniqueName);
+    return true;
+}
+
+void CRemoteControl::ClearListeners() {
+    for (const QString& name : std::as_const(listeners_)) watcher_.removeWatchedService(name);
+    listeners_.clear();
+}
+
+void CRemoteControl::SendNotify(int code, int value) {
+    if (!connection_.isConnected()) return;
+    for (const QString& name : std::as_const(listeners_)) {
+        QDBusMessage signal = QDBusMessage::createTargetedSignal(name, QString::fromLatin1(kObjectPath),
+                                                                 QString::fromLatin1(kInterface),
+                                                                 QStringLiteral("Notify"));
+        signal << code << value;
+        // Queued to the bus; the bus holds what a slow listener has not read yet.
+        connection_.send(signal);
+    }
+}
+
+int CRemoteControl::Request(int code, int value) {
+    if (code == kRegisterListener && calledFromDBus()) {
+        RegisterListener(message().service());
+        return 0;
+    }
+    return mainDialog ? mainDialog->OnRemoteControl(code, value) : -1;
+}
+
+long long vyx::TruncateFrequency(double value) {
+    const double magnitude = value < 0 ? -value : value;
+    return static_cast<long long>(magnitude);
+}
+
+int vyx::VersionNumber(QString text) {
+    text.remove(QLatin1Char('.'));
+    long long n = 0;
+    for (const QChar c : std::as_const(text)) {
+        if (!c.isDigit()) break;
+        n = n * 10 + c.digitValue();
+        if (n > INT_MAX) return INT_MAX;
+    }
+    return int(n);
+}

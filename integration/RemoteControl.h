@@ -1,0 +1,97 @@
+#pragma once
+// CRemoteControl: other programs read and set the rig through the main window on the D-Bus
+// session bus, and hear of its changes:
+//
+//   gdbus call --session --dest net.ostrel.IC7000VYX --object-path /RemoteControl
+//         --method net.ostrel.IC7000VYX.RemoteControl.Request 0 0
+//
+// Request(code, value) -> result runs one remote-control request of the main window. Request(66,
+// any) registers the calling connection: from then on it gets the signal Notify(code, value),
+// addressed to it alone, for every change of the rig state, in the order the connections
+// registered. A connection that leaves the bus is dropped.
+//
+// Notifications are signals handed to the bus: nothing ever waits for a listener, so a client
+// that stops reading holds up neither the window nor the command engine. Everything runs on the
+// UI thread.
+#include <QDBusConnection>
+#include <QDBusContext>
+#include <QDBusServiceWatcher>
+#include <QObject>
+#include <QStringList>
+
+namespace vyx {
+
+// What the service asks of the main window.
+class RemoteControlHost {
+public:
+    virtual ~RemoteControlHost() = default;
+    // One request: its result (-1 when the code has no request meaning).
+    virtual int OnRemoteControl(int code, int value) = 0;
+};
+
+}  // namespace vyx
+
+class CRemoteControl : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "net.ostrel.IC7000VYX.RemoteControl")
+public:
+    static constexpr const char* kServiceName = "net.ostrel.IC7000VYX";
+    static constexpr const char* kObjectPath = "/RemoteControl";
+    static constexpr const char* kInterface = "net.ostrel.IC7000VYX.RemoteControl";
+    static constexpr int kRegisterListener = 66;
+
+    explicit CRemoteControl(QObject* parent = nullptr);
+    CRemoteControl(const QDBusConnection& connection, QObject* parent);
+    ~CRemoteControl() override;
+
+    vyx::RemoteControlHost* mainDialog = nullptr;
+    bool started = false;
+
+    // Registers the object and the service name; false (and the program runs without the
+    // service) without a session bus or when another copy of the program holds the name.
+    bool Start();
+    void Shutdown();
+
+    // The registered connections (unique bus names) in registration order.
+    QStringList listeners() const { return listeners_; }
+    int listenerCount() const { return int(listeners_.size()); }
+    // Registers a connection once; false when it was registered already.
+    bool RegisterListener(const QString& uniqueName);
+    void ClearListeners();
+    // Notify(code, value) to every registered connection, without waiting for any.
+    void SendNotify(int code, int value);
+
+public Q_SLOTS:
+    Q_SCRIPTABLE int Request(int code, int value);
+
+Q_SIGNALS:
+    // Sent to each registered connection on its own, never broadcast.
+    Q_SCRIPTABLE void Notify(int code, int value);
+
+private:
+    QDBusConnection connection_;
+    QDBusServiceWatcher watcher_;
+    QStringList listeners_;
+};
+
+namespace vyx {
+
+// The program's own compact window: it hears of every change first, in process, whether or not
+// other programs listen.
+class RemoteControlListener {
+public:
+    virtual ~RemoteControlListener() = default;
+    // True once the window is ready for notifications.
+    virtual bool listening() const = 0;
+    virtual void OnRemoteControlNotify(int code, int value) = 0;
+};
+
+// The whole hertz of a frequency, without its sign: -14074000.7 -> 14074000. Computed in 64
+// bits, so the lowest 32-bit value gives its true magnitude.
+long long TruncateFrequency(double value);
+
+// The version text as a number: the dots taken out, the leading digits read ("2.0.13" -> 2013;
+// 0 when the text does not begin with a digit).
+int VersionNumber(QString text);
+
+}  // namespace vyx

@@ -1,0 +1,238 @@
+// The main window's side of the remote control: the requests other programs (and the compact
+// window) send, and the notifications of every change of the rig state.
+#include "mainwindow/IC7000VYXDlg.h"
+
+#include "app/Conversions.h"
+#include "audio/AudioRecorder.h"
+#include "controls/NumEdit.h"
+#include "integration/RemoteControl.h"
+#include "mainwindow/PanelBandsWindow.h"
+#include "mainwindow/PanelControls.h"
+#include "mainwindow/PanelFront.h"
+#include "memories/MemPage.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QSlider>
+#include <QThread>
+#include <QTimer>
+
+using namespace vyx;
+
+namespace {
+
+// Request codes.
+enum : int {
+    RC_GET_FREQUENCY = 0, RC_SET_FREQUENCY = 1, RC_GET_MODE = 2, RC_SET_MODE = 3, RC_GET_FILTER = 4,
+    RC_SET_FILTER = 5, RC_GET_SPLIT = 6, RC_SET_SPLIT = 7, RC_SELECT_VFO_A = 9, RC_SELECT_VFO_B = 10,
+    RC_VFO_A_EQUALS_B = 11, RC_SHUTDOWN = 12, RC_RECORDER_AVAILABLE = 14, RC_SET_PTT = 15,
+    RC_RECORDER_RECORD = 16, RC_RECORDER_PAUSE = 17, RC_RECORDER_PLAY = 18, RC_GET_SMETER = 20,
+    RC_GET_SQUELCH = 21, RC_GET_ATT = 22, RC_SET_ATT = 23, RC_GET_PREAMP = 24, RC_SET_PREAMP = 25,
+    RC_GET_AGC = 26, RC_SET_AGC = 27, RC_GET_NB = 28, RC_SET_NB = 29, RC_GET_NR = 30, RC_SET_NR = 31,
+    RC_GET_TONE = 39, RC_SET_TONE = 40, RC_GET_TSQL = 41, RC_SET_TSQL = 45, RC_GET_VOX = 46, RC_SET_VOX = 47,
+    RC_GET_COMP = 50, RC_SET_COMP = 51, RC_SET_DUP_PLUS = 53, RC_SET_DUP_MINUS = 55, RC_GET_OFFSET = 56,
+    RC_SET_OFFSET = 57, RC_GET_COM_PORT = 58, RC_ALWAYS_ZERO = 59, RC_OPEN_AUX_PORT = 60,
+    RC_CLOSE_AUX_PORT = 61, RC_SET_DTR = 62, RC_SET_RTS = 63, RC_GET_VERSION = 64,
+    RC_REGISTER_LISTENER = 66, RC_GET_RF_POWER = 67, RC_SET_RF_POWER = 68, RC_GET_AF_GAIN = 69,
+    RC_SET_AF_GAIN = 70, RC_GET_SQUELCH_LEVEL = 71, RC_SET_SQUELCH_LEVEL = 72, RC_GET_RF_GAIN = 73,
+    RC_SET_RF_GAIN = 74, RC_GET_VFO_STATE = 75, RC_MEMORY_MODE = 97, RC_GET_MEMORY = 98,
+    RC_SELECT_MEMORY = 99, RC_GET_BANK = 100, RC_SELECT_BANK = 101,
+};
+
+constexpr int kOffsetField = 1009;
+
+}  // namespace
+
+int CIC7000VYXDlg::OnRemoteControl(int code, int value) {
+    // Nothing is served while the program ends.
+    if (state.shuttingDown || state.closing) return -1;
+    CFrontPanel* panel = frontPanel_;
+    auto pressed = [&](int id) { return panel && panel->checked(id) ? 1 : 0; };
+    // The panel's two-state buttons: the handler switches its button over, so the button is
+    // first put in the state opposite to the one asked for.
+    auto setFunction = [&](int id, bool on) {
+        if (!panel) return;
+        panel->setChecked(id, !on);
+        panel->logic().ToggleFunction(id);
+    };
+    // Attenuator, preamp, NB and NR: the button takes the state given and its handler switches
+    // it over. Callers pass the state they show (the compact window relies on this).
+    auto switchOver = [&](int id, bool shown) {
+        if (!panel) return;
+        panel->setChecked(id, shown);
+        panel->logic().ToggleFunction(id);
+    };
+    auto setLevel = [&](int& stored, int slider, std::uint8_t sub) {
+        stored = value;
+        if (auto* s = qobject_cast<QSlider*>(GetDlgItem(slider))) {
+            const QSignalBlocker block(s);
+            s->setValue(value);
+        }
+        paramBuffer.fill(0);
+        NumberToBcd2(paramBuffer.data(), PercentToLevel(value));
+        SendCommand(0x14, sub, paramBuffer.data(), false);
+    };
+    auto recorderButton = [&](int id, void (CAudioRecorder::*handler)()) {
+        if (!audioRecorderMode || !g_pAudioRecorder) return -1;
+        g_pAudioRecorder->setChecked(id, value != 0);
+        (g_pAudioRecorder->*handler)();
+        return 0;
+    };
+    auto memoryCombo = [&](int id) { return g_pMem ? g_pMem->DlgItem<QComboBox>(id) : nullptr; };
+
+    switch (code) {
+    case RC_GET_FREQUENCY: return int(TruncateFrequency(state.mainFrequency()));
+    case RC_SET_FREQUENCY: {
+        const double hz = double(TruncateFrequency(double(value)));
+        // A frequency the radio cannot tune is not sent (the typed entry would refuse it too);
+        // it does not go into the display either, whose band tracking works in 32 bits.
+        if (hz < state.freqLowerLimit || hz > state.freqUpperLimit) return 0;
+        state.setMainFrequency(hz);
+        setValue(RigWindow::Main, 1000, hz);
+        if (panel) panel->OnFrequencyEntered();
+        return 0;
+    }
+    case RC_GET_MODE: return ModeNameToCode(GetDlgItemText(pid::kMode)) + 1;
+    case RC_SET_MODE:
+        if (panel) panel->SetMode(static_cast<std::uint8_t>(value - 1));
+        return 0;
+    case RC_GET_FILTER: return state.filterNumber;
+    case RC_SET_FILTER:
+        if (panel) panel->SetFilter(value);
+        return 0;
+    case RC_GET_SPLIT: return pressed(pid::kSplit);
+    case RC_SET_SPLIT:
+        if (panel) {
+            panel->setChecked(pid::kSplit, value == 0);
+            panel->OnSplit();
+        }
+        return 0;
+    case RC_SELECT_VFO_A:
+        if (panel) panel->OnVfoA();
+        return 0;
+    case RC_SELECT_VFO_B:
+        if (panel) panel->OnVfoB();
+        return 0;
+    case RC_VFO_A_EQUALS_B:
+        if (panel) panel->logic().OnVfoAEqualsB();
+        return 0;
+    case RC_SHUTDOWN:
+        // The caller has its answer before the program goes.
+        QTimer::singleShot(0, this, [this] { ShutDown(); });
+        return 0;
+    case 13:
+    case 19:
+    case 94: return 1;
+    case RC_RECORDER_AVAILABLE: return audioRecorderMode != 0 ? 1 : 0;
+    case RC_SET_PTT: SetPtt(value != 0); return 0;
+    case RC_RECORDER_RECORD: return recorderButton(CAudioRecorder::kRecordId, &CAudioRecorder::OnRecord);
+    case RC_RECORDER_PAUSE: return recorderButton(CAudioRecorder::kPauseId, &CAudioRecorder::OnPause);
+    case RC_RECORDER_PLAY: return recorderButton(CAudioRecorder::kPlayId, &CAudioRecorder::OnPlay);
+    case RC_GET_SMETER: return state.sMeter;
+    case RC_GET_SQUELCH: return state.squelchClosed() ? 1 : 0;
+    case RC_GET_ATT: return pressed(pid::kAtt);
+    case RC_SET_ATT: switchOver(pid::kAtt, value != 0); return 0;
+    case RC_GET_PREAMP: return pressed(pid::kPre);
+    case RC_SET_PREAMP: switchOver(pid::kPre, value != 0); return 0;
+    case RC_GET_AGC: return panel ? panel->logic().agcSpeed() : 0;
+    case RC_SET_AGC:
+        if (panel) panel->SetAgc(value);
+        return 0;
+    case RC_GET_NB: return pressed(pid::kNb);
+    case RC_SET_NB: switchOver(pid::kNb, value != 0); return 0;
+    case RC_GET_NR: return pressed(pid::kNr);
+    case RC_SET_NR: switchOver(pid::kNr, value != 0); return 0;
+    case RC_GET_TONE: return pressed(pid::kTone);
+    case RC_SET_TONE: setFunction(pid::kTone, value != 0); return 0;
+    case RC_GET_TSQL: return pressed(pid::kTsql);
+    case RC_SET_TSQL: setFunction(pid::kTsql, value != 0); return 0;
+    case RC_GET_VOX: return pressed(pid::kVox);
+    case RC_SET_VOX: setFunction(pid::kVox, value != 0); return 0;
+    case RC_GET_COMP: return pressed(pid::kComp);
+    case RC_SET_COMP: setFunction(pid::kComp, value != 0); return 0;
+    case RC_SET_DUP_PLUS: setFunction(pid::kDupPlus, value != 0); return 0;
+    case RC_SET_DUP_MINUS: setFunction(pid::kDupMinus, value != 0); return 0;
+    case RC_GET_OFFSET: {
+        auto* field = DlgItem<CNumEdit>(kOffsetField);
+        return field ? int(TruncateFrequency(field->GetValue())) : 0;
+    }
+    case RC_SET_OFFSET:
+        setValue(RigWindow::Main, kOffsetField, value);
+        if (bandPanel_) bandPanel_->SendDuplexOffset(value);
+        return 0;
+    case RC_GET_COM_PORT: return link_ && !link_->DriverMode() ? link_->Settings().comPort : 0;
+    case RC_ALWAYS_ZERO: return 0;
+    case RC_OPEN_AUX_PORT: return link_ ? link_->OpenAuxPort(value) : 4;
+    case RC_CLOSE_AUX_PORT:
+        if (link_) link_->CloseAuxPort();
+        return 0;
+    case RC_SET_DTR:
+    case RC_SET_RTS:
+        if (!link_) return -1;
+        return link_->SetLine(code == RC_SET_DTR, value & 0xFFFF, (value >> 16) & 0xFFFF);
+    case RC_GET_VERSION: return VersionNumber(VersionText());
+    case RC_REGISTER_LISTENER: return 0;  // the bus service registers its caller
+    case RC_GET_RF_POWER: return state.rfPowerLevel;
+    case RC_SET_RF_POWER: setLevel(state.rfPowerLevel, 1012, 0x0A); return 0;
+    case RC_GET_AF_GAIN: return state.afGainLevel;
+    case RC_SET_AF_GAIN: setLevel(state.afGainLevel, 1271, 0x01); return 0;
+    case RC_GET_SQUELCH_LEVEL: return state.squelchLevel;
+    case RC_SET_SQUELCH_LEVEL: setLevel(state.squelchLevel, 1008, 0x03); return 0;
+    case RC_GET_RF_GAIN: return state.rfGainLevel;
+    case RC_SET_RF_GAIN: setLevel(state.rfGainLevel, 1025, 0x02); return 0;
+    case RC_GET_VFO_STATE:
+        if (pressed(pid::kVfoA)) return 1;
+        if (pressed(pid::kVfoB)) return 2;
+        if (memoryPageSelection().memoryMode) return 4;
+        return 0;
+    case 93:
+    case 95: return 99;
+    case 96: return 5;
+    case RC_MEMORY_MODE:
+        if (auto* box = g_pMem ? g_pMem->DlgItem<QAbstractButton>(CMem::kMemoryModeId) : nullptr) {
+            box->setChecked(true);
+            g_pMem->OnMemoryMode();
+        }
+        return 0;
+    case RC_GET_MEMORY: {
+        auto* list = memoryCombo(CMem::kMemoryListId);
+        return list && list->currentIndex() >= 0 ? list->currentIndex() + 1 : 0;
+    }
+    case RC_SELECT_MEMORY:
+        if (value >= 1 && value <= 99) {
+            if (auto* list = memoryCombo(CMem::kMemoryListId); list && value - 1 < list->count()) {
+                list->setCurrentIndex(value - 1);
+                g_pMem->OnMemoryChange();
+            }
+        }
+        return 0;
+    case RC_GET_BANK: {
+        auto* list = memoryCombo(CMem::kBankListId);
+        return list && list->currentIndex() >= 0 ? list->currentIndex() + 1 : 0;
+    }
+    case RC_SELECT_BANK:
+        if (value >= 1 && value <= 5) {
+            if (auto* list = memoryCombo(CMem::kBankListId); list && value - 1 < list->count()) {
+                list->setCurrentIndex(value - 1);
+                g_pMem->OnBankChange();
+            }
+        }
+        return 0;
+    default: return -1;
+    }
+}
+
+void CIC7000VYXDlg::NotifyListeners(int code, int value) { SendNotification(code, value); }
+
+int CIC7000VYXDlg::SendNotification(int code, int value) {
+    // The scan thread's commands tell nobody: only the UI thread notifies.
+    if (QThread::currentThread() != thread()) return -1;
+    if (compactWindow && compactWindow->listening()) compactWindow->OnRemoteControlNotify(code, value);
+    const int onBus = remoteControlListenerCount();
+    if (listeners.isEmpty() && onBus < 1) return -1;
+    const auto copy = listeners;
+    for (const auto& l : copy)
+        if (l) l(code, value);
+    if (onBus > 0) remoteControlNotify(code, value);
+    return 0;
+}

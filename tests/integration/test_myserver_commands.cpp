@@ -1,0 +1,254 @@
+// What clients send to the rig service: executed commands (parsed as logging programs write
+// them, run after the answer went out), pokes into items, the "System" topic, and the items as
+// read-only properties with PropertiesChanged.
+#include "integration/MainDialogHost.h"
+#include "integration/MyServer.h"
+#include "shared/Ini.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusVariant>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class Rig : public vyx::MainDialogHost {
+public:
+    void SendCommand(std::uint8_t, std::uint8_t, std::uint8_t*, bool) override {}
+    void Resync() override {}
+    void NotifyListeners(int, int) override {}
+    bool PumpWait(int) override { return true; }
+    CIni& ini() override { return ini_; }
+    QString dataFolder() const override { return QString(); }
+    QStringList modeNames() const override { return {}; }
+
+private:
+    CIni ini_;
+};
+
+// Records what the commands ask of the main window.
+class Commands : public vyx::DdeCommandHost {
+public:
+    void SetPtt(bool on) override {
+        calls << QStringLiteral("ptt %1").arg(on ? 1 : 0);
+        if (pttTakesMs > 0) {
+            // A command that waits on the radio while the UI goes on.
+            QEventLoop loop;
+            QTimer::singleShot(pttTakesMs, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+    }
+    void OnVfoAEqualsB() override { calls << QStringLiteral("a=b"); }
+    bool splitPressed() const override { return split; }
+    void OnSplit() override {
+        split = !split;
+        calls << QStringLiteral("split");
+    }
+    void OnVfoA() override { calls << QStringLiteral("vfo a"); }
+    void OnVfoB() override { calls << QStringLiteral("vfo b"); }
+    void SetFilter(int filter) override { calls << QStringLiteral("filter %1").arg(filter); }
+    void SetMode(int code) override { calls << QStringLiteral("mode %1").arg(code); }
+    void TuneTo(double hz) override { calls << QStringLiteral("tune %1").arg(qint64(hz + 0.5)); }
+    QStringList calls;
+    bool split = false;
+    int pttTakesMs = 0;
+};
+
+const QString kService = QString::fromLatin1(CMyServer::kServiceName);
+
+bool haveSessionBus() { return QDBusConnection::sessionBus().isConnected(); }
+
+QDBusConnection client() {
+    static QDBusConnection c =
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("vyx-command-client"));
+    return c;
+}
+
+// A call answered while this thread runs the server; the reply's first argument, or the error.
+QVariant call(const QString& path, const QString& interface, const QString& method, const QVariantList& args,
+              qint64* elapsedMs = nullptr) {
+    QDBusMessage m = QDBusMessage::createMethodCall(kService, path, interface, method);
+    m.setArguments(args);
+    QElapsedTimer t;
+    t.start();
+    QDBusPendingCallWatcher watcher(client().asyncCall(m));
+    QEventLoop loop;
+    // When the answer came, also while a command that runs after it still holds this thread.
+    qint64 answered = -1;
+    QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &loop, [&] {
+        answered = t.elapsed();
+        loop.quit();
+    });
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    if (!watcher.isFinished()) loop.exec();
+    if (elapsedMs) *elapsedMs = answered < 0 ? t.elapsed() : answered;
+    const QDBusMessage reply = watcher.reply();
+    if (reply.type() == QDBusMessage::ErrorMessage) return QStringLiteral("<error %1>").arg(reply.errorName());
+    if (reply.arguments().isEmpty()) return QVariant();
+    QVariant v = reply.arguments().first();
+    if (v.canConvert<QDBusVariant>()) v = v.value<QDBusVariant>().variant();
+    return v;
+}
+
+const QString kTopic = QStringLiteral("net.ostrel.DdeTopic");
+
+}  // namespace
+
+class PropertiesSink : public QObject {
+    Q_OBJECT
+public Q_SLOTS:
+    void changed(const QString& interface, const QVariantMap& values, const QStringList&) {
+        for (auto it = values.begin(); it != values.end(); ++it) seen << interface + ' ' + it.key() + '=' + it.value().toString();
+    }
+
+public:
+    QStringList seen;
+};
+
+// Each command as a logging program sends it, and what reaches the main window.
+TEST(MyServerCommands, CommandsActThroughTheMainWindow) {
+    struct Case {
+        const char* command;
+        bool splitBefore;
+        QStringList calls;
+    };
+    const Case cases[] = {
+        {"000transmit", false, {"ptt 1"}},
+        {"000receive", false, {"ptt 0"}},
+        {"transmit", false, {}},
+        {"000TRANSMIT", false, {}},
+        {"000setvboequal", false, {"a=b"}},
+        {"000setsplit on", false, {}},
+        {"000setspliton", false, {"split"}},
+        {"000setspliton", true, {}},
+        {"000setsplitoff", true, {"split"}},
+        {"000setsplitoff", false, {}},
+        {"000setvfoa", false, {"vfo a"}},
+        {"000setvfo b", false, {"vfo b"}},
+        {"000setvfoA", false, {}},
+        {"000setvfo anything b", false, {"vfo b"}},
+        {"000setfilterwide", false, {"filter 1"}},
+        {"000setfilternormal", false, {"filter 2"}},
+        {"000setfilternarrow", false, {"filter 3"}},
+        {"000setfilterNARROW", false, {}},
+        {"000anythingxwide", false, {"filter 1"}},
+        {"000setfilter", false, {}},
+        // Frequency (kHz, ',' the decimal mark, '.' grouping) and mode.
+        {"000xcvrfreqmode<xcvrfreq:9>14200,000 <xcvrmode:3>USB", false, {"tune 14200000", "mode 1"}},
+        {"000xcvrfreqmode<f:10>14.200,500 <m:3>LSB", false, {"tune 14200500", "mode 0"}},
+        {"000xcvrfreqmode<f:7>14200,5 <m:2>CW", false, {"tune 14200500", "mode 3"}},
+        // No blank between the fields: the second loses its '<' and is still read.
+        {"000xcvrfreqmode<f:8>7074,000<m:3>USB", false, {"tune 7074000", "mode 1"}},
+        {"000xcvrfreqmode<f:0>14200,000 <m:3>USB", false, {}},
+        {"000xcvrfreqmode<f:8>14200.00", false, {"tune 1420000000"}},
+        {"000xcvrfreqmode<f:9>14200,000", false, {"tune 14200000"}},
+        // A mode name nobody knows: the frequency still tunes, the mode is left alone.
+        {"000xcvrfreqmode<f:9>14200,000 <m:3>XYZ", false, {"tune 14200000"}},
+        {"000xcvrfreqmode<f:9>14200,000 <m:0>USB", false, {"tune 14200000"}},
+        {"000xcvrfreqmod<f:9>14200,000 <m:3>USB", false, {}},
+        {"000xcvrfreqmode>f:9<14200,000", false, {}},
+    };
+    for (const Case& c : cases) {
+        Rig rig;
+        Commands commands;
+        commands.split = c.splitBefore;
+        CMyServer server(QDBusConnection(QStringLiteral("none")), nullptr);
+        server.mainDialog = &rig;
+        server.commands = &commands;
+        server.RunCommand(QString::fromLatin1(c.command));
+        EXPECT_EQ(commands.calls, c.calls) << c.command;
+    }
+}
+
+TEST(MyServerCommands, ExecuteAnswersAtOnceAndRunsTheCommandAfter) {
+    if (!haveSessionBus()) GTEST_SKIP() << "no session bus (run through scripts/test-services.sh)";
+    Rig rig;
+    Commands commands;
+    commands.pttTakesMs = 3000;
+    CMyServer server;
+    server.mainDialog = &rig;
+    server.commands = &commands;
+    ASSERT_TRUE(server.Start());
+    qint64 ms = 0;
+    EXPECT_EQ(call("/DDEServer", kTopic, "Execute", {"000transmit"}, &ms), QVariant(true));
+    EXPECT_LT(ms, 2000) << "the caller does not wait for the radio";
+    QTRY_COMPARE_WITH_TIMEOUT(commands.calls, QStringList{"ptt 1"}, 5000);
+    // Both rig topics run commands; what is not a command is acknowledged all the same.
+    EXPECT_EQ(call("/ZID_OzizizaroUI", kTopic, "Execute", {"000setvfob"}), QVariant(true));
+    EXPECT_EQ(call("/DDEServer", kTopic, "Execute", {"hello"}), QVariant(true));
+    QTRY_COMPARE_WITH_TIMEOUT(commands.calls, (QStringList{"ptt 1", "vfo b"}), 5000);
+    // The System topic runs nothing.
+    EXPECT_EQ(call("/System", kTopic, "Execute", {"000receive"}), QVariant(false));
+    QTest::qWait(50);
+    EXPECT_EQ(commands.calls, (QStringList{"ptt 1", "vfo b"}));
+}
+
+TEST(MyServerCommands, PokeStoresAndAdvisesOnly) {
+    if (!haveSessionBus()) GTEST_SKIP() << "no session bus (run through scripts/test-services.sh)";
+    Rig rig;
+    Commands commands;
+    CMyServer server;
+    server.mainDialog = &rig;
+    server.commands = &commands;
+    ASSERT_TRUE(server.Start());
+    EXPECT_EQ(call("/DDEServer", kTopic, "Poke", {"RcvFreq", "7050,500"}), QVariant());
+    EXPECT_EQ(call("/DDEServer", kTopic, "Request", {"RcvFreq"}), QVariant("7050,500"));
+    EXPECT_EQ(call("/DDEServer", kTopic, "Poke", {"DDECommand", "000transmit"}), QVariant());
+    EXPECT_EQ(call("/DDEServer", kTopic, "Request", {"DDECommand"}), QVariant("000transmit"));
+    EXPECT_EQ(call("/DDEServer", kTopic, "Poke", {"NoSuchItem", "x"}),
+              QVariant("<error org.freedesktop.DBus.Error.InvalidArgs>"));
+    QTest::qWait(50);
+    EXPECT_TRUE(commands.calls.isEmpty()) << "poking a command runs nothing";
+}
+
+TEST(MyServerCommands, SystemTopicListsTopicsItemsAndFormats) {
+    if (!haveSessionBus()) GTEST_SKIP() << "no session bus (run through scripts/test-services.sh)";
+    Rig rig;
+    CMyServer server;
+    server.mainDialog = &rig;
+    ASSERT_TRUE(server.Start());
+    EXPECT_EQ(call("/System", kTopic, "Request", {"Topics"}), QVariant("System\tDDEServer\tZID_OzizizaroUI"));
+    EXPECT_EQ(call("/System", kTopic, "Request", {"SysItems"}), QVariant("Topics\tSysItems\tTopicItemList\tFormats"));
+    EXPECT_EQ(call("/System", kTopic, "Request", {"TopicItemList"}),
+              QVariant("Topics\tSysItems\tTopicItemList\tFormats"));
+    EXPECT_EQ(call("/System", kTopic, "Request", {"Formats"}), QVariant("TEXT"));
+    EXPECT_EQ(call("/System", kTopic, "Items", {}), QVariant(QStringList{"Topics", "SysItems", "TopicItemList", "Formats"}));
+    server.Shutdown();
+    EXPECT_TRUE(call("/System", kTopic, "Request", {"Topics"}).toString().startsWith("<error"));
+}
+
+TEST(MyServerCommands, ItemsAreReadOnlyPropertiesThatTellTheirChanges) {
+    if (!haveSessionBus()) GTEST_SKIP() << "no session bus (run through scripts/test-services.sh)";
+    Rig rig;
+    CMyServer server;
+    server.mainDialog = &rig;
+    ASSERT_TRUE(server.Start());
+    const QString props = QStringLiteral("org.freedesktop.DBus.Properties");
+    const QString items = QString::fromLatin1(CMyTopic::kItemsInterface);
+    EXPECT_EQ(call("/DDEServer", props, "Get", {items, "RadioModel"}), QVariant("IC-7000"));
+    EXPECT_EQ(call("/System", props, "Get", {items, "Formats"}), QVariant("TEXT"));
+    const QVariant all = call("/ZID_OzizizaroUI", props, "GetAll", {items});
+    EXPECT_EQ(all.userType(), qMetaTypeId<QDBusArgument>()) << all.toString().toStdString();
+    // Read-only: a client cannot set one.
+    EXPECT_TRUE(call("/DDEServer", props, "Set", {items, "RadioModel", QVariant::fromValue(QDBusVariant("X"))})
+                    .toString()
+                    .startsWith("<error"));
+    EXPECT_EQ(server.itemValue("DDEServer", "RadioModel"), "IC-7000");
+
+    PropertiesSink sink;
+    ASSERT_TRUE(client().connect(kService, QStringLiteral("/ZID_OzizizaroUI"), props, QStringLiteral("PropertiesChanged"),
+                                 &sink, SLOT(changed(QString, QVariantMap, QStringList))));
+    server.SetSMeter("S 5");
+    QTRY_COMPARE_WITH_TIMEOUT(sink.seen, QStringList{items + " SMeterValue=S 5"}, 5000);
+    EXPECT_EQ(call("/ZID_OzizizaroUI", props, "Get", {items, "SMeterValue"}), QVariant("S 5"));
+}
+
+#include "test_myserver_commands.moc"

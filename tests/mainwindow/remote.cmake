@@ -1,0 +1,57 @@
+# The PTT window and the remote control of the main window, against the simulated transceiver in
+# process, on a session bus of the test's own (the main window claims the program's bus names).
+if(TARGET vyx_mainwindow AND TARGET vyx_simulator)
+  vyx_add_test(test_remote_control
+    SOURCES
+      ${CMAKE_CURRENT_LIST_DIR}/remote/main.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/window/SimLink.h
+      ${CMAKE_CURRENT_LIST_DIR}/remote/RemoteWindow.h
+      ${CMAKE_CURRENT_LIST_DIR}/remote/BusClient.h
+      ${CMAKE_CURRENT_LIST_DIR}/remote/test_pttwindow.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/remote/test_remotecontrol.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/remote/test_auxport.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/remote/test_rigservice.cpp
+    LIBS vyx_mainwindow vyx_simulator Qt6::DBus util
+    TIMEOUT 240
+    OWN_SESSION_BUS)
+  target_include_directories(test_remote_control PRIVATE ${PROJECT_SOURCE_DIR})
+  add_dependencies(test_remote_control vyx_tone_file vyx_dummy_driver vyx-simpty vyx_language_files)
+endif()
+
+# A listener process that hangs (stopped with SIGSTOP) while the window notifies it.
+if(TARGET vyx_mainwindow AND TARGET vyx_simulator)
+  add_executable(vyx_test_buslistener ${CMAKE_CURRENT_LIST_DIR}/remote/BusListener.cpp)
+  target_link_libraries(vyx_test_buslistener PRIVATE Qt6::DBus)
+  set_target_properties(vyx_test_buslistener PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests-bin)
+  vyx_add_test(test_remote_hung_listener
+    SOURCES
+      ${CMAKE_CURRENT_LIST_DIR}/remote/main.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/remote/test_hunglistener.cpp
+    LIBS vyx_mainwindow vyx_simulator Qt6::DBus
+    TIMEOUT 180
+    OWN_SESSION_BUS)
+  target_include_directories(test_remote_hung_listener PRIVATE ${PROJECT_SOURCE_DIR})
+  target_compile_definitions(test_remote_hung_listener PRIVATE VYX_BUS_LISTENER="$<TARGET_FILE:vyx_test_buslistener>")
+  add_dependencies(test_remote_hung_listener vyx_test_buslistener)
+endif()
+
+# The PTT window on a private Xvfb with the xcb platform.
+if(TARGET vyx_mainwindow AND TARGET vyx_simulator)
+  vyx_add_test(test_pttwindow_x11
+    SOURCES
+      ${CMAKE_CURRENT_LIST_DIR}/remote/x11_main.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/remote/test_pttwindow_x11.cpp
+    LIBS vyx_mainwindow vyx_simulator Qt6::Test
+    TIMEOUT 120
+    OWN_SESSION_BUS)
+  target_include_directories(test_pttwindow_x11 PRIVATE ${PROJECT_SOURCE_DIR})
+endif()
+
+# The built program driven on the session bus by gdbus and a client of the test.
+vyx_add_test(test_remote_e2e
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/remote/main.cpp ${CMAKE_CURRENT_LIST_DIR}/remote/test_remote_e2e.cpp
+  LIBS Qt6::DBus
+  TIMEOUT 180
+  OWN_SESSION_BUS)
+target_include_directories(test_remote_e2e PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
+add_dependencies(test_remote_e2e IC7000VYX Zembrak vyx_language_files vyx_dummy_driver vyx_tone_file)

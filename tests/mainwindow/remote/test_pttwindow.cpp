@@ -1,0 +1,357 @@
+// The PTT window against the simulated transceiver: the one way the program keys the rig (its
+// button, the hot key, the clipboard markers and the shutdown all go through it), Tune with its
+// mode and power and their restore, the antenna tuner, the transmit times and their saving.
+#include "app/Conversions.h"
+#include "app/IC7000VYXApp.h"
+#include "audio/AudioRecorder.h"
+#include "controls/ButtonST.h"
+#include "mainwindow/PanelBandsWindow.h"
+#include "mainwindow/TxRx.h"
+#include "platform/WinTypes.h"
+#include "tests/mainwindow/remote/RemoteWindow.h"
+
+#include <QKeyEvent>
+#include <QMediaDevices>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTimer>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+using namespace vyx;
+using vyxtest::pumpUntil;
+using vyxtest::RemoteWindow;
+
+namespace {
+
+// A click on one of the window's two-state buttons: the check state flips, then the handler runs.
+void click(int id) {
+    auto* b = g_pTxRx->DlgItem<CButtonST>(id);
+    ASSERT_NE(b, nullptr) << id;
+    b->click();
+}
+
+bool rigTransmitting(const RemoteWindow& w) { return w.sim.state().transmitting; }
+
+}  // namespace
+
+TEST(PttWindow, IsBuiltHiddenWithItsControlsAndShownBesideTheMainWindow) {
+    RemoteWindow w;
+    ASSERT_TRUE(w.start());
+    ASSERT_NE(g_pTxRx, nullptr);
+    EXPECT_TRUE(g_pTxRx->initialised);
+    EXPECT_EQ(g_pTxRx->windowTitle(), QStringLiteral("IC7000VYX - PTT"));
+    for (int id : {CTxRx::kPttId, CTxRx::kToneId, CTxRx::kTuneId, CTxRx::kAutoTuneId, CTxRx::kResetId,
+                   CTxRx::kSetupId, CTxRx::kPartialId, CTxRx::kTotalId, CTxRx::kKeyLabelId})
+        EXPECT_NE(g_pTxRx->GetDlgItem(id), nullptr) << id;
+    EXPECT_EQ(g_pTxRx->GetDlgItemText(CTxRx::kPartialId), QStringLiteral("0:00:00"));
+    // Shown by the start-up (Setup\PTT defaults to 1), nothing stored: left of the main window
+    // or, where that is off the screen, at its right edge.
+    EXPECT_TRUE(g_pTxRx->isVisible());
+}
+
+// Transmit on and off from the window's button, with and without a driver that keys the rig.
+TEST(PttWindow, SetPttSendsTheKeyFrameAndCallsTheDriversKeyWhenItHasOne) {
+    struct Case {
+        bool driverPtt;
+        QStringList driverCalls;
+    };
+    const Case cases[] = {{false, {}}, {true, {QStringLiteral("driver ptt 1"), QStringLiteral("driver ptt 0")}}};
+    for (const Case& c : cases) {
+        RemoteWindow w;
+        ASSERT_TRUE(w.start());
+        w.link->driverMode = c.driverPtt;
+        w.link->driverPtt = c.driverPtt;
+        w.link->events.clear();
+
+        click(CTxRx::kPttId);
+        ASSERT_TRUE(pumpUntil([&] { return rigTransmitting(w); })) << c.driverPtt;
+        EXPECT_EQ(g_pTxRx->transmitting, 1);
+        EXPECT_TRUE(g_pTxRx->isChecked(CTxRx::kPttId));
+        click(CTxRx::kPttId);
+        ASSERT_TRUE(pumpUntil([&] { return !rigTransmitting(w); }));
+        w.settle();
+        EXPECT_EQ(g_pTxRx->transmitting, 0);
+        EXPECT_FALSE(g_pTxRx->isChecked(CTxRx::kPttId));
+
+        EXPECT_EQ(w.frames({"1C 00"}), (QStringList{"1C 00 01 FD", "1C 00 00 FD"})) << c.driverPtt;
+        // Each switch is followed by a re-read of the rig (mode and frequency first).
+        EXPECT_TRUE(vyxtest::wire(w.sim).contains(QStringLiteral("04 FD")));
+        EXPECT_EQ(w.link->events.filter(QStringLiteral("driver ptt")), c.driverCalls) << c.driverPtt;
+    }
+}
+
+// Every other way of keying ends in the same window state and the same frames.
+TEST(PttWindow, HotKeyClipboardMarkersAndMainWindowAllKeyThroughIt) {
+    RemoteWindow w;
+    ASSERT_TRUE(w.start());
+    w.dlg->ptt.key = 123;  // F12
+    qApp->installEventFilter(&theApp.keys);
+    struct Way {
+        const char* name;
+        std::function<void(bool)> key;
+    };
+    const Way ways[] = {
+        {"hot key F12",
+         [&](bool on) {
+             // The key goes down to transmit and comes up to receive.
+             QKeyEvent e(on ? QEvent::KeyPress : QEvent::KeyRelease, Qt::Key_F12, Qt::NoModifier);
+             QCoreApplication::sendEvent(w.dlg->windowHandle(), &e);
+         }},
+        {"clipboard markers",
+         [&](bool on) { w.dlg->bandPanel()->HandleClipboardText(on ? QStringLiteral("@[on]@") : QStringLiteral("@[off]@")); }},
+        {"main window", [&](bool on) { w.dlg->SetPtt(on); }},
+    };
+    w.dlg->show();
+    ASSERT_NE(w.dlg->windowHandle(), nullptr);
+    for (const Way& way : ways) {
+        w.sim.clearReceived();
+        way.key(true);
+        ASSERT_TRUE(pumpUntil([&] { return rigTransmitting(w); })) << way.name;
+        EXPECT_EQ(g_pTxRx->transmitting, 1) << way.name;
+        EXPECT_TRUE(g_pTxRx->isChecked(CTxRx::kPttId)) << way.name;
+        way.key(false);
+        ASSERT_TRUE(pumpUntil([&] { return !rigTransmitting(w); })) << way.name;
+        w.settle();
+        EXPECT_EQ(g_pTxRx->transmitting, 0) << way.name;
+        EXPECT_FALSE(g_pTxRx->isChecked(CTxRx::kPttId)) << way.name;
+        EXPECT_EQ(w.frames({"1C 00"}), (QStringList{"1C 00 01 FD", "1C 00 00 FD"})) << way.name;
+    }
+    qApp->removeEventFilter(&theApp.keys);
+}
+
+TEST(PttWindow, ShutdownUnkeysThroughItAndWaitsForTheRadio) {
+    RemoteWindow w;
+    ASSERT_TRUE(w.start());
+    w.dlg->SetPtt(true);
+    ASSERT_TRUE(pumpUntil([&] { return rigTransmitting(w); }));
+    w.settle();
+    w.sim.clearReceived();
+    w.dlg->ShutDown();
+    EXPECT_FALSE(rigTransmitting(w)) << "the radio answered the unkey before the link closed";
+    EXPECT_EQ(w.frames({"1C 00"}), QStringList{"1C 00 00 FD"});
+    EXPECT_LT(w.steps.indexOf("unkey"), w.steps.indexOf("engine stopped"));
+}
+
+// Tune: power and mode of the settings, the carrier for TuneSec, then mode and power restored.
+TEST(PttWindow, TuneSendsPowerModeCarrierAndRestores) {
+    RemoteWindow w;
+    ASSERT_TRUE(w.start());
+    w.dlg->ptt.tuneSeconds = 1;
+    w.settle();
+    const int savedPower = w.dlg->state.rfPowerLevel;
+    const int savedMode = ModeNameToCode(w.dlg->GetDlgItemText(1113));
+    ASSERT_GE(savedMode, 0);
+    std::uint8_t level[2];
+    NumberToBcd2(level, PercentToLevel(savedPower));
+
+    QElapsedTimer t;
+    t.start();
+    click(CTxRx::kTuneId);
+    w.settle();
+    EXPECT_GE(t.elapsed(), 1000) << "the carrier lasts TuneSec";
+    EXPECT_FALSE(g_pTxRx->isChecked(CTxRx::kTuneId));
+    EXPECT_FALSE(rigTransmitting(w));
+    const QStringList expected = {
+        "14 0A 00 51 FD",  // 20 %
+        "06 04 FD",        // RTTY without a filter byte
+        "1C 00 01 FD",
+        "1C 00 00 FD",
+        QStringLiteral("06 %1 FD").arg(savedMode, 2, 16, QLatin1Char('0')).toUpper(),
+        QStringLiteral("14 0A %1 %2 FD")
+            .arg(level[0], 2, 16, QLatin1Char('0'))
+            .arg(level[1], 2, 16, QLatin1Char('0'))
+            .toUpper(),
+    };
+    EXPECT_EQ(w.frames({"1C 00", "14 0A", "06"}), expected);
+}
+
+TEST(PttWindow, SecondClickDuringTheCarrierStopsItAtOnceAndRestores) {
+    RemoteWindow w;
+    ASSERT_TRUE(w.start());
+    w.dlg->ptt.tuneSeconds = 30;
+    w.settle();
+    // The second click comes as soon as the radio transmits.
+    QTimer poll;
+    bool clicked = false;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!clicked && rigTransmitting(w)) {
+            clicked = true;
+            click(CTxRx::kTuneId);
+        }
+    });
+    poll.start(5);
+    QElapsedTimer t;
+    t.start();
+    click(CTxRx::kTuneId);
+    w.settle();
+    poll.stop();
+    EXPECT_TRUE(clicked);
+    EXPECT_LT(t.elapsed(), 15000) << "the carrier did not run its 30 s";
+    EXPECT_FALSE(rigTransmitting(w));
+    EXPECT_FALSE(g_pTxRx->isChecked(CTxRx::kTuneId));
+    EXPECT_EQ(g_pTxRx->savedMode, -1);
+    EXPECT_EQ(g_pTxRx->savedPower, -1);
+    const QStringList sent = w.frames({"1C 00", "14 0A", "06"});
+    // Key on, then off at once; mode and power go back exactly once.
+    const int on = int(sent.indexOf("1C 00 01 FD"));
+    ASSERT_GE(on, 0) << sent.join(", ").toStdString();
+    EXPECT_EQ(sent.value(on + 1), QStringLiteral("1C 00 00 FD")) << sent.join(", ").toStdString();
+    EXPECT_EQ(sent.filter(QRegularExpression("^06 ")).size(), 2) << sent.join(", ").toStdString();
+    EXPECT_EQ(sent.filter(QRegularExpression("^14 0A ")).size(), 2) << sent.join(", ").toStdString();
+}
+
+TEST(PttWindow, TuneWithoutSecondsWaitsForTheNextClickWhichOnlyUnkeys) {
+    RemoteWindow w;
+    ASSERT_TRUE(w.start());
+    w.dlg->ptt.tuneSeconds = 0;
+    click(CTxRx::kTuneId);
+    w.settle();
+    EXPECT_TRUE(g_pTxRx->isChecked(CTxRx::kTuneId)) << "stays pressed";
+    EXPECT_TRUE(w.frames({"1C 00", "14 0A", "06"}).isEmpty());
+    click(CTxRx::kTuneId);
+    w.settle();
+    EXPECT_FALSE(g_pTxRx->isChecked(CTxRx::kTuneId));
+    EXPECT_EQ(w.frames({"1C 00", "14 0A", "06"}), QStringList{"1C 00 00 FD"});
+}
+
+TEST(PttWindow, AutoTuneStartsAndStopsTheTuner) {
+    RemoteWindow w;
+    ASSERT_TRUE(w.start());
+    click(CTxRx::kAutoTuneId);
+    click(CTxRx::kAutoTuneId);
+    w.settle();
+    EXPECT_EQ(w.frames({"1C 01"}), (QStringList{"1C 01 02 FD", "1C 01 00 FD"}));
+}
+
+TEST(PttWindow, TransmitTimeCarriesSecondsIntoMinutesAndHours) {
+    struct Case {
+        TxTime before;
+        QString after;
+    };
+    const Case cases[] = {
+        {{0, 0, 59}, "0:01:00"},
+        {{0, 59, 59}, "1:00:00"},
+        {{99, 59, 59}, "100:00:00"},
+        {{0, 0, 0}, "0:00:01"},
+    };
+    for (const Case& c : cases) {
+        TxTime t = c.before;
+        t.addSecond();
+        EXPECT_EQ(t.text(), c.after) << c.before.text().toStdString();
+    }
+}
+
+TEST(PttWindow, TimerCountsWhileTransmittingAndEveryEndSavesTheTotal) {
+    RemoteWindow w("[TxRx]\r\nTotalTimeS=58\r\nTotalTimeM=59\r\nTotalTimeO=2\r\n");
+    ASSERT_TRUE(w.start());
+    EXPECT_EQ(g_pTxRx->GetDlgItemText(CTxRx::kTotalId), QStringLiteral("2:59:58"));
+    g_pTxRx->hide();  // counted while hidden, saved all the same
+    w.dlg->SetPtt(true);
+    w.settle();
+    w.dlg->OnTimer(w.dlg->timerId);
+    const int firstImage = g_pTxRx->pttBlinkImage();
+    w.dlg->OnTimer(w.dlg->timerId);
+    // The pressed image alternates between its two pictures.
+    EXPECT_EQ((QSet<int>{firstImage, g_pTxRx->pttBlinkImage()}), (QSet<int>{253, 254}));
+    EXPECT_EQ(g_pTxRx->GetDlgItemText(CTxRx::kTotalId), QStringLiteral("3:00:00"));
+    EXPECT_EQ(g_pTxRx->GetDlgItemText(CTxRx::kPartialId), QStringLiteral("0:00:02"));
+    w.dlg->SetPtt(false);
+    w.settle();
+    w.dlg->OnTimer(w.dlg->timerId);
+    EXPECT_EQ(g_pTxRx->GetDlgItemText(CTxRx::kPartialId), QStringLiteral("0:00:02")) << "receive does not count";
+    w.dlg->ShutDown();
+    CIni ini;
+    ini.SetPathName(w.folder.file(QStringLiteral("IC7000VYX.ini")));
+    EXPECT_EQ(ini.GetInt(QStringLiteral("TxRx"), QStringLiteral("TotalTimeO"), -1), 3);
+    EXPECT_EQ(ini.GetInt(QStringLiteral("TxRx"), QStringLiteral("TotalTimeM"), -1), 0);
+    EXPECT_EQ(ini.GetInt(QStringLiteral("TxRx"), QStringLiteral("TotalTimeS"), -1), 0);
+}
+
+TEST(PttWindow, ResetAnsweredNoThenYesClearsOnlyTheTotal) {
+    RemoteWindow w("[TxRx]\r\nTotalTimeS=5\r\nTotalTimeM=4\r\nTotalTimeO=3\r\n");
+    ASSERT_TRUE(w.start());
+    g_pTxRx->partial = TxTime{0, 1, 2};
+    QStringList asked;
+    QList<int> answers = {IDNO, IDYES};
+    setMessageBoxHook([&](const QString& text, const QString&, unsigned) {
+        asked << text;
+        return answers.isEmpty() ? IDNO : answers.takeFirst();
+    });
+    g_pTxRx->OnReset();
+    setMessageBoxHook({});
+    EXPECT_EQ(asked, (QStringList{"Reset partial transmission time ?", "Reset total trasmission time ?"}));
+    EXPECT_EQ(g_pTxRx->GetDlgItemText(CTxRx::kPartialId), QStringLiteral("0:01:02"));
+    EXPECT_EQ(g_pTxRx->GetDlgItemText(CTxRx::kTotalId), QStringLiteral("0:00:00"));
+}
+
+TEST(PttWindow, HotKeyLabelNamesTheKnownKeysOnly) {
+    RemoteWindow w;
+    ASSERT_TRUE(w.start());
+    const std::pair<int, QString> cases[] = {{17, "PTT Key : CTRL"}, {18, "PTT Key : ALT GR"}, {122, "PTT Key : F11"},
+                                             {123, "PTT Key : F12"}, {16, " "},               {0, " "}};
+    for (const auto& [code, text] : cases) {
+        w.dlg->ptt.key = code;
+        g_pTxRx->ShowPttKey();
+        EXPECT_EQ(g_pTxRx->GetDlgItemText(CTxRx::kKeyLabelId), text) << code;
+    }
+}
+
+namespace {
+
+// Real sound: the private PulseAudio server with its null sink. Only a run by hand may go
+// without it.
+bool soundServerMissing() {
+    const bool there = qEnvironmentVariableIsSet("VYX_PULSE_READY") && !QMediaDevices::audioOutputs().isEmpty();
+    return !there && !qEnvironmentVariableIsSet("VYX_IN_SESSION");
+}
+
+}  // namespace
+
+TEST(PttWindowTone, KeysWhileTheFilePlaysAndReleasesAtItsEnd) {
+    if (soundServerMissing()) GTEST_SKIP() << "no sound server (run under scripts/test-services.sh)";
+    RemoteWindow w;
+    ASSERT_TRUE(w.start());
+    ASSERT_TRUE(QFile::exists(w.folder.file("1750.wav")));
+    ASSERT_EQ(g_pAudioRecorder->engine.Init(), 0);
+
+    QElapsedTimer t;
+    t.start();
+    click(CTxRx::kToneId);
+    EXPECT_TRUE(g_pAudioRecorder->isChecked(CAudioRecorder::kPlayId)) << "playing";
+    ASSERT_TRUE(pumpUntil([&] { return rigTransmitting(w); }));
+    // The end of the file releases the button and the key.
+    ASSERT_TRUE(pumpUntil([&] { return !g_pTxRx->isChecked(CTxRx::kToneId); }, 10000));
+    EXPECT_GE(t.elapsed(), 700) << "the tone file lasts a second";
+    ASSERT_TRUE(pumpUntil([&] { return !rigTransmitting(w); }));
+    w.settle();
+    EXPECT_EQ(w.frames({"1C 00"}), (QStringList{"1C 00 01 FD", "1C 00 00 FD"}));
+    EXPECT_TRUE(w.boxes.boxes.isEmpty());
+
+    // Already transmitting (the hot key, say): the tone ends and the rig stays keyed.
+    w.dlg->SetPtt(true);
+    w.settle();
+    w.sim.clearReceived();
+    click(CTxRx::kToneId);
+    ASSERT_TRUE(pumpUntil([&] { return !g_pTxRx->isChecked(CTxRx::kToneId); }, 10000));
+    w.settle();
+    EXPECT_TRUE(rigTransmitting(w));
+    EXPECT_TRUE(w.frames({"1C 00"}).isEmpty());
+    w.dlg->SetPtt(false);
+    w.settle();
+}
+
+TEST(PttWindowTone, AMissingFileIsReportedAndUnkeys) {
+    if (soundServerMissing()) GTEST_SKIP() << "no sound server (run under scripts/test-services.sh)";
+    RemoteWindow w;
+    ASSERT_TRUE(w.start());
+    QFile::remove(w.folder.file("1750.wav"));
+    g_pAudioRecorder->engine.Init();
+    click(CTxRx::kToneId);
+    w.settle();
+    ASSERT_EQ(w.boxes.boxes.size(), 1);
+    EXPECT_EQ(w.boxes.boxes[0].text, QStringLiteral("Sample not present"));
+    EXPECT_FALSE(rigTransmitting(w));
+    EXPECT_EQ(w.frames({"1C 00"}), (QStringList{"1C 00 01 FD", "1C 00 00 FD"}));
+}

@@ -1,0 +1,271 @@
+// The remote control of the main window on a real session bus: every request code against the
+// simulated transceiver, with the frames the radio received and what the panel shows; listener
+// registration and the notifications; the end of the program on request; gdbus as a user runs it.
+#include "app/Conversions.h"
+#include "integration/RemoteControl.h"
+#include "mainwindow/PanelControls.h"
+#include "memories/MemPage.h"
+#include "tests/mainwindow/remote/BusClient.h"
+#include "tests/mainwindow/remote/RemoteWindow.h"
+
+#include <QComboBox>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+#include <climits>
+
+using namespace vyx;
+using vyxtest::BusClient;
+using vyxtest::pumpUntil;
+using vyxtest::RemoteWindow;
+
+namespace {
+
+// A bus is needed; under the test runner it is always there.
+bool busMissing() {
+    if (QDBusConnection::sessionBus().isConnected()) return false;
+    if (qEnvironmentVariableIsSet("VYX_IN_SESSION")) return false;
+    return !qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS");
+}
+
+QString levelFrame(std::uint8_t sub, int percent) {
+    std::uint8_t bcd[2];
+    NumberToBcd2(bcd, PercentToLevel(percent));
+    return QStringLiteral("14 %1 %2 %3 FD")
+        .arg(sub, 2, 16, QLatin1Char('0'))
+        .arg(bcd[0], 2, 16, QLatin1Char('0'))
+        .arg(bcd[1], 2, 16, QLatin1Char('0'))
+        .toUpper();
+}
+
+class RemoteControlTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (busMissing()) GTEST_SKIP() << "no session bus (run under scripts/test-services.sh)";
+        ASSERT_TRUE(w.start());
+        ASSERT_NE(w.dlg->remoteControl(), nullptr);
+        ASSERT_TRUE(w.dlg->remoteControl()->started) << "the service is on the bus after the start-up";
+    }
+    RemoteWindow w;
+};
+
+class FakeCompactWindow : public RemoteControlListener {
+public:
+    bool listening() const override { return ready; }
+    void OnRemoteControlNotify(int code, int value) override { got << qMakePair(code, value); }
+    bool ready = true;
+    QList<QPair<int, int>> got;
+};
+
+}  // namespace
+
+// Each request in turn, as another program sends it: its result, the frames the radio got for
+// it (the sets among the frames that begin with `prefix`), and, for a set, the matching read.
+TEST_F(RemoteControlTest, EveryRequestCodeActsOnTheRigAndAnswers) {
+    BusClient client;
+    struct Case {
+        int code;
+        int value;
+        int result;
+        const char* prefix;  // null: no frame looked at
+        QStringList frames;
+    };
+    const QString power50 = levelFrame(0x0A, 50);
+    const Case cases[] = {
+        {1, 14074000, 0, "05", {"05 00 40 07 14 00 FD"}},
+        {0, 0, 14074000, nullptr, {}},
+        // A negative frequency tunes its absolute value; the lowest value does not overflow and
+        // lies outside the radio's limits, so nothing is sent.
+        {1, -7074000, 0, "05", {"05 00 40 07 07 00 FD"}},
+        {0, 0, 7074000, nullptr, {}},
+        {1, INT_MIN, 0, "05", {}},
+        {3, 4, 0, "06", {"06 03 FD"}},  // CW is mode 03, asked as 03 + 1
+        {2, 0, 4, nullptr, {}},
+        {7, 1, 0, "0F", {"0F 01 FD"}},
+        {6, 0, 1, nullptr, {}},
+        {7, 0, 0, "0F", {"0F 00 FD"}},
+        {6, 0, 0, nullptr, {}},
+        {10, 0, 0, "07", {"07 01 FD"}},
+        {75, 0, 2, nullptr, {}},
+        {9, 0, 0, "07", {"07 00 FD"}},
+        {75, 0, 1, nullptr, {}},
+        {11, 0, 0, "07", {"07 A0 FD"}},
+        // The attenuator request names the state the caller shows: 1 while it is off keeps it off.
+        {23, 1, 0, "11", {"11 00 FD"}},
+        {22, 0, 0, nullptr, {}},
+        {23, 0, 0, "11", {"11 12 FD"}},
+        {22, 0, 1, nullptr, {}},
+        {25, 1, 0, "16 02", {"16 02 00 FD"}},
+        {24, 0, 0, nullptr, {}},
+        {40, 1, 0, "16 42", {"16 42 01 FD"}},
+        {39, 0, 1, nullptr, {}},
+        {40, 0, 0, "16 42", {"16 42 00 FD"}},
+        {39, 0, 0, nullptr, {}},
+        {47, 1, 0, "16 46", {"16 46 01 FD"}},
+        {46, 0, 1, nullptr, {}},
+        {51, 1, 0, "16 44", {"16 44 01 FD"}},
+        {50, 0, 1, nullptr, {}},
+        {15, 1, 0, "1C 00", {"1C 00 01 FD"}},
+        {15, 0, 0, "1C 00", {"1C 00 00 FD"}},
+        {68, 50, 0, "14 0A", {power50}},
+        {67, 0, 50, nullptr, {}},
+        {70, 30, 0, "14 01", {levelFrame(0x01, 30)}},
+        {69, 0, 30, nullptr, {}},
+        {72, 10, 0, "14 03", {levelFrame(0x03, 10)}},
+        {71, 0, 10, nullptr, {}},
+        {74, 80, 0, "14 02", {levelFrame(0x02, 80)}},
+        {73, 0, 80, nullptr, {}},
+        {13, 0, 1, nullptr, {}},
+        {19, 0, 1, nullptr, {}},
+        {94, 0, 1, nullptr, {}},
+        {59, 0, 0, nullptr, {}},
+        {93, 0, 99, nullptr, {}},
+        {95, 0, 99, nullptr, {}},
+        {96, 0, 5, nullptr, {}},
+        {58, 0, 0, nullptr, {}},
+        {64, 0, VersionNumber(w.dlg->VersionText()), nullptr, {}},
+        // The recorder is off.
+        {14, 0, 0, nullptr, {}},
+        {16, 1, -1, nullptr, {}},
+        {17, 1, -1, nullptr, {}},
+        {18, 1, -1, nullptr, {}},
+        // Bank E, then the memory numbers outside 1..99 do nothing.
+        {101, 5, 0, nullptr, {}},
+        {100, 0, 5, nullptr, {}},
+        {99, 0, 0, "08", {}},
+        {99, 100, 0, "08", {}},
+        {101, 6, 0, nullptr, {}},
+        {100, 0, 5, nullptr, {}},
+    };
+    // A negative frequency as a whole frame on the wire.
+    w.sim.clearReceived();
+    ASSERT_EQ(client.request(1, -14074000), 0);
+    w.settle();
+    ASSERT_FALSE(w.sim.framesForRig().isEmpty());
+    EXPECT_EQ(w.sim.framesForRig().last().toHex(' ').toUpper(), QByteArray("FE FE 70 E0 05 00 40 07 14 00 FD"));
+
+    for (const Case& c : cases) {
+        w.settle();
+        w.sim.clearReceived();
+        const int result = client.request(c.code, c.value);
+        w.settle();
+        EXPECT_EQ(result, c.result) << "code " << c.code << " value " << c.value << " "
+                                    << client.lastError.toStdString();
+        if (c.prefix) {
+            EXPECT_EQ(w.frames({QString::fromLatin1(c.prefix)}), c.frames) << "code " << c.code << " value " << c.value;
+        }
+    }
+    // The panel shows what the requests set.
+    EXPECT_EQ(w.dlg->GetDlgItemText(pid::kMode), QStringLiteral("CW"));
+    auto* banks = g_pMem->DlgItem<QComboBox>(CMem::kBankListId);
+    ASSERT_NE(banks, nullptr);
+    EXPECT_EQ(banks->currentIndex(), 4);
+}
+
+TEST_F(RemoteControlTest, CodesWithoutARequestMeaningAnswerMinusOne) {
+    BusClient client;
+    QList<int> codes = {8, 32, 33, 34, 35, 36, 37, 38, 42, 43, 44, 48, 49, 52, 54, 65, 102, 1000, -1};
+    for (int code = 76; code <= 92; ++code) codes << code;
+    w.sim.clearReceived();
+    for (int code : codes) EXPECT_EQ(client.request(code, 1), -1) << code;
+    w.settle();
+    EXPECT_TRUE(vyxtest::wire(w.sim).isEmpty()) << vyxtest::wire(w.sim).join(", ").toStdString();
+}
+
+TEST_F(RemoteControlTest, ARegisteredClientHearsEachChangeOnceInOrder) {
+    BusClient client;
+    ASSERT_EQ(client.request(66, 0), 0);
+    ASSERT_EQ(client.request(66, 12345), 0);  // a second registration changes nothing
+    EXPECT_EQ(w.dlg->remoteControl()->listeners(), QStringList{client.uniqueName()});
+    BusClient other;  // not registered: hears nothing
+
+    client.request(1, 14200000);
+    client.request(3, 2);  // USB
+    client.request(15, 1);
+    w.settle();
+    // An S-meter reading.
+    w.dlg->paramBuffer.fill(0);
+    w.dlg->SendCommand(0x15, 0x02, w.dlg->paramBuffer.data(), false);
+    w.settle();
+    client.request(15, 0);
+    ASSERT_TRUE(pumpUntil([&] { return client.notesWith({15}).size() >= 2; }));
+    pumpUntil([&] { return !client.notesWith({20}).isEmpty(); }, 2000);
+
+    const auto notes = client.notesWith({0, 2, 15, 20});
+    ASSERT_GE(notes.size(), 5) << notes.size();
+    EXPECT_EQ(notes.value(0), qMakePair(0, 14200000));
+    EXPECT_EQ(notes.value(1), qMakePair(2, 2));
+    EXPECT_EQ(client.notesWith({15}), (QList<QPair<int, int>>{{15, 1}, {15, 0}})) << "each once";
+    const auto smeter = client.notesWith({20});
+    ASSERT_FALSE(smeter.isEmpty());
+    EXPECT_EQ(smeter.first().second, w.dlg->state.sMeter);
+    EXPECT_LT(notes.indexOf(qMakePair(15, 1)), notes.indexOf(smeter.first()));
+    EXPECT_TRUE(other.notes.isEmpty());
+}
+
+TEST_F(RemoteControlTest, TheCompactWindowHearsFirstAndAloneGivesMinusOne) {
+    FakeCompactWindow compact;
+    w.dlg->compactWindow = &compact;
+    EXPECT_EQ(w.dlg->SendNotification(15, 1), -1) << "no listener registered";
+    EXPECT_EQ(compact.got, (QList<QPair<int, int>>{{15, 1}}));
+    compact.ready = false;
+    w.dlg->SendNotification(15, 0);
+    EXPECT_EQ(compact.got.size(), 1) << "not before the window is ready";
+    BusClient client;
+    client.request(66, 0);
+    EXPECT_EQ(w.dlg->SendNotification(20, 7), 0);
+    ASSERT_TRUE(pumpUntil([&] { return !client.notes.isEmpty(); }));
+    EXPECT_EQ(client.notes.first(), qMakePair(20, 7));
+    w.dlg->compactWindow = nullptr;
+}
+
+TEST_F(RemoteControlTest, AClientLeavingTheBusIsDropped) {
+    {
+        BusClient client;
+        ASSERT_EQ(client.request(66, 0), 0);
+        EXPECT_EQ(w.dlg->remoteControl()->listenerCount(), 1);
+    }
+    EXPECT_TRUE(pumpUntil([&] { return w.dlg->remoteControl()->listenerCount() == 0; }));
+}
+
+TEST_F(RemoteControlTest, ShutdownAnswersFirstThenTellsTheListenersAndEnds) {
+    BusClient client;
+    ASSERT_EQ(client.request(66, 0), 0);
+    EXPECT_EQ(client.request(12, 0), 0) << client.lastError.toStdString();
+    ASSERT_TRUE(pumpUntil([&] { return w.dlg->state.shuttingDown != 0; }, 10000));
+    ASSERT_TRUE(pumpUntil([&] { return client.notesWith({12}).size() == 1; }));
+    EXPECT_EQ(client.notes.last(), qMakePair(12, 0)) << "the last notification";
+    EXPECT_FALSE(w.dlg->remoteControl()->started);
+    EXPECT_EQ(w.dlg->remoteControl()->listenerCount(), 0);
+}
+
+TEST_F(RemoteControlTest, GdbusTunesKeysAndReads) {
+    const QString gdbus = QStandardPaths::findExecutable(QStringLiteral("gdbus"));
+    ASSERT_FALSE(gdbus.isEmpty()) << "gdbus (libglib2.0-bin) is needed";
+    auto call = [&](int code, int value) {
+        QProcess p;
+        p.start(gdbus, {"call", "--session", "--dest", CRemoteControl::kServiceName, "--object-path",
+                        CRemoteControl::kObjectPath, "--method",
+                        QStringLiteral("%1.Request").arg(CRemoteControl::kInterface), QString::number(code),
+                        QString::number(value)});
+        pumpUntil([&] { return p.state() == QProcess::NotRunning; }, 10000);
+        return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
+    };
+    w.sim.clearReceived();
+    EXPECT_EQ(call(1, 14074000), QStringLiteral("(0,)"));
+    EXPECT_EQ(call(15, 1), QStringLiteral("(0,)"));
+    EXPECT_EQ(call(15, 0), QStringLiteral("(0,)"));
+    EXPECT_EQ(call(0, 0), QStringLiteral("(14074000,)"));
+    w.settle();
+    EXPECT_EQ(w.frames({"05", "1C 00"}), (QStringList{"05 00 40 07 14 00 FD", "1C 00 01 FD", "1C 00 00 FD"}));
+}
+
+TEST(RemoteControlValues, FrequencyAndVersionNumbers) {
+    const std::pair<double, long long> frequencies[] = {
+        {14074000.7, 14074000}, {-14074000.0, 14074000}, {-2147483648.0, 2147483648LL}, {0.4, 0}};
+    for (const auto& [in, out] : frequencies) EXPECT_EQ(TruncateFrequency(in), out) << in;
+    const std::pair<const char*, int> versions[] = {{"2.0.13", 2013}, {"1.25.0", 1250}, {"Beta.10", 0}, {"", 0}};
+    for (const auto& [in, out] : versions) EXPECT_EQ(VersionNumber(QString::fromLatin1(in)), out) << in;
+}
