@@ -8,6 +8,7 @@
 //                              their first button instead of waiting for a person
 #include "app/IC7000VYXApp.h"
 #include "mainwindow/IC7000VYXDlg.h"
+#include "mainwindow/WindowPlacement.h"
 #include "platform/MessageBoxService.h"
 #include "platform/WinTypes.h"
 #include "shared/VersionInfo.h"
@@ -29,6 +30,10 @@ VYX_VERSION_RECORD(1, 25, 0, 0,
                    "Comments\0\0");
 
 int main(int argc, char** argv) {
+    // Windows open where the user left them only where the platform lets a program place them.
+    const QString platform = vyx::PreferredPlatform(qEnvironmentVariable("QT_QPA_PLATFORM"),
+                                                    qEnvironmentVariable("WAYLAND_DISPLAY"), qEnvironmentVariable("DISPLAY"));
+    if (!platform.isEmpty()) qputenv("QT_QPA_PLATFORM", platform.toLatin1());
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -889,6 +889,7 @@ bool CIC7000VYXDlg::OnCommand(int id, int code) {
     if (CMyFontDialog::OnCommand(id, code)) return true;
     switch (id) {
     case 1094: OnExit(); return true;
+    case 1112: OnMini(); return true;
     case 1111: OnSync(); return true;
     case 1053: OnPollingCheck(); return true;
     case 1180: OpenHelp(102); return true;
@@ -1043,6 +1044,10 @@ void CIC7000VYXDlg::ApplyPanelSettings(const ConnectionSettings& s) {
     ptt.copyOn = s.pttCopyOn;
     ptt.copyOff = s.pttCopyOff;
     ptt.front = s.pttFront;
+    showPtt = s.showPtt;
+    showAudioRec = s.showAudioRec;
+    showQuickSet = s.showQuickSet;
+    recorderInFront = s.recorderInFront;
     ptt.key = s.pttKey;
     ptt.tuneSeconds = s.tuneSeconds;
     sender_.SetRigAddress(state.rigAddress);

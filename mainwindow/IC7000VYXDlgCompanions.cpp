@@ -15,6 +15,8 @@
 #include "mainwindow/PanelBandsWindow.h"
 #include "integration/RemoteControl.h"
 #include "mainwindow/PanelFront.h"
+#include "mainwindow/Mini.h"
+#include "mainwindow/SetMode.h"
 #include "mainwindow/TonePicker.h"
 #include "memories/DlgMem.h"
 #include "memories/MemPage.h"
@@ -332,6 +334,11 @@ void CIC7000VYXDlg::CreateCompanionObjects() {
     g_pAutoCQ = new CAutoCQ;
     g_pPlugIn = new CPlugIn;
     g_pQuickSet = new CQuickSet;
+    g_pSetMode = new CSetMode;
+    g_pSetMode->mainDialog = this;
+    g_pMini = new CIC7000VYXMini;
+    g_pMini->mainDialog = this;
+    compactWindow = g_pMini;
     companions_->ddeServer = new CMyServer(this);
     companions_->ddeServer->mainDialog = &companions_->host;
     companions_->ddeServer->commands = &companions_->ddeCommands;
@@ -371,6 +378,11 @@ void CIC7000VYXDlg::DeleteCompanionObjects() {
     g_pAudioRecorder = nullptr;
     delete g_pQuickSet;
     g_pQuickSet = nullptr;
+    delete g_pSetMode;
+    g_pSetMode = nullptr;
+    if (compactWindow == g_pMini) compactWindow = nullptr;
+    delete g_pMini;
+    g_pMini = nullptr;
     delete companions_;
     companions_ = nullptr;
 }
@@ -432,6 +444,10 @@ void CIC7000VYXDlg::CreateCompanionWindows() {
     g_pQuickSet->Create(CQuickSet::kTemplateId, nullptr);
     g_pQuickSet->LoadButtons();
     g_pQuickSet->hide();
+    page(g_pSetMode, CSetMode::kTemplateId);
+    g_pMini->SetDialogFont(otherFontFace, otherFontSize);
+    // A window of its own: it stays up while the main window is hidden.
+    g_pMini->Create(CIC7000VYXMini::kTemplateId, nullptr);
 }
 
 void CIC7000VYXDlg::AddTabPages() {
@@ -440,8 +456,8 @@ void CIC7000VYXDlg::AddTabPages() {
     while (tabs->count() > 0) tabs->removeTab(0);
     // Split, Memories, Scanner, Skeds, Bands, Set Mode, Utility, Auto CQ, Plug-In, Info; the
     // pages not built yet hold their place.
-    QWidget* pages[kTabPages] = {g_pSplit, g_pMem, g_pScan, g_pSkeds, nullptr,
-                                 nullptr,  g_pUtility, g_pAutoCQ, g_pPlugIn, g_pAboutBox};
+    QWidget* pages[kTabPages] = {g_pSplit, g_pMem,     g_pScan,   g_pSkeds,   nullptr,
+                                 g_pSetMode, g_pUtility, g_pAutoCQ, g_pPlugIn, g_pAboutBox};
     for (int i = 0; i < kTabPages; ++i) {
         QWidget* page = pages[i];
         if (!page) {
@@ -469,6 +485,8 @@ void CIC7000VYXDlg::ApplyModelToCompanionLists(const QStringList& removed) {
     removeFrom(g_pScan, 1015);
     removeFrom(g_pSkeds, 1154);
     removeFrom(g_pSkeds, 1155);
+    if (g_pSetMode) g_pSetMode->ApplyRigModel(state.effectiveRigModel());
+    if (g_pMini) g_pMini->SetModeNames(companionModeNames());
 }
 
 void CIC7000VYXDlg::SaveCompanionSettings() {
@@ -476,21 +494,6 @@ void CIC7000VYXDlg::SaveCompanionSettings() {
     if (g_pScan) g_pScan->SaveSettings();
     if (g_pSkeds) g_pSkeds->SaveSkeds();
     if (g_pAutoCQ) g_pAutoCQ->SavePauses();
-}
-
-void CIC7000VYXDlg::ShowMemoryBank(bool show, int bank, int memory) {
-    Q_UNUSED(memory);
-    if (bank < 1 || bank > 5) return;
-    CDlgMem* editor = state.effectiveRigModel() == kRigIc7100 ? static_cast<CDlgMem*>(g_pDlgMem7100[bank - 1])
-                                                                 : g_pDlgMem[bank - 1];
-    if (!editor) return;
-    if (!show) {
-        editor->hide();
-        return;
-    }
-    editor->RestoreWindowPosition();
-    editor->show();
-    editor->raise();
 }
 
 void CIC7000VYXDlg::ShowStoredMemoryBanks() {
@@ -655,34 +658,6 @@ void CIC7000VYXDlg::pttWindowTransmitting(bool on) {
     g_pTxRx->transmitting = on ? 1 : 0;
 }
 
-void CIC7000VYXDlg::PlaceTxRxWindow() {
-    if (!g_pTxRx || !g_pTxRx->initialised) return;
-    const bool show = !link() || link()->Settings().showPtt;
-    if (!show) {
-        g_pTxRx->hide();
-        return;
-    }
-    // Changing the flags of a shown window hides it first: only a change is made.
-    if (g_pTxRx->windowFlags().testFlag(Qt::WindowStaysOnTopHint) != (ptt.front != 0))
-        g_pTxRx->setWindowFlag(Qt::WindowStaysOnTopHint, ptt.front != 0);
-    const QRect m = frameGeometry().normalized();
-    const QSize own = g_pTxRx->frameGeometry().size();
-    QPoint at;
-    const int top = profileInt(QStringLiteral("TxRx"), QStringLiteral("Top"), 0);
-    const int bottom = profileInt(QStringLiteral("TxRx"), QStringLiteral("Bottom"), 0);
-    if (top != 0 || bottom != 0)
-        at = QPoint(profileInt(QStringLiteral("TxRx"), QStringLiteral("Left"), 0), top);
-    else
-        at = QPoint(m.left() - own.width(), m.bottom() - own.height());
-    if (at.x() < 0) at.setX(m.right());
-    if (at.y() < 0) at.setY(m.top());
-    g_pTxRx->move(at);
-    g_pTxRx->setAttribute(Qt::WA_ShowWithoutActivating);
-    g_pTxRx->show();
-    g_pTxRx->raise();
-    g_pTxRx->ShowPttKey();
-}
-
 void CIC7000VYXDlg::RunSetupDialog() {
     if (setupDialogHook) {
         setupDialogHook();
@@ -700,4 +675,65 @@ int CIC7000VYXDlg::ShowNoPort(int port, bool withSetup) {
     dialog.showSetup = withSetup;
     dialog.DoModal();
     return dialog.choice == CNoPort::None ? NOPORT_EXIT : dialog.choice;
+}
+
+// ---- the set-mode page and its dialogs, as the rig logic fills them ----
+
+bool CIC7000VYXDlg::isOpen(RigWindow w) const {
+    switch (w) {
+    case RigWindow::Main: return true;
+    case RigWindow::SetModePage: return g_pSetMode != nullptr;
+    case RigWindow::SettingDialog: return g_pSetting != nullptr;
+    case RigWindow::PttWindow: return g_pTxRx && g_pTxRx->initialised;
+    }
+    return false;
+}
+
+void CIC7000VYXDlg::selectEntry(RigWindow w, int id, int entry) {
+    if (w == RigWindow::SetModePage && g_pSetMode) g_pSetMode->SelectEntry(id, entry);
+    if (w == RigWindow::SettingDialog && g_pSetting) g_pSetting->SelectEntry(id, entry);
+}
+
+void CIC7000VYXDlg::showClockDate(int year, int month, int day) {
+    if (g_pSetMode) g_pSetMode->ShowClockDate(year, month, day);
+}
+
+void CIC7000VYXDlg::showClockTime(int hour, int minute) {
+    if (g_pSetMode) g_pSetMode->ShowClockTime(hour, minute);
+}
+
+void CIC7000VYXDlg::showClock2Enabled(bool on) {
+    if (g_pSetMode) g_pSetMode->ShowClock2Enabled(on);
+}
+
+void CIC7000VYXDlg::showClock2Offset(int hours, int minutes, bool negative) {
+    if (g_pSetMode) g_pSetMode->ShowClock2Offset(hours, minutes, negative);
+}
+
+bool CIC7000VYXDlg::cwSettingsOpen() const { return g_pCWSetting != nullptr; }
+
+void CIC7000VYXDlg::cwSettingReply(int item, int value) {
+    if (g_pCWSetting) g_pCWSetting->SettingReply(item, value);
+}
+
+void CIC7000VYXDlg::cwKeyerMemory(int number, const QString& text) {
+    if (g_pCWSetting) g_pCWSetting->KeyerMemoryReply(number, text);
+}
+
+QStringList CIC7000VYXDlg::companionModeNames() const {
+    QStringList names = state.modeNames;
+    if (!names.isEmpty() && names.last().isEmpty()) names.removeLast();
+    if (state.modesOfModel > 0 && state.modesOfModel < names.size()) names = names.mid(0, state.modesOfModel);
+    return names;
+}
+
+void CIC7000VYXDlg::OnModeFilterMenu(int id) {
+    CFrontPanel* panel = frontPanel();
+    if (!panel) return;
+    if (id >= 32774 && id <= 32783) {
+        const int index = id - 32774;
+        panel->SetMode(index == 9 ? mode::kDv : static_cast<std::uint8_t>(index));
+    } else if (id >= 32784 && id <= 32786) {
+        panel->SetFilter(id - 32784 + 1);
+    }
 }

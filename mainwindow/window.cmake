@@ -3,6 +3,10 @@
 set(_vyx_mainwindow_sources
   ${CMAKE_CURRENT_LIST_DIR}/IC7000VYXDlg.cpp ${CMAKE_CURRENT_LIST_DIR}/IC7000VYXDlg.h
   ${CMAKE_CURRENT_LIST_DIR}/IC7000VYXDlgCompanions.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CompanionPlacement.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WindowPlacement.cpp ${CMAKE_CURRENT_LIST_DIR}/WindowPlacement.h
+  ${CMAKE_CURRENT_LIST_DIR}/Mini.cpp ${CMAKE_CURRENT_LIST_DIR}/Mini.h
+  ${CMAKE_CURRENT_LIST_DIR}/SetMode.cpp ${CMAKE_CURRENT_LIST_DIR}/SetModeDialogs.cpp ${CMAKE_CURRENT_LIST_DIR}/SetMode.h
   ${CMAKE_CURRENT_LIST_DIR}/MainLink.h
   ${CMAKE_CURRENT_LIST_DIR}/TxRx.cpp ${CMAKE_CURRENT_LIST_DIR}/TxRx.h
   ${CMAKE_CURRENT_LIST_DIR}/RemoteControlRequests.cpp

@@ -3,6 +3,7 @@
 // read-only properties with PropertiesChanged.
 #include "integration/MainDialogHost.h"
 #include "integration/MyServer.h"
+#include "mainwindow/PanelBands.h"
 #include "shared/Ini.h"
 
 #include <QDBusConnection>
@@ -18,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 namespace {
 
 class Rig : public vyx::MainDialogHost {
@@ -29,6 +32,23 @@ public:
     CIni& ini() override { return ini_; }
     QString dataFolder() const override { return QString(); }
     QStringList modeNames() const override { return {}; }
+    // The commands act through their own host; the service never reaches these.
+    vyx::BandEntry& bandRow(int row) override { return bands[std::size_t(row)]; }
+    void GoOffline() override {}
+    bool RunLanguageDialog() override { return false; }
+    bool panelButtonChecked(int) const override { return false; }
+    int panelSliderPosition(int) const override { return 0; }
+    double mainFrequency() const override { return 0; }
+    int modeCode() const override { return 0xFF; }
+    int filterNumber() const override { return 0; }
+    void setFilterNumber(int) override {}
+    void SetMode(std::uint8_t) override {}
+    void SetFilter(int) override {}
+    void OnFrequencyEntered() override {}
+    void ReadAll() override {}
+    bool AskVfoInUse() override { return false; }
+    void setOtherVfoModeAndFilter(const QString&, int) override {}
+    std::array<vyx::BandEntry, vyx::kBandRows> bands{};
 
 private:
     CIni ini_;
