@@ -10,16 +10,19 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusReply>
 #include <QDBusVariant>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 
 namespace {
 
@@ -197,8 +200,26 @@ TEST(MyServerCommands, ExecuteAnswersAtOnceAndRunsTheCommandAfter) {
     server.mainDialog = &rig;
     server.commands = &commands;
     ASSERT_TRUE(server.Start());
-    qint64 ms = 0;
-    EXPECT_EQ(call("/DDEServer", kTopic, "Execute", {"000transmit"}, &ms), QVariant(true));
+    // Another program, in a thread of its own, waits for the answer; this thread serves.
+    std::atomic<qint64> ms{-1};
+    std::atomic<bool> answer{false};
+    QThread* caller = QThread::create([&] {
+        QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("vyx-caller"));
+        QDBusMessage m = QDBusMessage::createMethodCall(kService, QStringLiteral("/DDEServer"), kTopic,
+                                                        QStringLiteral("Execute"));
+        m << QStringLiteral("000transmit");
+        QElapsedTimer t;
+        t.start();
+        const QDBusReply<bool> reply = bus.call(m, QDBus::Block, 10000);
+        answer = reply.isValid() && reply.value();
+        ms = t.elapsed();
+    });
+    caller->start();
+    QTRY_VERIFY_WITH_TIMEOUT(ms >= 0, 10000);
+    caller->wait();
+    delete caller;
+    QDBusConnection::disconnectFromBus(QStringLiteral("vyx-caller"));
+    EXPECT_TRUE(answer);
     EXPECT_LT(ms, 2000) << "the caller does not wait for the radio";
     QTRY_COMPARE_WITH_TIMEOUT(commands.calls, QStringList{"ptt 1"}, 5000);
     // Both rig topics run commands; what is not a command is acknowledged all the same.
