@@ -290,6 +290,8 @@ bool CIC7000VYXDlg::OnInitDialog() {
     setWindowTitle(caption);
     EnablePolling(true);
     trace(QStringLiteral("polling on"));
+    PlaceAudioRecorderWindow();
+    PlaceQuickSetWindow();
     PlaceTxRxWindow();
     return !state.closing;
 }
@@ -919,6 +921,10 @@ void CIC7000VYXDlg::setChecked(RigWindow w, int id, bool on) {
         if (g_pTxRx && g_pTxRx->initialised) g_pTxRx->setChecked(id, on);
         return;
     }
+    if (w == RigWindow::SetModePage) {
+        setModePageChecked(id, on);
+        return;
+    }
     if (w != RigWindow::Main) return;
     QWidget* c = GetDlgItem(id);
     if (auto* b = qobject_cast<CMyBtnST*>(c))
@@ -1065,6 +1071,7 @@ void CIC7000VYXDlg::ApplyPanelSettings(const ConnectionSettings& s) {
     const QColor checked(s.checkedOn[0], s.checkedOn[1], s.checkedOn[2]);
     for (CMyBtnST* b : findChildren<CMyBtnST*>()) b->SetCheckColors(checked, fg);
     for (int i = 0; i < 5; ++i) showMeter(i, 0);
+    applyCompactWindowColours();
 }
 
 void CIC7000VYXDlg::OpenProgress(int low, int high, const QString& status) {

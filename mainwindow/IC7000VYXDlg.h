@@ -340,6 +340,8 @@ private:
     void OnMinimised();
     void OnRestored();
     void OnActivated(bool byClick);
+    void setModePageChecked(int id, bool on);
+    void applyCompactWindowColours();
     void CreateCompanionObjects();
     void CreateCompanionWindows();
     // Takes the mode names the rig model does not offer out of the other windows' mode lists.

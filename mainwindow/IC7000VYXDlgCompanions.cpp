@@ -710,6 +710,14 @@ void CIC7000VYXDlg::showClock2Offset(int hours, int minutes, bool negative) {
     if (g_pSetMode) g_pSetMode->ShowClock2Offset(hours, minutes, negative);
 }
 
+void CIC7000VYXDlg::setModePageChecked(int id, bool on) {
+    if (g_pSetMode) g_pSetMode->SetChecked(id, on);
+}
+
+void CIC7000VYXDlg::applyCompactWindowColours() {
+    if (g_pMini) g_pMini->ApplyColours();
+}
+
 bool CIC7000VYXDlg::cwSettingsOpen() const { return g_pCWSetting != nullptr; }
 
 void CIC7000VYXDlg::cwSettingReply(int item, int value) {

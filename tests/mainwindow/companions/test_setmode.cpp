@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFocusEvent>
+#include <QRegularExpression>
 #include <QTabWidget>
 
 #include <gtest/gtest.h>
@@ -43,6 +44,17 @@ protected:
 }  // namespace
 
 TEST_F(SetModeTest, ShowingThePageReadsItsItemsInOrderThenTheClockEverySecond) {
+    w.sim.modifyState([](vyxsim::RigState& s) {
+        s.setModeItems[0x0010] = QByteArray::fromHex("02");
+        s.setModeItems[0x0012] = QByteArray::fromHex("01");
+        s.setModeItems[0x0044] = QByteArray::fromHex("03");
+        s.setModeItems[0x0036] = QByteArray::fromHex("01");
+        s.setModeItems[0x0042] = QByteArray::fromHex("01");
+        s.setModeItems[0x0043] = QByteArray::fromHex("053001");
+        s.setModeItems[0x0039] = QByteArray::fromHex("2025");
+        s.setModeItems[0x0040] = QByteArray::fromHex("1224");
+        s.setModeItems[0x0041] = QByteArray::fromHex("2359");
+    });
     QTabWidget* tabs = w.dlg->tabCtrl();
     ASSERT_EQ(tabs->widget(5), page) << "the Set Mode tab is the page, not a placeholder";
     tabs->setCurrentIndex(5);
@@ -52,8 +64,18 @@ TEST_F(SetModeTest, ShowingThePageReadsItsItemsInOrderThenTheClockEverySecond) {
                                "1A 05 00 43 FD", "1A 05 00 36 FD"};
     ASSERT_TRUE(pumpUntil([&] { return setModeFrames().size() >= first.size(); }));
     EXPECT_EQ(setModeFrames().mid(0, first.size()), first);
-    // The replies fill the page (the simulator's defaults).
-    EXPECT_FALSE(page->DlgItem<CMaskEdit>(CSetMode::kTimeId)->text().isEmpty());
+    // The replies fill the page.
+    w.settle();
+    EXPECT_EQ(page->DlgItem<QComboBox>(CSetMode::kMarkId)->currentText(), QStringLiteral("2125 Hz"));
+    EXPECT_EQ(page->DlgItem<QComboBox>(CSetMode::kPolarityId)->currentText(), QStringLiteral("Reverse"));
+    EXPECT_EQ(page->DlgItem<QComboBox>(CSetMode::kPowerOffId)->currentText(), QStringLiteral("90 min."));
+    EXPECT_TRUE(page->DlgItem<QAbstractButton>(CSetMode::kOpeningMessageId)->isChecked());
+    EXPECT_TRUE(page->DlgItem<QAbstractButton>(CSetMode::kClock2Id)->isChecked());
+    EXPECT_TRUE(page->GetDlgItem(CSetMode::kOffsetId)->isEnabled());
+    EXPECT_EQ(page->DlgItem<CMaskEdit>(CSetMode::kOffsetId)->text(), QStringLiteral("- 05:30"));
+    EXPECT_EQ(page->DlgItem<QDateEdit>(CSetMode::kDateId)->date(), QDate(2025, 12, 24));
+    EXPECT_EQ(page->DlgItem<CMaskEdit>(CSetMode::kTimeId)->text(), QStringLiteral("23:59"));
+    EXPECT_EQ(setModeFrames().filter(QRegularExpression("^1A 05 00 .. .. ")), QStringList{}) << "showing sends nothing";
 
     // The clock once a second.
     w.sim.clearReceived();
