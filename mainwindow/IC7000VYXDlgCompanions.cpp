@@ -527,6 +527,8 @@ MemoryPageSelection CIC7000VYXDlg::memoryPageSelection() const {
 }
 
 void CIC7000VYXDlg::CloseCompanionWindows() {
+    // The compact window keeps its place for the next run.
+    if (g_pMini) g_pMini->hide();
     if (g_pTxRx) {
         // The transmit time counts also while the window is hidden: the totals are saved at
         // every end, the rectangle only while the window is visible.

@@ -263,7 +263,12 @@ void CIC7000VYXMini::OnTop() {
 }
 
 void CIC7000VYXMini::SavePosition() {
-    if (isMinimized() || isMaximized() || !isVisible()) return;
+    if (!isVisible()) return;
+    saveRect();
+}
+
+void CIC7000VYXMini::saveRect() {
+    if (isMinimized() || isMaximized()) return;
     const QRect r = frameGeometry();
     const QString section = QStringLiteral("Mini");
     writeProfileInt(section, QStringLiteral("Top"), r.top());
@@ -289,8 +294,8 @@ void CIC7000VYXMini::closeEvent(QCloseEvent* event) {
 }
 
 void CIC7000VYXMini::hideEvent(QHideEvent* event) {
-    // Shown windows only: the rectangle is read before Qt forgets it.
-    if (!event->spontaneous()) SavePosition();
+    // Qt has marked the window hidden already; its rectangle is still the one it had.
+    if (!event->spontaneous()) saveRect();
     CMyFontDialog::hideEvent(event);
 }
 

@@ -85,6 +85,7 @@ private:
     void request(int code, int value);
     void setButtonChecked(int id, bool on);
     void repaintAll();
+    void saveRect();
 
     bool dragging_ = false;
     QPoint dragOffset_;

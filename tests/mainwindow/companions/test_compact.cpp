@@ -185,8 +185,12 @@ TEST_F(CompactTest, ModeMenuHoldsTheModelsModes) {
     // Choosing from them acts through the main window.
     w.sim.clearReceived();
     mode->GetMenu()->actions().at(3)->trigger();
-    EXPECT_TRUE(sent("06 ").contains(QStringLiteral("06 03 01 FD")) || sent("06 ").value(0).startsWith("06 03"))
-        << sent("06").join(", ").toStdString();
+    ASSERT_FALSE(sent("06 ").isEmpty());
+    EXPECT_TRUE(sent("06 ").first().startsWith(QStringLiteral("06 03 "))) << "CW: " << sent("06").join(", ").toStdString();
+    w.sim.clearReceived();
+    filter->GetMenu()->actions().at(1)->trigger();
+    ASSERT_FALSE(sent("06 ").isEmpty());
+    EXPECT_TRUE(sent("06 ").first().endsWith(QStringLiteral(" 02 FD"))) << "filter 2: " << sent("06").join(", ").toStdString();
 }
 
 TEST_F(CompactTest, MiniReplacesTheMainWindowAndFullBringsEverythingBack) {
@@ -232,6 +236,23 @@ TEST_F(CompactTest, MiniReplacesTheMainWindowAndFullBringsEverythingBack) {
     w.dlg->OnMini();
     EXPECT_EQ(mini->pos(), QPoint(w.dlg->frameGeometry().left() + w.dlg->frameGeometry().width(), 700));
     mini->OnFull();
+
+    // Stored off both screens: it opens on the nearest one, whole.
+    vyx::writeProfileInt(QStringLiteral("Mini"), QStringLiteral("Left"), 9000);
+    vyx::writeProfileInt(QStringLiteral("Mini"), QStringLiteral("Top"), 3000);
+    w.dlg->OnMini();
+    EXPECT_EQ(mini->frameGeometry().bottomRight(), QPoint(3839, 1079)) << "the right screen's corner";
+    mini->OnFull();
+}
+
+TEST_F(CompactTest, ExitEndsTheProgramAndKeepsThePlace) {
+    w.dlg->OnMini();
+    mini->move(640, 480);
+    mini->DlgItem<QAbstractButton>(CIC7000VYXMini::kExitId)->click();
+    EXPECT_TRUE(w.dlg->state.shuttingDown);
+    EXPECT_FALSE(mini->isVisible());
+    EXPECT_EQ(vyx::profileInt(QStringLiteral("Mini"), QStringLiteral("Left"), 0), 640);
+    EXPECT_EQ(vyx::profileInt(QStringLiteral("Mini"), QStringLiteral("Top"), 0), 480);
 }
 
 TEST_F(CompactTest, TopKeepsItInFrontAndIsRemembered) {

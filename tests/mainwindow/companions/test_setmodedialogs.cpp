@@ -1,6 +1,7 @@
 // The setting dialog and the CW settings dialog, opened from the set-mode page against the
 // simulated transceiver: their reads, what each change sends, the checks of the CW fields and
 // the keyer memories' character set.
+#include "app/Conversions.h"
 #include "controls/NumEdit.h"
 #include "controls/Sliders.h"
 #include "mainwindow/SetMode.h"
@@ -20,6 +21,9 @@
 #include <gtest/gtest.h>
 
 using namespace vyxtest;
+using vyx::LevelToPercent;
+using vyx::NumberToBcd2;
+using vyx::PercentToLevel;
 
 namespace {
 
@@ -286,5 +290,33 @@ TEST_F(DialogTest, KeyerMemoriesTakeOnlyTheCwCharacterSetHoweverTextArrives) {
         QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(mem, &drop);
         EXPECT_EQ(mem->text(), QStringLiteral("TESTK")) << "dropped";
+    });
+}
+
+TEST_F(DialogTest, SideToneLevelIsAPercentSentAsTheRigsLevel) {
+    w.sim.modifyState([](vyxsim::RigState& s) { s.setModeItems[0x0015] = QByteArray::fromHex("0128"); });
+    withDialog<CCWSetting>(CSetMode::kCwSettingId, [&](CCWSetting& d) {
+        w.settle();
+        auto* slider = d.DlgItem<CMySliderControl>(CCWSetting::kLevelId);
+        ASSERT_TRUE(pumpUntil([&] { return d.sideToneLevel == LevelToPercent(128); }));
+        EXPECT_EQ(slider->value(), LevelToPercent(128));
+        auto level = [](int percent) {
+            std::uint8_t bcd[2];
+            NumberToBcd2(bcd, PercentToLevel(percent));
+            return QStringLiteral("1A 05 00 15 %1 %2 FD").arg(bcd[0], 2, 16, QLatin1Char('0')).arg(bcd[1], 2, 16, QLatin1Char('0')).toUpper();
+        };
+        w.sim.clearReceived();
+        slider->setValue(30);
+        emit slider->notify(CCWSetting::kLevelId, 0x202);
+        emit slider->notify(CCWSetting::kLevelId, 0x202);  // released again where it is
+        EXPECT_EQ(sent("1A 05 00 15"), QStringList{level(30)});
+        for (auto [typed, sends] : {std::pair{101.0, false}, {-1.0, false}, {30.0, false}, {100.0, true}}) {
+            w.sim.clearReceived();
+            d.numberHook = [typed = typed](double, const QString&, const QString&) { return std::optional<double>(typed); };
+            emit slider->notify(CCWSetting::kLevelId, 0x205);
+            EXPECT_EQ(sent("1A 05 00 15"), sends ? QStringList{level(int(typed))} : QStringList{}) << typed;
+        }
+        EXPECT_EQ(slider->value(), 100);
+        EXPECT_EQ(level(100), QStringLiteral("1A 05 00 15 02 55 FD"));
     });
 }
