@@ -92,7 +92,17 @@ CSetting::~CSetting() {
     if (g_pSetting == this) g_pSetting = nullptr;
 }
 
+namespace {
+
+// Like the dialogs' templates: a caption without a close box; the Close button ends them.
+void captionWithoutCloseBox(QWidget* dialog) {
+    dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+}
+
+}  // namespace
+
 bool CSetting::OnInitDialog() {
+    captionWithoutCloseBox(this);
     if (mainDialog) mainDialog->language().TranslateDialog(this);
     static const int kTips[][2] = {{kRfSqlId, 1503},   {kTxBandwidthId, 1505}, {kWideLowId, 1506}, {kWideHighId, 1507},
                                    {kMidLowId, 1508},  {kMidHighId, 1509},     {kNarLowId, 1510},  {kNarHighId, 1511},
@@ -264,6 +274,7 @@ CCWSetting::~CCWSetting() {
 }
 
 bool CCWSetting::OnInitDialog() {
+    captionWithoutCloseBox(this);
     if (mainDialog) mainDialog->language().TranslateDialog(this);
     static const int kTips[][2] = {{kPitchId, 1428},      {kSpeedId, 1429},   {kSideId, 1454},   {kSyncTuningId, 1455},
                                    {kLevelId, 1430},      {kLevelLimitId, 1431}, {kRepeatId, 1456}, {kRatioId, 1457},
