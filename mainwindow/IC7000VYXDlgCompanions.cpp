@@ -90,6 +90,12 @@ public:
         return table.rows[std::size_t(std::clamp(row, 0, kBandRows - 1))];
     }
     void GoOffline() override { d_.GoOffline(); }
+    // The memory page's bank buttons.
+    void ShowMemoryBank(bool show, int bank, int memory) override { d_.ShowMemoryBank(show, bank, memory); }
+    void SaveBankEditor(int bank) override {
+        if (bank >= 1 && bank <= 5 && g_pDlgMem[bank - 1] && g_pDlgMem[bank - 1]->isVisible())
+            g_pDlgMem[bank - 1]->SaveBank();
+    }
     bool RunLanguageDialog() override {
         CDlgLng dialog(&d_);
         return dialog.DoModal() == IDOK;

@@ -219,6 +219,13 @@ TEST_F(PlacementTest, BankEditorsOpenPlacedSelectedAndFollowTheirButtons) {
     w->dlg->ShowMemoryBank(false, 2, 0);
     EXPECT_FALSE(g_pDlgMem[1]->isVisible());
     EXPECT_FALSE(buttonB->isChecked());
+    // The memory page's bank buttons open and close their editors.
+    auto* buttonA = g_pMem->DlgItem<QAbstractButton>(CMem::kFirstBankButtonId);
+    buttonA->click();
+    EXPECT_TRUE(buttonA->isChecked());
+    EXPECT_TRUE(g_pDlgMem[0]->isVisible());
+    buttonA->click();
+    EXPECT_FALSE(g_pDlgMem[0]->isVisible());
     // Banks outside 1..5 do nothing.
     w->dlg->ShowMemoryBank(true, 6, 1);
     w->dlg->ShowMemoryBank(true, 0, 1);
