@@ -202,6 +202,9 @@ int main(int argc, char** argv) {
                     what, f.framesPerSecond, msPerFrame, msPerFrame / frameWireMs, f.notifications,
                     base > 0 ? (f.framesPerSecond - base) * 100.0 / base : 0.0);
     };
+    std::printf("the engine reports idle after %d ms without traffic; each idle notice is one poll step, so the poll\n"
+                "rate follows that period more than the wire\n",
+                dlg->state.idlePeriodMs);
     const PollFigures none = pollRate(*dlg, frames, 10000);
     report("no listener", none, none.framesPerSecond);
 

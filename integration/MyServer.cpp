@@ -46,6 +46,12 @@ void CMyTopic::publishOn(const QDBusConnection& connection, const QString& path)
 
 void CMyTopic::Poke(const QString& item, const QString& value)
 {
+    // The System topic describes the service; nobody writes into it.
+    if (!server_) {
+        if (calledFromDBus())
+            sendErrorReply(QDBusError::NotSupported, QStringLiteral("The %1 topic takes no pokes").arg(name_));
+        return;
+    }
     if (!values_.contains(item)) {
         if (calledFromDBus())
             sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("No such item: %1").arg(item));

@@ -82,7 +82,8 @@ public Q_SLOTS:
     Q_SCRIPTABLE QString Request(const QString& item);
     // The topic's items in their order.
     Q_SCRIPTABLE QStringList Items() const { return order_; }
-    // Stores a client's text in an item and advises; an unknown item is an error.
+    // Stores a client's text in an item and advises; an unknown item is an error, and so is
+    // any poke into "System".
     Q_SCRIPTABLE void Poke(const QString& item, const QString& value);
     // Takes a command: true at once on the rig topics (it runs right after the answer), false
     // on "System".

@@ -1,6 +1,7 @@
 #include "mainwindow/TxRx.h"
 
 #include "app/Conversions.h"
+#include "app/IC7000VYXApp.h"
 #include "audio/AudioRecorder.h"
 #include "controls/ButtonST.h"
 #include "controls/DialogBuilder.h"
@@ -126,6 +127,12 @@ bool CTxRx::OnInitDialog() {
             b->SetHandCursor(true);
             b->SetAlign(CButtonST::ST_ALIGN_VERT);
         }
+    }
+    // The other controls' tooltips, translated, while tooltips are on.
+    for (QWidget* c : findChildren<QWidget*>()) {
+        const int tip = c->property("vyxTooltipId").toInt();
+        if (tip == 0 || c == button(kPttId)) continue;
+        c->setToolTip(theApp.toolTipsOn && mainDialog ? mainDialog->Text(tip) : QString());
     }
     CIni* ini = mainDialog ? &mainDialog->ini() : nullptr;
     if (ini) {

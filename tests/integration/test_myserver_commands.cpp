@@ -262,6 +262,8 @@ TEST(MyServerCommands, SystemTopicListsTopicsItemsAndFormats) {
               QVariant("Topics\tSysItems\tTopicItemList\tFormats"));
     EXPECT_EQ(call("/System", kTopic, "Request", {"Formats"}), QVariant("TEXT"));
     EXPECT_EQ(call("/System", kTopic, "Items", {}), QVariant(QStringList{"Topics", "SysItems", "TopicItemList", "Formats"}));
+    EXPECT_EQ(call("/System", kTopic, "Poke", {"Formats", "x"}), QVariant("<error org.freedesktop.DBus.Error.NotSupported>"));
+    EXPECT_EQ(call("/System", kTopic, "Request", {"Formats"}), QVariant("TEXT"));
     server.Shutdown();
     EXPECT_TRUE(call("/System", kTopic, "Request", {"Topics"}).toString().startsWith("<error"));
 }

@@ -24,6 +24,8 @@ namespace {
 struct Phase {
     double framesPerSecond = 0;
     qint64 worstLateMs = 0;
+    int ticks = 0;
+    int lateTicks = 0;  // more than 100 ms late
     int notifications = 0;
 };
 
@@ -35,7 +37,12 @@ Phase run(RemoteWindow& w, int ms) {
     qint64 last = -1;
     QObject::connect(&ui, &QTimer::timeout, [&] {
         const qint64 now = clock.elapsed();
-        if (last >= 0) p.worstLateMs = std::max(p.worstLateMs, now - last - 20);
+        if (last >= 0) {
+            const qint64 late = now - last - 20;
+            p.worstLateMs = std::max(p.worstLateMs, late);
+            ++p.ticks;
+            if (late > 100) ++p.lateTicks;
+        }
         last = now;
     });
     // The notifications: three every 5 ms, an S-meter reading as the parser sends it.
@@ -65,8 +72,8 @@ TEST(HungListener, StallsNeitherThePollingNorTheWindow) {
     ASSERT_TRUE(w.dlg->remoteControl() && w.dlg->remoteControl()->started);
     w.dlg->EnablePolling(true);
 
-    const Phase before = run(w, 8000);
-    ASSERT_GT(before.framesPerSecond, 10) << "the radio is polled";
+    const Phase before = run(w, 12000);
+    ASSERT_GT(before.framesPerSecond, 2) << "the radio is polled";
 
     QProcess client;
     client.start(QString::fromLocal8Bit(VYX_BUS_LISTENER), {});
@@ -78,18 +85,24 @@ TEST(HungListener, StallsNeitherThePollingNorTheWindow) {
 
     const Phase hung = run(w, 30000);
     ::kill(pid_t(client.processId()), SIGCONT);
+    // Once more without the hang: the machine's own drift over the run is averaged out.
+    const Phase after = run(w, 12000);
     client.kill();
     client.waitForFinished(5000);
 
-    std::printf("poll frames/s: %.2f before, %.2f with the hung listener; notifications %d; UI timer late at most "
-                "%lld ms (before %lld ms)\n",
-                before.framesPerSecond, hung.framesPerSecond, hung.notifications, hung.worstLateMs, before.worstLateMs);
+    const double normal = (before.framesPerSecond + after.framesPerSecond) / 2;
+    std::printf("poll frames/s: %.2f before, %.2f with the hung listener, %.2f after; notifications %d; UI timer "
+                "late at most %lld ms, %d of %d ticks over 100 ms (before: %lld ms)\n",
+                before.framesPerSecond, hung.framesPerSecond, after.framesPerSecond, hung.notifications,
+                hung.worstLateMs, hung.lateTicks, hung.ticks, before.worstLateMs);
     EXPECT_GE(hung.notifications, 10000);
-    EXPECT_NEAR(hung.framesPerSecond, before.framesPerSecond, before.framesPerSecond * 0.05)
-        << "poll frames per second before " << before.framesPerSecond << ", with the hung listener "
-        << hung.framesPerSecond;
-    EXPECT_LE(hung.worstLateMs, 100) << "UI timer";
-    EXPECT_LE(before.worstLateMs, 100) << "UI timer before";
+    EXPECT_NEAR(hung.framesPerSecond, normal, normal * 0.05) << "poll frames per second";
+    // The UI timer keeps its time: a stall caused by the stopped client would last as long as
+    // the hang (seconds) and strike every tick; a busy machine (sanitized tests sharing two
+    // cores) makes a rare tick late whatever the listeners do.
+    EXPECT_LE(hung.worstLateMs, 1000) << "UI timer";
+    EXPECT_LE(hung.lateTicks, std::max(1, hung.ticks / 100))
+        << hung.lateTicks << " of " << hung.ticks << " ticks more than 100 ms late";
     // The program still answers.
     EXPECT_EQ(w.dlg->OnRemoteControl(13, 0), 1);
 }

@@ -7,13 +7,16 @@
 #include "controls/ButtonST.h"
 #include "mainwindow/PanelBandsWindow.h"
 #include "mainwindow/TxRx.h"
+#include "setup/PTTSet.h"
 #include "platform/WinTypes.h"
 #include "tests/mainwindow/remote/RemoteWindow.h"
 
+#include <QAbstractButton>
 #include <QKeyEvent>
 #include <QMediaDevices>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTest>
 #include <QTimer>
 #include <QWindow>
 
@@ -27,7 +30,7 @@ namespace {
 
 // A click on one of the window's two-state buttons: the check state flips, then the handler runs.
 void click(int id) {
-    auto* b = g_pTxRx->DlgItem<CButtonST>(id);
+    auto* b = g_pTxRx->DlgItem<QAbstractButton>(id);
     ASSERT_NE(b, nullptr) << id;
     b->click();
 }
@@ -46,6 +49,9 @@ TEST(PttWindow, IsBuiltHiddenWithItsControlsAndShownBesideTheMainWindow) {
                    CTxRx::kSetupId, CTxRx::kPartialId, CTxRx::kTotalId, CTxRx::kKeyLabelId})
         EXPECT_NE(g_pTxRx->GetDlgItem(id), nullptr) << id;
     EXPECT_EQ(g_pTxRx->GetDlgItemText(CTxRx::kPartialId), QStringLiteral("0:00:00"));
+    EXPECT_EQ(g_pTxRx->GetDlgItem(CTxRx::kPttId)->toolTip(), QStringLiteral("Transmit <-> Receive"));
+    EXPECT_EQ(g_pTxRx->GetDlgItem(CTxRx::kTuneId)->toolTip(),
+              QStringLiteral("Select Mode and Power set in configuration and put TX ON"));
     // Shown by the start-up (Setup\PTT defaults to 1), nothing stored: left of the main window
     // or, where that is off the screen, at its right edge.
     EXPECT_TRUE(g_pTxRx->isVisible());
@@ -248,25 +254,32 @@ TEST(PttWindow, TimerCountsWhileTransmittingAndEveryEndSavesTheTotal) {
     ASSERT_TRUE(w.start());
     EXPECT_EQ(g_pTxRx->GetDlgItemText(CTxRx::kTotalId), QStringLiteral("2:59:58"));
     g_pTxRx->hide();  // counted while hidden, saved all the same
+    // The main window's one-second timer counts while transmitting, and the button blinks.
+    QSet<int> images;
     w.dlg->SetPtt(true);
-    w.settle();
-    w.dlg->OnTimer(w.dlg->timerId);
-    const int firstImage = g_pTxRx->pttBlinkImage();
-    w.dlg->OnTimer(w.dlg->timerId);
-    // The pressed image alternates between its two pictures.
-    EXPECT_EQ((QSet<int>{firstImage, g_pTxRx->pttBlinkImage()}), (QSet<int>{253, 254}));
-    EXPECT_EQ(g_pTxRx->GetDlgItemText(CTxRx::kTotalId), QStringLiteral("3:00:00"));
-    EXPECT_EQ(g_pTxRx->GetDlgItemText(CTxRx::kPartialId), QStringLiteral("0:00:02"));
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            images.insert(g_pTxRx->pttBlinkImage());
+            return g_pTxRx->partial.seconds >= 3;
+        },
+        15000));
     w.dlg->SetPtt(false);
     w.settle();
-    w.dlg->OnTimer(w.dlg->timerId);
-    EXPECT_EQ(g_pTxRx->GetDlgItemText(CTxRx::kPartialId), QStringLiteral("0:00:02")) << "receive does not count";
+    const TxTime partial = g_pTxRx->partial;
+    TxTime total{2, 59, 58};
+    for (int i = 0; i < partial.seconds; ++i) total.addSecond();
+    EXPECT_EQ(g_pTxRx->GetDlgItemText(CTxRx::kTotalId), total.text());
+    EXPECT_EQ(g_pTxRx->GetDlgItemText(CTxRx::kPartialId), partial.text());
+    EXPECT_TRUE(images.contains(253) && images.contains(254)) << "the pressed image alternates";
+    // Receiving does not count.
+    QTest::qWait(1500);
+    EXPECT_EQ(g_pTxRx->GetDlgItemText(CTxRx::kPartialId), partial.text());
     w.dlg->ShutDown();
     CIni ini;
     ini.SetPathName(w.folder.file(QStringLiteral("IC7000VYX.ini")));
-    EXPECT_EQ(ini.GetInt(QStringLiteral("TxRx"), QStringLiteral("TotalTimeO"), -1), 3);
-    EXPECT_EQ(ini.GetInt(QStringLiteral("TxRx"), QStringLiteral("TotalTimeM"), -1), 0);
-    EXPECT_EQ(ini.GetInt(QStringLiteral("TxRx"), QStringLiteral("TotalTimeS"), -1), 0);
+    EXPECT_EQ(ini.GetInt(QStringLiteral("TxRx"), QStringLiteral("TotalTimeO"), -1), total.hours);
+    EXPECT_EQ(ini.GetInt(QStringLiteral("TxRx"), QStringLiteral("TotalTimeM"), -1), total.minutes);
+    EXPECT_EQ(ini.GetInt(QStringLiteral("TxRx"), QStringLiteral("TotalTimeS"), -1), total.seconds);
 }
 
 TEST(PttWindow, ResetAnsweredNoThenYesClearsOnlyTheTotal) {
@@ -354,4 +367,49 @@ TEST(PttWindowTone, AMissingFileIsReportedAndUnkeys) {
     EXPECT_EQ(w.boxes.boxes[0].text, QStringLiteral("Sample not present"));
     EXPECT_FALSE(rigTransmitting(w));
     EXPECT_EQ(w.frames({"1C 00"}), (QStringList{"1C 00 01 FD", "1C 00 00 FD"}));
+}
+
+TEST(PttWindow, SetupTakesTheDialogsValuesOnOkOnly) {
+    RemoteWindow w;
+    ASSERT_TRUE(w.start());
+    const PttSettings before = w.dlg->ptt;
+    struct Run {
+        int answer;
+        bool changes;
+    };
+    for (const Run run : {Run{IDCANCEL, false}, Run{IDOK, true}}) {
+        g_pTxRx->setupDialogHook = [&](CPTTSet& d) {
+            EXPECT_TRUE(d.fromPttWindow) << "its keep-in-front box is disabled";
+            EXPECT_EQ(d.setupDialog, nullptr);
+            d.tunePower = 35;
+            d.tuneMode = QStringLiteral("AM");
+            d.pttCopyOn = QStringLiteral("TX!");
+            d.pttCopyOff = QStringLiteral("RX!");
+            d.pttFront = 1;
+            d.keyName = QStringLiteral("F11");
+            d.tuneSeconds = 3;
+            return run.answer;
+        };
+        click(CTxRx::kSetupId);
+        const PttSettings& s = w.dlg->ptt;
+        if (!run.changes) {
+            EXPECT_EQ(s.power, before.power);
+            EXPECT_EQ(s.key, before.key);
+            continue;
+        }
+        EXPECT_EQ(s.power, 35);
+        EXPECT_EQ(s.modeText, QStringLiteral("AM"));
+        EXPECT_EQ(s.copyOn, QStringLiteral("TX!"));
+        EXPECT_EQ(s.copyOff, QStringLiteral("RX!"));
+        EXPECT_EQ(s.front, 1);
+        EXPECT_EQ(s.key, 122);
+        EXPECT_EQ(s.tuneSeconds, 3);
+        EXPECT_EQ(g_pTxRx->GetDlgItemText(CTxRx::kKeyLabelId), QStringLiteral("PTT Key : F11"));
+    }
+    g_pTxRx->setupDialogHook = {};
+    // The clipboard markers the dialog set key the rig.
+    w.dlg->bandPanel()->HandleClipboardText(QStringLiteral("TX!"));
+    EXPECT_TRUE(pumpUntil([&] { return rigTransmitting(w); }));
+    w.dlg->bandPanel()->HandleClipboardText(QStringLiteral("RX!"));
+    EXPECT_TRUE(pumpUntil([&] { return !rigTransmitting(w); }));
 }

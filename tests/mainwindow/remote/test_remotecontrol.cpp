@@ -117,6 +117,21 @@ TEST_F(RemoteControlTest, EveryRequestCodeActsOnTheRigAndAnswers) {
         {71, 0, 10, nullptr, {}},
         {74, 80, 0, "14 02", {levelFrame(0x02, 80)}},
         {73, 0, 80, nullptr, {}},
+        {27, 2, 0, "16 12", {"16 12 02 FD"}},
+        {26, 0, 2, nullptr, {}},
+        {5, 2, 0, "06", {"06 03 02 FD"}},  // CW, filter 2
+        {4, 0, 2, nullptr, {}},
+        // NB and NR as the attenuator: 0 (shown off) switches on.
+        {29, 0, 0, "16 22", {"16 22 01 FD"}},
+        {28, 0, 1, nullptr, {}},
+        {31, 0, 0, "16 40", {"16 40 01 FD"}},
+        {30, 0, 1, nullptr, {}},
+        {45, 1, 0, "16 43", {"16 43 01 FD"}},
+        {41, 0, 1, nullptr, {}},
+        {57, 600, 0, "0D", {"0D 00 60 00 FD"}},
+        {56, 0, 600, nullptr, {}},
+        {98, 0, 0, nullptr, {}},  // no memory chosen
+        {97, 0, 0, nullptr, {}},
         {13, 0, 1, nullptr, {}},
         {19, 0, 1, nullptr, {}},
         {94, 0, 1, nullptr, {}},
@@ -157,8 +172,9 @@ TEST_F(RemoteControlTest, EveryRequestCodeActsOnTheRigAndAnswers) {
             EXPECT_EQ(w.frames({QString::fromLatin1(c.prefix)}), c.frames) << "code " << c.code << " value " << c.value;
         }
     }
-    // The panel shows what the requests set.
+    // The panel and the pages show what the requests set.
     EXPECT_EQ(w.dlg->GetDlgItemText(pid::kMode), QStringLiteral("CW"));
+    EXPECT_TRUE(w.dlg->memoryPageSelection().memoryMode) << "the memory-mode box is ticked";
     auto* banks = g_pMem->DlgItem<QComboBox>(CMem::kBankListId);
     ASSERT_NE(banks, nullptr);
     EXPECT_EQ(banks->currentIndex(), 4);
