@@ -22,6 +22,8 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPointer>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QTimer>
 #include <QClipboard>
 
@@ -180,7 +182,15 @@ void CSetting::OnRestoreDefault() {
 
 const char CCWMemEdit::kAllowedChars[] = " 0123456789ZXCVBNMLKJHGFDSAQWERTYUIOPzxcvbnmlkjhgfdsapoiuytrewq*^/?,.";
 
-CCWMemEdit::CCWMemEdit(QWidget* parent) : QLineEdit(parent) { setMaxLength(55); }
+CCWMemEdit::CCWMemEdit(QWidget* parent) : QLineEdit(parent) {
+    setMaxLength(55);
+    // Whatever way text comes in (the selection pasted with the middle button, an input method),
+    // the field never holds a character outside the set. Typed, pasted and dropped text is
+    // filtered before it gets here.
+    QString set;
+    for (const char* c = kAllowedChars; *c; ++c) set += QRegularExpression::escape(QString(QLatin1Char(*c)));
+    setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[%1]*").arg(set)), this));
+}
 
 QString CCWMemEdit::filtered(const QString& text) {
     QString out;

@@ -290,6 +290,11 @@ TEST_F(DialogTest, KeyerMemoriesTakeOnlyTheCwCharacterSetHoweverTextArrives) {
         QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(mem, &drop);
         EXPECT_EQ(mem->text(), QStringLiteral("TESTK")) << "dropped";
+        // Any other way in (the X selection, an input method) meets the same set.
+        mem->insert(QStringLiteral("A!B"));
+        EXPECT_EQ(mem->text(), QStringLiteral("TESTK"));
+        mem->insert(QStringLiteral(" 73"));
+        EXPECT_EQ(mem->text(), QStringLiteral("TESTK 73"));
     });
 }
 
