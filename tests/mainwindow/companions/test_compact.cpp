@@ -4,6 +4,7 @@
 #include "controls/NumEdit.h"
 #include "controls/Sliders.h"
 #include "mainwindow/Mini.h"
+#include "audio/AudioRecorder.h"
 #include "mainwindow/TxRx.h"
 #include "memories/QuickSet.h"
 #include "shared/Registry.h"
@@ -194,16 +195,21 @@ TEST_F(CompactTest, ModeMenuHoldsTheModelsModes) {
 }
 
 TEST_F(CompactTest, MiniReplacesTheMainWindowAndFullBringsEverythingBack) {
+    w.dlg->audioRecorderMode = 1;  // the recorder is on
     w.dlg->move(200, 150);
-    w.dlg->PlaceWindows();
+    w.dlg->PlaceAudioRecorderWindow();
+    w.dlg->PlaceQuickSetWindow();
+    w.dlg->PlaceTxRxWindow();
     ASSERT_TRUE(g_pTxRx->isVisible());
     ASSERT_TRUE(g_pQuickSet->isVisible());
+    ASSERT_TRUE(g_pAudioRecorder->isVisible());
     const QPoint pttPlace = g_pTxRx->pos();
     w.dlg->DlgItem<QAbstractButton>(1112)->click();
     EXPECT_TRUE(mini->isVisible());
     EXPECT_FALSE(w.dlg->isVisible());
     EXPECT_FALSE(g_pTxRx->isVisible());
     EXPECT_FALSE(g_pQuickSet->isVisible());
+    EXPECT_FALSE(g_pAudioRecorder->isVisible());
     EXPECT_EQ(w.dlg->state.miniActive, 1);
     EXPECT_EQ(mini->pos(), QPoint(200, 150)) << "nothing stored: the main window's top-left corner";
     EXPECT_EQ(mini->windowTitle(), w.dlg->windowTitle());
@@ -224,6 +230,7 @@ TEST_F(CompactTest, MiniReplacesTheMainWindowAndFullBringsEverythingBack) {
     EXPECT_EQ(w.dlg->state.miniActive, 0);
     EXPECT_TRUE(g_pTxRx->isVisible());
     EXPECT_TRUE(g_pQuickSet->isVisible());
+    EXPECT_TRUE(g_pAudioRecorder->isVisible());
     EXPECT_EQ(g_pTxRx->pos(), pttPlace) << "placed again";
     EXPECT_EQ(vyx::profileInt(QStringLiteral("Mini"), QStringLiteral("Left"), 0), 900);
     EXPECT_EQ(vyx::profileInt(QStringLiteral("Mini"), QStringLiteral("Top"), 0), 700);
