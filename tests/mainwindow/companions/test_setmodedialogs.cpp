@@ -192,6 +192,14 @@ TEST_F(DialogTest, CwNumberFieldsSendValidChangesAndRestoreTheRest) {
                 EXPECT_EQ(field->GetValue(), before) << c.what << ": the stored value comes back";
             }
         }
+        // Enter in a field sends as leaving it does.
+        ASSERT_TRUE(pumpUntil(synced));
+        w.settle();
+        w.sim.clearReceived();
+        auto* speed = d.DlgItem<CNumEdit>(CCWSetting::kSpeedId);
+        speed->SetValue(25);
+        emit speed->notify(CCWSetting::kSpeedId, vyx::NOTIFY_ENTER);
+        EXPECT_EQ(sent("1A 05 00 13").value(0), QStringLiteral("1A 05 00 13 00 90 FD"));
         // Unchanged: nothing at all.
         ASSERT_TRUE(pumpUntil(synced));
         w.settle();
