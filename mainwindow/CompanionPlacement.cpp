@@ -56,6 +56,8 @@ bool CIC7000VYXDlg::placeCompanion(QWidget* w, int which, bool shown, bool topmo
                                         ReadStoredRect(section));
     moveOnScreens(w, at);
     showBeside(w);
+    // Shown for the first time, its frame is known only now.
+    moveOnScreens(w, w->frameGeometry().topLeft());
     return true;
 }
 
@@ -217,4 +219,5 @@ void CIC7000VYXDlg::OnMini() {
     moveOnScreens(mini, at);
     mini->show();
     mini->raise();
+    moveOnScreens(mini, mini->frameGeometry().topLeft());
 }

@@ -1,4 +1,5 @@
 #include "mainwindow/IC7000VYXDlg.h"
+#include "mainwindow/WindowPlacement.h"
 
 #include "mainwindow/PanelBandsWindow.h"
 #include "mainwindow/PanelFront.h"
@@ -400,13 +401,13 @@ void CIC7000VYXDlg::placeMainWindow() {
     const int top = profileInt(QStringLiteral("CurrentSet"), QStringLiteral("MainTop"), 0);
     const int bottom = profileInt(QStringLiteral("CurrentSet"), QStringLiteral("MainBottom"), 0);
     const int left = profileInt(QStringLiteral("CurrentSet"), QStringLiteral("MainLeft"), 0);
-    if (top != 0 || bottom != 0) {
-        const QScreen* screen = QGuiApplication::primaryScreen();
-        const QRect desk = screen ? screen->availableVirtualGeometry() : QRect();
-        if (!screen || (top >= desk.top() && bottom <= desk.bottom())) move(left, top);
-    }
+    // Where it was left, kept on the screens the desktop has now.
+    const bool stored = top != 0 || bottom != 0;
+    if (stored) move(ClampToScreens(QRect(QPoint(left, top), frameGeometry().size()), AvailableScreens()));
     // Shown at once, so the operator sees the link come up.
     show();
+    // Its frame is known now.
+    if (stored) move(ClampToScreens(frameGeometry(), AvailableScreens()));
 }
 
 void CIC7000VYXDlg::ApplyRigModelUi() {

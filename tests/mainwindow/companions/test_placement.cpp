@@ -245,3 +245,24 @@ TEST(BankEditorsIc7100, NotAvailableButtonStaysUp) {
     EXPECT_FALSE(g_pDlgMem[0]->isVisible());
     EXPECT_FALSE(g_pDlgMem7100[0]->isVisible());
 }
+
+TEST(MainWindowPlace, StoredOffTheScreensOpensOnTheNearestOne) {
+    if (sessionBusMissing()) GTEST_SKIP() << "no session bus (run under scripts/test-services.sh)";
+    struct Case {
+        QPoint stored;
+        QPoint expected;  // empty: only "on a screen"
+    } cases[] = {{{300, 200}, {300, 200}}, {{7000, 100}, {}}, {{-4000, 300}, {0, 300}}};
+    for (const Case& c : cases) {
+        vyx::writeProfileInt(QStringLiteral("CurrentSet"), QStringLiteral("MainLeft"), c.stored.x());
+        vyx::writeProfileInt(QStringLiteral("CurrentSet"), QStringLiteral("MainTop"), c.stored.y());
+        CompanionWindow w;
+        ASSERT_TRUE(w.start());
+        const QRect r = w.dlg->frameGeometry();
+        EXPECT_TRUE(onAScreen(r)) << c.stored.x() << ": " << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+        if (!c.expected.isNull()) {
+            EXPECT_EQ(w.dlg->pos(), c.expected) << c.stored.x();
+        }
+    }
+    vyx::deleteProfileValue(QStringLiteral("CurrentSet"), QStringLiteral("MainLeft"));
+    vyx::deleteProfileValue(QStringLiteral("CurrentSet"), QStringLiteral("MainTop"));
+}
