@@ -20,6 +20,7 @@
 #include "app/NoPort.h"
 #include "audio/AudioRecorder.h"
 #include "mainwindow/IC7000VYXDlg.h"
+#include "mainwindow/WindowPlacement.h"
 #include "platform/MessageBoxService.h"
 #include "platform/TerminationSignals.h"
 #include "platform/WinTypes.h"
@@ -48,6 +49,10 @@ VYX_VERSION_RECORD(1, 25, 0, 0,
                    "Comments\0\0");
 
 int main(int argc, char** argv) {
+    // Windows open where the user left them only where the platform lets a program place them.
+    const QString platform = vyx::PreferredPlatform(qEnvironmentVariable("QT_QPA_PLATFORM"),
+                                                    qEnvironmentVariable("WAYLAND_DISPLAY"), qEnvironmentVariable("DISPLAY"));
+    if (!platform.isEmpty()) qputenv("QT_QPA_PLATFORM", platform.toLatin1());
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
 

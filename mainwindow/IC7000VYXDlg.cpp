@@ -1,5 +1,6 @@
 #include "mainwindow/IC7000VYXDlg.h"
 #include "scanner/Scan.h"
+#include "mainwindow/WindowPlacement.h"
 
 #include "mainwindow/MainLook.h"
 #include "mainwindow/PanelBandsWindow.h"
@@ -306,6 +307,8 @@ bool CIC7000VYXDlg::OnInitDialog() {
     setWindowTitle(caption);
     EnablePolling(true);
     trace(QStringLiteral("polling on"));
+    PlaceAudioRecorderWindow();
+    PlaceQuickSetWindow();
     PlaceTxRxWindow();
     return !state.closing;
 }
@@ -441,13 +444,13 @@ void CIC7000VYXDlg::placeMainWindow() {
     const int top = profileInt(QStringLiteral("CurrentSet"), QStringLiteral("MainTop"), 0);
     const int bottom = profileInt(QStringLiteral("CurrentSet"), QStringLiteral("MainBottom"), 0);
     const int left = profileInt(QStringLiteral("CurrentSet"), QStringLiteral("MainLeft"), 0);
-    if (top != 0 || bottom != 0) {
-        const QScreen* screen = QGuiApplication::primaryScreen();
-        const QRect desk = screen ? screen->availableVirtualGeometry() : QRect();
-        if (!screen || (top >= desk.top() && bottom <= desk.bottom())) move(left, top);
-    }
+    // Where it was left, kept on the screens the desktop has now.
+    const bool stored = top != 0 || bottom != 0;
+    if (stored) move(ClampToScreens(QRect(QPoint(left, top), frameGeometry().size()), AvailableScreens()));
     // Shown at once, so the operator sees the link come up.
     show();
+    // Its frame is known now.
+    if (stored) move(ClampToScreens(frameGeometry(), AvailableScreens()));
 }
 
 void CIC7000VYXDlg::ApplyRigModelUi() {
@@ -981,6 +984,7 @@ bool CIC7000VYXDlg::OnCommand(int id, int code) {
     if (CMyFontDialog::OnCommand(id, code)) return true;
     switch (id) {
     case 1094: OnExit(); return true;
+    case 1112: OnMini(); return true;
     case 1111: OnSync(); return true;
     case 1053: OnPollingCheck(); return true;
     case 1180: OpenHelp(102); return true;
@@ -1014,6 +1018,10 @@ void CIC7000VYXDlg::selectEntry(RigWindow w, int id, int entry) {
 void CIC7000VYXDlg::setChecked(RigWindow w, int id, bool on) {
     if (w == RigWindow::PttWindow) {
         if (g_pTxRx && g_pTxRx->initialised) g_pTxRx->setChecked(id, on);
+        return;
+    }
+    if (w == RigWindow::SetModePage) {
+        setModePageChecked(id, on);
         return;
     }
     if (w != RigWindow::Main) return;
@@ -1169,6 +1177,10 @@ void CIC7000VYXDlg::ApplyPanelSettings(const ConnectionSettings& s) {
     ptt.copyOn = s.pttCopyOn;
     ptt.copyOff = s.pttCopyOff;
     ptt.front = s.pttFront;
+    showPtt = s.showPtt;
+    showAudioRec = s.showAudioRec;
+    showQuickSet = s.showQuickSet;
+    recorderInFront = s.recorderInFront;
     ptt.key = s.pttKey;
     ptt.tuneSeconds = s.tuneSeconds;
     sender_.SetRigAddress(state.rigAddress);
@@ -1183,6 +1195,7 @@ void CIC7000VYXDlg::ApplyPanelSettings(const ConnectionSettings& s) {
     // The two-state buttons of the pages show their pressed state in the same colours.
     for (CMyBtnST* b : findChildren<CMyBtnST*>()) b->SetCheckColors(scheme.checked, scheme.text);
     for (int i = 0; i < 5; ++i) showMeter(i, 0);
+    applyCompactWindowColours();
 }
 
 void CIC7000VYXDlg::OpenProgress(int low, int high, const QString& status) {

@@ -135,9 +135,26 @@ public:
     CDlgMem* bankEditor(int bank) const;
     // Switches transmit on or off through the PTT window, the one way the program keys the rig.
     void SetPtt(bool on);
-    // Shows the PTT window where it was last, or left of the main window; hides it when its
-    // show setting is off.
+    // ---- the floating companions (CompanionPlacement.cpp) ----
+    // Each shows its window where it was last, or at its place beside the main window, kept on
+    // the screens; hides it when its show setting is off or the compact window is up.
     void PlaceTxRxWindow();
+    void PlaceAudioRecorderWindow();
+    void PlaceQuickSetWindow();
+    // Which companions are shown (Setup\PTT, AudioRec, QuickSet) and whether the recorder stays
+    // in front (AudioRecorder\Front); the utility page's show boxes change them.
+    bool showPtt = true, showAudioRec = true, showQuickSet = true;
+    bool recorderInFront = false;
+    // The bank editors placed since the start (A..E).
+    std::array<std::uint8_t, 5> bankPlaced{};
+    // The compact window in place of the main window (Mini button), and back.
+    void OnMini();
+    void HideForCompact();
+    void ShowFull();
+    // A command of the mode or filter menu (of this window or the compact window).
+    void OnModeFilterMenu(int id);
+    // The mode names the rig model offers, in menu order.
+    QStringList companionModeNames() const;
     // Sets the radio's clock (date, then time) to a local time.
     void SendRigClock(const QDateTime& local);
     void SaveSettings();
@@ -272,6 +289,15 @@ public:
     void ddeSetAltFrequency(double hz);
     // The value of one published item ("RadioVFO", "AltFreqDisplay", ...), empty without a server.
     QString ddeItem(const QString& item) const;
+    bool isOpen(vyx::RigWindow w) const override;
+    void selectEntry(vyx::RigWindow w, int id, int entry) override;
+    void showClockDate(int year, int month, int day) override;
+    void showClockTime(int hour, int minute) override;
+    void showClock2Enabled(bool on) override;
+    void showClock2Offset(int hours, int minutes, bool negative) override;
+    bool cwSettingsOpen() const override;
+    void cwSettingReply(int item, int value) override;
+    void cwKeyerMemory(int number, const QString& text) override;
     bool recorderFollowsSquelch() const override;
     vyx::MemoryPageSelection memoryPageSelection() const override;
     void recorderSquelch(bool open) override;
@@ -295,6 +321,7 @@ public:
     void OnDriverAudioData(const std::uint8_t* bytes, int length) override;
     void OnDriverAudioFormat(const std::uint8_t* block, int length) override;
     void PumpWait(int ms) override;
+    void PlaceWindows() override;
     bool Closing() const override { return state.closing != 0; }
     void OpenProgress(int low, int high, const QString& status) override;
     void SetProgress(int pos) override;
@@ -318,6 +345,8 @@ protected:
     void OnOK() override {}
     void OnCancel() override {}
     void closeEvent(QCloseEvent* event) override;
+    // Minimised, restored and activated: the companions follow.
+    void changeEvent(QEvent* event) override;
     // Remembers that the dialog was ended, also before its modal loop runs.
     void done(int result) override;
     void timerEvent(QTimerEvent* event) override;
@@ -351,6 +380,12 @@ private:
     bool ConnectionLoop(int first);
     void AfterConnection();
     // Companion windows and pages: created, laid out, saved, closed.
+    bool placeCompanion(QWidget* w, int which, bool shown, bool topmost, const QString& section);
+    void OnMinimised();
+    void OnRestored();
+    void OnActivated(bool byClick);
+    void setModePageChecked(int id, bool on);
+    void applyCompactWindowColours();
     void CreateCompanionObjects();
     void CreateCompanionWindows();
     // Takes the mode names the rig model does not offer out of the other windows' mode lists.

@@ -17,6 +17,8 @@
 #include "mainwindow/PanelBandsWindow.h"
 #include "integration/RemoteControl.h"
 #include "mainwindow/PanelFront.h"
+#include "mainwindow/Mini.h"
+#include "mainwindow/SetMode.h"
 #include "mainwindow/TonePicker.h"
 #include "memories/DlgMem.h"
 #include "memories/MemPage.h"
@@ -130,6 +132,12 @@ public:
         return table.rows[std::size_t(std::clamp(row, 0, kBandRows - 1))];
     }
     void GoOffline() override { d_.GoOffline(); }
+    // The memory page's bank buttons.
+    void ShowMemoryBank(bool show, int bank, int memory) override { d_.ShowMemoryBank(show, bank, memory); }
+    void SaveBankEditor(int bank) override {
+        if (bank >= 1 && bank <= 5 && g_pDlgMem[bank - 1] && g_pDlgMem[bank - 1]->isVisible())
+            g_pDlgMem[bank - 1]->SaveBank();
+    }
     bool RunLanguageDialog() override {
         CDlgLng dialog(&d_);
         return dialog.DoModal() == IDOK;
@@ -277,19 +285,22 @@ public:
     void RunSetup() override { d_.RunSetup(); }
     void RunHelperProgram(bool update) override { d_.RunHelperProgram(update); }
     void PlaceFloatingWindow(FloatingWindow window, bool show) override {
-        // Shown where it was last (the placement beside the main window is the window's own);
-        // the PTT window is not part of this build yet: its setting alone changes.
-        QWidget* w = nullptr;
-        if (window == FloatingWindow::QuickSet) w = g_pQuickSet;
-        if (window == FloatingWindow::AudioRecorder) w = g_pAudioRecorder;
-        if (!w) return;
-        if (!show) {
-            if (w == g_pQuickSet && g_pQuickSet->isVisible()) g_pQuickSet->SaveWindowPosition();
-            w->hide();
-            return;
+        // The show setting changes, then the window's own placement shows it beside the main
+        // window (kept on the screens) or hides it.
+        switch (window) {
+        case FloatingWindow::QuickSet:
+            d_.showQuickSet = show;
+            d_.PlaceQuickSetWindow();
+            break;
+        case FloatingWindow::AudioRecorder:
+            d_.showAudioRec = show;
+            d_.PlaceAudioRecorderWindow();
+            break;
+        case FloatingWindow::Ptt:
+            d_.showPtt = show;
+            d_.PlaceTxRxWindow();
+            break;
         }
-        w->show();
-        w->raise();
     }
     void HideMemoryBanks() override {
         for (int bank = 1; bank <= 5; ++bank) d_.ShowMemoryBank(false, bank, 0);
@@ -517,6 +528,11 @@ void CIC7000VYXDlg::CreateCompanionObjects() {
     g_pAutoCQ = new CAutoCQ;
     g_pPlugIn = new CPlugIn;
     g_pQuickSet = new CQuickSet;
+    g_pSetMode = new CSetMode;
+    g_pSetMode->mainDialog = this;
+    g_pMini = new CIC7000VYXMini;
+    g_pMini->mainDialog = this;
+    compactWindow = g_pMini;
     companions_->ddeServer = new CMyServer(this);
     companions_->ddeServer->mainDialog = &companions_->host;
     companions_->ddeServer->commands = &companions_->ddeCommands;
@@ -556,6 +572,11 @@ void CIC7000VYXDlg::DeleteCompanionObjects() {
     g_pAudioRecorder = nullptr;
     delete g_pQuickSet;
     g_pQuickSet = nullptr;
+    delete g_pSetMode;
+    g_pSetMode = nullptr;
+    if (compactWindow == g_pMini) compactWindow = nullptr;
+    delete g_pMini;
+    g_pMini = nullptr;
     delete companions_;
     companions_ = nullptr;
 }
@@ -631,6 +652,10 @@ void CIC7000VYXDlg::CreateCompanionWindows() {
     g_pQuickSet->Create(CQuickSet::kTemplateId, nullptr);
     g_pQuickSet->LoadButtons();
     g_pQuickSet->hide();
+    page(g_pSetMode, CSetMode::kTemplateId);
+    g_pMini->SetDialogFont(otherFontFace, otherFontSize);
+    // A window of its own: it stays up while the main window is hidden.
+    g_pMini->Create(CIC7000VYXMini::kTemplateId, nullptr);
 }
 
 void CIC7000VYXDlg::AddTabPages() {
@@ -639,8 +664,8 @@ void CIC7000VYXDlg::AddTabPages() {
     while (tabs->count() > 0) tabs->removeTab(0);
     // Split, Memories, Scanner, Skeds, Bands, Set Mode, Utility, Auto CQ, Plug-In, Info; the
     // pages not built yet hold their place.
-    QWidget* pages[kTabPages] = {g_pSplit, g_pMem, g_pScan, g_pSkeds, nullptr,
-                                 nullptr,  g_pUtility, g_pAutoCQ, g_pPlugIn, g_pAboutBox};
+    QWidget* pages[kTabPages] = {g_pSplit, g_pMem,     g_pScan,   g_pSkeds,   nullptr,
+                                 g_pSetMode, g_pUtility, g_pAutoCQ, g_pPlugIn, g_pAboutBox};
     for (int i = 0; i < kTabPages; ++i) {
         QWidget* page = pages[i];
         if (!page) {
@@ -668,6 +693,8 @@ void CIC7000VYXDlg::ApplyModelToCompanionLists(const QStringList& removed) {
     removeFrom(g_pScan, 1015);
     removeFrom(g_pSkeds, 1154);
     removeFrom(g_pSkeds, 1155);
+    if (g_pSetMode) g_pSetMode->ApplyRigModel(state.effectiveRigModel());
+    if (g_pMini) g_pMini->SetModeNames(companionModeNames());
 }
 
 void CIC7000VYXDlg::SaveCompanionSettings() {
@@ -681,19 +708,6 @@ CDlgMem* CIC7000VYXDlg::bankEditor(int bank) const {
     if (bank < 1 || bank > 5) return nullptr;
     return state.effectiveRigModel() == kRigIc7100 ? static_cast<CDlgMem*>(g_pDlgMem7100[bank - 1])
                                                      : g_pDlgMem[bank - 1];
-}
-
-void CIC7000VYXDlg::ShowMemoryBank(bool show, int bank, int memory) {
-    CDlgMem* editor = bankEditor(bank);
-    if (!editor) return;
-    if (!show) {
-        editor->hide();
-        return;
-    }
-    editor->RestoreWindowPosition();
-    editor->show();
-    editor->raise();
-    if (memory >= 1 && memory <= 99) editor->OnSelectMemoryNumber(memory - 1);
 }
 
 void CIC7000VYXDlg::ShowStoredMemoryBanks() {
@@ -727,6 +741,8 @@ MemoryPageSelection CIC7000VYXDlg::memoryPageSelection() const {
 }
 
 void CIC7000VYXDlg::CloseCompanionWindows() {
+    // The compact window keeps its place for the next run.
+    if (g_pMini) g_pMini->hide();
     if (g_pTxRx) {
         // The transmit time counts also while the window is hidden: the totals are saved at
         // every end, the rectangle only while the window is visible.
@@ -873,34 +889,6 @@ void CIC7000VYXDlg::pttWindowTransmitting(bool on) {
     g_pTxRx->transmitting = on ? 1 : 0;
 }
 
-void CIC7000VYXDlg::PlaceTxRxWindow() {
-    if (!g_pTxRx || !g_pTxRx->initialised) return;
-    const bool show = !link() || link()->Settings().showPtt;
-    if (!show) {
-        g_pTxRx->hide();
-        return;
-    }
-    // Changing the flags of a shown window hides it first: only a change is made.
-    if (g_pTxRx->windowFlags().testFlag(Qt::WindowStaysOnTopHint) != (ptt.front != 0))
-        g_pTxRx->setWindowFlag(Qt::WindowStaysOnTopHint, ptt.front != 0);
-    const QRect m = frameGeometry().normalized();
-    const QSize own = g_pTxRx->frameGeometry().size();
-    QPoint at;
-    const int top = profileInt(QStringLiteral("TxRx"), QStringLiteral("Top"), 0);
-    const int bottom = profileInt(QStringLiteral("TxRx"), QStringLiteral("Bottom"), 0);
-    if (top != 0 || bottom != 0)
-        at = QPoint(profileInt(QStringLiteral("TxRx"), QStringLiteral("Left"), 0), top);
-    else
-        at = QPoint(m.left() - own.width(), m.bottom() - own.height());
-    if (at.x() < 0) at.setX(m.right());
-    if (at.y() < 0) at.setY(m.top());
-    g_pTxRx->move(at);
-    g_pTxRx->setAttribute(Qt::WA_ShowWithoutActivating);
-    g_pTxRx->show();
-    g_pTxRx->raise();
-    g_pTxRx->ShowPttKey();
-}
-
 void CIC7000VYXDlg::RunAudioSettings() {
     CAudioSet dialog(ini(), this);
     dialog.mainDialog = companions_ ? &companions_->host : nullptr;
@@ -964,4 +952,73 @@ int CIC7000VYXDlg::ShowNoPort(int port, bool withSetup) {
     dialog.showSetup = withSetup;
     dialog.DoModal();
     return dialog.choice == CNoPort::None ? NOPORT_EXIT : dialog.choice;
+}
+
+// ---- the set-mode page and its dialogs, as the rig logic fills them ----
+
+bool CIC7000VYXDlg::isOpen(RigWindow w) const {
+    switch (w) {
+    case RigWindow::Main: return true;
+    case RigWindow::SetModePage: return g_pSetMode != nullptr;
+    case RigWindow::SettingDialog: return g_pSetting != nullptr;
+    case RigWindow::PttWindow: return g_pTxRx && g_pTxRx->initialised;
+    }
+    return false;
+}
+
+void CIC7000VYXDlg::selectEntry(RigWindow w, int id, int entry) {
+    if (w == RigWindow::SetModePage && g_pSetMode) g_pSetMode->SelectEntry(id, entry);
+    if (w == RigWindow::SettingDialog && g_pSetting) g_pSetting->SelectEntry(id, entry);
+}
+
+void CIC7000VYXDlg::showClockDate(int year, int month, int day) {
+    if (g_pSetMode) g_pSetMode->ShowClockDate(year, month, day);
+}
+
+void CIC7000VYXDlg::showClockTime(int hour, int minute) {
+    if (g_pSetMode) g_pSetMode->ShowClockTime(hour, minute);
+}
+
+void CIC7000VYXDlg::showClock2Enabled(bool on) {
+    if (g_pSetMode) g_pSetMode->ShowClock2Enabled(on);
+}
+
+void CIC7000VYXDlg::showClock2Offset(int hours, int minutes, bool negative) {
+    if (g_pSetMode) g_pSetMode->ShowClock2Offset(hours, minutes, negative);
+}
+
+void CIC7000VYXDlg::setModePageChecked(int id, bool on) {
+    if (g_pSetMode) g_pSetMode->SetChecked(id, on);
+}
+
+void CIC7000VYXDlg::applyCompactWindowColours() {
+    if (g_pMini) g_pMini->ApplyColours();
+}
+
+bool CIC7000VYXDlg::cwSettingsOpen() const { return g_pCWSetting != nullptr; }
+
+void CIC7000VYXDlg::cwSettingReply(int item, int value) {
+    if (g_pCWSetting) g_pCWSetting->SettingReply(item, value);
+}
+
+void CIC7000VYXDlg::cwKeyerMemory(int number, const QString& text) {
+    if (g_pCWSetting) g_pCWSetting->KeyerMemoryReply(number, text);
+}
+
+QStringList CIC7000VYXDlg::companionModeNames() const {
+    QStringList names = state.modeNames;
+    if (!names.isEmpty() && names.last().isEmpty()) names.removeLast();
+    if (state.modesOfModel > 0 && state.modesOfModel < names.size()) names = names.mid(0, state.modesOfModel);
+    return names;
+}
+
+void CIC7000VYXDlg::OnModeFilterMenu(int id) {
+    CFrontPanel* panel = frontPanel();
+    if (!panel) return;
+    if (id >= 32774 && id <= 32783) {
+        const int index = id - 32774;
+        panel->SetMode(index == 9 ? mode::kDv : static_cast<std::uint8_t>(index));
+    } else if (id >= 32784 && id <= 32786) {
+        panel->SetFilter(id - 32784 + 1);
+    }
 }

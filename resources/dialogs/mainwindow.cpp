@@ -289,8 +289,131 @@ const DialogItem kTxRxItems[] = {
 };
 const DialogTemplate kTxRxTemplate = {249, "IC7000VYX - PTT", 68, 182, "MS Shell Dlg", 8, kTxRxItems,
                                       sizeof(kTxRxItems) / sizeof(kTxRxItems[0])};
+// ---- 4003: set-mode page ------------------------------------------------------------------
+const DialogItem kSetModeItems[] = {
+    {1104, "button", "Set Callsign", 0, 6, 6, 70, 14, nullptr, 0},
+    {1313, "check", "Enable opening message", 0, 6, 24, 110, 10, nullptr, 0},
+    {IDC_STATIC, "static", "Auto Power OFF", 0, 6, 42, 60, 8, nullptr, 0},
+    {1300, "dropdown", "", 0, 66, 40, 56, 60, "OFF\n30 min.\n60 min.\n90 min.\n120 min.", 0},
+    {1105, "button", "CW Setting", 0, 6, 62, 70, 14, nullptr, 0},
+    {1106, "button", "Setting", 0, 6, 80, 70, 14, nullptr, 0},
+    {IDC_STATIC, "group", "Clock", 0, 128, 2, 172, 96, nullptr, 0},
+    {IDC_STATIC, "static", "1", 0, 134, 16, 8, 8, nullptr, 0},
+    {1301, "date", "", 0, 144, 14, 70, 12, nullptr, 0},
+    {1302, "custom:CTimeEdit", "", 0, 218, 14, 30, 12, nullptr, 0},
+    {IDC_STATIC, "static", "2", 0, 134, 34, 8, 8, nullptr, 0},
+    {1210, "check", "Enabled", 0, 144, 34, 44, 10, nullptr, 0},
+    {IDC_STATIC, "static", "Offset", 0, 192, 34, 24, 8, nullptr, 0},
+    {1303, "custom:CMaskEdit", "", 0, 218, 32, 36, 12, nullptr, 0},
+    {IDC_STATIC, "static", "H", 0, 258, 34, 8, 8, nullptr, 0},
+    {1304, "button", "Synchronize with the PC clock", 0, 134, 56, 160, 14, nullptr, 0},
+    {IDC_STATIC, "group", "RTTY", 0, 306, 2, 150, 96, nullptr, 0},
+    {IDC_STATIC, "static", "Mark", 0, 312, 16, 40, 8, nullptr, 0},
+    {1288, "dropdown", "", 0, 356, 14, 60, 60, "1275 Hz\n1615 Hz\n2125 Hz", 0},
+    {IDC_STATIC, "static", "Shift", 0, 312, 36, 40, 8, nullptr, 0},
+    {1289, "dropdown", "", 0, 356, 34, 60, 60, "170 Hz\n200 Hz\n425 Hz", 0},
+    {IDC_STATIC, "static", "Polarity", 0, 312, 56, 40, 8, nullptr, 0},
+    {1291, "dropdown", "", 0, 356, 54, 60, 60, "Normal\nReverse", 0},
+};
+const DialogTemplate kSetMode = {4003, "", 460, 104, "MS Shell Dlg", 8, kSetModeItems,
+                                 sizeof(kSetModeItems) / sizeof(kSetModeItems[0])};
+
+// ---- 4006: setting dialog -----------------------------------------------------------------
+#define EDGES_LOW "100\n200\n300\n500"
+#define EDGES_HIGH "2500\n2700\n2800\n2900"
+const DialogItem kSettingItems[] = {
+    {IDC_STATIC, "static", "RF/SQL Control", 0, 8, 10, 60, 8, nullptr, 0},
+    {1335, "dropdown", "", 0, 72, 8, 60, 60, "AUTO\nSQL\nRF+SQL", 0},
+    {IDC_STATIC, "group", "TX Bandwitdh", 0, 4, 26, 192, 84, nullptr, 0},
+    {1288, "dropdown", "", 0, 72, 38, 60, 60, "WIDE\nMID\nNAR", 0},
+    {IDC_STATIC, "static", "Lower", 0, 72, 54, 40, 8, nullptr, 0},
+    {IDC_STATIC, "static", "Higher", 0, 130, 54, 40, 8, nullptr, 0},
+    {IDC_STATIC, "static", "WIDE", 0, 10, 66, 40, 8, nullptr, 0},
+    {1336, "dropdown", "", 0, 72, 64, 50, 60, EDGES_LOW, 0},
+    {1337, "dropdown", "", 0, 130, 64, 50, 60, EDGES_HIGH, 0},
+    {IDC_STATIC, "static", "MID", 0, 10, 80, 40, 8, nullptr, 0},
+    {1340, "dropdown", "", 0, 72, 78, 50, 60, EDGES_LOW, 0},
+    {1341, "dropdown", "", 0, 130, 78, 50, 60, EDGES_HIGH, 0},
+    {IDC_STATIC, "static", "NAR", 0, 10, 94, 40, 8, nullptr, 0},
+    {1342, "dropdown", "", 0, 72, 92, 50, 60, EDGES_LOW, 0},
+    {1343, "dropdown", "", 0, 130, 92, 50, 60, EDGES_HIGH, 0},
+    {3, "button", "Restore Default", 0, 4, 116, 80, 14, nullptr, 0},
+    {1322, "button", "Close", 0, 146, 116, 50, 14, nullptr, 0},
+};
+#undef EDGES_LOW
+#undef EDGES_HIGH
+const DialogTemplate kSetting = {4006, "IC7000VYX - Setting", 200, 134, "MS Shell Dlg", 8, kSettingItems,
+                                 sizeof(kSettingItems) / sizeof(kSettingItems[0])};
+
+#define BTN "custom:CMyBtnST"
+#define NUM "custom:CNumEdit"
+#define SLD "custom:CMySliderControl"
+
+// ---- 319: CW settings ---------------------------------------------------------------------
+const DialogItem kCwItems[] = {
+    {IDC_STATIC, "static", "Pitch", 0, 6, 8, 40, 8, nullptr, 0},
+    {1310, NUM, "", 0, 50, 6, 30, 12, nullptr, 0},
+    {IDC_STATIC, "static", "Hz", 0, 84, 8, 14, 8, nullptr, 0},
+    {IDC_STATIC, "static", "Speed", 0, 6, 24, 40, 8, nullptr, 0},
+    {1311, NUM, "", 0, 50, 22, 30, 12, nullptr, 0},
+    {IDC_STATIC, "static", "WPM", 0, 84, 24, 20, 8, nullptr, 0},
+    {1288, "dropdown", "", 0, 6, 40, 92, 60, "Normal (LSB)\nReverse (USB)", 0},
+    {1312, "check", "SSB/CW Synchronous tuning", 0, 6, 58, 120, 10, nullptr, 0},
+    {IDC_STATIC, "static", "Level", 0, 130, 8, 30, 8, nullptr, 0},
+    {1236, SLD, "", 0, 160, 6, 100, 14, nullptr, 0},
+    {1309, "check", "Level Limit", 0, 160, 24, 70, 10, nullptr, 0},
+    {IDC_STATIC, "static", "Keyer repeat time", 0, 130, 42, 64, 8, nullptr, 0},
+    {1313, NUM, "", 0, 198, 40, 24, 12, nullptr, 0},
+    {IDC_STATIC, "static", "S.", 0, 226, 42, 10, 8, nullptr, 0},
+    {IDC_STATIC, "static", "Keyer ratio", 0, 130, 58, 64, 8, nullptr, 0},
+    {1314, NUM, "", 0, 198, 56, 24, 12, nullptr, 0},
+    {IDC_STATIC, "static", "Paddle polarity", 0, 6, 76, 60, 8, nullptr, 0},
+    {1290, "dropdown", "", 0, 70, 74, 56, 60, "Normal\nReverse", 0},
+    {IDC_STATIC, "static", "Keyer type", 0, 130, 76, 40, 8, nullptr, 0},
+    {1291, "dropdown", "", 0, 174, 74, 62, 60, "Straight\nBug-key\nElec-key", 0},
+    {IDC_STATIC, "static", "Rise time", 0, 6, 92, 60, 8, nullptr, 0},
+    {1289, "dropdown", "", 0, 70, 90, 56, 60, "2 ms\n4 ms\n6 ms\n8 ms", 0},
+    {1315, "check", "Enable MIC up/down keyer (only for HM-103)", 0, 130, 92, 160, 10, nullptr, 0},
+    {IDC_STATIC, "static", "Keyer Mem. 1", 0, 6, 110, 50, 8, nullptr, 0},
+    {1316, "custom:CCWMemEdit", "", 0, 60, 108, 230, 12, nullptr, 0},
+    {IDC_STATIC, "static", "Keyer Mem. 2", 0, 6, 126, 50, 8, nullptr, 0},
+    {1317, "custom:CCWMemEdit", "", 0, 60, 124, 230, 12, nullptr, 0},
+    {IDC_STATIC, "static", "Keyer Mem. 3", 0, 6, 142, 50, 8, nullptr, 0},
+    {1318, "custom:CCWMemEdit", "", 0, 60, 140, 230, 12, nullptr, 0},
+    {IDC_STATIC, "static", "Keyer Mem. 4", 0, 6, 158, 50, 8, nullptr, 0},
+    {1319, "custom:CCWMemEdit", "", 0, 60, 156, 230, 12, nullptr, 0},
+    {IDC_STATIC, "static",
+     "Valid character: form 0 to 9  from A to Z  space  /  ?  ,  . \n^ (send BT). * ( Insterts contact number - can "
+     "be used for 1 channel only )",
+     0, 6, 172, 284, 18, nullptr, 0},
+    {1322, "button", "Close", 0, 240, 194, 50, 14, nullptr, 0},
+};
+const DialogTemplate kCwSetting = {319, "IC7000VYX - CW Setting", 296, 212, "MS Shell Dlg", 8, kCwItems,
+                                   sizeof(kCwItems) / sizeof(kCwItems[0])};
+
+// ---- 333: compact window ------------------------------------------------------------------
+const DialogItem kMiniItems[] = {
+    {1339, NUM, "", 0, 2, 1, 80, 11, nullptr, DS_RIGHT},
+    {1340, "static", "", 0, 84, 2, 34, 9, nullptr, 0},
+    {1271, SLD, "", 0, 118, 1, 44, 11, nullptr, 0},
+    {1008, SLD, "", 0, 162, 1, 44, 11, nullptr, 0},
+    {1113, BTN, "Mode", 0, 206, 1, 30, 11, nullptr, 0},
+    {1031, BTN, "VFO A", 0, 237, 1, 28, 11, nullptr, 0},
+    {1032, BTN, "VFO B", 0, 266, 1, 28, 11, nullptr, 0},
+    {1030, BTN, "Att", 0, 295, 1, 20, 11, nullptr, 0},
+    {1034, BTN, "Pre", 0, 316, 1, 20, 11, nullptr, 0},
+    {1028, BTN, "Filter:", 0, 337, 1, 30, 11, nullptr, 0},
+    {1337, BTN, "Full", 0, 368, 1, 28, 11, nullptr, 0},
+    {1094, BTN, "Exit", 0, 397, 1, 28, 11, nullptr, 0},
+    {1033, BTN, "Top", 0, 426, 1, 28, 11, nullptr, 0},
+};
+const DialogTemplate kMini = {333, "", 461, 13, "MS Shell Dlg", 8, kMiniItems, sizeof(kMiniItems) / sizeof(kMiniItems[0])};
+#undef BTN
+#undef NUM
+#undef SLD
 }  // namespace
 
-const DialogTemplate* const kDialogsMainwindow[] = {&kMain, &kScale, &kBandStacking, &kToneSelect, &kTxRxTemplate};
+const DialogTemplate* const kDialogsMainwindow[] = {&kMain,    &kScale,   &kBandStacking, &kToneSelect, &kTxRxTemplate,
+                                                    &kSetMode, &kSetting, &kCwSetting,    &kMini};
 const std::size_t kDialogsMainwindowCount = sizeof(kDialogsMainwindow) / sizeof(kDialogsMainwindow[0]);
 }  // namespace vyx

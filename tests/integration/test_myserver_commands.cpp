@@ -3,6 +3,7 @@
 // read-only properties with PropertiesChanged.
 #include "integration/MainDialogHost.h"
 #include "integration/MyServer.h"
+#include "mainwindow/PanelBands.h"
 #include "shared/Ini.h"
 #include "tests/integration/FakeMainDialog.h"
 
@@ -22,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 
 namespace {

@@ -376,15 +376,16 @@ TEST(MainWindowLink, ReSetup) {
 TEST(MainWindowStartup, MemoryBankEditorsShownAtStartAndRememberedAtExit) {
     struct Case {
         vyxsim::RigModel model;
-        bool shownIc7000Kind;  // bank B's editor of the IC-7000 kind is the one shown
-        int storedAtExit;      // CurrentSet\OnMemGrid2 follows the IC-7000 kind alone
+        bool shown;        // bank B's editor is shown (the IC-7100 has none: it is told so)
+        int storedAtExit;  // CurrentSet\OnMemGrid2
     };
     const Case cases[] = {{vyxsim::RigModel::IC7000, true, 1}, {vyxsim::RigModel::IC7100, false, 0}};
     for (const Case& c : cases) {
         Window w(c.model, "[CurrentSet]\r\nOnMemGrid2=1\r\n");
         ASSERT_TRUE(w.start());
-        EXPECT_EQ(g_pDlgMem[1]->isVisible(), c.shownIc7000Kind);
-        EXPECT_EQ(reinterpret_cast<QWidget*>(g_pDlgMem7100[1])->isVisible(), !c.shownIc7000Kind);
+        EXPECT_EQ(g_pDlgMem[1]->isVisible(), c.shown);
+        EXPECT_FALSE(reinterpret_cast<QWidget*>(g_pDlgMem7100[1])->isVisible());
+        EXPECT_EQ(w.boxes.boxes.size(), c.shown ? 0 : 1);
         EXPECT_FALSE(g_pDlgMem[0]->isVisible());
         w.dlg->ShutDown();
         EXPECT_EQ(theApp.ini.GetInt(QStringLiteral("CurrentSet"), QStringLiteral("OnMemGrid2"), -1), c.storedAtExit);

@@ -1,0 +1,223 @@
+// The main window's floating companions: where the PTT window, the audio recorder and the
+// quick-set window open beside it, the memory bank editors, and how they follow the main window
+// when it is minimised, restored, activated or replaced by the compact window.
+#include "mainwindow/IC7000VYXDlg.h"
+
+#include "audio/AudioRecorder.h"
+#include "mainwindow/Mini.h"
+#include "mainwindow/WindowPlacement.h"
+#include "memories/DlgMem.h"
+#include "memories/MemPage.h"
+#include "memories/QuickSet.h"
+#include "platform/WinTypes.h"
+#include "shared/Ini.h"
+#include "shared/Language.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QWindowStateChangeEvent>
+
+using namespace vyx;
+
+namespace {
+
+constexpr int kBankMemoryList = 1287;  // the bank editor's memory number list
+constexpr int kBankPlaceholder = 1178;  // the frame that gives a bank editor its first size
+
+// Sets the window's z-order class; changing the flags of a shown window hides it, so only a
+// change is made.
+void setTopmost(QWidget* w, bool on) {
+    if (w->windowFlags().testFlag(Qt::WindowStaysOnTopHint) != on) w->setWindowFlag(Qt::WindowStaysOnTopHint, on);
+}
+
+// Moves a top-level window so that its frame's top-left corner is `at`, kept on the screens.
+void moveOnScreens(QWidget* w, QPoint at) {
+    const QRect frame(at, w->frameGeometry().size());
+    w->move(ClampToScreens(frame, AvailableScreens()));
+}
+
+void showBeside(QWidget* w) {
+    w->setAttribute(Qt::WA_ShowWithoutActivating);
+    w->show();
+    w->raise();
+}
+
+}  // namespace
+
+bool CIC7000VYXDlg::placeCompanion(QWidget* w, int which, bool shown, bool topmost, const QString& section) {
+    if (!shown || state.miniActive) {
+        w->hide();
+        return false;
+    }
+    setTopmost(w, topmost);
+    const QPoint at = CompanionPosition(static_cast<Companion>(which), frameGeometry(), w->frameGeometry().size(),
+                                        ReadStoredRect(section));
+    moveOnScreens(w, at);
+    showBeside(w);
+    // Shown for the first time, its frame is known only now.
+    moveOnScreens(w, w->frameGeometry().topLeft());
+    return true;
+}
+
+void CIC7000VYXDlg::PlaceTxRxWindow() {
+    if (!g_pTxRx || !g_pTxRx->initialised) return;
+    if (placeCompanion(g_pTxRx, int(Companion::Ptt), showPtt, ptt.front != 0, QStringLiteral("TxRx")))
+        g_pTxRx->ShowPttKey();
+}
+
+void CIC7000VYXDlg::PlaceAudioRecorderWindow() {
+    if (!g_pAudioRecorder || !g_pAudioRecorder->initialised) return;
+    if (placeCompanion(g_pAudioRecorder, int(Companion::Recorder), showAudioRec && audioRecorderMode != 0,
+                       recorderInFront, QStringLiteral("AudioRecorder")))
+        g_pAudioRecorder->LoadSettings();
+}
+
+void CIC7000VYXDlg::PlaceQuickSetWindow() {
+    if (!g_pQuickSet || !g_pQuickSet->initialised) return;
+    if (placeCompanion(g_pQuickSet, int(Companion::QuickSet), showQuickSet, false, QStringLiteral("QuickSet")))
+        g_pQuickSet->LoadButtons();
+}
+
+void CIC7000VYXDlg::PlaceWindows() {
+    if (link()) {
+        const ConnectionSettings& s = link()->Settings();
+        showPtt = s.showPtt;
+        showAudioRec = s.showAudioRec;
+        showQuickSet = s.showQuickSet;
+        recorderInFront = s.recorderInFront;
+    }
+    PlaceAudioRecorderWindow();
+    PlaceQuickSetWindow();
+    PlaceTxRxWindow();
+}
+
+void CIC7000VYXDlg::ShowMemoryBank(bool show, int bank, int memory) {
+    if (bank < 1 || bank > 5) return;
+    auto* bankButton = g_pMem ? g_pMem->DlgItem<QAbstractButton>(CMem::kFirstBankButtonId + bank - 1) : nullptr;
+    CDlgMem* editor = g_pDlgMem[bank - 1];
+    if (show && state.effectiveRigModel() == kRigIc7100) {
+        // The bank editors speak the IC-7000's memory format only.
+        language().MessageBox(1996, MB_OK | MB_ICONINFORMATION);
+        if (bankButton) bankButton->setChecked(false);
+        return;
+    }
+    if (!editor) return;
+    if (!show) {
+        editor->hide();
+        if (bankButton) bankButton->setChecked(false);
+        return;
+    }
+    if (bankPlaced[std::size_t(bank - 1)]) {
+        if (editor->isMinimized()) editor->showNormal();
+        editor->show();
+    } else {
+        const StoredRect stored = ReadStoredRect(editor->settingsSection());
+        QPoint at = editor->frameGeometry().topLeft();
+        // The frame is known once the window is on screen: shown first, then sized and placed.
+        editor->show();
+        const QSize frameExtra = editor->frameGeometry().size() - editor->size();
+        if (stored.present) {
+            const QSize outer(stored.right - stored.left, stored.bottom - stored.top);
+            if (outer.width() > frameExtra.width() && outer.height() > frameExtra.height())
+                editor->resize(outer - frameExtra);
+            at = QPoint(stored.left, stored.top);
+        } else if (QWidget* placeholder = editor->GetDlgItem(kBankPlaceholder)) {
+            editor->resize(placeholder->size());
+        }
+        moveOnScreens(editor, at);
+        bankPlaced[std::size_t(bank - 1)] = 1;
+    }
+    editor->SetBankCaption(g_pMem ? g_pMem->GetBankName(bank) : QString());
+    editor->LoadBank();
+    if (memory >= 1 && memory <= 99) {
+        if (auto* list = editor->DlgItem<QComboBox>(kBankMemoryList)) list->setCurrentIndex(memory - 1);
+        editor->OnSelectMemoryNumber(memory - 1);
+    }
+    if (bankButton) bankButton->setChecked(true);
+}
+
+void CIC7000VYXDlg::OnMinimised() {
+    // Read at this moment: the user may have changed them since the start.
+    const bool pttFront = ini().GetInt(QStringLiteral("Setup"), QStringLiteral("PTTFront"), 0) != 0;
+    const bool recorderFront = ini().GetInt(QStringLiteral("AudioRecorder"), QStringLiteral("Front"), 0) != 0;
+    if (g_pTxRx && !pttFront) g_pTxRx->hide();
+    if (g_pAudioRecorder && !recorderFront) g_pAudioRecorder->hide();
+    if (g_pQuickSet) g_pQuickSet->hide();
+}
+
+void CIC7000VYXDlg::OnRestored() {
+    auto restore = [this](QWidget* w, bool shown) {
+        if (!w || !shown || state.miniActive) return;
+        if (w->isMinimized()) w->showNormal();
+        if (!w->isVisible()) showBeside(w);
+    };
+    restore(g_pTxRx && g_pTxRx->initialised ? g_pTxRx : nullptr, showPtt);
+    restore(g_pAudioRecorder && g_pAudioRecorder->initialised ? g_pAudioRecorder : nullptr,
+            showAudioRec && audioRecorderMode != 0);
+    restore(g_pQuickSet && g_pQuickSet->initialised ? g_pQuickSet : nullptr, showQuickSet);
+    update();
+}
+
+void CIC7000VYXDlg::OnActivated(bool byClick) {
+    if (isMinimized()) return;
+    if (!byClick) {
+        PlaceTxRxWindow();
+        PlaceAudioRecorderWindow();
+        PlaceQuickSetWindow();
+    }
+    update();
+}
+
+void CIC7000VYXDlg::changeEvent(QEvent* event) {
+    CMyFontDialog::changeEvent(event);
+    if (state.closing || state.shuttingDown || !companions_) return;
+    if (event->type() == QEvent::WindowStateChange) {
+        const auto* change = static_cast<QWindowStateChangeEvent*>(event);
+        if (isMinimized())
+            OnMinimised();
+        else if (change->oldState().testFlag(Qt::WindowMinimized))
+            OnRestored();
+    } else if (event->type() == QEvent::ActivationChange && isActiveWindow() && !state.miniActive) {
+        // A click that activates the window leaves the companions where the user has them.
+        OnActivated(QGuiApplication::mouseButtons() != Qt::NoButton);
+    }
+}
+
+// ---- the compact window ----
+
+void CIC7000VYXDlg::HideForCompact() {
+    if (g_pAudioRecorder) g_pAudioRecorder->hide();
+    if (g_pTxRx) g_pTxRx->hide();
+    if (g_pQuickSet) g_pQuickSet->hide();
+    hide();
+    state.miniActive = 1;
+}
+
+void CIC7000VYXDlg::ShowFull() {
+    state.miniActive = 0;
+    show();
+    PlaceAudioRecorderWindow();
+    PlaceQuickSetWindow();
+    PlaceTxRxWindow();
+}
+
+void CIC7000VYXDlg::OnMini() {
+    CIC7000VYXMini* mini = g_pMini;
+    if (!mini || !mini->initialised) return;
+    mini->setWindowTitle(windowTitle());
+    const bool onTop = ini().GetInt(QStringLiteral("CurrentSet"), QStringLiteral("MiniOnTop"), 0) != 0;
+    mini->SetOnTop(onTop);
+    const StoredRect stored = ReadStoredRect(QStringLiteral("Mini"));
+    const QRect m = frameGeometry().normalized();
+    // Nothing stored: the main window's top-left corner.
+    QPoint at = stored.present ? QPoint(stored.left, stored.top) : m.topLeft();
+    if (at.x() < 0) at.setX(m.left() + m.width());
+    if (at.y() < 0) at.setY(m.top());
+    HideForCompact();
+    moveOnScreens(mini, at);
+    mini->show();
+    mini->raise();
+    moveOnScreens(mini, mini->frameGeometry().topLeft());
+}
