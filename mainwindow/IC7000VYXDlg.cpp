@@ -1010,11 +1010,6 @@ void CIC7000VYXDlg::setValue(RigWindow w, int id, double value) {
     if (auto* n = DlgItem<CNumEdit>(id)) n->SetValue(value);
 }
 
-void CIC7000VYXDlg::selectEntry(RigWindow w, int id, int entry) {
-    if (w != RigWindow::Main) return;
-    if (auto* c = DlgItem<QComboBox>(id)) c->setCurrentIndex(entry);
-}
-
 void CIC7000VYXDlg::setChecked(RigWindow w, int id, bool on) {
     if (w == RigWindow::PttWindow) {
         if (g_pTxRx && g_pTxRx->initialised) g_pTxRx->setChecked(id, on);

@@ -254,8 +254,6 @@ public:
     // ---- vyx::RigPanel ----
     // The main window is always open; the setting dialog, the set-mode page and the PTT window
     // are not part of this window yet.
-    bool isOpen(vyx::RigWindow w) const override { return w == vyx::RigWindow::Main; }
-    void selectEntry(vyx::RigWindow w, int id, int entry) override;
     void setText(vyx::RigWindow w, int id, const QString& text) override;
     void setValue(vyx::RigWindow w, int id, double value) override;
     void setChecked(vyx::RigWindow w, int id, bool on) override;

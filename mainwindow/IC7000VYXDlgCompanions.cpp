@@ -135,8 +135,9 @@ public:
     // The memory page's bank buttons.
     void ShowMemoryBank(bool show, int bank, int memory) override { d_.ShowMemoryBank(show, bank, memory); }
     void SaveBankEditor(int bank) override {
-        if (bank >= 1 && bank <= 5 && g_pDlgMem[bank - 1] && g_pDlgMem[bank - 1]->isVisible())
-            g_pDlgMem[bank - 1]->SaveBank();
+        // The open editor of the rig model in use; a hidden one has nothing the user changed.
+        CDlgMem* editor = d_.bankEditor(bank);
+        if (editor && editor->isVisible()) editor->SaveBank();
     }
     bool RunLanguageDialog() override {
         CDlgLng dialog(&d_);
@@ -197,10 +198,6 @@ public:
     }
 
     // The memory bank editors of the rig model in use.
-    void ShowMemoryBank(bool show, int bank, int memory) override { d_.ShowMemoryBank(show, bank, memory); }
-    void SaveBankEditor(int bank) override {
-        if (CDlgMem* editor = d_.bankEditor(bank)) editor->SaveBank();
-    }
 
 
 private:
@@ -967,6 +964,10 @@ bool CIC7000VYXDlg::isOpen(RigWindow w) const {
 }
 
 void CIC7000VYXDlg::selectEntry(RigWindow w, int id, int entry) {
+    if (w == RigWindow::Main) {
+        if (auto* c = DlgItem<QComboBox>(id)) c->setCurrentIndex(entry);
+        return;
+    }
     if (w == RigWindow::SetModePage && g_pSetMode) g_pSetMode->SelectEntry(id, entry);
     if (w == RigWindow::SettingDialog && g_pSetting) g_pSetting->SelectEntry(id, entry);
 }

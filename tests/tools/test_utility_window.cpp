@@ -83,7 +83,9 @@ TEST(UtilityOnTheWindow, ShowBoxesWriteTheirSettingAndShowOrHideTheWindowAtOnce)
         w.button(b.id)->click();
         EXPECT_EQ(theApp.ini.GetInt("Setup", b.key, 7), 1) << b.key;
         if (b.window) {
-            EXPECT_TRUE(b.window->isVisible()) << b.key;
+            // Placed beside the main window; the recorder only while the recorder is on.
+            const bool shown = b.window != g_pAudioRecorder || w.dlg->audioRecorderMode != 0;
+            EXPECT_EQ(b.window->isVisible(), shown) << b.key;
         }
     }
     EXPECT_TRUE(w.boxes.boxes.isEmpty());

@@ -49,14 +49,13 @@ TEST(CompanionWindowsOnX11, EachWindowDrawsItsControls) {
     w.dlg->move(200, 100);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w.dlg.get(), 5000));
 
-    // The Set Mode page inside the main window (the panel's background is dark by design; the
-    // page has its own).
+    // The Set Mode page inside the main window, on the colour scheme's background like every page
+    // (dark by default).
     w.dlg->tabCtrl()->setCurrentIndex(5);
     ASSERT_TRUE(g_pSetMode->isVisible());
     QTest::qWait(300);
     Picture page = grab(g_pSetMode, QStringLiteral("setmode-page"));
     EXPECT_GT(page.colours, 5);
-    EXPECT_LT(page.black, 0.5);
 
     for (int button : {CSetMode::kSettingId, CSetMode::kCwSettingId}) {
         Picture dialog;

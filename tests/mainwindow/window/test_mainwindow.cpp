@@ -424,8 +424,9 @@ TEST(MainWindowHosts, BankButtonOpensItsEditorAtItsStoredPlace) {
     ASSERT_TRUE(w.start());
     writeProfileInt(QStringLiteral("MemorieB"), QStringLiteral("Top"), 120);
     writeProfileInt(QStringLiteral("MemorieB"), QStringLiteral("Left"), 140);
-    writeProfileInt(QStringLiteral("MemorieB"), QStringLiteral("Bottom"), 620);
-    writeProfileInt(QStringLiteral("MemorieB"), QStringLiteral("Right"), 940);
+    // A place that lies whole on the offscreen screen (placed windows are kept on the screens).
+    writeProfileInt(QStringLiteral("MemorieB"), QStringLiteral("Bottom"), 440);
+    writeProfileInt(QStringLiteral("MemorieB"), QStringLiteral("Right"), 560);
     auto* button = g_pMem->DlgItem<QAbstractButton>(CMem::kFirstBankButtonId + 1);
     ASSERT_NE(button, nullptr);
     ASSERT_FALSE(g_pDlgMem[1]->isVisible());

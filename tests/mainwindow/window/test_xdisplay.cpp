@@ -80,6 +80,13 @@ public:
     // Started, shown and drawn on the X server.
     bool start() {
         if (!dlg->StartWindow()) return false;
+        // The floating companions (PTT, recorder, quick set) are placed beside the main window,
+        // which leaves them over it on a screen this small, and every activation places them
+        // again: these tests look at the main window, so the companions are switched off.
+        dlg->showPtt = dlg->showAudioRec = dlg->showQuickSet = false;
+        dlg->PlaceTxRxWindow();
+        dlg->PlaceAudioRecorderWindow();
+        dlg->PlaceQuickSetWindow();
         // Without a window manager nobody places the window: the top left corner of the screen.
         if (!vyxtest::PrivateXServer::instance() || !vyxtest::PrivateXServer::instance()->windowManagerRunning())
             dlg->move(0, 0);
