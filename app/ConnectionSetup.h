@@ -131,8 +131,8 @@ public:
     // (SendCommand 03 without waiting).
     virtual void EnablePolling(bool on) = 0;
     virtual bool PollingEnabled() const = 0;
-    // Keeps a default until the placement of the floating windows is built.
-    virtual void PlaceWindows() {}
+    // Places the floating windows (PTT, recorder, quick set) after a set-up.
+    virtual void PlaceWindows() = 0;
     virtual void SendFrequencyRead() = 0;
 
     // Waits: pumping the UI thread's messages, the closing flag.

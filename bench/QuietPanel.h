@@ -35,6 +35,15 @@ public:
     void ddeSetRadioState(bool) override {}
     MemoryPageSelection memoryPageSelection() const override { return {}; }
     void writeSetting(const QString&, const QString&, int) override {}
+    void showClockDate(int, int, int) override {}
+    void showClockTime(int, int) override {}
+    void showClock2Enabled(bool) override {}
+    void showClock2Offset(int, int, bool) override {}
+    bool cwSettingsOpen() const override { return false; }
+    void cwSettingReply(int, int) override {}
+    void cwKeyerMemory(int, const QString&) override {}
+    bool pttWindowInitialised() const override { return false; }
+    void pttWindowTransmitting(bool) override {}
 };
 
 }  // namespace vyx

@@ -63,22 +63,22 @@ public:
     virtual void trackBand() = 0;
     virtual void enableReverseButton() = 0;
 
-    // --- the set-mode page's clock (a default until the set-mode page is built) ---
-    virtual void showClockDate(int /*year*/, int /*month*/, int /*day*/) {}
-    virtual void showClockTime(int /*hour*/, int /*minute*/) {}
-    virtual void showClock2Enabled(bool) {}
-    virtual void showClock2Offset(int /*hours*/, int /*minutes*/, bool /*negative*/) {}
+    // --- the set-mode page's clock ---
+    virtual void showClockDate(int year, int month, int day) = 0;
+    virtual void showClockTime(int hour, int minute) = 0;
+    virtual void showClock2Enabled(bool on) = 0;
+    virtual void showClock2Offset(int hours, int minutes, bool negative) = 0;
 
-    // --- the CW settings dialog, while it is open (a default until that dialog is built) ---
-    virtual bool cwSettingsOpen() const { return false; }
+    // --- the CW settings dialog, while it is open ---
+    virtual bool cwSettingsOpen() const = 0;
     // One set-mode item of the CW settings as the radio reported it: 0013, 0014, 0015 the level
     // 0-255; 0100, 0101 the BCD byte as a number; the others the byte as it stands.
-    virtual void cwSettingReply(int /*item*/, int /*value*/) {}
-    virtual void cwKeyerMemory(int /*number*/, const QString& /*text*/) {}
+    virtual void cwSettingReply(int item, int value) = 0;
+    virtual void cwKeyerMemory(int number, const QString& text) = 0;
 
-    // --- the PTT window (a default until the PTT window is built) ---
-    virtual bool pttWindowInitialised() const { return false; }
-    virtual void pttWindowTransmitting(bool) {}
+    // --- the PTT window ---
+    virtual bool pttWindowInitialised() const = 0;
+    virtual void pttWindowTransmitting(bool on) = 0;
 
     // --- the audio recorder: squelch changes, only while it records only with the squelch open ---
     virtual bool recorderFollowsSquelch() const = 0;

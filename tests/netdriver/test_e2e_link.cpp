@@ -51,6 +51,8 @@ public:
     void ShowOffline() override { ++offlineShown; }
     void EnablePolling(bool on) override { polling = on; }
     bool PollingEnabled() const override { return polling; }
+    void PlaceWindows() override { ++placements; }
+    int placements = 0;
     void SendFrequencyRead() override {
         const std::uint8_t frame[] = {0xFE, 0xFE, std::uint8_t(setup->settings().rigAddress), 0xE0, 0x03, 0xFD};
         engine->QueueCommand(frame, sizeof frame, 0);

@@ -112,6 +112,8 @@ public:
     }
     void EnablePolling(bool on) override { polling = on; }
     bool PollingEnabled() const override { return polling; }
+    void PlaceWindows() override { ++placements; }
+    int placements = 0;
     void SendFrequencyRead() override {
         ++readsSent;
         if (!sendReads) return;
