@@ -35,8 +35,14 @@ bool UiHandover::sendImpl(std::function<void()> call, int timeoutMs) {
         return true;
     }
     auto p = std::make_shared<Pending>();
-    p->call = std::move(call);
     const std::shared_ptr<Shared> shared = shared_;
+    {
+        // The call and its state reach the UI thread through the shared lock, which the UI thread
+        // takes before it reads them; Qt's queue lock also orders them, but no thread checker
+        // sees into Qt.
+        std::lock_guard<std::mutex> l(shared->mutex);
+        p->call = std::move(call);
+    }
     const bool queued = QMetaObject::invokeMethod(
         t,
         [shared, p] {
