@@ -54,7 +54,7 @@ public:
     virtual bool decode(const std::uint8_t* data, std::size_t size, std::vector<std::int16_t>& out) = 0;
 };
 
-// Encoder for the spec's encoding; null for LPC.
+// The encoder of a session's codec; null for LPC, which has no codec here.
 std::unique_ptr<AudioEncoder> makeEncoder(const CodecSpec& spec);
 // Decoder for a received payload type; null for LPC and unknown types.
 std::unique_ptr<AudioDecoder> makeDecoder(std::uint8_t pt, std::uint8_t speexPt, int speexBand);

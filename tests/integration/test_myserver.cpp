@@ -2,6 +2,7 @@
 // the bus (another connection, and gdbus) reads and is told.
 #include "integration/MainDialogHost.h"
 #include "integration/MyServer.h"
+#include "tests/integration/SessionBus.h"
 #include "mainwindow/PanelBands.h"
 #include "shared/Ini.h"
 
@@ -85,7 +86,6 @@ private:
 
 const QString kService = QString::fromLatin1(CMyServer::kServiceName);
 
-bool haveSessionBus() { return QDBusConnection::sessionBus().isConnected(); }
 
 // A client of the service on a connection of its own, so every call crosses the bus daemon.
 QDBusConnection clientConnection() {
@@ -178,8 +178,7 @@ TEST(MyServerItems, OtherSetters) {
 }
 
 TEST(MyServerBus, ClientsReadTheItemsAndAreToldOfChanges) {
-    if (!haveSessionBus())
-        GTEST_SKIP() << "no session bus (run through scripts/test-services.sh)";
+    VYX_REQUIRE_SESSION_BUS();
     Rig rig;
     CMyServer server;
     server.mainDialog = &rig;
@@ -215,8 +214,8 @@ TEST(MyServerBus, ClientsReadTheItemsAndAreToldOfChanges) {
 }
 
 TEST(MyServerBus, ReadableWithGdbus) {
-    if (!haveSessionBus() || QStandardPaths::findExecutable("gdbus").isEmpty())
-        GTEST_SKIP() << "no session bus or no gdbus";
+    VYX_REQUIRE_SESSION_BUS();
+    ASSERT_FALSE(QStandardPaths::findExecutable("gdbus").isEmpty()) << "gdbus (libglib2.0-bin) is missing";
     Rig rig;
     CMyServer server;
     server.mainDialog = &rig;
@@ -235,8 +234,7 @@ TEST(MyServerBus, ReadableWithGdbus) {
 }
 
 TEST(MyServerBus, ASecondCopyRunsWithoutTheService) {
-    if (!haveSessionBus())
-        GTEST_SKIP() << "no session bus";
+    VYX_REQUIRE_SESSION_BUS();
     CMyServer first;
     ASSERT_TRUE(first.Start());
     // Another program on the bus (its own connection) cannot take the name over.

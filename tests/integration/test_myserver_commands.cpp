@@ -3,6 +3,7 @@
 // read-only properties with PropertiesChanged.
 #include "integration/MainDialogHost.h"
 #include "integration/MyServer.h"
+#include "tests/integration/SessionBus.h"
 #include "mainwindow/PanelBands.h"
 #include "shared/Ini.h"
 #include "tests/integration/FakeMainDialog.h"
@@ -69,7 +70,6 @@ public:
 
 const QString kService = QString::fromLatin1(CMyServer::kServiceName);
 
-bool haveSessionBus() { return QDBusConnection::sessionBus().isConnected(); }
 
 QDBusConnection client() {
     static QDBusConnection c =
@@ -174,7 +174,7 @@ TEST(MyServerCommands, CommandsActThroughTheMainWindow) {
 }
 
 TEST(MyServerCommands, ExecuteAnswersAtOnceAndRunsTheCommandAfter) {
-    if (!haveSessionBus()) GTEST_SKIP() << "no session bus (run through scripts/test-services.sh)";
+    VYX_REQUIRE_SESSION_BUS();
     Rig rig;
     Commands commands;
     commands.pttTakesMs = 3000;
@@ -215,7 +215,7 @@ TEST(MyServerCommands, ExecuteAnswersAtOnceAndRunsTheCommandAfter) {
 }
 
 TEST(MyServerCommands, PokeStoresAndAdvisesOnly) {
-    if (!haveSessionBus()) GTEST_SKIP() << "no session bus (run through scripts/test-services.sh)";
+    VYX_REQUIRE_SESSION_BUS();
     Rig rig;
     Commands commands;
     CMyServer server;
@@ -233,7 +233,7 @@ TEST(MyServerCommands, PokeStoresAndAdvisesOnly) {
 }
 
 TEST(MyServerCommands, SystemTopicListsTopicsItemsAndFormats) {
-    if (!haveSessionBus()) GTEST_SKIP() << "no session bus (run through scripts/test-services.sh)";
+    VYX_REQUIRE_SESSION_BUS();
     Rig rig;
     CMyServer server;
     server.mainDialog = &rig;
@@ -251,7 +251,7 @@ TEST(MyServerCommands, SystemTopicListsTopicsItemsAndFormats) {
 }
 
 TEST(MyServerCommands, ItemsAreReadOnlyPropertiesThatTellTheirChanges) {
-    if (!haveSessionBus()) GTEST_SKIP() << "no session bus (run through scripts/test-services.sh)";
+    VYX_REQUIRE_SESSION_BUS();
     Rig rig;
     CMyServer server;
     server.mainDialog = &rig;
