@@ -329,6 +329,10 @@ bool CGestCommand::Transmit(CivTransport* transport, const std::uint8_t* frame, 
     for (int sent = 1;; ++sent) {
         transport->SendFrame(frame, length);
         ++transmissions_;
+        if (first) {
+            ++firstTransmissions_;
+            WakeUiWaiter();
+        }
         const bool done = SendAndWait(frame, length, tag);
         if (stopRequested_.load() || !IsRunning())
             break;

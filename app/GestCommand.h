@@ -85,6 +85,9 @@ public:
     // Where the frame of SendFirst() stands: waiting or on the line (Pending), settled by the
     // radio's answer, or given up after its last transmission (also when the engine stopped).
     FirstState FirstFrameState() const;
+    // Transmissions of frames of SendFirst() since construction: the first one tells that the
+    // frame is on the line.
+    std::uint64_t FirstFrameTransmissions() const { return firstTransmissions_.load(); }
     bool IsIdle() const { return idle_.load(); }
     // Waits at most timeoutMs for the engine to be idle; true when it is.
     bool WaitIdle(int timeoutMs);
@@ -172,6 +175,7 @@ private:
     std::atomic<bool> idle_{true};
     std::atomic<int> dropped_{0};
     std::atomic<std::uint64_t> answered_{0};
+    std::atomic<std::uint64_t> firstTransmissions_{0};
     int unreportedDrops_ = 0;                   // engine thread only
     std::chrono::steady_clock::time_point lastDropReport_{};  // engine thread only
     // The thread that runs a window call right now (the engine waits for it to return).

@@ -824,8 +824,19 @@ bool CIC7000VYXDlg::UnkeyTransmitter() {
     paramBuffer.fill(0);
     paramBuffer[0] = 0x00;
     trace(QStringLiteral("unkey"));
+    // A radio that has answered nothing since the link started (off, or deaf to this address)
+    // will not answer the unkey either: the frame goes out on the line once and the program
+    // goes on without waiting for its answer.
+    const bool radioHeard = commandThread.AnsweredCount() > 0;
+    const std::uint64_t sentBefore = commandThread.FirstFrameTransmissions();
     if (sender_.SendFirst(0x1C, 0x00, paramBuffer.data()) != SendResult::Queued) return false;
-    waitFor(UnkeyWaitMs(), [this] { return commandThread.FirstFrameState() != CGestCommand::FirstState::Pending; });
+    if (radioHeard)
+        waitFor(UnkeyWaitMs(), [this] { return commandThread.FirstFrameState() != CGestCommand::FirstState::Pending; });
+    else
+        waitFor(UnkeyWaitMs(), [this, sentBefore] {
+            return commandThread.FirstFrameTransmissions() > sentBefore ||
+                   commandThread.FirstFrameState() != CGestCommand::FirstState::Pending;
+        });
     const bool answered = commandThread.FirstFrameState() == CGestCommand::FirstState::Answered;
     trace(answered ? QStringLiteral("unkey answered") : QStringLiteral("unkey unanswered"));
     if (state.rigTransmitting) {
