@@ -851,12 +851,15 @@ void CIC7000VYXDlg::ShutDown(int) {
     // A running scan ends (its thread, its recording, its log) and the radio stops scanning.
     if (g_pScan) g_pScan->OnDestroy();
     state.closing = 1;
+    // The pause after the engine stops lets the radio's last answers arrive; a radio that has
+    // answered nothing on this link has none to send.
+    const bool radioHeard = commandThread.AnsweredCount() > 0;
     if (commandThread.IsRunning()) {
         commandThread.ClearQueues();
         commandThread.Stop(true);
     }
     trace(QStringLiteral("engine stopped"));
-    QThread::msleep(shutdownPauseMs);
+    if (radioHeard) QThread::msleep(shutdownPauseMs);
     StopDdeServer();
     link_->ClosePorts();
     trace(QStringLiteral("ports closed"));
