@@ -9,6 +9,7 @@
 
 #include "app/AboutDlg.h"
 #include "app/Conversions.h"
+#include "app/DebugLogLanguage.h"
 #include "app/IC7000VYXApp.h"
 #include "controls/ButtonST.h"
 #include "controls/ColorEdit.h"
@@ -136,6 +137,10 @@ CIC7000VYXDlg::CIC7000VYXDlg(QWidget* parent)
       parser_(state, *this, *this),
       poller_(state, *this, *this) {
     registerMainWindowControls();
+    // The debug log's header, link-test and time-out lines speak the loaded language; a waiting
+    // command that runs out of time leaves its line in the log.
+    logFile.SetFormatter(vyx::LanguageLogFormatter());
+    sender_.SetLog(&logFile);
     parser_.setPoller(&poller_);
     indicatorClock_.start();
     indicatorTimer_.setSingleShot(true);

@@ -122,7 +122,11 @@ public:
     }
 
     // ---- KeyerHost ----
-    void SetPtt(bool on) override { d_.SetPtt(on); }
+    // The keyer keys like the PTT window but without its re-read of the rig: the phrase goes on
+    // the air at once, with no silent carrier while the radio is read back.
+    void SetPtt(bool on) override {
+        if (g_pTxRx) g_pTxRx->SetPttNoResync(on ? 1 : 0);
+    }
     bool LinkUp() const override {
         return d_.link() && d_.link()->HasLink() && d_.link()->IsLinkUp() && d_.state.offline == 0;
     }
