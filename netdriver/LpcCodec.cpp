@@ -11,6 +11,7 @@ constexpr double kRate = 8000.0;
 constexpr double kMinPitchHz = 50.0;
 constexpr double kMaxPitchHz = 300.0;
 constexpr double kPitchLowpassHz = 800.0;
+constexpr double kLagWindowHz = 60.0;
 // Normalised correlation at the pitch lag that makes a frame voiced; a frame after a voiced
 // one needs less, so a vowel's weaker frames do not break up.
 constexpr double kVoicedThreshold = 0.4;
@@ -97,6 +98,14 @@ LpcFrame LpcEncoder::encode(const std::int16_t* samples) {
             r[std::size_t(lag)] += w[std::size_t(i)] * w[std::size_t(i - lag)];
     if (r[0] <= 1e-12)
         return LpcFrame{};  // silence
+    // A noise floor 40 dB down and a lag window (60 Hz Gaussian) keep the analysis well
+    // conditioned: a pure tone would otherwise give coefficients at the stability limit and no
+    // excitation at all.
+    r[0] *= 1.0001;
+    for (int lag = 1; lag <= kLpcOrder; ++lag) {
+        const double x = 2 * M_PI * kLagWindowHz * lag / kRate;
+        r[std::size_t(lag)] *= std::exp(-0.5 * x * x);
+    }
     std::array<double, kLpcOrder + 1> a{}, previous{};
     double error = r[0];
     for (int i = 1; i <= kLpcOrder; ++i) {
@@ -127,15 +136,14 @@ double LpcEncoder::pitchPeriod() {
         voicedBefore_ = false;
         return 0;
     }
+    // Normalised by the whole buffer's energy: a long lag overlaps less of it, so chance
+    // likeness of noise at long lags does not pass for a period.
     std::vector<double> corr(std::size_t(maxLag + 2), 0.0);
     for (int lag = minLag - 1; lag <= maxLag + 1; ++lag) {
-        double c = 0, e0 = 0, e1 = 0;
-        for (int i = 0; i + lag < n; ++i) {
+        double c = 0;
+        for (int i = 0; i + lag < n; ++i)
             c += x[i] * x[i + lag];
-            e0 += x[i] * x[i];
-            e1 += x[i + lag] * x[i + lag];
-        }
-        corr[std::size_t(lag)] = e0 > 0 && e1 > 0 ? c / std::sqrt(e0 * e1) : 0;
+        corr[std::size_t(lag)] = c / energy;
     }
     int best = minLag;
     for (int lag = minLag; lag <= maxLag; ++lag)

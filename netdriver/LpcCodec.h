@@ -11,7 +11,7 @@
 //
 // The encoder analyses the current frame with the 80 samples before it (a scaled Hamming
 // window of 240 samples, tenth-order autocorrelation LPC) and finds the pitch on a low-passed
-// copy. The decoder excites the all-pole lattice with a pulse train (voiced) or noise
+// copy of the last three frames. The decoder excites the all-pole lattice with a pulse train (voiced) or noise
 // (unvoiced), interpolating period, gain and coefficients across a frame from the previous
 // frame's values when both are voiced.
 #include <array>
@@ -46,10 +46,10 @@ private:
     double pitchPeriod();  // samples, 0 when unvoiced
 
     static constexpr int kWindow = kLpcFrameSamples * 3 / 2;  // 240
-    static constexpr int kPitchBuffer = 2 * kLpcFrameSamples;  // 320
+    static constexpr int kPitchBuffer = 3 * kLpcFrameSamples;  // 480
     std::array<double, kWindow> window_{};
     std::array<double, kWindow> speech_{};       // the last 240 samples, -1..1
-    std::array<double, kPitchBuffer> lowpass_{};  // the last 320 samples, low-passed
+    std::array<double, kPitchBuffer> lowpass_{};  // the last 480 samples, low-passed
     double lp1_ = 0, lp2_ = 0, in1_ = 0, in2_ = 0;  // the low-pass's state
     bool voicedBefore_ = false;
 };

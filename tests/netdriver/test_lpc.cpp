@@ -18,7 +18,7 @@ namespace {
 // A vowel-like sound: a pulse train at `pitchHz` through two formant resonators (700 and
 // 1220 Hz), scaled to an RMS of `rms`.
 std::vector<std::int16_t> vowel(double pitchHz, int count, double rms) {
-    std::vector<double> x(std::size_t(count));
+    std::vector<double> x(static_cast<std::size_t>(count));
     const double period = 8000.0 / pitchHz;
     double phase = 0;
     double y1[2] = {}, y2[2] = {};
@@ -41,7 +41,7 @@ std::vector<std::int16_t> vowel(double pitchHz, int count, double rms) {
         x[std::size_t(i)] = v;
     }
     const double have = std::sqrt(std::inner_product(x.begin(), x.end(), x.begin(), 0.0) / count);
-    std::vector<std::int16_t> out(std::size_t(count));
+    std::vector<std::int16_t> out(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i)
         out[std::size_t(i)] = std::int16_t(std::lround(x[std::size_t(i)] * rms / have));
     return out;
