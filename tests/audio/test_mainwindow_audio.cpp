@@ -247,7 +247,7 @@ private:
 TEST_F(AudioWindow, PhraseSoundsAtOnceWhenTheRadioIsKeyed) {
     SinkOnset sink;
     ASSERT_TRUE(pumpUntil([&] { return sink.heard() >= 1600; }, 5000)) << "parec hears the null sink";
-    sim.setBaudRate(4800);  // the re-read of the rig takes its real time on the wire
+    sim.setBaudRate(1200);  // a slow line: a re-read of the rig takes its real time on the wire
 
     std::atomic<bool> stop{false};
     std::optional<std::chrono::steady_clock::time_point> keyedAt;
