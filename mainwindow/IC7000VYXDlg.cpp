@@ -482,18 +482,6 @@ void CIC7000VYXDlg::PrepareScanLogFolder() {
     QDir(dataFolder).mkpath(QStringLiteral("ScanLog"));
 }
 
-int CIC7000VYXDlg::ListFiles(const QString& pattern) {
-    fileList.clear();
-    const QFileInfo info(pattern);
-    QDir dir = info.dir();
-    if (!dir.exists()) return 0;
-    dir.setFilter(QDir::AllEntries | QDir::System | QDir::Hidden);
-    const QStringList names = dir.entryList(QStringList() << info.fileName(), QDir::AllEntries | QDir::Hidden,
-                                            QDir::Name | QDir::IgnoreCase);
-    fileList = names;
-    return int(fileList.size());
-}
-
 void CIC7000VYXDlg::RunStartupPrograms() { runStartupPrograms(dataFolder, processStarter); }
 
 void CIC7000VYXDlg::RunHelperProgram(bool update) {

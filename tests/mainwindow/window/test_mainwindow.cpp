@@ -4,6 +4,7 @@
 #include "app/IC7000VYXApp.h"
 #include "controls/ButtonST.h"
 #include "controls/NumEdit.h"
+#include "controls/SmallDialogs.h"
 #include "mainwindow/IC7000VYXDlg.h"
 #include "app/AboutDlg.h"
 #include "platform/WinTypes.h"
@@ -671,4 +672,23 @@ TEST(MainWindowHosts, DebugLogLinesGoThroughTheLanguageTable) {
     EXPECT_TRUE(text.contains("Tempo scaduto\r\n")) << text.toStdString();
     EXPECT_FALSE(text.contains("Timeout invio comando")) << text.toStdString();
     EXPECT_TRUE(text.endsWith("Ritardo: 40 ms\r\n")) << text.toStdString();
+}
+
+// The work-in-progress page belongs to the main window with its other pages but never shows
+// among the tabs.
+TEST(MainWindowHosts, WorkInProgressPageStaysOutOfTheTabs) {
+    Window w;
+    ASSERT_TRUE(w.start());
+    ASSERT_NE(g_pInProgress, nullptr);
+    EXPECT_EQ(g_pInProgress->parentWidget(), w.dlg.get());
+    EXPECT_FALSE(g_pInProgress->isVisible());
+    bool text = false;
+    for (QLabel* l : g_pInProgress->findChildren<QLabel*>()) text = text || l->text() == "Work in progress ...";
+    EXPECT_TRUE(text);
+    auto* tabs = w.dlg->findChild<QTabWidget*>();
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_EQ(tabs->indexOf(g_pInProgress), -1);
+    w.dlg->ShutDown();
+    w.dlg.reset();
+    EXPECT_EQ(g_pInProgress, nullptr) << "it lives as long as the main window";
 }
