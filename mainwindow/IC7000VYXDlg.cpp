@@ -9,6 +9,7 @@
 
 #include "app/AboutDlg.h"
 #include "app/Conversions.h"
+#include "app/DebugLogLanguage.h"
 #include "app/IC7000VYXApp.h"
 #include "controls/ButtonST.h"
 #include "controls/ColorEdit.h"
@@ -128,6 +129,10 @@ CIC7000VYXDlg::CIC7000VYXDlg(QWidget* parent)
       parser_(state, *this, *this),
       poller_(state, *this, *this) {
     registerMainWindowControls();
+    // The debug log's header, link-test and time-out lines speak the loaded language; a waiting
+    // command that runs out of time leaves its line in the log.
+    logFile.SetFormatter(vyx::LanguageLogFormatter());
+    sender_.SetLog(&logFile);
     parser_.setPoller(&poller_);
     indicatorClock_.start();
     indicatorTimer_.setSingleShot(true);
@@ -467,18 +472,6 @@ void CIC7000VYXDlg::PrepareScanLogFolder() {
     // The scanner's recordings stay where they are: a missing ScanLog.dat no longer means that
     // nobody wants them, and the operator's recordings are never deleted behind their back.
     QDir(dataFolder).mkpath(QStringLiteral("ScanLog"));
-}
-
-int CIC7000VYXDlg::ListFiles(const QString& pattern) {
-    fileList.clear();
-    const QFileInfo info(pattern);
-    QDir dir = info.dir();
-    if (!dir.exists()) return 0;
-    dir.setFilter(QDir::AllEntries | QDir::System | QDir::Hidden);
-    const QStringList names = dir.entryList(QStringList() << info.fileName(), QDir::AllEntries | QDir::Hidden,
-                                            QDir::Name | QDir::IgnoreCase);
-    fileList = names;
-    return int(fileList.size());
 }
 
 void CIC7000VYXDlg::RunStartupPrograms() { runStartupPrograms(dataFolder, processStarter); }
