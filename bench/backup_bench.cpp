@@ -7,6 +7,7 @@
 // each, once for a folder of a tenth of the WAV files and once for the whole folder: memory that
 // grew with the archive would show as a larger growth for the larger folder.
 #include "tools/Backup.h"
+#include "bench/BenchLoad.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -120,5 +121,6 @@ int main(int argc, char** argv) {
     print("tenth", std::max(1, wavs / 10), wavMb, small);
     print("whole", wavs, wavMb, whole);
     std::printf("goal: under 2000 ms each; peak memory not growing with the archive\n");
+    vyxbench::printMachineLoad(" while it ran");
     return 0;
 }

@@ -15,6 +15,7 @@
 #include "platform/MessageBoxService.h"
 #include "platform/ProgramFolder.h"
 #include "shared/Ini.h"
+#include "bench/BenchLoad.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -232,5 +233,6 @@ int main(int argc, char** argv) {
     hung.waitForFinished(3000);
 
     dlg->ShutDown();
+    vyxbench::printMachineLoad(" while it ran");
     return 0;
 }

@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 
 #include "bench/QuietPanel.h"
+#include "bench/BenchLoad.h"
 
 #include <algorithm>
 #include <chrono>
@@ -315,5 +316,6 @@ int main(int argc, char** argv) {
                 watched / 1000.0, cpu, share);
     engine.Stop(true);
     sim.setFrameSink(nullptr);
+    vyxbench::printMachineLoad(" while it ran");
     return 0;
 }
