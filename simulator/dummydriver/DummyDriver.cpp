@@ -158,6 +158,7 @@ public:
 
     bool transmitting() const { return rig_ && rig_->state().transmitting; }
     int framesForRig() const { return rig_ ? rig_->counters().framesForRig : 0; }
+    int byteTimeUs() const { return rig_ ? rig_->byteTimeUs() : 0; }
     bool running() const { return running_; }
     bool auxFails() const { return auxFails_; }
     void setAuxFails(bool on) { auxFails_ = on; }
@@ -276,3 +277,5 @@ VYX_DRIVER_EXPORT int VyxDummyAuxPort() { return g_auxPort; }
 VYX_DRIVER_EXPORT int VyxDummyAuxDtr() { return g_auxDtr; }
 VYX_DRIVER_EXPORT int VyxDummyAuxRts() { return g_auxRts; }
 VYX_DRIVER_EXPORT int VyxDummyFramesForRig() { return driver().framesForRig(); }
+// The simulated radio's byte time in microseconds (0: no byte timing), for wire times.
+VYX_DRIVER_EXPORT int VyxDummyByteTimeUs() { return driver().byteTimeUs(); }
