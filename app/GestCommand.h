@@ -34,7 +34,7 @@ class DebugLog;
 class CommandEngineWindow {
 public:
     virtual ~CommandEngineWindow() = default;
-    // Frames wait in the answer queue: take them with CGestCommand::PopAnswer (one or more).
+    // A frame waits in the answer queue: take one with CGestCommand::PopAnswer.
     virtual void OnAnswersReady() = 0;
     // Nothing was sent for the idle period: one polling step (queue reads, do not wait).
     virtual void OnCommandIdle() = 0;

@@ -546,18 +546,13 @@ void CIC7000VYXDlg::PumpWait(int ms) { waitFor(ms); }
 void CIC7000VYXDlg::PumpMessages() { CMyFontDialog::PumpMessages(); }
 
 void CIC7000VYXDlg::OnAnswersReady() {
-    // Every frame that waits is taken in this one call, in order: as many as were there when the
-    // call came, so that a stream of frames cannot hold the window here.
-    const int waiting = std::max(1, commandThread.answerQueue.GetCount());
-    for (int i = 0; i < waiting; ++i) {
-        std::uint8_t buffer[1024];
-        int length = sizeof buffer;
-        if (!commandThread.PopAnswer(buffer, length)) {
-            if (i == 0) parser_.onAnswer(nullptr, 0);
-            return;
-        }
-        if (parser_.onAnswer(buffer, length) && link_ && link_->LogOn() && length > 0) logFile.WriteAnswer(buffer, length);
+    std::uint8_t buffer[1024];
+    int length = sizeof buffer;
+    if (!commandThread.PopAnswer(buffer, length)) {
+        parser_.onAnswer(nullptr, 0);
+        return;
     }
+    if (parser_.onAnswer(buffer, length) && link_ && link_->LogOn() && length > 0) logFile.WriteAnswer(buffer, length);
 }
 
 void CIC7000VYXDlg::OnCivFrame(const std::uint8_t* bytes, int length) {

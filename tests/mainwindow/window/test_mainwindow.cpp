@@ -495,24 +495,6 @@ TEST(MainWindowHosts, SkedSendsItsFrequenciesThroughTheMainWindow) {
     EXPECT_TRUE(checked(1040));
 }
 
-// Frames that wait together are taken in one hand-over, in the order they came.
-TEST(MainWindowHosts, AnswersWaitingTogetherAreTakenInOneCallInOrder) {
-    Window w;
-    ASSERT_TRUE(w.start());
-    w.dlg->EnablePolling(false);
-    ASSERT_TRUE(w.dlg->waitFor(3000, [&] { return w.dlg->engineIdle(); }));
-    const QByteArray frames[] = {QByteArray::fromHex("fefee070030000000700fd"),   // 7.000 MHz
-                                 QByteArray::fromHex("fefee070040301fd"),         // CW
-                                 QByteArray::fromHex("fefee070030010000700fd")};  // 7.001 MHz
-    // This thread does not pump meanwhile: the engine cannot hand them over one by one.
-    for (const QByteArray& f : frames)
-        w.dlg->commandThread.PushReceived(reinterpret_cast<const std::uint8_t*>(f.constData()), int(f.size()));
-    w.dlg->OnAnswersReady();
-    EXPECT_EQ(w.dlg->commandThread.answerQueue.GetCount(), 0);
-    EXPECT_EQ(int(w.dlg->state.mainFrequency()), 7001000) << "the last frequency is the one shown";
-    EXPECT_EQ(w.dlg->state.modeCode, 0x03);
-}
-
 // Frames a serial engine hands the window before the command engine is its receiver: checked,
 // logged and passed on; an invalid frame message shows the error. A line error re-reads the
 // frequency.
