@@ -62,7 +62,10 @@ ConnectionSetup::ConnectionSetup(ConnectionHost& host, CIni& ini, CGestCommand& 
         [this](const std::uint8_t* bytes, int length) { host_.OnCivFrame(bytes, length); },
         [this](unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
             host_.OnSerialMessage(message, wParam, lParam);
-        });
+        },
+        // Of the port objects' notices the main window acts on the line error alone; the others
+        // (a CTS notice comes with every chunk the line delivers) would only wake it.
+        std::vector<unsigned>{WM_SERIAL_ERROR});
     RigDriverHostWindow::Handlers h;
     h.pushReceived = [this](const std::uint8_t* bytes, int length) { engine_.PushReceived(bytes, length); };
     h.receiveError = [this] {

@@ -1,5 +1,6 @@
 #include "app/SerialFrameRing.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace vyx {
@@ -12,8 +13,9 @@ void SetCivFrameSink(CivFrameSink* sink, int) { g_civFrameSink = sink; }
 
 CivFrameSink* GetCivFrameSink() { return g_civFrameSink; }
 
-WindowSerialOwner::WindowSerialOwner(QObject* window, FrameHandler onFrame, MessageHandler onMessage)
-    : handover_(window), onFrame_(std::move(onFrame)), onMessage_(std::move(onMessage)) {}
+WindowSerialOwner::WindowSerialOwner(QObject* window, FrameHandler onFrame, MessageHandler onMessage,
+                                     std::vector<unsigned> handled)
+    : handover_(window), onFrame_(std::move(onFrame)), onMessage_(std::move(onMessage)), handled_(std::move(handled)) {}
 
 WindowSerialOwner::~WindowSerialOwner() { handover_.stop(); }
 
@@ -24,6 +26,8 @@ void WindowSerialOwner::sendCivFrame(const std::uint8_t* bytes, int length) {
 
 void WindowSerialOwner::postSerialMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
     if (!onMessage_) return;
+    // A notice the window would ignore is not worth waking it for.
+    if (!handled_.empty() && std::find(handled_.begin(), handled_.end(), message) == handled_.end()) return;
     MessageHandler handler = onMessage_;
     handover_.post([handler, message, wParam, lParam] { handler(message, wParam, lParam); });
 }

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 class QObject;
 
@@ -51,7 +52,9 @@ public:
     using FrameHandler = std::function<void(const std::uint8_t* bytes, int length)>;
     using MessageHandler = std::function<void(unsigned message, std::uintptr_t wParam, std::intptr_t lParam)>;
 
-    WindowSerialOwner(QObject* window, FrameHandler onFrame, MessageHandler onMessage);
+    // `handled`: the messages the window acts on; the others are not queued to it (empty: all).
+    WindowSerialOwner(QObject* window, FrameHandler onFrame, MessageHandler onMessage,
+                      std::vector<unsigned> handled = {});
     ~WindowSerialOwner() override;
 
     void sendCivFrame(const std::uint8_t* bytes, int length) override;
@@ -64,6 +67,7 @@ private:
     UiHandover handover_;
     FrameHandler onFrame_;
     MessageHandler onMessage_;
+    std::vector<unsigned> handled_;
 };
 
 // The one frame sink of all serial port objects (the command engine). It is called on the

@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstring>
 #include <poll.h>
-#include <sched.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -118,10 +117,13 @@ void CSerialPort::eventThread() {
                 {EV_ERR, WM_SERIAL_ERROR}, {EV_RING, WM_SERIAL_RING}};
             for (const auto& [bit, message] : kEvents)
                 if (eventMask_ & bit) post(message, 0);
-            if (eventMask_ & EV_RXCHAR) readQueued();
+            const int readError = (eventMask_ & EV_RXCHAR) ? readQueued() : 0;
             if ((fds[1].revents & (POLLERR | POLLHUP | POLLNVAL)) && tty_.bytesQueued() == 0) {
+                // A line that hung up is reported once, whatever its last read said.
                 hungUp = true;
                 post(WM_SERIAL_ERROR, std::uintptr_t(EIO));
+            } else if (readError != 0) {
+                post(WM_SERIAL_ERROR, std::uintptr_t(readError));
             }
         } else if (r == 0 && hungUp) {
             pollfd probe{tty_.fd(), POLLIN, 0};
@@ -133,24 +135,25 @@ void CSerialPort::eventThread() {
     threadAlive_ = false;
 }
 
-void CSerialPort::readQueued() {
+int CSerialPort::readQueued() {
+    // Whatever the line holds is taken in one read; the thread then sleeps in poll() until more
+    // arrives.
+    std::uint8_t buf[kReadBlock];
     for (;;) {
-        if (suspended_) return;
-        std::uint8_t b = 0;
+        if (suspended_) return 0;
         ssize_t n;
         {
             std::lock_guard<std::mutex> l(lock_);
-            if (tty_.bytesQueued() <= 0) return;
-            n = ::read(tty_.fd(), &b, 1);
+            n = ::read(tty_.fd(), buf, sizeof buf);
         }
-        if (n == 1) {
-            ring_.assemble(b, owner_);
-        } else {
-            if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
-            post(WM_SERIAL_ERROR, std::uintptr_t(n < 0 ? errno : EIO));
-            return;
+        if (n > 0) {
+            for (ssize_t i = 0; i < n; ++i) ring_.assemble(buf[i], owner_);
+            if (n < ssize_t(sizeof buf)) return 0;
+            continue;  // the block was full: more may wait
         }
-        sched_yield();
+        // Nothing there (a raw tty says so with 0 or EAGAIN).
+        if (n == 0 || errno == EAGAIN || errno == EINTR) return 0;
+        return errno;
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The serial engine with its own event thread (Setup\PortaModo non-zero): one thread waits for
-// port events, reads byte by byte into the frame assembly and does the writes handed to it.
+// port events, reads what the line holds into the frame assembly and does the writes handed to
+// it.
 #include "app/SerialFrameRing.h"
 #include "app/SerialTty.h"
 
@@ -43,10 +44,13 @@ public:
     static constexpr int kWriteBufferSize = 512;
     static constexpr int kWriteWaitMs = 200;
     static constexpr int kWriteTimeoutMs = 5000;
+    // Bytes taken from the line by one read.
+    static constexpr int kReadBlock = 256;
 
 private:
     void eventThread();
-    void readQueued();
+    // Reads what the line holds into the frame assembly; 0 or the errno of a failed read.
+    int readQueued();
     void doWrite();
     void post(unsigned message, std::uintptr_t wParam);
     void endThread();

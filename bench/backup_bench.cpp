@@ -7,6 +7,7 @@
 // each, once for a folder of a tenth of the WAV files and once for the whole folder: memory that
 // grew with the archive would show as a larger growth for the larger folder.
 #include "tools/Backup.h"
+#include "bench/BenchLoad.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,6 +15,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -49,10 +52,35 @@ bool writeFolder(const QString& folder, int wavs, int wavMb) {
         if (!put(name, lines, 1)) return false;
     if (!put("IC7000VYX.ini", QByteArray("[Setup]\r\nLanguage=English.lng\r\n").repeated(40), 1)) return false;
     for (int w = 0; w < wavs; ++w) {
-        // Audio does not compress much: noise-like samples.
-        auto* p = reinterpret_cast<quint32*>(block.data());
-        for (int i = 0; i < block.size() / 4; ++i) p[i] = rng() & 0x0F0F0F0F;
-        if (!put(QStringLiteral("Rec%1.wav").arg(w, 2, 10, QChar('0')), block, wavMb)) return false;
+        // A recording of the receiver: 16-bit mono PCM at 11025 Hz, a voice-like pair of tones
+        // whose loudness comes and goes over the hiss of the band. It compresses as such audio
+        // does (a little), where random bytes would not compress at all and a pattern would
+        // shrink to nothing.
+        std::normal_distribution<double> hiss(0.0, 300.0);
+        auto* p = reinterpret_cast<qint16*>(block.data());
+        const int samples = int(block.size() / 2);
+        for (int i = 0; i < samples; ++i) {
+            const double t = double(w * samples + i) / 11025.0;
+            const double voice = 0.5 + 0.5 * std::sin(2 * M_PI * 3.1 * t);
+            const double v = voice * (3000 * std::sin(2 * M_PI * 440 * t) + 1500 * std::sin(2 * M_PI * 1270 * t)) + hiss(rng);
+            p[i] = qint16(std::clamp(v, -32768.0, 32767.0));
+        }
+        QByteArray file = block;
+        // The RIFF header of the program's recordings, sized for the whole file.
+        const quint32 dataBytes = quint32(wavMb) * quint32(block.size()) - 44;
+        QByteArray header("RIFF....WAVEfmt \x10\0\0\0\x01\0\x01\0....\0\0\0\0\x02\0\x10\0data....", 44);
+        auto put32 = [&](int at, quint32 v) {
+            for (int b = 0; b < 4; ++b) header[at + b] = char((v >> (8 * b)) & 0xFF);
+        };
+        put32(4, dataBytes + 36);
+        put32(24, 11025);
+        put32(28, 11025 * 2);
+        put32(40, dataBytes);
+        file.replace(0, 44, header);
+        QFile f(QDir(folder).filePath(QStringLiteral("Rec%1.wav").arg(w, 2, 10, QChar('0'))));
+        if (!f.open(QIODevice::WriteOnly) || f.write(file) != file.size()) return false;
+        for (int more = 1; more < wavMb; ++more)
+            if (f.write(block) != block.size()) return false;
     }
     return true;
 }
@@ -120,5 +148,6 @@ int main(int argc, char** argv) {
     print("tenth", std::max(1, wavs / 10), wavMb, small);
     print("whole", wavs, wavMb, whole);
     std::printf("goal: under 2000 ms each; peak memory not growing with the archive\n");
+    vyxbench::printMachineLoad(" while it ran");
     return 0;
 }

@@ -1,17 +1,20 @@
 // vyx-bench-engine: mixed reads and sets through the command sender and the command engine to
-// the simulated transceiver with byte timing, echo on and no turnaround delay. Prints the time
-// taken against the wire time of the same bytes (the median of --runs runs, with the best and
-// the worst), once with every command queued at once and once with each command awaited, and
+// the simulated transceiver with byte timing, echo on, with no turnaround delay and with a
+// radio that waits 5 ms before each answer. Prints the time taken against the line time of the
+// same exchange (the bytes at the simulator's byte time, plus the radio's turnaround before each
+// answer: what no program can go below), the median of --runs runs with the best and the
+// worst, once with every command queued at once and once with each command awaited, and
 // the CPU the process uses while the engine is idle. The bench's own waits sleep until the
 // engine hands something over or goes idle; more commands than the send queue holds are fed as
 // it frees room.
 //
-//   vyx-bench-engine [--count N] [--runs R] [--idle-seconds S] [--baud B]...
+//   vyx-bench-engine [--count N] [--runs R] [--idle-seconds S] [--baud B]... [--turnaround MS]...
 //
 // Goals at 19200 baud: queued together within 1.05 x the wire time, each awaited within 1.10 x.
 #include "app/CivFrame.h"
 #include "app/GestCommand.h"
 #include "simulator/SimulatedRig.h"
+#include "bench/BenchLoad.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -24,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <utility>
 #include <vector>
 
 using namespace vyx;
@@ -110,10 +114,10 @@ bool pumpUntil(CGestCommand& engine, const std::function<bool()>& done, int time
 
 // count commands at the given baud rate. oneAtATime: each SendCommand waits for the engine
 // (as a dialog writing settings does); otherwise all are queued at once (as polling does).
-Figures run(int baud, int count, bool oneAtATime) {
+Figures run(int baud, int turnaroundMs, int count, bool oneAtATime) {
     vyxsim::SimulatedRig sim;
     sim.setEcho(true);
-    sim.setTurnaroundMs(0);
+    sim.setTurnaroundMs(turnaroundMs);
     CGestCommand engine;
     Window window(engine);
     sim.setFrameSink(&engine);
@@ -147,7 +151,9 @@ Figures run(int baud, int count, bool oneAtATime) {
     sim.waitUntilQuiet(1000);
     // With echo on the controller's bytes come back as they cross the line, so every byte
     // delivered on the line is one byte time of the wire.
-    f.wireMs = sim.counters().bytesOut * double(sim.byteTimeUs()) / 1000.0;
+    const vyxsim::Counters c = sim.counters();
+    f.wireMs = c.bytesOut * double(sim.byteTimeUs()) / 1000.0 +
+               double(c.okSent + c.ngSent + c.dataAnswers) * turnaroundMs;
     f.frames = sim.counters().framesForRig;
     f.answers = window.answers;
     if (!done)
@@ -200,7 +206,7 @@ int main(int argc, char** argv) {
     int count = 200;
     int runs = 5;
     double idleSeconds = 10;
-    std::vector<int> bauds;
+    std::vector<int> bauds, turnarounds;
     for (int i = 1; i < argc; ++i) {
         int value = 0;
         if (!std::strcmp(argv[i], "--count") && i + 1 < argc && intArg(argv[i + 1], 1, 1000000, count))
@@ -211,23 +217,33 @@ int main(int argc, char** argv) {
             idleSeconds = value, ++i;
         else if (!std::strcmp(argv[i], "--baud") && i + 1 < argc && intArg(argv[i + 1], 300, 1000000, value))
             bauds.push_back(value), ++i;
+        else if (!std::strcmp(argv[i], "--turnaround") && i + 1 < argc && intArg(argv[i + 1], 0, 1000, value))
+            turnarounds.push_back(value), ++i;
         else {
-            std::fprintf(stderr, "usage: %s [--count N] [--runs R] [--idle-seconds S] [--baud B]...\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--count N] [--runs R] [--idle-seconds S] [--baud B]... [--turnaround MS]...\n",
+                         argv[0]);
             return 2;
         }
     }
     if (bauds.empty())
         bauds = {19200, 115200};
+    if (turnarounds.empty())
+        turnarounds = {0, 5};
 
-    std::printf("%d mixed reads and sets, echo on, no turnaround delay; median of %d runs\n", count, runs);
-    for (int baud : bauds) {
+    std::printf("%d mixed reads and sets, echo on; line time = bytes x the simulator's byte time + the radio's "
+                "turnaround before each answer; median of %d runs\n",
+                count, runs);
+    std::vector<std::pair<int, int>> lines;  // turnaround, baud
+    for (int turnaround : turnarounds)
+        for (int baud : bauds) lines.emplace_back(turnaround, baud);
+    for (const auto& [turnaround, baud] : lines) {
         for (bool oneAtATime : {false, true}) {
             std::vector<double> ratios;
             Figures last;
             double takenMs = 0;
             const double cpu0 = processCpuMs();
             for (int r = 0; r < runs; ++r) {
-                last = run(baud, count, oneAtATime);
+                last = run(baud, turnaround, count, oneAtATime);
                 takenMs += last.takenMs;
                 if (last.wireMs > 0)
                     ratios.push_back(last.takenMs / last.wireMs);
@@ -235,14 +251,15 @@ int main(int argc, char** argv) {
             // The whole process (engine, simulated radio and the bench's own waits) while it ran.
             const double cpuShare = takenMs > 0 ? 100.0 * (processCpuMs() - cpu0) / takenMs : 0.0;
             std::sort(ratios.begin(), ratios.end());
-            std::printf("%6d baud, %-22s: %4d frames, %4d answers, wire %8.1f ms, ratio median %.3f (best %.3f, worst %.3f; "
-                        "goal %.2f); CPU %.1f %% of a core\n",
-                        baud, oneAtATime ? "each waited for" : "queued together", last.frames, last.answers, last.wireMs,
+            std::printf("%6d baud, turnaround %2d ms, %-22s: %4d frames, %4d answers, line %8.1f ms, ratio median %.3f "
+                        "(best %.3f, worst %.3f; goal %.2f); CPU %.1f %% of a core\n",
+                        baud, turnaround, oneAtATime ? "each waited for" : "queued together", last.frames, last.answers, last.wireMs,
                         median(ratios), ratios.empty() ? 0.0 : ratios.front(), ratios.empty() ? 0.0 : ratios.back(),
                         oneAtATime ? 1.10 : 1.05, cpuShare);
         }
     }
     if (idleSeconds > 0)
         idleCpu(idleSeconds);
+    vyxbench::printMachineLoad(" while it ran");
     return 0;
 }

@@ -28,6 +28,7 @@
 
 #include "platform/MessageBoxService.h"
 #include "platform/ProgramFolder.h"
+#include "bench/BenchLoad.h"
 
 namespace {
 
@@ -85,8 +86,8 @@ bool runOnce(const CIC7000VYXDlg::LinkFactory& factory, vyxsim::SimulatedRig* si
 }
 
 // The figures of the median run (by the full read's ratio), with the best and worst ratio.
-void print(const char* what, std::vector<Figures> runs, std::int64_t wireBytes, int baud) {
-    const double wireMs = wireBytes * (10.0 / baud) * 1000.0;
+void print(const char* what, std::vector<Figures> runs, std::int64_t wireBytes, int byteTimeUs) {
+    const double wireMs = wireBytes * double(byteTimeUs) / 1000.0;
     if (runs.empty() || wireMs <= 0) return;
     std::sort(runs.begin(), runs.end(), [](const Figures& a, const Figures& b) { return a.fullReadMs < b.fullReadMs; });
     const Figures& f = runs[runs.size() / 2];
@@ -128,6 +129,7 @@ int main(int argc, char** argv) {
     std::vector<Figures> inProcess;
     std::int64_t wireBytes = 0;
     int frames = 0;
+    int byteTimeUs = 0;  // the simulator's own, for the wire time
     for (int r = 0; r < runs; ++r) {
         vyxsim::SimulatedRig sim;
         sim.setEcho(true);
@@ -138,12 +140,13 @@ int main(int argc, char** argv) {
             return 1;
         }
         inProcess.push_back(f);
+        byteTimeUs = sim.byteTimeUs();
         wireBytes = f.wireBytes;
         frames = f.frames;
     }
     std::printf("baud %d, full read: %d frames, %lld bytes on the wire; %d runs\n", baud, frames,
                 static_cast<long long>(wireBytes), runs);
-    print("in process", inProcess, wireBytes, baud);
+    print("in process", inProcess, wireBytes, byteTimeUs);
 
     // The program's own link: the dummy rig driver from Drivers/, with the same byte timing.
     const QString built = QCoreApplication::applicationDirPath() + QStringLiteral("/..");
@@ -166,12 +169,13 @@ int main(int argc, char** argv) {
         }
     }
     if (!dummy.empty())
-        print("dummy driver", dummy, wireBytes, baud);
+        print("dummy driver", dummy, wireBytes, byteTimeUs);
     else
         std::printf("dummy driver: not available\n");
 
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     std::printf("peak memory: %ld KiB\n", usage.ru_maxrss);
+    vyxbench::printMachineLoad(" while it ran");
     return 0;
 }

@@ -18,6 +18,7 @@
 #include "shared/Ini.h"
 #include "simulator/SimulatedRig.h"
 #include "tests/mainwindow/window/SimLink.h"
+#include "bench/BenchLoad.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -84,8 +85,8 @@ Run runSync(CIC7000VYXDlg& dlg, vyxsim::SimulatedRig& sim, int choice) {
     return out;
 }
 
-void print(const char* what, const Run& r, int baud) {
-    const double wireMs = r.wireBytes * (10.0 / baud) * 1000.0;
+void print(const char* what, const Run& r, int byteTimeUs) {
+    const double wireMs = r.wireBytes * double(byteTimeUs) / 1000.0;
     std::printf("%s: %d frames, %lld bytes on the wire; Start to end of bank E %.1f ms, wire time %.1f ms, "
                 "ratio %.3f (goal <= 1.1)\n",
                 what, r.frames, static_cast<long long>(r.wireBytes), r.ms, wireMs, wireMs > 0 ? r.ms / wireMs : 0.0);
@@ -147,14 +148,15 @@ int main(int argc, char** argv) {
     }
     std::printf("baud %d, echo on, 495 memories in the radio and in the bank files\n", baud);
     const Run nothing = runSync(*dlg, sim, int(vyx::SyncChoice::Nothing));
-    print("Nothing", nothing, baud);
+    print("Nothing", nothing, sim.byteTimeUs());
     const Run overwrite = runSync(*dlg, sim, int(vyx::SyncChoice::OverwriteRtx));
-    print("Overwrite RTX", overwrite, baud);
+    print("Overwrite RTX", overwrite, sim.byteTimeUs());
     dlg->ShutDown();
     dlg.reset();
 
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     std::printf("peak memory: %ld KiB\n", usage.ru_maxrss);
+    vyxbench::printMachineLoad(" while it ran");
     return 0;
 }

@@ -2,10 +2,12 @@
 // while the window polls the dummy rig driver with byte timing (default 19200 baud, echo on).
 //
 // Prints: the round trip of 10 000 Request(0, 0) calls from another connection (median, 99th
-// percentile, worst; goal 2 ms and 20 ms); the poll rate with no listener, with one listener and
-// with one hung listener (a listener process stopped with SIGSTOP) while the window sends 600
-// notifications a second (goal: within 5 % of no listener), each poll frame also against its
-// wire time.
+// percentile, worst; goal 2 ms and 20 ms); full polling (the Polling button pressed, so the
+// wire paces it) with no listener, with one listener and with one hung listener (a listener
+// process stopped with SIGSTOP) while the window sends 600 notifications a second: the poll rate
+// (goal: within 5 % of no listener), each poll frame against its wire time, and the longest gap
+// between two frames the radio got, watched every millisecond, so a stall of the window of
+// 20 ms shows as a gap 20 ms longer than without listener.
 //
 // Run it where a session bus is (scripts/test-services.sh runs it on a private one).
 #include "app/IC7000VYXApp.h"
@@ -15,6 +17,7 @@
 #include "platform/MessageBoxService.h"
 #include "platform/ProgramFolder.h"
 #include "shared/Ini.h"
+#include "bench/BenchLoad.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -31,10 +34,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -75,6 +80,7 @@ using CountFn = int (*)();
 struct PollFigures {
     double framesPerSecond = 0;
     int notifications = 0;
+    double longestGapMs = 0;  // between two frames the radio got
 };
 
 // The poll frames the radio got per second over `ms`, while the window notifies its listeners.
@@ -88,10 +94,30 @@ PollFigures pollRate(CIC7000VYXDlg& dlg, CountFn frames, int ms) {
     const int before = frames();
     QElapsedTimer t;
     t.start();
+    // The radio's count, looked at every millisecond on a thread of its own.
+    std::atomic<bool> watching{true};
+    std::atomic<qint64> longestNs{0};
+    std::thread watcher([&] {
+        int last = frames();
+        QElapsedTimer since;
+        since.start();
+        while (watching.load()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            const int now = frames();
+            if (now != last) {
+                longestNs = std::max<qint64>(longestNs.load(), since.nsecsElapsed());
+                last = now;
+                since.restart();
+            }
+        }
+    });
     notify.start(5);
     pump(ms);
     notify.stop();
+    watching = false;
+    watcher.join();
     f.framesPerSecond = (frames() - before) * 1000.0 / t.elapsed();
+    f.longestGapMs = longestNs.load() / 1e6;
     return f;
 }
 
@@ -142,7 +168,8 @@ int main(int argc, char** argv) {
     QFile ini(folder.path() + QStringLiteral("/IC7000VYX.ini"));
     if (!ini.open(QIODevice::WriteOnly)) return 1;
     ini.write(QStringLiteral("[Setup]\r\nDriver=VyxDummy.dll - Simulated transceiver\r\nRTX=0\r\nIndirizzo=112\r\n"
-                             "[AudioRecorder]\r\nAbilitato=0\r\n[VyxDummy]\r\nEcho=1\r\nBaud=%1\r\n")
+                             "[AudioRecorder]\r\nAbilitato=0\r\n[CurrentSet]\r\nPolling=1\r\n"
+                             "[VyxDummy]\r\nEcho=1\r\nBaud=%1\r\n")
                   .arg(baud)
                   .toLatin1());
     ini.close();
@@ -188,22 +215,25 @@ int main(int argc, char** argv) {
     delete client;
     std::sort(trips.begin(), trips.end());
     const auto at = [&](double q) { return trips[std::min(trips.size() - 1, std::size_t(q * double(trips.size())))]; };
-    std::printf("baud %d, dummy driver, polling on\n", baud);
+    std::printf("baud %d, dummy driver, full polling\n", baud);
     std::printf("Request(0, 0) x %d: median %.3f ms (goal 2), 99th percentile %.3f ms (goal 20), worst %.3f ms, "
                 "%d failed\n",
                 kRequests, at(0.5), at(0.99), trips.back(), failures);
 
-    // One poll frame on the wire: a read (6 bytes), its echo and an answer of about 8 bytes.
-    const double frameWireMs = (6 + 6 + 8) * (10.0 / baud) * 1000.0;
+    // One poll frame on the wire: a read (6 bytes), its echo and an answer of about 8 bytes, at
+    // the simulated radio's own byte time.
+    const auto byteTimeUs = reinterpret_cast<int (*)()>(::dlsym(vyx::g_rigDriver.module, "VyxDummyByteTimeUs"));
+    const double frameWireMs = (6 + 6 + 8) * (byteTimeUs ? byteTimeUs() : 10e6 / baud) / 1000.0;
     auto report = [&](const char* what, const PollFigures& f, double base) {
         const double msPerFrame = f.framesPerSecond > 0 ? 1000.0 / f.framesPerSecond : 0;
-        std::printf("poll, %s: %.1f frames/s, %.2f ms per frame (%.2f x its wire time), %d notifications, "
-                    "%+.1f %% against no listener (goal within 5 %%)\n",
-                    what, f.framesPerSecond, msPerFrame, msPerFrame / frameWireMs, f.notifications,
+        std::printf("poll, %s: %.1f frames/s, %.2f ms per frame (%.2f x its wire time), longest gap %.1f ms "
+                    "(%.1f x a frame's wire time), %d notifications, %+.1f %% against no listener (goal within 5 %%)\n",
+                    what, f.framesPerSecond, msPerFrame, msPerFrame / frameWireMs, f.longestGapMs,
+                    f.longestGapMs / frameWireMs, f.notifications,
                     base > 0 ? (f.framesPerSecond - base) * 100.0 / base : 0.0);
     };
-    std::printf("the engine reports idle after %d ms without traffic; each idle notice is one poll step, so the poll\n"
-                "rate follows that period more than the wire\n",
+    std::printf("full polling: each idle notice (after %d ms without traffic) queues a poll step of many reads, so "
+                "the wire paces the frames\n",
                 dlg->state.idlePeriodMs);
     const PollFigures none = pollRate(*dlg, frames, 10000);
     report("no listener", none, none.framesPerSecond);
@@ -232,5 +262,6 @@ int main(int argc, char** argv) {
     hung.waitForFinished(3000);
 
     dlg->ShutDown();
+    vyxbench::printMachineLoad(" while it ran");
     return 0;
 }

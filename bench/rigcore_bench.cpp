@@ -11,6 +11,7 @@
 #include "mainwindow/Poller.h"
 #include "bench/QuietPanel.h"
 #include "simulator/SimulatedRig.h"
+#include "bench/BenchLoad.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -160,5 +161,6 @@ int main(int argc, char** argv) {
                     run + 1, startMs, c.framesForRig, takenMs, wireMs, wireMs > 0 ? takenMs / wireMs : 0.0);
     }
     std::printf("peak memory %ld KiB\n", peakKb());
+    vyxbench::printMachineLoad(" while it ran");
     return 0;
 }

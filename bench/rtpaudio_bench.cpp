@@ -16,6 +16,7 @@
 #include "netdriver/RtpWire.h"
 #include "netdriver/VYXClient2App.h"
 #include "simulator/lanserver/LanServer.h"
+#include "bench/BenchLoad.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -279,5 +280,6 @@ int main(int argc, char** argv) {
     arrivalFigures();
     if (pulse)
         pulseFigures(verbose);
+    vyxbench::printMachineLoad(" while it ran");
     return 0;
 }

@@ -16,8 +16,11 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 
 #include "bench/QuietPanel.h"
+#include "bench/BenchLoad.h"
 
 #include <algorithm>
 #include <chrono>
@@ -158,11 +161,12 @@ void queue(CGestCommand& engine, const char* hex) {
     engine.QueueCommand(reinterpret_cast<const std::uint8_t*>(f.constData()), int(f.size()), 1);
 }
 
+// Runs the event loop for `ms`, asleep between events (the engine's hand-overs wake it), so the
+// bench's own thread takes no core away from the threads it measures.
 void pump(int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    QEventLoop loop;
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 }  // namespace
@@ -315,5 +319,6 @@ int main(int argc, char** argv) {
                 watched / 1000.0, cpu, share);
     engine.Stop(true);
     sim.setFrameSink(nullptr);
+    vyxbench::printMachineLoad(" while it ran");
     return 0;
 }

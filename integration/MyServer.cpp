@@ -26,11 +26,15 @@ CMyTopic::CMyTopic(const QString& name, const QStringList& items, QObject* paren
 
 void CMyTopic::setValue(const QString& item, const QString& text)
 {
-    if (!values_.contains(item))
+    const auto it = values_.find(item);
+    if (it == values_.end())
         return;
-    values_[item] = text;
+    const bool textChanged = it.value() != text;
+    it.value() = text;
+    // A hot link hears of every setting, also of one that repeats the text; the property itself
+    // changed only when its text did (the S-meter, read several times a second, mostly stays).
     emit Advise(item, text);
-    if (path_.isEmpty() || !connection_.isConnected())
+    if (!textChanged || path_.isEmpty() || !connection_.isConnected())
         return;
     QDBusMessage changed = QDBusMessage::createSignal(path_, QStringLiteral("org.freedesktop.DBus.Properties"),
                                                       QStringLiteral("PropertiesChanged"));

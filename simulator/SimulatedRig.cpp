@@ -503,6 +503,12 @@ void SimulatedRig::resetCounters() {
 
 // ---------------------------------------------------------------- answering
 
+QByteArray statsLine(const Counters& counters, int byteTimeUs) {
+    return QByteArray("frames ") + QByteArray::number(counters.framesReceived) + " smeter " +
+           QByteArray::number(counters.sMeterReads) + " bytes-out " + QByteArray::number(qint64(counters.bytesOut)) +
+           " byte-us " + QByteArray::number(byteTimeUs) + "\n";
+}
+
 QByteArray SimulatedRig::frameToController(const QByteArray& body) const {
     QByteArray frame = QByteArray::fromHex("fefe");
     frame.append(char(kControllerAddress));
@@ -521,6 +527,7 @@ void SimulatedRig::handleFrameLocked(const QByteArray& frame, Clock::time_point 
     }
     ++counters_.framesForRig;
     if (keepFrames_) forRig_.append(frame);
+    if (frame.size() >= 7 && u8(frame, 4) == 0x15 && u8(frame, 5) == 0x02) ++counters_.sMeterReads;
 
     Fault fault = Fault::None;
     if (fault_ != Fault::None && faultCount_ != 0 && (!faultFilter_ || faultFilter_(frame))) {

@@ -104,7 +104,13 @@ struct Counters {
     int faultsApplied = 0;
     std::int64_t bytesIn = 0;   // bytes fed by the controller
     std::int64_t bytesOut = 0;  // bytes delivered on the line (echo included)
+    std::int64_t sMeterReads = 0;  // 15 02 addressed to this radio
 };
+
+// One line for benchmarks that watch a program from outside, "frames <N> smeter <M> bytes-out
+// <B> byte-us <U>": the frames the radio received, the S-meter reads among them, the bytes it
+// put on the line (echo included) and its byte time in microseconds (0: no byte timing).
+QByteArray statsLine(const Counters& counters, int byteTimeUs);
 
 // A station on the air for the scan (a test-set signal): while it is open, a scan that reaches
 // its frequency stops there with the squelch open, and 15 02 reads its level.

@@ -7,9 +7,9 @@
 // the IC-7100) and Indirizzo (the radio's address, decimal); [VyxDummy] Echo (default 1), Baud
 // (byte timing, 0 none), TurnaroundMs, AuxPortFails (1: DrvOpenCom, DrvSetDTR and DrvSetRTS
 // refuse, as a driver whose remote station has no such port does) and Stats: a file that, when
-// named, holds one line "frames <N> smeter <M>" (the frames the radio received and the S-meter
-// reads among them), rewritten at most twice a second, for benchmarks that watch the program
-// from outside.
+// named, holds the simulator's stats line (the frames the radio received, the S-meter reads
+// among them, the bytes it put on the line and its byte time), rewritten at most twice a second,
+// for benchmarks that watch the program from outside.
 #include "platform/RigDriverApi.h"
 #include "shared/VersionInfo.h"
 #include "simulator/SimulatedRig.h"
@@ -105,7 +105,6 @@ public:
         // The driver runs as long as the program: it counts frames instead of keeping them.
         rig_->setKeepFrames(false);
         statsPath_ = ini.value(QStringLiteral("VyxDummy"), QStringLiteral("Stats"), QString());
-        statsFrames_ = statsSMeter_ = 0;
         statsWritten_ = {};
         host_ = host;
         dataMessage_ = dataMessage;
@@ -149,7 +148,7 @@ public:
     bool send(const std::uint8_t* bytes, int length) {
         if (!running_ || !rig_ || !bytes || length <= 0) return false;
         rig_->feed(bytes, length);
-        if (!statsPath_.isEmpty()) countForStats(bytes, length);
+        if (!statsPath_.isEmpty()) writeStats();
         return true;
     }
 
@@ -159,6 +158,7 @@ public:
 
     bool transmitting() const { return rig_ && rig_->state().transmitting; }
     int framesForRig() const { return rig_ ? rig_->counters().framesForRig : 0; }
+    int byteTimeUs() const { return rig_ ? rig_->byteTimeUs() : 0; }
     bool running() const { return running_; }
     bool auxFails() const { return auxFails_; }
     void setAuxFails(bool on) { auxFails_ = on; }
@@ -173,15 +173,13 @@ public:
     }
 
 private:
-    void countForStats(const std::uint8_t* bytes, int length) {
-        ++statsFrames_;
-        if (length >= 7 && bytes[4] == 0x15 && bytes[5] == 0x02) ++statsSMeter_;
+    void writeStats() {
         const auto now = std::chrono::steady_clock::now();
         if (now - statsWritten_ < std::chrono::milliseconds(500)) return;
         statsWritten_ = now;
         QFile f(statsPath_);
         if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            f.write(QStringLiteral("frames %1 smeter %2\n").arg(statsFrames_).arg(statsSMeter_).toLatin1());
+            f.write(vyxsim::statsLine(rig_->counters(), rig_->byteTimeUs()));
     }
 
     void deliveryLoop() {
@@ -204,8 +202,6 @@ private:
 
     std::unique_ptr<vyxsim::SimulatedRig> rig_;
     QString statsPath_;
-    long long statsFrames_ = 0;
-    long long statsSMeter_ = 0;
     std::chrono::steady_clock::time_point statsWritten_{};
     RigHostHandle host_ = nullptr;
     unsigned dataMessage_ = 0;
@@ -281,3 +277,5 @@ VYX_DRIVER_EXPORT int VyxDummyAuxPort() { return g_auxPort; }
 VYX_DRIVER_EXPORT int VyxDummyAuxDtr() { return g_auxDtr; }
 VYX_DRIVER_EXPORT int VyxDummyAuxRts() { return g_auxRts; }
 VYX_DRIVER_EXPORT int VyxDummyFramesForRig() { return driver().framesForRig(); }
+// The simulated radio's byte time in microseconds (0: no byte timing), for wire times.
+VYX_DRIVER_EXPORT int VyxDummyByteTimeUs() { return driver().byteTimeUs(); }

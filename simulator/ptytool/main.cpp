@@ -3,10 +3,15 @@
 // its output and runs until it is interrupted or terminated.
 //
 //   vyx-simpty [--model 7000|7100] [--address HEX] [--echo on|off] [--baud N]
-//              [--turnaround MS] [--link PATH]
+//              [--turnaround MS] [--link PATH] [--stats PATH]
+//
+// --stats names a file that holds the simulator's stats line (frames received, S-meter reads,
+// bytes put on the line, byte time), rewritten at most twice a second, for benchmarks that
+// watch the program from outside.
 #include "simulator/SimulatedRig.h"
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -25,7 +30,7 @@ int usage(const char* why) {
     std::fprintf(stderr,
                  "vyx-simpty: %s\n"
                  "usage: vyx-simpty [--model 7000|7100] [--address HEX] [--echo on|off] [--baud N]\n"
-                 "                  [--turnaround MS] [--link PATH]\n",
+                 "                  [--turnaround MS] [--link PATH] [--stats PATH]\n",
                  why);
     return 2;
 }
@@ -63,6 +68,7 @@ int main(int argc, char** argv) {
     int baud = 0;
     int turnaround = 0;
     std::string link;
+    std::string stats;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -88,6 +94,8 @@ int main(int argc, char** argv) {
             if (!parseInt(value, 10, turnaround)) return usage("bad turnaround");
         } else if (a == "--link") {
             link = value;
+        } else if (a == "--stats") {
+            stats = value;
         } else {
             return usage(("unknown option " + a).c_str());
         }
@@ -138,9 +146,25 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vyx-simpty: IC-%s at %02X on %s, echo %s, baud %d\n",
                  model == vyxsim::RigModel::IC7100 ? "7100" : "7000", rig.address(), name, echo ? "on" : "off", baud);
 
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point statsWritten{};
+    auto writeStats = [&] {
+        const auto now = Clock::now();
+        if (stats.empty() || now - statsWritten < std::chrono::milliseconds(500)) return;
+        statsWritten = now;
+        // Written whole through a rename, so a reader never sees half a line.
+        const std::string temporary = stats + ".new";
+        if (FILE* f = std::fopen(temporary.c_str(), "wb")) {
+            const QByteArray line = vyxsim::statsLine(rig.counters(), rig.byteTimeUs());
+            std::fwrite(line.constData(), 1, std::size_t(line.size()), f);
+            std::fclose(f);
+            std::rename(temporary.c_str(), stats.c_str());
+        }
+    };
+    writeStats();
     for (;;) {
         pollfd fds[2] = {{sigfd, POLLIN, 0}, {master, POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) {
+        if (::poll(fds, 2, stats.empty() ? -1 : 500) < 0) {
             if (errno == EINTR) continue;
             break;
         }
@@ -150,6 +174,7 @@ int main(int argc, char** argv) {
             const ssize_t n = ::read(master, buf, sizeof buf);
             if (n > 0) rig.feed(buf, int(n));
         }
+        writeStats();
     }
     rig.setOutputHandler(nullptr);
     if (!link.empty()) ::unlink(link.c_str());

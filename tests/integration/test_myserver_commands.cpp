@@ -274,6 +274,16 @@ TEST(MyServerCommands, ItemsAreReadOnlyPropertiesThatTellTheirChanges) {
     server.SetSMeter("S 5");
     QTRY_COMPARE_WITH_TIMEOUT(sink.seen, QStringList{items + " SMeterValue=S 5"}, 5000);
     EXPECT_EQ(call("/ZID_OzizizaroUI", props, "Get", {items, "SMeterValue"}), QVariant("S 5"));
+    // Readings that repeat the shown value change no property: only the next new value is heard.
+    server.SetSMeter("S 5");
+    server.SetSMeter("S 5");
+    server.SetSMeter("S 7");
+    const QStringList expected{items + " SMeterValue=S 5", items + " SMeterValue=S 7"};
+    QTRY_COMPARE_WITH_TIMEOUT(sink.seen, expected, 5000);
+    // A round trip to the bus after the last setting: a repeat sent before it would be here now.
+    EXPECT_EQ(call("/ZID_OzizizaroUI", props, "Get", {items, "SMeterValue"}), QVariant("S 7"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sink.seen, expected);
 }
 
 #include "test_myserver_commands.moc"

@@ -508,6 +508,9 @@ TEST_P(ConnectionOnPty, SerialEngineTalksToTheRadioAndTheLinkIsMeasured) {
     host.SendFrequencyRead();
     ASSERT_TRUE(pumpUntil([&] { return !window.answers.empty(); }));
     EXPECT_EQ(window.answers[0], hex("fefee070030050191400fd"));
+    // The window heard of nothing it would not act on: no notice for each chunk of the line.
+    QCoreApplication::processEvents();
+    for (unsigned m : host.serialMessages) EXPECT_EQ(m, unsigned(WM_SERIAL_ERROR)) << std::hex << m;
 }
 
 TEST_P(ConnectionOnPty, AuxiliaryPortSwitchesItsLines) {
@@ -656,6 +659,34 @@ TEST_F(ConnectionTest, DriverMessagesReachTheWindowOnItsThread) {
     EXPECT_EQ(host.receiveErrors, 2);
     EXPECT_EQ(logText().count("RX:Error "), 2) << logText().constData();
     // The block went to the engine, which hands the radio's frame to the window.
+    ASSERT_TRUE(pumpUntil([&] { return !window.answers.empty(); }));
+    EXPECT_EQ(window.answers[0], frame);
+}
+
+// A block the driver sends reaches the engine while the window's thread is busy elsewhere: the
+// driver's thread is not held up by the window.
+TEST_F(ConnectionTest, DriverDataReachesTheEngineWithoutTheWindowsThread) {
+    start("[Setup]\r\nIndirizzo=112\r\nDriver=Scripted.dll - s\r\n" + logSetting());
+    ASSERT_EQ(setup->LoadSettings(0), CONNECTION_LINK_UP);
+    auto send = reinterpret_cast<std::intptr_t (*)(unsigned, std::uintptr_t, std::intptr_t)>(
+        ::dlsym(g_rigDriver.module, "ScriptedSend"));
+    ASSERT_NE(send, nullptr);
+    auto* slot = reinterpret_cast<std::uint8_t*>(g_rigDriver.DrvGetBuffRx(5));
+    const QByteArray frame = hex("fefee07003fd");
+    std::memcpy(slot, frame.constData(), std::size_t(frame.size()));
+    std::atomic<bool> done{false};
+    std::thread driverThread([&] {
+        send(WM_DRIVER_DATA, std::uintptr_t(frame.size()), 5);
+        std::memset(slot, 0, 256);
+        done = true;
+    });
+    // This (the window's) thread does not pump meanwhile.
+    for (int i = 0; i < 2000 && !done.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const bool returnedWithoutTheWindow = done.load();
+    // Let a driver thread held up by the window go before anything can fail.
+    pumpUntil([&] { return done.load(); });
+    driverThread.join();
+    EXPECT_TRUE(returnedWithoutTheWindow);
     ASSERT_TRUE(pumpUntil([&] { return !window.answers.empty(); }));
     EXPECT_EQ(window.answers[0], frame);
 }

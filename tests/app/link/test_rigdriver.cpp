@@ -11,8 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <dlfcn.h>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 using namespace vyx;
@@ -104,8 +107,9 @@ protected:
         ASSERT_TRUE(LoadDriverFromSetting(QStringLiteral("VyxDummy.dll - Dummy"), nullptr));
         RigDriverHostWindow::Handlers h;
         h.pushReceived = [this](const std::uint8_t* b, int n) {
+            std::lock_guard<std::mutex> l(receivedMutex);
             received.emplace_back(reinterpret_cast<const char*>(b), n);
-            onWindowThread = onWindowThread && QThread::currentThread() == window.thread();
+            if (QThread::currentThread() == window.thread()) ++onWindowThread;
         };
         h.receiveError = [this] { ++errors; };
         h.recorderOn = [this] { return recorderOn; };
@@ -130,8 +134,14 @@ protected:
     vyxtest::TempProgramFolder folder;
     QObject window;
     std::unique_ptr<RigDriverHostWindow> host;
+    // What the engine got, from whichever thread brought it.
+    std::vector<QByteArray> receivedSoFar() {
+        std::lock_guard<std::mutex> l(receivedMutex);
+        return received;
+    }
+    std::mutex receivedMutex;
     std::vector<QByteArray> received;
-    bool onWindowThread = true;
+    int onWindowThread = 0;
     int errors = 0;
     bool recorderOn = true;
     QByteArray audio;
@@ -139,16 +149,18 @@ protected:
     int helpContext = -1;
 };
 
-TEST_F(DriverHost, DriverDataIsCopiedOnTheWindowThread) {
+TEST_F(DriverHost, DriverDataGoesToTheEngineFromTheDriversThread) {
     ASSERT_EQ(g_rigDriver.DrvInit(host->handle(), WM_DRIVER_DATA, WM_DRIVER_AUDIO, WM_DRIVER_HELP), 3);
     const QByteArray read = QByteArray::fromHex("fefe70e003fd");
-    // The command engine sends from its own thread.
+    // The command engine sends from its own thread; the window's thread does not pump meanwhile.
     std::thread engine([&] { g_rigDriver.DrvSendCommand(reinterpret_cast<const std::uint8_t*>(read.constData()), int(read.size())); });
-    ASSERT_TRUE(pumpUntil([&] { return received.size() >= 2; }));
+    for (int i = 0; i < 2000 && receivedSoFar().size() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     engine.join();
-    EXPECT_EQ(received[0], read);  // the echo
-    EXPECT_EQ(received[1], QByteArray::fromHex("fefee070030050191400fd"));  // 14.195.000 Hz
-    EXPECT_TRUE(onWindowThread);
+    const std::vector<QByteArray> got = receivedSoFar();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0], read);  // the echo
+    EXPECT_EQ(got[1], QByteArray::fromHex("fefee070030050191400fd"));  // 14.195.000 Hz
+    EXPECT_EQ(onWindowThread, 0);
 }
 
 TEST_F(DriverHost, DataCountOutsideOneTo256IsAnError) {
@@ -219,7 +231,10 @@ TEST_F(DriverHost, StoppingWhileTheDriverWaitsForTheWindowDoesNotHang) {
     EXPECT_FALSE(g_rigDriver.DrvIsConnected());
     // The window takes messages again for the next driver start.
     ASSERT_EQ(g_rigDriver.DrvInit(host->handle(), WM_DRIVER_DATA, WM_DRIVER_AUDIO, WM_DRIVER_HELP), 3);
-    received.clear();
+    {
+        std::lock_guard<std::mutex> l(receivedMutex);
+        received.clear();
+    }
     g_rigDriver.DrvSendCommand(reinterpret_cast<const std::uint8_t*>(read.constData()), int(read.size()));
-    EXPECT_TRUE(pumpUntil([&] { return received.size() >= 2; }));
+    EXPECT_TRUE(pumpUntil([&] { return receivedSoFar().size() >= 2; }));
 }

@@ -5,6 +5,7 @@
 #include "app/SerialTty.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QThread>
 #include <QTimer>
 
@@ -245,6 +246,72 @@ TEST_P(SerialEngineTest, BurstLongerThanOneReadIsTakenWhole) {
     pty.write(burst);
     ASSERT_TRUE(owner.waitFrames(12));
     EXPECT_EQ(owner.frames(), expected);
+}
+
+// Frames as a line delivers them: cut anywhere, several in one piece, the end of one and the
+// start of the next together. Each piece is taken by the reader before the next one comes.
+TEST_P(SerialEngineTest, FramesSplitAcrossReadsAreAssembledWhole) {
+    const QByteArray a = hex("fefee07003001020140000fd"), b = hex("fefee070fbfd");
+    struct Case {
+        const char* name;
+        std::vector<QByteArray> pieces;
+    };
+    std::vector<Case> cases;
+    for (int cut = 1; cut < a.size(); ++cut) cases.push_back({"one frame cut in two", {a.left(cut), a.mid(cut)}});
+    cases.push_back({"byte by byte", {}});
+    for (char c : a + b) cases.back().pieces.push_back(QByteArray(1, c));
+    cases.push_back({"two frames in one piece", {a + b}});
+    cases.push_back({"the end of one with the start of the next", {a.left(5), a.mid(5) + b.left(3), b.mid(3)}});
+    cases.push_back({"noise between the pieces", {hex("00") + a.left(7), a.mid(7) + hex("1122"), b}});
+
+    engine = make();
+    ASSERT_TRUE(engine->open(&owner, 7, 19200, 'N', 8, 1, 1, 1));
+    SetCivFrameSink(&sink);
+    std::size_t expectedCount = 0;
+    for (const Case& c : cases) {
+        QByteArray all;
+        for (const QByteArray& piece : c.pieces) {
+            pty.write(piece);
+            all += piece;
+            // The reader has taken the piece (bounded wait).
+            for (int i = 0; i < 400 && engine->device().bytesQueued() > 0; ++i) QThread::msleep(1);
+        }
+        expectedCount += std::size_t(all.count(char(0xFD)));
+        ASSERT_TRUE(sink.waitFrames(int(expectedCount))) << c.name;
+        const std::vector<QByteArray> frames = sink.frames();
+        const std::size_t tail = all.contains(b) ? 2 : 1;
+        ASSERT_EQ(frames.size(), expectedCount) << c.name;
+        EXPECT_EQ(frames[expectedCount - tail], a) << c.name;
+        if (tail == 2) EXPECT_EQ(frames.back(), b) << c.name;
+    }
+    engine.reset();
+    SetCivFrameSink(nullptr);
+}
+
+// Read system calls of this process so far.
+static long long readCalls() {
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("syscr:")) return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
+// What the line holds is taken in a few reads, not one call per byte.
+TEST_P(SerialEngineTest, ALineFullOfBytesIsTakenInAFewReads) {
+    engine = make();
+    ASSERT_TRUE(engine->open(&owner, 7, 19200, 'N', 8, 1, 1, 1));
+    SetCivFrameSink(&sink);
+    QByteArray burst;
+    for (int i = 0; i < 16; ++i) burst += hex("fefee070030000001400fd");
+    const long long before = readCalls();
+    ASSERT_GE(before, 0) << "no /proc/self/io";
+    pty.write(burst);
+    ASSERT_TRUE(sink.waitFrames(16));
+    const long long reads = readCalls() - before;
+    EXPECT_LT(reads, 20) << reads << " reads for " << burst.size() << " bytes";
+    engine.reset();
+    SetCivFrameSink(nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothEngines, SerialEngineTest, ::testing::Values(0, 1),
