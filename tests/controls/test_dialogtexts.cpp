@@ -115,7 +115,9 @@ TEST_F(DialogTexts, EveryWindowTranslatesItsCaptionAndControlTexts) {
         CMyFontDialog dlg(t->id, nullptr);
         ASSERT_TRUE(dlg.Create(t->id, nullptr));
         const QString caption = QString::fromLatin1(t->caption).trimmed();
-        if (!caption.isEmpty()) EXPECT_EQ(dlg.windowTitle(), translated(caption));
+        if (!caption.isEmpty()) {
+            EXPECT_EQ(dlg.windowTitle(), translated(caption));
+        }
         // Every text the table gives a label, button or group box now reads in the language.
         QStringList expected, shown;
         for (std::size_t i = 0; i < t->count; ++i) {
@@ -181,7 +183,10 @@ TEST_F(DialogTexts, EveryTemplateToolTipShowsTranslatedOnlyWhileTooltipsAreOn) {
     for (const Tool& tool : tools) {
         SCOPED_TRACE(testing::Message() << "template " << tool.templateId << ", tip " << tool.stringId);
         const QString english = loadString(tool.stringId);
-        ASSERT_FALSE(english.trimmed().isEmpty()) << "the tip's string is missing from the string table";
+        if (english.trimmed().isEmpty()) {
+            ADD_FAILURE() << "the tip's string is missing from the string table";
+            continue;
+        }
         hover(tool.control);
         EXPECT_TRUE(QToolTip::isVisible());
         EXPECT_EQ(QToolTip::text(), translated(english));
