@@ -149,8 +149,9 @@ bool waitFor(const std::function<bool()>& done, int ms = 5000) {
 
 }  // namespace
 
-// The X pointer moved onto controls of the export options: the tip appears and the X server
-// draws it while tooltips are on; with them off the control is asked for its tip and none shows.
+// The X pointer moved onto controls of the export options: Close's tip (from the table) appears
+// and the X server draws it while tooltips are on; with them off Start (whose tip depends on the
+// direction) is asked for its tip and none shows.
 TEST(MemoryWindowsOnX11, TipsUnderThePointerFollowTheSwitch) {
     CImportExport options(nullptr);
     options.importMode = false;
@@ -168,7 +169,7 @@ TEST(MemoryWindowsOnX11, TipsUnderThePointerFollowTheSwitch) {
         ASSERT_TRUE(start && close);
 
         CToolTipLoc::SetToolTipsOn(true);
-        QCursor::setPos(start->mapToGlobal(start->rect().center()));
+        QCursor::setPos(close->mapToGlobal(close->rect().center()));
         waitFor([] { return QToolTip::isVisible() && !QToolTip::text().isEmpty(); });
         onText = QToolTip::text();
         for (QWidget* top : QApplication::topLevelWidgets())
@@ -179,17 +180,17 @@ TEST(MemoryWindowsOnX11, TipsUnderThePointerFollowTheSwitch) {
         QCursor::setPos(w->frameGeometry().bottomRight() + QPoint(40, 40));
         waitFor([] { return !QToolTip::isVisible(); });
         ToolTipRequests requests;
-        close->installEventFilter(&requests);
-        QCursor::setPos(close->mapToGlobal(close->rect().center()));
+        start->installEventFilter(&requests);
+        QCursor::setPos(start->mapToGlobal(start->rect().center()));
         waitFor([&] { return requests.count > 0; });
         offRequests = requests.count;
         offShown = QToolTip::isVisible();
-        close->removeEventFilter(&requests);
+        start->removeEventFilter(&requests);
         CToolTipLoc::SetToolTipsOn(true);
     });
     options.DoModal();
-    EXPECT_EQ(onText, "Start the export");
+    EXPECT_EQ(onText, "Abort operation");
     EXPECT_TRUE(onDrawn) << "the tip is not drawn on the X server";
-    EXPECT_GT(offRequests, 0) << "the pointer never rested on Close";
+    EXPECT_GT(offRequests, 0) << "the pointer never rested on Start";
     EXPECT_FALSE(offShown);
 }
