@@ -22,6 +22,8 @@
 #include "platform/ProgramFolder.h"
 #include "platform/WinTypes.h"
 #include "shared/Ini.h"
+#include "shared/IniEngine.h"
+#include "shared/Registry.h"
 #include "shared/Language.h"
 #include "shared/PumpWait.h"
 #include "shared/UtcClock.h"
@@ -68,16 +70,6 @@ constexpr int kMainTimerId = 1;
 // The factories are process-wide, so the main window and every other dialog build a control
 // kind alike: one registration serves them all.
 void registerMainWindowControls() { vyx::registerProgramControls(); }
-
-// Program profile values (the registry of the original program).
-int profileInt(const QString& section, const QString& key, int def) {
-    QSettings s(QStringLiteral("OSTREL"), QStringLiteral("IC7000VYX"));
-    return s.value(section + QLatin1Char('/') + key, def).toInt();
-}
-void writeProfileInt(const QString& section, const QString& key, int value) {
-    QSettings s(QStringLiteral("OSTREL"), QStringLiteral("IC7000VYX"));
-    s.setValue(section + QLatin1Char('/') + key, value);
-}
 
 // Index in the mode list of a CI-V mode code; -1 for an unknown code.
 int modeIndexOfCode(std::uint8_t code) {
@@ -856,17 +848,23 @@ void CIC7000VYXDlg::ShutDown(int) {
     // A running scan ends (its thread, its recording, its log) and the radio stops scanning.
     if (g_pScan) g_pScan->OnDestroy();
     state.closing = 1;
+    // The pause after the engine stops lets the radio's last answers arrive; a radio that has
+    // answered nothing on this link has none to send.
+    const bool radioHeard = commandThread.AnsweredCount() > 0;
     if (commandThread.IsRunning()) {
         commandThread.ClearQueues();
         commandThread.Stop(true);
     }
     trace(QStringLiteral("engine stopped"));
-    QThread::msleep(shutdownPauseMs);
+    if (radioHeard) QThread::msleep(shutdownPauseMs);
     StopDdeServer();
     link_->ClosePorts();
     trace(QStringLiteral("ports closed"));
     QThread::msleep(shutdownPauseMs);
     if (audioRecorderMode) StopRecorderAndPlayback();
+    // Everything the shutdown saves reaches the settings file and the profile in one write each.
+    auto heldIni = std::make_unique<vyx::ini::DeferredWrites>();
+    auto heldProfile = std::make_unique<vyx::ProfileDeferredWrites>();
     SaveSettings();
     trace(QStringLiteral("settings saved"));
     state.shuttingDown = 1;
@@ -891,6 +889,9 @@ void CIC7000VYXDlg::ShutDown(int) {
         writeProfileInt(QStringLiteral("CurrentSet"), QStringLiteral("MainLeft"), r.left());
         writeProfileInt(QStringLiteral("CurrentSet"), QStringLiteral("MainRight"), r.right());
     }
+    heldProfile.reset();
+    heldIni.reset();
+    trace(QStringLiteral("settings written"));
     if (audioRecorderMode) ReleaseWaveEngine();
     link_->ReleaseDriver();
     trace(QStringLiteral("driver released"));
