@@ -48,7 +48,6 @@ bool CAboutDlg::OnInitDialog() {
     if (QWidget* main = MainWindow(); main && main != this && !main->windowTitle().isEmpty())
         setWindowTitle(main->windowTitle());
     const CLanguage& lng = theLanguage();
-    lng.TranslateDialog(this);
     if (auto* icon = DlgItem<QLabel>(kIdIcon)) {
         const QIcon appIcon = QApplication::windowIcon().isNull()
                                   ? style()->standardIcon(QStyle::SP_ComputerIcon)

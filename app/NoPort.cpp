@@ -14,7 +14,6 @@ CNoPort::CNoPort(QWidget* parent) : CMyFontDialog(313, parent) {}
 
 bool CNoPort::OnInitDialog() {
     const CLanguage& lng = theLanguage();
-    lng.TranslateDialog(this);
     if (auto* message = DlgItem<QLabel>(kIdMessage)) {
         message->setWordWrap(true);
         message->setText(lng.FormatString1(103, QString::number(portNumber)));

@@ -7,6 +7,7 @@
 #include "platform/WinTypes.h"
 #include "shared/Ini.h"
 #include "shared/Language.h"
+#include "shared/ToolTipLoc.h"
 
 #include <QAbstractButton>
 #include <QElapsedTimer>
@@ -103,7 +104,7 @@ bool CAutoCQ::OnInitDialog()
         setButton(kTransmitIds[n], theLanguage().GetText(1296), 1281);
         setButton(kLoopIds[n], QStringLiteral("Loop"), 1282);
         if (QWidget* w = GetDlgItem(kPauseIds[n]))
-            w->setToolTip(theLanguage().GetText(1283));
+            ToolTip().AddTool(w, 1283);
     }
     initialised = true;
     EnableButtons(audioRecorderMode);
@@ -141,7 +142,7 @@ void CAutoCQ::setButton(int id, const QString& text, int tooltipId)
 {
     if (QWidget* w = GetDlgItem(id)) {
         SetDlgItemText(id, text);
-        w->setToolTip(theLanguage().GetText(tooltipId));
+        ToolTip().AddTool(w, tooltipId);
     }
 }
 

@@ -3,6 +3,8 @@
 #include "controls/DialogBuilder.h"
 #include "platform/MessageBoxService.h"
 #include "resources/DialogTable.h"
+#include "shared/Language.h"
+#include "shared/ToolTipLoc.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -39,11 +41,12 @@ int pointSizeOf(const QWidget* w) {
 }  // namespace
 
 CMyFontDialog::CMyFontDialog(int templateId, QWidget* /*parent: the owner is chosen when it opens*/)
-    : QDialog(nullptr), templateId_(templateId) {}
+    : QDialog(nullptr), templateId_(templateId), toolTip_(std::make_unique<CToolTipLoc>()) {}
 
-CMyFontDialog::CMyFontDialog(QWidget* /*parent*/) : QDialog(nullptr), templateId_(100) {}
+CMyFontDialog::CMyFontDialog(QWidget* /*parent*/)
+    : QDialog(nullptr), templateId_(100), toolTip_(std::make_unique<CToolTipLoc>()) {}
 
-CMyFontDialog::CMyFontDialog() : QDialog(nullptr) {}
+CMyFontDialog::CMyFontDialog() : QDialog(nullptr), toolTip_(std::make_unique<CToolTipLoc>()) {}
 
 CMyFontDialog::~CMyFontDialog() = default;
 
@@ -114,7 +117,22 @@ bool CMyFontDialog::buildFromTemplate(int templateId) {
     setFont(vyx::templateFont(*t, fontSize_ > 0 ? fontFace_ : QString(), fontSize_));
     vyx::buildDialog(this, *t);
     connectCommands();
+    translateAndAddToolTips();
     return true;
+}
+
+void CMyFontDialog::translateAndAddToolTips() {
+    CLanguage& language = theLanguage();
+    language.TranslateDialog(this);
+    // A new tooltip for the new widgets, in the font the window was just built with.
+    toolTip_ = std::make_unique<CToolTipLoc>();
+    toolTip_->Create(this, &language);
+    const auto controls = findChildren<QWidget*>();
+    for (QWidget* w : controls) {
+        if (w->isWindow()) continue;  // an owned window has tooltips of its own
+        const int tip = w->property("vyxTooltipId").toInt();
+        if (tip > 0) toolTip_->AddTool(w, tip);
+    }
 }
 
 int CMyFontDialog::DoModal() {

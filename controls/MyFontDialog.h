@@ -8,8 +8,11 @@
 //
 // Life of a dialog: construct it, optionally SetDialogFont, then DoModal (modal, returns IDOK,
 // IDCANCEL, the value given to EndDialog, or -1 when the template does not exist) or Create
-// (modeless, hidden until shown). The widgets are built anew at each DoModal/Create, then
-// OnInitDialog runs: look controls up and connect them there, not in the constructor.
+// (modeless, hidden until shown). The widgets are built anew at each DoModal/Create; their texts
+// and the caption are translated through the language table and every control that the template
+// gives a tooltip gets it (ToolTip(), shown while tooltips are on); then OnInitDialog runs: look
+// controls up and connect them there, not in the constructor. Texts a window sets itself later
+// are its own to translate.
 //
 // Commands: a click on a button reaches OnCommand(id, 0). Handlers registered with onCommand()
 // run first; otherwise IDOK (1) runs OnOK and IDCANCEL (2) OnCancel. Enter clicks the focused or
@@ -20,6 +23,9 @@
 #include <QPointer>
 #include <QString>
 #include <functional>
+#include <memory>
+
+class CToolTipLoc;
 
 namespace vyx {
 struct DialogTemplate;
@@ -72,6 +78,10 @@ public:
     void accept() override { OnCommand(1, 0); }
     void reject() override { OnCommand(2, 0); }
 
+    // The window's tooltips: the template's tools are added when the widgets are built; a window
+    // adds or replaces the tips of its other controls here, so every tip obeys Setup\ToolTips.
+    CToolTipLoc& ToolTip() const { return *toolTip_; }
+
     int templateId() const { return templateId_; }
     QString fontFace() const { return fontFace_; }
     int fontSize() const { return fontSize_; }
@@ -104,10 +114,12 @@ protected:
 private:
     void clearControls();
     void connectCommands();
+    void translateAndAddToolTips();
 
     QString fontFace_;
     int fontSize_ = 0;
     int templateId_ = 0;
+    std::unique_ptr<CToolTipLoc> toolTip_;
     QHash<int, std::function<void()>> handlers_;
     mutable QHash<int, QPointer<QWidget>> controlCache_;
 };

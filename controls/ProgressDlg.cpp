@@ -45,7 +45,6 @@ bool CProgressDlg::Create(QWidget*) {
 }
 
 bool CProgressDlg::OnInitDialog() {
-    theLanguage().TranslateDialog(this);
     progressBar_ = DlgItem<QProgressBar>(kIdBar);
     status_ = DlgItem<QLabel>(kIdStatus);
     if (progressBar_) {

@@ -102,7 +102,6 @@ QString CManualInput::formatted(double value, const QString& unit) {
 }
 
 bool CManualInput::OnInitDialog() {
-    theLanguage().TranslateDialog(this);
     field_ = DlgItem<CNumEdit>(kIdValue);
     formatter_ = DlgItem<CNumEdit>(kIdFormatter);
     for (CNumEdit* e : {field_, formatter_})
@@ -150,7 +149,6 @@ void CManualInput::OnOK() {
 CSceltaVFO::CSceltaVFO(QWidget* parent) : CMyFontDialog(139, parent) {}
 
 bool CSceltaVFO::OnInitDialog() {
-    theLanguage().TranslateDialog(this);
     onCommand(1031, [this] {
         selectedVfo = 1;
         EndDialog(vyx::IDOK);
@@ -169,6 +167,5 @@ CInProgress* g_pInProgress = nullptr;
 CInProgress::CInProgress(QWidget* parent) : CTabPageSSL(4002, parent) {}
 
 bool CInProgress::OnInitDialog() {
-    theLanguage().TranslateDialog(this);
     return true;
 }

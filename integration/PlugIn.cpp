@@ -27,7 +27,6 @@ CPlugIn::CPlugIn(QWidget* parent) : CTabPageSSL(kTemplateId, parent) {
 CPlugIn::~CPlugIn() = default;
 
 bool CPlugIn::OnInitDialog() {
-    theLanguage().TranslateDialog(this);
     if (QWidget* config = GetDlgItem(kConfigId)) config->setToolTip(theLanguage().GetText(162));
     LoadPlugIns();
     return true;

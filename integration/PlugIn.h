@@ -3,7 +3,6 @@
 // PlugIn folder as buttons that start their programs; "Config." opens the plug-in manager.
 #include "controls/TabPageSSL.h"
 #include "mainwindow/StartupPrograms.h"
-#include "shared/ToolTipLoc.h"
 
 #include <QIcon>
 #include <QString>
@@ -47,7 +46,6 @@ protected:
     bool OnCommand(int id, int code) override;
 
 private:
-    CToolTipLoc toolTip_;
 };
 
 extern CPlugIn* g_pPlugIn;

@@ -21,12 +21,6 @@ CPlugInGest::CPlugInGest() : CMyFontDialog(kTemplateId, nullptr) {}
 CPlugInGest::~CPlugInGest() = default;
 
 bool CPlugInGest::OnInitDialog() {
-    theLanguage().TranslateDialog(this);
-    if (!toolTip_.IsCreated()) toolTip_.Create(this, &theLanguage());
-    for (QWidget* w : findChildren<QWidget*>()) {
-        const int id = w->property("vyxTooltipId").toInt();
-        if (id > 0) toolTip_.AddTool(w, id);
-    }
     pluginFolder = mainDialog ? plugInFolder(mainDialog->dataFolder()) : QString();
     if (auto* list = DlgItem<QListWidget>(1232))
         connect(list, &QListWidget::currentRowChanged, this, [this] { ShowSelection(); });

@@ -3,7 +3,6 @@
 // changes and deletes them, and copies a plug-in into the start-up programs (Startup.dat).
 #include "controls/MyFontDialog.h"
 #include "integration/PlugInFile.h"
-#include "shared/ToolTipLoc.h"
 
 #include <QList>
 
@@ -43,5 +42,4 @@ protected:
 private:
     QString shownName_;
     QString shownProgram_;
-    CToolTipLoc toolTip_;
 };

@@ -26,14 +26,8 @@ CScale::CScale(CIC7000VYXDlg& dialog, CBandPanel& bands)
     : CTabPageSSL(kTemplateId, nullptr), dlg_(dialog), bands_(bands) {}
 
 bool CScale::OnInitDialog() {
-    theLanguage().TranslateDialog(this);
     SetupSliders();
     for (int k = 0; k < 4; ++k) SetDlgItemText(kFirstBandButton + k, QString());
-    static const int kTips[][2] = {{1210, 1329}, {1212, 1330}, {1213, 1331}, {1113, 1332}, {1114, 1332},
-                                   {1115, 1332}, {1116, 1332}, {1236, 1158}, {1237, 1158}, {1238, 1158},
-                                   {1239, 1158}};
-    for (const auto& t : kTips)
-        if (QWidget* w = GetDlgItem(t[0])) w->setToolTip(theLanguage().GetText(t[1]));
     for (int k = 0; k < 4; ++k) {
         if (auto* s = DlgItem<CZipSliderCtl>(kFirstSlider + k))
             connect(s, &CZipSliderCtl::notify, this, [this](int id, int code) { OnSliderNotify(id, code); });

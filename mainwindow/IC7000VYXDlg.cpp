@@ -198,7 +198,6 @@ bool CIC7000VYXDlg::StartWindow() {
 
 bool CIC7000VYXDlg::OnInitDialog() {
     trace(QStringLiteral("translate"));
-    language().TranslateDialog(this);
     buildSystemMenu();
     if (!captionText.isEmpty()) setWindowTitle(captionText);
     state.filterPrefix = GetDlgItemText(1028);
@@ -222,9 +221,7 @@ bool CIC7000VYXDlg::OnInitDialog() {
     bandPanel_->setPtt = [this](bool on) { SetPtt(on); };
 
     // Tooltips and caption.
-    toolTip_ = std::make_unique<CToolTipLoc>();
-    toolTip_->Create(this, &language());
-    addMainToolTips(*toolTip_, *this, false);
+    addMainToolTips(ToolTip(), *this, false);
     setWindowTitle(BaseCaption());
     ini().WriteString(QStringLiteral("Setup"), QStringLiteral("Version"), VersionText());
     const QString operatorName = qEnvironmentVariable("USER");
@@ -234,7 +231,7 @@ bool CIC7000VYXDlg::OnInitDialog() {
     lineUpStepButtons(*this);
     CreateFrontPanel();
     createMeters();
-    addMainToolTips(*toolTip_, *this, true);
+    addMainToolTips(ToolTip(), *this, true);
     // The scheme again, now that the meters and the pages are there.
     applyMainWindowColours(*this, AppliedColourScheme(this), true);
     placeMainWindow();

@@ -44,7 +44,6 @@ class RemoteControlListener;
 class CLanguage;
 class CProgressDlg;
 class CPeakMeterCtrl;
-class CToolTipLoc;
 class QMenu;
 class QProgressBar;
 class QTabWidget;
@@ -420,7 +419,6 @@ private:
     CBandPanel* bandPanel_ = nullptr;
     // Guarded: a rebuild of the window deletes them before new ones are made.
     QList<QPointer<CPeakMeterCtrl>> meters_;
-    std::unique_ptr<CToolTipLoc> toolTip_;
     CProgressDlg* progress_ = nullptr;
     QMenu* systemMenu_ = nullptr;
     int qtTimer_ = 0;

@@ -13,6 +13,7 @@
 #include "shared/Ini.h"
 #include "shared/Language.h"
 #include "shared/Registry.h"
+#include "shared/ToolTipLoc.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -54,16 +55,12 @@ bool CIC7000VYXMini::Create(int templateId, QWidget* parent) {
 }
 
 bool CIC7000VYXMini::OnInitDialog() {
-    if (mainDialog) {
-        setWindowIcon(mainDialog->windowIcon());
-        mainDialog->language().TranslateDialog(this);
-    }
+    if (mainDialog) setWindowIcon(mainDialog->windowIcon());
     static const int kTips[][2] = {{kFrequencyId, 1159}, {kAfGainId, 1340}, {kSquelchId, 1414}, {kModeId, 1008},
                                    {kVfoAId, 1014},      {kVfoBId, 1015},   {kAttId, 1188},     {kPreId, 1191},
                                    {kFilterId, 1009},    {kFullId, 1519},   {kExitId, 1017},    {kTopId, 1520}};
-    if (mainDialog && theApp.toolTipsOn)
-        for (const auto& t : kTips)
-            if (QWidget* w = GetDlgItem(t[0])) w->setToolTip(mainDialog->Text(t[1]));
+    for (const auto& t : kTips)
+        if (QWidget* w = GetDlgItem(t[0])) ToolTip().AddTool(w, t[1]);
 
     if (auto* f = DlgItem<CNumEdit>(kFrequencyId)) {
         f->SetFormat(0, ',', 0, 0, 9, 0, 0, 1);

@@ -12,6 +12,7 @@
 #include "platform/WinTypes.h"
 #include "shared/Ini.h"
 #include "shared/Language.h"
+#include "shared/ToolTipLoc.h"
 
 #include <QAbstractButton>
 #include <QClipboard>
@@ -61,7 +62,6 @@ std::uint8_t bcd1(int v) {
 CBandStacking::CBandStacking() : CMyFontDialog(kTemplateId, nullptr) {}
 
 bool CBandStacking::OnInitDialog() {
-    theLanguage().TranslateDialog(this);
     return true;
 }
 
@@ -121,7 +121,7 @@ void CBandPanel::Attach() {
     }
     static const int kTips[][2] = {{1054, 1233}, {1055, 1362}, {1056, 1363}};
     for (const auto& t : kTips)
-        if (QWidget* w = dlg_.control(t[0])) w->setToolTip(dlg_.Text(t[1]));
+        if (QWidget* w = dlg_.control(t[0])) dlg_.ToolTip().AddTool(w, t[1]);
 
     dlg_.rewriteMemoryTxFrequencies = [panel = QPointer<CBandPanel>(this)] {
         if (panel) panel->RewriteMemoryTxFrequencies();

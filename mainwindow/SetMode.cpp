@@ -6,6 +6,7 @@
 #include "mainwindow/IC7000VYXDlg.h"
 #include "platform/WinTypes.h"
 #include "shared/Language.h"
+#include "shared/ToolTipLoc.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -55,15 +56,13 @@ CSetMode::~CSetMode() {
 }
 
 bool CSetMode::OnInitDialog() {
-    if (mainDialog) mainDialog->language().TranslateDialog(this);
     static const int kTips[][2] = {{kCallSignId, 1415}, {kOpeningMessageId, 1435}, {kPowerOffId, 1416},
                                    {kDateId, 1417},     {kTimeId, 1418},           {kClock2Id, 1419},
                                    {kOffsetId, 1420},   {kSyncId, 1421},           {kMarkId, 1425},
                                    {kShiftId, 1426},    {kPolarityId, 1427},       {kCwSettingId, 1447},
                                    {kSettingId, 1504}};
-    if (mainDialog && theApp.toolTipsOn)
-        for (const auto& t : kTips)
-            if (QWidget* w = GetDlgItem(t[0])) w->setToolTip(mainDialog->Text(t[1]));
+    for (const auto& t : kTips)
+        if (QWidget* w = GetDlgItem(t[0])) ToolTip().AddTool(w, t[1]);
     if (auto* offset = DlgItem<CMaskEdit>(kOffsetId)) {
         offset->SetMask(QStringLiteral("S 00:00"));
         offset->EnableEnterNotify();

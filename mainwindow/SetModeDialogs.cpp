@@ -11,6 +11,7 @@
 #include "mainwindow/IC7000VYXDlg.h"
 #include "platform/WinTypes.h"
 #include "shared/Language.h"
+#include "shared/ToolTipLoc.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -105,13 +106,11 @@ void captionWithoutCloseBox(QWidget* dialog) {
 
 bool CSetting::OnInitDialog() {
     captionWithoutCloseBox(this);
-    if (mainDialog) mainDialog->language().TranslateDialog(this);
     static const int kTips[][2] = {{kRfSqlId, 1503},   {kTxBandwidthId, 1505}, {kWideLowId, 1506}, {kWideHighId, 1507},
                                    {kMidLowId, 1508},  {kMidHighId, 1509},     {kNarLowId, 1510},  {kNarHighId, 1511},
                                    {kRestoreId, 1512}};
-    if (mainDialog && theApp.toolTipsOn)
-        for (const auto& t : kTips)
-            if (QWidget* w = GetDlgItem(t[0])) w->setToolTip(mainDialog->Text(t[1]));
+    for (const auto& t : kTips)
+        if (QWidget* w = GetDlgItem(t[0])) ToolTip().AddTool(w, t[1]);
     for (const SettingList& l : kSettingLists)
         if (auto* c = DlgItem<QComboBox>(l.id))
             connect(c, &QComboBox::activated, this, [this, id = l.id] { onListChange(id); });
@@ -285,15 +284,13 @@ CCWSetting::~CCWSetting() {
 
 bool CCWSetting::OnInitDialog() {
     captionWithoutCloseBox(this);
-    if (mainDialog) mainDialog->language().TranslateDialog(this);
     static const int kTips[][2] = {{kPitchId, 1428},      {kSpeedId, 1429},   {kSideId, 1454},   {kSyncTuningId, 1455},
                                    {kLevelId, 1430},      {kLevelLimitId, 1431}, {kRepeatId, 1456}, {kRatioId, 1457},
                                    {kPaddleId, 1459},     {kKeyerTypeId, 1461}, {kRiseTimeId, 1458}, {kMicKeyerId, 1460},
                                    {kFirstMemoryId, 1462}, {kFirstMemoryId + 1, 1462}, {kFirstMemoryId + 2, 1462},
                                    {kFirstMemoryId + 3, 1462}};
-    if (mainDialog && theApp.toolTipsOn)
-        for (const auto& t : kTips)
-            if (QWidget* w = GetDlgItem(t[0])) w->setToolTip(mainDialog->Text(t[1]));
+    for (const auto& t : kTips)
+        if (QWidget* w = GetDlgItem(t[0])) ToolTip().AddTool(w, t[1]);
     for (auto [id, digits] : {std::pair{int(kPitchId), 3}, {int(kSpeedId), 2}, {int(kRepeatId), 2}, {int(kRatioId), 2}})
         if (auto* e = DlgItem<CNumEdit>(id)) {
             e->SetFormat(0, ',', 0, 1, digits, 0, 0, 1);

@@ -8,7 +8,6 @@
 CToniSelect::CToniSelect() : CMyFontDialog(kTemplateId, nullptr) {}
 
 bool CToniSelect::OnInitDialog() {
-    theLanguage().TranslateDialog(this);
     for (int i = 0; i < vyx::kToneCount; ++i) {
         auto* b = DlgItem<QAbstractButton>(kFirstButton + i);
         if (!b) continue;

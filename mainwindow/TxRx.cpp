@@ -9,6 +9,7 @@
 #include "setup/PTTSet.h"
 #include "shared/Ini.h"
 #include "shared/Language.h"
+#include "shared/ToolTipLoc.h"
 #include "shared/Registry.h"
 #include "resources/StringTable.h"
 
@@ -111,12 +112,13 @@ void CTxRx::setChecked(int id, bool on) {
 }
 
 bool CTxRx::OnInitDialog() {
-    theLanguage().TranslateDialog(this);
     if (CButtonST* ptt = button(kPttId)) {
         ptt->SetCheckBox(true);
         ptt->SetBitmaps(buttonImage(254), buttonImage(252));
         ptt->SetHandCursor(true);
         // The button's own tooltip, as the string table has it.
+        // The button's own tip, untranslated, in place of the window's.
+        ToolTip().DelTool(ptt);
         ptt->SetTooltipText(vyx::loadString(1240));
         ptt->setFixedSize(ptt->sizeHint());
     }
@@ -127,12 +129,6 @@ bool CTxRx::OnInitDialog() {
             b->SetHandCursor(true);
             b->SetAlign(CButtonST::ST_ALIGN_VERT);
         }
-    }
-    // The other controls' tooltips, translated, while tooltips are on.
-    for (QWidget* c : findChildren<QWidget*>()) {
-        const int tip = c->property("vyxTooltipId").toInt();
-        if (tip == 0 || c == button(kPttId)) continue;
-        c->setToolTip(theApp.toolTipsOn && mainDialog ? mainDialog->Text(tip) : QString());
     }
     CIni* ini = mainDialog ? &mainDialog->ini() : nullptr;
     if (ini) {

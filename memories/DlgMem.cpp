@@ -115,7 +115,6 @@ bool CDlgMem::CreateEditor(QWidget* parent) { return Create(templateId(), parent
 int CDlgMem::bankNumber() const { return BankLetterToNumber(bankLetter); }
 
 bool CDlgMem::OnInitDialog() {
-    theLanguage().TranslateDialog(this);
     previousClient_ = size();
     for (int id : kToggleIds)
         if (auto* b = DlgItem<QAbstractButton>(id)) b->setCheckable(true);
@@ -1238,7 +1237,6 @@ bool CDlgMem7100::SaveBankFile(const QString& path) {
 CDelBlockMem::CDelBlockMem(QWidget* parent) : CMyFontDialog(329, parent) { registerMemoryControls(); }
 
 bool CDelBlockMem::OnInitDialog() {
-    theLanguage().TranslateDialog(this);
     for (int id : {1333, 1334})
         if (auto* e = DlgItem<CNumEdit>(id)) {
             e->SetFormat(0, 0, 0, 1, 2, 0, 0, 0);
@@ -1268,7 +1266,6 @@ void CDelBlockMem::OnStart() {
 CMemorizza::CMemorizza(MemoryHost* host, QWidget* parent) : CMyFontDialog(311, parent), host_(host) {}
 
 bool CMemorizza::OnInitDialog() {
-    theLanguage().TranslateDialog(this);
     if (auto* banks = DlgItem<QComboBox>(1288)) {
         banks->clear();
         for (int b = 1; b <= kBankCount; ++b)

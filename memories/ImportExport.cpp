@@ -5,6 +5,7 @@
 #include "platform/WinTypes.h"
 #include "shared/Ini.h"
 #include "shared/Language.h"
+#include "shared/ToolTipLoc.h"
 
 #include <QAbstractButton>
 #include <QFile>
@@ -29,7 +30,6 @@ bool CImportExport::checked(int id) const {
 }
 
 bool CImportExport::OnInitDialog() {
-    theLanguage().TranslateDialog(this);
     if (importMode) {
         setWindowTitle(memoryText(185, "IC7000VYX - Import Memory"));
     } else {
@@ -37,11 +37,8 @@ bool CImportExport::OnInitDialog() {
         for (int id : {int(IdGroup), int(IdTravelPlus), int(IdUseSequence), int(IdFromOne), int(IdTravelHelp)})
             if (QWidget* w = GetDlgItem(id)) w->hide();
     }
-    auto tip = [this](int id, int text, const char* english) {
-        if (QWidget* w = GetDlgItem(id)) w->setToolTip(memoryText(text, english));
-    };
-    tip(IdPath, importMode ? 1448 : 1449, importMode ? "File import" : "File export");
-    tip(IdStart, importMode ? 1451 : 1452, importMode ? "Start the import" : "Start the export");
+    if (QWidget* w = GetDlgItem(IdPath)) ToolTip().AddTool(w, importMode ? 1448 : 1449);
+    if (QWidget* w = GetDlgItem(IdStart)) ToolTip().AddTool(w, importMode ? 1451 : 1452);
 
     QString field = QStringLiteral(";"), decimal = QStringLiteral(",");
     int travel = 0, seq1 = 1, seq2 = 0;
@@ -214,7 +211,6 @@ QPixmap travelPlusPicture(const QSize& size) {
 CImportTravel::CImportTravel(QWidget* parent) : CMyFontDialog(kTemplateId, parent) {}
 
 bool CImportTravel::OnInitDialog() {
-    theLanguage().TranslateDialog(this);
     if (auto* label = DlgItem<QLabel>(kPictureId)) {
         label->setPixmap(travelPlusPicture(label->size()));
         label->setScaledContents(true);

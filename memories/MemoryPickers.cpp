@@ -20,7 +20,6 @@ using namespace vyx;
 CDtcsSelect::CDtcsSelect(QWidget* parent) : CMyFontDialog(305, parent) {}
 
 bool CDtcsSelect::OnInitDialog() {
-    theLanguage().TranslateDialog(this);
     if (value.isEmpty()) value = QStringLiteral("023-NN");
     const int code = value.left(3).toInt();
     for (int id = kFirstButton; id <= kLastButton; ++id) {
@@ -55,7 +54,6 @@ void CDtcsSelect::OnCodeButton(QAbstractButton* button) {
 CDupSet::CDupSet(QWidget* parent) : CMyFontDialog(307, parent) {}
 
 bool CDupSet::OnInitDialog() {
-    theLanguage().TranslateDialog(this);
     if (auto* e = DlgItem<CNumEdit>(1103)) {
         e->SetFormat(0, 0, 0, 1, 9, 0, 0, 0);
         e->SetValue(offsetKhz);
@@ -97,7 +95,6 @@ QStringList CListe::entriesOf(int kind) {
 }
 
 bool CListe::OnInitDialog() {
-    theLanguage().TranslateDialog(this);
     auto* list = DlgItem<QListWidget>(1329);
     if (!list) return true;
     list->clear();

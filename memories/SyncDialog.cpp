@@ -88,7 +88,6 @@ void CSincronizzaMem::SetBank(int b, bool enabled) {
 }
 
 bool CSincronizzaMem::OnInitDialog() {
-    theLanguage().TranslateDialog(this);
     const bool normal = mode == MemoryHost::SyncMode::Normal;
     if (auto* choice = DlgItem<QComboBox>(IdChoice)) {
         // The entries stand in the order of their values, whatever their translated texts.

@@ -7,6 +7,7 @@
 #include "platform/WinTypes.h"
 #include "scanner/ScanHost.h"
 #include "shared/Language.h"
+#include "shared/ToolTipLoc.h"
 
 #include <QAbstractButton>
 #include <QResizeEvent>
@@ -38,7 +39,6 @@ QString CDlgLogSQL::text(int id) const { return theLanguage().GetText(id); }
 
 bool CDlgLogSQL::OnInitDialog()
 {
-    theLanguage().TranslateDialog(this);
     resizer_.start(size());  // the size the template was laid out for
     QSettings profile(QStringLiteral("OSTREL"), QStringLiteral("IC7000VYX"));
     profile.beginGroup(QStringLiteral("ScanLog"));
@@ -209,7 +209,7 @@ bool CDlgLogSQL::playRow(int row)
     player.SetSliderEnabled(false);
     SetDlgItemText(kPlayId, text(1409));
     if (QWidget* play = GetDlgItem(kPlayId)) {
-        play->setToolTip(text(1278));
+        ToolTip().AddTool(play, 1278);
         play->setEnabled(true);
     }
     return true;
@@ -238,7 +238,7 @@ void CDlgLogSQL::OnPlayAll()
         player.Play(false, QStringLiteral("AUTO"), QString(), nullptr);
         SetDlgItemText(kPlayAllId, text(1407));
         if (QWidget* w = GetDlgItem(kPlayAllId))
-            w->setToolTip(text(1406));
+            ToolTip().AddTool(w, 1406);
         return;
     }
     CMyGridCtrl* g = grid();
@@ -253,7 +253,7 @@ void CDlgLogSQL::OnPlayAll()
             playAllActive = true;
             SetDlgItemText(kPlayAllId, text(1408));
             if (QWidget* w = GetDlgItem(kPlayAllId))
-                w->setToolTip(text(1278));
+                ToolTip().AddTool(w, 1278);
             return;
         }
     }
@@ -275,7 +275,7 @@ void CDlgLogSQL::PlayNext()
     playAllActive = false;
     SetDlgItemText(kPlayAllId, text(1407));
     if (QWidget* w = GetDlgItem(kPlayAllId))
-        w->setToolTip(text(1406));
+        ToolTip().AddTool(w, 1406);
 }
 
 bool CDlgLogSQL::event(QEvent* e)
@@ -283,7 +283,7 @@ bool CDlgLogSQL::event(QEvent* e)
     if (e->type() == vyx::PlaybackDoneEvent::type()) {
         SetDlgItemText(kPlayId, text(1277));
         if (QWidget* play = GetDlgItem(kPlayId))
-            play->setToolTip(text(1274));
+            ToolTip().AddTool(play, 1274);
         if (scanHost)
             scanHost->ScanPlayerOnUi().SetSliderEnabled(true);
         if (playAllActive)

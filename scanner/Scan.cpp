@@ -12,6 +12,7 @@
 #include "scanner/ScanPreset.h"
 #include "shared/Ini.h"
 #include "shared/Language.h"
+#include "shared/ToolTipLoc.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -117,7 +118,7 @@ void CScan::setStopCaption(int textId, int tooltipId)
 {
     if (QWidget* stop = GetDlgItem(kStopId)) {
         SetDlgItemText(kStopId, theLanguage().GetText(textId));
-        stop->setToolTip(theLanguage().GetText(tooltipId));
+        ToolTip().AddTool(stop, tooltipId);
     }
 }
 

@@ -17,7 +17,6 @@ CScanFrEScluse::CScanFrEScluse(QWidget* parent) : CMyFontDialog(kTemplateId, par
 
 bool CScanFrEScluse::OnInitDialog()
 {
-    theLanguage().TranslateDialog(this);
     for (int i = 0; i < 5; ++i)
         if (auto* f = DlgItem<CNumEdit>(kFieldIds[i])) {
             const int hz = mainDialog ? mainDialog->ini().GetInt(QStringLiteral("Scanner"),

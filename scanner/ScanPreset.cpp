@@ -28,7 +28,6 @@ CMyGridCtrl* CScanPreset::grid() const { return DlgItem<CMyGridCtrl>(kGridId); }
 
 bool CScanPreset::OnInitDialog()
 {
-    theLanguage().TranslateDialog(this);
     if (CMyGridCtrl* g = grid()) {
         g->SetColumnCount(6);
         g->SetRowCount(1);

@@ -43,8 +43,6 @@ QString CComSet::ChosenKey() const {
 }
 
 bool CComSet::OnInitDialog() {
-    theLanguage().TranslateDialog(this);
-    AddTemplateTooltips(this, toolTip_);
     if (!setupDialog || !mainDialog) return false;
     auto* visible = DlgItem<QComboBox>(1020);
     auto* keys = DlgItem<QComboBox>(1025);

@@ -8,7 +8,6 @@
 // port of the system.
 #include "app/SerialEnum.h"
 #include "controls/MyFontDialog.h"
-#include "shared/ToolTipLoc.h"
 
 #include <QString>
 
@@ -48,5 +47,4 @@ private:
     void enableControls();
     void onDriverSetup();
 
-    CToolTipLoc toolTip_;
 };

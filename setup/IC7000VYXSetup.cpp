@@ -108,15 +108,6 @@ void CFontDrawC::MeasureItem(MeasureItemInfo& item) {
     item.itemWidth = 0;
 }
 
-void AddTemplateTooltips(QWidget* dialog, CToolTipLoc& toolTip) {
-    if (!toolTip.IsCreated()) toolTip.Create(dialog, &theLanguage());
-    const auto children = dialog->findChildren<QWidget*>();
-    for (QWidget* w : children) {
-        const int id = w->property("vyxTooltipId").toInt();
-        if (id > 0) toolTip.AddTool(w, id);
-    }
-}
-
 // ---- the dialog -------------------------------------------------------------------------------
 
 CIC7000VYXSetup::CIC7000VYXSetup(QWidget* parent) : CMyFontDialog(kTemplateId, parent) {
@@ -134,7 +125,6 @@ QString CIC7000VYXSetup::defaultFace() const { return font().family(); }
 
 bool CIC7000VYXSetup::OnInitDialog() {
     ready_ = false;
-    theLanguage().TranslateDialog(this);
     if (!mainDialog) return false;
     CIni& ini = mainDialog->ini();
 
@@ -176,7 +166,6 @@ bool CIC7000VYXSetup::OnInitDialog() {
         connect(model, &QComboBox::currentIndexChanged, this, [this](int index) {
             if (ready_) onModelChosen(index);
         });
-    AddTemplateTooltips(this, toolTip_);
     SetDlgItemText(1215, theLanguage().Translate(QStringLiteral("Change Language")));
     ready_ = true;
     return true;

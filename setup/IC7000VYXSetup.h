@@ -14,7 +14,6 @@
 #include "controls/DrawC.h"
 #include "controls/MyFontDialog.h"
 #include "setup/SetupSettings.h"
-#include "shared/ToolTipLoc.h"
 
 #include <QColor>
 #include <QFont>
@@ -43,9 +42,6 @@ private:
     QList<QFont> fonts_;
     bool enumerated_ = false;
 };
-
-// Adds a tooltip for every control of a dialog whose table entry names a tooltip text.
-void AddTemplateTooltips(QWidget* dialog, CToolTipLoc& toolTip);
 
 class CIC7000VYXSetup : public CMyFontDialog {
     Q_OBJECT
@@ -95,7 +91,6 @@ private:
 
     CFontDrawC mainFontDrawer_;
     CFontDrawC otherFontDrawer_;
-    CToolTipLoc toolTip_;
     vyx::DriverProbe driver_;
     bool ready_ = false;
 };

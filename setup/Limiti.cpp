@@ -83,10 +83,8 @@ void CLimiti::setValue(int id, int hz) {
 }
 
 bool CLimiti::OnInitDialog() {
-    theLanguage().TranslateDialog(this);
     for (int id = 1115; id <= 1128; ++id)
         if (auto* e = DlgItem<CNumEdit>(id)) e->SetFormat(0, 0, 0, 1, 9, 0, 0, 0);
-    AddTemplateTooltips(this, toolTip_);
     if (!mainDialog) return false;
     if (auto* bands = DlgItem<QComboBox>(1052))
         connect(bands, &QComboBox::currentIndexChanged, this, [this](int i) { onBandSelected(i); });

@@ -5,7 +5,6 @@
 // live band table and the [Banda] keys; Restore default goes back to the built-in plan.
 #include "controls/MyFontDialog.h"
 #include "mainwindow/PanelBands.h"
-#include "shared/ToolTipLoc.h"
 
 #include <array>
 
@@ -56,5 +55,4 @@ private:
     int value(int id) const;
     void setValue(int id, int hz);
 
-    CToolTipLoc toolTip_;
 };

@@ -37,8 +37,6 @@ QString CPTTSet::KeyNameForCode(int code)
 
 bool CPTTSet::OnInitDialog()
 {
-    theLanguage().TranslateDialog(this);
-    AddTemplateTooltips(this, toolTip_);
     tuneMode = ini_.GetString(kSetup, QStringLiteral("PTTModo"), QStringLiteral("RTTY"));
     tunePower = unsigned(ini_.GetInt(kSetup, QStringLiteral("PTTPower"), 20));
     pttCopyOn = ini_.GetString(kSetup, QStringLiteral("PTTCopyON"), QStringLiteral("@[on]@"));

@@ -3,7 +3,6 @@
 // that keys the rig while held, whether the PTT window stays in front, and the two clipboard
 // texts that switch transmit on and off. Its OK writes the INI keys itself.
 #include "controls/MyFontDialog.h"
-#include "shared/ToolTipLoc.h"
 
 #include <QString>
 
@@ -43,5 +42,4 @@ protected:
 
 private:
     CIni& ini_;
-    CToolTipLoc toolTip_;
 };

@@ -55,10 +55,19 @@ bool CToolTipLoc::addTool(QWidget* window, const QString& text) {
     if (!window || parent_.isNull()) return false;
     if (!tools_.contains(window)) {
         window->installEventFilter(this);
-        connect(window, &QObject::destroyed, this, [this, window] { tools_.remove(window); });
+        watches_.insert(window, connect(window, &QObject::destroyed, this, [this, window] {
+                            tools_.remove(window);
+                            watches_.remove(window);
+                        }));
     }
     tools_.insert(window, text);
     return true;
+}
+
+void CToolTipLoc::DelTool(QWidget* window) {
+    if (!window || !tools_.remove(window)) return;
+    window->removeEventFilter(this);
+    disconnect(watches_.take(window));
 }
 
 QString CToolTipLoc::ToolText(QWidget* window) const { return tools_.value(window); }

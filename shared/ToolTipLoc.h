@@ -29,6 +29,9 @@ public:
     bool AddTool(QWidget* window, int stringId, const QRect* rect = nullptr, int toolId = 0);
     bool AddToolText(QWidget* window, const QString& text, const QRect* rect = nullptr, int toolId = 0);
 
+    // Removes the tool of `window`: no tip of this control for it any more.
+    void DelTool(QWidget* window);
+
     // The text of a window's tool; empty when it has none.
     QString ToolText(QWidget* window) const;
     QFont Font() const { return font_; }
@@ -52,4 +55,5 @@ private:
     bool hasFont_ = false;
     unsigned style_ = 0;
     QHash<QWidget*, QString> tools_;
+    QHash<QWidget*, QMetaObject::Connection> watches_;
 };

@@ -39,12 +39,11 @@ bool CAboutBox::OnInitDialog()
 {
     const int beta = mainDialog ? mainDialog->ini().GetInt(QStringLiteral("Setup"), QStringLiteral("Beta"), 0) : 0;
     SetDlgItemText(1096, TitleText(theLanguage().Translate(productText), versionText, beta));
-    SetDlgItemText(1097, noticeText);
+    SetDlgItemText(1097, theLanguage().Translate(noticeText));
     setLink(1098, mailAddress, QStringLiteral("mailto:") + mailAddress);
     ShowRunTime();
     setLink(1100, webAddress, webAddress);
     setLink(1102, forumAddress, forumAddress);
-    theLanguage().TranslateDialog(this);
     if (auto* icon = qobject_cast<QLabel*>(GetDlgItem(1095))) {
         const QIcon appIcon = qApp->windowIcon().isNull() ? style()->standardIcon(QStyle::SP_ComputerIcon)
                                                           : qApp->windowIcon();

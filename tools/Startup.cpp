@@ -20,8 +20,6 @@ CStartup::~CStartup() = default;
 QString CStartup::filePath() const { return mainDialog ? startupFilePath(mainDialog->dataFolder()) : QString(); }
 
 bool CStartup::OnInitDialog() {
-    theLanguage().TranslateDialog(this);
-    AddTemplateTooltips(this, toolTip_);
     if (auto* list = DlgItem<QListWidget>(1218))
         connect(list, &QListWidget::currentRowChanged, this, [this] { ShowSelection(); });
     onCommand(1184, [this] { OnBrowse(); });

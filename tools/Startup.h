@@ -3,7 +3,6 @@
 // copy of the list; OK writes the file, Abort leaves it as it was.
 #include "controls/MyFontDialog.h"
 #include "mainwindow/StartupPrograms.h"
-#include "shared/ToolTipLoc.h"
 
 #include <QList>
 
@@ -40,5 +39,4 @@ protected:
 private:
     QString filePath() const;
     void refreshList();
-    CToolTipLoc toolTip_;
 };

@@ -56,8 +56,6 @@ CUtility::CUtility(QWidget* parent) : CTabPageSSL(kTemplateId, parent) {
 CUtility::~CUtility() = default;
 
 bool CUtility::OnInitDialog() {
-    theLanguage().TranslateDialog(this);
-    AddTemplateTooltips(this, toolTip_);
     if (mainDialog)
         for (const ShowBox& b : kShowBoxes)
             if (auto* box = DlgItem<QAbstractButton>(b.id))

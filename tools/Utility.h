@@ -4,7 +4,6 @@
 // the update check, the four print jobs, the show/hide boxes of the floating windows and the
 // reset of the stored window positions.
 #include "controls/TabPageSSL.h"
-#include "shared/ToolTipLoc.h"
 
 #include <functional>
 
@@ -51,7 +50,6 @@ protected:
 
 private:
     QString startFolder() const;
-    CToolTipLoc toolTip_;
 };
 
 extern CUtility* g_pUtility;

@@ -51,6 +51,7 @@ const StringEntry kStringsMemories[] = {
     {1047, "Memory"},
     {1120, "%s          ---        Memory Bank %s"},
     {1203, "%1 KHz :  Not valid value for duplex function"},
+    {1205, "Print the list of the memories"},
     {1291, "Export memory in CSV file"},
     {1292, "Import memory in CSV file"},
     {1388, "Select memory for memory scan"},

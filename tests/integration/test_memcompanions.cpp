@@ -7,17 +7,23 @@
 #include "controls/NumEdit.h"
 #include "shared/Ini.h"
 #include "tests/controls/ModalHelper.h"
+#include "shared/Language.h"
 #include "shared/Registry.h"
+#include "shared/ToolTipLoc.h"
 #include "tests/integration/FakeMainDialog.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QHelpEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -563,4 +569,108 @@ TEST_F(SplitFixture, TypingADescriptionSelectsTheFirstThatBeginsWithIt) {
     EXPECT_EQ(selected(), 1);
     // Selecting without loading: the split field keeps what it held.
     EXPECT_EQ(page.GetDlgItemText(CSplit::kDescriptionId), "BET");
+}
+
+// ---- texts and tips of the four windows through the language table --------------------------
+
+namespace {
+
+void hover(QWidget* w) {
+    QHelpEvent e(QEvent::ToolTip, QPoint(1, 1), w->mapToGlobal(QPoint(1, 1)));
+    QApplication::sendEvent(w, &e);
+}
+
+// The tip a control shows when hovered, or a null text when none shows.
+QString shownTip(QWidget* w) {
+    QToolTip::hideText();
+    for (int i = 0; i < 500 && QToolTip::isVisible(); ++i) QTest::qWait(10);
+    if (QToolTip::isVisible()) return QStringLiteral("(a tip stays up)");
+    hover(w);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+}
+
+struct LanguageFixture : ::testing::Test {
+    QTemporaryDir dir;
+    vyxtest::FakeMainDialog main{dir.path()};
+
+    void SetUp() override {
+        // Entries grouped by their first letter, as a language file has them.
+        QFile f(dir.filePath("Italiano.lng"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(CLanguage::Marker().toLatin1() + "\r\n"
+                "\"Activate the Split with the indicated values\"=\"Attiva lo split\"\r\n"
+                "\"Active\"=\"Attiva\"\r\n"
+                "\"Click for recall settings\"=\"Clic per richiamare\"\r\n"
+                "\"IC7000VYX - Quick Set Store\"=\"IC7000VYX - Memorizza impostazione\"\r\n"
+                "\"Memories\"=\"Memorie\"\r\n"
+                "\"Memory Mode\"=\"Modo memoria\"\r\n"
+                "\"Open/close the memory bank\"=\"Apri/chiudi il banco\"\r\n"
+                "\"QUICKSET\"=\"IMPOSTAZIONI RAPIDE\"\r\n"
+                "\"Select Button Number :\"=\"Numero del tasto :\"\r\n"
+                "\"Split\"=\"Divisa\"\r\n"
+                "\"Store\"=\"Memorizza\"\r\n");
+        f.close();
+        ASSERT_EQ(theLanguage().Load(f.fileName(), false), 0);
+    }
+    void TearDown() override {
+        CToolTipLoc::SetToolTipsOn(true);
+        theLanguage().Load(dir.filePath("none.lng"), false);
+    }
+};
+
+}  // namespace
+
+TEST_F(LanguageFixture, TheFourWindowsReadInTheLanguageAndTheirTipsObeyTheSwitch) {
+    QWidget host;
+    CMem memories;
+    memories.mainDialog = &main;
+    ASSERT_TRUE(memories.Create(CMem::kTemplateId, &host));
+    CSplit split;
+    split.mainDialog = &main;
+    split.filePath = dir.filePath("Split.Dat");
+    ASSERT_TRUE(split.Create(CSplit::kTemplateId, &host));
+    CQuickSet quick;
+    quick.mainDialog = &main;
+    quick.filePath = dir.filePath("QuickSet.dat");
+    ASSERT_TRUE(quick.Create(CQuickSet::kTemplateId, nullptr));
+    CQuickSetStore store;
+    ASSERT_TRUE(store.Create(CQuickSetStore::kTemplateId, nullptr));
+
+    struct Case {
+        CMyFontDialog* window;
+        const char* caption;
+        int control;
+        const char* text;
+        const char* tip;  // of the same control
+    };
+    const Case cases[] = {
+        {&memories, "Memorie", CMem::kMemoryModeId, "Modo memoria", nullptr},
+        {&memories, "Memorie", CMem::kFirstBankButtonId, nullptr, "Apri/chiudi il banco"},
+        {&split, "Divisa", CSplit::kActiveId, "Attiva", "Attiva lo split"},
+        {&quick, "IMPOSTAZIONI RAPIDE", 1330, "Memorizza", nullptr},
+        {&quick, "IMPOSTAZIONI RAPIDE", 1112, nullptr, "Clic per richiamare"},
+        {&store, "IC7000VYX - Memorizza impostazione", -1, nullptr, nullptr},
+    };
+    host.show();
+    quick.show();
+    store.show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption);
+        EXPECT_EQ(c.window->windowTitle(), c.caption);
+        if (c.text) {
+            EXPECT_EQ(c.window->GetDlgItemText(c.control), c.text);
+        }
+        if (c.tip) {
+            QWidget* w = c.window->GetDlgItem(c.control);
+            ASSERT_NE(w, nullptr);
+            CToolTipLoc::SetToolTipsOn(true);
+            EXPECT_EQ(shownTip(w), c.tip);
+            CToolTipLoc::SetToolTipsOn(false);
+            EXPECT_TRUE(shownTip(w).isNull());
+        }
+    }
+    // The store dialog's label, an unnamed static of its table.
+    bool labelTranslated = false;
+    for (QLabel* l : store.findChildren<QLabel*>()) labelTranslated |= l->text() == "Numero del tasto :";
+    EXPECT_TRUE(labelTranslated);
 }

@@ -5,15 +5,19 @@
 #include "memories/MemoryEntry.h"
 #include "memories/MemorySync.h"
 #include "memories/SyncDialog.h"
+#include "shared/ToolTipLoc.h"
 
 #include "TestSupport.h"
+#include "XServer.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QImage>
 #include <QScreen>
 #include <QSet>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -121,4 +125,72 @@ TEST(MemoryWindowsOnX11, ImportExportAndTravelPlusHelp) {
     onModal([&](QWidget* w) { helpDrawn = drawnPixels(w); });
     help.DoModal();
     expectDrawn(helpDrawn, "dialog 325");
+}
+
+namespace {
+
+// Counts the tooltip requests a control receives (the pointer rested on it).
+class ToolTipRequests : public QObject {
+public:
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::ToolTip) ++count;
+        return false;
+    }
+};
+
+bool waitFor(const std::function<bool()>& done, int ms = 5000) {
+    for (int waited = 0; !done(); waited += 10) {
+        if (waited >= ms) return false;
+        QTest::qWait(10);
+    }
+    return true;
+}
+
+}  // namespace
+
+// The X pointer moved onto controls of the export options: Close's tip (from the table) appears
+// and the X server draws it while tooltips are on; with them off Start (whose tip depends on the
+// direction) is asked for its tip and none shows.
+TEST(MemoryWindowsOnX11, TipsUnderThePointerFollowTheSwitch) {
+    CImportExport options(nullptr);
+    options.importMode = false;
+    QString onText;
+    bool onDrawn = false;
+    int offRequests = 0;
+    bool offShown = true;
+    onModal([&](QWidget* w) {
+        auto* dlg = qobject_cast<CMyFontDialog*>(w);
+        ASSERT_NE(dlg, nullptr);
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+        QWidget* start = dlg->GetDlgItem(1057);
+        QWidget* close = dlg->GetDlgItem(2);
+        ASSERT_TRUE(start && close);
+
+        CToolTipLoc::SetToolTipsOn(true);
+        QCursor::setPos(close->mapToGlobal(close->rect().center()));
+        waitFor([] { return QToolTip::isVisible() && !QToolTip::text().isEmpty(); });
+        onText = QToolTip::text();
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->inherits("QTipLabel") && top->isVisible() && QTest::qWaitForWindowExposed(top))
+                waitFor([&] { return onDrawn = vyxtest::hasInk(vyxtest::grabScreen(), top->geometry()); });
+
+        CToolTipLoc::SetToolTipsOn(false);
+        QCursor::setPos(w->frameGeometry().bottomRight() + QPoint(40, 40));
+        waitFor([] { return !QToolTip::isVisible(); });
+        ToolTipRequests requests;
+        start->installEventFilter(&requests);
+        QCursor::setPos(start->mapToGlobal(start->rect().center()));
+        waitFor([&] { return requests.count > 0; });
+        offRequests = requests.count;
+        offShown = QToolTip::isVisible();
+        start->removeEventFilter(&requests);
+        CToolTipLoc::SetToolTipsOn(true);
+    });
+    options.DoModal();
+    EXPECT_EQ(onText, "Abort operation");
+    EXPECT_TRUE(onDrawn) << "the tip is not drawn on the X server";
+    EXPECT_GT(offRequests, 0) << "the pointer never rested on Start";
+    EXPECT_FALSE(offShown);
 }

@@ -5,14 +5,18 @@
 #include "memories/MemoryHost.h"
 #include "memories/DlgMem.h"
 #include "shared/Ini.h"
+#include "shared/ToolTipLoc.h"
+#include "resources/StringTable.h"
 #include "tests/mainwindow/bands/BandWindow.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QHelpEvent>
 #include <QSlider>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -306,4 +310,58 @@ TEST(StoreButton, FillsTheChosenBankEditorFromThePanel) {
     ASSERT_NE(w.dlg->memoryBankHost(), nullptr);
     EXPECT_TRUE(w.dlg->memoryBankHost()->PickTone(tone));
     EXPECT_DOUBLE_EQ(tone, 67.0);
+}
+
+namespace {
+
+// The tip a control shows when hovered, or a null text when none shows.
+QString shownTip(QWidget* w) {
+    QToolTip::hideText();
+    if (!pumpUntil([] { return !QToolTip::isVisible(); })) return QStringLiteral("(a tip stays up)");
+    QHelpEvent e(QEvent::ToolTip, QPoint(1, 1), w->mapToGlobal(QPoint(1, 1)));
+    QApplication::sendEvent(w, &e);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+}
+
+}  // namespace
+
+TEST(BandScale, TipsOfTheScaleTheStackingButtonsAndTheChooserObeyTheSwitch) {
+    BandWindow w;
+    ASSERT_TRUE(w.start());
+    w.dlg->show();
+    CScale* scale = w.bands().scalePage();
+    ASSERT_NE(scale, nullptr);
+    w.dlg->tabCtrl()->setCurrentIndex(4);
+    struct Case {
+        const char* what;
+        std::function<QWidget*()> control;
+        int stringId;
+    };
+    const Case cases[] = {
+        {"group button", [&] { return scale->GetDlgItem(1210); }, 1329},
+        {"band button", [&] { return scale->GetDlgItem(1114); }, 1332},
+        {"scale", [&] { return scale->GetDlgItem(1237); }, 1158},
+        {"stacking button", [&] { return w.dlg->GetDlgItem(1055); }, 1362},
+    };
+    for (bool on : {true, false}) {
+        CToolTipLoc::SetToolTipsOn(on);
+        for (const Case& c : cases) {
+            QWidget* control = c.control();
+            ASSERT_NE(control, nullptr) << c.what;
+            EXPECT_EQ(shownTip(control), on ? vyx::loadString(c.stringId) : QString()) << c.what << " on " << on;
+        }
+        // The chooser that a stacking button opens: its Recall and Save buttons.
+        QStringList tips;
+        QTimer::singleShot(0, [&tips] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal) return;
+            for (const char* id : {"1281", "1282"}) tips << shownTip(modal->findChild<QWidget*>(QLatin1String(id)));
+            modal->findChild<QAbstractButton*>(QStringLiteral("2"))->click();
+        });
+        w.dlg->DlgItem<QAbstractButton>(1056)->click();
+        const QStringList expected = on ? QStringList{vyx::loadString(1364), vyx::loadString(1365)}
+                                        : QStringList{QString(), QString()};
+        EXPECT_EQ(tips, expected) << "on " << on;
+    }
+    CToolTipLoc::SetToolTipsOn(true);
 }

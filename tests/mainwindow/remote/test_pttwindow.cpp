@@ -9,6 +9,7 @@
 #include "mainwindow/TxRx.h"
 #include "setup/PTTSet.h"
 #include "platform/WinTypes.h"
+#include "shared/ToolTipLoc.h"
 #include "tests/mainwindow/remote/RemoteWindow.h"
 
 #include <QAbstractButton>
@@ -49,8 +50,10 @@ TEST(PttWindow, IsBuiltHiddenWithItsControlsAndShownBesideTheMainWindow) {
                    CTxRx::kSetupId, CTxRx::kPartialId, CTxRx::kTotalId, CTxRx::kKeyLabelId})
         EXPECT_NE(g_pTxRx->GetDlgItem(id), nullptr) << id;
     EXPECT_EQ(g_pTxRx->GetDlgItemText(CTxRx::kPartialId), QStringLiteral("0:00:00"));
+    // The PTT button carries its own tip; the others are the window's, by the switch.
     EXPECT_EQ(g_pTxRx->GetDlgItem(CTxRx::kPttId)->toolTip(), QStringLiteral("Transmit <-> Receive"));
-    EXPECT_EQ(g_pTxRx->GetDlgItem(CTxRx::kTuneId)->toolTip(),
+    EXPECT_EQ(g_pTxRx->ToolTip().ToolText(g_pTxRx->GetDlgItem(CTxRx::kPttId)), QString());
+    EXPECT_EQ(g_pTxRx->ToolTip().ToolText(g_pTxRx->GetDlgItem(CTxRx::kTuneId)),
               QStringLiteral("Select Mode and Power set in configuration and put TX ON"));
     // Shown by the start-up (Setup\PTT defaults to 1), nothing stored: left of the main window
     // or, where that is off the screen, at its right edge.
