@@ -101,7 +101,13 @@ Found locate(const QString& path) {
     else if (auto* c = qobject_cast<QComboBox*>(w)) f.text = c->currentText();
     else if (auto* s = qobject_cast<QAbstractSlider*>(w)) f.text = QString::number(s->value());
     else if (auto* t = qobject_cast<QTextEdit*>(w)) f.text = t->toPlainText();
-    else if (w->isWindow()) f.text = w->windowTitle();
+    else if (auto* m = qobject_cast<QMenu*>(w)) {
+        QStringList entries;
+        for (QAction* a : m->actions())
+            if (!a->isSeparator()) entries << plain(a->text());
+        f.text = entries.join(QLatin1Char('|'));
+    } else if (w->isWindow())
+        f.text = w->windowTitle();
     return f;
 }
 

@@ -67,8 +67,8 @@ qint64 shownFrequency(Journey& j) {
 TEST(Journey, k_exit) {
     START_SESSION(s);
     const QRect main = j.where(kMain);
-    // Move the window by its title bar, above the client area.
-    j.drag(QPoint(main.center().x(), main.top() - 8), QPoint(main.center().x() + 60, main.top() + 32));
+    // Move the window down by its title bar, above the client area.
+    j.drag(QPoint(main.center().x(), main.top() - 8), QPoint(main.center().x(), main.top() + 32));
     QRect moved;
     ASSERT_TRUE(j.waitFor([&] { moved = j.where(kMain); return moved.topLeft() != main.topLeft(); }, 10000))
         << j.diagnostics().toStdString();
@@ -212,7 +212,8 @@ TEST(Journey, a_tuning) {
     from = j.frameCount();
     j.clickOn(kMain + QStringLiteral("/1052"));
     const QRect band = j.where(QStringLiteral("QMenu/@20 mt"));
-    ASSERT_FALSE(band.isEmpty()) << "no band menu\n" << j.diagnostics().toStdString();
+    ASSERT_FALSE(band.isEmpty()) << "no band menu or no 20 m in it: " << j.text(QStringLiteral("QMenu")).toStdString() << "\n"
+                                 << j.diagnostics().toStdString();
     j.click(band.center());
     EXPECT_TRUE(j.waitFrame(toRadio(QStringLiteral("05[0-9]{6}1400")), from)) << j.diagnostics().toStdString();
     EXPECT_TRUE(j.waitText(kMain + QStringLiteral("/1052"), QRegularExpression(QStringLiteral("20 mt"))));

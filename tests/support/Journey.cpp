@@ -146,6 +146,7 @@ bool Journey::startProgram(QString* error) {
     env.insert(QStringLiteral("VYX_TEST_STDIN"), QStringLiteral("1"));
     program_.setProcessEnvironment(env);
     program_.setWorkingDirectory(QDir::tempPath());
+    const int heardBefore = int(frames().size());
     program_.start(folder_->file(QStringLiteral("IC7000VYX")), {});
     if (!program_.waitForStarted(10000)) {
         *error = QStringLiteral("the program did not start");
@@ -155,9 +156,15 @@ bool Journey::startProgram(QString* error) {
         *error = QStringLiteral("the main window did not show\n") + diagnostics();
         return false;
     }
-    // Ready as a user sees it: the radio's frequency on the display.
+    // Ready as a user sees it: the radio's frequency on the display and the S-meter moving, which
+    // the polling reads only once the start-up has read the whole radio.
     if (!waitText(QStringLiteral("CIC7000VYXDlg/1000"), QRegularExpression(QStringLiteral("[1-9]")), 60000)) {
         *error = QStringLiteral("the main window shows no frequency\n") + diagnostics();
+        return false;
+    }
+    if (folder_->read(QStringLiteral("IC7000VYX.ini")).contains("\nPorta=") &&
+        !waitFrame(QRegularExpression(QStringLiteral("E01502FD$")), heardBefore, 90000)) {
+        *error = QStringLiteral("the program never polled the S-meter\n") + diagnostics();
         return false;
     }
     return true;
@@ -318,8 +325,9 @@ void Journey::xdotool(const QStringList& args) {
 }
 
 void Journey::click(QPoint at, int button) {
-    xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
-             QString::number(button)});
+    // The pointer comes to rest over the control before the button goes down, as a hand does.
+    xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("sleep"),
+             QStringLiteral("0.1"), QStringLiteral("click"), QString::number(button)});
 }
 
 void Journey::clickOn(const QString& path, int button) {
@@ -340,7 +348,10 @@ void Journey::drag(QPoint from, QPoint to) {
              QStringLiteral("1"), QStringLiteral("sleep"), QStringLiteral("0.1"), QStringLiteral("mousemove"),
              QString::number((from.x() + to.x()) / 2), QString::number((from.y() + to.y()) / 2), QStringLiteral("sleep"),
              QStringLiteral("0.1"), QStringLiteral("mousemove"), QString::number(to.x()), QString::number(to.y()),
-             QStringLiteral("sleep"), QStringLiteral("0.1"), QStringLiteral("mouseup"), QStringLiteral("1")});
+             QStringLiteral("sleep"), QStringLiteral("0.1"), QStringLiteral("mouseup"), QStringLiteral("1"),
+             // A hand lets go before the next click: the window manager ends its move first and
+             // gives the pointer back.
+             QStringLiteral("sleep"), QStringLiteral("0.4")});
 }
 
 void Journey::key(const QString& keys) {
@@ -369,7 +380,10 @@ bool Journey::waitFrame(const QRegularExpression& re, int from, int timeoutMs) {
 bool Journey::waitExit(int timeoutMs, int* exitCode) {
     QElapsedTimer t;
     t.start();
-    while (program_.state() != QProcess::NotRunning && t.elapsed() < timeoutMs) readOutput(100);
+    while (program_.state() != QProcess::NotRunning && t.elapsed() < timeoutMs) {
+        program_.waitForFinished(100);
+        readOutput(0);
+    }
     readOutput(0);
     if (program_.state() != QProcess::NotRunning) return false;
     if (exitCode) *exitCode = program_.exitStatus() == QProcess::NormalExit ? program_.exitCode() : -1;
@@ -397,10 +411,18 @@ QString Journey::diagnostics() {
                  .arg(w.frame.width())
                  .arg(w.frame.height())
                  .arg(w.active ? QStringLiteral(" active") : QString(), w.modal ? QStringLiteral(" modal") : QString());
-    d += QStringLiteral("--- stacked bottom to top: ") + stackingTitles().join(QStringLiteral(" | ")) + QLatin1Char('\n');
+    d += QStringLiteral("--- stacked bottom to top: ") + stackingTitles().join(QStringLiteral(" | ")) +
+         QStringLiteral("\n--- active: ") + activeTitle() + QLatin1Char('\n');
     d += QStringLiteral("--- program output\n") + out_ + QStringLiteral("--- program errors\n") + err_;
     const QStringList f = frames();
-    d += QStringLiteral("--- last frames the radio heard\n") + f.mid(std::max<qsizetype>(0, f.size() - 20)).join(QLatin1Char('\n'));
+    // The frames the polling repeats (frequency, S-meter, transmit state) say little.
+    QStringList told;
+    for (const QString& frame : f)
+        if (!frame.endsWith(QLatin1String("E003FD")) && !frame.endsWith(QLatin1String("E01502FD")) &&
+            !frame.endsWith(QLatin1String("E01C00FD")))
+            told << frame;
+    d += QStringLiteral("--- the last of %1 frames the radio heard, the polling left out\n").arg(f.size()) +
+         told.mid(std::max<qsizetype>(0, told.size() - 30)).join(QLatin1Char('\n')) + QLatin1Char('\n');
     const QString shots = qEnvironmentVariable("VYX_SCREENSHOT_DIR");
     if (!shots.isEmpty()) {
         const QString name = QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
