@@ -211,7 +211,7 @@ TEST(Journey, a_tuning) {
     // The band menu: 20 m, and the band button says so.
     from = j.frameCount();
     j.clickOn(kMain + QStringLiteral("/1052"));
-    const QRect band = j.where(QStringLiteral("QMenu/@20 mt"));
+    const QRect band = j.where(QStringLiteral("QMenu/@20 mt 14MHz"));
     ASSERT_FALSE(band.isEmpty()) << "no band menu or no 20 m in it: " << j.text(QStringLiteral("QMenu")).toStdString() << "\n"
                                  << j.diagnostics().toStdString();
     j.click(band.center());
