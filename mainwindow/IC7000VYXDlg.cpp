@@ -36,6 +36,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -178,7 +179,10 @@ QTabWidget* CIC7000VYXDlg::tabCtrl() const { return qobject_cast<QTabWidget*>(Ge
 
 int CIC7000VYXDlg::DoModal() {
     if (!buildFromTemplate(102)) return -1;
-    setWindowModality(Qt::ApplicationModal);
+    // The main window blocks nothing: its floating windows (bank editors, quick set, PTT window,
+    // recorder, compact window) take input while it runs. Its own loop, not QDialog::exec(),
+    // which would make it application modal and end when the compact window hides it.
+    setWindowModality(Qt::NonModal);
     ended_ = false;
     const bool ready = OnInitDialog();
     if (!ready || state.shuttingDown || ended_) {
@@ -186,12 +190,18 @@ int CIC7000VYXDlg::DoModal() {
         return ended_ ? result() : IDCANCEL;
     }
     setResult(0);
-    return exec();
+    show();
+    QEventLoop loop;
+    runLoop_ = &loop;
+    if (!ended_) loop.exec(QEventLoop::DialogExec);
+    runLoop_ = nullptr;
+    return result();
 }
 
 void CIC7000VYXDlg::done(int r) {
     ended_ = true;
     CMyFontDialog::done(r);
+    if (runLoop_) runLoop_->exit();
 }
 
 bool CIC7000VYXDlg::StartWindow() {
