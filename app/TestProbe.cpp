@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QQueue>
 #include <QTabBar>
 #include <QTextEdit>
@@ -99,15 +100,19 @@ Found locate(const QString& path) {
     else if (auto* l = qobject_cast<QLabel*>(w)) f.text = l->text();
     else if (auto* e = qobject_cast<QLineEdit*>(w)) f.text = e->text();
     else if (auto* c = qobject_cast<QComboBox*>(w)) f.text = c->currentText();
-    else if (auto* s = qobject_cast<QAbstractSlider*>(w)) f.text = QString::number(s->value());
+    else if (auto* s = qobject_cast<QAbstractSlider*>(w))
+        f.text = QStringLiteral("%1 %2 %3").arg(s->value()).arg(s->minimum()).arg(s->maximum());
     else if (auto* t = qobject_cast<QTextEdit*>(w)) f.text = t->toPlainText();
     else if (auto* m = qobject_cast<QMenu*>(w)) {
         QStringList entries;
         for (QAction* a : m->actions())
             if (!a->isSeparator()) entries << plain(a->text());
         f.text = entries.join(QLatin1Char('|'));
-    } else if (w->isWindow())
+    } else if (auto* box = qobject_cast<QMessageBox*>(w)) {
+        f.text = box->text();
+    } else if (w->isWindow()) {
         f.text = w->windowTitle();
+    }
     return f;
 }
 

@@ -4,7 +4,9 @@
 // output (the window list with one line per window and an end line):
 //   where <path>   "where <path> <x> <y> <w> <h>": where the control is drawn on the screen, or
 //                  "where <path> -" while it is not shown
-//   text <path>    "text <path> <text>": what the control shows (a menu: its entries, split by |)
+//   text <path>    "text <path> <text>": what the control shows (a menu: its entries, split by |; a
+//                  slider: its value, minimum and maximum; a message
+//                  box: its message)
 //   windows        "window <class> <x> <y> <w> <h> <active> <modal> <title>" per shown window,
 //                  then "windows end"
 // A path names a shown window by its class or object name (or * for any), then controls inside

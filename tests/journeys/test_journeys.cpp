@@ -2,6 +2,7 @@
 // line, and nothing but the mouse and the keyboard. Each journey checks what the user checks:
 // what the radio heard, the files the program wrote, what the screen shows.
 #include "Journey.h"
+#include "XServer.h"
 
 #include <QRegularExpression>
 
@@ -183,6 +184,9 @@ TEST(Journey, a_tuning) {
     ASSERT_TRUE(j.waitWindow(QStringLiteral("CManualInput"))) << j.diagnostics().toStdString();
     j.key(QStringLiteral("ctrl+a"));
     j.type(QStringLiteral("7050000"));
+    QString typed;
+    EXPECT_TRUE(j.waitText(QStringLiteral("CManualInput/1103"), QRegularExpression(QStringLiteral("^7\\.?050\\.?000$")), 5000, &typed))
+        << "after Ctrl+A and typing the field shows " << typed.toStdString();
     j.key(QStringLiteral("Return"));
     EXPECT_TRUE(j.waitFrame(toRadio(setFrequency(7050000)), from)) << j.diagnostics().toStdString();
     EXPECT_TRUE(j.waitFor([&] { return hz(j.text(display)) == 7050000; }, 10000)) << j.text(display).toStdString();
@@ -231,6 +235,134 @@ TEST(Journey, a_tuning) {
     from = j.frameCount();
     j.clickOn(kMain + QStringLiteral("/1040"));
     EXPECT_TRUE(j.waitFrame(toRadio(QStringLiteral("0F01")), from)) << j.diagnostics().toStdString();
+}
+
+namespace {
+// Where the thumb of a slider is drawn, read from the screen: the middle of the green pixels of
+// the slider's picture (the thumb of the program's sliders is green on a grey groove).
+QPoint thumbOf(Journey& j, const QRect& slider) {
+    const QImage screen = j.screen();
+    const QRgb back = vyxtest::dominantColour(screen, slider);
+    qint64 sumX = 0, count = 0;
+    for (int y = slider.top(); y <= slider.bottom(); ++y)
+        for (int x = slider.left(); x <= slider.right(); ++x) {
+            const QRgb p = screen.pixel(x, y);
+            if (qGreen(p) - std::max(qRed(p), qBlue(p)) > 60 && p != back) {
+                sumX += x;
+                ++count;
+            }
+        }
+    return count ? QPoint(int(sumX / count), slider.center().y()) : QPoint();
+}
+}  // namespace
+
+// The menus of the front panel (mode, filter, AGC), a level slider dragged and given a value by
+// hand through its right button, and the tuning slider clicked.
+TEST(Journey, b_menus_and_sliders) {
+    START_SESSION(s);
+    struct Pick {
+        const char* button;
+        const char* entry;
+        const char* frame;  // what the radio hears
+    };
+    const Pick picks[] = {
+        {"1113", "CW", "0603(FD|0[1-3])"},
+        {"1113", "USB", "0601(FD|0[1-3])"},
+        {"1035", "SLOW", "161203"},
+        {"1035", "FAST", "161201"},
+    };
+    for (const Pick& p : picks) {
+        SCOPED_TRACE(std::string(p.button) + " " + p.entry);
+        const int from = j.frameCount();
+        j.clickOn(kMain + QLatin1Char('/') + QLatin1String(p.button));
+        const QRect entry = j.where(QStringLiteral("QMenu/@") + QLatin1String(p.entry));
+        ASSERT_FALSE(entry.isEmpty()) << "menu: " << j.text(QStringLiteral("QMenu")).toStdString() << "\n"
+                                      << j.diagnostics().toStdString();
+        j.click(entry.center());
+        EXPECT_TRUE(j.waitFrame(QRegularExpression(QStringLiteral("^FEFE70E0") + QLatin1String(p.frame)), from))
+            << j.diagnostics().toStdString();
+        EXPECT_TRUE(j.waitNoWindow(QStringLiteral("QMenu"), 5000));
+    }
+    // The filter menu: its second entry.
+    {
+        int from = j.frameCount();
+        j.clickOn(kMain + QStringLiteral("/1028"));
+        ASSERT_TRUE(j.waitWindow(QStringLiteral("QMenu"))) << j.diagnostics().toStdString();
+        const QStringList entries = j.text(QStringLiteral("QMenu")).split(QLatin1Char('|'));
+        ASSERT_EQ(entries.size(), 3) << entries.join('|').toStdString();
+        j.clickOn(QStringLiteral("QMenu/@") + entries.at(1));
+        EXPECT_TRUE(j.waitFrame(toRadio(QStringLiteral("06[0-9]{2}02")), from)) << j.diagnostics().toStdString();
+    }
+
+    // The AF slider: its thumb dragged to the right sends a higher level and shows it.
+    const QString af = kMain + QStringLiteral("/1271");
+    const QRect slider = j.where(af);
+    const int before = j.text(af).section(QLatin1Char(' '), 0, 0).toInt();
+    const QPoint thumb = thumbOf(j, slider);
+    ASSERT_FALSE(thumb.isNull()) << "no thumb drawn on the AF slider";
+    int from = j.frameCount();
+    j.drag(thumb, QPoint(slider.left() + slider.width() * 9 / 10, thumb.y()));
+    EXPECT_TRUE(j.waitFrame(toRadio(QStringLiteral("1401[0-9]{4}")), from)) << j.diagnostics().toStdString();
+    EXPECT_TRUE(j.waitFor([&] { return j.text(af).section(QLatin1Char(' '), 0, 0).toInt() > before; }, 5000))
+        << "the slider shows " << j.text(af).toStdString();
+    EXPECT_GT(thumbOf(j, slider).x(), thumb.x() + slider.width() / 4) << "the thumb stayed where it was";
+
+    // The right button on it asks for a value within the slider's limits.
+    j.clickOn(af, 3);
+    ASSERT_TRUE(j.waitWindow(QStringLiteral("CManualInput"), 5000))
+        << "the right button on a level slider opened no value box\n" << j.diagnostics().toStdString();
+    from = j.frameCount();
+    j.key(QStringLiteral("ctrl+a"));
+    j.type(QStringLiteral("20"));
+    j.key(QStringLiteral("Return"));
+    EXPECT_TRUE(j.waitFrame(toRadio(QStringLiteral("1401[0-9]{4}")), from)) << j.diagnostics().toStdString();
+    EXPECT_TRUE(j.waitNoWindow(QStringLiteral("CManualInput")));
+
+    // The tuning slider: a click on it tunes the radio.
+    const QString tuning = kMain + QStringLiteral("/1236");
+    const QRect scale = j.where(tuning);
+    ASSERT_FALSE(scale.isEmpty()) << j.diagnostics().toStdString();
+    from = j.frameCount();
+    j.click(QPoint(scale.left() + scale.width() / 4, scale.center().y()));
+    EXPECT_TRUE(j.waitFrame(toRadio(QStringLiteral("05[0-9]{10}")), from)) << "the tuning slider did not tune\n"
+                                                                           << j.diagnostics().toStdString();
+}
+
+// The setup dialog opened from the Utility page and closed with OK, nothing changed: the program
+// says it closes for the new configuration to apply, closes when the user has read it, and the
+// link to the radio is there as it was at the next start.
+TEST(Journey, j_setup_unchanged) {
+    START_SESSION(s);
+    const QByteArray iniBefore = j.folder().read(QStringLiteral("IC7000VYX.ini"));
+    j.clickOn(kMain + QStringLiteral("/QTabBar/@Utility"));
+    j.clickOn(kMain + QStringLiteral("/CUtility/1026"));
+    Journey::Window setup;
+    ASSERT_TRUE(j.waitWindow(QStringLiteral("CIC7000VYXSetup"), 15000, &setup)) << j.diagnostics().toStdString();
+    EXPECT_TRUE(j.waitFor([&] { return j.activeTitle() == setup.title; }, 5000))
+        << "the setup dialog is not the active window: " << j.activeTitle().toStdString();
+    j.clickOn(QStringLiteral("CIC7000VYXSetup/1"));
+    ASSERT_TRUE(j.waitNoWindow(QStringLiteral("CIC7000VYXSetup"))) << j.diagnostics().toStdString();
+
+    Journey::Window box;
+    ASSERT_TRUE(j.waitWindow(QStringLiteral("QMessageBox"), 15000, &box)) << j.diagnostics().toStdString();
+    EXPECT_TRUE(j.text(QStringLiteral("QMessageBox")).contains(QLatin1String("please restart")))
+        << j.text(QStringLiteral("QMessageBox")).toStdString();
+    EXPECT_TRUE(j.waitFor([&] { return j.activeTitle() == box.title; }, 5000))
+        << "the message is not the active window: " << j.activeTitle().toStdString();
+    j.key(QStringLiteral("Return"));
+    int status = -1;
+    ASSERT_TRUE(j.waitExit(30000, &status)) << "the program did not close\n" << j.diagnostics().toStdString();
+    EXPECT_EQ(status, 0);
+
+    const QByteArray iniAfter = j.folder().read(QStringLiteral("IC7000VYX.ini"));
+    for (const QByteArray& key : {QByteArray("\nPorta=5"), QByteArray("\nBaud=19200"), QByteArray("\nCOM5=/dev/"),
+                                  QByteArray("\nIndirizzo=112")})
+        EXPECT_TRUE(iniAfter.contains(key)) << key.constData() << " lost:\n" << iniAfter.constData();
+    EXPECT_FALSE(iniAfter.contains("Driver=VyxDummy")) << iniAfter.constData();
+    EXPECT_FALSE(iniBefore.isEmpty());
+    // At the next start the radio is there: restart() waits for its frequency and its polling.
+    QString error;
+    EXPECT_TRUE(j.restart(&error)) << error.toStdString();
 }
 
 int main(int argc, char** argv) { return vyxtest::runJourneys(argc, argv); }

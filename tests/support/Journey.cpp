@@ -411,6 +411,7 @@ QString Journey::diagnostics() {
                  .arg(w.frame.width())
                  .arg(w.frame.height())
                  .arg(w.active ? QStringLiteral(" active") : QString(), w.modal ? QStringLiteral(" modal") : QString());
+    if (shown(QStringLiteral("QMessageBox"))) d += QStringLiteral("--- message: ") + text(QStringLiteral("QMessageBox")) + QLatin1Char('\n');
     d += QStringLiteral("--- stacked bottom to top: ") + stackingTitles().join(QStringLiteral(" | ")) +
          QStringLiteral("\n--- active: ") + activeTitle() + QLatin1Char('\n');
     d += QStringLiteral("--- program output\n") + out_ + QStringLiteral("--- program errors\n") + err_;
