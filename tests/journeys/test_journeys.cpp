@@ -4,6 +4,7 @@
 #include "Journey.h"
 #include "XServer.h"
 
+#include <QDateTime>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -363,6 +364,93 @@ TEST(Journey, j_setup_unchanged) {
     // At the next start the radio is there: restart() waits for its frequency and its polling.
     QString error;
     EXPECT_TRUE(j.restart(&error)) << error.toStdString();
+}
+
+// A sked saved for two minutes ahead fires: its countdown window opens on top of the main
+// window with the focus, and when it ends the radio is tuned to the sked's frequency.
+TEST(Journey, e_sked) {
+    START_SESSION(s);
+    // Not across midnight: the date field keeps today.
+    QDateTime at = QDateTime::currentDateTimeUtc().addSecs(120);
+    if (at.date() != QDate::currentDate()) {
+        j.waitFor([] { return QDateTime::currentDateTimeUtc().time() > QTime(0, 0, 5); }, 190000);
+        at = QDateTime::currentDateTimeUtc().addSecs(120);
+    }
+    const QString page = kMain + QStringLiteral("/CSkeds/");
+    j.clickOn(kMain + QStringLiteral("/QTabBar/@Skeds"));
+    j.clickOn(page + QStringLiteral("1152"));  // New: now, in the fields
+    j.clickOn(page + QStringLiteral("1153"));
+    j.type(QStringLiteral("JOURNEY"));
+    j.clickOn(page + QStringLiteral("1148"));
+    j.key(QStringLiteral("Home"));
+    j.type(at.toString(QStringLiteral("HHmm")));
+    EXPECT_TRUE(j.waitText(page + QStringLiteral("1148"), QRegularExpression(QLatin1Char('^') + at.toString(QStringLiteral("HH:mm"))), 5000))
+        << "the time field shows " << j.text(page + QStringLiteral("1148")).toStdString();
+    j.clickOn(page + QStringLiteral("1031"));
+    j.key(QStringLiteral("End"));
+    j.key(QStringLiteral("shift+Home"));
+    j.type(QStringLiteral("7030000"));
+    EXPECT_TRUE(j.waitFor([&] { return hz(j.text(page + QStringLiteral("1031"))) == 7030000; }, 5000))
+        << "the VFO A field shows " << j.text(page + QStringLiteral("1031")).toStdString();
+    j.clickOn(page + QStringLiteral("1159"));  // Save
+    EXPECT_TRUE(j.waitFor([&] { return j.text(page + QStringLiteral("1150")).contains(QLatin1String("JOURNEY")); }, 10000))
+        << "the sked list shows " << j.text(page + QStringLiteral("1150")).toStdString() << "\n"
+        << j.diagnostics().toStdString();
+
+    Journey::Window countdown;
+    ASSERT_TRUE(j.waitWindow(QStringLiteral("CAttivaSkeds"), 200000, &countdown)) << j.diagnostics().toStdString();
+    const int from = j.frameCount();
+    EXPECT_TRUE(j.waitFor([&] { return j.stackingTitles().value(j.stackingTitles().size() - 1) == countdown.title; }, 5000))
+        << "the countdown is not on top: " << j.stackingTitles().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(j.waitFor([&] { return j.activeTitle() == countdown.title; }, 5000))
+        << "the countdown has no focus: " << j.activeTitle().toStdString();
+    EXPECT_TRUE(j.text(QStringLiteral("CAttivaSkeds/1096")).contains(QLatin1String("JOURNEY")))
+        << j.text(QStringLiteral("CAttivaSkeds/1096")).toStdString();
+    EXPECT_TRUE(j.waitFrame(toRadio(setFrequency(7030000)), from, 60000)) << j.diagnostics().toStdString();
+    EXPECT_TRUE(j.waitNoWindow(QStringLiteral("CAttivaSkeds")));
+}
+
+// Quick set: the current setting stored on a button of the quick-set window and applied again
+// after tuning away; a split preset saved on the Split page and activated.
+TEST(Journey, d_quick_set_and_split) {
+    START_SESSION(s);
+    const qint64 stored = shownFrequency(j);
+    j.clickOn(QStringLiteral("CQuickSet/1330"));
+    ASSERT_TRUE(j.waitWindow(QStringLiteral("CQuickSetStore"))) << j.diagnostics().toStdString();
+    j.clickOn(QStringLiteral("CQuickSetStore/1103"));
+    j.type(QStringLiteral("QS1"));
+    j.clickOn(QStringLiteral("CQuickSetStore/1"));
+    ASSERT_TRUE(j.waitNoWindow(QStringLiteral("CQuickSetStore"))) << j.diagnostics().toStdString();
+    EXPECT_TRUE(j.waitText(QStringLiteral("CQuickSet/1112"), QRegularExpression(QStringLiteral("QS1"))))
+        << "the button shows " << j.text(QStringLiteral("CQuickSet/1112")).toStdString();
+
+    int from = j.frameCount();
+    j.clickOn(kMain + QStringLiteral("/1216"));  // 100 kHz up
+    ASSERT_TRUE(j.waitFrame(toRadio(setFrequency(stored + 100000)), from)) << j.diagnostics().toStdString();
+    from = j.frameCount();
+    j.clickOn(QStringLiteral("CQuickSet/1112"));
+    EXPECT_TRUE(j.waitFrame(toRadio(setFrequency(stored)), from)) << "the quick set did not tune back\n"
+                                                                  << j.diagnostics().toStdString();
+    EXPECT_TRUE(j.waitFor([&] { return hz(j.text(kMain + QStringLiteral("/1000"))) == stored; }, 10000));
+
+    // A split preset of 5 kHz: New, a name, the offset, Save, Active.
+    const QString page = kMain + QStringLiteral("/CSplit/");
+    j.clickOn(kMain + QStringLiteral("/QTabBar/@Split"));
+    j.clickOn(page + QStringLiteral("1040"));
+    j.clickOn(page + QStringLiteral("1068"));
+    j.type(QStringLiteral("SP5"));
+    j.clickOn(page + QStringLiteral("1025"));
+    j.key(QStringLiteral("End"));
+    j.key(QStringLiteral("shift+Home"));
+    j.type(QStringLiteral("5000"));
+    j.clickOn(page + QStringLiteral("1041"));
+    EXPECT_TRUE(j.waitFor([&] { return j.text(page + QStringLiteral("1069")).contains(QLatin1String("SP5")); }, 10000))
+        << "the preset list shows " << j.text(page + QStringLiteral("1069")).toStdString() << "\n"
+        << j.diagnostics().toStdString();
+    from = j.frameCount();
+    j.clickOn(page + QStringLiteral("1038"));
+    EXPECT_TRUE(j.waitFrame(toRadio(QStringLiteral("0F01")), from)) << "the split preset did not switch split on\n"
+                                                                    << j.diagnostics().toStdString();
 }
 
 int main(int argc, char** argv) { return vyxtest::runJourneys(argc, argv); }
