@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -414,6 +415,10 @@ TEST(Journey, e_sked) {
 // after tuning away; a split preset saved on the Split page and activated.
 TEST(Journey, d_quick_set_and_split) {
     START_SESSION(s);
+    // A quick set belongs to a VFO: VFO A first.
+    int from = j.frameCount();
+    j.clickOn(kMain + QStringLiteral("/1031"));
+    ASSERT_TRUE(j.waitFrame(toRadio(QStringLiteral("0700")), from)) << j.diagnostics().toStdString();
     const qint64 stored = shownFrequency(j);
     j.clickOn(QStringLiteral("CQuickSet/1330"));
     ASSERT_TRUE(j.waitWindow(QStringLiteral("CQuickSetStore"))) << j.diagnostics().toStdString();
@@ -424,7 +429,7 @@ TEST(Journey, d_quick_set_and_split) {
     EXPECT_TRUE(j.waitText(QStringLiteral("CQuickSet/1112"), QRegularExpression(QStringLiteral("QS1"))))
         << "the button shows " << j.text(QStringLiteral("CQuickSet/1112")).toStdString();
 
-    int from = j.frameCount();
+    from = j.frameCount();
     j.clickOn(kMain + QStringLiteral("/1216"));  // 100 kHz up
     ASSERT_TRUE(j.waitFrame(toRadio(setFrequency(stored + 100000)), from)) << j.diagnostics().toStdString();
     from = j.frameCount();
@@ -451,6 +456,46 @@ TEST(Journey, d_quick_set_and_split) {
     j.clickOn(page + QStringLiteral("1038"));
     EXPECT_TRUE(j.waitFrame(toRadio(QStringLiteral("0F01")), from)) << "the split preset did not switch split on\n"
                                                                     << j.diagnostics().toStdString();
+}
+
+// A programmed scan over 10 kHz of 40 m started on the Scanner page steps the radio through the
+// range; Stop ends it.
+TEST(Journey, f_scan) {
+    START_SESSION(s);
+    const QString page = kMain + QStringLiteral("/CScan/");
+    j.clickOn(kMain + QStringLiteral("/QTabBar/@Scanner"));
+    for (const auto& [field, value] : {std::pair{"1055", "7000000"}, std::pair{"1058", "7010000"}}) {
+        j.clickOn(page + QLatin1String(field));
+        j.key(QStringLiteral("End"));
+        j.key(QStringLiteral("shift+Home"));
+        j.type(QLatin1String(value));
+    }
+    EXPECT_EQ(hz(j.text(page + QStringLiteral("1055"))), 7000000) << j.text(page + QStringLiteral("1055")).toStdString();
+    EXPECT_EQ(hz(j.text(page + QStringLiteral("1058"))), 7010000) << j.text(page + QStringLiteral("1058")).toStdString();
+    // The frequencies of the range the radio is tuned to.
+    const QRegularExpression inRange(QStringLiteral("^FEFE70E0(05|00)[0-9]{2}[0-9]{2}(00|01)0700FD$"));
+    auto tunedInRange = [&] {
+        QSet<QString> seen;
+        for (const QString& f : j.frames())
+            if (inRange.match(f).hasMatch()) seen.insert(f);
+        return seen.size();
+    };
+    j.clickOn(page + QStringLiteral("1057"));
+    EXPECT_TRUE(j.waitFor([&] { return tunedInRange() >= 3; }, 60000)) << "the scan did not step\n"
+                                                                      << j.diagnostics().toStdString();
+    j.clickOn(page + QStringLiteral("1024"));
+    // Stopped: nothing new in the range over two seconds, within a bound.
+    qsizetype last = -1;
+    EXPECT_TRUE(j.waitFor(
+        [&] {
+            const qsizetype now = tunedInRange();
+            const bool still = now == last;
+            last = now;
+            if (!still) return false;
+            return !j.waitFrame(inRange, j.frameCount(), 2000);
+        },
+        30000))
+        << "the scan goes on after Stop\n" << j.diagnostics().toStdString();
 }
 
 int main(int argc, char** argv) { return vyxtest::runJourneys(argc, argv); }
