@@ -77,6 +77,15 @@ Found locate(const QString& path) {
                         f.text = plain(tabs->tabText(t));
                         return f;
                     }
+            } else {
+                // A button with that text inside the control or window.
+                for (QAbstractButton* b : f.widget->findChildren<QAbstractButton*>())
+                    if (b->isVisible() && plain(b->text()) == wanted) {
+                        f.widget = b;
+                        f.global = QRect(b->mapToGlobal(QPoint(0, 0)), b->size());
+                        f.text = wanted;
+                        return f;
+                    }
             }
             return {};
         }

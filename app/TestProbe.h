@@ -11,7 +11,7 @@
 //                  then "windows end"
 // A path names a shown window by its class or object name (or * for any), then controls inside
 // it by object name (the control id) or class, each searched below the one before; "@text" is the
-// entry of a menu or the tab of a tab bar with that text, "#row,column" a cell of a table.
+// entry of a menu, the tab of a tab bar or a shown button with that text, "#row,column" a cell of a table.
 #include <QString>
 
 namespace vyx {

@@ -6,7 +6,6 @@
 
 #include <QDateTime>
 #include <QRegularExpression>
-#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -458,8 +457,8 @@ TEST(Journey, d_quick_set_and_split) {
                                                                     << j.diagnostics().toStdString();
 }
 
-// A programmed scan over 10 kHz of 40 m started on the Scanner page steps the radio through the
-// range; Stop ends it.
+// A programmed scan over 10 kHz of 40 m started on the Scanner page sets the radio scanning while
+// the program watches its squelch; Stop ends it on the radio.
 TEST(Journey, f_scan) {
     START_SESSION(s);
     const QString page = kMain + QStringLiteral("/CScan/");
@@ -472,30 +471,16 @@ TEST(Journey, f_scan) {
     }
     EXPECT_EQ(hz(j.text(page + QStringLiteral("1055"))), 7000000) << j.text(page + QStringLiteral("1055")).toStdString();
     EXPECT_EQ(hz(j.text(page + QStringLiteral("1058"))), 7010000) << j.text(page + QStringLiteral("1058")).toStdString();
-    // The frequencies of the range the radio is tuned to.
-    const QRegularExpression inRange(QStringLiteral("^FEFE70E0(05|00)[0-9]{2}[0-9]{2}(00|01)0700FD$"));
-    auto tunedInRange = [&] {
-        QSet<QString> seen;
-        for (const QString& f : j.frames())
-            if (inRange.match(f).hasMatch()) seen.insert(f);
-        return seen.size();
-    };
+    int from = j.frameCount();
     j.clickOn(page + QStringLiteral("1057"));
-    EXPECT_TRUE(j.waitFor([&] { return tunedInRange() >= 3; }, 60000)) << "the scan did not step\n"
-                                                                      << j.diagnostics().toStdString();
+    EXPECT_TRUE(j.waitFrame(toRadio(QStringLiteral("0E0[1-9A-F]")), from, 30000)) << "the scan did not start\n"
+                                                                                  << j.diagnostics().toStdString();
+    // While it scans the program watches the squelch.
+    EXPECT_TRUE(j.waitFrame(toRadio(QStringLiteral("1501")), from, 30000)) << j.diagnostics().toStdString();
+    from = j.frameCount();
     j.clickOn(page + QStringLiteral("1024"));
-    // Stopped: nothing new in the range over two seconds, within a bound.
-    qsizetype last = -1;
-    EXPECT_TRUE(j.waitFor(
-        [&] {
-            const qsizetype now = tunedInRange();
-            const bool still = now == last;
-            last = now;
-            if (!still) return false;
-            return !j.waitFrame(inRange, j.frameCount(), 2000);
-        },
-        30000))
-        << "the scan goes on after Stop\n" << j.diagnostics().toStdString();
+    EXPECT_TRUE(j.waitFrame(toRadio(QStringLiteral("0E00")), from, 30000)) << "Stop did not stop the radio's scan\n"
+                                                                           << j.diagnostics().toStdString();
 }
 
 int main(int argc, char** argv) { return vyxtest::runJourneys(argc, argv); }

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMap>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -24,19 +25,51 @@ QByteArray firstRunSettings() {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// The first-run settings with the radio on the pty instead of the dummy driver.
+// The first-run settings with the radio on the pty instead of the dummy driver, and the keys of
+// `more` ("[Section]" and "Key=Value" lines) in place of the same keys there or added.
 QByteArray settingsFor(const QByteArray& firstRun, const QString& tty, const QByteArray& more) {
+    QMap<QByteArray, QList<QByteArray>> extra;  // section (lower case) -> its lines
+    QList<QByteArray> order;
+    QByteArray section;
+    for (const QByteArray& line : more.split('\n')) {
+        const QByteArray l = line.trimmed();
+        if (l.startsWith('[')) {
+            section = l.toLower();
+            if (!order.contains(section)) order << section;
+        } else if (!l.isEmpty()) {
+            extra[section] << l;
+        }
+    }
+    auto keyOf = [](const QByteArray& l) { return l.left(l.indexOf('=')).trimmed().toLower(); };
+    auto flush = [&](const QByteArray& sec, QByteArray& out) {
+        for (const QByteArray& l : extra.take(sec)) out += l + "\r\n";
+    };
     QByteArray ini;
+    section.clear();
     for (const QByteArray& line : firstRun.split('\n')) {
         const QByteArray l = line.trimmed();
-        if (!tty.isEmpty() && l.startsWith("Driver=")) {
+        if (l.startsWith('[')) {
+            flush(section, ini);
+            section = l.toLower();
+        } else if (!tty.isEmpty() && l.startsWith("Driver=")) {
             ini += "Porta=5\r\nBaud=19200\r\n";
             continue;
+        } else if (l.contains('=')) {
+            bool replaced = false;
+            for (const QByteArray& e : extra.value(section))
+                if (keyOf(e) == keyOf(l)) replaced = true;
+            if (replaced) continue;
         }
         if (!l.isEmpty()) ini += l + "\r\n";
     }
+    flush(section, ini);
     if (!tty.isEmpty()) ini += "[SerialDevices]\r\nCOM5=" + tty.toLocal8Bit() + "\r\n";
-    return ini + more;
+    for (const QByteArray& sec : order)
+        if (extra.contains(sec)) {
+            ini += sec + "\r\n";
+            flush(sec, ini);
+        }
+    return ini;
 }
 
 xcb_atom_t atom(xcb_connection_t* c, const char* name) {

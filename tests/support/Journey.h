@@ -29,7 +29,8 @@ class Journey {
 public:
     struct Options {
         bool radio = true;           // the radio on a pty; otherwise the shipped dummy driver
-        QByteArray moreSettings;     // lines added to IC7000VYX.ini (sections and keys)
+        QByteArray moreSettings;     // IC7000VYX.ini keys ("[Section]", "Key=Value" lines) set
+                                     // in place of the shipped ones or added
     };
     Journey();
     ~Journey();
