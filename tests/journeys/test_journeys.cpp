@@ -5,6 +5,7 @@
 #include "XServer.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -481,6 +482,86 @@ TEST(Journey, f_scan) {
     j.clickOn(page + QStringLiteral("1024"));
     EXPECT_TRUE(j.waitFrame(toRadio(QStringLiteral("0E00")), from, 30000)) << "Stop did not stop the radio's scan\n"
                                                                            << j.diagnostics().toStdString();
+}
+
+// Memories: the current setting stored to bank A, the bank editor opened from the Memories page
+// (on top, its title bar on the screen), a row selected and its description edited and saved to
+// the bank's file, the bank written to the radio, exported to CSV and imported back.
+TEST(Journey, c_memory_bank) {
+    START_SESSION(s);
+    const QByteArray bankBefore = j.folder().read(QStringLiteral("MemA.Dat"));
+    j.clickOn(kMain + QStringLiteral("/5"));  // Store
+    ASSERT_TRUE(j.waitWindow(QStringLiteral("CMemorizza"))) << j.diagnostics().toStdString();
+    j.clickOn(QStringLiteral("CMemorizza/1"));
+    ASSERT_TRUE(j.waitNoWindow(QStringLiteral("CMemorizza"))) << j.diagnostics().toStdString();
+    EXPECT_TRUE(j.waitFor([&] { return j.folder().read(QStringLiteral("MemA.Dat")) != bankBefore; }, 15000))
+        << "Store wrote nothing to bank A\n" << j.diagnostics().toStdString();
+
+    j.clickOn(kMain + QStringLiteral("/QTabBar/@Memories"));
+    j.clickOn(kMain + QStringLiteral("/CMem/1286"));
+    Journey::Window editor;
+    ASSERT_TRUE(j.waitWindow(QStringLiteral("CDlgMem"), 15000, &editor)) << j.diagnostics().toStdString();
+    EXPECT_GE(editor.frame.top(), 0) << "the bank editor's title bar is above the screen";
+    EXPECT_TRUE(j.waitFor([&] { return j.activeTitle() == editor.title; }, 5000))
+        << "the bank editor is not the active window: " << j.activeTitle().toStdString();
+
+    j.clickOn(QStringLiteral("CDlgMem/1166/#1,1"));
+    j.clickOn(QStringLiteral("CDlgMem/1075"));
+    j.key(QStringLiteral("ctrl+a"));
+    j.type(QStringLiteral("JRN"));
+    j.clickOn(QStringLiteral("CDlgMem/1042"));  // Save
+    EXPECT_TRUE(j.waitFor([&] { return j.folder().read(QStringLiteral("MemA.Dat")).contains("JRN"); }, 15000))
+        << "the edited description is not in the bank's file\n" << j.diagnostics().toStdString();
+
+    // To the radio: the synchronisation writes the bank's memories.
+    int from = j.frameCount();
+    j.clickOn(QStringLiteral("CDlgMem/1045"));
+    ASSERT_TRUE(j.waitWindow(QStringLiteral("CSincronizzaMem"))) << j.diagnostics().toStdString();
+    j.clickOn(QStringLiteral("CSincronizzaMem/1057"));
+    EXPECT_TRUE(j.waitFrame(toRadio(QStringLiteral("1A00.*")), from, 60000)) << "no memory written to the radio\n"
+                                                                            << j.diagnostics().toStdString();
+    j.waitFor([&] {
+        if (j.shown(QStringLiteral("QMessageBox"))) j.clickOn(QStringLiteral("QMessageBox/@OK"));
+        return !j.shown(QStringLiteral("CSincronizzaMem")) && !j.shown(QStringLiteral("QMessageBox"));
+    }, 60000);
+
+    // Export to CSV, change it as another program would, import it back.
+    const QString csv = j.folder().file(QStringLiteral("journey.csv"));
+    auto runImportExport = [&](const QString& button) {
+        j.clickOn(QStringLiteral("CDlgMem/") + button);
+        ASSERT_TRUE(j.waitWindow(QStringLiteral("CImportExport"))) << j.diagnostics().toStdString();
+        j.clickOn(QStringLiteral("CImportExport/1123"));
+        j.key(QStringLiteral("ctrl+a"));
+        j.type(csv);
+        j.clickOn(QStringLiteral("CImportExport/1057"));
+        ASSERT_TRUE(j.waitNoWindow(QStringLiteral("CImportExport"))) << j.diagnostics().toStdString();
+    };
+    runImportExport(QStringLiteral("1143"));
+    ASSERT_TRUE(j.waitWindow(QStringLiteral("QMessageBox"))) << j.diagnostics().toStdString();
+    EXPECT_TRUE(j.text(QStringLiteral("QMessageBox")).contains(QLatin1String("exported")));
+    j.clickOn(QStringLiteral("QMessageBox/@OK"));
+    QByteArray exported;
+    {
+        QFile f(csv);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << "no CSV written";
+        exported = f.readAll();
+    }
+    ASSERT_TRUE(exported.contains("JRN")) << exported.left(400).constData();
+    {
+        QFile f(csv);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QByteArray(exported).replace("JRN", "IMP"));
+    }
+    runImportExport(QStringLiteral("1144"));
+    ASSERT_TRUE(j.waitWindow(QStringLiteral("QMessageBox"))) << j.diagnostics().toStdString();
+    j.clickOn(QStringLiteral("QMessageBox/@Yes"));
+    j.waitFor([&] {
+        if (j.shown(QStringLiteral("QMessageBox"))) j.clickOn(QStringLiteral("QMessageBox/@OK"));
+        return !j.shown(QStringLiteral("QMessageBox"));
+    }, 20000);
+    j.clickOn(QStringLiteral("CDlgMem/1042"));  // Save
+    EXPECT_TRUE(j.waitFor([&] { return j.folder().read(QStringLiteral("MemA.Dat")).contains("IMP"); }, 15000))
+        << "the imported memories are not in the bank's file\n" << j.diagnostics().toStdString();
 }
 
 int main(int argc, char** argv) { return vyxtest::runJourneys(argc, argv); }
