@@ -489,28 +489,58 @@ TEST(Journey, f_scan) {
 // the bank's file, the bank written to the radio, exported to CSV and imported back.
 TEST(Journey, c_memory_bank) {
     START_SESSION(s);
-    const QByteArray bankBefore = j.folder().read(QStringLiteral("MemA.Dat"));
-    j.clickOn(kMain + QStringLiteral("/5"));  // Store
+    // Store: the memory chosen, then the bank editor asks for its description.
+    const qint64 tuned = shownFrequency(j);
+    j.clickOn(kMain + QStringLiteral("/5"));
     ASSERT_TRUE(j.waitWindow(QStringLiteral("CMemorizza"))) << j.diagnostics().toStdString();
     j.clickOn(QStringLiteral("CMemorizza/1"));
-    ASSERT_TRUE(j.waitNoWindow(QStringLiteral("CMemorizza"))) << j.diagnostics().toStdString();
-    EXPECT_TRUE(j.waitFor([&] { return j.folder().read(QStringLiteral("MemA.Dat")) != bankBefore; }, 15000))
-        << "Store wrote nothing to bank A\n" << j.diagnostics().toStdString();
-
-    j.clickOn(kMain + QStringLiteral("/QTabBar/@Memories"));
-    j.clickOn(kMain + QStringLiteral("/CMem/1286"));
+    Journey::Window box;
+    ASSERT_TRUE(j.waitWindow(QStringLiteral("QMessageBox"), 15000, &box)) << j.diagnostics().toStdString();
+    EXPECT_TRUE(j.waitFor([&] { return j.activeTitle() == box.title; }, 5000))
+        << "the question is not the active window: " << j.activeTitle().toStdString();
+    j.clickOn(QStringLiteral("QMessageBox/@OK"));
     Journey::Window editor;
     ASSERT_TRUE(j.waitWindow(QStringLiteral("CDlgMem"), 15000, &editor)) << j.diagnostics().toStdString();
     EXPECT_GE(editor.frame.top(), 0) << "the bank editor's title bar is above the screen";
-    EXPECT_TRUE(j.waitFor([&] { return j.activeTitle() == editor.title; }, 5000))
-        << "the bank editor is not the active window: " << j.activeTitle().toStdString();
-
-    j.clickOn(QStringLiteral("CDlgMem/1166/#1,1"));
+    EXPECT_EQ(hz(j.text(QStringLiteral("CDlgMem/1031"))), tuned) << "the memory does not hold the frequency stored";
+    // Where it does not, the user types it in (receive and transmit) to go on.
+    for (const char* field : {"1031", "1032"})
+        if (hz(j.text(QStringLiteral("CDlgMem/") + QLatin1String(field))) != tuned) {
+            j.clickOn(QStringLiteral("CDlgMem/") + QLatin1String(field));
+            j.key(QStringLiteral("End"));
+            j.key(QStringLiteral("shift+Home"));
+            j.type(QString::number(tuned));
+        }
     j.clickOn(QStringLiteral("CDlgMem/1075"));
     j.key(QStringLiteral("ctrl+a"));
     j.type(QStringLiteral("JRN"));
     j.clickOn(QStringLiteral("CDlgMem/1042"));  // Save
     EXPECT_TRUE(j.waitFor([&] { return j.folder().read(QStringLiteral("MemA.Dat")).contains("JRN"); }, 15000))
+        << "the stored memory is not in the bank's file\n" << j.diagnostics().toStdString();
+
+    // The main window in front (a click on its title bar), then bank A from the Memories page
+    // brings the editor up.
+    const QRect main = j.where(kMain);
+    j.click(QPoint(main.left() + main.width() * 4 / 5, main.top() - 8));  // beside the editor
+    j.clickOn(kMain + QStringLiteral("/QTabBar/@Memories"));
+    j.clickOn(kMain + QStringLiteral("/CMem/1286"));
+    EXPECT_TRUE(j.waitFor([&] { return j.activeTitle() == editor.title; }, 10000))
+        << "the bank editor is not the active window: " << j.activeTitle().toStdString();
+    EXPECT_TRUE(j.waitFor([&] { return j.stackingTitles().value(j.stackingTitles().size() - 1) == editor.title; }, 5000))
+        << "the bank editor is not on top: " << j.stackingTitles().join(QStringLiteral(" | ")).toStdString();
+
+    // Rows selected in the grid: an empty one, then the stored one, whose description is edited
+    // and saved.
+    j.clickOn(QStringLiteral("CDlgMem/1166/#1,1"));
+    EXPECT_TRUE(j.waitFor([&] { return hz(j.text(QStringLiteral("CDlgMem/1031"))) == 0; }, 5000));
+    j.clickOn(QStringLiteral("CDlgMem/1166/#0,1"));
+    EXPECT_TRUE(j.waitFor([&] { return hz(j.text(QStringLiteral("CDlgMem/1031"))) == tuned; }, 5000))
+        << "the selected row shows " << j.text(QStringLiteral("CDlgMem/1031")).toStdString();
+    j.clickOn(QStringLiteral("CDlgMem/1075"));
+    j.key(QStringLiteral("ctrl+a"));
+    j.type(QStringLiteral("ROW1"));
+    j.clickOn(QStringLiteral("CDlgMem/1042"));
+    EXPECT_TRUE(j.waitFor([&] { return j.folder().read(QStringLiteral("MemA.Dat")).contains("ROW1"); }, 15000))
         << "the edited description is not in the bank's file\n" << j.diagnostics().toStdString();
 
     // To the radio: the synchronisation writes the bank's memories.
@@ -546,11 +576,11 @@ TEST(Journey, c_memory_bank) {
         ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << "no CSV written";
         exported = f.readAll();
     }
-    ASSERT_TRUE(exported.contains("JRN")) << exported.left(400).constData();
+    ASSERT_TRUE(exported.contains("ROW1")) << exported.left(400).constData();
     {
         QFile f(csv);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(QByteArray(exported).replace("JRN", "IMP"));
+        f.write(QByteArray(exported).replace("ROW1", "IMP"));
     }
     runImportExport(QStringLiteral("1144"));
     ASSERT_TRUE(j.waitWindow(QStringLiteral("QMessageBox"))) << j.diagnostics().toStdString();
