@@ -518,12 +518,15 @@ TEST(Journey, c_memory_bank) {
     EXPECT_TRUE(j.waitFor([&] { return j.folder().read(QStringLiteral("MemA.Dat")).contains("JRN"); }, 15000))
         << "the stored memory is not in the bank's file\n" << j.diagnostics().toStdString();
 
-    // The main window in front (a click on its title bar), then bank A from the Memories page
-    // brings the editor up.
+    // Bank A on the Memories page closes the open editor and opens it again, in front.
     const QRect main = j.where(kMain);
-    j.click(QPoint(main.left() + main.width() * 4 / 5, main.top() - 8));  // beside the editor
+    j.click(QPoint(main.left() + main.width() * 4 / 5, main.top() - 8));  // the main window's title, beside the editor
     j.clickOn(kMain + QStringLiteral("/QTabBar/@Memories"));
     j.clickOn(kMain + QStringLiteral("/CMem/1286"));
+    ASSERT_TRUE(j.waitNoWindow(QStringLiteral("CDlgMem"))) << j.diagnostics().toStdString();
+    j.clickOn(kMain + QStringLiteral("/CMem/1286"));
+    ASSERT_TRUE(j.waitWindow(QStringLiteral("CDlgMem"), 15000, &editor)) << j.diagnostics().toStdString();
+    EXPECT_GE(editor.frame.top(), 0) << "the bank editor's title bar is above the screen";
     EXPECT_TRUE(j.waitFor([&] { return j.activeTitle() == editor.title; }, 10000))
         << "the bank editor is not the active window: " << j.activeTitle().toStdString();
     EXPECT_TRUE(j.waitFor([&] { return j.stackingTitles().value(j.stackingTitles().size() - 1) == editor.title; }, 5000))
