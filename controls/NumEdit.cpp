@@ -200,8 +200,11 @@ void CNumEdit::keyReleaseEvent(QKeyEvent* e) {
 }
 
 void CNumEdit::focusInEvent(QFocusEvent* e) {
+    // A value shown selected (a value entry opens so) stays selected: what is typed replaces it.
+    const bool whole = hasSelectedText() && selectedText() == text();
     if (!message_) reformat();
     QLineEdit::focusInEvent(e);
+    if (whole) selectAll();
 }
 
 void CNumEdit::mousePressEvent(QMouseEvent* e) {

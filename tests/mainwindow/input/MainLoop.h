@@ -63,6 +63,8 @@ inline MainLoopRun runMainLoop(CIC7000VYXDlg& dlg, std::vector<std::function<voi
     start.start();
     // A test that fails to end the window does not hang the run.
     QTimer::singleShot(watchdogMs, &context, [&] {
+        for (int i = 0; i < 5; ++i)
+            if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
         if (!dlg.state.shuttingDown) dlg.ShutDown();
     });
     // As the application starts it.

@@ -3,6 +3,7 @@
 // display opens the value entry, which keeps a value outside its limits and says why.
 #include "controls/NumEdit.h"
 #include "controls/SmallDialogs.h"
+#include "mainwindow/PanelFront.h"
 #include "memories/DlgMem.h"
 #include "memories/MemPage.h"
 #include "platform/MessageBoxService.h"
@@ -10,8 +11,13 @@
 #include "tests/mainwindow/companions/CompanionWindow.h"
 #include "tests/mainwindow/input/MainLoop.h"
 #include "tests/mainwindow/input/RealInput.h"
+#include "tests/support/XServer.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMenu>
@@ -134,6 +140,11 @@ TEST_F(MainWindowOnX, TheSkedCountdownOpensAboveTheMainWindowWithTheFocus) {
         EXPECT_TRUE(g_pSkeds->CheckSkeds(5, QStringLiteral("201402031405")));
         EXPECT_TRUE(above);
         EXPECT_TRUE(focused);
+        // The sked tuned to 40 m: the band button says so, although the radio's answer brings
+        // the frequency the display already holds.
+        w.settle();
+        EXPECT_TRUE(pumpUntil([&] { return w.dlg->GetDlgItemText(1052).startsWith(QStringLiteral("40")); }, 3000))
+            << w.dlg->GetDlgItemText(1052).toStdString();
     }});
 }
 
@@ -224,5 +235,66 @@ TEST_F(MainWindowOnX, TheTuningScaleTunesOnAClickAndTypesOnTheRightButton) {
         });
         ASSERT_TRUE(clickOn(scale, 3));
         EXPECT_TRUE(pumpUntil([&] { return w.dlg->state.mainFrequency() == 7100000; }, 5000));
+    }});
+}
+
+TEST_F(MainWindowOnX, OffLineStaysAWordWhenTheDisplayIsClicked) {
+    run({[&] {
+        ASSERT_TRUE(shown(w.dlg.get()));
+        w.dlg->EnablePolling(false);
+        w.dlg->ShowOfflineText();
+        ASSERT_TRUE(clickOn(w.dlg->GetDlgItem(kMainDisplayId)));
+        // The click gives the display the focus, which it hands on to the Mode button.
+        EXPECT_TRUE(pumpUntil([&] { return w.dlg->GetDlgItem(1113)->hasFocus(); }, 3000));
+        EXPECT_EQ(w.dlg->GetDlgItemText(kMainDisplayId), QStringLiteral("OFF LINE"));
+    }});
+}
+
+TEST_F(MainWindowOnX, AEqualsBShowsTheCopiedModeOnTheSecondDisplaysLabel) {
+    run({[&] {
+        ASSERT_TRUE(shown(w.dlg.get()));
+        auto label = [&] { return w.dlg->GetDlgItemText(1043); };
+        // VFO B in CW, back to VFO A in USB: the label tells B's mode.
+        ASSERT_TRUE(clickOn(w.dlg->GetDlgItem(1032)));
+        w.settle();
+        w.dlg->frontPanel()->logic().SetMode(0x03);
+        w.settle();
+        ASSERT_TRUE(clickOn(w.dlg->GetDlgItem(1031)));
+        w.settle();
+        w.dlg->frontPanel()->logic().SetMode(0x01);
+        w.settle();
+        ASSERT_TRUE(pumpUntil([&] { return label().contains(QStringLiteral("CW")); }, 3000)) << label().toStdString();
+        ASSERT_TRUE(clickOn(w.dlg->GetDlgItem(4)));
+        w.settle();
+        EXPECT_TRUE(pumpUntil([&] { return label().contains(QStringLiteral("USB")); }, 3000)) << label().toStdString();
+        EXPECT_FALSE(label().contains(QStringLiteral("CW"))) << label().toStdString();
+    }});
+}
+
+TEST_F(MainWindowOnX, ThePagesShowTheFramesOfUncheckedBoxesAndEmptyFields) {
+    run({[&] {
+        ASSERT_TRUE(shown(w.dlg.get()));
+        // The dark scheme of the first start; the Skeds page.
+        QTabBar* tabs = w.dlg->tabCtrl()->tabBar();
+        ASSERT_TRUE(clickOn(tabs, 1, tabs->tabRect(3).center()));
+        ASSERT_TRUE(pumpUntil([&] { return g_pSkeds->isVisible(); }));
+        QCheckBox* box = nullptr;
+        QLineEdit* field = nullptr;
+        for (auto* c : g_pSkeds->findChildren<QCheckBox*>())
+            if (c->isVisible() && !c->isChecked() && !box) box = c;
+        for (auto* e : g_pSkeds->findChildren<QLineEdit*>())
+            if (e->isVisible() && !e->hasFocus() && !field) field = e;
+        ASSERT_TRUE(box && field);
+        field->clear();
+        QTest::qWait(200);
+        const QImage screen = grabScreen();
+        saveScreenshot(screen, QStringLiteral("skeds-page"));
+        QStyleOptionButton opt;
+        opt.initFrom(box);
+        const QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &opt, box);
+        const QRect onScreen(box->mapToGlobal(indicator.topLeft()), indicator.size());
+        EXPECT_GT(inkCount(screen, onScreen), 8) << "the unchecked box is not drawn";
+        const QRect fieldRect(field->mapToGlobal(QPoint(0, 0)), field->size());
+        EXPECT_GT(inkCount(screen, fieldRect), 8) << "the empty field has no frame";
     }});
 }
