@@ -39,6 +39,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -58,6 +59,7 @@
 #include <chrono>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 using namespace vyx;
 
@@ -251,6 +253,13 @@ bool CIC7000VYXDlg::OnInitDialog() {
     // The scheme again, now that the meters and the pages are there.
     applyMainWindowColours(*this, AppliedColourScheme(this), true);
     placeMainWindow();
+    // The tuning scales: their skins, their mouse reports (a release tunes, the right button
+    // types a frequency); the general scale shows only outside the bands.
+    for (const auto& [id, skin] : {std::pair{1236, 285}, std::pair{1250, 286}})
+        if (auto* scale = DlgItem<CZipSliderCtl>(id)) {
+            scale->SetSkin(skin);
+            scale->EnableMouseNotify();
+        }
     if (QWidget* w = GetDlgItem(1250)) w->hide();
 
     // The Mode button's menu: the mode names the rig model offers.
@@ -346,6 +355,13 @@ void CIC7000VYXDlg::buildSystemMenu() {
 
 void CIC7000VYXDlg::contextMenuEvent(QContextMenuEvent* event) {
     if (!systemMenu_) return;
+    // The system menu belongs to the window's background (and its plain texts and frames); a
+    // control that passes the right button on keeps it from opening over the control.
+    QWidget* under = childAt(event->pos());
+    if (under && !qobject_cast<QLabel*>(under) && !qobject_cast<QGroupBox*>(under)) {
+        event->ignore();
+        return;
+    }
     systemMenu_->popup(event->globalPos());
     event->accept();
 }
@@ -1149,8 +1165,7 @@ void CIC7000VYXDlg::updateSubDisplayLabel() {
 
 void CIC7000VYXDlg::ShowOfflineText() {
     state.blankMainFrequency();
-    if (auto* e = DlgItem<CNumEdit>(1000))
-        e->setText(QStringLiteral("OFF LINE"));
+    if (auto* e = DlgItem<CNumEdit>(1000)) e->ShowMessage(QStringLiteral("OFF LINE"));
 }
 
 void CIC7000VYXDlg::ShowDelay(const QString& text) { SetDlgItemText(1319, text); }

@@ -3,6 +3,7 @@
 // after the other from inside that loop, each once the previous one has returned to the loop.
 #include "mainwindow/IC7000VYXDlg.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QThread>
@@ -18,6 +19,25 @@ struct MainLoopRun {
     // Steps run while the loop ran: fewer than given when the loop ended early.
     int stepsRun = 0;
 };
+
+// Runs `then` from inside the loop of the next modal window (a dialog, a message box) once it is
+// shown, so that the test acts on it while the code that opened it waits; gives up after a bound.
+inline void whenModalOpens(std::function<void(QWidget*)> then, int timeoutMs = 10000) {
+    auto* timer = new QTimer;
+    auto* since = new QElapsedTimer;
+    since->start();
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, since, then = std::move(then), timeoutMs] {
+        QWidget* modal = QApplication::activeModalWidget();
+        const bool open = modal && modal->isVisible();
+        if (!open && since->elapsed() < timeoutMs) return;
+        timer->stop();
+        timer->deleteLater();
+        delete since;
+        if (open) then(modal);
+    });
+    timer->start();
+}
 
 inline MainLoopRun runMainLoop(CIC7000VYXDlg& dlg, std::vector<std::function<void()>> steps, int watchdogMs = 120000) {
     MainLoopRun run;
@@ -43,6 +63,8 @@ inline MainLoopRun runMainLoop(CIC7000VYXDlg& dlg, std::vector<std::function<voi
     start.start();
     // A test that fails to end the window does not hang the run.
     QTimer::singleShot(watchdogMs, &context, [&] {
+        for (int i = 0; i < 5; ++i)
+            if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
         if (!dlg.state.shuttingDown) dlg.ShutDown();
     });
     // As the application starts it.

@@ -33,8 +33,10 @@ bool shown(QWidget* w) { return w && w->isVisible() && QTest::qWaitForWindowExpo
 TEST(FloatingWindows, ThePttWindowKeysAndUnkeysWhileTheMainWindowRuns) {
     if (sessionBusMissing()) GTEST_SKIP() << "no session bus (run under scripts/test-services.sh)";
     CompanionWindow w;
-    // Shown from the start, as the setup has it.
+    // Shown from the start, as the setup has it; the quick-set window, which would share its
+    // corner of a small screen, is off.
     w.link->settings_.showPtt = true;
+    w.link->settings_.showQuickSet = false;
     const MainLoopRun run = runMainLoop(*w.dlg, {
         [&] {
             ASSERT_TRUE(shown(g_pTxRx));
@@ -53,7 +55,7 @@ TEST(FloatingWindows, ThePttWindowKeysAndUnkeysWhileTheMainWindowRuns) {
     });
     EXPECT_EQ(run.stepsRun, 2);
     EXPECT_TRUE(w.dlg->state.shuttingDown) << "Exit ends the loop through the shutdown";
-    EXPECT_EQ(lastOf(w.frames(), QStringLiteral("1C 00")), QStringLiteral("1C 00 00 FD"));
+    EXPECT_EQ(lastOf(w.frames(), QStringLiteral("1C 00 0")), QStringLiteral("1C 00 00 FD"));
 }
 
 TEST(FloatingWindows, MiniKeepsTheProgramRunningUntilExit) {
@@ -82,6 +84,6 @@ TEST(FloatingWindows, MiniKeepsTheProgramRunningUntilExit) {
     });
     EXPECT_EQ(run.stepsRun, 3) << "the loop ended before Exit";
     EXPECT_TRUE(w.dlg->state.shuttingDown);
-    EXPECT_EQ(lastOf(w.frames(), QStringLiteral("1C 00")), QStringLiteral("1C 00 00 FD"));
+    EXPECT_EQ(lastOf(w.frames(), QStringLiteral("1C 00 0")), QStringLiteral("1C 00 00 FD"));
     EXPECT_TRUE(w.folder.read(QStringLiteral("IC7000VYX.ini")).contains("Child=3")) << "settings saved at the end";
 }
