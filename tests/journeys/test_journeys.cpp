@@ -597,4 +597,36 @@ TEST(Journey, c_memory_bank) {
         << "the imported memories are not in the bank's file\n" << j.diagnostics().toStdString();
 }
 
+// The voice keyer with the recorder on: a phrase recorded from the sound card after its question,
+// then transmitted: the radio is keyed for it and released when it has played, 1C 00 00 last.
+TEST(Journey, g_recorder_and_keyer) {
+    START_SESSION(s, Journey::Options{true, "[AudioRecorder]\r\nAbilitato=1\r\n"});
+    const QString page = kMain + QStringLiteral("/CAutoCQ/");
+    j.clickOn(kMain + QStringLiteral("/QTabBar/@Auto CQ"));
+    j.clickOn(page + QStringLiteral("1188"));
+    ASSERT_TRUE(j.waitWindow(QStringLiteral("QMessageBox"))) << j.diagnostics().toStdString();
+    j.clickOn(QStringLiteral("QMessageBox/@Yes"));
+    const QString phrase = QStringLiteral("Frase1.wav");
+    EXPECT_TRUE(j.waitFor([&] { return j.folder().read(phrase).size() > 32000; }, 30000))
+        << "nothing recorded\n" << j.diagnostics().toStdString();
+    j.clickOn(page + QStringLiteral("1188"));  // Stop
+    EXPECT_TRUE(j.waitText(page + QStringLiteral("1188"), QRegularExpression(QStringLiteral("^Record$")), 10000))
+        << j.text(page + QStringLiteral("1188")).toStdString();
+    const QByteArray wav = j.folder().read(phrase);
+    EXPECT_TRUE(wav.startsWith("RIFF") && wav.mid(8, 4) == "WAVE") << wav.left(16).toHex().toStdString();
+
+    const int from = j.frameCount();
+    j.clickOn(page + QStringLiteral("1184"));  // Transmit
+    EXPECT_TRUE(j.waitFrame(toRadio(QStringLiteral("1C0001")), from)) << "the phrase keyed nothing\n"
+                                                                      << j.diagnostics().toStdString();
+    EXPECT_TRUE(j.waitFrame(kUnkey, from, 60000)) << "the transmitter stays keyed\n" << j.diagnostics().toStdString();
+    EXPECT_TRUE(j.waitText(page + QStringLiteral("1184"), QRegularExpression(QStringLiteral("^Transmit$")), 30000))
+        << j.text(page + QStringLiteral("1184")).toStdString();
+    QStringList keying;
+    for (const QString& f : j.frames().mid(from))
+        if (f.startsWith(QLatin1String("FEFE70E01C00")) && f != QLatin1String("FEFE70E01C00FD")) keying << f;
+    ASSERT_FALSE(keying.isEmpty());
+    EXPECT_EQ(keying.last(), QStringLiteral("FEFE70E01C0000FD")) << keying.join(' ').toStdString();
+}
+
 int main(int argc, char** argv) { return vyxtest::runJourneys(argc, argv); }
