@@ -12,12 +12,14 @@
 //                              with that button
 //   VYX_TEST_STDIN=1           lines on standard input act on the running program:
 //                              "clipboard <text>" puts the text on the clipboard, "close" closes
-//                              the main window as its close box does
+//                              the main window as its close box does; the probe requests of
+//                              app/TestProbe.h answer where controls are drawn and what they show
 //   VYX_TEST_RECORD_MS=<ms>    with VYX_TEST_CLOSE_MAIN: once the main window is shown, the audio
 //                              recorder records that long ("recording: <result> <file name>" is
 //                              printed), then the program exits as through its Exit button
 #include "app/IC7000VYXApp.h"
 #include "app/NoPort.h"
+#include "app/TestProbe.h"
 #include "audio/AudioRecorder.h"
 #include "mainwindow/IC7000VYXDlg.h"
 #include "mainwindow/WindowPlacement.h"
@@ -135,6 +137,10 @@ int main(int argc, char** argv) {
                     QGuiApplication::clipboard()->setText(line.mid(10));
                 else if (line == QLatin1String("close") && theApp.mainDialog)
                     theApp.mainDialog->close();
+                else if (const QString answer = vyx::AnswerTestProbe(line); !answer.isEmpty()) {
+                    std::printf("%s\n", answer.toUtf8().constData());
+                    std::fflush(stdout);
+                }
             }
         });
     }

@@ -6,7 +6,7 @@ add_library(vyx_startup STATIC
 target_include_directories(vyx_startup PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(vyx_startup PUBLIC vyx_mainwindow vyx_dialogbase vyx_shared vyx_platform vyx_resources Qt6::Widgets)
 
-add_executable(IC7000VYX ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
+add_executable(IC7000VYX ${CMAKE_CURRENT_LIST_DIR}/main.cpp ${CMAKE_CURRENT_LIST_DIR}/TestProbe.cpp ${CMAKE_CURRENT_LIST_DIR}/TestProbe.h)
 target_link_libraries(IC7000VYX PRIVATE vyx_startup)
 # The program folder is complete only with its language files (Zembrak: companion/).
 add_dependencies(IC7000VYX vyx_language_files)

@@ -22,6 +22,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
+#include <QWindow>
 #include <QUrl>
 
 namespace {
@@ -68,7 +70,10 @@ QWidget* CMyFontDialog::SafeOwner() {
     return g_mainWindow.data();
 }
 
-void CMyFontDialog::SetMainWindow(QWidget* w) { g_mainWindow = w; }
+void CMyFontDialog::SetMainWindow(QWidget* w) {
+    g_mainWindow = w;
+    vyx::setMessageBoxOwner(w);
+}
 QWidget* CMyFontDialog::MainWindow() { return g_mainWindow.data(); }
 
 bool CMyFontDialog::TakeOwnerFont() {
@@ -135,6 +140,16 @@ void CMyFontDialog::translateAndAddToolTips() {
     }
 }
 
+namespace {
+// Keeps `w` above `owner` (the window manager's transient-for), when the owner is on screen.
+void keepAbove(QWidget* w, QWidget* owner) {
+    owner = owner ? owner->window() : nullptr;
+    if (!owner || owner == w || !owner->isVisible()) return;
+    w->winId();
+    if (QWindow* handle = w->windowHandle()) handle->setTransientParent(owner->windowHandle());
+}
+}  // namespace
+
 int CMyFontDialog::DoModal() {
     if (!buildFromTemplate(templateId_)) return -1;
     QWidget* owner = SafeOwner();
@@ -144,8 +159,25 @@ int CMyFontDialog::DoModal() {
         const QPoint c = owner->frameGeometry().center();
         move(c.x() - width() / 2, c.y() - height() / 2);
     }
+    // Opens above the window it belongs to, with the focus.
+    keepAbove(this, owner);
+    QTimer::singleShot(0, this, [this] {
+        if (!isVisible()) return;
+        raise();
+        activateWindow();
+    });
     setResult(0);
     return exec();
+}
+
+void CMyFontDialog::ShowForUser(QWidget* owner) {
+    keepAbove(this, owner);
+    if (isMinimized())
+        showNormal();
+    else
+        show();
+    raise();
+    activateWindow();
 }
 
 bool CMyFontDialog::Create(int templateId, QWidget* parent) {

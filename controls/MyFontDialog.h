@@ -48,6 +48,9 @@ public:
     virtual int DoModal();
     virtual bool Create(int templateId, QWidget* parent);
     void EndDialog(int result);
+    // Shows a window the program opens for the user: restored when minimised, raised above the
+    // other windows and given the focus. With an owner it is kept above that window.
+    void ShowForUser(QWidget* owner = nullptr);
 
     // Takes face and size from the owner window's font; false when there is no owner.
     bool TakeOwnerFont();

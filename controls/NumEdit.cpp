@@ -64,7 +64,13 @@ void CNumEdit::reformat() {
     setCursorPosition(caret);
 }
 
+void CNumEdit::ShowMessage(const QString& text) {
+    message_ = true;
+    QLineEdit::setText(text);
+}
+
 void CNumEdit::SetValue(double value) {
+    message_ = false;
     bool negative = false;
     const QString digits = vyx::NumFormat::valueDigits(value, fmt_.decimals, &negative);
     const QChar sign = negative ? QLatin1Char('-') : QLatin1Char('+');
@@ -88,6 +94,7 @@ bool CNumEdit::SetWindowText(const QString& textIn) {
         if (c.unicode() >= '0' && c.unicode() <= '9') digits.append(c);
     digits = fmt_.strip(digits);
     if (digits.size() > fmt_.maxDigits) return true;
+    message_ = false;
     lastValidText_ = fmt_.format(digits, signChar_);
     writeOwn(lastValidText_);
     setCursorPosition(int(lastValidText_.size()));
@@ -146,6 +153,7 @@ void CNumEdit::Paste() {
 }
 
 void CNumEdit::keyPressEvent(QKeyEvent* e) {
+    message_ = false;
     const int key = e->key();
     const auto mods = e->modifiers() & ~Qt::KeypadModifier;
     if (key == Qt::Key_Insert && mods == Qt::ShiftModifier) return Paste();
@@ -159,6 +167,11 @@ void CNumEdit::keyPressEvent(QKeyEvent* e) {
     if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape || key == Qt::Key_Tab ||
         key == Qt::Key_Backtab) {
         QLineEdit::keyPressEvent(e);
+        return;
+    }
+    if (e->matches(QKeySequence::SelectAll)) {
+        selectAll();
+        e->accept();
         return;
     }
     const QString t = e->text();
@@ -187,8 +200,11 @@ void CNumEdit::keyReleaseEvent(QKeyEvent* e) {
 }
 
 void CNumEdit::focusInEvent(QFocusEvent* e) {
-    reformat();
+    // A value shown selected (a value entry opens so) stays selected: what is typed replaces it.
+    const bool whole = hasSelectedText() && selectedText() == text();
+    if (!message_) reformat();
     QLineEdit::focusInEvent(e);
+    if (whole) selectAll();
 }
 
 void CNumEdit::mousePressEvent(QMouseEvent* e) {

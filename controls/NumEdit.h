@@ -27,6 +27,9 @@ public:
     void SetValue(double value);
     double GetValue() const;
     void EnableRightClickNotify() { rightClickNotify_ = true; }
+    // A word in place of the number ("OFF LINE"): shown as it stands, not laid out as digits,
+    // until a value, a text or a key replaces it.
+    void ShowMessage(const QString& text);
 
     // The owner's SetWindowText: a text equal to the shown one changes nothing (false); otherwise
     // it is taken as digits (the sign is not taken) and formatted; too many digits leave the
@@ -69,4 +72,5 @@ private:
     QChar signChar_ = QLatin1Char('+');
     QString lastValidText_;
     bool rightClickNotify_ = false;
+    bool message_ = false;
 };

@@ -90,6 +90,9 @@ void CMySliderControl::SetHandCursor() { setCursor(Qt::PointingHandCursor); }
 void CMySliderControl::EnableMouseNotify() {
     mouseNotify_ = true;
     setMouseTracking(true);
+    // The right button is the control's own (its parent opens the value entry on its release):
+    // no context menu of the window behind takes the click away.
+    setContextMenuPolicy(Qt::PreventContextMenu);
 }
 
 QColor CMySliderControl::ThumbColour(bool pressed) const {
@@ -263,6 +266,7 @@ void CZipSliderCtl::SetHandCursor() { setCursor(Qt::PointingHandCursor); }
 void CZipSliderCtl::EnableMouseNotify() {
     mouseNotify_ = true;
     setMouseTracking(true);
+    setContextMenuPolicy(Qt::PreventContextMenu);
 }
 
 int CZipSliderCtl::thumbWidth() const { return thumbBitmap_ ? thumbBitmap_->GetWidth() : 13; }

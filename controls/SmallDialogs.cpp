@@ -11,8 +11,11 @@
 #include "platform/WinTypes.h"
 #include "shared/Language.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+
+#include <cmath>
 
 namespace vyx {
 
@@ -141,6 +144,17 @@ void CManualInput::Choose(double value) {
 
 void CManualInput::OnOK() {
     result = field_ ? field_->GetValue() : 0.0;
+    // A value outside the limits the box shows is not taken: the box stays open with the value
+    // selected under its "Valid value" line, so the user sees why and can type it again.
+    const bool limited = !lowLimitText.isEmpty() && !highLimitText.isEmpty();
+    const double low = std::isnan(acceptLow) ? lowValue : acceptLow;
+    const double high = std::isnan(acceptHigh) ? highValue : acceptHigh;
+    if (limited && field_ && (result < low || result > high)) {
+        QApplication::beep();
+        field_->setFocus();
+        field_->selectAll();
+        return;
+    }
     EndDialog(vyx::IDOK);
 }
 

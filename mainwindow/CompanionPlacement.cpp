@@ -15,8 +15,10 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QTimer>
 #include <QWindowStateChangeEvent>
 
 using namespace vyx;
@@ -32,10 +34,40 @@ void setTopmost(QWidget* w, bool on) {
     if (w->windowFlags().testFlag(Qt::WindowStaysOnTopHint) != on) w->setWindowFlag(Qt::WindowStaysOnTopHint, on);
 }
 
+constexpr char kClampWatching[] = "_vyxClampWhenFramed";
+void clampWhenFramed(QWidget* w);
+
 // Moves a top-level window so that its frame's top-left corner is `at`, kept on the screens.
 void moveOnScreens(QWidget* w, QPoint at) {
     const QRect frame(at, w->frameGeometry().size());
     w->move(ClampToScreens(frame, AvailableScreens()));
+    // A window just shown gets its frame (the title bar) from the window manager a moment later.
+    if (w->isVisible() && w->frameGeometry() == w->geometry()) clampWhenFramed(w);
+}
+
+// Once the window manager has framed the window (or after a bound, without one), the window is
+// kept on the screens once more with its whole frame, so its title bar can always be reached.
+void clampWhenFramed(QWidget* w) {
+    if (w->property(kClampWatching).toBool()) return;
+    w->setProperty(kClampWatching, true);
+    auto* timer = new QTimer(w);
+    timer->setInterval(25);
+    auto* since = new QElapsedTimer;
+    since->start();
+    QObject::connect(timer, &QTimer::timeout, w, [w, timer, since] {
+        const bool framed = w->frameGeometry() != w->geometry();
+        if (!framed && w->isVisible() && since->elapsed() < 3000) return;
+        timer->stop();
+        timer->deleteLater();
+        delete since;
+        w->setProperty(kClampWatching, false);
+        if (framed && w->isVisible()) {
+            const QRect frame = w->frameGeometry();
+            const QPoint at = ClampToScreens(frame, AvailableScreens());
+            if (at != frame.topLeft()) w->move(at);
+        }
+    });
+    timer->start();
 }
 
 void showBeside(QWidget* w) {
@@ -110,8 +142,7 @@ void CIC7000VYXDlg::ShowMemoryBank(bool show, int bank, int memory) {
         return;
     }
     if (bankPlaced[std::size_t(bank - 1)]) {
-        if (editor->isMinimized()) editor->showNormal();
-        editor->show();
+        editor->ShowForUser();
     } else {
         const StoredRect stored = ReadStoredRect(editor->settingsSection());
         QPoint at = editor->frameGeometry().topLeft();
@@ -128,6 +159,7 @@ void CIC7000VYXDlg::ShowMemoryBank(bool show, int bank, int memory) {
         }
         moveOnScreens(editor, at);
         bankPlaced[std::size_t(bank - 1)] = 1;
+        editor->ShowForUser();
     }
     editor->SetBankCaption(g_pMem ? g_pMem->GetBankName(bank) : QString());
     editor->LoadBank();

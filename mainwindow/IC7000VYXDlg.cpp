@@ -39,8 +39,10 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -60,6 +62,7 @@
 #include <chrono>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 using namespace vyx;
 
@@ -175,7 +178,10 @@ QTabWidget* CIC7000VYXDlg::tabCtrl() const { return qobject_cast<QTabWidget*>(Ge
 
 int CIC7000VYXDlg::DoModal() {
     if (!buildFromTemplate(102)) return -1;
-    setWindowModality(Qt::ApplicationModal);
+    // The main window blocks nothing: its floating windows (bank editors, quick set, PTT window,
+    // recorder, compact window) take input while it runs. Its own loop, not QDialog::exec(),
+    // which would make it application modal and end when the compact window hides it.
+    setWindowModality(Qt::NonModal);
     ended_ = false;
     const bool ready = OnInitDialog();
     if (!ready || state.shuttingDown || ended_) {
@@ -183,12 +189,18 @@ int CIC7000VYXDlg::DoModal() {
         return ended_ ? result() : IDCANCEL;
     }
     setResult(0);
-    return exec();
+    show();
+    QEventLoop loop;
+    runLoop_ = &loop;
+    if (!ended_) loop.exec(QEventLoop::DialogExec);
+    runLoop_ = nullptr;
+    return result();
 }
 
 void CIC7000VYXDlg::done(int r) {
     ended_ = true;
     CMyFontDialog::done(r);
+    if (runLoop_) runLoop_->exit();
 }
 
 bool CIC7000VYXDlg::StartWindow() {
@@ -235,6 +247,13 @@ bool CIC7000VYXDlg::OnInitDialog() {
     // The scheme again, now that the meters and the pages are there.
     applyMainWindowColours(*this, AppliedColourScheme(this), true);
     placeMainWindow();
+    // The tuning scales: their skins, their mouse reports (a release tunes, the right button
+    // types a frequency); the general scale shows only outside the bands.
+    for (const auto& [id, skin] : {std::pair{1236, 285}, std::pair{1250, 286}})
+        if (auto* scale = DlgItem<CZipSliderCtl>(id)) {
+            scale->SetSkin(skin);
+            scale->EnableMouseNotify();
+        }
     if (QWidget* w = GetDlgItem(1250)) w->hide();
 
     // The Mode button's menu: the mode names the rig model offers.
@@ -330,6 +349,13 @@ void CIC7000VYXDlg::buildSystemMenu() {
 
 void CIC7000VYXDlg::contextMenuEvent(QContextMenuEvent* event) {
     if (!systemMenu_) return;
+    // The system menu belongs to the window's background (and its plain texts and frames); a
+    // control that passes the right button on keeps it from opening over the control.
+    QWidget* under = childAt(event->pos());
+    if (under && !qobject_cast<QLabel*>(under) && !qobject_cast<QGroupBox*>(under)) {
+        event->ignore();
+        return;
+    }
     systemMenu_->popup(event->globalPos());
     event->accept();
 }
@@ -1130,8 +1156,7 @@ void CIC7000VYXDlg::updateSubDisplayLabel() {
 
 void CIC7000VYXDlg::ShowOfflineText() {
     state.blankMainFrequency();
-    if (auto* e = DlgItem<CNumEdit>(1000))
-        e->setText(QStringLiteral("OFF LINE"));
+    if (auto* e = DlgItem<CNumEdit>(1000)) e->ShowMessage(QStringLiteral("OFF LINE"));
 }
 
 void CIC7000VYXDlg::ShowDelay(const QString& text) { SetDlgItemText(1319, text); }

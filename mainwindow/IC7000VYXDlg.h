@@ -432,5 +432,7 @@ private:
     bool exitEnabled_ = true;
     bool shutdownBegun_ = false;
     bool ended_ = false;
+    // The loop DoModal runs until the window ends (done()); hiding the window does not end it.
+    class QEventLoop* runLoop_ = nullptr;
     static LinkFactory linkFactory_;
 };

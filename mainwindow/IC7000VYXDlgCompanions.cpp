@@ -88,6 +88,9 @@ public:
     void setMainFrequency(double hz) override {
         d_.state.setMainFrequency(hz);
         d_.setValue(RigWindow::Main, 1000, hz);
+        // The band button and the tuning scale follow: the radio's answer, the same frequency,
+        // changes nothing on the display any more.
+        d_.trackBand();
     }
     // The front panel's VFO buttons.
     void OnVfoA() override {

@@ -156,7 +156,11 @@ void FrontPanelLogic::SelectVfo(int vfo) {
 
 void FrontPanelLogic::OnVfoAEqualsB() {
     state_.subFrequency = state_.mainFrequency();
+    // The other VFO takes this one's mode and filter too: its label says so.
+    otherVfoModeText = view_.text(pid::kMode);
+    state_.otherVfoFilter = state_.filterNumber;
     view_.setDisplay(pid::kSubDisplay, state_.subFrequency);
+    UpdateSubDisplayLabel();
     send(0x07, 0xA0);
     view_.resync();
 }

@@ -489,6 +489,7 @@ void CDlgMem::OnFieldClicked(int id) {
 // ---- store -----------------------------------------------------------------------------------
 
 void CDlgMem::StoreMemory() {
+    keepFields_ = false;
     storeRefused = false;
     storeUnsaved = false;
     busyStoring = true;
@@ -743,6 +744,7 @@ bool CDlgMem::eventFilter(QObject* watched, QEvent* event) {
 // ---- buttons ---------------------------------------------------------------------------------
 
 void CDlgMem::OnSelectMemoryNumber(int index) {
+    keepFields_ = false;
     const int row = FindRow(index + 1);
     if (row < 1) return;
     setCursor(row, 0);
@@ -1112,6 +1114,7 @@ void CDlgMem::closeEvent(QCloseEvent* e) {
 void CDlgMem::hideEvent(QHideEvent* e) {
     CMyFontDialog::hideEvent(e);
     if (e->spontaneous()) return;
+    keepFields_ = false;
     WaitCursor wait;
     SaveWindowPosition();
     SaveBank();
@@ -1124,7 +1127,7 @@ void CDlgMem::changeEvent(QEvent* e) {
     if (e->type() == QEvent::ActivationChange && isActiveWindow()) {
         setChecked(IdMemoryMode, host_->memoryModePressed());
         UpdateClipboardButtons();
-        LoadRowIntoFields();
+        if (!keepFields_) LoadRowIntoFields();
     }
 }
 
@@ -1176,6 +1179,9 @@ void CDlgMem::FillFromCurrentSetting(int memory, const MemoryFields& current) {
     f.selected = isChecked(IdSelected);
     if (f.tx.frequencyHz == 0) f.tx.frequencyHz = f.rx.frequencyHz;
     setFieldsToControls(f);
+    // The setting waits in the fields for its Save: the editor's activation, which comes after
+    // this on a desktop (and again when the message below closes), must not reload the row.
+    keepFields_ = true;
     memoryMessage(memoryText(121, "Insert the description and press Save"), 0, "", MB_OK | MB_ICONINFORMATION);
     if (QWidget* d = GetDlgItem(IdDescription)) d->setFocus();
 }

@@ -135,6 +135,8 @@ protected:
     vyx::MemoryHost* host_;
 
 private:
+    // The fields hold a setting put in for a Save (FillFromCurrentSetting), not the row's values.
+    bool keepFields_ = false;
     void OnGridClick(int row, int col);
     void OnGridSelChanged(int row, int col);
     void OnGridBeginEdit(int row, int col, bool* cancel);

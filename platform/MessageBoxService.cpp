@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QMutex>
+#include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -13,7 +15,17 @@ namespace {
 QMutex g_mutex;
 MessageBoxHook g_hook;
 QString g_caption = QStringLiteral("IC7000VYX");
+QPointer<QWidget> g_owner;  // UI thread only
+
+QWidget* boxOwner(QWidget* parent) {
+    if (parent) return parent;
+    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+    if (QWidget* active = QApplication::activeWindow()) return active;
+    return g_owner && g_owner->isVisible() ? g_owner.data() : nullptr;
+}
 }  // namespace
+
+void setMessageBoxOwner(QWidget* owner) { g_owner = owner; }
 
 void setMessageBoxHook(MessageBoxHook hook) {
     QMutexLocker l(&g_mutex);
@@ -56,7 +68,7 @@ int messageBox(const QString& text, const QString& caption, unsigned style, QWid
     const QString title = caption.isEmpty() ? defaultMessageBoxCaption() : caption;
     if (hook) return hook(text, title, style);
 
-    QMessageBox box(parent ? parent : QApplication::activeWindow());
+    QMessageBox box(boxOwner(parent));
     box.setWindowTitle(title);
     box.setText(text);
     switch (style & 0xF0) {
@@ -86,6 +98,13 @@ int messageBox(const QString& text, const QString& caption, unsigned style, QWid
     const int defIndex = (style & MB_DEFBUTTON2) ? 1 : 0;
     if (defIndex < buttons.size()) box.setDefaultButton(buttons[defIndex].b);
     if (style & MB_TOPMOST) box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    // Above its owner with the focus, the focus on the default button: what looks pressed by
+    // Enter is what Enter presses.
+    QTimer::singleShot(0, &box, [&box] {
+        box.raise();
+        box.activateWindow();
+        if (QAbstractButton* b = box.defaultButton()) b->setFocus(Qt::ActiveWindowFocusReason);
+    });
     const auto result = static_cast<QMessageBox::StandardButton>(box.exec());
     for (const B& b : buttons)
         if (b.b == result) return b.id;

@@ -21,9 +21,14 @@ void setMessageBoxHook(MessageBoxHook hook);
 bool installTestMessageBoxesFromEnvironment();
 
 // Shows a modal box with the Windows style flags (buttons and icon) and returns IDOK, IDCANCEL,
-// IDYES, IDNO, ... . Without a parent the box belongs to the active window.
+// IDYES, IDNO, ... . Without a parent the box belongs to the active modal dialog, else the
+// active window, else the owner set below; it opens above that window with the focus on its
+// default button, which Enter presses.
 int messageBox(const QString& text, const QString& caption = QString(), unsigned style = MB_OK,
                QWidget* parent = nullptr);
+
+// The window that owns boxes when no window of the program is active (the main window).
+void setMessageBoxOwner(QWidget* owner);
 
 // The caption used when none is given (the program's name).
 void setDefaultMessageBoxCaption(const QString& caption);

@@ -365,6 +365,8 @@ void CIC7000VYXSetup::runAudioSet() {
     dialog.mainDialog = mainDialog;
     dialog.driverInUse = mainDialog->driverMode() ? 1 : 0;
     dialog.DoModal();
+    // The audio line says what the dialog left: enabled, disabled, another format.
+    ShowStatus();
 }
 
 void CIC7000VYXSetup::OnOK() {

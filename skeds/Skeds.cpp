@@ -503,7 +503,8 @@ bool CSkeds::CheckSkeds(int utcMinute, const QString& utcStamp)
     CAttivaSkeds countdown;
     if (countdownSeconds > 0) {
         countdown.Create(CAttivaSkeds::kTemplateId, nullptr);
-        countdown.show();
+        // Above the main window, which it stands for while it runs, with the focus on Abort.
+        countdown.ShowForUser(owner);
         QApplication::beep();
     }
     for (int n = countdownSeconds; n >= 1; --n) {

@@ -3,11 +3,13 @@
 // its output and runs until it is interrupted or terminated.
 //
 //   vyx-simpty [--model 7000|7100] [--address HEX] [--echo on|off] [--baud N]
-//              [--turnaround MS] [--link PATH] [--stats PATH]
+//              [--turnaround MS] [--link PATH] [--stats PATH] [--frame-log PATH]
 //
 // --stats names a file that holds the simulator's stats line (frames received, S-meter reads,
 // bytes put on the line, byte time), rewritten at most twice a second, for benchmarks that
 // watch the program from outside.
+// With --frame-log every frame the program sends (FE FE .. FD) is appended to the file as one
+// line of hex digits as soon as it is complete, so a test reads what the radio heard.
 #include "simulator/SimulatedRig.h"
 
 #include <cerrno>
@@ -30,7 +32,7 @@ int usage(const char* why) {
     std::fprintf(stderr,
                  "vyx-simpty: %s\n"
                  "usage: vyx-simpty [--model 7000|7100] [--address HEX] [--echo on|off] [--baud N]\n"
-                 "                  [--turnaround MS] [--link PATH] [--stats PATH]\n",
+                 "                  [--turnaround MS] [--link PATH] [--stats PATH] [--frame-log PATH]\n",
                  why);
     return 2;
 }
@@ -59,6 +61,40 @@ void writeAll(int fd, const std::uint8_t* data, int length) {
     }
 }
 
+// Frames from the program, one line of hex each. Bytes before a frame's FE FE are dropped; a
+// frame longer than any CI-V frame is cut off and not written.
+class FrameLog {
+public:
+    explicit FrameLog(std::FILE* file) : file_(file) {}
+    void feed(const std::uint8_t* data, int length) {
+        for (int i = 0; i < length; ++i) {
+            const std::uint8_t b = data[i];
+            if (b == 0xFE && frame_.size() < 2) {
+                frame_.push_back(b);
+                continue;
+            }
+            if (frame_.size() < 2) {
+                frame_.clear();
+                continue;
+            }
+            frame_.push_back(b);
+            if (b == 0xFD) {
+                for (std::uint8_t x : frame_) std::fprintf(file_, "%02X", x);
+                std::fputc('\n', file_);
+                std::fflush(file_);
+                frame_.clear();
+            } else if (frame_.size() > kLongest) {
+                frame_.clear();
+            }
+        }
+    }
+
+private:
+    static constexpr std::size_t kLongest = 1024;
+    std::FILE* file_;
+    std::string frame_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -69,6 +105,7 @@ int main(int argc, char** argv) {
     int turnaround = 0;
     std::string link;
     std::string stats;
+    std::string frameLogPath;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -96,10 +133,19 @@ int main(int argc, char** argv) {
             link = value;
         } else if (a == "--stats") {
             stats = value;
+        } else if (a == "--frame-log") {
+            frameLogPath = value;
         } else {
             return usage(("unknown option " + a).c_str());
         }
     }
+
+    std::FILE* frameLogFile = nullptr;
+    if (!frameLogPath.empty() && !(frameLogFile = std::fopen(frameLogPath.c_str(), "ae"))) {
+        std::perror("vyx-simpty: frame log");
+        return 1;
+    }
+    FrameLog frameLog(frameLogFile);
 
     int master = -1;
     int slave = -1;
@@ -172,7 +218,10 @@ int main(int argc, char** argv) {
         if (fds[1].revents & POLLIN) {
             std::uint8_t buf[512];
             const ssize_t n = ::read(master, buf, sizeof buf);
-            if (n > 0) rig.feed(buf, int(n));
+            if (n > 0) {
+                if (frameLogFile) frameLog.feed(buf, int(n));
+                rig.feed(buf, int(n));
+            }
         }
         writeStats();
     }
@@ -180,5 +229,6 @@ int main(int argc, char** argv) {
     if (!link.empty()) ::unlink(link.c_str());
     ::close(master);
     ::close(slave);
+    if (frameLogFile) std::fclose(frameLogFile);
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "shared/Registry.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -363,6 +364,21 @@ TEST(StoreCurrentSetting, FillsTheChosenEditorFromTheRigAndSendsNothing) {
     EXPECT_EQ(b.focusWidget(), b.GetDlgItem(IdDescription));
     EXPECT_TRUE(bench.radioFrames().isEmpty());
     EXPECT_EQ(onDisk(bench.bankFile(2), 7)[ColRxFreq], "7.050.000");
+    // A desktop activates the editor after the fill (and again when the message closes): the
+    // setting stays in the fields for its Save.
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QElapsedTimer t;
+    t.start();
+    while (!other.isActiveWindow() && t.elapsed() < 3000) QCoreApplication::processEvents();
+    b.activateWindow();
+    t.restart();
+    while (!b.isActiveWindow() && t.elapsed() < 3000) QCoreApplication::processEvents();
+    ASSERT_TRUE(b.isActiveWindow());
+    EXPECT_EQ(fieldValue(b, IdRxFreq), 145500000);
+    EXPECT_EQ(b.GetDlgItemText(IdRxMode), "FM");
+    other.hide();
 
     // A model without memory banks refuses the editor: nothing is filled.
     b.hide();

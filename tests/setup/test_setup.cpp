@@ -8,12 +8,15 @@
 #include "platform/WinTypes.h"
 #include "setup/IC7000VYXSetup.h"
 #include "setup/PTTSet.h"
+#include "audio/AudioSet.h"
 #include "shared/Ini.h"
 #include "shared/Registry.h"
 #include "tests/setup/SetupFixture.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFontDatabase>
 #include <QImage>
 #include <QLineEdit>
@@ -527,4 +530,26 @@ TEST(PttSet, UnknownKeyAndModeAndTheWindowsOwnCall) {
     EXPECT_EQ(ini.GetInt("Setup", "PTTKey", -1), 0);
     EXPECT_EQ(ini.GetString("Setup", "PTTModo", "x"), "");
     EXPECT_EQ(ini.GetInt("Setup", "PTTFront", -1), 1);
+}
+
+TEST(Setup, TheAudioLineFollowsTheAudioDialog) {
+    if (qgetenv("VYX_PULSE_READY") != "1") {
+        if (qEnvironmentVariableIsSet("VYX_IN_SESSION")) FAIL() << "PulseAudio is needed";
+        GTEST_SKIP() << "no PulseAudio";
+    }
+    SetupFolder f;
+    f.ini().WriteInt("AudioRecorder", "Abilitato", 0);
+    OpenSetup s(f);
+    ASSERT_EQ(s.text(1186), "Audio support disabled");
+    bool seen = false;
+    vyxtest::onModal<CAudioSet>(
+        [](CAudioSet* a) {
+            a->DlgItem<QAbstractButton>(CAudioSet::kEnabledId)->setChecked(true);
+            a->SetDlgItemText(CAudioSet::kFolderId, QDir::tempPath());
+            a->OnCommand(1, 0);
+        },
+        &seen);
+    s.dlg.OnCommand(1186, 0);
+    ASSERT_TRUE(seen);
+    EXPECT_TRUE(s.text(1186).startsWith("Audio : PCM ")) << qPrintable(s.text(1186));
 }

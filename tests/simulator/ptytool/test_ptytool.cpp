@@ -6,9 +6,11 @@
 #include "app/SerialTty.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -111,4 +113,28 @@ TEST(SimPtyTool, RefusesBadOptions) {
         EXPECT_EQ(p.exitCode(), 2) << args.join(' ').toStdString();
         EXPECT_TRUE(p.readAllStandardOutput().isEmpty());
     }
+}
+
+// The frame log holds each frame the controller sent, one hex line each, as soon as it is on the
+// line: frames split over writes are whole, bytes outside frames and an endless frame are not.
+TEST(SimPtyTool, FrameLogHoldsEachFrameFromTheController) {
+    QTemporaryDir dir;
+    const QString log = dir.filePath(QStringLiteral("frames.log"));
+    SimPty tool({"--echo", "off", "--frame-log", log});
+    ASSERT_TRUE(tool.path.startsWith(QLatin1String("/dev/"))) << tool.path.toStdString();
+    QFile tty(tool.path);
+    ASSERT_TRUE(tty.open(QIODevice::ReadWrite | QIODevice::Unbuffered));
+    const QByteArray endless = "\xFE\xFE" + QByteArray(2000, '\x01');
+    for (const QByteArray& piece : {hex("0011fefe70e0"), hex("03fd"), hex("42fefe70e01c0001fd"), endless, hex("fd"),
+                                    hex("fefe70e01c0000fd")}) {
+        ASSERT_EQ(tty.write(piece), piece.size());
+    }
+    const QByteArray expected = "FEFE70E003FD\nFEFE70E01C0001FD\nFEFE70E01C0000FD\n";
+    QByteArray seen;
+    for (int i = 0; i < 100 && seen != expected; ++i) {
+        QThread::msleep(50);
+        QFile f(log);
+        if (f.open(QIODevice::ReadOnly)) seen = f.readAll();
+    }
+    EXPECT_EQ(seen, expected);
 }

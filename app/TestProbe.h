@@ -1,0 +1,22 @@
+#pragma once
+// What an automatic run (a test driving the program with real input from outside) asks of the
+// running program on its standard input, one line each, answered with one line on standard
+// output (the window list with one line per window and an end line):
+//   where <path>   "where <path> <x> <y> <w> <h>": where the control is drawn on the screen, or
+//                  "where <path> -" while it is not shown
+//   text <path>    "text <path> <text>": what the control shows (a menu: its entries, split by |; a
+//                  slider: its value, minimum and maximum; a message
+//                  box: its message)
+//   windows        "window <class> <x> <y> <w> <h> <active> <modal> <title>" per shown window,
+//                  then "windows end"
+// A path names a shown window by its class or object name (or * for any), then controls inside
+// it by object name (the control id) or class, each searched below the one before; "@text" is the
+// entry of a menu, the tab of a tab bar or a shown button with that text, "#row,column" a cell of a table.
+#include <QString>
+
+namespace vyx {
+
+// The answer to one line; empty when the line is no probe request.
+QString AnswerTestProbe(const QString& line);
+
+}  // namespace vyx

@@ -1,0 +1,632 @@
+// Journeys of a user at the rig: the built program on its own desktop, the radio on a serial
+// line, and nothing but the mouse and the keyboard. Each journey checks what the user checks:
+// what the radio heard, the files the program wrote, what the screen shows.
+#include "Journey.h"
+#include "XServer.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+using vyxtest::Journey;
+
+namespace {
+
+const QString kMain = QStringLiteral("CIC7000VYXDlg");
+// Frames to the radio at 70h from the controller at E0, as hex.
+QRegularExpression toRadio(const QString& body) {
+    return QRegularExpression(QStringLiteral("^FEFE70E0") + body + QStringLiteral("FD$"));
+}
+const QRegularExpression kUnkey = toRadio(QStringLiteral("1C0000"));
+
+// The last frame the program sent to the radio.
+QString lastToRadio(const QStringList& frames) {
+    for (auto it = frames.crbegin(); it != frames.crend(); ++it)
+        if (it->startsWith(QLatin1String("FEFE70E0"))) return *it;
+    return {};
+}
+
+// The frequency display's text as a number of Hz ("14.074.000" -> 14074000).
+qint64 hz(const QString& text) {
+    QString digits = text;
+    digits.remove(QRegularExpression(QStringLiteral("[^0-9]")));
+    return digits.toLongLong();
+}
+
+class Session {
+public:
+    explicit Session(const Journey::Options& options = {}) {
+        QString error;
+        bool skip = false;
+        ok = j.start(options, &error, &skip);
+        skipped = skip;
+        why = error;
+    }
+    Journey j;
+    bool ok = false;
+    bool skipped = false;
+    QString why;
+};
+
+#define START_SESSION(s, ...)                                         \
+    Session s{__VA_ARGS__};                                           \
+    if (s.skipped) GTEST_SKIP() << s.why.toStdString();               \
+    ASSERT_TRUE(s.ok) << s.why.toStdString();                         \
+    Journey& j = s.j
+
+// The radio's main frequency once the program shows it (and polling has read it).
+qint64 shownFrequency(Journey& j) {
+    QString last;
+    j.waitText(kMain + QStringLiteral("/1000"), QRegularExpression(QStringLiteral("[1-9]")), 20000, &last);
+    return hz(last);
+}
+
+}  // namespace
+
+// Exit ends the program with status 0, the transmitter released last on the line, and what the
+// user left (the main window moved by its title bar) is there at the next start.
+TEST(Journey, k_exit) {
+    START_SESSION(s);
+    const QRect main = j.where(kMain);
+    // Move the window down by its title bar, above the client area.
+    j.drag(QPoint(main.center().x(), main.top() - 8), QPoint(main.center().x(), main.top() + 32));
+    QRect moved;
+    ASSERT_TRUE(j.waitFor([&] { moved = j.where(kMain); return moved.topLeft() != main.topLeft(); }, 10000))
+        << j.diagnostics().toStdString();
+
+    j.clickOn(kMain + QStringLiteral("/1094"));
+    int status = -1;
+    ASSERT_TRUE(j.waitExit(30000, &status)) << "Exit did not end the program\n" << j.diagnostics().toStdString();
+    EXPECT_EQ(status, 0) << j.diagnostics().toStdString();
+    EXPECT_EQ(lastToRadio(j.frames()), QStringLiteral("FEFE70E01C0000FD")) << j.diagnostics().toStdString();
+
+    QString error;
+    ASSERT_TRUE(j.restart(&error)) << error.toStdString();
+    const QRect again = j.where(kMain);
+    EXPECT_LE((again.topLeft() - moved.topLeft()).manhattanLength(), 2)
+        << "left at " << moved.x() << "," << moved.y() << ", back at " << again.x() << "," << again.y();
+    const int before = j.frameCount();
+    EXPECT_TRUE(j.waitFrame(toRadio(QStringLiteral("03")), before, 20000)) << "the link is gone after the restart";
+}
+
+// The PTT window beside the main window keys and unkeys the radio with its key button, and Tune
+// keys a carrier for the set time and releases it.
+TEST(Journey, h_ptt_window) {
+    START_SESSION(s);
+    const QString key = QStringLiteral("CTxRx/1038");
+    ASSERT_FALSE(j.where(key).isEmpty()) << "no PTT window\n" << j.diagnostics().toStdString();
+    int from = j.frameCount();
+    j.clickOn(key);
+    EXPECT_TRUE(j.waitFrame(toRadio(QStringLiteral("1C0001")), from)) << "key sent nothing\n" << j.diagnostics().toStdString();
+    from = j.frameCount();
+    j.clickOn(key);
+    EXPECT_TRUE(j.waitFrame(kUnkey, from)) << "unkey sent nothing\n" << j.diagnostics().toStdString();
+
+    from = j.frameCount();
+    j.clickOn(QStringLiteral("CTxRx/1027"));
+    ASSERT_TRUE(j.waitFrame(toRadio(QStringLiteral("1C0001")), from, 20000)) << "Tune keyed nothing\n"
+                                                                          << j.diagnostics().toStdString();
+    ASSERT_TRUE(j.waitFrame(kUnkey, from, 60000)) << "Tune left the transmitter keyed\n" << j.diagnostics().toStdString();
+    const QStringList f = j.frames().mid(from);
+    EXPECT_LT(f.indexOf(QRegularExpression(QStringLiteral("^FEFE70E0140A.*FD$"))),
+              f.indexOf(toRadio(QStringLiteral("1C0001"))))
+        << "the tune power goes out before the carrier\n" << f.join('\n').toStdString();
+}
+
+// Mini: the compact window takes the place of the main window and changes the mode; Full brings
+// the main window back. The program runs on all along.
+TEST(Journey, i_compact_window) {
+    START_SESSION(s);
+    j.clickOn(kMain + QStringLiteral("/1112"));
+    ASSERT_TRUE(j.waitWindow(QStringLiteral("CIC7000VYXMini"), 15000)) << "no compact window\n"
+                                                                       << j.diagnostics().toStdString();
+    EXPECT_TRUE(j.running()) << "Mini ended the program\n" << j.diagnostics().toStdString();
+    EXPECT_TRUE(j.waitNoWindow(kMain, 5000)) << "the main window stays";
+
+    const int from = j.frameCount();
+    j.clickOn(QStringLiteral("CIC7000VYXMini/1113"));
+    const QRect cw = j.where(QStringLiteral("QMenu/@CW"));
+    ASSERT_FALSE(cw.isEmpty()) << "no mode menu\n" << j.diagnostics().toStdString();
+    j.click(cw.center());
+    EXPECT_TRUE(j.waitFrame(toRadio(QStringLiteral("0603.*")), from)) << j.diagnostics().toStdString();
+    EXPECT_TRUE(j.waitText(QStringLiteral("CIC7000VYXMini/1113"), QRegularExpression(QStringLiteral("^CW"))))
+        << "the compact window shows " << j.text(QStringLiteral("CIC7000VYXMini/1113")).toStdString();
+
+    j.clickOn(QStringLiteral("CIC7000VYXMini/1337"));
+    EXPECT_FALSE(j.where(kMain).isEmpty()) << "Full did not bring the main window back";
+    EXPECT_TRUE(j.waitNoWindow(QStringLiteral("CIC7000VYXMini"), 5000));
+    EXPECT_TRUE(j.running());
+}
+
+namespace {
+// The frequency frame (05, BCD from the 1 Hz digit up) for a frequency.
+QString setFrequency(qint64 hz) {
+    QString bcd;
+    for (int i = 0; i < 5; ++i) {
+        const int pair = int(hz % 100);
+        hz /= 100;
+        bcd += QStringLiteral("%1%2").arg(pair / 10).arg(pair % 10);
+    }
+    return QStringLiteral("05") + bcd;
+}
+}  // namespace
+
+// Tuning as a user tunes: the wheel over a digit, the step buttons, a typed frequency (and one
+// out of the radio's range), the band menu, the VFOs, A=B and split.
+TEST(Journey, a_tuning) {
+    START_SESSION(s);
+    const QString display = kMain + QStringLiteral("/1000");
+    qint64 f = shownFrequency(j);
+    ASSERT_GT(f, 0) << j.diagnostics().toStdString();
+
+    // The wheel over the 1 kHz digit (the one under its step button) steps it.
+    const QRect kHzUp = j.where(kMain + QStringLiteral("/1214"));
+    const QRect shown = j.where(display);
+    int from = j.frameCount();
+    j.wheel(QPoint(kHzUp.center().x(), shown.center().y()), 2);
+    f += 2000;
+    EXPECT_TRUE(j.waitFrame(toRadio(setFrequency(f)), from)) << j.diagnostics().toStdString();
+    EXPECT_TRUE(j.waitFor([&] { return hz(j.text(display)) == f; }, 10000)) << j.text(display).toStdString();
+
+    // The 100 kHz "+" and the 10 Hz "-" step buttons.
+    from = j.frameCount();
+    j.clickOn(kMain + QStringLiteral("/1216"));
+    f += 100000;
+    EXPECT_TRUE(j.waitFrame(toRadio(setFrequency(f)), from)) << j.diagnostics().toStdString();
+    from = j.frameCount();
+    j.clickOn(kMain + QStringLiteral("/1220"));
+    f -= 10;
+    EXPECT_TRUE(j.waitFrame(toRadio(setFrequency(f)), from)) << j.diagnostics().toStdString();
+
+    // A frequency typed by hand: right button on the display, Ctrl+A, the number, Enter.
+    from = j.frameCount();
+    j.clickOn(display, 3);
+    ASSERT_TRUE(j.waitWindow(QStringLiteral("CManualInput"))) << j.diagnostics().toStdString();
+    j.key(QStringLiteral("ctrl+a"));
+    j.type(QStringLiteral("7050000"));
+    QString typed;
+    EXPECT_TRUE(j.waitText(QStringLiteral("CManualInput/1103"), QRegularExpression(QStringLiteral("^7\\.?050\\.?000$")), 5000, &typed))
+        << "after Ctrl+A and typing the field shows " << typed.toStdString();
+    j.key(QStringLiteral("Return"));
+    EXPECT_TRUE(j.waitFrame(toRadio(setFrequency(7050000)), from)) << j.diagnostics().toStdString();
+    EXPECT_TRUE(j.waitFor([&] { return hz(j.text(display)) == 7050000; }, 10000)) << j.text(display).toStdString();
+    EXPECT_TRUE(j.waitNoWindow(QStringLiteral("CManualInput")));
+
+    // Out of the radio's range: the user is told, nothing goes to the radio.
+    j.clickOn(display, 3);
+    ASSERT_TRUE(j.waitWindow(QStringLiteral("CManualInput"))) << j.diagnostics().toStdString();
+    j.key(QStringLiteral("ctrl+a"));
+    j.type(QStringLiteral("99"));
+    from = j.frameCount();
+    j.key(QStringLiteral("Return"));
+    bool told = false;
+    j.waitFor([&] {
+        for (const Journey::Window& w : j.windows())
+            if (w.cls == QLatin1String("CManualInput") || w.cls == QLatin1String("QMessageBox")) told = true;
+        return told;
+    }, 3000);
+    EXPECT_TRUE(told) << "an out-of-range frequency was dropped without a word";
+    j.key(QStringLiteral("Escape"));
+    j.waitNoWindow(QStringLiteral("QMessageBox"), 3000);
+    if (j.shown(QStringLiteral("CManualInput"))) j.key(QStringLiteral("Escape"));
+    EXPECT_TRUE(j.waitNoWindow(QStringLiteral("CManualInput")));
+    EXPECT_FALSE(j.waitFrame(toRadio(setFrequency(99)), from, 1000));
+
+    // The band menu: 20 m, and the band button says so.
+    from = j.frameCount();
+    j.clickOn(kMain + QStringLiteral("/1052"));
+    const QRect band = j.where(QStringLiteral("QMenu/@20 mt 14MHz"));
+    ASSERT_FALSE(band.isEmpty()) << "no band menu or no 20 m in it: " << j.text(QStringLiteral("QMenu")).toStdString() << "\n"
+                                 << j.diagnostics().toStdString();
+    j.click(band.center());
+    EXPECT_TRUE(j.waitFrame(toRadio(QStringLiteral("05[0-9]{6}1400")), from)) << j.diagnostics().toStdString();
+    EXPECT_TRUE(j.waitText(kMain + QStringLiteral("/1052"), QRegularExpression(QStringLiteral("20 mt"))));
+
+    // VFO B, then A=B, then split; the radio hears each.
+    from = j.frameCount();
+    j.clickOn(kMain + QStringLiteral("/1032"));
+    EXPECT_TRUE(j.waitFrame(toRadio(QStringLiteral("0701")), from)) << j.diagnostics().toStdString();
+    from = j.frameCount();
+    j.clickOn(kMain + QStringLiteral("/1031"));
+    EXPECT_TRUE(j.waitFrame(toRadio(QStringLiteral("0700")), from)) << j.diagnostics().toStdString();
+    from = j.frameCount();
+    j.clickOn(kMain + QStringLiteral("/4"));
+    EXPECT_TRUE(j.waitFrame(toRadio(QStringLiteral("07A0")), from)) << j.diagnostics().toStdString();
+    from = j.frameCount();
+    j.clickOn(kMain + QStringLiteral("/1040"));
+    EXPECT_TRUE(j.waitFrame(toRadio(QStringLiteral("0F01")), from)) << j.diagnostics().toStdString();
+}
+
+namespace {
+// Where the thumb of a slider is drawn, read from the screen: the middle of the green pixels of
+// the slider's picture (the thumb of the program's sliders is green on a grey groove).
+QPoint thumbOf(Journey& j, const QRect& slider) {
+    const QImage screen = j.screen();
+    const QRgb back = vyxtest::dominantColour(screen, slider);
+    qint64 sumX = 0, count = 0;
+    for (int y = slider.top(); y <= slider.bottom(); ++y)
+        for (int x = slider.left(); x <= slider.right(); ++x) {
+            const QRgb p = screen.pixel(x, y);
+            if (qGreen(p) - std::max(qRed(p), qBlue(p)) > 60 && p != back) {
+                sumX += x;
+                ++count;
+            }
+        }
+    return count ? QPoint(int(sumX / count), slider.center().y()) : QPoint();
+}
+}  // namespace
+
+// The menus of the front panel (mode, filter, AGC), a level slider dragged and given a value by
+// hand through its right button, and the tuning slider clicked.
+TEST(Journey, b_menus_and_sliders) {
+    START_SESSION(s);
+    struct Pick {
+        const char* button;
+        const char* entry;
+        const char* frame;  // what the radio hears
+    };
+    const Pick picks[] = {
+        {"1113", "CW", "0603(FD|0[1-3])"},
+        {"1113", "USB", "0601(FD|0[1-3])"},
+        {"1035", "SLOW", "161203"},
+        {"1035", "FAST", "161201"},
+    };
+    for (const Pick& p : picks) {
+        SCOPED_TRACE(std::string(p.button) + " " + p.entry);
+        const int from = j.frameCount();
+        j.clickOn(kMain + QLatin1Char('/') + QLatin1String(p.button));
+        const QRect entry = j.where(QStringLiteral("QMenu/@") + QLatin1String(p.entry));
+        ASSERT_FALSE(entry.isEmpty()) << "menu: " << j.text(QStringLiteral("QMenu")).toStdString() << "\n"
+                                      << j.diagnostics().toStdString();
+        j.click(entry.center());
+        EXPECT_TRUE(j.waitFrame(QRegularExpression(QStringLiteral("^FEFE70E0") + QLatin1String(p.frame)), from))
+            << j.diagnostics().toStdString();
+        EXPECT_TRUE(j.waitNoWindow(QStringLiteral("QMenu"), 5000));
+    }
+    // The filter menu: its second entry.
+    {
+        int from = j.frameCount();
+        j.clickOn(kMain + QStringLiteral("/1028"));
+        ASSERT_TRUE(j.waitWindow(QStringLiteral("QMenu"))) << j.diagnostics().toStdString();
+        const QStringList entries = j.text(QStringLiteral("QMenu")).split(QLatin1Char('|'));
+        ASSERT_EQ(entries.size(), 3) << entries.join('|').toStdString();
+        j.clickOn(QStringLiteral("QMenu/@") + entries.at(1));
+        EXPECT_TRUE(j.waitFrame(toRadio(QStringLiteral("06[0-9]{2}02")), from)) << j.diagnostics().toStdString();
+    }
+
+    // The AF slider: its thumb dragged to the right sends a higher level and shows it.
+    const QString af = kMain + QStringLiteral("/1271");
+    const QRect slider = j.where(af);
+    const int before = j.text(af).section(QLatin1Char(' '), 0, 0).toInt();
+    const QPoint thumb = thumbOf(j, slider);
+    ASSERT_FALSE(thumb.isNull()) << "no thumb drawn on the AF slider";
+    int from = j.frameCount();
+    j.drag(thumb, QPoint(slider.left() + slider.width() * 9 / 10, thumb.y()));
+    EXPECT_TRUE(j.waitFrame(toRadio(QStringLiteral("1401[0-9]{4}")), from)) << j.diagnostics().toStdString();
+    EXPECT_TRUE(j.waitFor([&] { return j.text(af).section(QLatin1Char(' '), 0, 0).toInt() > before; }, 5000))
+        << "the slider shows " << j.text(af).toStdString();
+    EXPECT_GT(thumbOf(j, slider).x(), thumb.x() + slider.width() / 4) << "the thumb stayed where it was";
+
+    // The right button on it asks for a value within the slider's limits.
+    j.clickOn(af, 3);
+    ASSERT_TRUE(j.waitWindow(QStringLiteral("CManualInput"), 5000))
+        << "the right button on a level slider opened no value box\n" << j.diagnostics().toStdString();
+    from = j.frameCount();
+    j.key(QStringLiteral("ctrl+a"));
+    j.type(QStringLiteral("20"));
+    j.key(QStringLiteral("Return"));
+    EXPECT_TRUE(j.waitFrame(toRadio(QStringLiteral("1401[0-9]{4}")), from)) << j.diagnostics().toStdString();
+    EXPECT_TRUE(j.waitNoWindow(QStringLiteral("CManualInput")));
+
+    // The tuning slider: a click on it tunes the radio.
+    const QString tuning = kMain + QStringLiteral("/1236");
+    const QRect scale = j.where(tuning);
+    ASSERT_FALSE(scale.isEmpty()) << j.diagnostics().toStdString();
+    from = j.frameCount();
+    j.click(QPoint(scale.left() + scale.width() / 4, scale.center().y()));
+    EXPECT_TRUE(j.waitFrame(toRadio(QStringLiteral("05[0-9]{10}")), from)) << "the tuning slider did not tune\n"
+                                                                           << j.diagnostics().toStdString();
+}
+
+// The setup dialog opened from the Utility page and closed with OK, nothing changed: the program
+// says it closes for the new configuration to apply, closes when the user has read it, and the
+// link to the radio is there as it was at the next start.
+TEST(Journey, j_setup_unchanged) {
+    START_SESSION(s);
+    const QByteArray iniBefore = j.folder().read(QStringLiteral("IC7000VYX.ini"));
+    j.clickOn(kMain + QStringLiteral("/QTabBar/@Utility"));
+    j.clickOn(kMain + QStringLiteral("/CUtility/1026"));
+    Journey::Window setup;
+    ASSERT_TRUE(j.waitWindow(QStringLiteral("CIC7000VYXSetup"), 15000, &setup)) << j.diagnostics().toStdString();
+    EXPECT_TRUE(j.waitFor([&] { return j.activeTitle() == setup.title; }, 5000))
+        << "the setup dialog is not the active window: " << j.activeTitle().toStdString();
+    j.clickOn(QStringLiteral("CIC7000VYXSetup/1"));
+    ASSERT_TRUE(j.waitNoWindow(QStringLiteral("CIC7000VYXSetup"))) << j.diagnostics().toStdString();
+
+    Journey::Window box;
+    ASSERT_TRUE(j.waitWindow(QStringLiteral("QMessageBox"), 15000, &box)) << j.diagnostics().toStdString();
+    EXPECT_TRUE(j.text(QStringLiteral("QMessageBox")).contains(QLatin1String("please restart")))
+        << j.text(QStringLiteral("QMessageBox")).toStdString();
+    EXPECT_TRUE(j.waitFor([&] { return j.activeTitle() == box.title; }, 5000))
+        << "the message is not the active window: " << j.activeTitle().toStdString();
+    j.key(QStringLiteral("Return"));
+    int status = -1;
+    ASSERT_TRUE(j.waitExit(30000, &status)) << "the program did not close\n" << j.diagnostics().toStdString();
+    EXPECT_EQ(status, 0);
+
+    const QByteArray iniAfter = j.folder().read(QStringLiteral("IC7000VYX.ini"));
+    for (const QByteArray& key : {QByteArray("\nPorta=5"), QByteArray("\nBaud=19200"), QByteArray("\nCOM5=/dev/"),
+                                  QByteArray("\nIndirizzo=112")})
+        EXPECT_TRUE(iniAfter.contains(key)) << key.constData() << " lost:\n" << iniAfter.constData();
+    EXPECT_FALSE(iniAfter.contains("Driver=VyxDummy")) << iniAfter.constData();
+    EXPECT_FALSE(iniBefore.isEmpty());
+    // At the next start the radio is there: restart() waits for its frequency and its polling.
+    QString error;
+    EXPECT_TRUE(j.restart(&error)) << error.toStdString();
+}
+
+// A sked saved for two minutes ahead fires: its countdown window opens on top of the main
+// window with the focus, and when it ends the radio is tuned to the sked's frequency.
+TEST(Journey, e_sked) {
+    START_SESSION(s);
+    // Not across midnight: the date field keeps today.
+    QDateTime at = QDateTime::currentDateTimeUtc().addSecs(120);
+    if (at.date() != QDate::currentDate()) {
+        j.waitFor([] { return QDateTime::currentDateTimeUtc().time() > QTime(0, 0, 5); }, 190000);
+        at = QDateTime::currentDateTimeUtc().addSecs(120);
+    }
+    const QString page = kMain + QStringLiteral("/CSkeds/");
+    j.clickOn(kMain + QStringLiteral("/QTabBar/@Skeds"));
+    j.clickOn(page + QStringLiteral("1152"));  // New: now, in the fields
+    j.clickOn(page + QStringLiteral("1153"));
+    j.type(QStringLiteral("JOURNEY"));
+    j.clickOn(page + QStringLiteral("1148"));
+    j.key(QStringLiteral("Home"));
+    j.type(at.toString(QStringLiteral("HHmm")));
+    EXPECT_TRUE(j.waitText(page + QStringLiteral("1148"), QRegularExpression(QLatin1Char('^') + at.toString(QStringLiteral("HH:mm"))), 5000))
+        << "the time field shows " << j.text(page + QStringLiteral("1148")).toStdString();
+    j.clickOn(page + QStringLiteral("1031"));
+    j.key(QStringLiteral("End"));
+    j.key(QStringLiteral("shift+Home"));
+    j.type(QStringLiteral("7030000"));
+    EXPECT_TRUE(j.waitFor([&] { return hz(j.text(page + QStringLiteral("1031"))) == 7030000; }, 5000))
+        << "the VFO A field shows " << j.text(page + QStringLiteral("1031")).toStdString();
+    j.clickOn(page + QStringLiteral("1159"));  // Save
+    EXPECT_TRUE(j.waitFor([&] { return j.text(page + QStringLiteral("1150")).contains(QLatin1String("JOURNEY")); }, 10000))
+        << "the sked list shows " << j.text(page + QStringLiteral("1150")).toStdString() << "\n"
+        << j.diagnostics().toStdString();
+
+    Journey::Window countdown;
+    ASSERT_TRUE(j.waitWindow(QStringLiteral("CAttivaSkeds"), 200000, &countdown)) << j.diagnostics().toStdString();
+    const int from = j.frameCount();
+    EXPECT_TRUE(j.waitFor([&] { return j.stackingTitles().value(j.stackingTitles().size() - 1) == countdown.title; }, 5000))
+        << "the countdown is not on top: " << j.stackingTitles().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(j.waitFor([&] { return j.activeTitle() == countdown.title; }, 5000))
+        << "the countdown has no focus: " << j.activeTitle().toStdString();
+    EXPECT_TRUE(j.text(QStringLiteral("CAttivaSkeds/1096")).contains(QLatin1String("JOURNEY")))
+        << j.text(QStringLiteral("CAttivaSkeds/1096")).toStdString();
+    EXPECT_TRUE(j.waitFrame(toRadio(setFrequency(7030000)), from, 60000)) << j.diagnostics().toStdString();
+    EXPECT_TRUE(j.waitNoWindow(QStringLiteral("CAttivaSkeds")));
+}
+
+// Quick set: the current setting stored on a button of the quick-set window and applied again
+// after tuning away; a split preset saved on the Split page and activated.
+TEST(Journey, d_quick_set_and_split) {
+    START_SESSION(s);
+    // A quick set belongs to a VFO: VFO A first.
+    int from = j.frameCount();
+    j.clickOn(kMain + QStringLiteral("/1031"));
+    ASSERT_TRUE(j.waitFrame(toRadio(QStringLiteral("0700")), from)) << j.diagnostics().toStdString();
+    const qint64 stored = shownFrequency(j);
+    j.clickOn(QStringLiteral("CQuickSet/1330"));
+    ASSERT_TRUE(j.waitWindow(QStringLiteral("CQuickSetStore"))) << j.diagnostics().toStdString();
+    j.clickOn(QStringLiteral("CQuickSetStore/1103"));
+    j.type(QStringLiteral("QS1"));
+    j.clickOn(QStringLiteral("CQuickSetStore/1"));
+    ASSERT_TRUE(j.waitNoWindow(QStringLiteral("CQuickSetStore"))) << j.diagnostics().toStdString();
+    EXPECT_TRUE(j.waitText(QStringLiteral("CQuickSet/1112"), QRegularExpression(QStringLiteral("QS1"))))
+        << "the button shows " << j.text(QStringLiteral("CQuickSet/1112")).toStdString();
+
+    from = j.frameCount();
+    j.clickOn(kMain + QStringLiteral("/1216"));  // 100 kHz up
+    ASSERT_TRUE(j.waitFrame(toRadio(setFrequency(stored + 100000)), from)) << j.diagnostics().toStdString();
+    from = j.frameCount();
+    j.clickOn(QStringLiteral("CQuickSet/1112"));
+    EXPECT_TRUE(j.waitFrame(toRadio(setFrequency(stored)), from)) << "the quick set did not tune back\n"
+                                                                  << j.diagnostics().toStdString();
+    EXPECT_TRUE(j.waitFor([&] { return hz(j.text(kMain + QStringLiteral("/1000"))) == stored; }, 10000));
+
+    // A split preset of 5 kHz: New, a name, the offset, Save, Active.
+    const QString page = kMain + QStringLiteral("/CSplit/");
+    j.clickOn(kMain + QStringLiteral("/QTabBar/@Split"));
+    j.clickOn(page + QStringLiteral("1040"));
+    j.clickOn(page + QStringLiteral("1068"));
+    j.type(QStringLiteral("SP5"));
+    j.clickOn(page + QStringLiteral("1025"));
+    j.key(QStringLiteral("End"));
+    j.key(QStringLiteral("shift+Home"));
+    j.type(QStringLiteral("5000"));
+    j.clickOn(page + QStringLiteral("1041"));
+    EXPECT_TRUE(j.waitFor([&] { return j.text(page + QStringLiteral("1069")).contains(QLatin1String("SP5")); }, 10000))
+        << "the preset list shows " << j.text(page + QStringLiteral("1069")).toStdString() << "\n"
+        << j.diagnostics().toStdString();
+    from = j.frameCount();
+    j.clickOn(page + QStringLiteral("1038"));
+    EXPECT_TRUE(j.waitFrame(toRadio(QStringLiteral("0F01")), from)) << "the split preset did not switch split on\n"
+                                                                    << j.diagnostics().toStdString();
+}
+
+// A programmed scan over 10 kHz of 40 m started on the Scanner page sets the radio scanning while
+// the program watches its squelch; Stop ends it on the radio.
+TEST(Journey, f_scan) {
+    START_SESSION(s);
+    const QString page = kMain + QStringLiteral("/CScan/");
+    j.clickOn(kMain + QStringLiteral("/QTabBar/@Scanner"));
+    for (const auto& [field, value] : {std::pair{"1055", "7000000"}, std::pair{"1058", "7010000"}}) {
+        j.clickOn(page + QLatin1String(field));
+        j.key(QStringLiteral("End"));
+        j.key(QStringLiteral("shift+Home"));
+        j.type(QLatin1String(value));
+    }
+    EXPECT_EQ(hz(j.text(page + QStringLiteral("1055"))), 7000000) << j.text(page + QStringLiteral("1055")).toStdString();
+    EXPECT_EQ(hz(j.text(page + QStringLiteral("1058"))), 7010000) << j.text(page + QStringLiteral("1058")).toStdString();
+    int from = j.frameCount();
+    j.clickOn(page + QStringLiteral("1057"));
+    EXPECT_TRUE(j.waitFrame(toRadio(QStringLiteral("0E0[1-9A-F]")), from, 30000)) << "the scan did not start\n"
+                                                                                  << j.diagnostics().toStdString();
+    // While it scans the program watches the squelch.
+    EXPECT_TRUE(j.waitFrame(toRadio(QStringLiteral("1501")), from, 30000)) << j.diagnostics().toStdString();
+    from = j.frameCount();
+    j.clickOn(page + QStringLiteral("1024"));
+    EXPECT_TRUE(j.waitFrame(toRadio(QStringLiteral("0E00")), from, 30000)) << "Stop did not stop the radio's scan\n"
+                                                                           << j.diagnostics().toStdString();
+}
+
+// Memories: the current setting stored to bank A, the bank editor opened from the Memories page
+// (on top, its title bar on the screen), a row selected and its description edited and saved to
+// the bank's file, the bank written to the radio, exported to CSV and imported back.
+TEST(Journey, c_memory_bank) {
+    START_SESSION(s);
+    // Store: the memory chosen, then the bank editor asks for its description.
+    const qint64 tuned = shownFrequency(j);
+    j.clickOn(kMain + QStringLiteral("/5"));
+    ASSERT_TRUE(j.waitWindow(QStringLiteral("CMemorizza"))) << j.diagnostics().toStdString();
+    j.clickOn(QStringLiteral("CMemorizza/1"));
+    Journey::Window box;
+    ASSERT_TRUE(j.waitWindow(QStringLiteral("QMessageBox"), 15000, &box)) << j.diagnostics().toStdString();
+    EXPECT_TRUE(j.waitFor([&] { return j.activeTitle() == box.title; }, 5000))
+        << "the question is not the active window: " << j.activeTitle().toStdString();
+    j.clickOn(QStringLiteral("QMessageBox/@OK"));
+    Journey::Window editor;
+    ASSERT_TRUE(j.waitWindow(QStringLiteral("CDlgMem"), 15000, &editor)) << j.diagnostics().toStdString();
+    EXPECT_GE(editor.frame.top(), 0) << "the bank editor's title bar is above the screen";
+    EXPECT_EQ(hz(j.text(QStringLiteral("CDlgMem/1031"))), tuned) << "the memory does not hold the frequency stored";
+    // Where it does not, the user types it in (receive and transmit) to go on.
+    for (const char* field : {"1031", "1032"})
+        if (hz(j.text(QStringLiteral("CDlgMem/") + QLatin1String(field))) != tuned) {
+            j.clickOn(QStringLiteral("CDlgMem/") + QLatin1String(field));
+            j.key(QStringLiteral("End"));
+            j.key(QStringLiteral("shift+Home"));
+            j.type(QString::number(tuned));
+        }
+    j.clickOn(QStringLiteral("CDlgMem/1075"));
+    j.key(QStringLiteral("ctrl+a"));
+    j.type(QStringLiteral("JRN"));
+    j.clickOn(QStringLiteral("CDlgMem/1042"));  // Save
+    EXPECT_TRUE(j.waitFor([&] { return j.folder().read(QStringLiteral("MemA.Dat")).contains("JRN"); }, 15000))
+        << "the stored memory is not in the bank's file\n" << j.diagnostics().toStdString();
+
+    // Bank A on the Memories page closes the open editor and opens it again, in front.
+    const QRect main = j.where(kMain);
+    j.click(QPoint(main.left() + main.width() * 4 / 5, main.top() - 8));  // the main window's title, beside the editor
+    j.clickOn(kMain + QStringLiteral("/QTabBar/@Memories"));
+    j.clickOn(kMain + QStringLiteral("/CMem/1286"));
+    ASSERT_TRUE(j.waitNoWindow(QStringLiteral("CDlgMem"))) << j.diagnostics().toStdString();
+    j.clickOn(kMain + QStringLiteral("/CMem/1286"));
+    ASSERT_TRUE(j.waitWindow(QStringLiteral("CDlgMem"), 15000, &editor)) << j.diagnostics().toStdString();
+    EXPECT_GE(editor.frame.top(), 0) << "the bank editor's title bar is above the screen";
+    EXPECT_TRUE(j.waitFor([&] { return j.activeTitle() == editor.title; }, 10000))
+        << "the bank editor is not the active window: " << j.activeTitle().toStdString();
+    EXPECT_TRUE(j.waitFor([&] { return j.stackingTitles().value(j.stackingTitles().size() - 1) == editor.title; }, 5000))
+        << "the bank editor is not on top: " << j.stackingTitles().join(QStringLiteral(" | ")).toStdString();
+
+    // Rows selected in the grid: an empty one, then the stored one, whose description is edited
+    // and saved.
+    j.clickOn(QStringLiteral("CDlgMem/1166/#1,1"));
+    EXPECT_TRUE(j.waitFor([&] { return hz(j.text(QStringLiteral("CDlgMem/1031"))) == 0; }, 5000));
+    j.clickOn(QStringLiteral("CDlgMem/1166/#0,1"));
+    EXPECT_TRUE(j.waitFor([&] { return hz(j.text(QStringLiteral("CDlgMem/1031"))) == tuned; }, 5000))
+        << "the selected row shows " << j.text(QStringLiteral("CDlgMem/1031")).toStdString();
+    j.clickOn(QStringLiteral("CDlgMem/1075"));
+    j.key(QStringLiteral("ctrl+a"));
+    j.type(QStringLiteral("ROW1"));
+    j.clickOn(QStringLiteral("CDlgMem/1042"));
+    EXPECT_TRUE(j.waitFor([&] { return j.folder().read(QStringLiteral("MemA.Dat")).contains("ROW1"); }, 15000))
+        << "the edited description is not in the bank's file\n" << j.diagnostics().toStdString();
+
+    // To the radio: the synchronisation writes the bank's memories.
+    int from = j.frameCount();
+    j.clickOn(QStringLiteral("CDlgMem/1045"));
+    ASSERT_TRUE(j.waitWindow(QStringLiteral("CSincronizzaMem"))) << j.diagnostics().toStdString();
+    j.clickOn(QStringLiteral("CSincronizzaMem/1057"));
+    EXPECT_TRUE(j.waitFrame(toRadio(QStringLiteral("1A00.*")), from, 60000)) << "no memory written to the radio\n"
+                                                                            << j.diagnostics().toStdString();
+    j.waitFor([&] {
+        if (j.shown(QStringLiteral("QMessageBox"))) j.clickOn(QStringLiteral("QMessageBox/@OK"));
+        return !j.shown(QStringLiteral("CSincronizzaMem")) && !j.shown(QStringLiteral("QMessageBox"));
+    }, 60000);
+
+    // Export to CSV, change it as another program would, import it back.
+    const QString csv = j.folder().file(QStringLiteral("journey.csv"));
+    auto runImportExport = [&](const QString& button) {
+        j.clickOn(QStringLiteral("CDlgMem/") + button);
+        ASSERT_TRUE(j.waitWindow(QStringLiteral("CImportExport"))) << j.diagnostics().toStdString();
+        j.clickOn(QStringLiteral("CImportExport/1123"));
+        j.key(QStringLiteral("ctrl+a"));
+        j.type(csv);
+        j.clickOn(QStringLiteral("CImportExport/1057"));
+        ASSERT_TRUE(j.waitNoWindow(QStringLiteral("CImportExport"))) << j.diagnostics().toStdString();
+    };
+    runImportExport(QStringLiteral("1143"));
+    ASSERT_TRUE(j.waitWindow(QStringLiteral("QMessageBox"))) << j.diagnostics().toStdString();
+    EXPECT_TRUE(j.text(QStringLiteral("QMessageBox")).contains(QLatin1String("exported")));
+    j.clickOn(QStringLiteral("QMessageBox/@OK"));
+    QByteArray exported;
+    {
+        QFile f(csv);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << "no CSV written";
+        exported = f.readAll();
+    }
+    ASSERT_TRUE(exported.contains("ROW1")) << exported.left(400).constData();
+    {
+        QFile f(csv);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QByteArray(exported).replace("ROW1", "IMP"));
+    }
+    runImportExport(QStringLiteral("1144"));
+    ASSERT_TRUE(j.waitWindow(QStringLiteral("QMessageBox"))) << j.diagnostics().toStdString();
+    j.clickOn(QStringLiteral("QMessageBox/@Yes"));
+    j.waitFor([&] {
+        if (j.shown(QStringLiteral("QMessageBox"))) j.clickOn(QStringLiteral("QMessageBox/@OK"));
+        return !j.shown(QStringLiteral("QMessageBox"));
+    }, 20000);
+    j.clickOn(QStringLiteral("CDlgMem/1042"));  // Save
+    EXPECT_TRUE(j.waitFor([&] { return j.folder().read(QStringLiteral("MemA.Dat")).contains("IMP"); }, 15000))
+        << "the imported memories are not in the bank's file\n" << j.diagnostics().toStdString();
+}
+
+// The voice keyer with the recorder on: a phrase recorded from the sound card after its question,
+// then transmitted: the radio is keyed for it and released when it has played, 1C 00 00 last.
+TEST(Journey, g_recorder_and_keyer) {
+    START_SESSION(s, Journey::Options{true, "[AudioRecorder]\r\nAbilitato=1\r\n"});
+    const QString page = kMain + QStringLiteral("/CAutoCQ/");
+    j.clickOn(kMain + QStringLiteral("/QTabBar/@Auto CQ"));
+    j.clickOn(page + QStringLiteral("1188"));
+    ASSERT_TRUE(j.waitWindow(QStringLiteral("QMessageBox"))) << j.diagnostics().toStdString();
+    j.clickOn(QStringLiteral("QMessageBox/@Yes"));
+    const QString phrase = QStringLiteral("Frase1.wav");
+    EXPECT_TRUE(j.waitFor([&] { return j.folder().read(phrase).size() > 32000; }, 30000))
+        << "nothing recorded\n" << j.diagnostics().toStdString();
+    j.clickOn(page + QStringLiteral("1188"));  // Stop
+    EXPECT_TRUE(j.waitText(page + QStringLiteral("1188"), QRegularExpression(QStringLiteral("^Record$")), 10000))
+        << j.text(page + QStringLiteral("1188")).toStdString();
+    const QByteArray wav = j.folder().read(phrase);
+    EXPECT_TRUE(wav.startsWith("RIFF") && wav.mid(8, 4) == "WAVE") << wav.left(16).toHex().toStdString();
+
+    const int from = j.frameCount();
+    j.clickOn(page + QStringLiteral("1184"));  // Transmit
+    EXPECT_TRUE(j.waitFrame(toRadio(QStringLiteral("1C0001")), from)) << "the phrase keyed nothing\n"
+                                                                      << j.diagnostics().toStdString();
+    EXPECT_TRUE(j.waitFrame(kUnkey, from, 60000)) << "the transmitter stays keyed\n" << j.diagnostics().toStdString();
+    EXPECT_TRUE(j.waitText(page + QStringLiteral("1184"), QRegularExpression(QStringLiteral("^Transmit$")), 30000))
+        << j.text(page + QStringLiteral("1184")).toStdString();
+    QStringList keying;
+    for (const QString& f : j.frames().mid(from))
+        if (f.startsWith(QLatin1String("FEFE70E01C00")) && f != QLatin1String("FEFE70E01C00FD")) keying << f;
+    ASSERT_FALSE(keying.isEmpty());
+    EXPECT_EQ(keying.last(), QStringLiteral("FEFE70E01C0000FD")) << keying.join(' ').toStdString();
+}
+
+int main(int argc, char** argv) { return vyxtest::runJourneys(argc, argv); }

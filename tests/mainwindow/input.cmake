@@ -1,0 +1,16 @@
+# The main window and its floating windows driven by real X input (xdotool) on a private Xvfb
+# with openbox, against the simulated transceiver in process.
+if(TARGET vyx_mainwindow AND TARGET vyx_simulator)
+  vyx_add_test(test_mainwindow_input_x11
+    SOURCES
+      ${CMAKE_CURRENT_LIST_DIR}/input/main.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/input/RealInput.h
+      ${CMAKE_CURRENT_LIST_DIR}/input/RealInput.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/input/MainLoop.h
+      ${CMAKE_CURRENT_LIST_DIR}/input/test_floating_windows.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/input/test_windows_for_user.cpp
+    LIBS vyx_mainwindow vyx_simulator Qt6::DBus Qt6::Test
+    TIMEOUT 300
+    OWN_SESSION_BUS)
+  target_include_directories(test_mainwindow_input_x11 PRIVATE ${PROJECT_SOURCE_DIR})
+endif()

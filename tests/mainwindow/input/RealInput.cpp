@@ -1,0 +1,120 @@
+#include "tests/mainwindow/input/RealInput.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
+#include <QWidget>
+
+namespace vyxtest {
+
+namespace {
+
+bool xdotool(const QStringList& args, QString* out = nullptr) {
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), args);
+    if (!p.waitForFinished(10000)) {
+        p.kill();
+        p.waitForFinished(1000);
+        return false;
+    }
+    if (out) *out = QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
+    // The program sees the events once its own loop reads them.
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+}  // namespace
+
+bool realInputAvailable() { return !QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty(); }
+
+bool settled(QWidget* w, int timeoutMs) {
+    QWidget* top = w->window();
+    QElapsedTimer t, still;
+    t.start();
+    still.start();
+    QRect last = top->frameGeometry();
+    while (t.elapsed() < timeoutMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+        const QRect now = top->frameGeometry();
+        if (now != last) {
+            last = now;
+            still.restart();
+        } else if (top->isVisible() && still.elapsed() > 300) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool clickAt(QPoint global, int button) {
+    // One request stream: the server moves the pointer before it presses the button.
+    return xdotool({QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y()),
+                    QStringLiteral("click"), QString::number(button)});
+}
+
+bool clickOn(QWidget* w, int button, QPoint local) {
+    if (!w || !w->isVisible() || !settled(w)) return false;
+    if (local.x() < 0) local = w->rect().center();
+    return clickAt(w->mapToGlobal(local), button);
+}
+
+bool pressKeys(const QStringList& keys) { return xdotool(QStringList{QStringLiteral("key")} + keys); }
+
+bool typeText(const QString& text) {
+    return xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text});
+}
+
+unsigned long focusedXWindow() {
+    QString out;
+    if (!xdotool({QStringLiteral("getwindowfocus"), QStringLiteral("-f")}, &out)) return 0;
+    return out.toULong();
+}
+
+QList<unsigned long> stackingOrder() {
+    QProcess p;
+    p.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
+    QList<unsigned long> out;
+    if (!p.waitForFinished(5000)) return out;
+    const QString text = QString::fromLatin1(p.readAllStandardOutput());
+    const qsizetype hash = text.indexOf(QLatin1Char('#'));
+    if (hash < 0) return out;
+    for (const QString& id : text.mid(hash + 1).split(QLatin1Char(','), Qt::SkipEmptyParts))
+        out << id.trimmed().toULong(nullptr, 16);
+    return out;
+}
+
+bool stackedAbove(QWidget* upper, QWidget* lower, int timeoutMs) {
+    QElapsedTimer t;
+    t.start();
+    for (;;) {
+        const QList<unsigned long> order = stackingOrder();
+        const qsizetype u = order.indexOf(static_cast<unsigned long>(upper->window()->winId()));
+        const qsizetype l = order.indexOf(static_cast<unsigned long>(lower->window()->winId()));
+        if (u >= 0 && l >= 0 && u > l) return true;
+        if (t.elapsed() > timeoutMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(20);
+    }
+}
+
+bool hasXFocus(QWidget* w, int timeoutMs) {
+    QElapsedTimer t;
+    t.start();
+    for (;;) {
+        const unsigned long focused = focusedXWindow();
+        if (focused != 0 && w) {
+            if (focused == static_cast<unsigned long>(w->window()->winId())) return true;
+            // The focus may sit on a native child of the window.
+            for (const QWidget* c = QWidget::find(WId(focused)); c; c = c->parentWidget())
+                if (c == w->window()) return true;
+        }
+        if (t.elapsed() > timeoutMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(20);
+    }
+}
+
+}  // namespace vyxtest

@@ -1,0 +1,36 @@
+#pragma once
+// Real input for tests on the private X server: xdotool sends XTest events to the server, which
+// hands them to whatever window is there, as a person's mouse and keyboard would. Nothing here
+// calls a handler of the program.
+#include <QList>
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace vyxtest {
+
+// Whether xdotool is there (under ./test it must be).
+bool realInputAvailable();
+// Waits (bounded) until the window of `w` has stopped moving (the window manager frames and
+// places a window a moment after it is shown), so that a click lands where the control is.
+bool settled(QWidget* w, int timeoutMs = 5000);
+// Moves the pointer to `local` of `w` (its centre when null) and clicks `button` (1 left, 3 right).
+bool clickOn(QWidget* w, int button = 1, QPoint local = QPoint(-1, -1));
+// Clicks at a point of the screen.
+bool clickAt(QPoint global, int button = 1);
+// Keys as xdotool names them ("ctrl+a", "Return"), to the window that has the focus.
+bool pressKeys(const QStringList& keys);
+// Text typed to the window that has the focus.
+bool typeText(const QString& text);
+// The X window that has the input focus, as the server says (0 when none).
+unsigned long focusedXWindow();
+// The managed windows from the bottom to the top, as the window manager stacks them.
+QList<unsigned long> stackingOrder();
+// Whether the window manager stacks `upper` above `lower` (bounded wait).
+bool stackedAbove(QWidget* upper, QWidget* lower, int timeoutMs = 5000);
+// Whether the X window `w` is the one the server has the focus on, or holds it (bounded wait).
+bool hasXFocus(QWidget* w, int timeoutMs = 5000);
+
+}  // namespace vyxtest

@@ -1,0 +1,89 @@
+// The main window runs its own loop the way the program runs it, and a person's clicks reach the
+// floating windows meanwhile; Mini swaps in the compact window without ending the program, Full
+// brings the main window back, and only Exit ends the loop, with the whole shutdown.
+#include "mainwindow/Mini.h"
+#include "mainwindow/TxRx.h"
+#include "tests/mainwindow/companions/CompanionWindow.h"
+#include "tests/mainwindow/input/MainLoop.h"
+#include "tests/mainwindow/input/RealInput.h"
+
+#include <QAbstractButton>
+#include <QTabWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace vyxtest;
+
+namespace {
+
+constexpr int kExitId = 1094;
+constexpr int kMiniId = 1112;
+
+QString lastOf(const QStringList& frames, const QString& prefix) {
+    for (auto it = frames.crbegin(); it != frames.crend(); ++it)
+        if (it->startsWith(prefix)) return *it;
+    return {};
+}
+
+bool shown(QWidget* w) { return w && w->isVisible() && QTest::qWaitForWindowExposed(w, 5000); }
+
+}  // namespace
+
+TEST(FloatingWindows, ThePttWindowKeysAndUnkeysWhileTheMainWindowRuns) {
+    if (sessionBusMissing()) GTEST_SKIP() << "no session bus (run under scripts/test-services.sh)";
+    CompanionWindow w;
+    // Shown from the start, as the setup has it; the quick-set window, which would share its
+    // corner of a small screen, is off.
+    w.link->settings_.showPtt = true;
+    w.link->settings_.showQuickSet = false;
+    const MainLoopRun run = runMainLoop(*w.dlg, {
+        [&] {
+            ASSERT_TRUE(shown(g_pTxRx));
+            auto* key = g_pTxRx->DlgItem<QAbstractButton>(CTxRx::kPttId);
+            w.settle();
+            w.sim.clearReceived();
+            ASSERT_TRUE(clickOn(key));
+            EXPECT_TRUE(w.received(QStringLiteral("1C 00 01 FD"))) << w.frames().join(", ").toStdString();
+            ASSERT_TRUE(clickOn(key));
+            EXPECT_TRUE(w.received(QStringLiteral("1C 00 00 FD"))) << w.frames().join(", ").toStdString();
+        },
+        [&] {
+            w.sim.clearReceived();
+            ASSERT_TRUE(clickOn(w.dlg->GetDlgItem(kExitId)));
+        },
+    });
+    EXPECT_EQ(run.stepsRun, 2);
+    EXPECT_TRUE(w.dlg->state.shuttingDown) << "Exit ends the loop through the shutdown";
+    EXPECT_EQ(lastOf(w.frames(), QStringLiteral("1C 00 0")), QStringLiteral("1C 00 00 FD"));
+}
+
+TEST(FloatingWindows, MiniKeepsTheProgramRunningUntilExit) {
+    if (sessionBusMissing()) GTEST_SKIP() << "no session bus (run under scripts/test-services.sh)";
+    CompanionWindow w;
+    const MainLoopRun run = runMainLoop(*w.dlg, {
+        [&] {
+            w.dlg->tabCtrl()->setCurrentIndex(3);
+            ASSERT_TRUE(clickOn(w.dlg->GetDlgItem(kMiniId)));
+            EXPECT_TRUE(pumpUntil([&] { return g_pMini->isVisible() && !w.dlg->isVisible(); }, 5000));
+        },
+        [&] {
+            // Back in the loop: the compact window is up and answers.
+            ASSERT_TRUE(shown(g_pMini));
+            EXPECT_FALSE(w.dlg->isVisible());
+            EXPECT_EQ(w.dlg->state.miniActive, 1);
+            ASSERT_TRUE(clickOn(g_pMini->GetDlgItem(CIC7000VYXMini::kFullId)));
+            EXPECT_TRUE(pumpUntil([&] { return w.dlg->isVisible() && !g_pMini->isVisible(); }, 5000));
+        },
+        [&] {
+            ASSERT_TRUE(shown(w.dlg.get()));
+            EXPECT_EQ(w.dlg->state.miniActive, 0);
+            w.sim.clearReceived();
+            ASSERT_TRUE(clickOn(w.dlg->GetDlgItem(kExitId)));
+        },
+    });
+    EXPECT_EQ(run.stepsRun, 3) << "the loop ended before Exit";
+    EXPECT_TRUE(w.dlg->state.shuttingDown);
+    EXPECT_EQ(lastOf(w.frames(), QStringLiteral("1C 00 0")), QStringLiteral("1C 00 00 FD"));
+    EXPECT_TRUE(w.folder.read(QStringLiteral("IC7000VYX.ini")).contains("Child=3")) << "settings saved at the end";
+}

@@ -1,0 +1,300 @@
+// Windows the program opens for the user come up above the main window with the focus, their
+// title bars on the screen; the right button of the level and tuning sliders and of the main
+// display opens the value entry, which keeps a value outside its limits and says why.
+#include "controls/NumEdit.h"
+#include "controls/SmallDialogs.h"
+#include "mainwindow/PanelFront.h"
+#include "memories/DlgMem.h"
+#include "memories/MemPage.h"
+#include "platform/MessageBoxService.h"
+#include "skeds/Skeds.h"
+#include "tests/mainwindow/companions/CompanionWindow.h"
+#include "tests/mainwindow/input/MainLoop.h"
+#include "tests/mainwindow/input/RealInput.h"
+#include "tests/support/XServer.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QSlider>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace vyxtest;
+
+namespace {
+
+constexpr int kExitId = 1094;
+constexpr int kMainDisplayId = 1000;
+constexpr int kValueFieldId = 1103;  // the value entry's field
+
+bool shown(QWidget* w) { return w && w->isVisible() && QTest::qWaitForWindowExposed(w, 5000); }
+
+// The value entry once it is up.
+CManualInput* valueEntry(QWidget* modal) {
+    auto* input = qobject_cast<CManualInput*>(modal);
+    return input && shown(input) ? input : nullptr;
+}
+
+class MainWindowOnX : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (sessionBusMissing()) GTEST_SKIP() << "no session bus (run under scripts/test-services.sh)";
+        CMyFontDialog::SetMainWindow(w.dlg.get());
+    }
+    void TearDown() override { CMyFontDialog::SetMainWindow(nullptr); }
+    // Runs the steps in the main window's loop and ends with a click on Exit.
+    void run(std::vector<std::function<void()>> steps) {
+        steps.push_back([this] { ASSERT_TRUE(clickOn(w.dlg->GetDlgItem(kExitId))); });
+        const std::size_t count = steps.size();
+        const MainLoopRun r = runMainLoop(*w.dlg, std::move(steps));
+        EXPECT_EQ(r.stepsRun, int(count));
+    }
+    CompanionWindow w;
+};
+
+}  // namespace
+
+TEST_F(MainWindowOnX, TheBankEditorOpensAboveWithTheFocusAndItsTitleBarOnTheScreen) {
+    run({[&] {
+        ASSERT_TRUE(shown(w.dlg.get()));
+        QTabBar* tabs = w.dlg->tabCtrl()->tabBar();
+        ASSERT_TRUE(clickOn(tabs, 1, tabs->tabRect(1).center()));
+        ASSERT_TRUE(pumpUntil([&] { return g_pMem->isVisible(); }));
+        ASSERT_TRUE(clickOn(g_pMem->GetDlgItem(CMem::kFirstBankButtonId)));
+        CDlgMem* editor = g_pDlgMem[0];
+        ASSERT_TRUE(shown(editor));
+        EXPECT_TRUE(stackedAbove(editor, w.dlg.get()));
+        EXPECT_TRUE(hasXFocus(editor));
+        // Framed by the window manager, the whole frame lies on the screen.
+        const QRect screen = editor->screen()->availableGeometry();
+        EXPECT_TRUE(pumpUntil([&] {
+            const QRect f = editor->frameGeometry();
+            return f != editor->geometry() && screen.contains(f.topLeft());
+        })) << "frame at " << editor->frameGeometry().y() << ", window at " << editor->geometry().y();
+
+        // Closed and opened again with its button, it comes up the same way.
+        ASSERT_TRUE(clickOn(g_pMem->GetDlgItem(CMem::kFirstBankButtonId)));  // off
+        ASSERT_TRUE(pumpUntil([&] { return !editor->isVisible(); }));
+        ASSERT_TRUE(clickOn(g_pMem->GetDlgItem(CMem::kFirstBankButtonId)));  // on
+        ASSERT_TRUE(shown(editor));
+        EXPECT_TRUE(stackedAbove(editor, w.dlg.get()));
+        EXPECT_TRUE(hasXFocus(editor));
+        ASSERT_TRUE(clickOn(g_pMem->GetDlgItem(CMem::kFirstBankButtonId)));
+        ASSERT_TRUE(pumpUntil([&] { return !editor->isVisible(); }));
+    }});
+}
+
+TEST_F(MainWindowOnX, AMessageBoxOpensAboveItsWindowAndEnterPressesTheButtonWithTheFocus) {
+    run({[&] {
+        ASSERT_TRUE(shown(w.dlg.get()));
+        vyx::setMessageBoxHook({});
+        struct Seen {
+            bool above = false, focused = false, focusOnDefault = false;
+        } seen;
+        whenModalOpens([&](QWidget* box) {
+            if (!shown(box)) return;
+            seen.above = stackedAbove(box, w.dlg.get());
+            seen.focused = hasXFocus(box);
+            auto* focus = qobject_cast<QPushButton*>(box->focusWidget());
+            seen.focusOnDefault = focus && focus->isDefault();
+            pressKeys({QStringLiteral("Return")});
+        });
+        // The question of a restore: No is the default, as for every question whose Yes loses data.
+        const int answer = vyx::messageBox(QStringLiteral("Restore?"), QString(),
+                                           vyx::MB_YESNO | vyx::MB_ICONQUESTION | vyx::MB_DEFBUTTON2);
+        EXPECT_TRUE(seen.above);
+        EXPECT_TRUE(seen.focused);
+        EXPECT_TRUE(seen.focusOnDefault) << "the button that looks focused is the one Enter presses";
+        EXPECT_EQ(answer, vyx::IDNO);
+    }});
+}
+
+TEST_F(MainWindowOnX, TheSkedCountdownOpensAboveTheMainWindowWithTheFocus) {
+    run({[&] {
+        ASSERT_TRUE(shown(w.dlg.get()));
+        g_pSkeds->countdownSeconds = 3;
+        g_pSkeds->entryList = {QStringLiteral("201402031405 ~ test ~ 7.050.000 ~ LSB ~ 1 ~ 0 ~ LSB ~ 1 ~ NOSPLIT ~ VFO A ~ ")};
+        bool above = false, focused = false;
+        QTimer::singleShot(0, [&] {
+            QWidget* countdown = nullptr;
+            pumpUntil([&] {
+                for (QWidget* t : QApplication::topLevelWidgets())
+                    if (qobject_cast<CAttivaSkeds*>(t) && t->isVisible()) countdown = t;
+                return countdown != nullptr;
+            });
+            if (!shown(countdown)) return;
+            above = stackedAbove(countdown, w.dlg.get());
+            focused = hasXFocus(countdown);
+        });
+        EXPECT_TRUE(g_pSkeds->CheckSkeds(5, QStringLiteral("201402031405")));
+        EXPECT_TRUE(above);
+        EXPECT_TRUE(focused);
+        // The sked tuned to 40 m: the band button says so, although the radio's answer brings
+        // the frequency the display already holds.
+        w.settle();
+        EXPECT_TRUE(pumpUntil([&] { return w.dlg->GetDlgItemText(1052).startsWith(QStringLiteral("40")); }, 3000))
+            << w.dlg->GetDlgItemText(1052).toStdString();
+    }});
+}
+
+TEST_F(MainWindowOnX, TheRightButtonOfTheMainDisplayTypesAFrequencyWithinTheLimits) {
+    run({[&] {
+        ASSERT_TRUE(shown(w.dlg.get()));
+        whenModalOpens([&](QWidget* modal) {
+            CManualInput* input = valueEntry(modal);
+            ASSERT_NE(input, nullptr);
+            EXPECT_TRUE(stackedAbove(input, w.dlg.get()));
+            EXPECT_TRUE(hasXFocus(input));
+            auto* field = input->DlgItem<CNumEdit>(kValueFieldId);
+            // A click in the field drops the selection; Ctrl+A selects the whole value again.
+            ASSERT_TRUE(clickOn(field, 1, QPoint(field->width() - 4, field->height() / 2)));
+            ASSERT_TRUE(pumpUntil([&] { return !field->hasSelectedText(); }, 3000));
+            ASSERT_TRUE(pressKeys({QStringLiteral("ctrl+a")}));
+            EXPECT_TRUE(pumpUntil([&] { return field->selectedText() == field->text() && !field->text().isEmpty(); }, 3000));
+            // Above the upper limit: the box stays open with the value selected.
+            ASSERT_TRUE(typeText(QStringLiteral("999999999")));
+            ASSERT_TRUE(pressKeys({QStringLiteral("Return")}));
+            EXPECT_FALSE(pumpUntil([&] { return !input->isVisible(); }, 1000)) << "an entry outside the limits closed the box";
+            EXPECT_TRUE(field->hasSelectedText() && field->selectedText() == field->text());
+            // A value within them is taken.
+            ASSERT_TRUE(typeText(QStringLiteral("7050000")));
+            ASSERT_TRUE(pressKeys({QStringLiteral("Return")}));
+        });
+        w.sim.clearReceived();
+        ASSERT_TRUE(clickOn(w.dlg->GetDlgItem(kMainDisplayId), 3));
+        EXPECT_TRUE(pumpUntil([&] { return w.dlg->state.mainFrequency() == 7050000; }, 5000));
+        EXPECT_TRUE(w.received(QStringLiteral("05 00 00 05 07 00 FD"))) << w.frames().join(", ").toStdString();
+    }});
+}
+
+TEST_F(MainWindowOnX, TheRightButtonOfALevelSliderOpensTheValueEntryNotTheSystemMenu) {
+    run({[&] {
+        ASSERT_TRUE(shown(w.dlg.get()));
+        QSlider* af = w.dlg->DlgItem<QSlider>(1271);
+        ASSERT_TRUE(af && af->isVisible());
+        QString limits;
+        bool menuShown = false;
+        whenModalOpens([&](QWidget* modal) {
+            CManualInput* input = valueEntry(modal);
+            menuShown = w.dlg->findChild<QMenu*>(QStringLiteral("systemMenu"))->isVisible();
+            if (!input) {
+                pressKeys({QStringLiteral("Escape")});
+                return;
+            }
+            limits = input->lowLimitText + QLatin1Char('-') + input->highLimitText;
+            ASSERT_TRUE(typeText(QStringLiteral("40")));
+            ASSERT_TRUE(pressKeys({QStringLiteral("Return")}));
+        });
+        w.sim.clearReceived();
+        ASSERT_TRUE(clickOn(af, 3));
+        EXPECT_TRUE(pumpUntil([&] { return !QApplication::activeModalWidget(); }, 5000));
+        EXPECT_FALSE(menuShown);
+        EXPECT_EQ(limits, QStringLiteral("0%-100%"));
+        EXPECT_TRUE(w.received(QStringLiteral("14 01 00 40 FD")) || w.received(QStringLiteral("14 01 01 02 FD")))
+            << w.frames().join(", ").toStdString();
+    }});
+}
+
+TEST_F(MainWindowOnX, TheTuningScaleTunesOnAClickAndTypesOnTheRightButton) {
+    run({[&] {
+        ASSERT_TRUE(shown(w.dlg.get()));
+        QSlider* scale = nullptr;
+        for (int id : {1236, 1250})
+            if (auto* s = w.dlg->DlgItem<QSlider>(id); s && s->isVisible()) scale = s;
+        ASSERT_NE(scale, nullptr);
+        // A click left of the thumb pages the scale down; the release tunes to it.
+        const int before = scale->value();
+        w.sim.clearReceived();
+        ASSERT_TRUE(clickOn(scale, 1, QPoint(16, scale->height() / 2)));
+        EXPECT_TRUE(pumpUntil([&] { return scale->value() != before; }, 3000));
+        EXPECT_TRUE(pumpUntil([&] {
+            return std::abs(w.dlg->state.mainFrequency() - scale->value()) < 1 && scale->value() != before;
+        }, 3000)) << "the display follows the scale";
+        EXPECT_TRUE(pumpUntil([&] {
+            for (const QString& f : w.frames())
+                if (f.startsWith(QStringLiteral("05 ")) || f.startsWith(QStringLiteral("00 "))) return true;
+            return false;
+        }, 3000)) << w.frames().join(", ").toStdString();
+
+        whenModalOpens([&](QWidget* modal) {
+            CManualInput* input = valueEntry(modal);
+            if (!input) return;
+            ASSERT_TRUE(typeText(QStringLiteral("7100000")));
+            ASSERT_TRUE(pressKeys({QStringLiteral("Return")}));
+        });
+        ASSERT_TRUE(clickOn(scale, 3));
+        EXPECT_TRUE(pumpUntil([&] { return w.dlg->state.mainFrequency() == 7100000; }, 5000));
+    }});
+}
+
+TEST_F(MainWindowOnX, OffLineStaysAWordWhenTheDisplayIsClicked) {
+    run({[&] {
+        ASSERT_TRUE(shown(w.dlg.get()));
+        w.dlg->EnablePolling(false);
+        w.dlg->ShowOfflineText();
+        ASSERT_TRUE(clickOn(w.dlg->GetDlgItem(kMainDisplayId)));
+        // The click gives the display the focus, which it hands on to the Mode button.
+        EXPECT_TRUE(pumpUntil([&] { return w.dlg->GetDlgItem(1113)->hasFocus(); }, 3000));
+        EXPECT_EQ(w.dlg->GetDlgItemText(kMainDisplayId), QStringLiteral("OFF LINE"));
+    }});
+}
+
+TEST_F(MainWindowOnX, AEqualsBShowsTheCopiedModeOnTheSecondDisplaysLabel) {
+    run({[&] {
+        ASSERT_TRUE(shown(w.dlg.get()));
+        auto label = [&] { return w.dlg->GetDlgItemText(1043); };
+        // VFO B in CW, back to VFO A in USB: the label tells B's mode.
+        ASSERT_TRUE(clickOn(w.dlg->GetDlgItem(1032)));
+        w.settle();
+        w.dlg->frontPanel()->logic().SetMode(0x03);
+        w.settle();
+        ASSERT_TRUE(clickOn(w.dlg->GetDlgItem(1031)));
+        w.settle();
+        w.dlg->frontPanel()->logic().SetMode(0x01);
+        w.settle();
+        ASSERT_TRUE(pumpUntil([&] { return label().contains(QStringLiteral("CW")); }, 3000)) << label().toStdString();
+        ASSERT_TRUE(clickOn(w.dlg->GetDlgItem(4)));
+        w.settle();
+        EXPECT_TRUE(pumpUntil([&] { return label().contains(QStringLiteral("USB")); }, 3000)) << label().toStdString();
+        EXPECT_FALSE(label().contains(QStringLiteral("CW"))) << label().toStdString();
+    }});
+}
+
+TEST_F(MainWindowOnX, ThePagesShowTheFramesOfUncheckedBoxesAndEmptyFields) {
+    run({[&] {
+        ASSERT_TRUE(shown(w.dlg.get()));
+        // The dark scheme of the first start; the Skeds page.
+        QTabBar* tabs = w.dlg->tabCtrl()->tabBar();
+        ASSERT_TRUE(clickOn(tabs, 1, tabs->tabRect(3).center()));
+        ASSERT_TRUE(pumpUntil([&] { return g_pSkeds->isVisible(); }));
+        QCheckBox* box = nullptr;
+        QLineEdit* field = nullptr;
+        for (auto* c : g_pSkeds->findChildren<QCheckBox*>())
+            if (c->isVisible() && !c->isChecked() && !box) box = c;
+        for (auto* e : g_pSkeds->findChildren<QLineEdit*>())
+            if (e->isVisible() && !e->hasFocus() && !field) field = e;
+        ASSERT_TRUE(box && field);
+        field->clear();
+        QTest::qWait(200);
+        const QImage screen = grabScreen();
+        saveScreenshot(screen, QStringLiteral("skeds-page"));
+        QStyleOptionButton opt;
+        opt.initFrom(box);
+        const QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &opt, box);
+        const QRect onScreen(box->mapToGlobal(indicator.topLeft()), indicator.size());
+        EXPECT_GT(inkCount(screen, onScreen), 8) << "the unchecked box is not drawn";
+        const QRect fieldRect(field->mapToGlobal(QPoint(0, 0)), field->size());
+        EXPECT_GT(inkCount(screen, fieldRect), 8) << "the empty field has no frame";
+    }});
+}

@@ -1,0 +1,115 @@
+#pragma once
+// A user's session with the built program: a private X server (Xvfb) with a window manager
+// (openbox), a copy of the program folder with the shipped first-run settings, the simulated
+// transceiver on a pseudo-terminal (vyx-simpty) that logs every frame it hears, and the
+// program itself on that display. The test acts only as a person does, with real X input
+// events (xdotool, through the XTEST extension) at the places where the controls are drawn; it
+// asks the program where a control is drawn and what it shows (its probe requests on standard
+// input), reads the screen over a connection of its own and the frames the radio heard.
+//
+// VYX_JOURNEY_DISPLAY=:N runs the program on an existing display instead of a private Xvfb
+// (to watch a journey; a window manager must already run there).
+#include "TestSupport.h"
+
+#include <QImage>
+#include <QProcess>
+#include <QRect>
+#include <QRegularExpression>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+
+namespace vyxtest {
+
+class PrivateXServer;
+
+class Journey {
+public:
+    struct Options {
+        bool radio = true;           // the radio on a pty; otherwise the shipped dummy driver
+        QByteArray moreSettings;     // IC7000VYX.ini keys ("[Section]", "Key=Value" lines) set
+                                     // in place of the shipped ones or added
+    };
+    Journey();
+    ~Journey();
+    Journey(const Journey&) = delete;
+    Journey& operator=(const Journey&) = delete;
+
+    // Starts the desktop, the radio and the program and waits for the main window; false with
+    // the reason in `error`. `skip` is set when a tool is missing and the run may skip.
+    bool start(const Options& options, QString* error, bool* skip);
+    // Starts the program again in the same folder (after it ended) and waits for its window.
+    bool restart(QString* error);
+
+    // --- the program's own report
+    // Where the control at `path` (see app/TestProbe.h) is drawn, once it is shown (bounded).
+    QRect where(const QString& path, int timeoutMs = 15000);
+    bool shown(const QString& path);
+    QString text(const QString& path);
+    // Waits until the control shows a text that matches (bounded); the last text seen otherwise.
+    bool waitText(const QString& path, const QRegularExpression& re, int timeoutMs = 15000, QString* last = nullptr);
+    struct Window {
+        QString cls;
+        QRect frame;
+        bool active = false;
+        bool modal = false;
+        QString title;
+    };
+    QList<Window> windows();
+    bool waitWindow(const QString& cls, int timeoutMs = 15000, Window* found = nullptr);
+    bool waitNoWindow(const QString& cls, int timeoutMs = 15000);
+    // The windows the X server stacks, bottom to top, by their titles (through the window
+    // manager's list on the root window).
+    QStringList stackingTitles();
+    QString activeTitle();
+
+    // --- a person's hands
+    void click(QPoint at, int button = 1);
+    void clickOn(const QString& path, int button = 1);  // the middle of the control
+    void wheel(QPoint at, int notches);                  // > 0 up (away from the user)
+    void drag(QPoint from, QPoint to);
+    void key(const QString& keys);                       // xdotool key names: "ctrl+a", "Return"
+    void type(const QString& text);
+
+    // --- the radio
+    QStringList frames() const;                          // hex lines, oldest first
+    int frameCount() const { return int(frames().size()); }
+    // Waits for a frame that matches, among those heard after the first `from` (bounded).
+    bool waitFrame(const QRegularExpression& re, int from = 0, int timeoutMs = 15000);
+
+    // --- the end
+    bool waitExit(int timeoutMs, int* exitCode);
+    bool running() const;
+    QString output() const { return out_; }
+    QString errors() const { return err_; }
+    QImage screen() const;
+    QString display() const { return display_; }
+    TempProgramFolder& folder() { return *folder_; }
+    QString diagnostics();                               // for failure messages
+
+    // Waits for `done` with a bound, keeping the program's output read.
+    bool waitFor(const std::function<bool()>& done, int timeoutMs);
+
+private:
+    bool startProgram(QString* error);
+    QString ask(const QString& line, const QString& answerPrefix, QString* all = nullptr);
+    void readOutput(int waitMs);
+    void xdotool(const QStringList& args);
+
+    std::unique_ptr<PrivateXServer> x_;
+    std::unique_ptr<TempProgramFolder> folder_;
+    QTemporaryDir config_;
+    QProcess radio_;
+    QProcess program_;
+    QString display_;
+    QString out_;
+    QString err_;
+    QString pending_;
+};
+
+// The main() of a journey test program: a QCoreApplication and GoogleTest.
+int runJourneys(int argc, char** argv);
+
+}  // namespace vyxtest
