@@ -97,5 +97,6 @@ private:
     CFontDrawC otherFontDrawer_;
     CToolTipLoc toolTip_;
     vyx::DriverProbe driver_;
+    vyx::SetupValues openedValues_;  // as read when the dialog opened
     bool ready_ = false;
 };
