@@ -44,6 +44,7 @@ SetupValues ReadSetupValues(const CIni& ini, const QString& defaultFace) {
     int port = ini.GetInt(kSetup, QStringLiteral("Porta"), 0);
     v.driverText = ini.GetString(kSetup, QStringLiteral("Driver"), QString());
     v.driverChosen = port == 0 && !v.driverText.isEmpty();
+    v.linkStored = v.driverChosen || port > 0;
     if (port == 0 && !v.driverChosen) port = 1;
     v.portName = QStringLiteral("COM%1").arg(port);
     v.stopBits = ini.GetInt(kSetup, QStringLiteral("Stop"), 1);
@@ -159,7 +160,7 @@ SetupRefusal StoreSetupValues(CIni& ini, SetupValues& v, bool* written, const Se
     if (refusal != SetupRefusal::None) return refusal;
     v.sMeterRefresh = std::clamp<unsigned>(v.sMeterRefresh, 50u, 30000u);
     QList<CIni::Change> changes = SetupChanges(v);
-    if (opened) {
+    if (opened && opened->linkStored) {
         static const QStringList linkKeys = {QStringLiteral("Baud"),   QStringLiteral("Bit"),  QStringLiteral("Parita"),
                                              QStringLiteral("Stop"),   QStringLiteral("RTS"),  QStringLiteral("DTR"),
                                              QStringLiteral("PortaModo"), QStringLiteral("Porta"), QStringLiteral("Driver")};

@@ -22,6 +22,7 @@ struct SetupValues {
     QString portName = QStringLiteral("COM1");  // "COM0" while a driver is chosen
     bool driverChosen = false;
     QString driverText;  // the driver entry: "<file> - <description> - Ver. x.y"
+    bool linkStored = false;  // the file names a port or a driver (not COM1 for want of one)
     int stopBits = 1;
     int rtsMode = 1;
     int dtrMode = 1;

@@ -4,19 +4,25 @@
 #include "app/IC7000VYXApp.h"
 #include "app/KeyHandling.h"
 #include "mainwindow/IC7000VYXDlg.h"
+#include "memories/BankFile.h"
+#include "memories/MemPage.h"
 #include "platform/ProgramFolder.h"
 #include "platform/WinTypes.h"
+#include "setup/IC7000VYXSetup.h"
 #include "shared/Language.h"
 #include "shared/Registry.h"
 #include "shared/ToolTipLoc.h"
+#include "tools/Utility.h"
 
 #include "TestSupport.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
 #include <QSettings>
 #include <QTest>
 #include <QPointer>
@@ -454,6 +460,176 @@ TEST(Startup, UnreadableSettingsFileIsLeftAlone) {
             QFile::setPermissions(f.dir.file("IC7000VYX.ini"), QFile::ReadOwner | QFile::WriteOwner);
             EXPECT_EQ(f.ini(), ini) << c.what;
         }
+    }
+}
+
+// ---- what the user had is kept -----------------------------------------------------------
+
+namespace {
+
+// The lines of the settings file that name the link to the radio, as the file holds them.
+QList<QByteArray> linkLines(const QByteArray& ini) {
+    static const QList<QByteArray> keys = {"porta=", "driver=", "baud=", "bit=", "parita=", "stop=",
+                                           "rts=", "dtr=", "portamodo="};
+    QList<QByteArray> out;
+    for (const QByteArray& line : ini.split('\n'))
+        for (const QByteArray& k : keys)
+            if (line.toLower().startsWith(k)) out << line;
+    return out;
+}
+
+// Runs `action` on the modal dialog of type T once it is the active modal window.
+template <class T>
+void whenModalOf(std::function<void(T*)> action) {
+    auto* poll = new QTimer;
+    auto* clock = new QElapsedTimer;
+    clock->start();
+    QObject::connect(poll, &QTimer::timeout, [poll, clock, action] {
+        auto* d = qobject_cast<T*>(QApplication::activeModalWidget());
+        if (!d && clock->elapsed() < 30000) return;
+        poll->stop();
+        poll->deleteLater();
+        delete clock;
+        if (d) action(d);
+    });
+    poll->start(20);
+}
+
+void click(CMyFontDialog* d, int id) {
+    auto* b = qobject_cast<QAbstractButton*>(d->GetDlgItem(id));
+    ASSERT_NE(b, nullptr) << id;
+    QTest::mouseClick(b, Qt::LeftButton);
+}
+
+}  // namespace
+
+// Setup opened and confirmed without a change on the settings a first start ships with (the
+// dummy driver, no port number): the dialog shows that driver, the link stays as the file names
+// it, and the next start runs on the dummy driver again.
+TEST(SettingsKept, SetupOkWithoutChangeKeepsTheLink) {
+    Folder f;
+    vyxtest::MessageBoxRecorder boxes;
+    clearProfile();
+    QFile shipped(QStringLiteral(VYX_FIRST_RUN_INI));
+    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+    const QByteArray firstRun = shipped.readAll();
+    ASSERT_FALSE(firstRun.toLower().contains("porta=")) << "the shipped settings name no port";
+    f.setIni(firstRun);
+    const QList<QByteArray> before = linkLines(firstRun);
+
+    QString portLine;
+    bool setupShown = false;
+    whenMainWindowRuns([&](CIC7000VYXDlg*) {
+        whenModalOf<CIC7000VYXSetup>([&](CIC7000VYXSetup* s) {
+            setupShown = true;
+            portLine = s->GetDlgItemText(1184);
+            click(s, vyx::IDOK);
+        });
+        ASSERT_NE(g_pUtility, nullptr);
+        click(g_pUtility, 1026);  // Configuration
+    });
+    EXPECT_FALSE(theApp.InitInstance());
+    ASSERT_TRUE(setupShown);
+    EXPECT_TRUE(portLine.startsWith("VyxDummy.dll - ")) << portLine.toStdString();
+    EXPECT_EQ(linkLines(f.ini()), before) << f.ini().constData();
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_TRUE(boxes.boxes[0].text.startsWith("For enable the new configuration")) << boxes.boxes[0].text.toStdString();
+
+    // The next start: the dummy driver again, and no word of a serial port.
+    boxes.boxes.clear();
+    QString caption;
+    whenMainWindowRuns([&](CIC7000VYXDlg* d) {
+        caption = d->windowTitle();
+        d->EndDialog(vyx::IDCANCEL);
+    });
+    EXPECT_FALSE(theApp.InitInstance());
+    EXPECT_TRUE(caption.contains("Dummy Mode")) << caption.toStdString();
+    for (const auto& b : boxes.boxes) ADD_FAILURE() << "message box: " << b.text.toStdString();
+    clearProfile();
+}
+
+// The memory page's bank names and its bank and memory choice survive Exit and the next start.
+TEST(SettingsKept, MemoryPageNamesAndSelectionSurviveARestart) {
+    Folder f;
+    vyxtest::MessageBoxRecorder boxes;
+    clearProfile();
+    f.setIni("[Setup]\r\nLanguage=English.lng\r\n" + kDummyRig);
+    ASSERT_TRUE(vyx::writeBankFile(f.dir.file("MemC.Dat"), vyx::rowsFromContent({})));
+    whenMainWindowRuns([&](CIC7000VYXDlg* d) {
+        ASSERT_NE(g_pMem, nullptr);
+        auto* nameA = g_pMem->DlgItem<QLineEdit>(CMem::kFirstBankNameId);
+        auto* nameC = g_pMem->DlgItem<QLineEdit>(CMem::kFirstBankNameId + 2);
+        QTest::keyClicks(nameA, "Repeaters");
+        QTest::keyClicks(nameC, "Contest");
+        auto* banks = g_pMem->DlgItem<QComboBox>(CMem::kBankListId);
+        banks->setCurrentIndex(2);
+        emit banks->activated(2);
+        auto* memories = g_pMem->DlgItem<QComboBox>(CMem::kMemoryListId);
+        ASSERT_EQ(memories->count(), 99);
+        memories->setCurrentIndex(6);
+        emit memories->activated(6);
+        click(d, 1094);  // Exit
+    });
+    EXPECT_FALSE(theApp.InitInstance());
+    EXPECT_EQ(theApp.ini.GetString("Memorie", "NomeBanco1", ""), "Repeaters");
+    EXPECT_EQ(theApp.ini.GetString("Memorie", "NomeBanco3", ""), "Contest");
+
+    QString nameA, bankText, memoryText;
+    whenMainWindowRuns([&](CIC7000VYXDlg* d) {
+        nameA = g_pMem->GetBankName(1);
+        bankText = g_pMem->DlgItem<QComboBox>(CMem::kBankListId)->currentText();
+        memoryText = g_pMem->DlgItem<QComboBox>(CMem::kMemoryListId)->currentText();
+        d->EndDialog(vyx::IDCANCEL);
+    });
+    EXPECT_FALSE(theApp.InitInstance());
+    EXPECT_EQ(nameA, "Repeaters");
+    EXPECT_EQ(bankText, "C -> Contest");
+    EXPECT_TRUE(memoryText.startsWith("07 -> ")) << memoryText.toStdString();
+    for (const auto& b : boxes.boxes) ADD_FAILURE() << "message box: " << b.text.toStdString();
+    clearProfile();
+}
+
+// A settings file without a link (empty, binary, only carriage returns) asks once whether to
+// set it now; a setup that is cancelled ends the program as No does, instead of asking again.
+TEST(SettingsKept, ConfigurationNotValidIsAskedOncePerSetup) {
+    QByteArray binary;
+    for (int i = 0; i < 512; ++i) binary += char((i * 37 + 11) % 256);
+    binary.replace('\n', '\x01');
+    struct Case {
+        const char* what;
+        QByteArray file;
+    };
+    const Case cases[] = {{"empty", ""}, {"binary", binary}, {"carriage returns only", QByteArray(300, '\r')}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Folder f;
+        vyxtest::MessageBoxRecorder boxes(vyx::IDYES);
+        clearProfile();
+        f.setIni(c.file);
+        // The language is chosen (the file has none); then every setup dialog is cancelled at
+        // once. Should the question come back, it is answered No from the third setup on.
+        int setups = 0;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* lng = qobject_cast<CDlgLng*>(modal)) {
+                auto* list = lng->DlgItem<QComboBox>(1003);
+                ASSERT_NE(list, nullptr);
+                list->setCurrentIndex(list->findText("English"));
+                click(lng, 1004);
+            } else if (auto* setup = qobject_cast<CIC7000VYXSetup*>(modal)) {
+                if (++setups >= 3) boxes.answer = vyx::IDNO;
+                click(setup, vyx::IDCANCEL);
+            }
+        });
+        user.start(20);
+        EXPECT_FALSE(theApp.InitInstance());
+        user.stop();
+        EXPECT_EQ(setups, 1);
+        QStringList asked;
+        for (const auto& b : boxes.boxes) asked << b.text;
+        EXPECT_EQ(asked, (QStringList{"Configuration not valid.\n\nSet now ?", "Configuration not valid."}));
+        clearProfile();
     }
 }
 
