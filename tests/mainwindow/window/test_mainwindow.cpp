@@ -668,7 +668,8 @@ TEST(MainWindowHosts, MemoryModeReleasesTheVfoButtonsAndStore) {
 
 // Memory mode ends by the page's button, the main window's VFO buttons or a bank editor's
 // Transfer to VFO: each way gives the Store button back. Memory Mode pressed in an editor on a
-// first start (no bank file yet) lists the bank on the page before it picks the memory from it.
+// first start (the page has listed no bank) lists the bank on the page before it picks the
+// memory from it.
 TEST(MainWindowHosts, StoreComesBackHoweverMemoryModeEnds) {
     struct Case {
         const char* name;
@@ -687,7 +688,8 @@ TEST(MainWindowHosts, StoreComesBackHoweverMemoryModeEnds) {
         ASSERT_TRUE(w.start());
         w.dlg->EnablePolling(false);
         ASSERT_TRUE(w.dlg->waitFor(3000, [&] { return w.dlg->engineIdle(); }));
-        ASSERT_FALSE(QFile::exists(w.folder.file(QStringLiteral("MemA.Dat"))));
+        // A first start: the page has listed no bank yet.
+        ASSERT_EQ(g_pMem->DlgItem<QComboBox>(CMem::kMemoryListId)->count(), 0);
         QWidget* store = w.dlg->GetDlgItem(5);
         ASSERT_NE(store, nullptr);
         g_pMem->DlgItem<QAbstractButton>(CMem::kFirstBankButtonId)->click();
