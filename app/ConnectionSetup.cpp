@@ -176,12 +176,17 @@ ConnectionResult ConnectionSetup::LoadSettings(int runSetupFirst) {
         return CONNECTION_TRY_AGAIN;
     }
 
-    const bool valid = !(settings_.comPort == 0 && settings_.driver.isEmpty()) && settings_.rigAddress != 0;
-    if (!valid) {
+    auto valid = [this] {
+        return !(settings_.comPort == 0 && settings_.driver.isEmpty()) && settings_.rigAddress != 0;
+    };
+    if (!valid()) {
         if (host_.MessageBox(host_.Text(IDS_CONFIG_NOT_VALID_SET_NOW), MB_YESNO | MB_ICONQUESTION) == IDYES) {
             driverSetupDone_ = true;
             host_.RunSetupDialog();
-            return CONNECTION_TRY_AGAIN;
+            // A setup that was cancelled, or whose settings did not reach the file, leaves the
+            // configuration as it was: the program ends as with No rather than asking again.
+            readFirstBlock();
+            return valid() ? CONNECTION_TRY_AGAIN : CONNECTION_NOT_VALID;
         }
         return CONNECTION_NOT_VALID;
     }

@@ -226,15 +226,15 @@ void CIC7000VYXApp::SetProductTexts() {
         "IC7000VYX",
         "CAT control for the ICOM IC-7000 and IC-7100",
         "CI-V transceiver control",
-        "OSTREL",
+        vyx::kProgramMail,
         "IC7000VYX.ini",
         "VYXClient2",
         "Zembrak",
         "",
         "",
         "",
-        "Free for amateur radio use",
-        "Linux desktop edition",
+        vyx::kProgramWeb,
+        vyx::kProgramForum,
         "", "", "", "", "", "", "", "",
     };
     productTexts.clear();

@@ -21,6 +21,13 @@
 class CLanguage;
 class CIC7000VYXDlg;
 
+namespace vyx {
+// Where users reach the program's makers: the About box and the About page show these.
+inline constexpr char kProgramMail[] = "ic7000vyx@example.org";
+inline constexpr char kProgramWeb[] = "https://example.org/ic7000vyx";
+inline constexpr char kProgramForum[] = "https://example.org/ic7000vyx/forum";
+}  // namespace vyx
+
 class CIC7000VYXApp {
 public:
     CIC7000VYXApp();

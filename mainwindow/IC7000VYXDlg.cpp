@@ -11,6 +11,7 @@
 #include "app/Conversions.h"
 #include "app/DebugLogLanguage.h"
 #include "app/IC7000VYXApp.h"
+#include "audio/AudioRecorder.h"
 #include "controls/ButtonST.h"
 #include "controls/ColorEdit.h"
 #include "controls/DialogBuilder.h"
@@ -19,6 +20,7 @@
 #include "controls/ProgressDlg.h"
 #include "controls/Sliders.h"
 #include "controls/SmallDialogs.h"
+#include "memories/QuickSet.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ProgramFolder.h"
 #include "platform/WinTypes.h"
@@ -60,6 +62,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -854,6 +857,20 @@ bool CIC7000VYXDlg::UnkeyTransmitter() {
     return answered;
 }
 
+namespace {
+// A settings file that could not be written (a full disk, a folder without write rights) keeps
+// what it held before; the user hears of it once, at the end, rather than never.
+void reportUnsavedSettings(const CIni& ini, const CLanguage& lng) {
+    const QString why = ini.TakeWriteFailure();
+    if (why.isEmpty()) return;
+    std::fprintf(stderr, "IC7000VYX: the settings could not be saved: %s\n", qPrintable(why));
+    std::fflush(stderr);
+    lng.MessageBoxText(
+        QStringLiteral("The settings could not be saved:\n%1\n\nThe settings file was left as it was before.").arg(why),
+        MB_OK | MB_ICONERROR);
+}
+}  // namespace
+
 void CIC7000VYXDlg::ShutDown(int) {
     // Exit, the close box, a signal or a remote request during the shutdown change nothing.
     if (state.shuttingDown || shutdownBegun_) return;
@@ -915,6 +932,7 @@ void CIC7000VYXDlg::ShutDown(int) {
     link_->ReleaseDriver();
     trace(QStringLiteral("driver released"));
     QApplication::restoreOverrideCursor();
+    reportUnsavedSettings(ini(), language());
     EndDialog(IDCANCEL);
 }
 
@@ -922,7 +940,10 @@ void CIC7000VYXDlg::RunSetup() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     CloseMemoryBanks(false);
     UnkeyTransmitter();
+    // The floating windows leave the screen while the setup dialog is open.
     if (g_pTxRx) g_pTxRx->hide();
+    if (g_pQuickSet) g_pQuickSet->hide();
+    if (audioRecorderMode && g_pAudioRecorder) g_pAudioRecorder->hide();
     PumpWait(state.replyWaitMs);
     KillTimer();
     EnablePolling(false);
@@ -933,6 +954,9 @@ void CIC7000VYXDlg::RunSetup() {
     // Until a new connection starts the engine the window is off line and says so.
     state.offline = 1;
     ShowOfflineText();
+
+    // What the pages hold is on disk before the configuration changes (the program may end).
+    SaveSettings();
 
     driverSetupDone = 0;
     RunSetupDialog();

@@ -4,6 +4,7 @@
 #include "mainwindow/IC7000VYXDlg.h"
 
 #include "app/Conversions.h"
+#include "app/IC7000VYXApp.h"
 #include "app/DlgLng.h"
 #include "app/NoPort.h"
 #include "app/RigDriver.h"
@@ -384,9 +385,7 @@ public:
         if (auto* b = g_pMem ? g_pMem->DlgItem<QAbstractButton>(CMem::kMemoryModeId) : nullptr) b->setChecked(pressed);
     }
     void selectMemoryPageEntry(int bankIndex, int memoryIndex) override {
-        if (!g_pMem) return;
-        if (auto* c = g_pMem->DlgItem<QComboBox>(CMem::kBankListId)) c->setCurrentIndex(bankIndex);
-        if (auto* c = g_pMem->DlgItem<QComboBox>(CMem::kMemoryListId)) c->setCurrentIndex(memoryIndex);
+        if (g_pMem) g_pMem->SelectEntry(bankIndex, memoryIndex + 1);
     }
     void OnMemoryMode() override {
         if (g_pMem) g_pMem->OnMemoryMode();
@@ -625,9 +624,9 @@ void CIC7000VYXDlg::CreateCompanionWindows() {
     g_pAboutBox->mainDialog = host;
     g_pAboutBox->versionText = CVersionInfo(CVersionInfo::OwnBinaryPath()).GetVersionText();
     g_pAboutBox->noticeText = QStringLiteral("Free for amateur radio use");
-    g_pAboutBox->mailAddress = QStringLiteral("ic7000vyx@example.org");
-    g_pAboutBox->webAddress = QStringLiteral("https://example.org/ic7000vyx");
-    g_pAboutBox->forumAddress = QStringLiteral("https://example.org/ic7000vyx/forum");
+    g_pAboutBox->mailAddress = QString::fromLatin1(kProgramMail);
+    g_pAboutBox->webAddress = QString::fromLatin1(kProgramWeb);
+    g_pAboutBox->forumAddress = QString::fromLatin1(kProgramForum);
     page(g_pAboutBox, CAboutBox::kTemplateId);
     g_pUtility->mainDialog = host;
     g_pUtility->tools = &companions_->toolsHost;
@@ -709,6 +708,7 @@ void CIC7000VYXDlg::ApplyModelToCompanionLists(const QStringList& removed) {
 }
 
 void CIC7000VYXDlg::SaveCompanionSettings() {
+    if (g_pMem) g_pMem->SaveSettings();
     if (g_pSplit) g_pSplit->SaveSplits();
     if (g_pScan) g_pScan->SaveSettings();
     if (g_pSkeds) g_pSkeds->SaveSkeds();

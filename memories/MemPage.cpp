@@ -43,6 +43,12 @@ bool CMem::OnInitDialog()
     if (auto* mode = DlgItem<QAbstractButton>(kMemoryModeId)) {
         mode->setCheckable(true);
         onCommand(kMemoryModeId, [this] { OnMemoryMode(); });
+        // However memory mode ends (this button, the VFO buttons, an editor's Transfer to VFO),
+        // the current setting can be stored again.
+        connect(mode, &QAbstractButton::toggled, this, [this](bool on) {
+            if (!on && mainDialog)
+                mainDialog->enableStoreButton(true);
+        });
     }
     onCommand(kSynchronizeId, [this] { OnSynchronize(); });
     fillBankList();
@@ -122,6 +128,19 @@ void CMem::FillMemoryCombo(int bankIndex)
     for (const auto& [number, entry] : content.records)
         memories->addItem(vyx::memoryNumberText(number) + QStringLiteral(" -> ") + entry[vyx::ColDescription], number);
     memories->setCurrentIndex(previousNumber > 0 ? memories->findData(previousNumber) : -1);
+}
+
+void CMem::SelectEntry(int bankIndex, int number)
+{
+    auto* banks = DlgItem<QComboBox>(kBankListId);
+    auto* memories = DlgItem<QComboBox>(kMemoryListId);
+    if (!banks || !memories || bankIndex < 0 || bankIndex > 4)
+        return;
+    banks->setCurrentIndex(bankIndex);
+    // The list shows the bank's memories before one of them is chosen.
+    if (listedBank != bankIndex || memories->count() == 0)
+        FillMemoryCombo(bankIndex);
+    memories->setCurrentIndex(memories->findData(number));
 }
 
 void CMem::SelectMemory(int bank, int memory)

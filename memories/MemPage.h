@@ -47,6 +47,9 @@ public:
     // Lists the memories of bank index 0..4 from its file (a bank file with its signature), in
     // memory-number order; every entry carries its memory number.
     void FillMemoryCombo(int bankIndex);
+    // Selects bank index 0..4 and its memory `number` in the two lists (the memory list lists
+    // that bank first); nothing is sent to the radio.
+    void SelectEntry(int bankIndex, int number);
     // The name typed for bank 1..5; empty for any other number.
     QString GetBankName(int bank) const;
     // Writes the names and the selections to [Memorie].

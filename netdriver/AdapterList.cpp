@@ -7,6 +7,8 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
+
 namespace vyx::net {
 
 namespace {
@@ -15,7 +17,7 @@ AdapterSource g_source;
 
 std::uint32_t ianaType(QNetworkInterface::InterfaceType t) {
     switch (t) {
-    case QNetworkInterface::Loopback: return 24;
+    case QNetworkInterface::Loopback: return kLoopbackType;
     case QNetworkInterface::Ethernet: return 6;
     case QNetworkInterface::Ppp: return 23;
     case QNetworkInterface::Slip: return 28;
@@ -129,7 +131,10 @@ std::vector<SystemAdapterEntry> systemAdapters() {
 }
 
 std::uint32_t ListAdapters(AdapterRecord* records, std::uint32_t roomBytes, std::uint32_t* neededBytes) {
-    const std::vector<SystemAdapterEntry> entries = systemAdapters();
+    std::vector<SystemAdapterEntry> entries = systemAdapters();
+    // The loopback interface reaches nothing beyond this machine: it comes last.
+    std::stable_partition(entries.begin(), entries.end(),
+                          [](const SystemAdapterEntry& e) { return e.type != kLoopbackType; });
     const std::uint32_t needed = std::uint32_t(entries.size() * sizeof(AdapterRecord));
     if (neededBytes)
         *neededBytes = needed;

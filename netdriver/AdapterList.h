@@ -69,6 +69,7 @@ private:
 };
 
 constexpr std::uint32_t kErrorInsufficientBuffer = 122;
+constexpr std::uint32_t kLoopbackType = 24;
 
 // The source of the entries; tests replace it. Empty function: the system.
 using AdapterSource = std::function<std::vector<SystemAdapterEntry>()>;
@@ -76,7 +77,8 @@ void setAdapterSource(AdapterSource source);
 std::vector<SystemAdapterEntry> systemAdapters();
 
 // The two-call pattern: with room 0 only measures (122 when there is at least one adapter,
-// otherwise 0 with a needed size of 0); with enough room fills one record per adapter.
+// otherwise 0 with a needed size of 0); with enough room fills one record per adapter, in the
+// system's order with the loopback adapters last.
 std::uint32_t ListAdapters(AdapterRecord* records, std::uint32_t roomBytes, std::uint32_t* neededBytes);
 
 // Measures, then fills: what the dialogs use.

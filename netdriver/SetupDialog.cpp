@@ -118,8 +118,15 @@ bool CSetup::FillAdapterList() {
     adapterCombo_->setEnabled(true);
     for (const AdapterRecord& a : adapters)
         adapterCombo_->addItem(a.Description());
-    adapterCombo_->setCurrentIndex(0);
-    netAdapter = adapters.front().Name();
+    // The first adapter, unless it is the loopback one (listed last): a connection bound to it
+    // reaches no server beyond this machine, so it is used only when the user chooses it.
+    if (adapters.front().Type() == kLoopbackType) {
+        adapterCombo_->setCurrentIndex(-1);
+        netAdapter.clear();
+    } else {
+        adapterCombo_->setCurrentIndex(0);
+        netAdapter = adapters.front().Name();
+    }
     return true;
 }
 

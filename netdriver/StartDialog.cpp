@@ -161,21 +161,24 @@ QString CStart::firstAddressOf(const QString& adapterName) const {
     return QString();
 }
 
+void CStart::chooseBindAddress() {
+    // The first address of the adapter the user chose, however many the system has; without a
+    // choice that matches an adapter the system picks the address to connect from (a lone
+    // adapter may be the loopback one, which reaches no server beyond this machine).
+    bindAddress = QStringLiteral("000.000.000.000");
+    FillAdapterList();
+    netAdapter = DriverSettings::profileString(QStringLiteral("Setup/NetAdapter"), QStringLiteral("0"));
+    const QString a = firstAddressOf(netAdapter);
+    if (!a.isEmpty())
+        bindAddress = a;
+}
+
 void CStart::OnInitDialog() {
     app_.language().TranslateDialog(this);
     DriverSettings s(&app_.ini());
     readLogin();
     autoConnect = s.autoConnect();
-    bindAddress = QStringLiteral("000.000.000.000");
-    FillAdapterList();
-    netAdapter = DriverSettings::profileString(QStringLiteral("Setup/NetAdapter"), QStringLiteral("0"));
-    if (adapterCount > 1) {
-        const QString a = firstAddressOf(netAdapter);
-        if (!a.isEmpty())
-            bindAddress = a;
-    } else if (adapterCount == 1) {
-        bindAddress = adapters.front().AddressAt(0);
-    }
+    chooseBindAddress();
     toControls();
 }
 
@@ -293,12 +296,7 @@ void CStart::OnSetup() {
     setTopmost(true);
     if (r != QDialog::Accepted)
         return;
-    bindAddress = QStringLiteral("000.000.000.000");
-    FillAdapterList();
-    netAdapter = DriverSettings::profileString(QStringLiteral("Setup/NetAdapter"), QStringLiteral("0"));
-    const QString a = firstAddressOf(netAdapter);
-    if (!a.isEmpty())
-        bindAddress = a;
+    chooseBindAddress();
     readLogin();
     toControls();
     if (setup.changedExceptLogin != 0) {

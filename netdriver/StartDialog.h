@@ -73,6 +73,8 @@ private:
     void toControls();
     void fromControls();
     QString firstAddressOf(const QString& adapterName) const;
+    // Refills the adapters and takes the bind address from the stored choice.
+    void chooseBindAddress();
     bool connectLoop();
     void setTopmost(bool on);
 

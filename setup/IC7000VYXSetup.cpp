@@ -137,6 +137,7 @@ bool CIC7000VYXSetup::OnInitDialog() {
         c->SetDrawer(&otherFontDrawer_);
     }
     values = ReadSetupValues(ini, defaultFace());
+    openedValues_ = values;
     if (values.driverChosen) LoadDriver(values.driverText);
     ShowStatus();
 
@@ -363,7 +364,8 @@ void CIC7000VYXSetup::runAudioSet() {
     if (!mainDialog) return;
     CAudioSet dialog(mainDialog->ini());
     dialog.mainDialog = mainDialog;
-    dialog.driverInUse = mainDialog->driverMode() ? 1 : 0;
+    // The link chosen here, which the running program need not use yet.
+    dialog.driverInUse = values.driverChosen ? 1 : 0;
     dialog.DoModal();
     // The audio line says what the dialog left: enabled, disabled, another format.
     ShowStatus();
@@ -377,7 +379,7 @@ void CIC7000VYXSetup::OnOK() {
     takeFromControls();
     CIni& ini = mainDialog->ini();
     bool written = false;
-    switch (StoreSetupValues(ini, values, &written)) {
+    switch (StoreSetupValues(ini, values, &written, &openedValues_)) {
     case SetupRefusal::NoModel:
         theLanguage().MessageBox(1303, MB_OK | MB_ICONERROR);
         if (QWidget* w = GetDlgItem(1209)) w->setFocus();

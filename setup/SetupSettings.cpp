@@ -39,9 +39,12 @@ SetupValues ReadSetupValues(const CIni& ini, const QString& defaultFace) {
     v.pttFront = ini.GetInt(kSetup, QStringLiteral("PTTFront"), 0);
     v.pttKey = ini.GetInt(kSetup, QStringLiteral("PTTKey"), 0);
     v.tuneSeconds = ini.GetInt(kTxRx, QStringLiteral("TuneSec"), 5);
-    int port = ini.GetInt(kSetup, QStringLiteral("Porta"), 1);
+    // The link the program uses: with Porta absent a configured driver, as the connection
+    // set-up reads it; Porta 0 without a driver is COM1.
+    int port = ini.GetInt(kSetup, QStringLiteral("Porta"), 0);
     v.driverText = ini.GetString(kSetup, QStringLiteral("Driver"), QString());
     v.driverChosen = port == 0 && !v.driverText.isEmpty();
+    v.linkStored = v.driverChosen || port > 0;
     if (port == 0 && !v.driverChosen) port = 1;
     v.portName = QStringLiteral("COM%1").arg(port);
     v.stopBits = ini.GetInt(kSetup, QStringLiteral("Stop"), 1);
@@ -151,12 +154,25 @@ QList<CIni::Change> SetupChanges(const SetupValues& v) {
     return c;
 }
 
-SetupRefusal StoreSetupValues(CIni& ini, SetupValues& v, bool* written) {
+SetupRefusal StoreSetupValues(CIni& ini, SetupValues& v, bool* written, const SetupValues* opened) {
     if (written) *written = false;
     const SetupRefusal refusal = CheckSetupValues(v);
     if (refusal != SetupRefusal::None) return refusal;
     v.sMeterRefresh = std::clamp<unsigned>(v.sMeterRefresh, 50u, 30000u);
-    const bool ok = ini.WriteBatch(SetupChanges(v));
+    QList<CIni::Change> changes = SetupChanges(v);
+    if (opened && opened->linkStored) {
+        static const QStringList linkKeys = {QStringLiteral("Baud"),   QStringLiteral("Bit"),  QStringLiteral("Parita"),
+                                             QStringLiteral("Stop"),   QStringLiteral("RTS"),  QStringLiteral("DTR"),
+                                             QStringLiteral("PortaModo"), QStringLiteral("Porta"), QStringLiteral("Driver")};
+        const QList<CIni::Change> before = SetupChanges(*opened);
+        changes.removeIf([&before](const CIni::Change& c) {
+            if (c.section != kSetup || !linkKeys.contains(c.key)) return false;
+            for (const CIni::Change& b : before)
+                if (b.section == c.section && b.key == c.key) return b.value == c.value;
+            return false;
+        });
+    }
+    const bool ok = ini.WriteBatch(changes);
     if (ok) {
         writeProfileInt(kCurrentSet, QStringLiteral("FontSizeMain"), v.fontSizeMain);
         writeProfileInt(kCurrentSet, QStringLiteral("FontSizeOther"), v.fontSizeOther);

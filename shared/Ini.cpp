@@ -152,6 +152,8 @@ int CIni::GetPathName(char* buffer, int size) const {
 
 QString CIni::LastError() const { return lastError_; }
 
+QString CIni::TakeWriteFailure() const { return vyx::ini::takeWriteFailure(path_); }
+
 bool CIni::IsReadable() const {
     lastError_.clear();
     return !vyx::ini::unreadable(path_, &lastError_);

@@ -121,6 +121,10 @@ public:
     QString LastError() const;
     // False when the file exists but cannot be read; true for a readable or a missing file.
     bool IsReadable() const;
+    // The writes keep no-error forms for their callers; this tells why a write of this file
+    // failed since the last call (the first failure, by any CIni of the process), empty when
+    // every write went through.
+    QString TakeWriteFailure() const;
 
 private:
     QString path_;

@@ -245,23 +245,46 @@ void applyChange(Document& doc, const QByteArray& section, const QByteArray* key
 }
 }  // namespace
 
-bool writeValue(const QString& path, const QByteArray& section, const QByteArray* key, const QByteArray* value,
-                QString* error) {
+namespace {
+// The first reason a write of each file failed, until the program takes it (under fileLock).
+QHash<QString, QString>& writeFailures() {
+    static QHash<QString, QString> failures;
+    return failures;
+}
+
+// Loads the file, lets `edit` change it and saves it whole; a failure is kept for
+// takeWriteFailure.
+template <typename Edit>
+bool rewrite(const QString& path, QString* error, Edit edit) {
     std::lock_guard<std::recursive_mutex> lock(fileLock());
     const QString real = resolvePath(path);
     Document doc;
-    if (!load(real, doc, error)) return false;
-    applyChange(doc, section, key, value);
-    return save(real, doc, error);
+    QString why;
+    bool ok = load(real, doc, &why);
+    if (ok) {
+        edit(doc);
+        ok = save(real, doc, &why);
+    }
+    if (error) *error = why;
+    if (!ok && !writeFailures().contains(real)) writeFailures().insert(real, why);
+    return ok;
+}
+}  // namespace
+
+QString takeWriteFailure(const QString& path) {
+    std::lock_guard<std::recursive_mutex> lock(fileLock());
+    return writeFailures().take(resolvePath(path));
+}
+
+bool writeValue(const QString& path, const QByteArray& section, const QByteArray* key, const QByteArray* value,
+                QString* error) {
+    return rewrite(path, error, [&](Document& doc) { applyChange(doc, section, key, value); });
 }
 
 bool writeValues(const QString& path, const QList<Change>& changes, QString* error) {
-    std::lock_guard<std::recursive_mutex> lock(fileLock());
-    const QString real = resolvePath(path);
-    Document doc;
-    if (!load(real, doc, error)) return false;
-    for (const Change& c : changes) applyChange(doc, c.section, &c.key, c.remove ? nullptr : &c.value);
-    return save(real, doc, error);
+    return rewrite(path, error, [&](Document& doc) {
+        for (const Change& c : changes) applyChange(doc, c.section, &c.key, c.remove ? nullptr : &c.value);
+    });
 }
 
 QList<QByteArray> sectionNames(const QString& path, QString* error) {
@@ -291,26 +314,23 @@ std::optional<QList<QByteArray>> sectionLines(const QString& path, const QByteAr
 }
 
 bool writeSection(const QString& path, const QByteArray& section, const QList<QByteArray>& lines, QString* error) {
-    std::lock_guard<std::recursive_mutex> lock(fileLock());
-    const QString real = resolvePath(path);
-    Document doc;
-    if (!load(real, doc, error)) return false;
-    int h = findSection(doc, section);
-    QList<Line> body;
-    for (const QByteArray& l : lines) body.append(Line{singleLine(l), doc.eol});
-    if (h < 0) {
-        appendLine(doc, "[" + singleLine(section) + "]");
-        for (const Line& l : body) doc.lines.append(l);
-    } else {
-        int end = sectionEnd(doc, h);
-        // Keep the blank lines that separate this section from the next one.
-        int keepFrom = end;
-        while (keepFrom > h + 1 && trimBlanks(doc.lines[keepFrom - 1].text).isEmpty()) --keepFrom;
-        doc.lines.erase(doc.lines.begin() + h + 1, doc.lines.begin() + keepFrom);
-        if (doc.lines[h].eol.isEmpty()) doc.lines[h].eol = doc.eol;
-        for (int i = 0; i < body.size(); ++i) doc.lines.insert(h + 1 + i, body[i]);
-    }
-    return save(real, doc, error);
+    return rewrite(path, error, [&](Document& doc) {
+        int h = findSection(doc, section);
+        QList<Line> body;
+        for (const QByteArray& l : lines) body.append(Line{singleLine(l), doc.eol});
+        if (h < 0) {
+            appendLine(doc, "[" + singleLine(section) + "]");
+            for (const Line& l : body) doc.lines.append(l);
+        } else {
+            int end = sectionEnd(doc, h);
+            // Keep the blank lines that separate this section from the next one.
+            int keepFrom = end;
+            while (keepFrom > h + 1 && trimBlanks(doc.lines[keepFrom - 1].text).isEmpty()) --keepFrom;
+            doc.lines.erase(doc.lines.begin() + h + 1, doc.lines.begin() + keepFrom);
+            if (doc.lines[h].eol.isEmpty()) doc.lines[h].eol = doc.eol;
+            for (int i = 0; i < body.size(); ++i) doc.lines.insert(h + 1 + i, body[i]);
+        }
+    });
 }
 
 DeferredWrites::DeferredWrites() {

@@ -45,6 +45,9 @@ bool writeSection(const QString& path, const QByteArray& section, const QList<QB
                   QString* error = nullptr);
 // True when the file exists but cannot be read.
 bool unreadable(const QString& path, QString* error = nullptr);
+// Why a write of the file failed (the first failure since the last call: a full disk, a folder
+// without write rights, an unreadable file), then forgotten; empty when every write went through.
+QString takeWriteFailure(const QString& path);
 
 // While one of these lives, the writes to every INI file of the process (from any thread) are
 // kept in memory, and reads see them; the files are written once, each whole, when the last

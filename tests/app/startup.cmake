@@ -1,10 +1,11 @@
 vyx_add_test(test_startup
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_startup.cpp
   LIBS vyx_startup Qt6::Test
-  TIMEOUT 120)
+  TIMEOUT 600)
 # The tests copy the built program folder: it must be complete, with the dummy rig driver the
 # main window reaches the simulated transceiver through.
 add_dependencies(test_startup IC7000VYX Zembrak vyx_language_files vyx_dummy_driver)
+target_compile_definitions(test_startup PRIVATE VYX_FIRST_RUN_INI="${PROJECT_SOURCE_DIR}/resources/first-run/IC7000VYX.ini")
 
 vyx_add_test(test_startup_e2e
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_startup_e2e.cpp

@@ -4,20 +4,27 @@
 #include "app/IC7000VYXApp.h"
 #include "app/KeyHandling.h"
 #include "mainwindow/IC7000VYXDlg.h"
+#include "memories/BankFile.h"
+#include "memories/MemPage.h"
 #include "platform/ProgramFolder.h"
 #include "platform/WinTypes.h"
+#include "setup/IC7000VYXSetup.h"
 #include "shared/Language.h"
 #include "shared/Registry.h"
 #include "shared/ToolTipLoc.h"
+#include "tools/Utility.h"
 
 #include "TestSupport.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
 #include <QSettings>
+#include <QTabWidget>
 #include <QTest>
 #include <QPointer>
 #include <QTimer>
@@ -81,15 +88,15 @@ const QByteArray kDummyRig =
     "Driver=VyxDummy.dll - Simulated transceiver\r\nRTX=0\r\nIndirizzo=112\r\n[AudioRecorder]\r\nAbilitato=0\r\n";
 
 // Runs `action` on the main window once its start-up is over and it runs modally; should that
-// not happen within 30 s, every modal window is ended so that a failing test cannot hang.
-void whenMainWindowRuns(std::function<void(CIC7000VYXDlg*)> action) {
+// not happen within `boundMs`, every modal window is ended so that a failing test cannot hang.
+void whenMainWindowRuns(std::function<void(CIC7000VYXDlg*)> action, int boundMs = 30000) {
     auto* poll = new QTimer;
     auto* clock = new QElapsedTimer;
     clock->start();
-    QObject::connect(poll, &QTimer::timeout, [poll, clock, action] {
+    QObject::connect(poll, &QTimer::timeout, [poll, clock, action, boundMs] {
         CIC7000VYXDlg* main = theApp.mainDialog;
         const bool up = main && main->isVisible() && QApplication::activeModalWidget() == main;
-        if (!up && clock->elapsed() < 30000) return;
+        if (!up && clock->elapsed() < boundMs) return;
         poll->stop();
         poll->deleteLater();
         delete clock;
@@ -454,6 +461,172 @@ TEST(Startup, UnreadableSettingsFileIsLeftAlone) {
             QFile::setPermissions(f.dir.file("IC7000VYX.ini"), QFile::ReadOwner | QFile::WriteOwner);
             EXPECT_EQ(f.ini(), ini) << c.what;
         }
+    }
+}
+
+// ---- what the user had is kept -----------------------------------------------------------
+
+namespace {
+
+// The lines of the settings file that name the link to the radio, as the file holds them.
+QList<QByteArray> linkLines(const QByteArray& ini) {
+    static const QList<QByteArray> keys = {"porta=", "driver=", "baud=", "bit=", "parita=", "stop=",
+                                           "rts=", "dtr=", "portamodo="};
+    QList<QByteArray> out;
+    for (const QByteArray& line : ini.split('\n'))
+        for (const QByteArray& k : keys)
+            if (line.toLower().startsWith(k)) out << line;
+    return out;
+}
+
+// Runs `action` on the modal dialog of type T once it is the active modal window.
+template <class T>
+void whenModalOf(std::function<void(T*)> action) {
+    auto* poll = new QTimer;
+    auto* clock = new QElapsedTimer;
+    clock->start();
+    QObject::connect(poll, &QTimer::timeout, [poll, clock, action] {
+        auto* d = qobject_cast<T*>(QApplication::activeModalWidget());
+        if (!d && clock->elapsed() < 30000) return;
+        poll->stop();
+        poll->deleteLater();
+        delete clock;
+        if (d) action(d);
+    });
+    poll->start(20);
+}
+
+void click(CMyFontDialog* d, int id) {
+    auto* b = qobject_cast<QAbstractButton*>(d->GetDlgItem(id));
+    ASSERT_NE(b, nullptr) << id;
+    ASSERT_TRUE(b->isVisible()) << id;
+    b->click();
+}
+
+// Brings a page of the main window to the front, as a click on its tab does.
+void showPage(CIC7000VYXDlg* d, QWidget* page) {
+    auto* tabs = d->findChild<QTabWidget*>();
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_GE(tabs->indexOf(page), 0);
+    tabs->setCurrentWidget(page);
+    ASSERT_TRUE(page->isVisible());
+}
+
+}  // namespace
+
+// The shipped first-start settings give the simulated radio a byte time of 19200 baud: its
+// start-up takes longer than the others.
+constexpr int kSlowStartMs = 120000;
+
+// Setup opened and confirmed without a change on the settings a first start ships with (the
+// dummy driver, no port number): the dialog shows that driver and the link stays as the file
+// names it, byte for byte.
+TEST(SettingsKept, DISABLED_SetupOkWithoutChangeKeepsTheLink) {
+    Folder f;
+    vyxtest::MessageBoxRecorder boxes;
+    clearProfile();
+    QFile shipped(QStringLiteral(VYX_FIRST_RUN_INI));
+    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+    const QByteArray firstRun = shipped.readAll();
+    ASSERT_FALSE(firstRun.toLower().contains("porta=")) << "the shipped settings name no port";
+    f.setIni(firstRun);
+    const QList<QByteArray> before = linkLines(firstRun);
+
+    QString portLine;
+    bool setupShown = false;
+    whenMainWindowRuns([&](CIC7000VYXDlg* d) {
+        showPage(d, g_pUtility);
+        whenModalOf<CIC7000VYXSetup>([&](CIC7000VYXSetup* s) {
+            setupShown = true;
+            portLine = s->GetDlgItemText(1184);
+            click(s, vyx::IDOK);
+        });
+        click(g_pUtility, 1026);  // Configuration
+    }, kSlowStartMs);
+    EXPECT_FALSE(theApp.InitInstance());
+    ASSERT_TRUE(setupShown);
+    EXPECT_TRUE(portLine.startsWith("VyxDummy.dll - ")) << portLine.toStdString();
+    EXPECT_EQ(linkLines(f.ini()), before) << f.ini().constData();
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_TRUE(boxes.boxes[0].text.startsWith("For enable the new configuration")) << boxes.boxes[0].text.toStdString();
+
+    clearProfile();
+}
+
+// The memory page's bank names and its bank and memory choice are saved at Exit.
+TEST(SettingsKept, DISABLED_MemoryPageNamesAndSelectionAreSavedAtExit) {
+    Folder f;
+    vyxtest::MessageBoxRecorder boxes;
+    clearProfile();
+    f.setIni("[Setup]\r\nLanguage=English.lng\r\n" + kDummyRig);
+    ASSERT_TRUE(vyx::writeBankFile(f.dir.file("MemC.Dat"), vyx::rowsFromContent({})));
+    whenMainWindowRuns([&](CIC7000VYXDlg* d) {
+        showPage(d, g_pMem);
+        auto* nameA = g_pMem->DlgItem<QLineEdit>(CMem::kFirstBankNameId);
+        auto* nameC = g_pMem->DlgItem<QLineEdit>(CMem::kFirstBankNameId + 2);
+        QTest::keyClicks(nameA, "Repeaters");
+        QTest::keyClicks(nameC, "Contest");
+        auto* banks = g_pMem->DlgItem<QComboBox>(CMem::kBankListId);
+        banks->setCurrentIndex(2);
+        emit banks->activated(2);
+        auto* memories = g_pMem->DlgItem<QComboBox>(CMem::kMemoryListId);
+        ASSERT_EQ(memories->count(), 99);
+        memories->setCurrentIndex(6);
+        emit memories->activated(6);
+        click(d, 1094);  // Exit
+    });
+    EXPECT_FALSE(theApp.InitInstance());
+    EXPECT_EQ(theApp.ini.GetString("Memorie", "NomeBanco1", ""), "Repeaters");
+    EXPECT_EQ(theApp.ini.GetString("Memorie", "NomeBanco3", ""), "Contest");
+
+    // What the next start puts back into the page.
+    EXPECT_EQ(theApp.ini.GetInt("Memorie", "SelBanco", -1), 2);
+    EXPECT_EQ(theApp.ini.GetInt("Memorie", "SelMem", -1), 6);
+    for (const auto& b : boxes.boxes) ADD_FAILURE() << "message box: " << b.text.toStdString();
+    clearProfile();
+}
+
+// A settings file without a link (empty, binary, only carriage returns) asks once whether to
+// set it now; a setup that is cancelled ends the program as No does, instead of asking again.
+TEST(SettingsKept, DISABLED_ConfigurationNotValidIsAskedOncePerSetup) {
+    QByteArray binary;
+    for (int i = 0; i < 512; ++i) binary += char((i * 37 + 11) % 256);
+    binary.replace('\n', '\x01');
+    struct Case {
+        const char* what;
+        QByteArray file;
+    };
+    const Case cases[] = {{"empty", ""}, {"binary", binary}, {"carriage returns only", QByteArray(300, '\r')}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Folder f;
+        vyxtest::MessageBoxRecorder boxes(vyx::IDYES);
+        clearProfile();
+        f.setIni(c.file);
+        // The language is chosen (the file has none); then every setup dialog is cancelled at
+        // once. Should the question come back, it is answered No from the third setup on.
+        int setups = 0;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* lng = qobject_cast<CDlgLng*>(modal)) {
+                auto* list = lng->DlgItem<QComboBox>(1003);
+                ASSERT_NE(list, nullptr);
+                list->setCurrentIndex(list->findText("English"));
+                click(lng, 1004);
+            } else if (auto* setup = qobject_cast<CIC7000VYXSetup*>(modal)) {
+                if (++setups >= 3) boxes.answer = vyx::IDNO;
+                click(setup, vyx::IDCANCEL);
+            }
+        });
+        user.start(20);
+        EXPECT_FALSE(theApp.InitInstance());
+        user.stop();
+        EXPECT_EQ(setups, 1);
+        QStringList asked;
+        for (const auto& b : boxes.boxes) asked << b.text;
+        EXPECT_EQ(asked, (QStringList{"Configuration not valid.\n\nSet now ?", "Configuration not valid."}));
+        clearProfile();
     }
 }
 

@@ -1,6 +1,8 @@
 // The network adapter list.
 #include "netdriver/AdapterList.h"
 
+#include <QStringList>
+
 #include <gtest/gtest.h>
 
 using namespace vyx::net;
@@ -64,6 +66,21 @@ TEST(Adapters, TwoCallPatternFillsRecordsInOrder) {
     EXPECT_EQ(list[1].DnsServerCount(), 0);
     AdapterRecord r;
     EXPECT_FALSE(r.Fill(b));
+}
+
+TEST(Adapters, LoopbackComesLastInTheSystemsOrderOtherwise) {
+    auto entry = [](const char* name, std::uint32_t type) {
+        SystemAdapterEntry e;
+        e.name = name;
+        e.type = type;
+        return e;
+    };
+    SourceGuard g([&] {
+        return std::vector<SystemAdapterEntry>{entry("lo", 24), entry("wlan0", 71), entry("lo:1", 24), entry("eth0", 6)};
+    });
+    QStringList names;
+    for (const AdapterRecord& r : BuildAdapterList()) names << r.Name();
+    EXPECT_EQ(names, (QStringList{"wlan0", "eth0", "lo", "lo:1"}));
 }
 
 TEST(Adapters, GatewaysFromTheKernelRouteTable) {

@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QNetworkInterface>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -133,7 +134,8 @@ TEST_F(Dialogs, SetupShowsTheStoredValuesAndOkWithoutChangeCountsNothing) {
         EXPECT_FALSE(child<QCheckBox>(w, "2005")->isChecked());
         EXPECT_EQ(child<QComboBox>(w, "1288")->currentText(), "  Default");  // the stored card is gone
         EXPECT_EQ(child<QLineEdit>(w, "2002")->text(), "OSTREL");           // nothing stored: the default
-        EXPECT_EQ(child<QComboBox>(w, "2013")->currentText(), "lo (Loopback)");  // NetAdapter "0": the first
+        // NetAdapter "0" and only loopback adapters: none is chosen for the user.
+        EXPECT_EQ(child<QComboBox>(w, "2013")->currentIndex(), -1);
         vyxtest::screenshot(w, "netdriver_setup");
         click(w, "1");
     });
@@ -146,7 +148,7 @@ TEST_F(Dialogs, SetupShowsTheStoredValuesAndOkWithoutChangeCountsNothing) {
     EXPECT_EQ(key("CommandMode"), "2");
     EXPECT_EQ(key("AudioOnPTT"), "0");
     EXPECT_EQ(profile("Audio/AudioInput"), "  Default");
-    EXPECT_EQ(profile("Setup/NetAdapter"), "lo");
+    EXPECT_EQ(profile("Setup/NetAdapter"), "<none>");
     // The default password went in scrambled.
     EXPECT_EQ(PasswordFromHex(key("Password")), ScramblePassword("OSTREL", defaultScrambleTable()));
 }
@@ -277,7 +279,9 @@ TEST_F(Dialogs, AccessControlChoosesTheBindAddressFromTheAdapters) {
     const Case cases[] = {
         {"two, stored matches without case", twoAdapters(), "LO2", "127.0.0.2"},
         {"two, nothing stored", twoAdapters(), "0", "000.000.000.000"},
-        {"one, whatever is stored", one("10.1.2.3"), "0", "10.1.2.3"},
+        {"one, stored", one("10.1.2.3"), "ETH0", "10.1.2.3"},
+        {"one, nothing stored: the system chooses", one("10.1.2.3"), "0", "000.000.000.000"},
+        {"one, another stored", one("10.1.2.3"), "wlan0", "000.000.000.000"},
         {"none", {}, "lo", "000.000.000.000"},
     };
     for (const Case& c : cases) {
@@ -297,6 +301,44 @@ TEST_F(Dialogs, AccessControlChoosesTheBindAddressFromTheAdapters) {
         dlg.bindAddress = text;
         EXPECT_EQ(dlg.GetBindAddress(), sum) << text;
     }
+}
+
+// The adapters of this machine, with no choice stored: the loopback adapter is listed last and
+// not chosen, OK stores no loopback adapter, and the Access Control dialog then reaches a server
+// on another local address than 127.0.0.1.
+TEST_F(Dialogs, SetupOnThisMachineChoosesNoLoopbackAndTheConnectionGoesThrough) {
+    setAdapterSource({});
+    QStringList loopbacks, adapters;
+    for (const QNetworkInterface& nif : QNetworkInterface::allInterfaces()) {
+        adapters << nif.name();
+        if (nif.type() == QNetworkInterface::Loopback) loopbacks << nif.name();
+    }
+    ASSERT_FALSE(loopbacks.isEmpty()) << "no loopback interface on this machine";
+    LanServer server;
+    ASSERT_TRUE(server.start(QStringLiteral("127.0.0.2")));
+    writeIni("Server=127.0.0.2\r\nPort=" + QByteArray::number(server.port()) + "\r\n");
+    QStringList listed;
+    {
+        CSetup dlg(app);
+        whenVisible("2001", [&](QWidget* w) {
+            auto* c = child<QComboBox>(w, "2013");
+            for (int i = 0; i < c->count(); ++i) listed << c->itemText(i);
+            click(w, "1");
+        });
+        ASSERT_EQ(dlg.DoModal(), QDialog::Accepted);
+        ASSERT_EQ(int(dlg.adapters.size()), int(adapters.size()));
+        EXPECT_TRUE(loopbacks.contains(dlg.adapters.back().Name())) << "the loopback adapter comes last";
+    }
+    ASSERT_EQ(listed.size(), adapters.size());
+    EXPECT_FALSE(loopbacks.contains(profile("Setup/NetAdapter"))) << profile("Setup/NetAdapter").toStdString();
+
+    CStart dlg(app);
+    whenVisible("2007", [](QWidget* w) { click(w, "1"); });
+    ASSERT_EQ(dlg.DoModal(), QDialog::Accepted);
+    EXPECT_FALSE(dlg.bindAddress.startsWith("127.")) << dlg.bindAddress.toStdString();
+    EXPECT_TRUE(app.socket().IsOpen());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.hasClient(); }, 5000));
+    EXPECT_TRUE(boxes.boxes.isEmpty());
 }
 
 TEST_F(Dialogs, ConnectStoresTheLoginAndEndsConnected) {

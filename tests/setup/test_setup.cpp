@@ -2,6 +2,7 @@
 // Cancel, Restore Default, Change Language, the colour sample, the driver it asks, the font
 // lists, and the PTT settings opened from it.
 #include "app/RigDriver.h"
+#include "audio/AudioSet.h"
 #include "controls/ButtonST.h"
 #include "controls/ColorEdit.h"
 #include "controls/ODrawCombo.h"
@@ -213,6 +214,71 @@ TEST(Setup, CancelStoresNothing) {
     EXPECT_FALSE(f.main.driverSetupDone);
     EXPECT_TRUE(f.main.calls.isEmpty());
     EXPECT_EQ(vyx::profileInt("CurrentSet", "FontSizeMain", -1), -1);
+}
+
+// OK without a change shows and keeps the link the file names, in the file's own words; only a
+// file that names no link gets the COM1 the dialog shows.
+TEST(Setup, OkWithoutChangeLeavesTheLinkAsTheFileNamesIt) {
+    const struct {
+        const char* name;
+        QByteArray file;
+        const char* portLine;  // the line's beginning
+        QByteArray after;      // the file's link keys after OK, as "Key=value" lines in file order
+    } cases[] = {
+        {"a driver and no port number, as a first start has it",
+         "[Setup]\r\nDriver=VyxDummy.dll - Simulated transceiver\r\nRTX=0\r\nIndirizzo=112\r\n",
+         "VyxDummy.dll - Simulated transceiver", "Driver=VyxDummy.dll - Simulated transceiver\r\n"},
+        {"a port with line settings written its own way", "[Setup]\r\nPorta=3\r\nBaud=09600\r\nRTS=0\r\n",
+         "COM3:9600,8,1,N,RTS OFF,DTR ON", "Porta=3\r\nBaud=09600\r\nRTS=0\r\n"},
+        {"no link at all", "[Setup]\r\nIndirizzo=112\r\n", "COM1:19200,8,1,N,RTS ON,DTR ON",
+         "Baud=19200\r\nBit=8\r\nRTS=1\r\nDTR=1\r\nPortaModo=0\r\nParita=N\r\nDriver=\r\nPorta=1\r\nStop=1\r\n"},
+    };
+    const QStringList linkKeys = {"Porta", "Driver", "Baud", "Bit", "Parita", "Stop", "RTS", "DTR", "PortaModo"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetupFolder f;
+        f.folder.write("IC7000VYX.ini", c.file + "[AudioRecorder]\r\nAbilitato=0\r\n");
+        OpenSetup s(f);
+        EXPECT_TRUE(s.text(1184).startsWith(c.portLine)) << qPrintable(s.text(1184));
+        s.dlg.OnCommand(1, 0);
+        ASSERT_TRUE(f.main.driverSetupDone);
+        QByteArray after;
+        for (const QByteArray& line : f.iniBytes().split('\n'))
+            if (linkKeys.contains(QString::fromLatin1(line.left(line.indexOf('=')))))
+                after += line + '\n';
+        EXPECT_EQ(after, c.after);
+    }
+}
+
+// The audio settings opened from the setup are told whether a driver carries the link from the
+// choice made in this dialog, not from the link the program runs now.
+TEST(Setup, AudioSettingsFollowTheDriverChosenHere) {
+    const struct {
+        const char* name;
+        QByteArray link;
+        bool programOnDriver;
+        int driverInUse;
+    } cases[] = {
+        {"a port chosen, the program on a driver with audio", "Porta=3\r\n", true, 0},
+        {"a driver chosen, the program on a port", "Porta=0\r\nDriver=VyxDummy.dll - Simulated transceiver\r\n", false, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetupFolder f;
+        f.folder.write("IC7000VYX.ini", "[Setup]\r\n" + c.link + "[AudioRecorder]\r\nAbilitato=0\r\n");
+        f.main.driver = c.programOnDriver;
+        f.main.driverAudio = c.programOnDriver;
+        OpenSetup s(f);
+        int told = -1;
+        bool seen = false;
+        vyxtest::onModal<CAudioSet>([&](CAudioSet* a) {
+            told = a->driverInUse;
+            a->EndDialog(vyx::IDCANCEL);
+        }, &seen);
+        s.dlg.OnCommand(1186, 0);
+        ASSERT_TRUE(seen);
+        EXPECT_EQ(told, c.driverInUse);
+    }
 }
 
 TEST(Setup, RestoreDefaultDeletesItsKeysOnly) {

@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <dlfcn.h>
 #include <poll.h>
 #include <thread>
@@ -89,7 +90,11 @@ public:
         answers.pop_front();
         return a;
     }
-    void RunSetupDialog() override { ++setupRuns; }
+    void RunSetupDialog() override {
+        ++setupRuns;
+        if (setupStores) setupStores();
+    }
+    std::function<void()> setupStores;  // what the setup dialog stores (nothing: cancelled)
     int ShowNoPort(int port, bool withSetup) override {
         noPorts.emplace_back(port, withSetup);
         return noPortChoice;
@@ -244,16 +249,27 @@ protected:
 };
 
 TEST_F(ConnectionTest, ConfigurationThatIsNotValidAsksToSetItNow) {
-    const struct { const char* name; QByteArray ini; int answer; int result; int setupRuns; } cases[] = {
-        {"no port, no driver, Yes", "[Setup]\r\nIndirizzo=112\r\n", IDYES, CONNECTION_TRY_AGAIN, 1},
-        {"no port, no driver, No", "[Setup]\r\nIndirizzo=112\r\n", IDNO, CONNECTION_NOT_VALID, 0},
-        {"address 0", "[Setup]\r\nPorta=3\r\nIndirizzo=0\r\n", IDNO, CONNECTION_NOT_VALID, 0},
-        {"address 256 is 0 in its low byte", "[Setup]\r\nPorta=3\r\nIndirizzo=256\r\n", IDNO, CONNECTION_NOT_VALID, 0},
+    // A setup that stores a link is tried again; one that is cancelled (or whose settings do not
+    // reach the file) ends the program as No does, whatever the file held.
+    QByteArray binary;
+    for (int i = 0; i < 256; ++i) binary += char(255 - i);
+    const struct { const char* name; QByteArray ini; int answer; bool setupStores; int result; int setupRuns; } cases[] = {
+        {"no port, no driver, Yes, stored", "[Setup]\r\nIndirizzo=112\r\n", IDYES, true, CONNECTION_TRY_AGAIN, 1},
+        {"no port, no driver, Yes, cancelled", "[Setup]\r\nIndirizzo=112\r\n", IDYES, false, CONNECTION_NOT_VALID, 1},
+        {"empty file, Yes, cancelled", "", IDYES, false, CONNECTION_NOT_VALID, 1},
+        {"binary file, Yes, cancelled", binary, IDYES, false, CONNECTION_NOT_VALID, 1},
+        {"carriage returns only, Yes, stored", QByteArray(64, '\r'), IDYES, true, CONNECTION_TRY_AGAIN, 1},
+        {"no port, no driver, No", "[Setup]\r\nIndirizzo=112\r\n", IDNO, false, CONNECTION_NOT_VALID, 0},
+        {"address 0", "[Setup]\r\nPorta=3\r\nIndirizzo=0\r\n", IDNO, false, CONNECTION_NOT_VALID, 0},
+        {"address 256 is 0 in its low byte", "[Setup]\r\nPorta=3\r\nIndirizzo=256\r\n", IDNO, false,
+         CONNECTION_NOT_VALID, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         host = FakeHost{};
         host.answers = {c.answer};
+        if (c.setupStores)
+            host.setupStores = [this] { ini.WriteBatch({{"Setup", "Porta", "3", false}, {"Setup", "Indirizzo", "112", false}}); };
         start(c.ini);
         EXPECT_EQ(setup->LoadSettings(0), c.result);
         ASSERT_EQ(host.boxes.size(), 1u);

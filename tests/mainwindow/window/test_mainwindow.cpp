@@ -12,6 +12,8 @@
 #include "memories/DlgMem.h"
 #include "integration/MainDialogHost.h"
 #include "memories/MemPage.h"
+#include "memories/QuickSet.h"
+#include "audio/AudioRecorder.h"
 #include "memories/SplitPage.h"
 #include "shared/Ini.h"
 #include "shared/Language.h"
@@ -31,14 +33,22 @@
 #include <QAction>
 #include <QImage>
 #include <QPixmap>
+#include <QRegularExpression>
+#include <QUrl>
 #include <QScreen>
 #include <QSet>
 #include <QMenu>
 #include <QTimer>
 #include <QTabWidget>
+#include <QLineEdit>
+#include <QTest>
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/mount.h>
 
 using namespace vyx;
 using vyxtest::SimLink;
@@ -573,6 +583,7 @@ TEST(MainWindowHosts, BusItemsFollowTheRadiosMode) {
 // The system menu's About entry opens the About box with the program's version and running time.
 TEST(MainWindowHosts, SystemMenuAboutShowsVersionAndRunningTime) {
     Window w(vyxsim::RigModel::IC7000, "[CurrentSet]\r\nVita=1500\r\n");
+    theApp.SetProductTexts();
     ASSERT_TRUE(w.start());
     QMenu* menu = w.dlg->systemMenu();
     ASSERT_NE(menu, nullptr);
@@ -582,6 +593,7 @@ TEST(MainWindowHosts, SystemMenuAboutShowsVersionAndRunningTime) {
     ASSERT_NE(about, nullptr);
     EXPECT_EQ(about->data().toInt(), CIC7000VYXDlg::kIdmAboutBox);
     QString product, runTime;
+    QStringList links;  // where the mail, web and forum links lead
     int colours = -1;  // colours of the box as the X server shows it (-1: not on an X server)
     bool seen = false;
     QTimer poll;
@@ -591,6 +603,8 @@ TEST(MainWindowHosts, SystemMenuAboutShowsVersionAndRunningTime) {
         seen = true;
         product = box->GetDlgItemText(1096);
         runTime = box->GetDlgItemText(1101);
+        for (int id : {1098, 1100, 1102})
+            if (auto* link = box->DlgItem<QLabel>(id)) links << link->toolTip();
         if (QGuiApplication::platformName() == QLatin1String("xcb")) {
             // On an X server: the box as the server drew it, not one colour.
             QCoreApplication::processEvents();
@@ -609,6 +623,18 @@ TEST(MainWindowHosts, SystemMenuAboutShowsVersionAndRunningTime) {
     ASSERT_TRUE(seen);
     EXPECT_TRUE(product.endsWith(QStringLiteral(" - ") + theApp.GetVersionText())) << product.toStdString();
     EXPECT_TRUE(runTime.endsWith(QStringLiteral("1 - 01:00"))) << runTime.toStdString();
+    // The links are a mail address and two web addresses, not sentences.
+    ASSERT_EQ(links.size(), 3);
+    const QUrl mail(links[0], QUrl::StrictMode);
+    EXPECT_EQ(mail.scheme(), QStringLiteral("mailto")) << links[0].toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^mailto:[^@\\s]+@[^@\\s]+\\.[a-z]+$")).match(links[0]).hasMatch())
+        << links[0].toStdString();
+    for (const QString& web : {links[1], links[2]}) {
+        const QUrl url(web, QUrl::StrictMode);
+        EXPECT_TRUE(url.isValid() && url.scheme().startsWith(QStringLiteral("http")) && url.host().contains('.') &&
+                    !web.contains(' '))
+            << web.toStdString();
+    }
     if (colours >= 0) {
         EXPECT_GT(colours, 2) << "the About box was not drawn";
     }
@@ -691,4 +717,138 @@ TEST(MainWindowHosts, WorkInProgressPageStaysOutOfTheTabs) {
     w.dlg->ShutDown();
     w.dlg.reset();
     EXPECT_EQ(g_pInProgress, nullptr) << "it lives as long as the main window";
+}
+
+// Memory mode ends by the page's button, the main window's VFO buttons or a bank editor's
+// Transfer to VFO: each way gives the Store button back. Memory Mode pressed in an editor on a
+// first start (the page has listed no bank) lists the bank on the page before it picks the
+// memory from it.
+TEST(MainWindowHosts, StoreComesBackHoweverMemoryModeEnds) {
+    struct Case {
+        const char* name;
+        int mainButton;                // a button of the main window clicked to leave, or 0
+        std::function<void()> leave;   // otherwise this
+    };
+    const Case cases[] = {
+        {"Memory Mode released", 0, [] { g_pMem->DlgItem<QAbstractButton>(CMem::kMemoryModeId)->click(); }},
+        {"VFO A", 1031, nullptr},
+        {"VFO B", 1032, nullptr},
+        {"Transfer to VFO", 0, [] { g_pDlgMem[0]->DlgItem<QAbstractButton>(1043)->click(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window w;
+        ASSERT_TRUE(w.start());
+        w.dlg->EnablePolling(false);
+        ASSERT_TRUE(w.dlg->waitFor(3000, [&] { return w.dlg->engineIdle(); }));
+        // A first start: the page has listed no bank yet.
+        ASSERT_EQ(g_pMem->DlgItem<QComboBox>(CMem::kMemoryListId)->count(), 0);
+        QWidget* store = w.dlg->GetDlgItem(5);
+        ASSERT_NE(store, nullptr);
+        g_pMem->DlgItem<QAbstractButton>(CMem::kFirstBankButtonId)->click();
+        CDlgMem* editor = g_pDlgMem[0];
+        ASSERT_TRUE(editor->isVisible());
+        auto* number = editor->DlgItem<QComboBox>(1287);
+        number->setCurrentIndex(2);
+        emit number->activated(2);
+        w.sim.clearReceived();
+        editor->DlgItem<QAbstractButton>(1291)->click();  // the editor's Memory Mode
+        ASSERT_TRUE(w.dlg->waitFor(3000, [&] { return w.dlg->engineIdle(); }));
+        EXPECT_FALSE(store->isEnabled());
+        EXPECT_EQ(g_pMem->selectedMemoryNumber(), 3);
+        const QStringList sent = wire(w.sim);
+        EXPECT_TRUE(sent.contains(QStringLiteral("08 A0 01 FD")) && sent.contains(QStringLiteral("08 00 03 FD")))
+            << sent.join(" / ").toStdString();
+        if (c.mainButton)
+            QTest::mouseClick(w.dlg->GetDlgItem(c.mainButton), Qt::LeftButton);
+        else
+            c.leave();
+        ASSERT_TRUE(w.dlg->waitFor(3000, [&] { return w.dlg->engineIdle(); }));
+        EXPECT_FALSE(g_pMem->DlgItem<QAbstractButton>(CMem::kMemoryModeId)->isChecked());
+        EXPECT_TRUE(store->isEnabled());
+    }
+}
+
+// The re-setup puts the floating windows away while the setup dialog is open, and the memory
+// page's names and choices are in the settings file before the configuration can change.
+TEST(MainWindowLink, ReSetupHidesTheFloatingWindowsAndSavesTheMemoryPage) {
+    Window w;
+    ASSERT_TRUE(w.start());
+    ASSERT_NE(g_pTxRx, nullptr);
+    ASSERT_NE(g_pQuickSet, nullptr);
+    ASSERT_NE(g_pAudioRecorder, nullptr);
+    g_pMem->DlgItem<QLineEdit>(CMem::kFirstBankNameId + 1)->setText(QStringLiteral("Satellites"));
+    auto* banks = g_pMem->DlgItem<QComboBox>(CMem::kBankListId);
+    banks->setCurrentIndex(1);
+    emit banks->activated(1);
+    const QList<QPair<const char*, QWidget*>> windows = {
+        {"PTT", g_pTxRx}, {"quick set", g_pQuickSet}, {"recorder", g_pAudioRecorder}};
+    for (const auto& [name, window] : windows) window->show();
+    w.dlg->audioRecorderMode = 1;  // the recorder is on
+    QStringList shown;
+    QString storedName;
+    int storedBank = -1;
+    w.dlg->setupDialogHook = [&] {
+        for (const auto& [name, window] : windows)
+            if (window->isVisible()) shown << QString::fromLatin1(name);
+        storedName = theApp.ini.GetString(QStringLiteral("Memorie"), QStringLiteral("NomeBanco2"), QString());
+        storedBank = theApp.ini.GetInt(QStringLiteral("Memorie"), QStringLiteral("SelBanco"), -1);
+    };
+    w.dlg->RunSetup();
+    EXPECT_TRUE(shown.isEmpty()) << shown.join(", ").toStdString();
+    EXPECT_EQ(storedName, QStringLiteral("Satellites"));
+    EXPECT_EQ(storedBank, 1);
+}
+
+namespace {
+// A small tmpfs mounted over a folder for as long as it lives.
+struct SmallTmpfs {
+    explicit SmallTmpfs(const QString& at) : path(QFile::encodeName(at)) {
+        mounted = ::mount("tmpfs", path.constData(), "tmpfs", 0, "size=1m") == 0;
+        if (!mounted) error = std::strerror(errno);
+    }
+    ~SmallTmpfs() {
+        if (mounted) ::umount2(path.constData(), MNT_DETACH);
+    }
+    QByteArray path;
+    bool mounted = false;
+    QString error;
+};
+}  // namespace
+
+// The program folder on a disk that fills while the program runs: what it saves at exit cannot
+// be written; the user is told once (a message and a line on standard error) and the old
+// settings file stays whole.
+TEST(MainWindowShutdown, FullDiskAtExitIsToldOnceAndTheOldSettingsStay) {
+    Window w;
+    SmallTmpfs disk(w.folder.path());
+    if (!disk.mounted) {
+        if (qEnvironmentVariableIsSet("VYX_IN_SESSION")) FAIL() << "no tmpfs: " << disk.error.toStdString();
+        GTEST_SKIP() << "no tmpfs: " << disk.error.toStdString();
+    }
+    w.folder.write(QStringLiteral("IC7000VYX.ini"), "[Setup]\r\nLanguage=English.lng\r\n[CurrentSet]\r\nChild=0\r\n");
+    ASSERT_TRUE(w.start());
+    w.dlg->EnablePolling(false);
+    ASSERT_TRUE(w.dlg->waitFor(3000, [&] { return w.dlg->engineIdle(); }));
+    const QByteArray before = w.folder.read(QStringLiteral("IC7000VYX.ini"));
+    ASSERT_TRUE(before.contains("Child=0"));
+    {
+        QFile filler(w.folder.file(QStringLiteral("filler")));
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(16384, 'x');
+        for (int i = 0; i < 1000 && filler.write(block) == block.size() && filler.flush(); ++i) {
+        }
+    }
+    // What the exit saves has changed: another tab page.
+    if (QTabWidget* tabs = w.dlg->findChild<QTabWidget*>()) tabs->setCurrentIndex(2);
+    testing::internal::CaptureStderr();
+    w.dlg->ShutDown();
+    const QString err = QString::fromStdString(testing::internal::GetCapturedStderr());
+    int told = 0;
+    for (const auto& b : w.boxes.boxes)
+        if (b.text.startsWith(QStringLiteral("The settings could not be saved"))) ++told;
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(err.count(QStringLiteral("the settings could not be saved")), 1) << err.toStdString();
+    EXPECT_EQ(w.folder.read(QStringLiteral("IC7000VYX.ini")), before);
+    QFile::remove(w.folder.file(QStringLiteral("filler")));
 }
