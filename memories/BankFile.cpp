@@ -1,6 +1,7 @@
 #include "memories/BankFile.h"
 
 #include "platform/ProgramFolder.h"
+#include "shared/DataFiles.h"
 
 #include <QFile>
 
@@ -37,9 +38,9 @@ QByteArray recordLine(const QString& text) {
 
 }  // namespace
 
-BankFileContent parseBankFile(const QByteArray& bytes, const QByteArray& signature) {
+namespace {
+BankFileContent parseBankLines(const QList<QByteArray>& lines, const QByteArray& signature) {
     BankFileContent content;
-    const QList<QByteArray> lines = splitLines(bytes);
     if (lines.isEmpty() || lines[0] != signature) {
         content.status = BankLoadStatus::Refused;
         return content;
@@ -59,6 +60,11 @@ BankFileContent parseBankFile(const QByteArray& bytes, const QByteArray& signatu
         content.records[int(n)] = entry;
     }
     return content;
+}
+}  // namespace
+
+BankFileContent parseBankFile(const QByteArray& bytes, const QByteArray& signature) {
+    return parseBankLines(splitLines(bytes), signature);
 }
 
 QByteArray formatBankFile(const QList<MemoryEntry>& rows, const QByteArray& signature) {
@@ -80,14 +86,16 @@ QByteArray formatBankFile(const QList<MemoryEntry>& rows, const QByteArray& sign
 }
 
 BankFileContent readBankFile(const QString& path, const QByteArray& signature) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
+    const BoundedText text = readBoundedLines(path, int(limits::kBankFileBytes), limits::kBankFileBytes);
+    if (!text.opened) {
         BankFileContent content;
         content.status = BankLoadStatus::Missing;
-        content.error = f.errorString();
+        content.error = text.error;
         return content;
     }
-    return parseBankFile(f.readAll(), signature);
+    BankFileContent content = parseBankLines(text.lines, signature);
+    content.cutShort = text.cutShort;
+    return content;
 }
 
 bool writeBankFile(const QString& path, const QList<MemoryEntry>& rows, QString* error,

@@ -24,6 +24,7 @@ struct BankFileContent {
     BankLoadStatus status = BankLoadStatus::Missing;
     QString error;                        // why the file could not be opened
     std::map<int, MemoryEntry> records;   // by memory number 1..99; later duplicates win
+    bool cutShort = false;                // the file holds more than a bank (readBankFile)
 };
 
 // Reads the records of a bank file's bytes. Lines may end in CR LF or LF. Empty lines between
@@ -34,6 +35,8 @@ BankFileContent parseBankFile(const QByteArray& bytes, const QByteArray& signatu
 // The file bytes for rows in display order (normally 99 of them).
 QByteArray formatBankFile(const QList<MemoryEntry>& rows, const QByteArray& signature = bankFileSignature());
 
+// The file's records as far as a bank file goes (limits::kBankFileBytes, lines of at most
+// limits::kLineBytes); cutShort when it holds more.
 BankFileContent readBankFile(const QString& path, const QByteArray& signature = bankFileSignature());
 
 // Writes the whole file through a temporary file and a rename; on failure the old file is

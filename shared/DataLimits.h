@@ -2,6 +2,9 @@
 // What the program's data files can hold. The readers stop there (and say so once), the restore
 // of a backup refuses an entry larger than its kind of file can be, and a backup never stores
 // more entries than a restore takes.
+#include <QByteArray>
+#include <QFile>
+#include <QList>
 #include <QString>
 
 #include <cstdint>
@@ -47,3 +50,49 @@ inline constexpr std::int64_t kWavFileBytes = std::int64_t(1) << 30;
 inline constexpr int kBackupEntries = 10000;
 
 }  // namespace vyx::limits
+
+namespace vyx {
+
+struct BoundedText {
+    bool opened = false;    // false: missing or cannot be opened (see error)
+    bool cutShort = false;  // the file holds more than was read
+    QString error;
+    QList<QByteArray> lines;  // without their line ends (LF, or CR LF)
+};
+
+// The lines of a text file: at most `maxLines` lines and `maxBytes` bytes, no line longer than
+// limits::kLineBytes. Reading stops at the first limit reached (cutShort); time and memory stay
+// within the limits whatever the file holds.
+inline BoundedText readBoundedLines(const QString& path, int maxLines, qint64 maxBytes) {
+    BoundedText text;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        text.error = file.errorString();
+        return text;
+    }
+    text.opened = true;
+    const QByteArray bytes = file.read(maxBytes);
+    if (file.error() != QFileDevice::NoError) text.error = file.errorString();
+    text.cutShort = !file.atEnd();
+    qsizetype start = 0;
+    while (start < bytes.size()) {
+        qsizetype end = bytes.indexOf('\n', start);
+        const bool last = end < 0;
+        if (last) {
+            end = bytes.size();
+            // A last line cut by the byte limit is not read.
+            if (text.cutShort) break;
+        }
+        qsizetype length = end - start;
+        if (length > 0 && bytes[end - 1] == '\r') --length;
+        if (length > limits::kLineBytes || text.lines.size() >= maxLines) {
+            text.cutShort = true;
+            break;
+        }
+        text.lines.append(bytes.mid(start, length));
+        start = end + 1;
+    }
+    return text;
+}
+
+}  // namespace vyx

@@ -1,6 +1,7 @@
 #include "shared/IniEngine.h"
 
 #include "platform/ProgramFolder.h"
+#include "shared/DataLimits.h"
 
 #include <QDir>
 #include <QFile>
@@ -71,7 +72,17 @@ bool load(const QString& path, Document& doc, QString* error) {
         if (error) *error = QStringLiteral("The settings file %1 cannot be read: %2").arg(path, f.errorString());
         return false;
     }
-    const QByteArray data = f.readAll();
+    // Every read parses the whole file: one larger than a settings file can be is not read (and
+    // so never written over).
+    const QByteArray data = f.read(limits::kIniFileBytes);
+    if (!f.atEnd()) {
+        if (error)
+            *error = QStringLiteral("The settings file %1 cannot be read: it holds more than %2 bytes, the most such a "
+                                    "file holds")
+                         .arg(path)
+                         .arg(limits::kIniFileBytes);
+        return false;
+    }
     if (f.error() != QFileDevice::NoError) {
         if (error) *error = QStringLiteral("The settings file %1 cannot be read: %2").arg(path, f.errorString());
         return false;
