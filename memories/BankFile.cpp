@@ -1,7 +1,7 @@
 #include "memories/BankFile.h"
 
 #include "platform/ProgramFolder.h"
-#include "shared/DataFiles.h"
+#include "shared/DataLimits.h"
 
 #include <QFile>
 
@@ -39,7 +39,8 @@ QByteArray recordLine(const QString& text) {
 }  // namespace
 
 namespace {
-BankFileContent parseBankLines(const QList<QByteArray>& lines, const QByteArray& signature) {
+// `cut`: the lines stop where reading stopped, so a last record without all its lines is no record.
+BankFileContent parseBankLines(const QList<QByteArray>& lines, const QByteArray& signature, bool cut) {
     BankFileContent content;
     if (lines.isEmpty() || lines[0] != signature) {
         content.status = BankLoadStatus::Refused;
@@ -47,16 +48,24 @@ BankFileContent parseBankLines(const QList<QByteArray>& lines, const QByteArray&
     }
     content.status = BankLoadStatus::Loaded;
     qsizetype i = 1;
+    int records = 0;
     while (i < lines.size()) {
         const QByteArray& numberLine = lines[i++];
         if (numberLine.isEmpty()) continue;
         const long long n = leadingInteger(QString::fromLatin1(numberLine));
         if (n < 1 || n > kMemoriesPerBank) continue;
+        // A bank holds 99 memories: a file with more records holds more than a bank.
+        if (++records > kMemoriesPerBank) {
+            content.cutShort = true;
+            break;
+        }
         MemoryEntry entry = emptyMemory(int(n));
-        for (int col = ColDescription; col <= ColSelected && i < lines.size(); ++col, ++i) {
+        int col = ColDescription;
+        for (; col <= ColSelected && i < lines.size(); ++col, ++i) {
             const QString text = QString::fromLatin1(lines[i]);
             entry[col] = col == ColSelected ? QString(checkedFromText(text) ? "1" : "0") : text;
         }
+        if (cut && col <= ColSelected) break;
         content.records[int(n)] = entry;
     }
     return content;
@@ -64,7 +73,7 @@ BankFileContent parseBankLines(const QList<QByteArray>& lines, const QByteArray&
 }  // namespace
 
 BankFileContent parseBankFile(const QByteArray& bytes, const QByteArray& signature) {
-    return parseBankLines(splitLines(bytes), signature);
+    return parseBankLines(splitLines(bytes), signature, false);
 }
 
 QByteArray formatBankFile(const QList<MemoryEntry>& rows, const QByteArray& signature) {
@@ -93,8 +102,8 @@ BankFileContent readBankFile(const QString& path, const QByteArray& signature) {
         content.error = text.error;
         return content;
     }
-    BankFileContent content = parseBankLines(text.lines, signature);
-    content.cutShort = text.cutShort;
+    BankFileContent content = parseBankLines(text.lines, signature, text.cutShort);
+    content.cutShort = content.cutShort || text.cutShort;
     return content;
 }
 
