@@ -1,6 +1,6 @@
 #pragma once
-// Reading the program's data files within what they can hold (shared/DataLimits.h), telling the
-// user once when a file holds more, and keeping such a file aside instead of writing over it.
+// Telling the user once when a data file holds more than the program reads (readBoundedLines,
+// shared/DataLimits.h) or cannot be read, and keeping such a file aside instead of writing over it.
 #include "shared/DataLimits.h"
 
 #include <QByteArray>

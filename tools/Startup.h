@@ -41,4 +41,5 @@ private:
     QString filePath() const;
     void refreshList();
     CToolTipLoc toolTip_;
+    bool fileCutShort_ = false;  // Startup.dat holds more than the list: set aside before OK writes
 };

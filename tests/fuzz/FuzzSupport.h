@@ -7,6 +7,9 @@
 #include <QFile>
 #include <QString>
 
+#include <algorithm>
+
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -45,6 +48,32 @@ inline void require(bool condition, const char* what) {
     if (!condition) {
         fprintf(stderr, "property broken: %s\n", what);
         std::abort();
+    }
+}
+
+// Parsing time grows linearly with input size: the input repeated sixteen times takes at most
+// about sixteen times as long (eight times that, for a busy machine, and a millisecond), where a
+// quadratic parser takes 256 times. Each length is timed as its best of three runs; the check
+// runs on one input in 32 of at least 128 bytes, so the fuzzing keeps its pace.
+template <class Parse>
+inline void requireLinearTime(const std::uint8_t* data, std::size_t size, Parse parse) {
+    static unsigned count = 0;
+    if (size < 128 || ++count % 32 != 0) return;
+    const QByteArray once = bytesOf(data, size);
+    const QByteArray many = once.repeated(16);
+    const auto best = [&](const QByteArray& bytes) {
+        double fastest = 1e30;
+        for (int run = 0; run < 3; ++run) {
+            const auto start = std::chrono::steady_clock::now();
+            parse(bytes);
+            fastest = std::min(fastest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        }
+        return fastest;
+    };
+    const double one = best(once), sixteen = best(many);
+    if (sixteen > 16 * 8 * one + 1.0) {
+        fprintf(stderr, "%zu bytes: %.3f ms, sixteen times as many: %.3f ms\n", size, one, sixteen);
+        require(false, "parsing time grows linearly with input size");
     }
 }
 
