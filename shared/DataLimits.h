@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 
+#include <algorithm>
 #include <cstdint>
 
 namespace vyx::limits {
@@ -71,7 +72,10 @@ inline BoundedText readBoundedLines(const QString& path, int maxLines, qint64 ma
         return text;
     }
     text.opened = true;
-    const QByteArray bytes = file.read(maxBytes);
+    // What the file holds, up to the limit: a buffer of the limit's size for every small file
+    // would cost more than the reading.
+    QByteArray bytes = file.read(file.isSequential() ? maxBytes : std::min(maxBytes, file.size()));
+    if (!file.atEnd() && bytes.size() < maxBytes) bytes += file.read(maxBytes - bytes.size());
     if (file.error() != QFileDevice::NoError) text.error = file.errorString();
     text.cutShort = !file.atEnd();
     qsizetype start = 0;

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <mutex>
 
 namespace vyx::ini {
@@ -74,8 +75,9 @@ bool load(const QString& path, Document& doc, QString* error) {
     }
     // Every read parses the whole file: one larger than a settings file can be is not read (and
     // so never written over).
-    const QByteArray data = f.read(limits::kIniFileBytes);
-    if (!f.atEnd()) {
+    QByteArray data = f.read(std::min(limits::kIniFileBytes, f.size()) + 1);
+    if (!f.atEnd() && data.size() <= limits::kIniFileBytes) data += f.read(limits::kIniFileBytes + 1 - data.size());
+    if (data.size() > limits::kIniFileBytes) {
         if (error)
             *error = QStringLiteral("The settings file %1 cannot be read: it holds more than %2 bytes, the most such a "
                                     "file holds")
