@@ -75,7 +75,7 @@ bool load(const QString& path, Document& doc, QString* error) {
     }
     // Every read parses the whole file: one larger than a settings file can be is not read (and
     // so never written over).
-    QByteArray data = f.read(std::min(limits::kIniFileBytes, f.size()) + 1);
+    QByteArray data = f.read(std::min<qint64>(limits::kIniFileBytes, f.size()) + 1);
     if (!f.atEnd() && data.size() <= limits::kIniFileBytes) data += f.read(limits::kIniFileBytes + 1 - data.size());
     if (data.size() > limits::kIniFileBytes) {
         if (error)
