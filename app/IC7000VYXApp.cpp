@@ -9,6 +9,7 @@
 #include "shared/Language.h"
 #include "shared/Registry.h"
 #include "shared/VersionInfo.h"
+#include "tools/Backup.h"
 
 #include <QApplication>
 #include <QDir>
@@ -106,6 +107,11 @@ void CIC7000VYXApp::RenamePendingFiles() {
         const char* pattern;
         const char* extension;
     } passes[] = {{"*.bkp", "ini"}, {"*.da_", "dat"}, {"*.wa_", "wav"}};
+    // A restore killed while it wrote its files is completed, or its temporaries removed, first.
+    const QString restoreError = vyx::finishInterruptedRestore(QDir::cleanPath(programFolder));
+    if (!restoreError.isEmpty()) vyx::messageBox(QStringLiteral("Error: ") + restoreError, QString(), vyx::MB_OK);
+    // One listing of the folder finds every file a pending one replaces.
+    vyx::FolderNames folderNames(QDir::cleanPath(programFolder));
     for (const auto& pass : passes) {
         const int n = ListFiles(programFolder + QLatin1String(pass.pattern));
         const QStringList names = fileList;
@@ -117,12 +123,13 @@ void CIC7000VYXApp::RenamePendingFiles() {
             if (!QFileInfo(from).isFile()) continue;
             // The file it replaces may be spelt in any case; it keeps that spelling. Without one
             // the new file takes the program's spelling of the extension.
-            const QString target =
-                vyx::resolveFile(QDir::cleanPath(programFolder), name.left(dot + 1) + QLatin1String(pass.extension));
+            const QString target = folderNames.resolve(name.left(dot + 1) + QLatin1String(pass.extension));
             // One rename puts the new file in place of the old: should it fail, both stay.
             if (!vyx::replaceFile(from, target)) {
                 const QString why = QString::fromLocal8Bit(std::strerror(errno)).left(255);
                 vyx::messageBox(QStringLiteral("Error: ") + why, QString(), vyx::MB_OK);
+            } else {
+                folderNames.add(QFileInfo(target).fileName());
             }
         }
     }

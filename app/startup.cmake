@@ -4,7 +4,7 @@ add_library(vyx_startup STATIC
   ${CMAKE_CURRENT_LIST_DIR}/DlgLng.cpp ${CMAKE_CURRENT_LIST_DIR}/DlgLng.h
   ${CMAKE_CURRENT_LIST_DIR}/KeyHandling.cpp ${CMAKE_CURRENT_LIST_DIR}/KeyHandling.h)
 target_include_directories(vyx_startup PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(vyx_startup PUBLIC vyx_mainwindow vyx_dialogbase vyx_shared vyx_platform vyx_resources Qt6::Widgets)
+target_link_libraries(vyx_startup PUBLIC vyx_backup vyx_mainwindow vyx_dialogbase vyx_shared vyx_platform vyx_resources Qt6::Widgets)
 
 add_executable(IC7000VYX ${CMAKE_CURRENT_LIST_DIR}/main.cpp ${CMAKE_CURRENT_LIST_DIR}/TestProbe.cpp ${CMAKE_CURRENT_LIST_DIR}/TestProbe.h)
 target_link_libraries(IC7000VYX PRIVATE vyx_startup)

@@ -24,6 +24,7 @@
 #include "platform/MessageBoxService.h"
 #include "platform/ProgramFolder.h"
 #include "platform/WinTypes.h"
+#include "shared/DataFiles.h"
 #include "shared/Ini.h"
 #include "shared/IniEngine.h"
 #include "shared/Registry.h"
@@ -500,7 +501,25 @@ void CIC7000VYXDlg::PrepareScanLogFolder() {
     QDir(dataFolder).mkpath(QStringLiteral("ScanLog"));
 }
 
-void CIC7000VYXDlg::RunStartupPrograms() { runStartupPrograms(dataFolder, processStarter); }
+void CIC7000VYXDlg::RunStartupPrograms() {
+    const StartupPlan plan = readStartupPlan(dataFolder);
+    if (plan.cutShort)
+        tellFileCutShort(resolveFile(QDir::cleanPath(dataFolder), QStringLiteral("Startup.dat")),
+                         QStringLiteral("%1 programs, lines of at most %2 characters")
+                             .arg(limits::kStartupPrograms)
+                             .arg(limits::kLineBytes));
+    startupQueue_ = plan.launches;
+    StartNextStartupProgram();
+}
+
+void CIC7000VYXDlg::StartNextStartupProgram() {
+    if (state.closing) startupQueue_.clear();
+    if (startupQueue_.isEmpty()) return;
+    const StartupLaunch launch = startupQueue_.takeFirst();
+    if (processStarter) processStarter(launch.program, launch.arguments, launch.workingDirectory);
+    // One program per turn of the event loop: the window and the signals are served between starts.
+    if (!startupQueue_.isEmpty()) QTimer::singleShot(0, this, [this] { StartNextStartupProgram(); });
+}
 
 void CIC7000VYXDlg::RunHelperProgram(bool update) {
     Q_UNUSED(update);

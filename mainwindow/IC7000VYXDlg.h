@@ -126,7 +126,10 @@ public:
     void GoOffline();
     void OnTimer(int id);
     void RunHelperProgram(bool update);
+    // Starts the programs of Startup.dat, the first at once and each further one at a later turn
+    // of the event loop; none after the program began closing.
     void RunStartupPrograms();
+    void StartNextStartupProgram();
     void ReadDuplexOffsets();
     // Shows (and places) or hides the memory bank editor of bank 1..5 that the rig model uses.
     void ShowMemoryBank(bool show, int bank, int memory);
@@ -207,6 +210,7 @@ public:
     std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
     // How programs are started (the update check, the start-up programs).
     vyx::ProcessStarter processStarter = vyx::startDetachedProcess;
+    QList<vyx::StartupLaunch> startupQueue_;
     // Steps of the start-up and the shutdown as they happen ("engine stopped", ...).
     std::function<void(const QString& step)> traceStep;
     // Registered remote-control listeners in this process (each gets every notification).

@@ -4,6 +4,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSet>
+
+#include "platform/ProgramFolder.h"
+#include "shared/DataLimits.h"
 
 namespace vyx {
 
@@ -38,23 +42,28 @@ bool startDetachedProcess(const QString& program, const QStringList& arguments, 
     return QProcess::startDetached(program, arguments, workingDirectory);
 }
 
-int runStartupPrograms(const QString& dataFolder, const ProcessStarter& start) {
-    const QDir dir(dataFolder);
-    QString path = dir.filePath(QStringLiteral("Startup.dat"));
-    for (const QString& name : dir.entryList(QDir::Files))
-        if (name.compare(QLatin1String("Startup.dat"), Qt::CaseInsensitive) == 0) path = dir.filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return 0;
-    int started = 0;
-    while (!file.atEnd()) {
-        QByteArray raw = file.readLine();
-        if (raw.isEmpty() && file.error() != QFileDevice::NoError) break;
-        while (raw.endsWith('\n') || raw.endsWith('\r')) raw.chop(1);
+StartupPlan readStartupPlan(const QString& dataFolder) {
+    StartupPlan plan;
+    const QString path = resolveFile(QDir::cleanPath(dataFolder), QStringLiteral("Startup.dat"));
+    const BoundedText text = readBoundedLines(path, limits::kStartupPrograms, limits::kStartupFileBytes);
+    plan.cutShort = text.cutShort;
+    QSet<QString> seen;
+    for (const QByteArray& raw : text.lines) {
         const auto entry = parseStartupLine(QString::fromLatin1(raw));
         if (!entry || entry->program.isEmpty()) continue;
         const StartupLaunch launch = launchFor(*entry);
-        if (start && start(launch.program, launch.arguments, launch.workingDirectory)) ++started;
+        const QString key = launch.program + QChar(0) + launch.arguments.join(QChar(0)) + QChar(0) + launch.workingDirectory;
+        if (seen.contains(key)) continue;
+        seen.insert(key);
+        plan.launches.append(launch);
     }
+    return plan;
+}
+
+int runStartupPrograms(const QString& dataFolder, const ProcessStarter& start) {
+    int started = 0;
+    for (const StartupLaunch& launch : readStartupPlan(dataFolder).launches)
+        if (start && start(launch.program, launch.arguments, launch.workingDirectory)) ++started;
     return started;
 }
 

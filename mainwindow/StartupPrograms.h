@@ -3,6 +3,7 @@
 // the data folder, each three double-quoted fields joined by equals signs (description, program,
 // command line). Each program is started once, without waiting, with its own folder as working
 // directory and its command line split into an argument vector: no shell ever sees the line.
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -37,9 +38,18 @@ struct StartupLaunch {
 };
 StartupLaunch launchFor(const StartupEntryLine& entry);
 
-// Reads <dataFolder>/Startup.dat (name matched without regard to case) and starts every program
-// it lists; lines that do not fit and programs that do not start are skipped silently. Returns
-// how many started.
+// What <dataFolder>/Startup.dat (name matched without regard to case) asks to start: as many
+// entries as the start-up programs editor holds (limits::kStartupPrograms, lines of at most
+// limits::kLineBytes), in file order, the same start (program, arguments, folder) once; lines
+// that do not fit are skipped silently. cutShort when the file holds more than that.
+struct StartupPlan {
+    QList<StartupLaunch> launches;
+    bool cutShort = false;
+};
+StartupPlan readStartupPlan(const QString& dataFolder);
+
+// Starts every program of readStartupPlan at once; programs that do not start are skipped
+// silently. Returns how many started.
 int runStartupPrograms(const QString& dataFolder, const ProcessStarter& start = startDetachedProcess);
 
 }  // namespace vyx

@@ -1,6 +1,7 @@
 #include "memories/BankFile.h"
 
 #include "platform/ProgramFolder.h"
+#include "shared/DataLimits.h"
 
 #include <QFile>
 
@@ -37,28 +38,42 @@ QByteArray recordLine(const QString& text) {
 
 }  // namespace
 
-BankFileContent parseBankFile(const QByteArray& bytes, const QByteArray& signature) {
+namespace {
+// `cut`: the lines stop where reading stopped, so a last record without all its lines is no record.
+BankFileContent parseBankLines(const QList<QByteArray>& lines, const QByteArray& signature, bool cut) {
     BankFileContent content;
-    const QList<QByteArray> lines = splitLines(bytes);
     if (lines.isEmpty() || lines[0] != signature) {
         content.status = BankLoadStatus::Refused;
         return content;
     }
     content.status = BankLoadStatus::Loaded;
     qsizetype i = 1;
+    int records = 0;
     while (i < lines.size()) {
         const QByteArray& numberLine = lines[i++];
         if (numberLine.isEmpty()) continue;
         const long long n = leadingInteger(QString::fromLatin1(numberLine));
         if (n < 1 || n > kMemoriesPerBank) continue;
+        // A bank holds 99 memories: a file with more records holds more than a bank.
+        if (++records > kMemoriesPerBank) {
+            content.cutShort = true;
+            break;
+        }
         MemoryEntry entry = emptyMemory(int(n));
-        for (int col = ColDescription; col <= ColSelected && i < lines.size(); ++col, ++i) {
+        int col = ColDescription;
+        for (; col <= ColSelected && i < lines.size(); ++col, ++i) {
             const QString text = QString::fromLatin1(lines[i]);
             entry[col] = col == ColSelected ? QString(checkedFromText(text) ? "1" : "0") : text;
         }
+        if (cut && col <= ColSelected) break;
         content.records[int(n)] = entry;
     }
     return content;
+}
+}  // namespace
+
+BankFileContent parseBankFile(const QByteArray& bytes, const QByteArray& signature) {
+    return parseBankLines(splitLines(bytes), signature, false);
 }
 
 QByteArray formatBankFile(const QList<MemoryEntry>& rows, const QByteArray& signature) {
@@ -80,14 +95,16 @@ QByteArray formatBankFile(const QList<MemoryEntry>& rows, const QByteArray& sign
 }
 
 BankFileContent readBankFile(const QString& path, const QByteArray& signature) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
+    const BoundedText text = readBoundedLines(path, int(limits::kBankFileBytes), limits::kBankFileBytes);
+    if (!text.opened) {
         BankFileContent content;
         content.status = BankLoadStatus::Missing;
-        content.error = f.errorString();
+        content.error = text.error;
         return content;
     }
-    return parseBankFile(f.readAll(), signature);
+    BankFileContent content = parseBankLines(text.lines, signature, text.cutShort);
+    content.cutShort = content.cutShort || text.cutShort;
+    return content;
 }
 
 bool writeBankFile(const QString& path, const QList<MemoryEntry>& rows, QString* error,

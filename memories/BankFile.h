@@ -24,16 +24,19 @@ struct BankFileContent {
     BankLoadStatus status = BankLoadStatus::Missing;
     QString error;                        // why the file could not be opened
     std::map<int, MemoryEntry> records;   // by memory number 1..99; later duplicates win
+    bool cutShort = false;                // the file holds more than a bank: reading stopped there
 };
 
 // Reads the records of a bank file's bytes. Lines may end in CR LF or LF. Empty lines between
 // records are skipped; a number line outside 1..99 is skipped alone; a record cut short by the
-// end of the file keeps empty texts for what is missing.
+// end of the file keeps empty texts for what is missing. Reading stops after 99 records.
 BankFileContent parseBankFile(const QByteArray& bytes, const QByteArray& signature = bankFileSignature());
 
 // The file bytes for rows in display order (normally 99 of them).
 QByteArray formatBankFile(const QList<MemoryEntry>& rows, const QByteArray& signature = bankFileSignature());
 
+// The file's records as far as a bank file goes (limits::kBankFileBytes, lines of at most
+// limits::kLineBytes); cutShort when it holds more.
 BankFileContent readBankFile(const QString& path, const QByteArray& signature = bankFileSignature());
 
 // Writes the whole file through a temporary file and a rename; on failure the old file is

@@ -15,6 +15,7 @@
 #include "platform/MessageBoxService.h"
 #include "platform/ProgramFolder.h"
 #include "shared/Ini.h"
+#include "shared/DataFiles.h"
 #include "shared/Language.h"
 #include "shared/Registry.h"
 
@@ -41,6 +42,13 @@
 using namespace vyx;
 
 namespace {
+
+QString bankLimitText() {
+    return QStringLiteral("%1 bytes: %2 memories, lines of at most %3 characters")
+        .arg(limits::kBankFileBytes)
+        .arg(limits::kBankMemories)
+        .arg(limits::kLineBytes);
+}
 
 enum Control {
     IdGrid = 1166, IdNumber = 1287, IdDescription = 1075, IdSelected = 1210,
@@ -260,6 +268,7 @@ BankLoadStatus CDlgMem::LoadBankFile(const QString& path) {
     const bool own = path.isEmpty();
     const QString file = own ? ownFilePath() : path;
     const BankFileContent content = readBankFile(file);
+    if (content.cutShort) tellFileCutShort(file, bankLimitText());
     if (content.status != BankLoadStatus::Loaded) {
         if (!own) {
             // A file the user named: the bank keeps what it holds.
@@ -278,7 +287,8 @@ BankLoadStatus CDlgMem::LoadBankFile(const QString& path) {
         return content.status;
     }
     WaitCursor wait;
-    if (own) bankFileRefused_ = false;
+    // A file that holds more than a bank is shown as far as it goes and never written over.
+    if (own) bankFileRefused_ = content.cutShort;
     ClearGrid();
     for (const auto& [n, entry] : content.records) {
         const int r = FindRow(n);
@@ -313,11 +323,8 @@ void CDlgMem::ReloadBank(bool driveRadio) {
 }
 
 bool CDlgMem::keepRefusedFile() {
-    // The bank's own file could not be read: keep it beside the new one under another name.
-    const QString file = ownFilePath();
-    QString aside = file + ".refused";
-    for (int i = 1; QFileInfo::exists(aside); ++i) aside = file + QString(".refused%1").arg(i);
-    return replaceFile(file, aside);
+    // The bank's own file could not be read whole: keep it beside the new one under another name.
+    return !keepFileAside(ownFilePath()).isEmpty();
 }
 
 bool CDlgMem::SaveBankFile(const QString& path) {

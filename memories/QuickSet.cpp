@@ -2,7 +2,9 @@
 
 #include "app/Conversions.h"
 #include "integration/MainDialogHost.h"
+#include "shared/DataFiles.h"
 #include "shared/Ini.h"
+#include "shared/IniEngine.h"
 #include "shared/Language.h"
 #include "shared/Registry.h"
 
@@ -91,6 +93,12 @@ void CQuickSet::SaveButtons()
 {
     if (filePath.isEmpty())
         return;
+    // A file that cannot be read is never written over: it is set aside first.
+    QString error;
+    if (vyx::ini::unreadable(filePath) && !vyx::setAsideUnreadFile(filePath, &error)) {
+        theLanguage().MessageBoxText(error, 0x10);
+        return;
+    }
     CIni store(filePath);
     for (int i = 0; i < kButtons; ++i) {
         const vyx::QuickSetEntry& e = entries[std::size_t(i)];
@@ -166,6 +174,9 @@ void CQuickSet::ApplyButton(int index)
 
 void CQuickSet::LoadButtons()
 {
+    QString why;
+    if (vyx::ini::unreadable(filePath, &why))
+        vyx::tellFileUnreadable(filePath, why);
     const CIni store(filePath);
     for (int i = 0; i < kButtons; ++i) {
         vyx::QuickSetEntry& e = entries[std::size_t(i)];

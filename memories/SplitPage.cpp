@@ -7,6 +7,7 @@
 #include "integration/CompanionControls.h"
 #include "integration/MainDialogHost.h"
 #include "platform/ProgramFolder.h"
+#include "shared/DataFiles.h"
 #include "shared/Ini.h"
 #include "shared/Language.h"
 
@@ -162,15 +163,24 @@ void CSplit::LoadSplits()
         selectFirstModeAndFilter();
         return;
     }
-    if (!file.open(QIODevice::ReadOnly)) {
+    const vyx::BoundedText text = vyx::readBoundedLines(filePath, vyx::limits::kSplitPresets, vyx::limits::kSplitFileBytes);
+    if (!text.opened) {
         loadRefused_ = true;
+        vyx::tellFileUnreadable(filePath, text.error);
         selectFirstModeAndFilter();
         return;
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFile::NoError)
+    // A file that could not be read whole is never written over: a save sets it aside first.
+    if (!text.error.isEmpty()) {
         loadRefused_ = true;
-    QStringList lines = vyx::ParseSplitFile(bytes);
+        vyx::tellFileUnreadable(filePath, text.error);
+    } else if (text.cutShort) {
+        loadRefused_ = true;
+        vyx::tellFileCutShort(filePath, QStringLiteral("%1 presets, lines of at most %2 characters")
+                                            .arg(vyx::limits::kSplitPresets)
+                                            .arg(vyx::limits::kLineBytes));
+    }
+    QStringList lines = vyx::ParseSplitFile(text.lines.join('\n'));
     // A line without separators stays a preset (with an empty description) so that nothing
     // after it is lost when the presets are written back; the user can delete it.
     std::stable_sort(lines.begin(), lines.end(), lessNoCase);
@@ -188,10 +198,19 @@ void CSplit::LoadSplits()
 
 bool CSplit::SaveSplits()
 {
-    if (loadRefused_ || filePath.isEmpty())
+    if (filePath.isEmpty())
         return false;
-    const QByteArray bytes = vyx::FormatSplitFile(presets_);
     QString error;
+    if (loadRefused_) {
+        if (presets_.isEmpty())
+            return false;  // nothing entered: the file stays as it is
+        if (!vyx::setAsideUnreadFile(filePath, &error)) {
+            theLanguage().MessageBoxText(theLanguage().FormatMessageId(109, {error}), kIconError);
+            return false;
+        }
+        loadRefused_ = false;
+    }
+    const QByteArray bytes = vyx::FormatSplitFile(presets_);
     if (!vyx::writeFileAtomically(filePath, bytes, &error)) {
         theLanguage().MessageBoxText(theLanguage().FormatMessageId(109, {error}), kIconError);
         return false;

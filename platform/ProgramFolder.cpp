@@ -54,6 +54,23 @@ QString resolveFile(const QString& dir, const QString& name) {
     return parts.isEmpty() ? dir : current;
 }
 
+FolderNames::FolderNames(const QString& dir) : dir_(dir) {
+    for (const QString& e : QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+        add(e);
+}
+
+void FolderNames::add(const QString& name) {
+    exact_.insert(name);
+    const QString lower = name.toLower();
+    if (!byLower_.contains(lower)) byLower_.insert(lower, name);
+}
+
+QString FolderNames::resolve(const QString& name) const {
+    if (exact_.contains(name)) return dir_ + '/' + name;
+    const auto it = byLower_.constFind(name.toLower());
+    return dir_ + '/' + (it != byLower_.constEnd() ? *it : name);
+}
+
 QString programFile(const QString& name) { return resolveFile(programFolder(), name); }
 
 bool writeFileAtomically(const QString& path, const QByteArray& data, QString* error) {

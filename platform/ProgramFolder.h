@@ -1,6 +1,8 @@
 #pragma once
 // The program folder (the executable's folder) and file names matched without regard to case.
 #include <QByteArray>
+#include <QHash>
+#include <QSet>
 #include <QString>
 
 namespace vyx {
@@ -15,6 +17,22 @@ QString fromWindowsPath(const QString& path);
 // Finds `name` (which may hold sub-folders, with '/' or '\') under `dir` without regard to letter
 // case. Returns the existing file's path, or dir/name in the spelling given when none exists.
 QString resolveFile(const QString& dir, const QString& name);
+
+// The names of one folder, listed once, for finding many names in it without regard to case
+// (resolveFile lists the folder on every call that misses).
+class FolderNames {
+public:
+    explicit FolderNames(const QString& dir);
+    // As resolveFile(dir, name) for a bare name, from the listing.
+    QString resolve(const QString& name) const;
+    // A name made in the folder since it was listed.
+    void add(const QString& name);
+
+private:
+    QString dir_;
+    QSet<QString> exact_;
+    QHash<QString, QString> byLower_;
+};
 
 // resolveFile(programFolder(), name).
 QString programFile(const QString& name);

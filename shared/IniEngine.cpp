@@ -1,12 +1,14 @@
 #include "shared/IniEngine.h"
 
 #include "platform/ProgramFolder.h"
+#include "shared/DataLimits.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 
+#include <algorithm>
 #include <mutex>
 
 namespace vyx::ini {
@@ -89,7 +91,18 @@ bool load(const QString& path, Document& doc, QString* error) {
         if (error) *error = QStringLiteral("The settings file %1 cannot be read: %2").arg(path, f.errorString());
         return false;
     }
-    const QByteArray data = f.readAll();
+    // Every read parses the whole file: one larger than a settings file can be is not read (and
+    // so never written over).
+    QByteArray data = f.read(std::min<qint64>(limits::kIniFileBytes, f.size()) + 1);
+    if (!f.atEnd() && data.size() <= limits::kIniFileBytes) data += f.read(limits::kIniFileBytes + 1 - data.size());
+    if (data.size() > limits::kIniFileBytes) {
+        if (error)
+            *error = QStringLiteral("The settings file %1 cannot be read: it holds more than %2 bytes, the most such a "
+                                    "file holds")
+                         .arg(path)
+                         .arg(limits::kIniFileBytes);
+        return false;
+    }
     if (f.error() != QFileDevice::NoError) {
         if (error) *error = QStringLiteral("The settings file %1 cannot be read: %2").arg(path, f.errorString());
         return false;
@@ -352,6 +365,8 @@ bool DeferredWrites::Finish(QString* error) {
         if (!saveNow(it.key(), it.value(), &one)) {
             ok_ = false;
             if (why.isEmpty()) why = one;
+            // Told like the failure of a write made at once.
+            if (!writeFailures().contains(it.key())) writeFailures().insert(it.key(), one);
         }
     }
     deferred().documents.clear();

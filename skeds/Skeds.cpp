@@ -9,6 +9,7 @@
 #include "controls/SmallDialogs.h"
 #include "integration/MainDialogHost.h"
 #include "platform/ProgramFolder.h"
+#include "shared/DataFiles.h"
 #include "shared/Ini.h"
 #include "shared/Language.h"
 #include "shared/UtcClock.h"
@@ -176,20 +177,23 @@ void CSkeds::LoadSkeds()
     entryList.clear();
     selected = -1;
     loadRefused_ = false;
-    QFile file(filePath);
-    bool opened = false;
-    if (file.exists()) {
-        opened = file.open(QIODevice::ReadOnly);
-        loadRefused_ = !opened;
-    }
-    if (opened) {
+    if (!filePath.isEmpty() && QFile::exists(filePath)) {
+        const vyx::BoundedText text = vyx::readBoundedLines(filePath, vyx::limits::kSkeds, vyx::limits::kSkedsFileBytes);
+        // A file that could not be read whole is never written over: a save sets it aside first,
+        // so neither its skeds nor the ones typed in this session are lost.
+        if (!text.opened || !text.error.isEmpty()) {
+            loadRefused_ = true;
+            vyx::tellFileUnreadable(filePath, text.error);
+        } else if (text.cutShort) {
+            loadRefused_ = true;
+            vyx::tellFileCutShort(filePath, QStringLiteral("%1 skeds, lines of at most %2 characters")
+                                                .arg(vyx::limits::kSkeds)
+                                                .arg(vyx::limits::kLineBytes));
+        }
         const QDateTime now = vyx::programUtcClock().utcNow();
         const QDateTime thisMinute(now.date(), QTime(now.time().hour(), now.time().minute()), QTimeZone::utc());
         const bool dropOld = autoDeleteOld();
-        while (!file.atEnd()) {
-            QByteArray raw = file.readLine();
-            while (raw.endsWith('\n') || raw.endsWith('\r'))
-                raw.chop(1);
+        for (const QByteArray& raw : text.lines) {
             // A line without its separators (a blank line) is dropped; every other line is kept
             // as it stands, so nothing after it is lost when the skeds are written back.
             const QString line = QString::fromLatin1(raw);
@@ -202,8 +206,6 @@ void CSkeds::LoadSkeds()
             }
             vyx::InsertSkedLine(entryList, line);
         }
-        if (file.error() != QFile::NoError)
-            loadRefused_ = true;
     }
     if (!entryList.isEmpty()) {
         const int current = mainDialog ? mainDialog->ini().GetInt(kSection, QStringLiteral("Corrente"), 0) : 0;
@@ -222,12 +224,21 @@ void CSkeds::LoadSkeds()
 
 bool CSkeds::SaveSkeds()
 {
-    if (loadRefused_ || filePath.isEmpty())
+    if (filePath.isEmpty())
         return false;
+    QString error;
+    if (loadRefused_) {
+        if (entryList.isEmpty())
+            return false;  // nothing entered: the file stays as it is
+        if (!vyx::setAsideUnreadFile(filePath, &error)) {
+            theLanguage().MessageBoxText(theLanguage().FormatMessageId(136, {error}), MB_ICONERROR);
+            return false;
+        }
+        loadRefused_ = false;
+    }
     QByteArray bytes;
     for (const QString& line : entryList)
         bytes += line.toLatin1() + "\r\n";
-    QString error;
     if (!vyx::writeFileAtomically(filePath, bytes, &error)) {
         theLanguage().MessageBoxText(theLanguage().FormatMessageId(136, {error}), MB_ICONERROR);
         return false;

@@ -62,7 +62,8 @@ public:
 
     void LoadSkeds();
     // Writes every line (each followed by a line break), [Skeds] Corrente and AutoDeleteOld.
-    // A file that could not be read is left as it is. False after an error (message 136).
+    // A file that could not be read whole is first set aside (told to the user), so nothing is
+    // lost. False after an error (message 136), or with nothing to save over an unread file.
     bool SaveSkeds();
     // Every timer tick: once per UTC minute counts down a sked recording and fires a sked of
     // `utcStamp`. True when a sked was applied. An invalid time (minute -1) fires nothing.

@@ -1,17 +1,23 @@
 #include "tools/Backup.h"
 
 #include "platform/ProgramFolder.h"
+#include "shared/DataLimits.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSet>
 #include <QTemporaryFile>
 
 #include <minizip/unzip.h>
 #include <minizip/zip.h>
 #include <zlib.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <algorithm>
@@ -201,7 +207,12 @@ BackupResult writeBackup(const QString& folder, const QString& archivePath) {
         zip.handle = zipOpen64(QFile::encodeName(temp).constData(), APPEND_STATUS_CREATE);
         if (!zip.handle) return fail(archivePath, errno ? systemError(errno) : QStringLiteral("cannot create"));
         const QDir dir(folder);
-        for (const BackupItem& item : backupItems(folder)) {
+        const QList<BackupItem> items = backupItems(folder);
+        if (items.size() > limits::kBackupEntries)
+            return fail(folder, QStringLiteral("%1 files to store: a backup holds at most %2")
+                                    .arg(items.size())
+                                    .arg(limits::kBackupEntries));
+        for (const BackupItem& item : items) {
             errno = 0;
             if (!addFile(zip.handle, dir.filePath(item.source), item.stored, &error))
                 return fail(dir.filePath(item.source), error);
@@ -231,6 +242,106 @@ bool isRestorableEntryName(const QString& name) {
     return false;
 }
 
+namespace {
+
+// The stored name of the archive's current entry. A name cut short by the buffer, or holding a
+// zero byte, is not the name stored: it is marked so that no check can take it for a good one.
+bool currentEntry(unzFile zip, QString* name, unz_file_info64* info) {
+    // The reader ends a name with a zero only when it fits: the last byte stays zero.
+    char raw[1024] = {};
+    if (unzGetCurrentFileInfo64(zip, info, raw, sizeof raw - 1, nullptr, 0, nullptr, 0) != UNZ_OK) return false;
+    *name = entryName(raw, info->flag);
+    if (info->size_filename >= sizeof raw - 1 || std::strlen(raw) != info->size_filename) *name += QChar(QChar::Null);
+    return true;
+}
+
+constexpr const char* kRestoreTempPrefix = ".vyxrestore-";
+constexpr const char* kJournalName = ".vyxrestore.journal";
+
+// The size a restored file of that name may have: what its kind of file can hold.
+qint64 entryLimit(const QString& name) {
+    const QString lower = name.toLower();
+    if (lower.endsWith(QLatin1String(".wa_"))) return limits::kWavFileBytes;
+    if (lower.endsWith(QLatin1String(".bkp"))) return limits::kIniFileBytes;
+    if (lower.endsWith(QLatin1String(".mem"))) return limits::kBankFileBytes;
+    const QString base = lower.left(lower.size() - 4);
+    static const QSet<QString> banks{"mema", "memb", "memc", "memd", "meme"};
+    if (banks.contains(base)) return limits::kBankFileBytes;
+    if (base == QLatin1String("split")) return limits::kSplitFileBytes;
+    if (base == QLatin1String("skeds")) return limits::kSkedsFileBytes;
+    if (base == QLatin1String("startup")) return limits::kStartupFileBytes;
+    if (base == QLatin1String("quickset")) return limits::kIniFileBytes;
+    return limits::kOtherDataFileBytes;
+}
+
+// A new file for a restored entry, created with the folder's usual permissions (0666 less the
+// umask, like every file the program writes); its descriptor, or -1 with errno set.
+int createRestoreTemporary(const QString& folder, QString* path) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        *path = QDir(folder).filePath(QLatin1String(kRestoreTempPrefix) +
+                                      QString::number(QRandomGenerator::global()->generate64(), 36) +
+                                      QStringLiteral(".tmp"));
+        const int fd = ::open(QFile::encodeName(*path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+bool writeAll(int fd, const char* data, qint64 size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, std::size_t(size));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            return false;
+        }
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+void setModificationTime(int fd, const QDateTime& when) {
+    if (!when.isValid()) return;
+    timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = time_t(when.toSecsSinceEpoch());
+    times[1].tv_nsec = 0;
+    ::futimens(fd, times);
+}
+
+// Puts the extracted files of a journal in place; the journal goes last. False with the reason
+// when a file could not be renamed (the journal then stays, for the next attempt).
+bool applyJournal(const QString& folder, const QByteArray& journal, QString* error) {
+    FolderNames names(folder);
+    bool ok = true;
+    for (const QByteArray& line : journal.split('\n')) {
+        const int tab = int(line.indexOf('\t'));
+        if (tab <= 0) continue;
+        const QString temp = QString::fromUtf8(line.left(tab));
+        const QString target = QString::fromUtf8(line.mid(tab + 1));
+        // Only what a restore writes: its own temporaries, onto names a backup restores.
+        if (!temp.startsWith(QLatin1String(kRestoreTempPrefix)) || temp.contains(QLatin1Char('/')) ||
+            !isRestorableEntryName(target))
+            continue;
+        const QString from = QDir(folder).filePath(temp);
+        if (!QFileInfo::exists(from)) continue;  // already in place
+        const QString to = names.resolve(target);
+        if (!replaceFile(from, to)) {
+            if (ok && error) *error = QStringLiteral("%1: %2").arg(target, systemError(errno));
+            ok = false;
+            continue;
+        }
+        names.add(QFileInfo(to).fileName());
+    }
+    if (ok) QFile::remove(QDir(folder).filePath(QLatin1String(kJournalName)));
+    return ok;
+}
+
+}  // namespace
+
 std::optional<QStringList> archiveEntryNames(const QString& archivePath) {
     ZipReader zip;
     zip.handle = unzOpen64(QFile::encodeName(archivePath).constData());
@@ -238,17 +349,10 @@ std::optional<QStringList> archiveEntryNames(const QString& archivePath) {
     QStringList names;
     int rc = unzGoToFirstFile(zip.handle);
     while (rc == UNZ_OK) {
-        // The reader ends a name with a zero only when it fits: the last byte stays zero.
-        char name[1024] = {};
+        QString name;
         unz_file_info64 info{};
-        if (unzGetCurrentFileInfo64(zip.handle, &info, name, sizeof name - 1, nullptr, 0, nullptr, 0) != UNZ_OK)
-            return std::nullopt;
-        QString text = entryName(name, info.flag);
-        // A name cut short here, or holding a zero byte, is not the name stored: mark it so that
-        // no check can take it for a good one.
-        if (info.size_filename >= sizeof name - 1 || std::strlen(name) != info.size_filename)
-            text += QChar(QChar::Null);
-        names.append(text);
+        if (!currentEntry(zip.handle, &name, &info)) return std::nullopt;
+        names.append(name);
         rc = unzGoToNextFile(zip.handle);
     }
     if (rc != UNZ_END_OF_LIST_OF_FILE) return std::nullopt;
@@ -268,149 +372,146 @@ RestoreResult restoreBackup(const QString& archivePath, const QString& folder) {
         result.written.clear();
         return result;
     };
+    const QString archiveName = QFileInfo(archivePath).fileName();
     ZipReader zip;
     zip.handle = unzOpen64(QFile::encodeName(archivePath).constData());
     if (!zip.handle && declaresNoEntries(archivePath)) {
         result.status = RestoreResult::Empty;
         return result;
     }
-    if (!zip.handle) return refuse(QFileInfo(archivePath).fileName(), QStringLiteral("not a ZIP archive, or damaged"));
+    if (!zip.handle) return refuse(archiveName, QStringLiteral("not a ZIP archive, or damaged"));
     unz_global_info64 global{};
-    if (unzGetGlobalInfo64(zip.handle, &global) != UNZ_OK)
-        return refuse(QFileInfo(archivePath).fileName(), QStringLiteral("damaged archive"));
+    if (unzGetGlobalInfo64(zip.handle, &global) != UNZ_OK) return refuse(archiveName, QStringLiteral("damaged archive"));
     if (global.number_entry == 0) {
         result.status = RestoreResult::Empty;
         return result;
     }
+    const QString tooMany = QStringLiteral("more than %1 entries: not a backup of this program").arg(limits::kBackupEntries);
+    if (global.number_entry > ZPOS64_T(limits::kBackupEntries)) return refuse(archiveName, tooMany);
 
-    // Every name is checked before anything is written.
-    const auto names = archiveEntryNames(archivePath);
-    if (!names) return refuse(QFileInfo(archivePath).fileName(), QStringLiteral("damaged archive"));
+    // Every entry is checked, from the archive's directory, before anything is written: its
+    // name, and its size against what its kind of file can hold.
+    struct Entry {
+        QString name;
+        QString target;
+    };
+    QList<Entry> entries;
     QSet<QString> seen;
-    for (const QString& name : *names) {
+    const FolderNames names(QDir::cleanPath(folder));
+    int rc = unzGoToFirstFile(zip.handle);
+    while (rc == UNZ_OK) {
+        QString name;
+        unz_file_info64 info{};
+        if (!currentEntry(zip.handle, &name, &info)) return refuse(archiveName, QStringLiteral("damaged archive"));
+        if (entries.size() >= limits::kBackupEntries) return refuse(archiveName, tooMany);
         if (!isRestorableEntryName(name)) return refuse(name, QStringLiteral("not a file of a backup"));
         if (seen.contains(name.toLower())) return refuse(name, QStringLiteral("stored twice"));
         seen.insert(name.toLower());
+        const qint64 limit = entryLimit(name);
+        if (info.uncompressed_size > quint64(limit))
+            return refuse(name, QStringLiteral("%1 bytes: larger than such a file can be (%2 bytes)")
+                                    .arg(info.uncompressed_size)
+                                    .arg(limit));
+        const QString target = names.resolve(name);
+        const QFileInfo existing(target);
+        if (existing.exists() && !existing.isFile())
+            return refuse(name, QStringLiteral("the program folder holds something else of that name"));
+        entries.append({name, target});
+        rc = unzGoToNextFile(zip.handle);
     }
+    if (rc != UNZ_END_OF_LIST_OF_FILE) return refuse(archiveName, QStringLiteral("damaged archive"));
 
-    // Extract everything to temporary files beside the targets.
-    struct Extracted {
-        QString name;
-        QString temp;
-    };
-    QList<Extracted> extracted;
+    // Extract everything to temporary files beside the targets. A restore cut short here (a
+    // kill, a power cut) leaves only temporaries, which the next start removes.
+    QStringList temps;
     auto removeTemporaries = [&] {
-        for (const Extracted& e : extracted) QFile::remove(e.temp);
+        for (const QString& t : temps) QFile::remove(t);
+    };
+    auto fail = [&](const QString& entry, const QString& why) {
+        removeTemporaries();
+        return refuse(entry, why);
     };
     std::vector<char> buffer(static_cast<std::size_t>(kChunk));
-    int rc = unzGoToFirstFile(zip.handle);
-    for (const QString& name : *names) {
+    rc = unzGoToFirstFile(zip.handle);
+    for (const Entry& e : entries) {
+        QString name;
         unz_file_info64 info{};
-        if (rc != UNZ_OK ||
-            unzGetCurrentFileInfo64(zip.handle, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
-            removeTemporaries();
-            return refuse(name, QStringLiteral("damaged archive"));
-        }
-        QString error;
-        const QString temp = makeTemporary(folder, QStringLiteral("vyxrestore"), &error);
-        if (temp.isEmpty()) {
-            removeTemporaries();
-            return refuse(name, error);
-        }
-        extracted.append({name, temp});
-        if (unzOpenCurrentFile(zip.handle) != UNZ_OK) {
-            removeTemporaries();
-            return refuse(name, QStringLiteral("cannot read the entry"));
-        }
-        QFile out(temp);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            unzCloseCurrentFile(zip.handle);
-            removeTemporaries();
-            return refuse(name, out.errorString());
-        }
+        if (rc != UNZ_OK || !currentEntry(zip.handle, &name, &info)) return fail(e.name, QStringLiteral("damaged archive"));
+        QString temp;
+        const int fd = createRestoreTemporary(folder, &temp);
+        if (fd < 0) return fail(e.name, systemError(errno));
+        temps.append(temp);
+        auto failFile = [&](const QString& why) {
+            ::close(fd);
+            return fail(e.name, why);
+        };
+        if (unzOpenCurrentFile(zip.handle) != UNZ_OK) return failFile(QStringLiteral("cannot read the entry"));
         uLong crc = crc32(0L, Z_NULL, 0);
         quint64 size = 0;
         for (;;) {
             const int n = unzReadCurrentFile(zip.handle, buffer.data(), unsigned(kChunk));
             if (n < 0) {
                 unzCloseCurrentFile(zip.handle);
-                out.close();
-                removeTemporaries();
-                return refuse(name, n == UNZ_CRCERROR ? QStringLiteral("CRC error") : QStringLiteral("damaged entry"));
+                return failFile(n == UNZ_CRCERROR ? QStringLiteral("CRC error") : QStringLiteral("damaged entry"));
             }
             if (n == 0) break;
-            crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer.data()), uInt(n));
             size += quint64(n);
-            if (out.write(buffer.data(), n) != n) {
-                const QString why = out.errorString();
+            // An entry that inflates beyond the size it declares is not written beyond it.
+            if (size > info.uncompressed_size) {
                 unzCloseCurrentFile(zip.handle);
-                out.close();
-                removeTemporaries();
-                return refuse(name, why);
+                return failFile(QStringLiteral("wrong size"));
+            }
+            crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer.data()), uInt(n));
+            if (!writeAll(fd, buffer.data(), n)) {
+                const QString why = systemError(errno);
+                unzCloseCurrentFile(zip.handle);
+                return failFile(why);
             }
         }
         const int closed = unzCloseCurrentFile(zip.handle);
-        if (closed != UNZ_OK || crc != info.crc || size != info.uncompressed_size) {
-            out.close();
-            removeTemporaries();
-            return refuse(name, size != info.uncompressed_size ? QStringLiteral("wrong size") : QStringLiteral("CRC error"));
-        }
-        if (!out.flush()) {
-            const QString why = out.errorString();
-            out.close();
-            removeTemporaries();
-            return refuse(name, why);
-        }
-        const QDateTime when = fromZipTime(info.tmu_date);
-        if (when.isValid()) out.setFileTime(when, QFileDevice::FileModificationTime);
-        out.close();
-        if (out.error() != QFileDevice::NoError) {
-            removeTemporaries();
-            return refuse(name, out.errorString());
-        }
+        if (closed != UNZ_OK || crc != info.crc || size != info.uncompressed_size)
+            return failFile(size != info.uncompressed_size ? QStringLiteral("wrong size") : QStringLiteral("CRC error"));
+        setModificationTime(fd, fromZipTime(info.tmu_date));
+        if (::close(fd) != 0) return fail(e.name, systemError(errno));
         rc = unzGoToNextFile(zip.handle);
     }
 
-    // Into place: every file replaced is first moved aside, so a failed rename puts all back.
-    struct Step {
-        QString target;
-        QString aside;  // where the replaced file went; empty when there was none
-    };
-    QList<Step> done;
-    auto rollBack = [&] {
-        for (auto it = done.rbegin(); it != done.rend(); ++it) {
-            QFile::remove(it->target);
-            if (!it->aside.isEmpty()) replaceFile(it->aside, it->target);
-        }
-    };
-    for (const Extracted& e : extracted) {
-        const QString target = resolveFile(QDir::cleanPath(folder), e.name);
-        Step step{target, QString()};
-        if (QFileInfo::exists(target)) {
-            QString error;
-            step.aside = makeTemporary(folder, QStringLiteral("vyxreplaced"), &error);
-            if (step.aside.isEmpty() || !replaceFile(target, step.aside)) {
-                const QString why = step.aside.isEmpty() ? error : systemError(errno);
-                if (!step.aside.isEmpty()) QFile::remove(step.aside);
-                rollBack();
-                removeTemporaries();
-                return refuse(e.name, why);
-            }
-        }
-        if (!replaceFile(e.temp, target)) {
-            const QString why = systemError(errno);
-            if (!step.aside.isEmpty()) replaceFile(step.aside, target);
-            rollBack();
-            removeTemporaries();
-            return refuse(e.name, why);
-        }
-        done.append(step);
+    // The decision: once the journal is there the restore is done, whatever happens next; the
+    // next start completes the renames that a kill interrupted.
+    QByteArray journal;
+    for (int i = 0; i < entries.size(); ++i)
+        journal += QFileInfo(temps[i]).fileName().toUtf8() + '\t' + QFileInfo(entries[i].target).fileName().toUtf8() + '\n';
+    QString error;
+    if (!writeFileAtomically(QDir(folder).filePath(QLatin1String(kJournalName)), journal, &error))
+        return fail(archiveName, error);
+    if (!applyJournal(folder, journal, &error)) {
+        result.status = RestoreResult::Refused;
+        result.entry = archiveName;
+        result.error = error + QStringLiteral(" (the restore is completed at the next start)");
+        return result;
     }
-    for (const Step& s : done)
-        if (!s.aside.isEmpty()) QFile::remove(s.aside);
     result.status = RestoreResult::Restored;
-    for (const Extracted& e : extracted) result.written.append(e.name);
+    for (const Entry& e : entries) result.written.append(e.name);
     return result;
+}
+
+QString finishInterruptedRestore(const QString& folder) {
+    const QDir dir(folder);
+    QString error;
+    const QString journalPath = dir.filePath(QLatin1String(kJournalName));
+    QFile journal(journalPath);
+    if (journal.open(QIODevice::ReadOnly)) {
+        // The journal names each entry once: a longer file is not one of ours.
+        const QByteArray bytes = journal.read(qint64(limits::kBackupEntries) * 2 * 1100);
+        journal.close();
+        applyJournal(folder, bytes, &error);
+    }
+    if (!QFileInfo::exists(journalPath)) {
+        // Temporaries of a restore that never reached its journal, or of the journal's own save.
+        for (const QString& name : dir.entryList({QStringLiteral(".vyxrestore*")}, QDir::Files | QDir::Hidden | QDir::System))
+            QFile::remove(dir.filePath(name));
+    }
+    return error;
 }
 
 }  // namespace vyx

@@ -8,9 +8,12 @@
 // start of the program puts them in place.
 //
 // Both are everything-or-nothing: the archive is written to a temporary file beside it and
-// renamed over the old one only when every file went in; a restore extracts every entry to a
-// temporary file, checking its CRC and size, and renames them into place only when all
-// succeeded. A failure leaves the old archive, or the program folder, as it was.
+// renamed over the old one only when every file went in. A restore first checks every entry's
+// name and size against what its kind of file can hold, then extracts every entry to a temporary
+// file, checking its CRC and size, and only when all succeeded records in a journal which
+// temporary becomes which file and renames them into place. A failure leaves the old archive, or
+// the program folder, as it was; a restore killed before its journal leaves temporaries that the
+// next start removes, one killed after it is completed by the next start.
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -41,7 +44,8 @@ struct BackupResult {
 };
 
 // Writes the archive `archivePath` from `folder`. On failure the old archive is kept and no
-// temporary file is left.
+// temporary file is left. A folder with more files to store than a restore takes
+// (limits::kBackupEntries) is refused before anything is written.
 BackupResult writeBackup(const QString& folder, const QString& archivePath);
 
 // An archive entry the restore accepts: a bare name (no folder, drive or parent step, no control
@@ -61,8 +65,14 @@ struct RestoreResult {
     QStringList written; // the names written, in archive order
 };
 
-// Restores `archivePath` into `folder`.
+// Restores `archivePath` into `folder`. Time grows linearly with the entries; an archive of more
+// entries than a backup holds (limits::kBackupEntries) is refused.
 RestoreResult restoreBackup(const QString& archivePath, const QString& folder);
+
+// At start, before the pending files are put in place: completes a restore that was killed after
+// its journal, and removes the temporaries of one killed before. Empty, or why a file could not
+// be put in place (the journal then stays for the next start).
+QString finishInterruptedRestore(const QString& folder);
 
 // The names of the entries of an archive, in archive order; nullopt when it cannot be read.
 std::optional<QStringList> archiveEntryNames(const QString& archivePath);

@@ -3,6 +3,7 @@
 #include "integration/MainDialogHost.h"
 #include "platform/WinTypes.h"
 #include "setup/IC7000VYXSetup.h"
+#include "shared/DataFiles.h"
 #include "shared/Language.h"
 #include "tools/StartupFile.h"
 
@@ -48,7 +49,15 @@ void CStartup::Select(int index) {
 
 void CStartup::LoadEntries() {
     entries.clear();
-    for (StartupEntryLine e : readStartupEntries(filePath())) {
+    bool cutShort = false;
+    const QList<StartupEntryLine> read = readStartupEntries(filePath(), &cutShort);
+    // A file that holds more than the editor is shown as far as it goes and kept: OK sets it aside.
+    fileCutShort_ = cutShort;
+    if (cutShort)
+        tellFileCutShort(filePath(), QStringLiteral("%1 programs, lines of at most %2 characters")
+                                         .arg(limits::kStartupPrograms)
+                                         .arg(limits::kLineBytes));
+    for (StartupEntryLine e : read) {
         if (e.commandLine.isEmpty()) e.commandLine = QStringLiteral(" ");
         entries.append(e);
     }
@@ -114,6 +123,11 @@ void CStartup::OnDelete() {
 
 bool CStartup::SaveEntries() {
     QString error;
+    if (fileCutShort_ && !setAsideUnreadFile(filePath(), &error)) {
+        theLanguage().MessageBoxText(theLanguage().FormatId(1309, error.left(255)), MB_OK | MB_ICONERROR);
+        return false;
+    }
+    fileCutShort_ = false;
     if (writeStartupEntries(filePath(), entries, &error)) return true;
     theLanguage().MessageBoxText(theLanguage().FormatId(1309, error.left(255)), MB_OK | MB_ICONERROR);
     return false;

@@ -39,4 +39,5 @@ protected:
 private:
     QString filePath() const;
     void refreshList();
+    bool fileCutShort_ = false;  // Startup.dat holds more than the list: set aside before OK writes
 };

@@ -1,6 +1,7 @@
 #include "tools/StartupFile.h"
 
 #include "platform/ProgramFolder.h"
+#include "shared/DataLimits.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,10 +21,13 @@ QList<StartupEntryLine> parseStartupEntries(const QByteArray& bytes) {
     return entries;
 }
 
-QList<StartupEntryLine> readStartupEntries(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    return parseStartupEntries(file.readAll());
+QList<StartupEntryLine> readStartupEntries(const QString& path, bool* cutShort) {
+    const BoundedText text = readBoundedLines(path, limits::kStartupPrograms, limits::kStartupFileBytes);
+    if (cutShort) *cutShort = text.cutShort;
+    QList<StartupEntryLine> entries;
+    for (const QByteArray& line : text.lines)
+        if (const auto entry = parseStartupLine(QString::fromLatin1(line))) entries.append(*entry);
+    return entries;
 }
 
 bool startupFieldStorable(const QString& field) {

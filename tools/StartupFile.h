@@ -15,8 +15,10 @@ QString startupFilePath(const QString& folder);
 
 // The entries of the file's bytes that the reading rule accepts, in file order.
 QList<StartupEntryLine> parseStartupEntries(const QByteArray& bytes);
-// The same from a file; a missing or unreadable file has none.
-QList<StartupEntryLine> readStartupEntries(const QString& path);
+// The same from a file, as far as the editor holds entries (limits::kStartupPrograms lines of at
+// most limits::kLineBytes; `cutShort` tells when the file holds more); a missing or unreadable
+// file has none.
+QList<StartupEntryLine> readStartupEntries(const QString& path, bool* cutShort = nullptr);
 
 // A field can be stored when it holds no quote followed by an equals sign and no line break.
 bool startupFieldStorable(const QString& field);

@@ -12,3 +12,9 @@ vyx_add_test(test_startup_e2e
   LIBS Qt6::Core
   TIMEOUT 120)
 add_dependencies(test_startup_e2e IC7000VYX Zembrak vyx_language_files vyx_dummy_driver)
+
+vyx_add_test(test_datafiles_e2e
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_datafiles_e2e.cpp
+  LIBS Qt6::Core
+  TIMEOUT 300)
+add_dependencies(test_datafiles_e2e IC7000VYX Zembrak vyx_language_files vyx_dummy_driver)

@@ -12,5 +12,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QList<vyx::MemoryEntry> again = vyx::rowsFromContent(second);
     vyxfuzz::require(again.size() == rows.size(), "the same number of rows after a round trip");
     vyxfuzz::require(vyx::formatBankFile(again) == written, "a written bank file reads back unchanged");
+    vyxfuzz::requireLinearTime(data, size, [](const QByteArray& b) { (void)vyx::parseBankFile(b); });
     return 0;
 }

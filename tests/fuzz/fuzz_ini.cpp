@@ -40,5 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto again = readValue(path, parts[0], parts[1]);
         vyxfuzz::require(again && *again == it.value(), "other keys keep their values after a write");
     }
+    // One read parses the whole file once.
+    vyxfuzz::requireLinearTime(data, size, [](const QByteArray& b) {
+        (void)sectionNames(vyxfuzz::writeInput(QStringLiteral("linear.ini"), b));
+    });
     return 0;
 }

@@ -20,5 +20,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QList<vyx::ScanLogRow> second = vyx::ReadScanLog(written);
     vyxfuzz::require(vyx::WriteScanLog(second) == vyx::WriteScanLog(vyx::ReadScanLog(vyx::WriteScanLog(second))),
                      "ScanLog.dat is stable once written");
+    vyxfuzz::requireLinearTime(data, size, [](const QByteArray& b) { (void)vyx::ReadScanLog(b); });
     return 0;
 }

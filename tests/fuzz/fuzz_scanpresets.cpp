@@ -12,5 +12,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const vyx::ScanPresetEntry& p : second)
         for (const QString& f : {p.description, p.start, p.end, p.mode, p.filter, p.step})
             vyxfuzz::require(!f.contains(QLatin1Char('~')) && !f.contains(QLatin1Char('\n')), "clean fields");
+    vyxfuzz::requireLinearTime(data, size, [](const QByteArray& b) { (void)vyx::ReadScanPresets(b); });
     return 0;
 }

@@ -21,5 +21,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     (void)vyx::DeleteSkedsInRange(list, vyx::StampToUtc(QStringLiteral("200001010000")),
                                   vyx::StampToUtc(QStringLiteral("209912312359")));
+    // The lines as the skeds page loads them: parsed and sorted into the list.
+    vyxfuzz::requireLinearTime(data, size, [](const QByteArray& b) {
+        QStringList sorted;
+        for (const QString& line : QString::fromLatin1(b).split(QLatin1Char('\n'))) {
+            vyx::SkedEntry e;
+            (void)vyx::ParseSked(line, &e);
+            if (line.contains(QLatin1Char('~'))) vyx::InsertSkedLine(sorted, line);
+        }
+    });
     return 0;
 }

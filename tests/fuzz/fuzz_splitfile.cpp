@@ -11,5 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const QByteArray written = vyx::FormatSplitFile(lines);
     vyxfuzz::require(vyx::ParseSplitFile(written) == lines, "Split.Dat round trip");
+    vyxfuzz::requireLinearTime(data, size, [](const QByteArray& b) {
+        for (const QString& line : vyx::ParseSplitFile(b)) (void)vyx::ParseSplitLine(line);
+    });
     return 0;
 }

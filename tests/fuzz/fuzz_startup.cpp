@@ -16,5 +16,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                              back->commandLine == e.commandLine,
                          "a stored start-up entry reads back the same");
     }
+    vyxfuzz::requireLinearTime(data, size, [](const QByteArray& b) { (void)vyx::parseStartupEntries(b); });
     return 0;
 }

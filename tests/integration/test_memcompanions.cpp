@@ -188,6 +188,7 @@ TEST(SplitPage, PresetsAreWrittenBackWhole) {
 }
 
 TEST(SplitPage, AFileThatCouldNotBeReadIsNotOverwritten) {
+    vyxtest::MessageBoxRecorder boxes;
     QTemporaryDir dir;
     vyxtest::FakeMainDialog main(dir.path());
     const QString path = dir.filePath("Split.Dat");
@@ -197,6 +198,9 @@ TEST(SplitPage, AFileThatCouldNotBeReadIsNotOverwritten) {
     page.mainDialog = &main;
     page.filePath = path;
     ASSERT_TRUE(page.Create(CSplit::kTemplateId, &window));
+    // Told once; with nothing entered nothing is saved and the file stays.
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_TRUE(boxes.boxes[0].text.contains("cannot be read")) << boxes.boxes[0].text.toStdString();
     EXPECT_FALSE(page.SaveSplits());
     EXPECT_TRUE(QFileInfo(path).isDir());
 }

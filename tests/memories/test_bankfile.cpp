@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -167,6 +168,42 @@ TEST(BankFile, ForeignFilesAreRefused) {
         const BankFileContent c = parseBankFile(bytes);
         EXPECT_EQ(c.status, BankLoadStatus::Refused);
         EXPECT_TRUE(c.records.empty());
+    }
+}
+
+TEST(BankFile, ReadingStopsWhereABankEnds) {
+    QList<MemoryEntry> rows;
+    for (int n = 1; n <= 99; ++n) rows << sampleMemory(n);
+    const QByteArray full = formatBankFile(rows);
+    const QByteArray extraRecord = formatBankFile({sampleMemory(7)}).mid(bankFileSignature().size() + 2);
+    QByteArray longLine = formatBankFile(rows.mid(0, 3));
+    longLine += "4\r\n" + QByteArray(5000, 'L') + "\r\n";
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        std::size_t records;
+        bool cutShort;
+    } cases[] = {
+        {"a whole bank", full, 99, false},
+        {"a record more than a bank holds", full + extraRecord, 99, true},
+        {"a line longer than a line can be", longLine, 3, true},
+        {"megabytes of records", full + extraRecord.repeated(40000), 99, true},
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        const QString path = dir.filePath("MemA.Dat");
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.bytes);
+        f.close();
+        const BankFileContent content = readBankFile(path);
+        EXPECT_EQ(content.status, BankLoadStatus::Loaded) << c.what;
+        EXPECT_EQ(content.records.size(), c.records) << c.what;
+        EXPECT_EQ(content.cutShort, c.cutShort) << c.what;
+        // What was read is what the file says, not a later duplicate beyond the bank.
+        if (content.records.count(7)) {
+            EXPECT_EQ(content.records.at(7), sampleMemory(7)) << c.what;
+        }
     }
 }
 

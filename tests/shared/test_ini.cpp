@@ -1,6 +1,7 @@
 // The settings store: value encodings, the INI engine's file semantics, and its lock.
 #include "shared/Ini.h"
 #include "shared/IniEngine.h"
+#include "shared/DataLimits.h"
 
 #include <QDir>
 #include <QFile>
@@ -505,4 +506,34 @@ TEST_F(IniTest, HeldWritesReachTheFileOnceWhenTheLastScopeEnds) {
     EXPECT_FALSE(scope.Finish(&why));
     EXPECT_TRUE(why.contains("lost.ini")) << why.toStdString();
     EXPECT_TRUE(readFile().endsWith("[S]\r\nK=2\r\n"));
+
+TEST(IniEngineBounds, AFileLargerThanASettingsFileIsNeitherReadNorWrittenOver) {
+    const QByteArray head = "[Setup]\r\nLanguage=English.lng\r\n";
+    const struct {
+        qint64 size;
+        bool readable;
+    } cases[] = {{vyx::limits::kIniFileBytes, true}, {vyx::limits::kIniFileBytes + 1, false}, {20 * 1000 * 1000, false}};
+    for (const auto& c : cases) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("IC7000VYX.ini");
+        QByteArray bytes = head;
+        bytes += QByteArray(c.size - head.size() - 2, ';') + "\r\n";
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        }
+        QString error;
+        const auto value = vyx::ini::readValue(path, "Setup", "Language", &error);
+        EXPECT_EQ(value.has_value(), c.readable) << c.size;
+        EXPECT_EQ(vyx::ini::unreadable(path), !c.readable) << c.size;
+        const QByteArray key = "Key", v = "value";
+        EXPECT_EQ(vyx::ini::writeValue(path, "Other", &key, &v), c.readable) << c.size;
+        if (!c.readable) {
+            EXPECT_TRUE(error.contains(QString::number(vyx::limits::kIniFileBytes))) << error.toStdString();
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), bytes) << c.size;
+        }
+    }
 }

@@ -23,6 +23,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include "shared/DataLimits.h"
+
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -93,9 +95,15 @@ TEST_F(SkedFixture, FileIsKeptWholeAndSorted) {
 }
 
 TEST_F(SkedFixture, AnUnreadableFileIsNotOverwritten) {
+    vyxtest::MessageBoxRecorder boxes;
     ASSERT_TRUE(QDir().mkdir(page.filePath));
     ASSERT_TRUE(page.Create(CSkeds::kTemplateId, &window));
+    // Told once, at load; with nothing entered nothing is saved.
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_TRUE(boxes.boxes[0].text.contains("cannot be read")) << boxes.boxes[0].text.toStdString();
     EXPECT_FALSE(page.SaveSkeds());
+    page.LoadSkeds();
+    EXPECT_EQ(boxes.boxes.size(), 1);
     EXPECT_TRUE(QFileInfo(page.filePath).isDir());
     EXPECT_EQ(page.DlgItem<QComboBox>(1154)->count(), 10);
     EXPECT_EQ(page.DlgItem<QComboBox>(1155)->count(), 10);
@@ -281,6 +289,56 @@ TEST_F(PageFixture, ASkedEnteredOnThePageIsWrittenByteForByte) {
     EXPECT_EQ(item<QComboBox>(CSkeds::kRecordId)->currentIndex(), 0);
     EXPECT_EQ(item<QComboBox>(CSkeds::kPowerOffId)->currentIndex(), 0);
     EXPECT_EQ(item<CNumEdit>(CSkeds::kMinutesId)->GetValue(), 0);
+}
+
+TEST_F(PageFixture, SkedsTypedOverAFileThatWasNotReadWholeAreSavedAndTheFileIsKept) {
+    // A file longer than the skeds a file holds: what lies within is read, the rest kept.
+    QByteArray longFile;
+    for (int i = 0; i <= vyx::limits::kSkeds; ++i)
+        longFile += QByteArray("2099") + QByteArray::number(100000000 + i).right(8) +
+                    " ~ n ~ 7.000.000 ~ LSB ~ 1 ~ 0 ~ LSB ~ 1 ~ NOSPLIT ~ VFO A ~ \r\n";
+    const struct {
+        const char* what;
+        bool directory;  // a folder stands where the file should be: it cannot be read at all
+        QByteArray file;
+        int readSkeds;
+    } cases[] = {
+        {"unreadable", true, {}, 0},
+        {"one line beyond the limit", false, longFile, vyx::limits::kSkeds},
+        {"a line too long", false, kMorning.toLatin1() + "\r\n" + QByteArray(100000, 'x') + "\r\n", 1},
+    };
+    create();
+    for (const auto& c : cases) {
+        QTemporaryDir folder;
+        const QString path = folder.filePath("Skeds.Dat");
+        if (c.directory) {
+            ASSERT_TRUE(QDir().mkdir(path));
+        } else {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.file);
+        }
+        page.filePath = path;
+        boxes.boxes.clear();
+        page.LoadSkeds();
+        EXPECT_EQ(page.entryList.size(), c.readSkeds) << c.what;
+        ASSERT_EQ(boxes.boxes.size(), 1) << c.what;
+        EXPECT_TRUE(boxes.boxes[0].text.contains(c.directory ? "cannot be read" : "holds more")) << c.what;
+
+        enter("Typed now", "203001011200", 7050000, "LSB", 1, 0, "LSB", 1, false, true, 0, 0, 0);
+        save();
+        ASSERT_TRUE(page.SaveSkeds()) << c.what;
+        // The typed sked is in the new file, the old file kept beside it, and the user told where.
+        EXPECT_TRUE(readFile(path).contains("203001011200 ~ Typed now")) << c.what;
+        EXPECT_EQ(readFile(path).count("\r\n"), c.readSkeds + 1) << c.what;
+        if (c.directory)
+            EXPECT_TRUE(QFileInfo(path + ".refused").isDir()) << c.what;
+        else
+            EXPECT_EQ(readFile(path + ".refused"), c.file) << c.what;
+        int toldAside = 0;
+        for (const auto& box : boxes.boxes.mid(1)) toldAside += box.text.contains("it is kept as " + path + ".refused");
+        EXPECT_EQ(toldAside, 1) << c.what;
+    }
 }
 
 TEST(SkedsPage, SaveChecksAndQuestions) {

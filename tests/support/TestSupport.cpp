@@ -7,9 +7,12 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace vyxtest {
 
@@ -89,9 +92,19 @@ ProgramRun runProgram(const TempProgramFolder& folder, const QString& configHome
     env.insert("VYX_TEST_MESSAGE_BOXES", "1");
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(QDir::tempPath());  // not the program folder: the program finds it itself
+    QElapsedTimer clock;
+    clock.start();
     p.start(folder.file("IC7000VYX"), {});
     ProgramRun r;
-    r.finished = p.waitForFinished(timeoutMs);
+    const QString status = QStringLiteral("/proc/%1/status").arg(p.processId());
+    // Waits in short steps, reading the program's peak memory at each.
+    while (!(r.finished = p.waitForFinished(20)) && p.state() != QProcess::NotRunning && clock.elapsed() < timeoutMs) {
+        QFile f(status);
+        if (!f.open(QIODevice::ReadOnly)) continue;
+        for (const QByteArray& line : f.readAll().split('\n'))
+            if (line.startsWith("VmHWM:")) r.peakRssKb = std::max(r.peakRssKb, line.mid(6).trimmed().split(' ').value(0).toLongLong());
+    }
+    r.elapsedMs = clock.elapsed();
     if (!r.finished) {
         p.kill();
         p.waitForFinished(3000);

@@ -43,6 +43,8 @@ struct ProgramRun {
     int exitCode = -1;
     QString out;
     QString err;
+    qint64 elapsedMs = 0;   // from the start to the end of the program
+    qint64 peakRssKb = 0;   // the program's peak resident memory (VmHWM) as last seen while it ran
 };
 ProgramRun runProgram(const TempProgramFolder& folder, const QString& configHome, int timeoutMs = 60000);
 

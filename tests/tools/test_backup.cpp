@@ -1,19 +1,34 @@
 // Backup and restore of the program folder: the archive, the refused archives, the utility
 // page's buttons around them, and the restore completed by the next start of the built program.
 #include "platform/WinTypes.h"
+#include "shared/DataLimits.h"
 #include "shared/Registry.h"
 #include "tests/support/TestSupport.h"
 #include "tests/tools/ToolsFixture.h"
 #include "tools/Backup.h"
 #include "tools/Utility.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
 
 using namespace vyxtest;
 using namespace vyx;
@@ -338,4 +353,286 @@ TEST(BackupEndToEnd, TheNextStartPutsTheRestoredFilesInPlace) {
     EXPECT_EQ(folder.read("frase1.WAV"), wav);  // the file it replaced keeps its spelling
     EXPECT_EQ(folder.read("MemA.mem"), "bank copy");
     EXPECT_TRUE(QDir(folder.path()).entryList({"*.da_", "*.wa_", "*.bkp"}, QDir::Files).isEmpty());
+}
+
+// ---- bounds: entries, sizes, kills ---------------------------------------------------------------
+
+namespace {
+
+// A program folder holding `count` recordings, each of its own bytes.
+void fillRecordings(const QString& folder, int count, const QByteArray& tag) {
+    for (int i = 0; i < count; ++i)
+        writeFile(QDir(folder).filePath(QStringLiteral("Rec%1.wav").arg(i, 5, 10, QLatin1Char('0'))),
+                  tag + QByteArray::number(i) + QByteArray(200, 'r'));
+}
+
+qint64 threadCpuMs() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// The processor time a restore takes (what grows with a quadratic restore); its wall time, which
+// on a busy disk also holds the file system's flushes of replaced files, in `wallMs`.
+qint64 timedRestore(const QString& archive, const QString& folder, vyx::RestoreResult* r, qint64* wallMs) {
+    QElapsedTimer t;
+    t.start();
+    const qint64 cpu = threadCpuMs();
+    *r = vyx::restoreBackup(archive, folder);
+    *wallMs = t.elapsed();
+    return threadCpuMs() - cpu;
+}
+
+// Sets the uncompressed size an archive declares for the entry `name`, in its directory and (when
+// asked) in its local header too.
+void declareSize(QByteArray& zip, const QByteArray& name, quint32 size, bool localToo) {
+    const auto patch = [&](const QByteArray& signature, int nameLengthAt, int nameAt, int sizeAt) {
+        for (qsizetype at = zip.indexOf(signature); at >= 0; at = zip.indexOf(signature, at + 1)) {
+            const int length = quint8(zip[at + nameLengthAt]) | (quint8(zip[at + nameLengthAt + 1]) << 8);
+            if (zip.mid(at + nameAt, length) != name) continue;
+            for (int i = 0; i < 4; ++i) zip[at + sizeAt + i] = char((size >> (8 * i)) & 0xFF);
+        }
+    };
+    patch(QByteArray("PK\x01\x02", 4), 28, 46, 24);
+    if (localToo) patch(QByteArray("PK\x03\x04", 4), 26, 30, 22);
+}
+
+}  // namespace
+
+TEST(BackupBounds, RestoreTimeGrowsLinearlyWithTheEntries) {
+    // Restores over a folder that holds the older version of every file, as a real restore does.
+    qint64 elapsed[2] = {0, 0}, wall[2] = {0, 0};
+    const int counts[2] = {1000, 4000};
+    for (int run = 0; run < 2; ++run) {
+        QTemporaryDir program, target, archiveFolder;
+        fillRecordings(program.path(), counts[run], "new ");
+        fillRecordings(target.path(), counts[run], "old ");
+        const QString archive = archiveFolder.filePath("IC7000VYX_BACKUP.ZIP");
+        ASSERT_TRUE(vyx::writeBackup(program.path(), archive).ok);
+        vyx::RestoreResult r;
+        elapsed[run] = timedRestore(archive, target.path(), &r, &wall[run]);
+        ASSERT_EQ(r.status, vyx::RestoreResult::Restored) << r.entry.toStdString() << ": " << r.error.toStdString();
+        EXPECT_EQ(r.written.size(), counts[run]);
+        EXPECT_EQ(readFile(target.filePath("Rec00007.wa_")).left(5), "new 7");
+        EXPECT_TRUE(leftovers(target.path()).isEmpty());
+    }
+    std::printf("restore of 1000 entries: %lld ms processor, %lld ms wall; of 4000: %lld ms, %lld ms (load %s)\n",
+                elapsed[0], wall[0], elapsed[1], wall[1], readFile("/proc/loadavg").trimmed().constData());
+    // Well under 2 s of processor time in a Release build; the sanitizers cost up to three times that.
+    EXPECT_LT(elapsed[1], 6000);
+    // Four times the entries, about four times the time; a quadratic restore takes sixteen.
+    EXPECT_LT(elapsed[1], 8 * std::max<qint64>(elapsed[0], 50));
+}
+
+TEST(BackupBounds, MoreEntriesThanABackupHoldsAreRefused) {
+    QTemporaryDir program, source;
+    fillInstallation(program.path());
+    const QMap<QString, QByteArray> before = folderPicture(program.path());
+    QList<ZipEntry> entries;
+    for (int i = 0; i <= vyx::limits::kBackupEntries; ++i)
+        entries.append({QStringLiteral("R%1.wa_").arg(i), "x", true});
+    const QString archive = source.filePath("IC7000VYX_BACKUP.ZIP");
+    ASSERT_TRUE(writeZip(archive, entries));
+    const vyx::RestoreResult r = vyx::restoreBackup(archive, program.path());
+    EXPECT_EQ(r.status, vyx::RestoreResult::Refused);
+    EXPECT_TRUE(r.error.contains(QString::number(vyx::limits::kBackupEntries))) << r.error.toStdString();
+    EXPECT_EQ(folderPicture(program.path()), before);
+
+    // And a backup never writes an archive that its restore would refuse.
+    fillRecordings(source.path(), vyx::limits::kBackupEntries + 1, "");
+    QTemporaryDir archiveFolder;
+    const vyx::BackupResult b = vyx::writeBackup(source.path(), archiveFolder.filePath("IC7000VYX_BACKUP.ZIP"));
+    EXPECT_FALSE(b.ok);
+    EXPECT_TRUE(b.error.contains(QString::number(vyx::limits::kBackupEntries))) << b.error.toStdString();
+    EXPECT_TRUE(QDir(archiveFolder.path()).isEmpty());
+}
+
+TEST(BackupBounds, AnEntryLargerThanItsKindOfFileIsRefusedBeforeAnythingIsWritten) {
+    using namespace vyx::limits;
+    const struct {
+        const char* name;
+        qint64 size;       // the bytes the entry really holds
+        qint64 declared;   // the size its headers declare (-1: the real one)
+        bool refused;
+    } cases[] = {
+        {"MemA.da_", kBankFileBytes, -1, false},
+        {"MemA.da_", kBankFileBytes + 1, -1, true},
+        {"meme.DA_", kBankFileBytes + 1, -1, true},
+        {"MemA.mem", kBankFileBytes + 1, -1, true},
+        {"IC7000VYX.bkp", kIniFileBytes + 1, -1, true},
+        {"QuickSet.da_", kIniFileBytes + 1, -1, true},
+        {"Split.da_", kSplitFileBytes + 1, -1, true},
+        {"Startup.da_", kStartupFileBytes + 1, -1, true},
+        {"Skeds.da_", kSkedsFileBytes + 1, -1, true},
+        {"Other.da_", kOtherDataFileBytes + 1, -1, true},
+        // A bomb: small in the archive, declaring more than a WAV file may be.
+        {"Frase1.wa_", 1000, kWavFileBytes + 1, true},
+        // One that declares little and inflates to far more: nothing beyond its word is written.
+        {"MemB.da_", 3 * 1024 * 1024, 100, true},
+    };
+    for (const auto& c : cases) {
+        const std::string what = std::string(c.name) + " " + std::to_string(c.size);
+        QTemporaryDir program, source;
+        fillInstallation(program.path());
+        const QMap<QString, QByteArray> before = folderPicture(program.path());
+        const QString archive = source.filePath("IC7000VYX_BACKUP.ZIP");
+        // A good entry first: it must not be written either when the second is refused.
+        ASSERT_TRUE(writeZip(archive, {{"Split.da_", "good\n"}, {c.name, QByteArray(c.size, 'z')}})) << what;
+        if (c.declared >= 0) {
+            QByteArray bytes = readFile(archive);
+            declareSize(bytes, c.name, quint32(c.declared), true);
+            writeFile(archive, bytes);
+        }
+        const vyx::RestoreResult r = vyx::restoreBackup(archive, program.path());
+        if (!c.refused) {
+            EXPECT_EQ(r.status, vyx::RestoreResult::Restored) << what << ": " << r.error.toStdString();
+            EXPECT_EQ(QFileInfo(program.filePath(c.name)).size(), c.size) << what;
+            continue;
+        }
+        EXPECT_EQ(r.status, vyx::RestoreResult::Refused) << what;
+        EXPECT_EQ(r.entry, QString::fromLatin1(c.name)) << what;
+        EXPECT_EQ(folderPicture(program.path()), before) << what;
+    }
+}
+
+TEST(BackupBounds, RestoredFilesHaveTheFolderUsualPermissions) {
+    QTemporaryDir program, source;
+    const QString archive = source.filePath("IC7000VYX_BACKUP.ZIP");
+    ASSERT_TRUE(writeZip(archive, {{"MemA.da_", "bank"}, {"Frase1.wa_", "RIFF"}}));
+    for (const mode_t mask : {mode_t(022), mode_t(027)}) {
+        const mode_t old = ::umask(mask);
+        const vyx::RestoreResult r = vyx::restoreBackup(archive, program.path());
+        ::umask(old);
+        ASSERT_EQ(r.status, vyx::RestoreResult::Restored);
+        for (const char* name : {"MemA.da_", "Frase1.wa_"}) {
+            struct stat st {};
+            ASSERT_EQ(::stat(QFile::encodeName(program.filePath(name)).constData(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask) << name << " umask " << std::oct << mask;
+        }
+    }
+}
+
+TEST(BackupBounds, AFullDiskGivesTheSystemReasonAndChangesNothing) {
+    QTemporaryDir program, source;
+    // A real file system that fills up: a small tmpfs.
+    const QByteArray mountPoint = QFile::encodeName(program.path());
+    if (::mount("vyxfull", mountPoint.constData(), "tmpfs", 0, "size=256k") != 0) {
+        const QString why = QString::fromLocal8Bit(std::strerror(errno));
+        if (!qEnvironmentVariableIsSet("VYX_IN_SESSION")) GTEST_SKIP() << "cannot mount a tmpfs: " << why.toStdString();
+        FAIL() << "a full disk needs a small tmpfs (root): " << why.toStdString();
+    }
+    struct Unmount {
+        QByteArray path;
+        ~Unmount() { ::umount2(path.constData(), MNT_DETACH); }
+    } unmount{mountPoint};
+    writeFile(program.filePath("MemA.da_"), "old bank");
+    const QMap<QString, QByteArray> before = folderPicture(program.path());
+    const QString archive = source.filePath("IC7000VYX_BACKUP.ZIP");
+    ASSERT_TRUE(writeZip(archive, {{"MemA.da_", "new bank"}, {"Frase1.wa_", QByteArray(600 * 1024, 's')}}));
+    const vyx::RestoreResult r = vyx::restoreBackup(archive, program.path());
+    EXPECT_EQ(r.status, vyx::RestoreResult::Refused);
+    EXPECT_EQ(r.error, QString::fromLocal8Bit(std::strerror(ENOSPC)));
+    EXPECT_EQ(folderPicture(program.path()), before);
+}
+
+// The restore the kill test runs in a process of its own.
+TEST(BackupBounds, DISABLED_ChildRestore) {
+    const QString archive = qEnvironmentVariable("VYX_CHILD_ARCHIVE");
+    const QString folder = qEnvironmentVariable("VYX_CHILD_FOLDER");
+    ASSERT_FALSE(archive.isEmpty());
+    std::printf("restoring\n");
+    std::fflush(stdout);
+    const vyx::RestoreResult r = vyx::restoreBackup(archive, folder);
+    std::printf(r.status == vyx::RestoreResult::Restored ? "restored\n" : "refused\n");
+    std::fflush(stdout);
+}
+
+TEST(BackupBounds, ARestoreKilledAtAnyMomentLeavesOldOrNewFilesAfterTheNextStart) {
+    QTemporaryDir newer, archiveFolder;
+    fillRecordings(newer.path(), 400, "new ");
+    writeFile(newer.filePath("MemA.Dat"), "new bank");
+    const QString archive = archiveFolder.filePath("IC7000VYX_BACKUP.ZIP");
+    ASSERT_TRUE(vyx::writeBackup(newer.path(), archive).ok);
+    // The folder before a restore holds an older version of every file; after it, the new ones.
+    QMap<QString, QByteArray> oldPicture, newPicture;
+    for (const vyx::BackupItem& item : vyx::backupItems(newer.path())) {
+        newPicture.insert(item.stored, readFile(newer.filePath(item.source)));
+        oldPicture.insert(item.stored, "old " + item.stored.toLatin1());
+    }
+
+    auto runChild = [&](const QString& folder, int killAfterMs) {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("VYX_CHILD_ARCHIVE", archive);
+        env.insert("VYX_CHILD_FOLDER", folder);
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {"--gtest_also_run_disabled_tests", "--gtest_filter=BackupBounds.DISABLED_ChildRestore"});
+        QElapsedTimer t;
+        while (!child.readAllStandardOutput().contains("restoring") && child.state() != QProcess::NotRunning)
+            child.waitForReadyRead(100);
+        t.start();
+        if (killAfterMs >= 0) {
+            QThread::usleep(ulong(killAfterMs) * 1000);
+            ::kill(pid_t(child.processId()), SIGKILL);
+        }
+        EXPECT_TRUE(child.waitForFinished(60000));
+        return t.elapsed();
+    };
+    auto copyOld = [&](const QString& to) {
+        for (auto it = oldPicture.cbegin(); it != oldPicture.cend(); ++it) writeFile(QDir(to).filePath(it.key()), it.value());
+    };
+
+    // How long a whole restore takes here, to spread the kills over it.
+    QTemporaryDir whole;
+    copyOld(whole.path());
+    const qint64 restoreMs = std::max<qint64>(runChild(whole.path(), -1), 20);
+    const QMap<QString, QByteArray>& expectedNew = newPicture;
+    EXPECT_EQ(folderPicture(whole.path()), expectedNew);
+
+    int oldSeen = 0, newSeen = 0;
+    for (int i = 0; i < 12; ++i) {
+        QTemporaryDir folder;
+        copyOld(folder.path());
+        const int at = int(QRandomGenerator::global()->bounded(int(restoreMs * 6 / 5) + 1));
+        runChild(folder.path(), at);
+        EXPECT_EQ(vyx::finishInterruptedRestore(folder.path()), QString());
+        const QMap<QString, QByteArray> after = folderPicture(folder.path());
+        const bool isOld = after == oldPicture, isNew = after == expectedNew;
+        oldSeen += isOld;
+        newSeen += isNew;
+        EXPECT_TRUE(isOld || isNew) << "killed " << at << " ms into a restore of " << restoreMs << " ms";
+    }
+    std::printf("kills: %d left the old files, %d the new (restore %lld ms)\n", oldSeen, newSeen, restoreMs);
+}
+
+TEST(BackupBounds, WhatAKilledRestoreLeftIsSettledAtTheNextStart) {
+    const struct {
+        const char* what;
+        bool journal;          // killed after its journal was saved
+        const char* expected;  // Split.Dat after the start
+    } cases[] = {
+        {"killed while extracting", false, "Old preset ~ +1.500 ~ USB ~ 2\n"},
+        {"killed while renaming", true, "New preset ~ +0.600 ~ FM ~ 1\n"},
+    };
+    for (const auto& c : cases) {
+        TempProgramFolder folder;
+        QTemporaryDir config;
+        folder.write("IC7000VYX.ini", "[Setup]\r\nLanguage=English.lng\r\nDriver=VyxDummy.dll - Simulated "
+                                      "transceiver\r\nRTX=0\r\nIndirizzo=112\r\n[AudioRecorder]\r\nAbilitato=0\r\n");
+        folder.write("Split.Dat", "Old preset ~ +1.500 ~ USB ~ 2\n");
+        // One file already renamed, one still in its temporary, one temporary of the journal's save.
+        folder.write("MemA.mem", c.journal ? "new copy" : "old copy");
+        folder.write(".vyxrestore-split1.tmp", "New preset ~ +0.600 ~ FM ~ 1\n");
+        folder.write(".vyxrestore.journal.Ab12Cd", "half");
+        if (c.journal)
+            folder.write(".vyxrestore.journal", ".vyxrestore-mema1.tmp\tMemA.mem\n.vyxrestore-split1.tmp\tSplit.da_\n");
+        const ProgramRun r = runProgram(folder, config.path());
+        ASSERT_TRUE(r.finished) << c.what;
+        EXPECT_EQ(r.exitCode, 0) << c.what << r.err.toStdString();
+        EXPECT_EQ(folder.read("Split.Dat"), c.expected) << c.what;
+        EXPECT_EQ(folder.read("MemA.mem"), c.journal ? "new copy" : "old copy") << c.what;
+        EXPECT_TRUE(QDir(folder.path()).entryList({".vyxrestore*", "*.da_"}, QDir::Files | QDir::Hidden).isEmpty())
+            << c.what << " " << QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).join(' ').toStdString();
+    }
 }

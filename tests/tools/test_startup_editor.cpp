@@ -1,6 +1,7 @@
 // The start-up programs editor on a Startup.dat of a temporary program folder, and the file's
 // reading and writing.
 #include "platform/WinTypes.h"
+#include "shared/DataLimits.h"
 #include "tests/support/TestSupport.h"
 #include "tests/tools/ToolsFixture.h"
 #include "tools/Startup.h"
@@ -165,4 +166,25 @@ TEST_F(Editor, AFileThatCannotBeWrittenStaysAsItWas) {
     EXPECT_EQ(readFile(other.filePath("Startup.dat/keep")), "kept");
     EXPECT_EQ(dialog.result(), IDOK);  // the dialog closes all the same
     EXPECT_TRUE(QDir(other.path()).entryList({"*.tmp", ".*"}, QDir::Files | QDir::Hidden).isEmpty());
+}
+
+TEST(StartupEditorBounds, AFileLongerThanTheListIsShownAsFarAsItGoesAndKeptAtOk) {
+    QTemporaryDir dir;
+    FakeMainDialog host(dir.path());
+    QByteArray file;
+    for (int i = 0; i < limits::kStartupPrograms + 20; ++i)
+        file += "\"P" + QByteArray::number(i) + "\"=\"/bin/p" + QByteArray::number(i) + "\"=\"-x\"\r\n";
+    writeFile(dir.filePath("Startup.dat"), file);
+    MessageBoxRecorder boxes(IDOK);
+    CStartup dialog;
+    dialog.mainDialog = &host;
+    ASSERT_TRUE(dialog.Create(CStartup::kTemplateId, nullptr));
+    EXPECT_EQ(dialog.entries.size(), limits::kStartupPrograms);
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_TRUE(boxes.boxes[0].text.contains("holds more than the program can read")) << boxes.boxes[0].text.toStdString();
+    dialog.OnCommand(1, 0);  // OK
+    // The whole file is kept beside the list the editor wrote.
+    EXPECT_EQ(readFile(dir.filePath("Startup.dat.refused")), file);
+    EXPECT_EQ(readStartupEntries(dir.filePath("Startup.dat")).size(), limits::kStartupPrograms);
+    EXPECT_EQ(boxes.boxes.size(), 2);
 }

@@ -1,11 +1,13 @@
 // Startup.dat: which lines start what, and a real start with an argument vector in the
 // program's own folder, never through a shell.
 #include "mainwindow/StartupPrograms.h"
+#include "shared/DataLimits.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSet>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -64,6 +66,44 @@ TEST(StartupPrograms, BadLinesStartNothingAndTheRestGoOn) {
     EXPECT_EQ(tried, (QStringList{"/bin/c", "/bin/d", "/bin/e"}));
     EXPECT_EQ(started, 2);
     EXPECT_EQ(runStartupPrograms(folder.path() + QStringLiteral("/missing"), [](auto&&...) { return true; }), 0);
+}
+
+TEST(StartupPrograms, AsManyAsTheEditorHoldsEachStartedOnce) {
+    const auto line = [](int i) { return QByteArray("\"P") + QByteArray::number(i) + "\"=\"/bin/p" + QByteArray::number(i) + "\"=\"\"\r\n"; };
+    QByteArray manyDistinct, sameOver, longLine;
+    for (int i = 0; i < limits::kStartupPrograms + 50; ++i) manyDistinct += line(i);
+    for (int i = 0; i < 100000; ++i) sameOver += "\"Logger\"=\"/bin/true\"=\"-v\"\r\n";
+    longLine = line(0) + "\"Long\"=\"/bin/long\"=\"" + QByteArray(5000, 'a') + "\"\r\n" + line(1);
+    const struct {
+        const char* what;
+        QByteArray file;
+        int launches;
+        const char* last;  // the last program started
+        bool cutShort;
+    } cases[] = {
+        {"within the limits", line(0) + line(1), 2, "/bin/p1", false},
+        {"more entries than the editor holds", manyDistinct, limits::kStartupPrograms,
+         "/bin/p99", true},
+        {"one entry repeated over megabytes", sameOver, 1, "/bin/true", true},
+        {"a line longer than a line can be", longLine, 1, "/bin/p0", true},
+        {"the same start twice", line(3) + line(4) + line(3), 2, "/bin/p4", false},
+    };
+    for (const auto& c : cases) {
+        vyxtest::TempProgramFolder folder(false);
+        folder.write(QStringLiteral("Startup.dat"), c.file);
+        const StartupPlan plan = readStartupPlan(folder.path());
+        ASSERT_EQ(plan.launches.size(), c.launches) << c.what;
+        EXPECT_EQ(plan.launches.last().program, QString::fromLatin1(c.last)) << c.what;
+        EXPECT_EQ(plan.cutShort, c.cutShort) << c.what;
+        QStringList tried;
+        EXPECT_EQ(runStartupPrograms(folder.path(), [&](const QString& p, const QStringList&, const QString&) {
+                      tried << p;
+                      return true;
+                  }),
+                  c.launches)
+            << c.what;
+        EXPECT_EQ(QSet<QString>(tried.begin(), tried.end()).size(), tried.size()) << c.what;
+    }
 }
 
 TEST(StartupPrograms, RealStartKeepsArgumentsAndFolderAndNoShell) {

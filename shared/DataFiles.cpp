@@ -1,0 +1,76 @@
+#include "shared/DataFiles.h"
+
+#include "platform/MessageBoxService.h"
+#include "platform/ProgramFolder.h"
+#include "platform/WinTypes.h"
+#include "shared/Language.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QSet>
+
+#include <cerrno>
+#include <cstring>
+
+namespace vyx {
+
+namespace {
+// True the first time it is asked about a file in this run.
+bool firstTime(const QString& path) {
+    static QMutex mutex;
+    static QSet<QString> told;
+    QMutexLocker lock(&mutex);
+    const QString key = QFileInfo(path).absoluteFilePath();
+    if (told.contains(key)) return false;
+    told.insert(key);
+    return true;
+}
+}  // namespace
+
+void tellFileCutShort(const QString& path, const QString& what) {
+    if (!firstTime(path)) return;
+    CLanguage& language = theLanguage();
+    language.MessageBoxText(
+        language.Translate(QStringLiteral("The file %1 holds more than the program can read (%2). What lies within "
+                                          "that was read; the file is kept: a save puts it aside as %1.refused."))
+            .arg(QDir::toNativeSeparators(path), what),
+        MB_OK | MB_ICONWARNING);
+}
+
+QString keepFileAside(const QString& path) {
+    QString aside = path + QStringLiteral(".refused");
+    for (int i = 1; QFileInfo::exists(aside); ++i) aside = path + QStringLiteral(".refused%1").arg(i);
+    return replaceFile(path, aside) ? aside : QString();
+}
+
+}  // namespace vyx
+
+namespace vyx {
+
+void tellFileUnreadable(const QString& path, const QString& why) {
+    if (!firstTime(path)) return;
+    CLanguage& language = theLanguage();
+    language.MessageBoxText(language.Translate(QStringLiteral("The file %1 cannot be read: %2\nWhat you add is saved in a "
+                                                              "new file; this one is then kept as %1.refused."))
+                                .arg(QDir::toNativeSeparators(path), why),
+                            MB_OK | MB_ICONWARNING);
+}
+
+bool setAsideUnreadFile(const QString& path, QString* error) {
+    if (!QFileInfo::exists(path)) return true;
+    const QString aside = keepFileAside(path);
+    if (aside.isEmpty()) {
+        if (error) *error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    CLanguage& language = theLanguage();
+    language.MessageBoxText(language.Translate(QStringLiteral("The file %1 was not read whole: it is kept as %2, and "
+                                                              "what is saved now goes to a new %1."))
+                                .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(aside)),
+                            MB_OK | MB_ICONINFORMATION);
+    return true;
+}
+
+}  // namespace vyx

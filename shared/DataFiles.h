@@ -1,0 +1,29 @@
+#pragma once
+// Telling the user once when a data file holds more than the program reads (readBoundedLines,
+// shared/DataLimits.h) or cannot be read, and keeping such a file aside instead of writing over it.
+#include "shared/DataLimits.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+namespace vyx {
+
+// Tells the user, once per file and run, that `path` holds more than the program reads (`what`
+// names the limit) and that the file is kept.
+void tellFileCutShort(const QString& path, const QString& what);
+
+// Renames a file that could not be read whole to "<path>.refused" (or ".refusedN" when that is
+// taken), so that a save writes a new file and loses nothing. The new name, or empty (errno set).
+QString keepFileAside(const QString& path);
+
+// Tells the user, once per file and run, that `path` exists but cannot be read (`why`), and that
+// what is saved goes to a new file while this one is kept.
+void tellFileUnreadable(const QString& path, const QString& why);
+
+// Before a save over a file that could not be read whole: puts it aside (keepFileAside) and tells
+// the user where it went. True when the save may go on (also when there is no such file any
+// more); false with the system's reason in `error`.
+bool setAsideUnreadFile(const QString& path, QString* error);
+
+}  // namespace vyx
