@@ -44,8 +44,10 @@ void CGestCommand::Configure(CommandEngineWindow* window, QObject* uiObject, boo
 bool CGestCommand::Start(CivTransport* transport) {
     if (HasThread() && IsRunning())
         return false;  // one body at a time
-    // A previous body that was asked to stop is joined before anything is reset for the new one.
-    WaitForExit();
+    // A previous body that was asked to stop is joined before anything is reset for the new one;
+    // one stuck in a transport call keeps the engine: nothing starts beside it.
+    if (!WaitForExit())
+        return false;
     stopRequested_ = false;
     handover_.restart();
     // The queues are emptied here, before the body runs, so that a frame queued right after

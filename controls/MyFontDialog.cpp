@@ -2,6 +2,7 @@
 
 #include "controls/DialogBuilder.h"
 #include "platform/MessageBoxService.h"
+#include "platform/TerminationSignals.h"
 #include "resources/DialogTable.h"
 
 #include <QAbstractButton>
@@ -118,6 +119,8 @@ bool CMyFontDialog::buildFromTemplate(int templateId) {
 }
 
 int CMyFontDialog::DoModal() {
+    // Once the program was asked to end, a dialog is cancelled before anyone sees it.
+    if (vyx::programEndRequested()) return vyx::IDCANCEL;
     if (!buildFromTemplate(templateId_)) return -1;
     QWidget* owner = SafeOwner();
     setWindowModality(Qt::ApplicationModal);

@@ -20,6 +20,7 @@
 #include "controls/SmallDialogs.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ProgramFolder.h"
+#include "platform/TerminationSignals.h"
 #include "platform/WinTypes.h"
 #include "shared/Ini.h"
 #include "shared/Language.h"
@@ -49,6 +50,8 @@
 #include <QTabWidget>
 #include <QThread>
 #include <QTimer>
+
+#include <utility>
 #include <QTimeZone>
 #include <QTimerEvent>
 #include <QVBoxLayout>
@@ -181,12 +184,18 @@ int CIC7000VYXDlg::DoModal() {
     setWindowModality(Qt::ApplicationModal);
     ended_ = false;
     const bool ready = OnInitDialog();
+    // Asked to end while the start-up ran its last steps: the window has its settings and ends
+    // through the shutdown.
+    if (ready && !state.shuttingDown && !ended_ && vyx::programEndRequested()) ShutDown();
     if (!ready || state.shuttingDown || ended_) {
         hide();
         return ended_ ? result() : IDCANCEL;
     }
     setResult(0);
-    return exec();
+    inModalLoop_ = true;
+    const int r = exec();
+    inModalLoop_ = false;
+    return r;
 }
 
 void CIC7000VYXDlg::done(int r) {
@@ -209,8 +218,9 @@ bool CIC7000VYXDlg::OnInitDialog() {
     if (dataFolder.isEmpty()) dataFolder = programFolder();
     if (!dataFolder.endsWith(QLatin1Char('/'))) dataFolder += QLatin1Char('/');
 
-    // The connection: repeated while the user asks for the setup dialog.
-    if (!ConnectionLoop(0)) return false;
+    // The connection: repeated while the user asks for the setup dialog. Asked to end during it,
+    // the window goes before it has loaded anything it would save.
+    if (!ConnectionLoop(0) || vyx::programEndRequested()) return false;
     EnablePolling(false);
     showLinkIndicators(2);
 
@@ -271,7 +281,7 @@ bool CIC7000VYXDlg::OnInitDialog() {
         state.linkTestRunning = 0;
         const int delay = link_->MeasureLinkDelay();
         setEnabled(true);
-        if (!ApplyMeasuredDelay(delay)) {
+        if (!ApplyMeasuredDelay(delay) || vyx::programEndRequested()) {
             ShutDown();
             return false;
         }
@@ -295,6 +305,11 @@ bool CIC7000VYXDlg::OnInitDialog() {
     ReadDuplexOffsets();
     SetProgress(4);
     StartDdeServer();
+    if (vyx::programEndRequested()) {
+        CloseProgress();
+        ShutDown();
+        return false;
+    }
     trace(QStringLiteral("start-up programs"));
     RunStartupPrograms();
     CloseProgress();
@@ -368,7 +383,7 @@ bool CIC7000VYXDlg::ConnectionLoop(int first) {
     int result = link_->LoadSettings(first);
     for (;;) {
         trace(QStringLiteral("connection %1").arg(result));
-        if (result == CONNECTION_END_PROGRAM) return false;
+        if (result == CONNECTION_END_PROGRAM || vyx::programEndRequested()) return false;
         if (result == CONNECTION_NOT_VALID) {
             language().MessageBox(102, MB_OK | MB_ICONERROR);
             return false;
@@ -528,11 +543,14 @@ bool CIC7000VYXDlg::waitFor(int ms, const std::function<bool()>& done) {
     QTimer deadline;
     deadline.setSingleShot(true);
     deadline.setTimerType(Qt::PreciseTimer);
+    // Asked to end, the waits of the start-up and of the operations under way end; those of the
+    // shutdown itself (the unkey) still run.
+    auto ending = [this] { return state.closing || (vyx::programEndRequested() && !shutdownBegun_); };
     for (;;) {
-        if (state.closing) return false;
+        if (ending()) return false;
         if (done && done()) return true;
         QCoreApplication::processEvents(QEventLoop::AllEvents);
-        if (state.closing) return false;
+        if (ending()) return false;
         if (done && done()) return true;
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count();
         if (left <= 0) return true;
@@ -611,7 +629,33 @@ void CIC7000VYXDlg::SendFrequencyRead() {
 // ---------------------------------------------------------------------------------------------
 // Polling, Sync and the full read
 
+bool CIC7000VYXDlg::deferReadBack(bool& due) {
+    if (readBacksDeferred_ == 0) return false;
+    due = true;
+    if (!readBacksQueued_) {
+        readBacksQueued_ = true;
+        QTimer::singleShot(0, this, [this] { runDeferredReadBacks(); });
+    }
+    return true;
+}
+
+void CIC7000VYXDlg::runDeferredReadBacks() {
+    readBacksQueued_ = false;
+    // A request served during a running read-back adds to what it goes on with.
+    if (readBacksRunning_) return;
+    readBacksRunning_ = true;
+    while ((resyncDue_ || duplexReadDue_) && !state.closing) {
+        const bool resync = std::exchange(resyncDue_, false);
+        const bool duplex = std::exchange(duplexReadDue_, false);
+        if (resync) Resync();
+        if (duplex && !state.closing) ReadDuplexOffsets();
+    }
+    resyncDue_ = duplexReadDue_ = false;
+    readBacksRunning_ = false;
+}
+
 void CIC7000VYXDlg::Resync() {
+    if (deferReadBack(resyncDue_)) return;
     setBusy(true);
     poller_.resync();
     updateSubDisplayLabel();
@@ -656,6 +700,7 @@ void CIC7000VYXDlg::OnSync() {
 
 void CIC7000VYXDlg::ReadDuplexOffsets() {
     if (!HasLink() || state.offline || link_->DummyDriver()) return;
+    if (deferReadBack(duplexReadDue_)) return;
     static const std::uint8_t kItems[4] = {0x55, 0x56, 0x57, 0x58};
     std::array<int, 4> offsets{};
     bool allRead = true;
@@ -839,10 +884,7 @@ bool CIC7000VYXDlg::UnkeyTransmitter() {
         });
     const bool answered = commandThread.FirstFrameState() == CGestCommand::FirstState::Answered;
     trace(answered ? QStringLiteral("unkey answered") : QStringLiteral("unkey unanswered"));
-    if (state.rigTransmitting) {
-        state.rigTransmitting = 0;
-        ddeSetRadioState(false);
-    }
+    parser_.setTransmitState(false);
     return answered;
 }
 
@@ -863,12 +905,15 @@ void CIC7000VYXDlg::ShutDown(int) {
         commandThread.ClearQueues();
         commandThread.Stop(true);
     }
-    trace(QStringLiteral("engine stopped"));
-    QThread::msleep(shutdownPauseMs);
+    // An engine stuck in a call to the link (a driver that hangs) sends nothing more: the pauses
+    // that let the last frames go out would only hold the program.
+    const bool engineStuck = EngineStuck();
+    trace(engineStuck ? QStringLiteral("engine stuck") : QStringLiteral("engine stopped"));
+    if (!engineStuck) QThread::msleep(shutdownPauseMs);
     StopDdeServer();
     link_->ClosePorts();
     trace(QStringLiteral("ports closed"));
-    QThread::msleep(shutdownPauseMs);
+    if (!engineStuck) QThread::msleep(shutdownPauseMs);
     if (audioRecorderMode) StopRecorderAndPlayback();
     SaveSettings();
     trace(QStringLiteral("settings saved"));

@@ -121,6 +121,11 @@ public:
     void OnPollingCheck();
     void OnExit();
     void ShutDown(int ignored = 0);
+    // True while the window's own modal loop runs (after its start-up, until it ends).
+    bool InModalLoop() const { return inModalLoop_; }
+    // True when the command engine's thread is still inside a call that did not return (a rig
+    // driver that hangs) after it was asked to stop.
+    bool EngineStuck() const { return commandThread.StopOverran(); }
     void RunSetup();
     // Off line before a dialog runs a rig driver's own setup: the transmitter unkeyed, polling
     // and the command engine stopped, the ports closed and a running driver stopped, "OFF LINE".
@@ -436,5 +441,16 @@ private:
     bool exitEnabled_ = true;
     bool shutdownBegun_ = false;
     bool ended_ = false;
+    bool inModalLoop_ = false;
+    // Read-backs that a remote-control request starts run after its answer: while a request is
+    // served they are noted here, then run once each, one after the other, never nested.
+    int readBacksDeferred_ = 0;
+    bool resyncDue_ = false;
+    bool duplexReadDue_ = false;
+    bool readBacksQueued_ = false;
+    bool readBacksRunning_ = false;
+    // True when the read-back was noted to run later.
+    bool deferReadBack(bool& due);
+    void runDeferredReadBacks();
     static LinkFactory linkFactory_;
 };

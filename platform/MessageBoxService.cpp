@@ -1,5 +1,7 @@
 #include "platform/MessageBoxService.h"
 
+#include "platform/TerminationSignals.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QMutex>
@@ -13,6 +15,19 @@ namespace {
 QMutex g_mutex;
 MessageBoxHook g_hook;
 QString g_caption = QStringLiteral("IC7000VYX");
+// The answer of a box that the program's end closed, or that opens after it: Cancel where the
+// box has one, otherwise the answer that starts nothing.
+int endAnswer(unsigned style) {
+    switch (style & 0xF) {
+    case MB_OKCANCEL:
+    case MB_YESNOCANCEL:
+    case MB_RETRYCANCEL: return IDCANCEL;
+    case MB_ABORTRETRYIGNORE: return IDABORT;
+    case MB_YESNO: return IDNO;
+    default: return IDOK;
+    }
+}
+
 }  // namespace
 
 void setMessageBoxHook(MessageBoxHook hook) {
@@ -54,6 +69,7 @@ int messageBox(const QString& text, const QString& caption, unsigned style, QWid
         hook = g_hook;
     }
     const QString title = caption.isEmpty() ? defaultMessageBoxCaption() : caption;
+    if (programEndRequested()) return endAnswer(style);
     if (hook) return hook(text, title, style);
 
     QMessageBox box(parent ? parent : QApplication::activeWindow());
@@ -87,6 +103,7 @@ int messageBox(const QString& text, const QString& caption, unsigned style, QWid
     if (defIndex < buttons.size()) box.setDefaultButton(buttons[defIndex].b);
     if (style & MB_TOPMOST) box.setWindowFlag(Qt::WindowStaysOnTopHint);
     const auto result = static_cast<QMessageBox::StandardButton>(box.exec());
+    if (programEndRequested()) return endAnswer(style);
     for (const B& b : buttons)
         if (b.b == result) return b.id;
     // Closed with the window's close button: Cancel when there is one, otherwise the only answer.
