@@ -8,7 +8,10 @@ CThread::CThread() { Reset(); }
 
 CThread::~CThread() {
     // The derived part is gone by now; its destructor should have stopped the body already.
-    Stop(true);
+    // One that overran that stop is not waited for a second time.
+    running_ = false;
+    if (!StopOverran())
+        WaitForExit();
     std::lock_guard<std::mutex> guard(lock_);
     // A body that does not end (stuck in a call that never returns) cannot be joined: it is let
     // go rather than holding the program's end.

@@ -1,6 +1,7 @@
 // The rig service of the running main window: commands other programs execute on it reach the
 // radio as the panel's own buttons would send them, and keying goes through the PTT window.
 #include "integration/MyServer.h"
+#include "mainwindow/PanelBandsWindow.h"
 #include "mainwindow/TxRx.h"
 #include "tests/mainwindow/remote/RemoteWindow.h"
 
@@ -8,6 +9,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingReply>
 #include <QKeyEvent>
+#include <QWindow>
 
 #include <climits>
 #include <functional>
