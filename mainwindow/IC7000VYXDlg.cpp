@@ -543,14 +543,11 @@ bool CIC7000VYXDlg::waitFor(int ms, const std::function<bool()>& done) {
     QTimer deadline;
     deadline.setSingleShot(true);
     deadline.setTimerType(Qt::PreciseTimer);
-    // Asked to end, the waits of the start-up and of the operations under way end; those of the
-    // shutdown itself (the unkey) still run.
-    auto ending = [this] { return state.closing || (vyx::programEndRequested() && !shutdownBegun_); };
     for (;;) {
-        if (ending()) return false;
+        if (Closing()) return false;
         if (done && done()) return true;
         QCoreApplication::processEvents(QEventLoop::AllEvents);
-        if (ending()) return false;
+        if (Closing()) return false;
         if (done && done()) return true;
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count();
         if (left <= 0) return true;
@@ -558,6 +555,8 @@ bool CIC7000VYXDlg::waitFor(int ms, const std::function<bool()>& done) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
 }
+
+bool CIC7000VYXDlg::Closing() const { return state.closing != 0 || (vyx::programEndRequested() && !shutdownBegun_); }
 
 void CIC7000VYXDlg::PumpWait(int ms) { waitFor(ms); }
 

@@ -19,6 +19,7 @@
 #include "mainwindow/RigState.h"
 #include "mainwindow/StartupPrograms.h"
 #include "mainwindow/TxRx.h"
+#include "platform/TerminationSignals.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -243,7 +244,8 @@ public:
     int LevelPercent(std::uint8_t sub) override;
     bool HasLink() override { return link_ && link_->HasLink(); }
     bool IsOffline() override { return state.offline != 0; }
-    bool IsClosing() override { return state.closing != 0; }
+    // Also read by the scan thread: the end request is an atomic flag.
+    bool IsClosing() override { return state.closing != 0 || vyx::programEndRequested(); }
     void PumpMessages() override;
     void NotifyListeners(int code, int value) override;
     void SetDdeFrequency(int hz) override;
@@ -325,7 +327,9 @@ public:
     void OnDriverAudioFormat(const std::uint8_t* block, int length) override;
     void PumpWait(int ms) override;
     void PlaceWindows() override;
-    bool Closing() const override { return state.closing != 0; }
+    // The program is closing, or was asked to end and its shutdown has not begun: the waits of
+    // the start-up and of the operations under way end; those of the shutdown (the unkey) run.
+    bool Closing() const override;
     void OpenProgress(int low, int high, const QString& status) override;
     void SetProgress(int pos) override;
     bool ProgressCancelled() override;

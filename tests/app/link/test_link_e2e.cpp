@@ -289,10 +289,12 @@ INSTANTIATE_TEST_SUITE_P(
         SignalInDialog{"ConfigurationQuestion", "*[Setup]\r\nLanguage=English.lng\r\n[AudioRecorder]\r\nAbilitato=0\r\n",
                        "Set now", SIGINT, false},
         SignalInDialog{"DriverQuestion", "Driver=Missing.dll - Gone\r\n", "Set now", SIGTERM, false},
-        SignalInDialog{"PortThatIsNotThere", "Porta=6\r\nBaud=19200\r\n", "dialog shown:", SIGHUP, false},
-        SignalInDialog{"LinkFailureRadioOffSigterm", "Porta=5\r\nBaud=19200\r\n", "dialog shown:", SIGTERM, true},
-        SignalInDialog{"LinkFailureRadioOffSigint", "Porta=5\r\nBaud=19200\r\n", "dialog shown:", SIGINT, true},
-        SignalInDialog{"LinkFailureRadioOffSighup", "Porta=5\r\nBaud=19200\r\n", "dialog shown:", SIGHUP, true}),
+        SignalInDialog{"PortThatIsNotThere", "Porta=6\r\nBaud=19200\r\n", "- Warning", SIGHUP, false},
+        // The main window is there, the link test under way: no dialog yet, none afterwards.
+        SignalInDialog{"LinkTestUnderWay", "Porta=5\r\nBaud=19200\r\n", "dialog shown: IC7000VYX - 1.25", SIGTERM, true},
+        SignalInDialog{"LinkFailureRadioOffSigterm", "Porta=5\r\nBaud=19200\r\n", "- Warning", SIGTERM, true},
+        SignalInDialog{"LinkFailureRadioOffSigint", "Porta=5\r\nBaud=19200\r\n", "- Warning", SIGINT, true},
+        SignalInDialog{"LinkFailureRadioOffSighup", "Porta=5\r\nBaud=19200\r\n", "- Warning", SIGHUP, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LinkEndToEnd, DummyDriverLinksWithoutMeasuring) {
