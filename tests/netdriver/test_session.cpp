@@ -475,6 +475,9 @@ TEST_F(Session, SettingsReadAnewDuringASessionWhileTheAudioStarts) {
             ++reads;
         }
     };
+    QByteArray block(28, '\0');
+    block[0] = 1;  // audio enabled
+    server.setAudioParams(block);
     QSettings profile(QStringLiteral("OSTREL"), QStringLiteral("VYXClient2"));
     profile.remove(QStringLiteral("Audio/AudioInput"));
     profile.sync();
