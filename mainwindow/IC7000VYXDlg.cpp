@@ -874,12 +874,17 @@ bool CIC7000VYXDlg::UnkeyTransmitter() {
     const bool radioHeard = commandThread.AnsweredCount() > 0;
     const std::uint64_t sentBefore = commandThread.FirstFrameTransmissions();
     if (sender_.SendFirst(0x1C, 0x00, paramBuffer.data()) != SendResult::Queued) return false;
+    // An engine whose call to put a frame on the line has not come back for a good while (a rig
+    // driver that hangs) sends nothing more: the unkey is not waited for then.
+    auto engineHung = [this] { return commandThread.SendCallMs() >= kSendCallHungMs; };
     if (radioHeard)
-        waitFor(UnkeyWaitMs(), [this] { return commandThread.FirstFrameState() != CGestCommand::FirstState::Pending; });
+        waitFor(UnkeyWaitMs(), [this, engineHung] {
+            return commandThread.FirstFrameState() != CGestCommand::FirstState::Pending || engineHung();
+        });
     else
-        waitFor(UnkeyWaitMs(), [this, sentBefore] {
+        waitFor(UnkeyWaitMs(), [this, sentBefore, engineHung] {
             return commandThread.FirstFrameTransmissions() > sentBefore ||
-                   commandThread.FirstFrameState() != CGestCommand::FirstState::Pending;
+                   commandThread.FirstFrameState() != CGestCommand::FirstState::Pending || engineHung();
         });
     const bool answered = commandThread.FirstFrameState() == CGestCommand::FirstState::Answered;
     trace(answered ? QStringLiteral("unkey answered") : QStringLiteral("unkey unanswered"));

@@ -446,6 +446,9 @@ private:
     bool shutdownBegun_ = false;
     bool ended_ = false;
     bool inModalLoop_ = false;
+    // A transport call that puts one frame on the line takes far less: one that ran this long
+    // does not come back.
+    static constexpr int kSendCallHungMs = 250;
     // Read-backs that a remote-control request starts run after its answer: while a request is
     // served they are noted here, then run once each, one after the other, never nested.
     int readBacksDeferred_ = 0;
