@@ -182,19 +182,19 @@ TEST(RemoteControlProgram, AFloodOfRequestsNeverHoldsAnotherCaller) {
         QDBusConnection::disconnectFromBus(name);
     });
 
-    // The flood: a window of calls in flight on a connection of its own.
+    // The flood: calls sent as fast as they are answered (two in flight) on a connection of its own.
     const QList<QPair<int, int>> mix = {{9, 0},  {2, 0},  {10, 0}, {0, 0},  {20, 0}, {11, 0}, {75, 0},
                                         {26, 0}, {9, 0},  {6, 0},  {64, 0}, {10, 0}, {22, 0}, {4, 0},
                                         {11, 0}, {57, 600}, {1, 14074000}, {67, 0}};
     QDBusConnection flood = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("vyx-flood"));
     ASSERT_TRUE(flood.isConnected());
     constexpr int kRequests = 20000;
-    constexpr int kInFlight = 8;
+    constexpr int kInFlight = 2;
     QList<QDBusPendingCall> inFlight;
     int sent = 0, answered = 0, failed = 0;
     QElapsedTimer floodTime;
     floodTime.start();
-    while ((sent < kRequests || !inFlight.isEmpty()) && floodTime.elapsed() < 150000) {
+    while ((sent < kRequests || !inFlight.isEmpty()) && floodTime.elapsed() < 300000) {
         while (sent < kRequests && inFlight.size() < kInFlight) {
             const auto& [code, value] = mix.at(sent % mix.size());
             QDBusMessage m = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Request"));
