@@ -103,15 +103,10 @@ void BandTable::load(const CIni& ini) {
 }
 
 void BandTable::save(CIni& ini) const {
-    // One save of the file for the whole table: it is written at every exit, and sixty saves
-    // of the whole file held the shutdown on a busy machine.
-    QList<CIni::Change> changes;
     for (int r = 0; r < kAmateurBands; ++r) {
         for (int i = 0; i < 5; ++i)
-            changes.append({kSection, rowName(r) + QLatin1String(kKeys[i].suffix),
-                            QString::number(rows[r].*kKeys[i].field)});
+            ini.WriteInt(kSection, rowName(r) + QLatin1String(kKeys[i].suffix), rows[r].*kKeys[i].field);
     }
-    ini.WriteBatch(changes);
 }
 
 int BandTable::findBand(int hz) const {
