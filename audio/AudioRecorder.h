@@ -107,7 +107,7 @@ public:
 protected:
     bool OnInitDialog() override;
     void OnOK() override {}
-    void OnCancel() override { hide(); }
+    void OnCancel() override {}  // Esc does nothing; the close box hides the window
     void hideEvent(QHideEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 

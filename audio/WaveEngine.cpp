@@ -536,7 +536,7 @@ QString CWaveEngine::TimeText(qint64 ms)
 QString CWaveEngine::GetTimeText() const
 {
     if (state_ == Playing && sink_)
-        return TimeText(playClock_.elapsed());
+        return TimeText(playedMs());  // a paused device does not move on
     if (state_ == Recording)
         return TimeText(recordClock_.elapsed());
     return QString();

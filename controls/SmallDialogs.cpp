@@ -164,6 +164,8 @@ bool CSceltaVFO::OnInitDialog() {
 
 // ---------------------------------------------------------------- CInProgress
 
+CInProgress* g_pInProgress = nullptr;
+
 CInProgress::CInProgress(QWidget* parent) : CTabPageSSL(4002, parent) {}
 
 bool CInProgress::OnInitDialog() {

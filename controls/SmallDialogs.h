@@ -75,3 +75,6 @@ protected:
     bool OnInitDialog() override;
     int HelpContextId() const override { return 0; }
 };
+
+// The main window's page, created with its other pages and kept out of the tab control.
+extern CInProgress* g_pInProgress;

@@ -9,6 +9,7 @@
 
 #include "app/AboutDlg.h"
 #include "app/Conversions.h"
+#include "app/DebugLogLanguage.h"
 #include "app/IC7000VYXApp.h"
 #include "controls/ButtonST.h"
 #include "controls/ColorEdit.h"
@@ -23,6 +24,8 @@
 #include "platform/TerminationSignals.h"
 #include "platform/WinTypes.h"
 #include "shared/Ini.h"
+#include "shared/IniEngine.h"
+#include "shared/Registry.h"
 #include "shared/Language.h"
 #include "shared/PumpWait.h"
 #include "shared/UtcClock.h"
@@ -71,16 +74,6 @@ constexpr int kMainTimerId = 1;
 // The factories are process-wide, so the main window and every other dialog build a control
 // kind alike: one registration serves them all.
 void registerMainWindowControls() { vyx::registerProgramControls(); }
-
-// Program profile values (the registry of the original program).
-int profileInt(const QString& section, const QString& key, int def) {
-    QSettings s(QStringLiteral("OSTREL"), QStringLiteral("IC7000VYX"));
-    return s.value(section + QLatin1Char('/') + key, def).toInt();
-}
-void writeProfileInt(const QString& section, const QString& key, int value) {
-    QSettings s(QStringLiteral("OSTREL"), QStringLiteral("IC7000VYX"));
-    s.setValue(section + QLatin1Char('/') + key, value);
-}
 
 // Index in the mode list of a CI-V mode code; -1 for an unknown code.
 int modeIndexOfCode(std::uint8_t code) {
@@ -139,6 +132,10 @@ CIC7000VYXDlg::CIC7000VYXDlg(QWidget* parent)
       parser_(state, *this, *this),
       poller_(state, *this, *this) {
     registerMainWindowControls();
+    // The debug log's header, link-test and time-out lines speak the loaded language; a waiting
+    // command that runs out of time leaves its line in the log.
+    logFile.SetFormatter(vyx::LanguageLogFormatter());
+    sender_.SetLog(&logFile);
     parser_.setPoller(&poller_);
     indicatorClock_.start();
     indicatorTimer_.setSingleShot(true);
@@ -490,18 +487,6 @@ void CIC7000VYXDlg::PrepareScanLogFolder() {
     // The scanner's recordings stay where they are: a missing ScanLog.dat no longer means that
     // nobody wants them, and the operator's recordings are never deleted behind their back.
     QDir(dataFolder).mkpath(QStringLiteral("ScanLog"));
-}
-
-int CIC7000VYXDlg::ListFiles(const QString& pattern) {
-    fileList.clear();
-    const QFileInfo info(pattern);
-    QDir dir = info.dir();
-    if (!dir.exists()) return 0;
-    dir.setFilter(QDir::AllEntries | QDir::System | QDir::Hidden);
-    const QStringList names = dir.entryList(QStringList() << info.fileName(), QDir::AllEntries | QDir::Hidden,
-                                            QDir::Name | QDir::IgnoreCase);
-    fileList = names;
-    return int(fileList.size());
 }
 
 void CIC7000VYXDlg::RunStartupPrograms() { runStartupPrograms(dataFolder, processStarter); }
@@ -905,6 +890,9 @@ void CIC7000VYXDlg::ShutDown(int) {
     // A running scan ends (its thread, its recording, its log) and the radio stops scanning.
     if (g_pScan) g_pScan->OnDestroy();
     state.closing = 1;
+    // The pause after the engine stops lets the radio's last answers arrive; a radio that has
+    // answered nothing on this link has none to send.
+    const bool radioHeard = commandThread.AnsweredCount() > 0;
     if (commandThread.IsRunning()) {
         commandThread.ClearQueues();
         commandThread.Stop(true);
@@ -913,12 +901,15 @@ void CIC7000VYXDlg::ShutDown(int) {
     // that let the last frames go out would only hold the program.
     const bool engineStuck = EngineStuck();
     trace(engineStuck ? QStringLiteral("engine stuck") : QStringLiteral("engine stopped"));
-    if (!engineStuck) QThread::msleep(shutdownPauseMs);
+    if (radioHeard && !engineStuck) QThread::msleep(shutdownPauseMs);
     StopDdeServer();
     link_->ClosePorts();
     trace(QStringLiteral("ports closed"));
     if (!engineStuck) QThread::msleep(shutdownPauseMs);
     if (audioRecorderMode) StopRecorderAndPlayback();
+    // Everything the shutdown saves reaches the settings file and the profile in one write each.
+    auto heldIni = std::make_unique<vyx::ini::DeferredWrites>();
+    auto heldProfile = std::make_unique<vyx::ProfileDeferredWrites>();
     SaveSettings();
     trace(QStringLiteral("settings saved"));
     state.shuttingDown = 1;
@@ -943,6 +934,9 @@ void CIC7000VYXDlg::ShutDown(int) {
         writeProfileInt(QStringLiteral("CurrentSet"), QStringLiteral("MainLeft"), r.left());
         writeProfileInt(QStringLiteral("CurrentSet"), QStringLiteral("MainRight"), r.right());
     }
+    heldProfile.reset();
+    heldIni.reset();
+    trace(QStringLiteral("settings written"));
     if (audioRecorderMode) ReleaseWaveEngine();
     link_->ReleaseDriver();
     trace(QStringLiteral("driver released"));

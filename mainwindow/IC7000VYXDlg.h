@@ -165,8 +165,6 @@ public:
     void SendRigClock(const QDateTime& local);
     void SaveSettings();
     void ApplyRigModelUi();
-    int ListFiles(const QString& pattern);
-    QStringList fileList;
     // The main display shows "OFF LINE".
     void ShowOfflineText();
     // The full caption as set at start-up.

@@ -11,6 +11,7 @@
 #include "audio/AudioSet.h"
 #include "audio/AutoCQ.h"
 #include "controls/ButtonST.h"
+#include "controls/SmallDialogs.h"
 #include "integration/MainDialogHost.h"
 #include "integration/MyServer.h"
 #include "integration/PlugIn.h"
@@ -122,7 +123,11 @@ public:
     }
 
     // ---- KeyerHost ----
-    void SetPtt(bool on) override { d_.SetPtt(on); }
+    // The keyer keys like the PTT window but without its re-read of the rig: the phrase goes on
+    // the air at once, with no silent carrier while the radio is read back.
+    void SetPtt(bool on) override {
+        if (g_pTxRx) g_pTxRx->SetPttNoResync(on ? 1 : 0);
+    }
     bool LinkUp() const override {
         return d_.link() && d_.link()->HasLink() && d_.link()->IsLinkUp() && d_.state.offline == 0;
     }
@@ -528,6 +533,7 @@ void CIC7000VYXDlg::CreateCompanionObjects() {
     g_pAudioRecorder = new CAudioRecorder;
     g_pAutoCQ = new CAutoCQ;
     g_pPlugIn = new CPlugIn;
+    g_pInProgress = new CInProgress;
     g_pQuickSet = new CQuickSet;
     g_pSetMode = new CSetMode;
     g_pSetMode->mainDialog = this;
@@ -569,6 +575,8 @@ void CIC7000VYXDlg::DeleteCompanionObjects() {
     g_pAutoCQ = nullptr;
     delete g_pPlugIn;
     g_pPlugIn = nullptr;
+    delete g_pInProgress;
+    g_pInProgress = nullptr;
     delete g_pAudioRecorder;
     g_pAudioRecorder = nullptr;
     delete g_pQuickSet;
@@ -654,6 +662,9 @@ void CIC7000VYXDlg::CreateCompanionWindows() {
     g_pQuickSet->LoadButtons();
     g_pQuickSet->hide();
     page(g_pSetMode, CSetMode::kTemplateId);
+    // The work-in-progress page keeps its template's font and stays out of the tab control.
+    g_pInProgress->Create(4002, this);
+    g_pInProgress->hide();
     g_pMini->SetDialogFont(otherFontFace, otherFontSize);
     // A window of its own: it stays up while the main window is hidden.
     g_pMini->Create(CIC7000VYXMini::kTemplateId, nullptr);

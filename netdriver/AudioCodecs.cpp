@@ -1,4 +1,5 @@
 #include "netdriver/AudioCodecs.h"
+#include "netdriver/LpcCodec.h"
 
 #include <gsm.h>
 #include <speex/speex.h>
@@ -75,7 +76,7 @@ CodecSpec codecSpecFor(int encoding, int speexBand, std::uint8_t speexIncomingPt
     s.encoding = encoding;
     switch (encoding) {
     case EncAlaw: s.sendPt = s.receivePt = PtAlaw; break;
-    case EncLpc: s.sendPt = s.receivePt = PtLpc; s.available = false; break;
+    case EncLpc: s.sendPt = s.receivePt = PtLpc; break;
     case EncGsm: s.sendPt = s.receivePt = PtGsm; break;
     case EncSpeex:
         s.speexBand = speexBand == 0 ? 0 : speexBand == 1 ? 1 : 2;
@@ -100,6 +101,7 @@ int receiveRateFor(std::uint8_t pt, std::uint8_t speexPt, int speexBand) {
     switch (pt) {
     case PtUlaw:
     case PtAlaw:
+    case PtLpc:
     case PtGsm: return 8000;
     case PtL16Mono: return 44100;
     default: return 0;
@@ -207,6 +209,32 @@ private:
     gsm gsm_;
 };
 
+class LpcEncoderAdapter : public AudioEncoder {
+public:
+    QByteArray encode(const std::int16_t* frame) override {
+        const auto bytes = encoder_.encode(frame).pack();
+        return QByteArray(reinterpret_cast<const char*>(bytes.data()), int(bytes.size()));
+    }
+
+private:
+    LpcEncoder encoder_;
+};
+
+class LpcDecoderAdapter : public AudioDecoder {
+public:
+    bool decode(const std::uint8_t* data, std::size_t size, std::vector<std::int16_t>& out) override {
+        // One or more whole 14-byte frames.
+        if (size == 0 || size % kLpcFrameBytes != 0)
+            return false;
+        for (std::size_t off = 0; off < size; off += kLpcFrameBytes)
+            decoder_.decode(LpcFrame::unpack(data + off), out);
+        return true;
+    }
+
+private:
+    LpcDecoder decoder_;
+};
+
 const SpeexMode* speexMode(int band) {
     return speex_lib_get_mode(band == 0 ? SPEEX_MODEID_NB : band == 1 ? SPEEX_MODEID_WB : SPEEX_MODEID_UWB);
 }
@@ -282,6 +310,7 @@ std::unique_ptr<AudioEncoder> makeEncoder(const CodecSpec& spec) {
     case EncUlaw: return std::make_unique<G711Encoder>(false, spec.frameSamples);
     case EncAlaw: return std::make_unique<G711Encoder>(true, spec.frameSamples);
     case EncGsm: return std::make_unique<GsmEncoder>();
+    case EncLpc: return std::make_unique<LpcEncoderAdapter>();
     case EncSpeex: return std::make_unique<SpeexEncoder>(spec.speexBand);
     case EncL16: return std::make_unique<L16Encoder>(spec.frameSamples);
     default: return nullptr;
@@ -295,6 +324,7 @@ std::unique_ptr<AudioDecoder> makeDecoder(std::uint8_t pt, std::uint8_t speexPt,
     case PtUlaw: return std::make_unique<G711Decoder>(false);
     case PtAlaw: return std::make_unique<G711Decoder>(true);
     case PtGsm: return std::make_unique<GsmDecoder>();
+    case PtLpc: return std::make_unique<LpcDecoderAdapter>();
     case PtL16Mono: return std::make_unique<L16Decoder>();
     default: return nullptr;
     }

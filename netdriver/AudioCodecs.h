@@ -1,6 +1,6 @@
 #pragma once
-// The codecs of the audio link to the server: G.711 u-law and A-law, GSM 06.10 (libgsm), Speex
-// (libspeex) and 16-bit linear PCM. Each encoder takes one 20 ms frame of 16-bit mono samples at
+// The codecs of the audio link to the server: G.711 u-law and A-law, LPC (LpcCodec.h), GSM 06.10
+// (libgsm), Speex (libspeex) and 16-bit linear PCM. Each encoder takes one 20 ms frame of 16-bit mono samples at
 // the codec's rate and gives one RTP payload; each decoder takes one payload.
 #include <QByteArray>
 #include <QString>
@@ -31,13 +31,12 @@ struct CodecSpec {
     std::uint8_t sendPt = PtUlaw;
     std::uint8_t receivePt = PtUlaw;
     int speexBand = 0;           // 0 narrow, 1 wide, 2 ultra-wide
-    bool available = true;       // false for LPC, which has no codec here
 };
 
 // encoding and band as the server's parameter block gives them.
 CodecSpec codecSpecFor(int encoding, int speexBand, std::uint8_t speexIncomingPt, std::uint8_t speexOutgoingPt);
 // Sampling rate the timestamp of a received payload type counts in, 0 for a type not decoded
-// here (LPC and unknown types). `speexPt`/`speexBand` describe the session's Speex stream.
+// here (unknown types). `speexPt`/`speexBand` describe the session's Speex stream.
 int receiveRateFor(std::uint8_t pt, std::uint8_t speexPt, int speexBand);
 
 class AudioEncoder {
@@ -54,9 +53,9 @@ public:
     virtual bool decode(const std::uint8_t* data, std::size_t size, std::vector<std::int16_t>& out) = 0;
 };
 
-// The encoder of a session's codec; null for LPC, which has no codec here.
+// The encoder of a session's codec.
 std::unique_ptr<AudioEncoder> makeEncoder(const CodecSpec& spec);
-// Decoder for a received payload type; null for LPC and unknown types.
+// Decoder for a received payload type; null for unknown types.
 std::unique_ptr<AudioDecoder> makeDecoder(std::uint8_t pt, std::uint8_t speexPt, int speexBand);
 
 }  // namespace vyx::net

@@ -80,8 +80,6 @@ bool RtpAudioSession::start(const AudioSessionConfig& config, int* code, QString
     if (config.inputMultiplier < 1 || config.inputMultiplier > 100 || config.outputMultiplier < 1 ||
         config.outputMultiplier > 100)
         return fail(2, QStringLiteral("Interval multiplier out of range (1 to 100)"));
-    if (!spec_.available)
-        return fail(2, QStringLiteral("The LPC codec is not available"));
     encoder_ = makeEncoder(spec_);
     pending_.clear();
     {
@@ -253,7 +251,7 @@ void RtpAudioSession::handleRtp(const std::uint8_t* data, std::size_t size) {
     }
     const std::uint8_t speexPt = config_.speexIncomingPt;
     const int rate = receiveRateFor(h.payloadType, spec_.encoding == EncSpeex ? speexPt : 0xFF, config_.speexBand);
-    if (rate == 0)  // LPC and unknown types
+    if (rate == 0)  // unknown types
         return;
     std::lock_guard l(receiveMutex_);
     const auto now = Clock::now();

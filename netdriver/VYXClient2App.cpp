@@ -1,4 +1,5 @@
 #include "netdriver/VYXClient2App.h"
+#include "shared/Registry.h"
 
 #include "platform/MessageBoxService.h"
 #include "platform/ProgramFolder.h"
@@ -115,10 +116,12 @@ void CVYXClient2App::DetectHost(RigHostHandle) {
     }
     hostKind_ = main ? 2 : 1;
     const QString hostApp = main ? QStringLiteral("IC7000VYX") : QStringLiteral("IC706_VYX");
-    QSettings host(QStringLiteral("OSTREL"), hostApp);
-    QString folder = host.value(QStringLiteral("Setup/LastPath")).toString();
-    if (folder.size() > 199)
-        folder.clear();
+    // The host's folder from its registry profile; a missing key or value, or one too long for
+    // the wrapper's text, leaves it empty.
+    QString folder;
+    CRegistry registry;
+    if (registry.Open(HKEY_CURRENT_USER, QStringLiteral("Software\\OSTREL\\%1\\Setup").arg(hostApp)))
+        registry.ReadString(QStringLiteral("LastPath"), folder);
     folder = fromWindowsPath(folder);
     while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
         folder.chop(1);

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 #include <mutex>
 
@@ -64,7 +65,24 @@ bool keyLine(const QByteArray& line, QByteArray* key, QByteArray* value) {
     return true;
 }
 
+// Files whose writes are held in memory while a DeferredWrites scope lives (under fileLock).
+struct Deferred {
+    int depth = 0;
+    QHash<QString, Document> documents;
+};
+Deferred& deferred() {
+    static Deferred d;
+    return d;
+}
+
 bool load(const QString& path, Document& doc, QString* error) {
+    if (deferred().depth > 0) {
+        const auto held = deferred().documents.constFind(path);
+        if (held != deferred().documents.cend()) {
+            doc = *held;
+            return true;
+        }
+    }
     QFile f(path);
     if (!f.exists()) return true;  // a missing file reads as empty
     if (!f.open(QIODevice::ReadOnly)) {
@@ -100,7 +118,7 @@ bool load(const QString& path, Document& doc, QString* error) {
     return true;
 }
 
-bool save(const QString& path, const Document& doc, QString* error) {
+bool saveNow(const QString& path, const Document& doc, QString* error) {
     QByteArray data;
     for (const Line& l : doc.lines) {
         data += l.text;
@@ -112,6 +130,14 @@ bool save(const QString& path, const Document& doc, QString* error) {
         return false;
     }
     return true;
+}
+
+bool save(const QString& path, const Document& doc, QString* error) {
+    if (deferred().depth > 0) {
+        deferred().documents.insert(path, doc);
+        return true;
+    }
+    return saveNow(path, doc, error);
 }
 
 // Index of the first section header of that name, or -1.
@@ -285,6 +311,32 @@ bool writeSection(const QString& path, const QByteArray& section, const QList<QB
         for (int i = 0; i < body.size(); ++i) doc.lines.insert(h + 1 + i, body[i]);
     }
     return save(real, doc, error);
+}
+
+DeferredWrites::DeferredWrites() {
+    std::lock_guard<std::recursive_mutex> lock(fileLock());
+    ++deferred().depth;
+}
+
+DeferredWrites::~DeferredWrites() { Finish(); }
+
+bool DeferredWrites::Finish(QString* error) {
+    std::lock_guard<std::recursive_mutex> lock(fileLock());
+    if (finished_) return ok_;
+    finished_ = true;
+    if (--deferred().depth > 0) return ok_ = true;
+    ok_ = true;
+    QString why;
+    for (auto it = deferred().documents.cbegin(); it != deferred().documents.cend(); ++it) {
+        QString one;
+        if (!saveNow(it.key(), it.value(), &one)) {
+            ok_ = false;
+            if (why.isEmpty()) why = one;
+        }
+    }
+    deferred().documents.clear();
+    if (error) *error = why;
+    return ok_;
 }
 
 }  // namespace vyx::ini

@@ -46,4 +46,23 @@ bool writeSection(const QString& path, const QByteArray& section, const QList<QB
 // True when the file exists but cannot be read.
 bool unreadable(const QString& path, QString* error = nullptr);
 
+// While one of these lives, the writes to every INI file of the process (from any thread) are
+// kept in memory, and reads see them; the files are written once, each whole, when the last
+// scope ends. For a burst of writes such as the settings saved at exit: one rewrite of the file
+// instead of one per key.
+class DeferredWrites {
+public:
+    DeferredWrites();
+    ~DeferredWrites();
+    DeferredWrites(const DeferredWrites&) = delete;
+    DeferredWrites& operator=(const DeferredWrites&) = delete;
+    // Ends the scope now (the outermost scope writes the files); false when a file could not
+    // be written, with the first reason in `error`. The old file then stays whole.
+    bool Finish(QString* error = nullptr);
+
+private:
+    bool finished_ = false;
+    bool ok_ = true;
+};
+
 }  // namespace vyx::ini

@@ -48,18 +48,51 @@ int profileInt(const QString& section, const QString& key, int def) {
     return (v.isValid() && ok) ? i : def;
 }
 
-bool writeProfileString(const QString& section, const QString& key, const QString& value) {
+namespace {
+// The profile object that holds writes while a ProfileDeferredWrites scope lives (under
+// g_profileMutex). Other QSettings objects of this process on the same profile see its values.
+QSettings* g_heldProfile = nullptr;
+int g_heldDepth = 0;
+
+bool writeProfileValue(const QString& section, const QString& key, const QVariant& value) {
+    {
+        QMutexLocker l(&g_profileMutex);
+        const QString application = g_profileApp.isEmpty() ? defaultApplication() : g_profileApp;
+        if (g_heldProfile && g_heldProfile->applicationName() == application) {
+            g_heldProfile->setValue(valueKey(section, key), value);
+            return g_heldProfile->status() == QSettings::NoError;
+        }
+    }
     QSettings s(QString::fromLatin1(kProfileVendor), profileApplication());
     s.setValue(valueKey(section, key), value);
     s.sync();
     return s.status() == QSettings::NoError;
 }
+}  // namespace
+
+bool writeProfileString(const QString& section, const QString& key, const QString& value) {
+    return writeProfileValue(section, key, value);
+}
 
 bool writeProfileInt(const QString& section, const QString& key, int value) {
-    QSettings s(QString::fromLatin1(kProfileVendor), profileApplication());
-    s.setValue(valueKey(section, key), value);
-    s.sync();
-    return s.status() == QSettings::NoError;
+    return writeProfileValue(section, key, value);
+}
+
+ProfileDeferredWrites::ProfileDeferredWrites() {
+    QMutexLocker l(&g_profileMutex);
+    if (g_heldDepth++ == 0)
+        g_heldProfile = new QSettings(QString::fromLatin1(kProfileVendor),
+                                      g_profileApp.isEmpty() ? defaultApplication() : g_profileApp);
+}
+
+ProfileDeferredWrites::~ProfileDeferredWrites() {
+    QSettings* done = nullptr;
+    {
+        QMutexLocker l(&g_profileMutex);
+        if (--g_heldDepth == 0) std::swap(done, g_heldProfile);
+    }
+    if (done) done->sync();
+    delete done;
 }
 
 bool deleteProfileValue(const QString& section, const QString& key, const QString& application) {

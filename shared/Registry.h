@@ -32,6 +32,15 @@ QString profileString(const QString& section, const QString& key, const QString&
 int profileInt(const QString& section, const QString& key, int def);
 bool writeProfileString(const QString& section, const QString& key, const QString& value);
 bool writeProfileInt(const QString& section, const QString& key, int value);
+// While one of these lives, this binary's profile writes of writeProfileString/Int are held in
+// one profile object and saved once, when the last scope ends (reads see them meanwhile).
+class ProfileDeferredWrites {
+public:
+    ProfileDeferredWrites();
+    ~ProfileDeferredWrites();
+    ProfileDeferredWrites(const ProfileDeferredWrites&) = delete;
+    ProfileDeferredWrites& operator=(const ProfileDeferredWrites&) = delete;
+};
 // Removes one value of the profile of `application` (by default this binary's).
 bool deleteProfileValue(const QString& section, const QString& key, const QString& application = QString());
 

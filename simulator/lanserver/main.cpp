@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
     p.addOption({"no-version", "Do not answer the version request."});
     p.addOption({"ic7100", "Simulate an IC-7100."});
     p.addOption({"log", "Print every frame from the client on standard output."});
-    p.addOption({"audio-encoding", "Enable audio with this encoding (0 u-law, 1 A-law, 3 GSM, 4 Speex, 5 L16).", "encoding"});
+    p.addOption({"audio-encoding", "Enable audio with this encoding (0 u-law, 1 A-law, 2 LPC, 3 GSM, 4 Speex, 5 L16).", "encoding"});
     p.addOption({"audio-band", "Speex band (0, 1, 2).", "band", "0"});
     p.addOption({"audio-port", "RTP port base (even).", "port", "5004"});
     p.addOption({"tone", "Frequency of the tone sent to the driver.", "hz", "1000"});

@@ -16,6 +16,18 @@
 #include <QEventLoop>
 #include <QElapsedTimer>
 #include <QThread>
+#include <QtEndian>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -154,4 +166,106 @@ TEST_F(AudioWindow, DriverAudioIsRecordedInPlaceOfTheSoundCard) {
     dlg->OnDriverAudioData(block, 300);
     g_pAudioRecorder->Record(false, "AUTO", QString());
     EXPECT_EQ(vyx::ReadWavInfo(dlg->dataFolder + "drv2.wav", 50, 0, &info), 7);
+}
+
+namespace {
+
+// Listens to the null sink's monitor through parec and tells when a tone first sounds there, on
+// the steady clock. parec runs with a short latency of its own, so the time is within a few ms
+// of the sound reaching the sink.
+class SinkOnset {
+public:
+    SinkOnset() {
+        int fds[2];
+        if (::pipe(fds) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        const char* argv[] = {"parec", "--device=vyx_null.monitor", "--format=s16le", "--rate=8000",
+                              "--channels=1", "--latency-msec=5", nullptr};
+        if (posix_spawnp(&pid_, "parec", &actions, nullptr, const_cast<char* const*>(argv), environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(fds[1]);
+        fd_ = fds[0];
+        reader_ = std::thread([this] { read(); });
+    }
+    ~SinkOnset() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        if (reader_.joinable()) reader_.join();
+        if (fd_ >= 0) ::close(fd_);
+    }
+    // Bytes of sound heard so far (the monitor runs).
+    qint64 heard() const { return heard_.load(); }
+    // Watching for the tone starts now; the time of its first 5 ms block, once heard.
+    void arm() { armed_ = true; }
+    std::optional<std::chrono::steady_clock::time_point> onset() const {
+        std::lock_guard l(lock_);
+        return onset_;
+    }
+
+private:
+    void read() {
+        char block[80];  // 5 ms at 8 kHz
+        std::size_t have = 0;
+        for (;;) {
+            const ssize_t n = ::read(fd_, block + have, sizeof block - have);
+            if (n <= 0) return;
+            have += std::size_t(n);
+            heard_ += n;
+            if (have < sizeof block) continue;
+            have = 0;
+            double power = 0;
+            for (std::size_t i = 0; i < sizeof block; i += 2) {
+                const double s = qFromLittleEndian<qint16>(block + i);
+                power += s * s;
+            }
+            if (armed_ && power / 40 > 1000.0 * 1000.0) {
+                std::lock_guard l(lock_);
+                if (!onset_) onset_ = std::chrono::steady_clock::now();
+            }
+        }
+    }
+
+    pid_t pid_ = -1;
+    int fd_ = -1;
+    std::thread reader_;
+    std::atomic<qint64> heard_{0};
+    std::atomic<bool> armed_{false};
+    mutable std::mutex lock_;
+    std::optional<std::chrono::steady_clock::time_point> onset_;
+};
+
+}  // namespace
+
+// The keyer keys without reading the radio back first: over a slow serial line the phrase is
+// heard on the sound card within a tenth of a second of the radio taking the key, not after a
+// silent carrier.
+TEST_F(AudioWindow, PhraseSoundsAtOnceWhenTheRadioIsKeyed) {
+    SinkOnset sink;
+    ASSERT_TRUE(pumpUntil([&] { return sink.heard() >= 1600; }, 5000)) << "parec hears the null sink";
+    sim.setBaudRate(1200);  // a slow line: a re-read of the rig takes its real time on the wire
+
+    std::atomic<bool> stop{false};
+    std::optional<std::chrono::steady_clock::time_point> keyedAt;
+    std::thread watcher([&] {
+        while (!stop && !keyedAt) {
+            if (sim.state().transmitting) keyedAt = std::chrono::steady_clock::now();
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+    });
+    sink.arm();
+    keyerButton(1184)->click();
+    const bool heard = pumpUntil([&] { return sink.onset().has_value(); }, 5000);
+    stop = true;
+    watcher.join();
+    ASSERT_TRUE(keyedAt.has_value()) << "the radio was keyed";
+    ASSERT_TRUE(heard) << "the phrase played into the null sink";
+    const auto lag = std::chrono::duration_cast<std::chrono::milliseconds>(*sink.onset() - *keyedAt).count();
+    EXPECT_LT(lag, 100) << "ms from the key to the phrase's sound";
+    ASSERT_TRUE(pumpUntil([&] { return !sim.state().transmitting; }, 6000));
+    EXPECT_EQ(pttFrames(sim), (QList<int>{1, 0}));
 }

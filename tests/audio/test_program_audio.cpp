@@ -24,9 +24,10 @@ TEST(ProgramAudio, RecordsFromThePrivateSoundSource) {
     folder.write("IC7000VYX.ini",
                  "[Setup]\r\nLanguage=English.lng\r\nDriver=VyxDummy.dll - Simulated transceiver\r\nRTX=0\r\n"
                  "Indirizzo=112\r\n[AudioRecorder]\r\nAbilitato=1\r\n");
-    // Six seconds of a 1 kHz tone into the null sink, 16-bit mono at 8 kHz.
-    QByteArray tone(8000 * 6 * 2, '\0');
-    for (int i = 0; i < 8000 * 6; ++i)
+    // A 1 kHz tone into the null sink, 16-bit mono at 8 kHz, for as long as a slow start-up and
+    // the recording may take; it stops when the program has ended.
+    QByteArray tone(8000 * 60 * 2, '\0');
+    for (int i = 0; i < 8000 * 60; ++i)
         qToLittleEndian<qint16>(qint16(12000 * std::sin(2 * M_PI * 1000.0 * i / 8000)), tone.data() + 2 * i);
     QTemporaryDir work;
     QFile raw(work.filePath("tone.raw"));
@@ -41,6 +42,7 @@ TEST(ProgramAudio, RecordsFromThePrivateSoundSource) {
     qputenv("VYX_TEST_RECORD_MS", "2500");
     const vyxtest::ProgramRun r = vyxtest::runProgram(folder, config.path(), 60000);
     qunsetenv("VYX_TEST_RECORD_MS");
+    player.kill();
     player.waitForFinished(10000);
     ASSERT_TRUE(r.finished) << r.err.toStdString();
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();

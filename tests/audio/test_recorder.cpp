@@ -327,6 +327,34 @@ TEST_F(RecorderFixture, ReleasingTheSliderRestartsAtThatByte) {
     recorder.Record(false, "AUTO", QString());
 }
 
+// The time shown is the time played: a pause holds it where it was.
+TEST_F(RecorderFixture, PausedPlaybackTimeStandsStill) {
+    VYX_REQUIRE_SOUND();
+    ASSERT_EQ(recorder.engine.Init(), 0);
+    writeTone(dir.filePath("long.wav"), 4000, 400.0);
+    ASSERT_EQ(recorder.Play(true, "long.wav", dir.path()), 0);
+    recorder.SetPause(true);
+    ASSERT_TRUE(recorder.isChecked(CAudioRecorder::kPauseId));
+    QTest::qWait(2100);  // paused longer than the text's first second
+    recorder.OnTimerTick();
+    EXPECT_EQ(recorder.engine.GetTimeText(), "0:00:00");
+    EXPECT_EQ(recorder.GetDlgItemText(CAudioRecorder::kTimeId), "0:00:00");
+    recorder.SetPause(false);
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.engine.GetTimeText(), QString("0:00:01"), 4000);
+    recorder.Play(false, "AUTO", QString());
+}
+
+// Escape leaves the recorder where it is; the close box hides it, and a playback stops with it.
+TEST_F(RecorderFixture, EscapeDoesNothingAndClosingHides) {
+    recorder.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&recorder));
+    QTest::keyClick(&recorder, Qt::Key_Escape);
+    QTest::qWait(50);
+    EXPECT_TRUE(recorder.isVisible()) << "Escape does nothing";
+    recorder.close();
+    EXPECT_FALSE(recorder.isVisible()) << "closing hides";
+}
+
 TEST_F(RecorderFixture, CaptionNamesTheRecordingFormat) {
     VYX_REQUIRE_SOUND();
     ASSERT_EQ(recorder.engine.Init(), 0);

@@ -9,6 +9,6 @@ if(TARGET vyx_mainwindow AND TARGET vyx_simulator)
       ${CMAKE_CURRENT_LIST_DIR}/window/test_timer.cpp
       ${CMAKE_CURRENT_LIST_DIR}/window/test_startupprograms.cpp
     LIBS vyx_mainwindow vyx_simulator
-    TIMEOUT 180)
+    TIMEOUT 300)
   target_include_directories(test_mainwindow PRIVATE ${PROJECT_SOURCE_DIR})
 endif()

@@ -157,7 +157,6 @@ TEST_F(DriverAudio, FailedStartsShowTheirCodeAndKeepTheLanSession) {
         {"L16 in 1775", [](Block& b, FakeSoundDevices&) { b.encoding = 5; b.maxPacket = 1775; }, head.arg(1)},
         {"input multiplier 0", [](Block& b, FakeSoundDevices&) { b.inMul = 0; }, head.arg(2) + "Interval multiplier out of range (1 to 100)"},
         {"output multiplier 101", [](Block& b, FakeSoundDevices&) { b.outMul = 101; }, head.arg(2) + "Interval multiplier out of range (1 to 100)"},
-        {"LPC", [](Block& b, FakeSoundDevices&) { b.encoding = 2; }, head.arg(2) + "The LPC codec is not available"},
         {"microphone busy", [](Block&, FakeSoundDevices& d) { d.failCapture = true; }, head.arg(2) + "Fake Microphone is busy"},
     };
     for (const Case& c : cases) {

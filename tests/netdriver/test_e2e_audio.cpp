@@ -112,7 +112,7 @@ TEST_F(AudioEndToEnd, ToneBothWaysForEveryCodec) {
         const char* name;
         int encoding, band;
     };
-    const Case cases[] = {{"u-law", 0, 0}, {"A-law", 1, 0}, {"GSM", 3, 0}, {"Speex", 4, 0},
+    const Case cases[] = {{"u-law", 0, 0}, {"A-law", 1, 0}, {"LPC", 2, 0}, {"GSM", 3, 0}, {"Speex", 4, 0},
                           {"Speex wide band", 4, 1}, {"L16", 5, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

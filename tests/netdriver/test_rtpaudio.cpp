@@ -54,15 +54,14 @@ TEST(Codecs, SpecsPerEncoding) {
         int encoding, band;
         int rate, frame;
         int sendPt, receivePt;
-        bool available;
     };
     const Case cases[] = {
-        {0, 0, 8000, 160, 0, 0, true},      {1, 0, 8000, 160, 8, 8, true},
-        {2, 0, 8000, 160, 7, 7, false},     {3, 0, 8000, 160, 3, 3, true},
-        {4, 0, 8000, 160, 97, 96, true},    {4, 1, 16000, 320, 97, 96, true},
-        {4, 2, 32000, 640, 97, 96, true},   {4, 7, 32000, 640, 97, 96, true},
-        {5, 0, 44100, 882, 11, 11, true},   {9, 0, 8000, 160, 0, 0, true},
-        {-1, 0, 8000, 160, 0, 0, true},
+        {0, 0, 8000, 160, 0, 0},      {1, 0, 8000, 160, 8, 8},
+        {2, 0, 8000, 160, 7, 7},      {3, 0, 8000, 160, 3, 3},
+        {4, 0, 8000, 160, 97, 96},    {4, 1, 16000, 320, 97, 96},
+        {4, 2, 32000, 640, 97, 96},   {4, 7, 32000, 640, 97, 96},
+        {5, 0, 44100, 882, 11, 11},   {9, 0, 8000, 160, 0, 0},
+        {-1, 0, 8000, 160, 0, 0},
     };
     for (const Case& c : cases) {
         const CodecSpec s = codecSpecFor(c.encoding, c.band, 96, 97);
@@ -70,12 +69,12 @@ TEST(Codecs, SpecsPerEncoding) {
         EXPECT_EQ(s.frameSamples, c.frame) << c.encoding << "/" << c.band;
         EXPECT_EQ(s.sendPt, c.sendPt) << c.encoding << "/" << c.band;
         EXPECT_EQ(s.receivePt, c.receivePt) << c.encoding << "/" << c.band;
-        EXPECT_EQ(s.available, c.available) << c.encoding;
     }
-    EXPECT_EQ(makeEncoder(codecSpecFor(2, 0, 0, 0)), nullptr);
-    EXPECT_EQ(makeDecoder(PtLpc, 96, 0), nullptr);
+    EXPECT_NE(makeEncoder(codecSpecFor(2, 0, 0, 0)), nullptr);
+    EXPECT_NE(makeDecoder(PtLpc, 96, 0), nullptr);
     EXPECT_EQ(makeDecoder(99, 96, 0), nullptr);
-    EXPECT_EQ(receiveRateFor(PtLpc, 96, 0), 0);
+    EXPECT_EQ(receiveRateFor(PtLpc, 96, 0), 8000);
+    EXPECT_EQ(receiveRateFor(99, 96, 0), 0);
     EXPECT_EQ(receiveRateFor(96, 96, 1), 16000);
 }
 
@@ -88,7 +87,7 @@ TEST(Codecs, ToneSurvivesEveryCodec) {
         double minShare;
     };
     const Case cases[] = {
-        {0, 0, 160, 0.95}, {1, 0, 160, 0.95}, {3, 0, 33, 0.6}, {4, 0, -1, 0.6},
+        {0, 0, 160, 0.95}, {1, 0, 160, 0.95}, {2, 0, 14, 0.5}, {3, 0, 33, 0.6}, {4, 0, -1, 0.6},
         {4, 1, -1, 0.6},   {4, 2, -1, 0.6},   {5, 0, 1764, 0.99},
     };
     for (const Case& c : cases) {

@@ -96,6 +96,7 @@ TEST_F(SessionTest, PacketsOnTheWirePerEncoding) {
         {0, 0, 0, 8000, 160, "cece"},       // u-law of 1000
         {1, 0, 8, 8000, 160, "fafa"},       // A-law of 1000
         {3, 0, 3, 8000, 33, {}},
+        {2, 0, 7, 8000, 14, {}},
         {4, 0, 97, 8000, -1, {}},
         {4, 1, 97, 16000, -1, {}},
         {4, 2, 97, 32000, -1, {}},
@@ -191,10 +192,10 @@ TEST_F(SessionTest, ReceivedPacketsAreValidatedDecodedAndPlayed) {
     EXPECT_EQ(devices.played(), std::vector<std::int16_t>(160, UlawToLinear(0xCE)));
     EXPECT_EQ(session.sourceCount(), 1);
 
-    // Dropped: our own source, LPC, an unknown type, a duplicate.
+    // Dropped: our own source, an LPC payload that is no whole frame, an unknown type, a duplicate.
     peer.send(loopback(1), peer.port(), rtp(PtUlaw, 500, 0, session.ssrc(), ulaw));
     peer.send(loopback(1), peer.port(), rtp(PtUlaw, 501, 160, session.ssrc(), ulaw));
-    peer.send(loopback(1), peer.port(), rtp(PtLpc, seq++, 320, 0x1111, QByteArray(14, 'x')));
+    peer.send(loopback(1), peer.port(), rtp(PtLpc, seq++, 320, 0x1111, QByteArray(13, 'x')));
     peer.send(loopback(1), peer.port(), rtp(99, seq++, 480, 0x1111, ulaw));
     peer.send(loopback(1), peer.port(), rtp(PtUlaw, seq - 3, 160, 0x1111, ulaw));
     // Played: an A-law packet of the same source (every static type is decoded).
@@ -301,7 +302,6 @@ TEST_F(SessionTest, StartErrorsLeaveNothingOpen) {
         {"input multiplier 0", [](AudioSessionConfig& c, FakeSoundDevices&) { c.inputMultiplier = 0; }, 2, "multiplier"},
         {"input multiplier 101", [](AudioSessionConfig& c, FakeSoundDevices&) { c.inputMultiplier = 101; }, 2, "multiplier"},
         {"output multiplier 101", [](AudioSessionConfig& c, FakeSoundDevices&) { c.outputMultiplier = 101; }, 2, "multiplier"},
-        {"LPC", [](AudioSessionConfig& c, FakeSoundDevices&) { c.encoding = EncLpc; }, 2, "not available"},
         {"input busy", [](AudioSessionConfig&, FakeSoundDevices& d) { d.failCapture = true; }, 2, "Fake Microphone is busy"},
         {"output busy", [](AudioSessionConfig&, FakeSoundDevices& d) { d.failPlayback = true; }, 2, "Fake Speaker is busy"},
         {"no such output device", [](AudioSessionConfig& c, FakeSoundDevices&) { c.outputDevice = 4; }, 2, "busy"},

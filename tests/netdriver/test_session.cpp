@@ -4,6 +4,7 @@
 #include "netdriver/VYXClient2App.h"
 #include "simulator/lanserver/LanServer.h"
 #include "platform/MessageBoxService.h"
+#include "shared/Registry.h"
 #include "TestSupport.h"
 
 #include <QElapsedTimer>
@@ -598,6 +599,39 @@ TEST_F(Session, HostDetectionPicksTheSettingsFileByTitle) {
     QCoreApplication::setApplicationName(name);
     EXPECT_EQ(app->hostKind(), 1);
     EXPECT_EQ(app->ini().GetPathName(), "IC706_VYX.ini");
+}
+
+// The host's folder is read through the registry wrapper: also from a key the wrapper made,
+// and a value longer than the wrapper's text gives the bare file name.
+TEST_F(Session, HostFolderComesThroughTheRegistryWrapper) {
+    const QString name = QCoreApplication::applicationName();
+    QCoreApplication::setApplicationName("another host");
+    const QString key = QStringLiteral("Software\\OSTREL\\IC706_VYX\\Setup");
+    QSettings other(QStringLiteral("OSTREL"), QStringLiteral("IC706_VYX"));
+    other.remove(QStringLiteral("Setup"));
+    other.sync();
+    QTemporaryDir hostDir;
+    const struct {
+        const char* name;
+        QString value;
+        QString settingsFile;
+    } cases[] = {
+        {"a key the wrapper created", hostDir.path() + "/", hostDir.filePath("IC706_VYX.ini")},
+        {"199 characters", "/" + QString(198, 'a'), "/" + QString(198, 'a') + "/IC706_VYX.ini"},
+        {"200 characters", "/" + QString(199, 'a'), "IC706_VYX.ini"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CRegistry reg;
+        ASSERT_TRUE(reg.CreateKey(HKEY_CURRENT_USER, key));
+        ASSERT_TRUE(reg.WriteString("LastPath", c.value));
+        reg.Close();
+        app->DetectHost(host_->handle());
+        EXPECT_EQ(app->hostKind(), 1);
+        EXPECT_EQ(app->ini().GetPathName(), c.settingsFile);
+        CRegistry().DeleteKey(HKEY_CURRENT_USER, key);
+    }
+    QCoreApplication::setApplicationName(name);
 }
 
 TEST_F(Session, StoredPasswordFileIsReadableByItsOwnerOnly) {

@@ -472,3 +472,37 @@ TEST_F(IniTest, ABatchAppliesItsChangesInOrderInOneWrite) {
     EXPECT_FALSE(store.WriteBatch({{"Setup", "Baud", "1", false}}));
     EXPECT_TRUE(QFileInfo(blocked).isDir());
 }
+
+// Held writes (the settings saved at exit): reads see them at once, the file gets them in one
+// rewrite when the last scope ends, and a file that cannot be written is reported and left whole.
+TEST_F(IniTest, HeldWritesReachTheFileOnceWhenTheLastScopeEnds) {
+    writeFile("[Setup]\r\nBaud=9600\r\n");
+    {
+        vyx::ini::DeferredWrites outer;
+        ASSERT_TRUE(ini.WriteInt("Setup", "Baud", 19200));
+        {
+            vyx::ini::DeferredWrites inner;
+            ASSERT_TRUE(ini.WriteString("Mem", "Bank", "B"));
+        }
+        EXPECT_EQ(readFile(), QByteArray("[Setup]\r\nBaud=9600\r\n")) << "written before the last scope ended";
+        EXPECT_EQ(ini.GetInt("Setup", "Baud", 0), 19200);
+        EXPECT_EQ(CIni(path).GetString("mem", "bank"), "B") << "another store of the same file sees the value";
+        ASSERT_TRUE(ini.DeleteKey("Setup", "Baud"));
+        EXPECT_FALSE(ini.KeyExists("Setup", "Baud"));
+        EXPECT_TRUE(outer.Finish());
+    }
+    EXPECT_EQ(readFile(), QByteArray("[Setup]\r\n[Mem]\r\nBank=B\r\n"));
+
+    // The folder of another file vanishes before the scope ends: its reason is told, the file
+    // that could be written is.
+    QTemporaryDir gone;
+    const QString lost = gone.filePath("lost.ini");
+    vyx::ini::DeferredWrites scope;
+    ASSERT_TRUE(CIni(lost).WriteInt("S", "K", 1));
+    ASSERT_TRUE(ini.WriteInt("S", "K", 2));
+    ASSERT_TRUE(gone.remove());
+    QString why;
+    EXPECT_FALSE(scope.Finish(&why));
+    EXPECT_TRUE(why.contains("lost.ini")) << why.toStdString();
+    EXPECT_TRUE(readFile().endsWith("[S]\r\nK=2\r\n"));
+}

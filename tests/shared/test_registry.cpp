@@ -133,3 +133,16 @@ TEST_F(RegistryTest, CreatedKeysAreGoneAfterARestart) {
 }
 
 }  // namespace
+
+// Profile writes held for the shutdown are seen by reads at once and stored when the scope ends.
+TEST_F(RegistryTest, HeldProfileWritesAreStoredWhenTheScopeEnds) {
+    {
+        vyx::ProfileDeferredWrites held;
+        ASSERT_TRUE(vyx::writeProfileInt("CurrentSet", "MainTop", 40));
+        ASSERT_TRUE(vyx::writeProfileString("Setup", "LastPath", "/opt/vyx/"));
+        EXPECT_EQ(vyx::profileInt("CurrentSet", "MainTop", 0), 40);
+    }
+    QSettings stored(QSettings("OSTREL", "IC7000VYX").fileName(), QSettings::NativeFormat);
+    EXPECT_EQ(stored.value("CurrentSet/MainTop").toInt(), 40);
+    EXPECT_EQ(stored.value("Setup/LastPath").toString(), "/opt/vyx/");
+}

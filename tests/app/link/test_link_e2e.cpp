@@ -16,6 +16,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <mutex>
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
@@ -72,6 +73,10 @@ public:
     }
     QString path;
     std::atomic<int> framesHeard{0};
+    QByteArray lastFrame() {
+        std::lock_guard<std::mutex> guard(lastMutex_);
+        return last_;
+    }
 
 private:
     void serve() {
@@ -87,6 +92,10 @@ private:
                 else if (!frame.isEmpty()) frame.append(b);
                 if (b == char(0xFD) && frame.size() >= 5) {
                     ++framesHeard;
+                    {
+                        std::lock_guard<std::mutex> guard(lastMutex_);
+                        last_ = frame;
+                    }
                     if (kind_ == AnswersOnlyE1 && frame.at(4) == 0x03) {
                         const QByteArray answer = QByteArray("\xFE\xFE\xE1", 3) + frame.at(2) +
                                                   QByteArray("\x03\x00\x50\x19\x14\x00\xFD", 7);
@@ -102,6 +111,8 @@ private:
     int slave_ = -1;
     std::atomic<bool> stop_{false};
     std::thread thread_;
+    std::mutex lastMutex_;
+    QByteArray last_;
 };
 
 }  // namespace
@@ -193,6 +204,8 @@ TEST_P(LinkTestOnABrokenRadio, TimesOutAndOffersTheChoices) {
     }
     EXPECT_TRUE(ended) << "still running " << endedAfter << " ms after Exit";
     EXPECT_GT(radio.framesHeard.load(), 0);
+    // The transmitter is released on the way out, although the radio never answered.
+    EXPECT_EQ(radio.lastFrame().toHex(' ').toStdString(), "fe fe 70 e0 1c 00 00 fd");
 
     const QByteArray log = folder.read("link.log");
     EXPECT_TRUE(log.contains("Timeout invio comando nel test di velocit\xE0\r\n")) << log.constData();

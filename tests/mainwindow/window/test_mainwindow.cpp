@@ -4,6 +4,7 @@
 #include "app/IC7000VYXApp.h"
 #include "controls/ButtonST.h"
 #include "controls/NumEdit.h"
+#include "controls/SmallDialogs.h"
 #include "mainwindow/IC7000VYXDlg.h"
 #include "app/AboutDlg.h"
 #include "platform/WinTypes.h"
@@ -13,6 +14,7 @@
 #include "memories/MemPage.h"
 #include "memories/SplitPage.h"
 #include "shared/Ini.h"
+#include "shared/Language.h"
 #include "shared/Registry.h"
 #include "skeds/Skeds.h"
 #include "simulator/SimulatedRig.h"
@@ -638,4 +640,55 @@ TEST(MainWindowHosts, MemoryModeReleasesTheVfoButtonsAndStore) {
     EXPECT_TRUE(store->isEnabled());
     EXPECT_TRUE(wire(w.sim).contains(QStringLiteral("07 00 FD"))) << wire(w.sim).join(" / ").toStdString();
     EXPECT_TRUE(checked(1031));
+}
+
+// The window's debug log speaks the loaded language: a waiting command the silent radio never
+// answers leaves its time-out line, translated, and the connection header's lines go through the
+// same table.
+TEST(MainWindowHosts, DebugLogLinesGoThroughTheLanguageTable) {
+    Window w;
+    w.folder.write(QStringLiteral("Test.lng"),
+                   CLanguage::Marker().toLatin1() + " Test\r\n"
+                   "\"Timeout invio comando\\r\\n\"=\"Tempo scaduto\\r\\n\"\r\n"
+                   "\"Delay : %dms\\r\\n\"=\"Ritardo: %d ms\\r\\n\"\r\n");
+    ASSERT_EQ(theLanguage().Load(w.folder.file(QStringLiteral("Test.lng")), false), 0);
+    struct Unload {
+        ~Unload() { theLanguage().Load(QString(), false); }
+    } unload;
+    ASSERT_TRUE(w.start());
+    w.dlg->EnablePolling(false);
+    ASSERT_TRUE(w.dlg->waitFor(3000, [&] { return w.dlg->engineIdle(); }));
+    const QString log = w.folder.file(QStringLiteral("link.log"));
+    ASSERT_TRUE(w.dlg->logFile.Open(log));
+
+    w.sim.setFault(vyxsim::Fault::Silence);
+    std::uint8_t data[255] = {};
+    EXPECT_EQ(w.dlg->SendCommand(0x03, 0x00, data, true), SendResult::TimedOut);
+    w.sim.clearFault();
+    ASSERT_TRUE(w.dlg->waitFor(5000, [&] { return w.dlg->engineIdle(); }));
+    w.dlg->logFile.WriteHeader(0, QStringLiteral("1.0"), 1, 9600, 8, 'N', 1, 0, 0, 40);
+    w.dlg->logFile.Close();
+    const QByteArray text = w.folder.read(QStringLiteral("link.log"));
+    EXPECT_TRUE(text.contains("Tempo scaduto\r\n")) << text.toStdString();
+    EXPECT_FALSE(text.contains("Timeout invio comando")) << text.toStdString();
+    EXPECT_TRUE(text.endsWith("Ritardo: 40 ms\r\n")) << text.toStdString();
+}
+
+// The work-in-progress page belongs to the main window with its other pages but never shows
+// among the tabs.
+TEST(MainWindowHosts, WorkInProgressPageStaysOutOfTheTabs) {
+    Window w;
+    ASSERT_TRUE(w.start());
+    ASSERT_NE(g_pInProgress, nullptr);
+    EXPECT_EQ(g_pInProgress->parentWidget(), w.dlg.get());
+    EXPECT_FALSE(g_pInProgress->isVisible());
+    bool text = false;
+    for (QLabel* l : g_pInProgress->findChildren<QLabel*>()) text = text || l->text() == "Work in progress ...";
+    EXPECT_TRUE(text);
+    auto* tabs = w.dlg->findChild<QTabWidget*>();
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_EQ(tabs->indexOf(g_pInProgress), -1);
+    w.dlg->ShutDown();
+    w.dlg.reset();
+    EXPECT_EQ(g_pInProgress, nullptr) << "it lives as long as the main window";
 }
