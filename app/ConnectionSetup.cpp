@@ -94,7 +94,8 @@ ConnectionSetup::~ConnectionSetup() {
 }
 
 void ConnectionSetup::stopEngine() {
-    if (engine_.IsRunning() || engine_.HasThread()) engine_.Stop(true);
+    // An engine that already overran a stop (stuck in a driver call) is not waited for again.
+    if (engine_.IsRunning() || (engine_.HasThread() && !engine_.StopOverran())) engine_.Stop(true);
 }
 
 // ---- settings ----

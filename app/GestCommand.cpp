@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cstring>
 
 namespace vyx {
@@ -44,8 +45,10 @@ void CGestCommand::Configure(CommandEngineWindow* window, QObject* uiObject, boo
 bool CGestCommand::Start(CivTransport* transport) {
     if (HasThread() && IsRunning())
         return false;  // one body at a time
-    // A previous body that was asked to stop is joined before anything is reset for the new one.
-    WaitForExit();
+    // A previous body that was asked to stop is joined before anything is reset for the new one;
+    // one stuck in a transport call keeps the engine: nothing starts beside it.
+    if (!WaitForExit())
+        return false;
     stopRequested_ = false;
     handover_.restart();
     // The queues are emptied here, before the body runs, so that a frame queued right after
@@ -327,7 +330,9 @@ bool CGestCommand::Transmit(CivTransport* transport, const std::uint8_t* frame, 
     bool settled = false;
     const int maxTransmissions = std::max(1, maxTransmissions_.load());
     for (int sent = 1;; ++sent) {
+        sendCallSince_ = std::max<std::int64_t>(1, Clock::now().time_since_epoch().count());
         transport->SendFrame(frame, length);
+        sendCallSince_ = 0;
         ++transmissions_;
         if (first) {
             ++firstTransmissions_;
@@ -354,6 +359,13 @@ bool CGestCommand::Transmit(CivTransport* transport, const std::uint8_t* frame, 
     }
     inFlight_ = false;
     return settled;
+}
+
+std::int64_t CGestCommand::SendCallMs() const {
+    const std::int64_t since = sendCallSince_.load();
+    if (since == 0) return 0;
+    const auto running = Clock::now() - Clock::time_point(Clock::duration(since));
+    return std::chrono::duration_cast<std::chrono::milliseconds>(running).count();
 }
 
 void CGestCommand::ReportDrops(bool force) {

@@ -88,6 +88,10 @@ public:
     // Transmissions of frames of SendFirst() since construction: the first one tells that the
     // frame is on the line.
     std::uint64_t FirstFrameTransmissions() const { return firstTransmissions_.load(); }
+    // How long the transport call that puts a frame on the line has been running (ms), 0 when
+    // none runs: a call that does not come back (a rig driver that hangs) keeps the engine from
+    // sending anything more.
+    std::int64_t SendCallMs() const;
     bool IsIdle() const { return idle_.load(); }
     // Waits at most timeoutMs for the engine to be idle; true when it is.
     bool WaitIdle(int timeoutMs);
@@ -176,6 +180,8 @@ private:
     std::atomic<int> dropped_{0};
     std::atomic<std::uint64_t> answered_{0};
     std::atomic<std::uint64_t> firstTransmissions_{0};
+    // Steady-clock time (ns) at which the running transport send began; 0 when none runs.
+    std::atomic<std::int64_t> sendCallSince_{0};
     int unreportedDrops_ = 0;                   // engine thread only
     std::chrono::steady_clock::time_point lastDropReport_{};  // engine thread only
     // The thread that runs a window call right now (the engine waits for it to return).

@@ -5,6 +5,7 @@
 #include "mainwindow/IC7000VYXDlg.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ProgramFolder.h"
+#include "platform/TerminationSignals.h"
 #include "platform/WinTypes.h"
 #include "shared/Language.h"
 #include "shared/Registry.h"
@@ -12,6 +13,7 @@
 #include "tools/Backup.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -181,10 +183,16 @@ bool CIC7000VYXApp::runCompanion(const QStringList& args, QString* error) {
         if (error) *error = process.errorString();
         return false;
     }
-    if (!process.waitForFinished(companionTimeoutMs)) {
-        // A companion that hangs does not hold the program: its check counts as failed.
-        process.kill();
-        process.waitForFinished(1000);
+    // The wait handles events in short steps, so a request to end the program is heard.
+    const QDeadlineTimer deadline(companionTimeoutMs);
+    while (!process.waitForFinished(50)) {
+        QCoreApplication::processEvents();
+        if (vyx::programEndRequested() || deadline.hasExpired() || process.state() == QProcess::NotRunning) {
+            // A companion that hangs does not hold the program: its check counts as failed.
+            process.kill();
+            process.waitForFinished(1000);
+            break;
+        }
     }
     return true;
 }
@@ -270,21 +278,43 @@ QString CIC7000VYXApp::GetVersionText() const {
     return CVersionInfo(CVersionInfo::OwnBinaryPath()).GetVersionText();
 }
 
+void CIC7000VYXApp::EndOnRequest() {
+    if (vyx::programEndRequested()) return;  // already ending: the rounds go on
+    vyx::requestProgramEnd();
+    continueEnd();
+}
+
+void CIC7000VYXApp::continueEnd() {
+    // Dialogs end as cancelled, also those that the code after a cancelled one opens; the main
+    // window shuts down once nothing is open above it and its own loop runs.
+    const int open = vyx::endModalDialogs(mainDialog);
+    if (open == 0 && mainDialog && mainDialog->InModalLoop()) mainDialog->ShutDown();
+    QTimer::singleShot(50, qApp, [this] { continueEnd(); });
+}
+
 bool CIC7000VYXApp::InitInstance() {
     lastResult_ = StartResult::NotRun;
+    auto endRequested = [this] {
+        if (!vyx::programEndRequested()) return false;
+        lastResult_ = StartResult::EndRequested;
+        return true;
+    };
     SetUpPaths();
     ResetPositions();
     RenamePendingFiles();
+    if (endRequested()) return false;
     if (!CheckIniReadable()) {
-        lastResult_ = StartResult::IniUnreadable;
+        if (!endRequested()) lastResult_ = StartResult::IniUnreadable;
         return false;
     }
     ini.WriteString(QStringLiteral("Setup"), QStringLiteral("LastPath"), programFolder);
     if (!LoadLanguage()) {
-        lastResult_ = StartResult::LanguageCancelled;
+        if (!endRequested()) lastResult_ = StartResult::LanguageCancelled;
         return false;
     }
+    if (endRequested()) return false;
     const StartResult test = WriteTest();
+    if (endRequested()) return false;
     if (test != StartResult::MainWindowClosed) {
         lastResult_ = test;
         return false;
@@ -305,7 +335,9 @@ bool CIC7000VYXApp::InitInstance() {
     qApp->removeEventFilter(&keys);
     keys.setTarget(nullptr);
     CMyFontDialog::SetMainWindow(nullptr);
-    delete mainDialog;
+    // A rig driver call that never returned keeps the command engine's thread inside the
+    // window's engine: the window is left in memory for it, as the process ends right after.
+    if (!mainDialog->EngineStuck()) delete mainDialog;
     mainDialog = nullptr;
     lastResult_ = result == -1 ? StartResult::MainWindowFailed : StartResult::MainWindowClosed;
     return false;

@@ -45,10 +45,17 @@ public:
         WriteTestFailed,     // message 196
         MainWindowFailed,    // the main window's template is missing
         MainWindowClosed,    // the normal end
+        EndRequested,        // a signal asked the program to end before the main window was up
     };
 
     bool InitInstance();
     StartResult lastResult() const { return lastResult_; }
+
+    // A signal (SIGTERM, SIGINT, SIGHUP) asks the program to end, at any moment: every dialog
+    // and message box ends as its Cancel does (also those that open afterwards), the start-up
+    // stops at its next step, and once the main window runs its loop it ends through its
+    // shutdown as Exit does.
+    void EndOnRequest();
 
     // Fills fileList with the names in the folder of `pattern` that match its file part (without
     // regard to case); returns their number, 0 when there are none or the folder cannot be read.
@@ -96,6 +103,8 @@ private:
     // started (its error in `error`).
     bool runCompanion(const QStringList& args, QString* error);
     QString executableBaseName() const;
+    // One round of EndOnRequest; repeated until the program has ended.
+    void continueEnd();
 
     StartResult lastResult_ = StartResult::NotRun;
 };

@@ -1,12 +1,21 @@
 #include "app/Thread.h"
 
+#include <chrono>
+
 namespace vyx {
 
 CThread::CThread() { Reset(); }
 
 CThread::~CThread() {
     // The derived part is gone by now; its destructor should have stopped the body already.
-    Stop(true);
+    // One that overran that stop is not waited for a second time.
+    running_ = false;
+    if (!StopOverran())
+        WaitForExit();
+    std::lock_guard<std::mutex> guard(lock_);
+    // A body that does not end (stuck in a call that never returns) cannot be joined: it is let
+    // go rather than holding the program's end.
+    if (thread_.joinable()) thread_.detach();
 }
 
 bool CThread::Start(void* param) {
@@ -16,7 +25,8 @@ bool CThread::Start(void* param) {
             return false;  // the previous body still runs: never two bodies on one object
         if (thread_.get_id() == std::this_thread::get_id())
             return false;
-        thread_.join();  // asked to stop or already ended: wait for it
+        if (!waitForExitLocked())
+            return false;  // asked to stop but still inside a call: no second body beside it
     }
     // Running is set before the thread exists, so a Stop() right after Start() is never lost.
     running_ = true;
@@ -31,12 +41,15 @@ void CThread::ThreadEntry(void* param) {
     } catch (...) {
         // An exception ends the body quietly.
     }
+    std::lock_guard<std::mutex> guard(endMutex_);
     Reset();
+    ended_.notify_all();
 }
 
 void CThread::Reset() {
     running_ = false;
     hasThread_ = false;
+    overran_ = false;
 }
 
 void CThread::Stop(bool wait) {
@@ -46,10 +59,25 @@ void CThread::Stop(bool wait) {
         WaitForExit();
 }
 
-void CThread::WaitForExit() {
+bool CThread::WaitForExit() {
     std::lock_guard<std::mutex> guard(lock_);
-    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id())
-        thread_.join();
+    return waitForExitLocked();
+}
+
+bool CThread::waitForExitLocked() {
+    if (!thread_.joinable())
+        return true;
+    if (thread_.get_id() == std::this_thread::get_id())
+        return false;
+    {
+        std::unique_lock<std::mutex> l(endMutex_);
+        if (!ended_.wait_for(l, std::chrono::milliseconds(kStopWaitMs), [this] { return !hasThread_.load(); })) {
+            overran_ = true;
+            return false;
+        }
+    }
+    thread_.join();
+    return true;
 }
 
 }  // namespace vyx

@@ -3,12 +3,15 @@
 // thread; the body tests IsRunning() on every turn and leaves when Stop() cleared it.
 //
 // Rules kept here:
-//  * one body at a time: Start() while the previous body still runs is refused; a body that was
-//    asked to stop is joined first;
-//  * Stop(true) always joins the thread (never leaves it running behind the caller), except when
-//    called from the thread itself;
+//  * one body at a time: Start() while a body still runs is refused; a body that was asked to
+//    stop is waited for first (within the stop bound);
+//  * Stop(true) waits for the body to end at most kStopWaitMs (never from the body itself): a
+//    body stuck in a call that does not return (a rig driver that hangs) does not hold the
+//    caller. It is then left to end at its next test of the running flag; HasThread() stays
+//    true until it has, and no new body starts meanwhile;
 //  * a derived class must call Stop(true) in its own destructor, because Run() uses its members.
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -16,20 +19,27 @@ namespace vyx {
 
 class CThread {
 public:
+    // How long a stop with wait, and the destructor, wait for the body to end.
+    static constexpr int kStopWaitMs = 1000;
+
     CThread();
     virtual ~CThread();
     CThread(const CThread&) = delete;
     CThread& operator=(const CThread&) = delete;
 
-    // False when a body is running and was not asked to stop.
+    // False when a body is running, or was asked to stop and did not end within the bound.
     bool Start(void* param);
-    // Clears the running flag; with wait, joins the thread.
+    // Clears the running flag; with wait, waits for the body within the bound.
     void Stop(bool wait);
-    // Joins the thread when one exists (and it is not the calling thread).
-    void WaitForExit();
+    // Waits up to kStopWaitMs for the body to end and joins it. True when no body runs any
+    // more; false when it still runs, or when called from the body itself.
+    bool WaitForExit();
     bool IsRunning() const { return running_.load(); }
     // True from Start() until the body has returned.
     bool HasThread() const { return hasThread_.load(); }
+    // True when a wait for the body ran out and the body has not ended since (it is stuck in a
+    // call that does not return).
+    bool StopOverran() const { return hasThread_.load() && overran_.load(); }
 
 protected:
     virtual void Run(void* param) = 0;
@@ -39,11 +49,16 @@ protected:
 private:
     void ThreadEntry(void* param);
     void Reset();
+    // With lock_ held.
+    bool waitForExitLocked();
 
     std::mutex lock_;  // guards thread_ (start, join)
     std::thread thread_;
+    std::mutex endMutex_;  // with `ended_`: the body's end
+    std::condition_variable ended_;
     std::atomic<bool> running_{false};
     std::atomic<bool> hasThread_{false};
+    std::atomic<bool> overran_{false};
 };
 
 }  // namespace vyx

@@ -17,6 +17,9 @@
 //   VYX_TEST_RECORD_MS=<ms>    with VYX_TEST_CLOSE_MAIN: once the main window is shown, the audio
 //                              recorder records that long ("recording: <result> <file name>" is
 //                              printed), then the program exits as through its Exit button
+//   VYX_TEST_REPORT_DIALOGS=1  every modal dialog and message box that opens is printed to
+//                              standard error ("dialog shown: <caption>", a message box's text
+//                              after a further ": "); nothing else changes
 #include "app/IC7000VYXApp.h"
 #include "app/NoPort.h"
 #include "app/TestProbe.h"
@@ -32,6 +35,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QClipboard>
+#include <QDialog>
+#include <QMessageBox>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -82,6 +87,24 @@ int main(int argc, char** argv) {
         closer.start();
     }
 
+    // The dialogs that open, reported for automatic runs that act while one is open.
+    class DialogReporter : public QObject {
+    public:
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::Show) {
+                auto* dialog = qobject_cast<QDialog*>(watched);
+                if (dialog && dialog->isWindow() && dialog->windowModality() != Qt::NonModal) {
+                    QString line = dialog->windowTitle();
+                    if (auto* box = qobject_cast<QMessageBox*>(dialog)) line += QStringLiteral(": ") + box->text();
+                    std::fprintf(stderr, "dialog shown: %s\n", qPrintable(line));
+                    std::fflush(stderr);
+                }
+            }
+            return QObject::eventFilter(watched, event);
+        }
+    } dialogReporter;
+    if (qEnvironmentVariableIntValue("VYX_TEST_REPORT_DIALOGS") == 1) app.installEventFilter(&dialogReporter);
+
     // The link-failure dialog answered for automatic runs.
     QTimer linkFailure;
     const QString linkFailureChoice = qEnvironmentVariable("VYX_TEST_LINK_FAILURE");
@@ -109,14 +132,9 @@ int main(int argc, char** argv) {
     }
 
     // A logout, a service manager or Ctrl-C ends the program through the main window's shutdown,
-    // as Exit does, so the transmitter is released first. Before the main window exists nothing
-    // is keyed and the start-up's dialogs just end.
-    vyx::TerminationSignals endingSignals([](int) {
-        if (CIC7000VYXDlg* dlg = theApp.mainDialog)
-            dlg->ShutDown();
-        else
-            QCoreApplication::exit(0);
-    });
+    // as Exit does, so the transmitter is released first. Before the main window runs, the
+    // start-up's dialogs end as cancelled and the start-up goes no further.
+    vyx::TerminationSignals endingSignals([](int) { theApp.EndOnRequest(); });
 
     std::unique_ptr<QSocketNotifier> testInput;
     QByteArray testLine;
@@ -146,5 +164,8 @@ int main(int argc, char** argv) {
     }
 
     theApp.InitInstance();
-    return theApp.lastResult() == CIC7000VYXApp::StartResult::MainWindowClosed ? 0 : 1;
+    const auto result = theApp.lastResult();
+    return result == CIC7000VYXApp::StartResult::MainWindowClosed || result == CIC7000VYXApp::StartResult::EndRequested
+               ? 0
+               : 1;
 }

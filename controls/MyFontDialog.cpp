@@ -2,6 +2,7 @@
 
 #include "controls/DialogBuilder.h"
 #include "platform/MessageBoxService.h"
+#include "platform/TerminationSignals.h"
 #include "resources/DialogTable.h"
 #include "shared/Language.h"
 #include "shared/ToolTipLoc.h"
@@ -151,6 +152,8 @@ void keepAbove(QWidget* w, QWidget* owner) {
 }  // namespace
 
 int CMyFontDialog::DoModal() {
+    // Once the program was asked to end, a dialog is cancelled before anyone sees it.
+    if (vyx::programEndRequested()) return vyx::IDCANCEL;
     if (!buildFromTemplate(templateId_)) return -1;
     QWidget* owner = SafeOwner();
     setWindowModality(Qt::ApplicationModal);

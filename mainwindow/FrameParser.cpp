@@ -533,16 +533,21 @@ void FrameParser::parseTone(const std::uint8_t* f, int n) {
     }
 }
 
+bool FrameParser::setTransmitState(bool transmitting) {
+    if ((transmitting ? 1 : 0) == state_.rigTransmitting) return false;
+    state_.rigTransmitting = transmitting ? 1 : 0;
+    panel_.ddeSetRadioState(transmitting);
+    if (!transmitting) panel_.setText(RigWindow::Main, 1010, percentText(state_.rfPowerLevel));
+    return true;
+}
+
 void FrameParser::parseTransmit(const std::uint8_t* f, int n) {
     if (dataBytes(n) != 1) return;
     if (f[5] == 0x00) {
-        const std::uint8_t transmitting = f[6] == 0x01 ? 1 : 0;
+        const bool transmitting = f[6] == 0x01;
         // Only a change of state acts: every poll step reads 1C 00, and a step started for
         // each answer would keep the link busy with polling.
-        if (transmitting == state_.rigTransmitting) return;
-        state_.rigTransmitting = transmitting;
-        panel_.ddeSetRadioState(transmitting != 0);
-        if (!transmitting) panel_.setText(RigWindow::Main, 1010, percentText(state_.rfPowerLevel));
+        if (!setTransmitState(transmitting)) return;
         if (!panel_.pttWindowInitialised()) return;
         if (transmitting) {
             if (poller_) poller_->pollStep();

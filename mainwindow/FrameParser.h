@@ -49,6 +49,11 @@ public:
     // The band-edge answer of CI-V 02: FE FE E0 addr 02 [lower, 5 BCD] 2D [upper, 5 BCD] FD.
     void showBandEdges(const std::uint8_t* frame, int length);
 
+    // A new transmit state, as the radio reported it or as the program just keyed or unkeyed
+    // it: stored and published to the programs on the bus, and the power field shows the set
+    // power again on receive. False (and nothing done) when the state is the one already known.
+    bool setTransmitState(bool transmitting);
+
 private:
     void parseFrequency(const std::uint8_t* f, int n);
     void parseMode(const std::uint8_t* f, int n);

@@ -23,6 +23,7 @@
 #include "memories/QuickSet.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ProgramFolder.h"
+#include "platform/TerminationSignals.h"
 #include "platform/WinTypes.h"
 #include "shared/DataFiles.h"
 #include "shared/Ini.h"
@@ -57,6 +58,8 @@
 #include <QTabWidget>
 #include <QThread>
 #include <QTimer>
+
+#include <utility>
 #include <QTimeZone>
 #include <QTimerEvent>
 #include <QVBoxLayout>
@@ -188,6 +191,9 @@ int CIC7000VYXDlg::DoModal() {
     setWindowModality(Qt::NonModal);
     ended_ = false;
     const bool ready = OnInitDialog();
+    // Asked to end while the start-up ran its last steps: the window has its settings and ends
+    // through the shutdown.
+    if (ready && !state.shuttingDown && !ended_ && vyx::programEndRequested()) ShutDown();
     if (!ready || state.shuttingDown || ended_) {
         hide();
         return ended_ ? result() : IDCANCEL;
@@ -196,7 +202,9 @@ int CIC7000VYXDlg::DoModal() {
     show();
     QEventLoop loop;
     runLoop_ = &loop;
+    inModalLoop_ = true;
     if (!ended_) loop.exec(QEventLoop::DialogExec);
+    inModalLoop_ = false;
     runLoop_ = nullptr;
     return result();
 }
@@ -221,8 +229,9 @@ bool CIC7000VYXDlg::OnInitDialog() {
     if (dataFolder.isEmpty()) dataFolder = programFolder();
     if (!dataFolder.endsWith(QLatin1Char('/'))) dataFolder += QLatin1Char('/');
 
-    // The connection: repeated while the user asks for the setup dialog.
-    if (!ConnectionLoop(0)) return false;
+    // The connection: repeated while the user asks for the setup dialog. Asked to end during it,
+    // the window goes before it has loaded anything it would save.
+    if (!ConnectionLoop(0) || vyx::programEndRequested()) return false;
     EnablePolling(false);
     showLinkIndicators(2);
 
@@ -288,7 +297,7 @@ bool CIC7000VYXDlg::OnInitDialog() {
         state.linkTestRunning = 0;
         const int delay = link_->MeasureLinkDelay();
         setEnabled(true);
-        if (!ApplyMeasuredDelay(delay)) {
+        if (!ApplyMeasuredDelay(delay) || vyx::programEndRequested()) {
             ShutDown();
             return false;
         }
@@ -312,6 +321,11 @@ bool CIC7000VYXDlg::OnInitDialog() {
     ReadDuplexOffsets();
     SetProgress(4);
     StartDdeServer();
+    if (vyx::programEndRequested()) {
+        CloseProgress();
+        ShutDown();
+        return false;
+    }
     trace(QStringLiteral("start-up programs"));
     RunStartupPrograms();
     CloseProgress();
@@ -392,7 +406,7 @@ bool CIC7000VYXDlg::ConnectionLoop(int first) {
     int result = link_->LoadSettings(first);
     for (;;) {
         trace(QStringLiteral("connection %1").arg(result));
-        if (result == CONNECTION_END_PROGRAM) return false;
+        if (result == CONNECTION_END_PROGRAM || vyx::programEndRequested()) return false;
         if (result == CONNECTION_NOT_VALID) {
             language().MessageBox(102, MB_OK | MB_ICONERROR);
             return false;
@@ -559,10 +573,10 @@ bool CIC7000VYXDlg::waitFor(int ms, const std::function<bool()>& done) {
     deadline.setSingleShot(true);
     deadline.setTimerType(Qt::PreciseTimer);
     for (;;) {
-        if (state.closing) return false;
+        if (Closing()) return false;
         if (done && done()) return true;
         QCoreApplication::processEvents(QEventLoop::AllEvents);
-        if (state.closing) return false;
+        if (Closing()) return false;
         if (done && done()) return true;
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count();
         if (left <= 0) return true;
@@ -570,6 +584,8 @@ bool CIC7000VYXDlg::waitFor(int ms, const std::function<bool()>& done) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
 }
+
+bool CIC7000VYXDlg::Closing() const { return state.closing != 0 || (vyx::programEndRequested() && !shutdownBegun_); }
 
 void CIC7000VYXDlg::PumpWait(int ms) { waitFor(ms); }
 
@@ -641,7 +657,33 @@ void CIC7000VYXDlg::SendFrequencyRead() {
 // ---------------------------------------------------------------------------------------------
 // Polling, Sync and the full read
 
+bool CIC7000VYXDlg::deferReadBack(bool& due) {
+    if (readBacksDeferred_ == 0) return false;
+    due = true;
+    if (!readBacksQueued_) {
+        readBacksQueued_ = true;
+        QTimer::singleShot(0, this, [this] { runDeferredReadBacks(); });
+    }
+    return true;
+}
+
+void CIC7000VYXDlg::runDeferredReadBacks() {
+    readBacksQueued_ = false;
+    // A request served during a running read-back adds to what it goes on with.
+    if (readBacksRunning_) return;
+    readBacksRunning_ = true;
+    while ((resyncDue_ || duplexReadDue_) && !state.closing) {
+        const bool resync = std::exchange(resyncDue_, false);
+        const bool duplex = std::exchange(duplexReadDue_, false);
+        if (resync) Resync();
+        if (duplex && !state.closing) ReadDuplexOffsets();
+    }
+    resyncDue_ = duplexReadDue_ = false;
+    readBacksRunning_ = false;
+}
+
 void CIC7000VYXDlg::Resync() {
+    if (deferReadBack(resyncDue_)) return;
     setBusy(true);
     poller_.resync();
     updateSubDisplayLabel();
@@ -686,6 +728,7 @@ void CIC7000VYXDlg::OnSync() {
 
 void CIC7000VYXDlg::ReadDuplexOffsets() {
     if (!HasLink() || state.offline || link_->DummyDriver()) return;
+    if (deferReadBack(duplexReadDue_)) return;
     static const std::uint8_t kItems[4] = {0x55, 0x56, 0x57, 0x58};
     std::array<int, 4> offsets{};
     bool allRead = true;
@@ -860,19 +903,21 @@ bool CIC7000VYXDlg::UnkeyTransmitter() {
     const bool radioHeard = commandThread.AnsweredCount() > 0;
     const std::uint64_t sentBefore = commandThread.FirstFrameTransmissions();
     if (sender_.SendFirst(0x1C, 0x00, paramBuffer.data()) != SendResult::Queued) return false;
+    // An engine whose call to put a frame on the line has not come back for a good while (a rig
+    // driver that hangs) sends nothing more: the unkey is not waited for then.
+    auto engineHung = [this] { return commandThread.SendCallMs() >= kSendCallHungMs; };
     if (radioHeard)
-        waitFor(UnkeyWaitMs(), [this] { return commandThread.FirstFrameState() != CGestCommand::FirstState::Pending; });
+        waitFor(UnkeyWaitMs(), [this, engineHung] {
+            return commandThread.FirstFrameState() != CGestCommand::FirstState::Pending || engineHung();
+        });
     else
-        waitFor(UnkeyWaitMs(), [this, sentBefore] {
+        waitFor(UnkeyWaitMs(), [this, sentBefore, engineHung] {
             return commandThread.FirstFrameTransmissions() > sentBefore ||
-                   commandThread.FirstFrameState() != CGestCommand::FirstState::Pending;
+                   commandThread.FirstFrameState() != CGestCommand::FirstState::Pending || engineHung();
         });
     const bool answered = commandThread.FirstFrameState() == CGestCommand::FirstState::Answered;
     trace(answered ? QStringLiteral("unkey answered") : QStringLiteral("unkey unanswered"));
-    if (state.rigTransmitting) {
-        state.rigTransmitting = 0;
-        ddeSetRadioState(false);
-    }
+    parser_.setTransmitState(false);
     return answered;
 }
 
@@ -910,12 +955,15 @@ void CIC7000VYXDlg::ShutDown(int) {
         commandThread.ClearQueues();
         commandThread.Stop(true);
     }
-    trace(QStringLiteral("engine stopped"));
-    if (radioHeard) QThread::msleep(shutdownPauseMs);
+    // An engine stuck in a call to the link (a driver that hangs) sends nothing more: the pauses
+    // that let the last frames go out would only hold the program.
+    const bool engineStuck = EngineStuck();
+    trace(engineStuck ? QStringLiteral("engine stuck") : QStringLiteral("engine stopped"));
+    if (radioHeard && !engineStuck) QThread::msleep(shutdownPauseMs);
     StopDdeServer();
     link_->ClosePorts();
     trace(QStringLiteral("ports closed"));
-    QThread::msleep(shutdownPauseMs);
+    if (!engineStuck) QThread::msleep(shutdownPauseMs);
     if (audioRecorderMode) StopRecorderAndPlayback();
     // Everything the shutdown saves reaches the settings file and the profile in one write each.
     auto heldIni = std::make_unique<vyx::ini::DeferredWrites>();

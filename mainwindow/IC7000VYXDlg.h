@@ -19,6 +19,7 @@
 #include "mainwindow/RigState.h"
 #include "mainwindow/StartupPrograms.h"
 #include "mainwindow/TxRx.h"
+#include "platform/TerminationSignals.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -120,6 +121,11 @@ public:
     void OnPollingCheck();
     void OnExit();
     void ShutDown(int ignored = 0);
+    // True while the window's own modal loop runs (after its start-up, until it ends).
+    bool InModalLoop() const { return inModalLoop_; }
+    // True when the command engine's thread is still inside a call that did not return (a rig
+    // driver that hangs) after it was asked to stop.
+    bool EngineStuck() const { return commandThread.StopOverran(); }
     void RunSetup();
     // Off line before a dialog runs a rig driver's own setup: the transmitter unkeyed, polling
     // and the command engine stopped, the ports closed and a running driver stopped, "OFF LINE".
@@ -239,7 +245,8 @@ public:
     int LevelPercent(std::uint8_t sub) override;
     bool HasLink() override { return link_ && link_->HasLink(); }
     bool IsOffline() override { return state.offline != 0; }
-    bool IsClosing() override { return state.closing != 0; }
+    // Also read by the scan thread: the end request is an atomic flag.
+    bool IsClosing() override { return state.closing != 0 || vyx::programEndRequested(); }
     void PumpMessages() override;
     void NotifyListeners(int code, int value) override;
     void SetDdeFrequency(int hz) override;
@@ -321,7 +328,9 @@ public:
     void OnDriverAudioFormat(const std::uint8_t* block, int length) override;
     void PumpWait(int ms) override;
     void PlaceWindows() override;
-    bool Closing() const override { return state.closing != 0; }
+    // The program is closing, or was asked to end and its shutdown has not begun: the waits of
+    // the start-up and of the operations under way end; those of the shutdown (the unkey) run.
+    bool Closing() const override;
     void OpenProgress(int low, int high, const QString& status) override;
     void SetProgress(int pos) override;
     bool ProgressCancelled() override;
@@ -438,5 +447,19 @@ private:
     bool ended_ = false;
     // The loop DoModal runs until the window ends (done()); hiding the window does not end it.
     class QEventLoop* runLoop_ = nullptr;
+    bool inModalLoop_ = false;
+    // A transport call that puts one frame on the line takes far less: one that ran this long
+    // does not come back.
+    static constexpr int kSendCallHungMs = 250;
+    // Read-backs that a remote-control request starts run after its answer: while a request is
+    // served they are noted here, then run once each, one after the other, never nested.
+    int readBacksDeferred_ = 0;
+    bool resyncDue_ = false;
+    bool duplexReadDue_ = false;
+    bool readBacksQueued_ = false;
+    bool readBacksRunning_ = false;
+    // True when the read-back was noted to run later.
+    bool deferReadBack(bool& due);
+    void runDeferredReadBacks();
     static LinkFactory linkFactory_;
 };

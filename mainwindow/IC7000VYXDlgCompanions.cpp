@@ -468,6 +468,10 @@ public:
     void DrvPTT(bool on) override {
         if (d_.link()) d_.link()->DriverPtt(on);
     }
+    void TransmitStateSent(bool on) override {
+        // Off line nothing went out, and the state stays what the radio last said.
+        if (d_.HasLink() && !d_.state.offline) d_.parser().setTransmitState(on);
+    }
     QString modeText() const override { return d_.GetDlgItemText(1113); }
     int rfPowerLevel() const override { return d_.state.rfPowerLevel; }
     PttSettings& pttSettings() override { return d_.ptt; }

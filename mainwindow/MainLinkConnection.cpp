@@ -10,7 +10,7 @@ class ConnectionLink : public MainLink {
 public:
     ConnectionLink(ConnectionHost& host, CIni& ini, CGestCommand& engine, DebugLog& log,
                    CommandEngineWindow* engineWindow, QObject* window)
-        : setup_(host, ini, engine, log, engineWindow, window) {}
+        : setup_(host, ini, engine, log, engineWindow, window), engine_(engine) {}
 
     int LoadSettings(int runSetupFirst) override { return setup_.LoadSettings(runSetupFirst); }
     int MeasureLinkDelay() override { return setup_.MeasureLinkDelay(); }
@@ -32,7 +32,9 @@ public:
     const ConnectionSettings& Settings() const override { return setup_.settings(); }
     void ReleaseDriver() override {
         if (setup_.driverMode()) setup_.driverHost().StopDriver();
-        FreeRigDriver();
+        // A driver call that never returned keeps the engine's thread inside the library: it
+        // stays loaded, since the code under that thread must not go away.
+        if (!engine_.StopOverran()) FreeRigDriver();
     }
 
     bool DriverHasPtt() const override { return setup_.driverMode() && setup_.driverHasPtt(); }
@@ -46,6 +48,7 @@ public:
 
 private:
     ConnectionSetup setup_;
+    CGestCommand& engine_;
 };
 
 }  // namespace

@@ -514,10 +514,7 @@ void CBandPanel::HandleClipboardText(const QString& text) {
             send(0x1C, 0x00, {static_cast<std::uint8_t>(on ? 0x01 : 0x00)});
             // The programs reading the rig state on the bus see the change now: the radio's
             // answer to the next 1C 00 read agrees with it and publishes nothing.
-            if (dlg_.state.rigTransmitting != (on ? 1 : 0)) {
-                dlg_.state.rigTransmitting = on ? 1 : 0;
-                dlg_.ddeSetRadioState(on);
-            }
+            dlg_.parser().setTransmitState(on);
         }
         break;
     }

@@ -189,6 +189,7 @@ void CTxRx::SetPttNoResync(int on) {
     std::array<std::uint8_t, 255> buffer{};
     buffer[0] = on ? 0x01 : 0x00;
     mainDialog->SendCommand(0x1C, 0x00, buffer.data(), false);
+    mainDialog->TransmitStateSent(on != 0);
 }
 
 void CTxRx::SetPtt(int on) {

@@ -131,12 +131,35 @@ void CVYXClient2App::DetectHost(RigHostHandle) {
 
 void CVYXClient2App::readSettings() {
     DriverSettings s(&ini_);
-    server_ = s.server();
+    // Read first, then stored under the lock: the receive thread may start the audio (which
+    // takes the server and the devices) while a DrvInit during a session reads them anew.
+    QString server = s.server();
+    QString input = DriverSettings::profileString(QStringLiteral("Audio/AudioInput"), kDefaultDevice);
+    QString output = DriverSettings::profileString(QStringLiteral("Audio/AudioOutput"), kDefaultDevice);
+    {
+        std::lock_guard l(stateMutex_);
+        server_ = std::move(server);
+        audioInput_ = std::move(input);
+        audioOutput_ = std::move(output);
+    }
     port_ = s.port();
     audioOn_ = s.audioOn();
-    audioInput_ = DriverSettings::profileString(QStringLiteral("Audio/AudioInput"), kDefaultDevice);
-    audioOutput_ = DriverSettings::profileString(QStringLiteral("Audio/AudioOutput"), kDefaultDevice);
     password_ = s.loginPassword();
+}
+
+QString CVYXClient2App::server() const {
+    std::lock_guard l(stateMutex_);
+    return server_;
+}
+
+QString CVYXClient2App::audioInputSetting() const {
+    std::lock_guard l(stateMutex_);
+    return audioInput_;
+}
+
+QString CVYXClient2App::audioOutputSetting() const {
+    std::lock_guard l(stateMutex_);
+    return audioOutput_;
 }
 
 QString CVYXClient2App::GetVersionText() const {
@@ -175,7 +198,7 @@ int CVYXClient2App::Init(RigHostHandle window, unsigned dataMessage, unsigned au
 
     for (;;) {
         readSettings();
-        if (!server_.isEmpty())
+        if (!server().isEmpty())
             break;
         if (!Setup(window, helpMessage))
             return 10;
@@ -413,7 +436,7 @@ void CVYXClient2App::handleFrame(const LanFrameSlot& frame) {
         }
         if (block.enable() == 0)
             break;
-        if (!StartAudio(server_))
+        if (!StartAudio(server()))
             showMessage(language_.FormatText(driverString(IDS_ERROR_AUDIO), audioErrorCode(), audioErrorText()),
                         MB_ICONSTOP);
         break;

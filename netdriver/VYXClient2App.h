@@ -152,13 +152,13 @@ public:
     unsigned helpMessage() const { return helpMessage_; }
     bool offline() const { return offline_.load(); }
     QString serverVersion() const;
-    QString server() const { return server_; }
+    QString server() const;
     int pttState() const { return pttState_.load(); }
     bool audioRunning() const { return audioRunning_.load(); }
     AudioParamBlock audioParams() const;
     // The stored sound device settings (profile Audio/AudioInput and Audio/AudioOutput).
-    QString audioInputSetting() const { return audioInput_; }
-    QString audioOutputSetting() const { return audioOutput_; }
+    QString audioInputSetting() const;
+    QString audioOutputSetting() const;
     // Step and description of the last failed audio start (0 and empty after a good one).
     int audioErrorCode() const { return audioErrorCode_.load(); }
     QString audioErrorText() const;
@@ -210,7 +210,9 @@ private:
     QString audioInput_;
     QString audioOutput_;
     QString serverVersion_;
-    mutable std::mutex stateMutex_;  // serverVersion_, audioParams_, audioErrorText_
+    // serverVersion_, audioParams_, audioErrorText_, and the settings the receive thread reads
+    // (server_, audioInput_, audioOutput_), which a DrvInit during a session reads anew.
+    mutable std::mutex stateMutex_;
     DriverUi* ui_ = nullptr;
     AudioHooks* audio_ = nullptr;
     std::unique_ptr<UiHandover> handover_;

@@ -1,5 +1,7 @@
 #include "platform/MessageBoxService.h"
 
+#include "platform/TerminationSignals.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QMutex>
@@ -23,6 +25,20 @@ QWidget* boxOwner(QWidget* parent) {
     if (QWidget* active = QApplication::activeWindow()) return active;
     return g_owner && g_owner->isVisible() ? g_owner.data() : nullptr;
 }
+
+// The answer of a box that the program's end closed, or that opens after it: Cancel where the
+// box has one, otherwise the answer that starts nothing.
+int endAnswer(unsigned style) {
+    switch (style & 0xF) {
+    case MB_OKCANCEL:
+    case MB_YESNOCANCEL:
+    case MB_RETRYCANCEL: return IDCANCEL;
+    case MB_ABORTRETRYIGNORE: return IDABORT;
+    case MB_YESNO: return IDNO;
+    default: return IDOK;
+    }
+}
+
 }  // namespace
 
 void setMessageBoxOwner(QWidget* owner) { g_owner = owner; }
@@ -66,6 +82,7 @@ int messageBox(const QString& text, const QString& caption, unsigned style, QWid
         hook = g_hook;
     }
     const QString title = caption.isEmpty() ? defaultMessageBoxCaption() : caption;
+    if (programEndRequested()) return endAnswer(style);
     if (hook) return hook(text, title, style);
 
     QMessageBox box(boxOwner(parent));
@@ -106,6 +123,7 @@ int messageBox(const QString& text, const QString& caption, unsigned style, QWid
         if (QAbstractButton* b = box.defaultButton()) b->setFocus(Qt::ActiveWindowFocusReason);
     });
     const auto result = static_cast<QMessageBox::StandardButton>(box.exec());
+    if (programEndRequested()) return endAnswer(style);
     for (const B& b : buttons)
         if (b.b == result) return b.id;
     // Closed with the window's close button: Cancel when there is one, otherwise the only answer.

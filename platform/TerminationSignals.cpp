@@ -1,5 +1,9 @@
 #include "platform/TerminationSignals.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QMessageBox>
+#include <QPointer>
 #include <QSocketNotifier>
 
 #include <atomic>
@@ -20,6 +24,7 @@ std::atomic<int> g_writeEnd{-1};
 int g_readEnd = -1;
 struct sigaction g_previous[kSignalCount];
 std::atomic<bool> g_active{false};
+std::atomic<bool> g_endRequested{false};
 
 extern "C" void onTerminationSignal(int signal) {
     const int saved = errno;
@@ -33,6 +38,30 @@ extern "C" void onTerminationSignal(int signal) {
 }
 
 }  // namespace
+
+void requestProgramEnd() { g_endRequested = true; }
+bool programEndRequested() { return g_endRequested.load(); }
+
+int endModalDialogs(QWidget* keep) {
+    // The dialogs are collected first: ending one hands control back to the code that opened
+    // it only after this returns, but a dialog may delete itself when it ends.
+    QList<QPointer<QDialog>> open;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(w);
+        if (!dialog || dialog == keep || !dialog->isVisible() || dialog->windowModality() == Qt::NonModal) continue;
+        open.append(dialog);
+    }
+    for (const QPointer<QDialog>& dialog : open) {
+        if (!dialog) continue;
+        // A message box counts an unknown result as its close box; a dialog of the program
+        // takes IDCANCEL (2) as its Cancel.
+        if (qobject_cast<QMessageBox*>(dialog.data()))
+            dialog->done(QMessageBox::Cancel);
+        else
+            dialog->done(2);
+    }
+    return int(open.size());
+}
 
 TerminationSignals::TerminationSignals(std::function<void(int)> onSignal, QObject* parent)
     : QObject(parent), onSignal_(std::move(onSignal)) {

@@ -13,8 +13,18 @@
 #include <functional>
 
 class QSocketNotifier;
+class QWidget;
 
 namespace vyx {
+
+// The program was asked to end (by a signal): set once and never cleared. From then on every
+// dialog and message box that opens ends at once with its cancel answer, and the start-up goes
+// no further than the step it is in.
+void requestProgramEnd();
+bool programEndRequested();
+// Ends every open modal dialog and message box but `keep` as their Cancel (or close box) does.
+// Returns how many were open.
+int endModalDialogs(QWidget* keep);
 
 class TerminationSignals : public QObject {
 public:

@@ -135,7 +135,12 @@ void CScanGest::Release()
     if (recorder_)
         recorder_->stop();
     CThread::Stop(true);
-    WaitForExit();
+    // The body uses what is released below: it is joined, however long its last step takes
+    // (every call it waits for has been released above), within reason.
+    for (int tries = 0; tries < 30 && !WaitForExit(); ++tries) {
+        if (recorder_)
+            recorder_->stop();
+    }
     logic_.reset();
     recorder_ = nullptr;
     rig_ = nullptr;

@@ -18,6 +18,12 @@ namespace {
 
 std::atomic<bool> g_closing{false};
 
+}  // namespace
+
+bool takeProgramClosing() { return g_closing.exchange(false); }
+
+namespace {
+
 // Notices a quit request (the Quit event that QCoreApplication::quit() and closing the last
 // window send) without consuming it.
 class QuitWatcher : public QObject {
@@ -60,18 +66,19 @@ void PumpWait(std::uint32_t milliseconds) {
     QTimer wake;  // makes the blocking pump step return at the end of the wait
     wake.setSingleShot(true);
     wake.setTimerType(Qt::PreciseTimer);
+    // A close or quit request ends this wait and, through the abort flag, the waits further out;
+    // it is taken once, as a message in the queue is: the waits that come after it run their time.
+    auto closing = [] {
+        if (!vyx::takeProgramClosing()) return false;
+        g_pumpWaitAbort = 1;
+        return true;
+    };
     for (;;) {
-        if (vyx::programClosing()) {
-            g_pumpWaitAbort = 1;  // the waits further out end too
-            return;
-        }
+        if (closing()) return;
         if (g_pumpWaitAbort) return;
         // Everything that is already waiting is handled first, also for a wait of 0 ms.
         QCoreApplication::processEvents(QEventLoop::AllEvents);
-        if (vyx::programClosing()) {
-            g_pumpWaitAbort = 1;
-            return;
-        }
+        if (closing()) return;
         if (g_pumpWaitAbort) return;
         const auto remaining = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count();
         if (remaining <= 0) return;

@@ -9,7 +9,9 @@
 // refuse, as a driver whose remote station has no such port does) and Stats: a file that, when
 // named, holds the simulator's stats line (the frames the radio received, the S-meter reads
 // among them, the bytes it put on the line and its byte time), rewritten at most twice a second,
-// for benchmarks that watch the program from outside.
+// for benchmarks that watch the program from outside; HangSend: hex bytes of a command (for
+// example 1C0001), whose first frame makes DrvSendCommand never return, as a driver whose link
+// hangs ("VyxDummy: send hangs" is printed to standard error when it does).
 #include "platform/RigDriverApi.h"
 #include "shared/VersionInfo.h"
 #include "simulator/SimulatedRig.h"
@@ -20,6 +22,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <dlfcn.h>
@@ -105,6 +108,7 @@ public:
         // The driver runs as long as the program: it counts frames instead of keeping them.
         rig_->setKeepFrames(false);
         statsPath_ = ini.value(QStringLiteral("VyxDummy"), QStringLiteral("Stats"), QString());
+        hangOn_ = QByteArray::fromHex(ini.value(QStringLiteral("VyxDummy"), QStringLiteral("HangSend"), QString()).toLatin1());
         statsWritten_ = {};
         host_ = host;
         dataMessage_ = dataMessage;
@@ -147,6 +151,9 @@ public:
 
     bool send(const std::uint8_t* bytes, int length) {
         if (!running_ || !rig_ || !bytes || length <= 0) return false;
+        if (!hangOn_.isEmpty() && length >= 4 + hangOn_.size() &&
+            std::memcmp(bytes + 4, hangOn_.constData(), std::size_t(hangOn_.size())) == 0)
+            hang();
         rig_->feed(bytes, length);
         if (!statsPath_.isEmpty()) writeStats();
         return true;
@@ -173,6 +180,13 @@ public:
     }
 
 private:
+    [[noreturn]] static void hang() {
+        std::fprintf(stderr, "VyxDummy: send hangs\n");
+        std::fflush(stderr);
+        // Nothing of the driver is touched from here on, so its end cannot wake this thread.
+        for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+    }
+
     void writeStats() {
         const auto now = std::chrono::steady_clock::now();
         if (now - statsWritten_ < std::chrono::milliseconds(500)) return;
@@ -202,6 +216,7 @@ private:
 
     std::unique_ptr<vyxsim::SimulatedRig> rig_;
     QString statsPath_;
+    QByteArray hangOn_;
     std::chrono::steady_clock::time_point statsWritten_{};
     RigHostHandle host_ = nullptr;
     unsigned dataMessage_ = 0;

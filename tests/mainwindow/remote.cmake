@@ -51,7 +51,7 @@ endif()
 vyx_add_test(test_remote_e2e
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/remote/main.cpp ${CMAKE_CURRENT_LIST_DIR}/remote/test_remote_e2e.cpp
   LIBS Qt6::DBus
-  TIMEOUT 180
+  TIMEOUT 420
   OWN_SESSION_BUS)
 target_include_directories(test_remote_e2e PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
 add_dependencies(test_remote_e2e IC7000VYX Zembrak vyx_language_files vyx_dummy_driver vyx_tone_file)

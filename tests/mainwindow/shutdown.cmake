@@ -7,7 +7,7 @@ if(TARGET vyx_simulator)
     TIMEOUT 300
     OWN_SESSION_BUS)
   target_include_directories(test_shutdown_e2e PRIVATE ${PROJECT_SOURCE_DIR})
-  add_dependencies(test_shutdown_e2e IC7000VYX vyx_language_files)
+  add_dependencies(test_shutdown_e2e IC7000VYX Zembrak vyx_language_files vyx_dummy_driver)
 endif()
 # The built program under a flood of answers on the pty.
 if(TARGET vyx_simulator)

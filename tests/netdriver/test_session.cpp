@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <functional>
 #include <set>
 #include <thread>
 #include <vector>
@@ -60,7 +61,13 @@ class FakeAudio : public AudioHooks {
 public:
     // Written on the driver's receive thread, read by the test.
     std::atomic<int> starts{0}, stops{0};
-    bool start(CVYXClient2App&, const QString&, int*, QString*) override { return ++starts, true; }
+    // Runs inside the start, on the receive thread.
+    std::function<void(CVYXClient2App&)> onStart;
+    bool start(CVYXClient2App& app, const QString&, int*, QString*) override {
+        if (onStart)
+            onStart(app);
+        return ++starts, true;
+    }
     void stop(CVYXClient2App&) override { ++stops; }
 };
 
@@ -448,6 +455,50 @@ TEST_F(Session, AudioStartsOnlyAfterAnAcceptedLoginAndOnce) {
     app->Stop();
     EXPECT_EQ(audio.stops, 1);
     EXPECT_FALSE(app->audioRunning());
+}
+
+// A DrvInit during a session reads the settings anew on the UI thread while the receive thread
+// starts the audio with the server and the sound devices: the audio start reads whole texts,
+// the old ones or the new ones.
+TEST_F(Session, SettingsReadAnewDuringASessionWhileTheAudioStarts) {
+    const QString inA = QStringLiteral("Input device A ").repeated(8), inB = QStringLiteral("Input device B ").repeated(5);
+    const QString serverA = QStringLiteral("radio-a.example.net"), serverB = QStringLiteral("b.example.net");
+    std::atomic<bool> reading{false}, stopReading{false};
+    std::atomic<long> reads{0}, strange{0};
+    audio.onStart = [&](CVYXClient2App& a) {
+        reading = true;
+        while (!stopReading) {
+            const QString in = a.audioInputSetting();
+            const QString server = a.server();
+            if ((in != inA && in != inB && in != QStringLiteral("  Default")) ||
+                (server != serverA && server != serverB && server != QStringLiteral("127.0.0.1")))
+                ++strange;
+            ++reads;
+        }
+    };
+    QByteArray block(28, '\0');
+    block[0] = 1;  // audio enabled
+    server.setAudioParams(block);
+    QSettings profile(QStringLiteral("OSTREL"), QStringLiteral("VYXClient2"));
+    profile.remove(QStringLiteral("Audio/AudioInput"));
+    profile.sync();
+    ASSERT_EQ(init(), 13);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reading.load(); }, 3000)) << "the audio start runs";
+    for (int i = 0; i < 200; ++i) {
+        profile.setValue(QStringLiteral("Audio/AudioInput"), i % 2 ? inA : inB);
+        profile.sync();
+        QFile f(dir.filePath(QStringLiteral("IC7000VYX.ini")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("[VYXClient2]\r\nServer=" + (i % 2 ? serverA : serverB).toLatin1() + "\r\nPort=" +
+                QByteArray::number(server.port()) + "\r\nAudioOn=1\r\n");
+        f.close();
+        ASSERT_EQ(init(), 13) << i;
+    }
+    stopReading = true;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return audio.starts.load() == 1; }, 3000));
+    EXPECT_GT(reads.load(), 0);
+    EXPECT_EQ(strange.load(), 0);
+    profile.remove(QStringLiteral("Audio/AudioInput"));
 }
 
 TEST_F(Session, RecordedMessageFromTheServerStartsTransmitAudioWhileNoneRuns) {

@@ -37,7 +37,7 @@ TEST_F(PumpWaitTest, AQuitRequestDuringAWaitEndsIt) {
     clock.start();
     PumpWait(5000);
     EXPECT_LT(clock.elapsed(), 1000);
-    EXPECT_TRUE(vyx::programClosing());
+    EXPECT_EQ(g_pumpWaitAbort.load(), 1) << "the waits further out end too";
     qApp->removeEventFilter(&swallow);
 }
 
@@ -98,17 +98,26 @@ TEST_F(PumpWaitTest, ANestedWaitEndedByTheFlagEndsTheOuterOneToo) {
     EXPECT_LT(clock.elapsed(), 1000);
 }
 
-TEST_F(PumpWaitTest, ClosingTheProgramEndsEveryWait) {
+TEST_F(PumpWaitTest, ACloseRequestEndsTheRunningWaitsOnceAndLaterWaitsRunTheirTime) {
     QObject ctx;
-    QTimer::singleShot(20, &ctx, [] { vyx::setProgramClosing(true); });
+    bool innerEnded = false;
+    QTimer::singleShot(10, &ctx, [&] {
+        QTimer::singleShot(20, &ctx, [] { vyx::setProgramClosing(true); });
+        PumpWait(3000);
+        innerEnded = true;
+    });
     QElapsedTimer clock;
     clock.start();
     PumpWait(5000);
-    EXPECT_LT(clock.elapsed(), 1000);
-    EXPECT_EQ(g_pumpWaitAbort.load(), 1) << "left set for the waits further out";
+    EXPECT_TRUE(innerEnded);
+    EXPECT_LT(clock.elapsed(), 1000) << "the wait further out ends with the inner one";
+    EXPECT_EQ(g_pumpWaitAbort.load(), 1);
+    EXPECT_FALSE(vyx::programClosing()) << "the request was taken";
+    // A close that was not carried out (a window that refused it) leaves no trace on what follows.
     clock.restart();
-    PumpWait(5000);
-    EXPECT_LT(clock.elapsed(), 200) << "while closing, a new wait returns at once";
+    PumpWait(200);
+    EXPECT_GE(clock.elapsed(), 200);
+    EXPECT_LT(clock.elapsed(), 1500);
 }
 
 }  // namespace

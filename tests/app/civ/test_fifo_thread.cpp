@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <memory>
 #include <stdexcept>
 #include <thread>
@@ -220,4 +222,65 @@ TEST(Thread, StopRightAfterStartIsNotLost) {
         t.Stop(true);
         EXPECT_FALSE(t.HasThread());
     }
+}
+
+namespace {
+
+// A body inside a call that does not return until the test lets it (a rig driver that hangs).
+class StuckThread : public CThread {
+public:
+    ~StuckThread() override {
+        release();
+        Stop(true);
+    }
+    void release() {
+        {
+            std::lock_guard<std::mutex> l(m);
+            released = true;
+        }
+        cv.notify_all();
+    }
+    std::atomic<bool> inCall{false};
+
+protected:
+    void Run(void*) override {
+        std::unique_lock<std::mutex> l(m);
+        inCall = true;
+        cv.wait(l, [this] { return released; });
+    }
+
+private:
+    std::mutex m;
+    std::condition_variable cv;
+    bool released = false;
+};
+
+}  // namespace
+
+TEST(Thread, StopWithWaitIsBoundedWhenTheBodyIsStuckInACall) {
+    StuckThread t;
+    ASSERT_TRUE(t.Start(nullptr));
+    for (int i = 0; i < 2000 && !t.inCall; ++i) std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(t.inCall.load());
+    // Should the stop not be bounded, the call returns after 4 s and the stop with it.
+    std::thread unblock([&t] {
+        std::this_thread::sleep_for(4s);
+        t.release();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    t.Stop(true);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took, std::chrono::milliseconds(CThread::kStopWaitMs - 50));
+    EXPECT_LT(took, std::chrono::milliseconds(CThread::kStopWaitMs + 1500));
+    EXPECT_TRUE(t.HasThread()) << "the body still runs";
+    EXPECT_TRUE(t.StopOverran());
+    EXPECT_FALSE(t.Start(nullptr)) << "no second body beside a stuck one";
+    unblock.join();
+    for (int i = 0; i < 2000 && t.HasThread(); ++i) std::this_thread::sleep_for(1ms);
+    EXPECT_FALSE(t.HasThread()) << "it ends once its call returns";
+    EXPECT_FALSE(t.StopOverran());
+    EXPECT_TRUE(t.Start(nullptr)) << "usable again";
+    t.release();
+    t.Stop(true);
+    EXPECT_FALSE(t.HasThread());
 }

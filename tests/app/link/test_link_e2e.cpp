@@ -10,9 +10,12 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <csignal>
+#include <cstdio>
 #include <mutex>
 #include <fcntl.h>
 #include <poll.h>
@@ -217,6 +220,95 @@ INSTANTIATE_TEST_SUITE_P(SilentAndDeaf, LinkTestOnABrokenRadio,
                              return info.param == BrokenRadio::Silent ? std::string("NeverAnswers")
                                                                       : std::string("AnswersOnlyControllerE1");
                          });
+
+// A signal while a dialog of the start-up waits for the user ends the program within 3 s, as
+// the dialog's Cancel or Exit would, and no further dialog opens. The settings are written only
+// once the main window holds them (the link test runs after it has loaded them).
+struct SignalInDialog {
+    const char* name;
+    QByteArray setup;           // [Setup] lines after the language, or the whole file after "*";
+                                // COM5 is a radio that answers nothing, COM6 a port that is not there
+    const char* dialog;         // what the reported dialog line holds
+    int signal;
+    bool settingsSaved;
+};
+
+class SignalDuringStartUp : public ::testing::TestWithParam<SignalInDialog> {};
+
+TEST_P(SignalDuringStartUp, EndsThroughTheDialogsCancelWithin3s) {
+    const SignalInDialog& c = GetParam();
+    vyxtest::TempProgramFolder folder;
+    QTemporaryDir config;
+    BrokenRadio radio(BrokenRadio::Silent);
+    ASSERT_TRUE(radio.path.startsWith("/dev/")) << radio.path.toStdString();
+    QByteArray ini;
+    if (c.setup.startsWith('*'))
+        ini = c.setup.mid(1);
+    else
+        ini = settings(folder, c.setup,
+                       "[SerialDevices]\r\nCOM5=" + radio.path.toLocal8Bit() + "\r\nCOM6=/dev/vyx-no-such-tty\r\n");
+    folder.write("IC7000VYX.ini", ini);
+    folder.write("Broken.lng", QByteArray("not a language file\r\n"));
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("XDG_CONFIG_HOME", config.path());
+    env.insert("VYX_TEST_REPORT_DIALOGS", "1");
+    env.remove("VYX_TEST_MESSAGE_BOXES");
+    env.remove("VYX_TEST_LINK_FAILURE");
+    p.setProcessEnvironment(env);
+    p.start(folder.file("IC7000VYX"), {});
+    ASSERT_TRUE(p.waitForStarted(5000));
+    auto killer = qScopeGuard([&p] {
+        if (p.state() != QProcess::NotRunning) {
+            p.kill();
+            p.waitForFinished(3000);
+        }
+    });
+    QElapsedTimer clock;
+    clock.start();
+    QByteArray err;
+    while (!err.contains(c.dialog) && clock.elapsed() < 30000 && p.state() == QProcess::Running) {
+        p.waitForReadyRead(100);
+        err += p.readAllStandardError();
+    }
+    ASSERT_TRUE(err.contains(c.dialog)) << err.constData();
+    const QByteArray iniBefore = folder.read("IC7000VYX.ini");
+    const int dialogsBefore = int(err.count("dialog shown:"));
+    ASSERT_EQ(::kill(pid_t(p.processId()), c.signal), 0);
+    clock.restart();
+    const bool ended = p.waitForFinished(3000);
+    const qint64 took = clock.elapsed();
+    err += p.readAllStandardError();
+    ASSERT_TRUE(ended) << "still running " << took << " ms after the signal\n" << err.constData();
+    std::printf("%s: ended %lld ms after the signal\n", c.name, static_cast<long long>(took));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0) << err.constData();
+    EXPECT_EQ(int(err.count("dialog shown:")), dialogsBefore) << "no dialog after the signal\n" << err.constData();
+    const QByteArray iniAfter = folder.read("IC7000VYX.ini");
+    if (c.settingsSaved)
+        EXPECT_TRUE(iniAfter.contains("\r\nChild=")) << iniAfter.constData();
+    else
+        EXPECT_EQ(iniAfter, iniBefore) << "nothing written before the main window held the settings";
+    EXPECT_FALSE(iniAfter.contains("\r\nDelay=")) << iniAfter.constData();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dialogs, SignalDuringStartUp,
+    ::testing::Values(
+        SignalInDialog{"LanguageChoice", "*[Setup]\r\nIndirizzo=112\r\n", "Select Language", SIGTERM, false},
+        SignalInDialog{"UnusableLanguageFileBox", "*[Setup]\r\nLanguage=Broken.lng\r\n",
+                       "The language file cannot be used", SIGHUP, false},
+        SignalInDialog{"ConfigurationQuestion", "*[Setup]\r\nLanguage=English.lng\r\n[AudioRecorder]\r\nAbilitato=0\r\n",
+                       "Set now", SIGINT, false},
+        SignalInDialog{"DriverQuestion", "Driver=Missing.dll - Gone\r\n", "Set now", SIGTERM, false},
+        SignalInDialog{"PortThatIsNotThere", "Porta=6\r\nBaud=19200\r\n", "- Warning", SIGHUP, false},
+        // The main window is there, the link test under way: no dialog yet, none afterwards.
+        SignalInDialog{"LinkTestUnderWay", "Porta=5\r\nBaud=19200\r\n", "dialog shown: IC7000VYX - 1.25", SIGTERM, true},
+        SignalInDialog{"LinkFailureRadioOffSigterm", "Porta=5\r\nBaud=19200\r\n", "- Warning", SIGTERM, true},
+        SignalInDialog{"LinkFailureRadioOffSigint", "Porta=5\r\nBaud=19200\r\n", "- Warning", SIGINT, true},
+        SignalInDialog{"LinkFailureRadioOffSighup", "Porta=5\r\nBaud=19200\r\n", "- Warning", SIGHUP, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LinkEndToEnd, DummyDriverLinksWithoutMeasuring) {
     vyxtest::TempProgramFolder folder;

@@ -7,6 +7,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QDBusReply>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -16,7 +17,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <functional>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -123,6 +129,109 @@ TEST(RemoteControlProgram, OtherProgramsTuneKeyReadAndEndIt) {
     EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
     EXPECT_TRUE(waitFor([&] { return !listener.notes.isEmpty() && listener.notes.last() == qMakePair(12, 0); }, 5000));
     EXPECT_FALSE(QString::fromLocal8Bit(program.readAllStandardError()).contains("message box:"));
+}
+
+// A flood of 20 000 mixed requests, a third of them VFO A, VFO B and A=B (each of which starts a
+// read-back of the rig), from one program, while another asks for the frequency every 10 ms:
+// that one is answered within 50 ms at the 99th percentile, and every request is answered.
+TEST(RemoteControlProgram, AFloodOfRequestsNeverHoldsAnotherCaller) {
+    if (!QDBusConnection::sessionBus().isConnected()) {
+        if (qEnvironmentVariableIsSet("VYX_IN_SESSION")) FAIL() << "no session bus";
+        GTEST_SKIP() << "no session bus (run under scripts/test-services.sh)";
+    }
+    vyxtest::TempProgramFolder folder;
+    QTemporaryDir config;
+    folder.write("IC7000VYX.ini", "[Setup]\r\nLanguage=English.lng\r\nIndirizzo=112\r\nRTX=0\r\n"
+                                  "Driver=VyxDummy.dll - Dummy driver\r\n[AudioRecorder]\r\nAbilitato=0\r\n");
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("XDG_CONFIG_HOME", config.path());
+    env.insert("VYX_TEST_MESSAGE_BOXES", "1");
+    env.remove("VYX_TEST_CLOSE_MAIN");
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(folder.file("IC7000VYX"), {});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+    ASSERT_TRUE(waitFor([&] { return bus->isServiceRegistered(kService).value(); }, 60000));
+    ASSERT_EQ(request(64, 0), 1250);
+
+    // The prober: a program of its own, with blocking calls from a thread of its own.
+    std::atomic<bool> flooding{true};
+    std::vector<qint64> probes;
+    int probeFailures = 0;
+    std::thread prober([&] {
+        const QString name = QStringLiteral("vyx-prober");
+        {
+            QDBusConnection conn = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+            while (flooding) {
+                QDBusMessage m = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Request"));
+                m << 0 << 0;
+                QElapsedTimer t;
+                t.start();
+                const QDBusMessage reply = conn.call(m, QDBus::Block, 10000);
+                const qint64 ms = t.elapsed();
+                if (reply.type() == QDBusMessage::ReplyMessage)
+                    probes.push_back(ms);
+                else
+                    ++probeFailures;
+                QThread::msleep(10);
+            }
+        }
+        QDBusConnection::disconnectFromBus(name);
+    });
+
+    // The flood: calls sent as fast as they are answered (two in flight) on a connection of its own.
+    const QList<QPair<int, int>> mix = {{9, 0},  {2, 0},  {10, 0}, {0, 0},  {20, 0}, {11, 0}, {75, 0},
+                                        {26, 0}, {9, 0},  {6, 0},  {64, 0}, {10, 0}, {22, 0}, {4, 0},
+                                        {11, 0}, {57, 600}, {1, 14074000}, {67, 0}};
+    QDBusConnection flood = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("vyx-flood"));
+    ASSERT_TRUE(flood.isConnected());
+    constexpr int kRequests = 20000;
+    constexpr int kInFlight = 2;
+    QList<QDBusPendingCall> inFlight;
+    int sent = 0, answered = 0, failed = 0;
+    QElapsedTimer floodTime;
+    floodTime.start();
+    while ((sent < kRequests || !inFlight.isEmpty()) && floodTime.elapsed() < 300000) {
+        while (sent < kRequests && inFlight.size() < kInFlight) {
+            const auto& [code, value] = mix.at(sent % mix.size());
+            QDBusMessage m = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Request"));
+            m << code << value;
+            inFlight << flood.asyncCall(m, 30000);
+            ++sent;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        for (auto it = inFlight.begin(); it != inFlight.end();) {
+            if (!it->isFinished()) {
+                ++it;
+                continue;
+            }
+            if (it->isError()) ++failed; else ++answered;
+            it = inFlight.erase(it);
+        }
+    }
+    flooding = false;
+    prober.join();
+    QDBusConnection::disconnectFromBus(QStringLiteral("vyx-flood"));
+    std::printf("flood: %d requests in %lld ms, %zu probes\n", answered + failed, static_cast<long long>(floodTime.elapsed()),
+                probes.size());
+    EXPECT_EQ(answered, kRequests) << failed << " failed";
+    EXPECT_EQ(probeFailures, 0);
+    ASSERT_GE(probes.size(), std::size_t(20));
+    std::sort(probes.begin(), probes.end());
+    const qint64 p99 = probes.at(std::min(probes.size() - 1, probes.size() * 99 / 100));
+    std::printf("probes: median %lld ms, 99th percentile %lld ms, longest %lld ms\n",
+                static_cast<long long>(probes.at(probes.size() / 2)), static_cast<long long>(p99),
+                static_cast<long long>(probes.back()));
+    EXPECT_LT(p99, 50);
+
+    // The program is still itself: it answers, and it ends on request.
+    EXPECT_GT(request(0, 0), 0);
+    EXPECT_EQ(request(12, 0), 0);
+    EXPECT_TRUE(program.waitForFinished(30000));
+    EXPECT_EQ(program.exitCode(), 0);
 }
 
 #include "test_remote_e2e.moc"

@@ -9,12 +9,17 @@
 #include "tests/mainwindow/remote/RemoteWindow.h"
 
 #include <QComboBox>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <climits>
+#include <thread>
 
 using namespace vyx;
 using vyxtest::BusClient;
@@ -178,6 +183,65 @@ TEST_F(RemoteControlTest, EveryRequestCodeActsOnTheRigAndAnswers) {
     auto* banks = g_pMem->DlgItem<QComboBox>(CMem::kBankListId);
     ASSERT_NE(banks, nullptr);
     EXPECT_EQ(banks->currentIndex(), 4);
+}
+
+// The time another program waits for an answer: a blocking call from a thread of its own, while
+// the window's thread serves the request.
+int timedRequest(int code, int value, qint64* ms) {
+    std::atomic<bool> done{false};
+    int result = INT_MIN;
+    std::thread caller([&] {
+        const QString name = QStringLiteral("vyx-timed-caller");
+        {
+            QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+            QDBusMessage call = QDBusMessage::createMethodCall(
+                QString::fromLatin1(CRemoteControl::kServiceName), QString::fromLatin1(CRemoteControl::kObjectPath),
+                QString::fromLatin1(CRemoteControl::kInterface), QStringLiteral("Request"));
+            call << code << value;
+            QElapsedTimer t;
+            t.start();
+            const QDBusMessage reply = bus.call(call, QDBus::Block, 10000);
+            *ms = t.elapsed();
+            if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
+                result = reply.arguments().first().toInt();
+        }
+        QDBusConnection::disconnectFromBus(name);
+        done = true;
+    });
+    pumpUntil([&] { return done.load(); }, 15000);
+    caller.join();
+    return result;
+}
+
+// A request that starts a read-back of the rig (VFO A, VFO B, A=B, a new duplex offset) answers
+// at once; the read-back follows, here against a radio that takes a while for each answer.
+TEST_F(RemoteControlTest, VfoAndOffsetRequestsAnswerBeforeTheirReadBack) {
+    struct Case {
+        int code;
+        int value;
+        const char* sent;      // the request's own frame
+        const char* readBack;  // a read that follows it
+    };
+    const Case cases[] = {
+        {10, 0, "07 01 FD", "03 FD"},
+        {9, 0, "07 00 FD", "03 FD"},
+        {11, 0, "07 A0 FD", "03 FD"},
+        {57, 600, "0D 00 60 00 FD", "1A 05 00 55 FD"},
+    };
+    w.sim.setTurnaroundMs(40);
+    for (const Case& c : cases) {
+        w.settle();
+        w.sim.clearReceived();
+        qint64 ms = -1;
+        EXPECT_EQ(timedRequest(c.code, c.value, &ms), 0) << c.code;
+        EXPECT_LT(ms, 50) << "code " << c.code << " held its caller";
+        EXPECT_TRUE(pumpUntil([&] {
+            const QStringList frames = vyxtest::wire(w.sim);
+            const int sent = frames.indexOf(QString::fromLatin1(c.sent));
+            return sent >= 0 && frames.indexOf(QString::fromLatin1(c.readBack), sent + 1) > sent;
+        }, 10000)) << "code " << c.code << ": " << vyxtest::wire(w.sim).join(QLatin1Char('|')).toStdString();
+    }
+    w.sim.setTurnaroundMs(0);
 }
 
 TEST_F(RemoteControlTest, CodesWithoutARequestMeaningAnswerMinusOne) {

@@ -1,12 +1,18 @@
 // The rig service of the running main window: commands other programs execute on it reach the
 // radio as the panel's own buttons would send them, and keying goes through the PTT window.
 #include "integration/MyServer.h"
+#include "mainwindow/PanelBandsWindow.h"
 #include "mainwindow/TxRx.h"
 #include "tests/mainwindow/remote/RemoteWindow.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingReply>
+#include <QKeyEvent>
+#include <QWindow>
+
+#include <climits>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -25,7 +31,73 @@ bool execute(const QDBusConnection& bus, const QString& command) {
     return reply.isValid() && reply.value();
 }
 
+QString radioState(const QDBusConnection& bus) {
+    QDBusMessage m = QDBusMessage::createMethodCall(QString::fromLatin1(CMyServer::kServiceName),
+                                                    QStringLiteral("/DDEServer"), QStringLiteral("net.ostrel.DdeTopic"),
+                                                    QStringLiteral("Request"));
+    m << QStringLiteral("RadioState");
+    QDBusPendingReply<QString> reply = bus.asyncCall(m);
+    pumpUntil([&] { return reply.isFinished(); });
+    return reply.isValid() ? reply.value() : QStringLiteral("<no answer>");
+}
+
+int remoteRequest(const QDBusConnection& bus, int code, int value) {
+    QDBusMessage m = QDBusMessage::createMethodCall(QStringLiteral("net.ostrel.IC7000VYX"), QStringLiteral("/RemoteControl"),
+                                                    QStringLiteral("net.ostrel.IC7000VYX.RemoteControl"),
+                                                    QStringLiteral("Request"));
+    m << code << value;
+    QDBusPendingReply<int> reply = bus.asyncCall(m);
+    pumpUntil([&] { return reply.isFinished(); });
+    return reply.isValid() ? reply.value() : INT_MIN;
+}
+
 }  // namespace
+
+// Whatever keys the transmitter, the programs on the bus read the new state at once, not when
+// the radio next reports it: here the radio never answers a read of its transmit state.
+TEST(RigService, RadioStateFollowsEveryWayOfKeying) {
+    if (!QDBusConnection::sessionBus().isConnected() && !qEnvironmentVariableIsSet("VYX_IN_SESSION"))
+        GTEST_SKIP() << "no session bus (run under scripts/test-services.sh)";
+    RemoteWindow w;
+    ASSERT_TRUE(w.start());
+    ASSERT_NE(g_pTxRx, nullptr) << "the PTT window's handler keys";
+    w.dlg->ptt.key = 123;  // F12
+    qApp->installEventFilter(&theApp.keys);
+    w.dlg->show();
+    QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("vyx-logger"));
+    ASSERT_TRUE(bus.isConnected());
+    w.sim.setFault(vyxsim::Fault::Silence, -1, [](const QByteArray& f) {
+        return f.size() == 7 && std::uint8_t(f[4]) == 0x1C && std::uint8_t(f[5]) == 0x00;
+    });
+    struct Way {
+        const char* name;
+        std::function<void(bool)> key;
+    };
+    const Way ways[] = {
+        {"clipboard marker",
+         [&](bool on) { w.dlg->bandPanel()->HandleClipboardText(on ? QStringLiteral("@[on]@") : QStringLiteral("@[off]@")); }},
+        {"hot key",
+         [&](bool on) {
+             QKeyEvent e(on ? QEvent::KeyPress : QEvent::KeyRelease, Qt::Key_F12, Qt::NoModifier);
+             QCoreApplication::sendEvent(w.dlg->windowHandle(), &e);
+         }},
+        {"PTT window button", [&](bool on) { g_pTxRx->SetPtt(on ? 1 : 0); }},
+        {"rig service command", [&](bool on) { execute(bus, on ? QStringLiteral("000transmit") : QStringLiteral("000receive")); }},
+        {"remote request", [&](bool on) { EXPECT_EQ(remoteRequest(bus, 15, on ? 1 : 0), 0); }},
+    };
+    EXPECT_EQ(radioState(bus), "receive");
+    for (const Way& way : ways) {
+        w.sim.clearReceived();
+        way.key(true);
+        EXPECT_TRUE(pumpUntil([&] { return w.frames({"1C 00"}).contains("1C 00 01 FD"); })) << way.name;
+        EXPECT_EQ(radioState(bus), "trasmit") << way.name;
+        way.key(false);
+        EXPECT_TRUE(pumpUntil([&] { return w.frames({"1C 00"}).contains("1C 00 00 FD"); })) << way.name;
+        EXPECT_EQ(radioState(bus), "receive") << way.name;
+    }
+    qApp->removeEventFilter(&theApp.keys);
+    QDBusConnection::disconnectFromBus(QStringLiteral("vyx-logger"));
+}
 
 TEST(RigService, ExecutedCommandsSendWhatThePanelSends) {
     if (!QDBusConnection::sessionBus().isConnected() && !qEnvironmentVariableIsSet("VYX_IN_SESSION"))

@@ -158,6 +158,83 @@ INSTANTIATE_TEST_SUITE_P(
                       Ending{"CloseWithSilentRadio", 0, Silent::Everything, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A rig driver whose send never returns (the transmitter's key frame hangs in it): the program
+// still ends within 3 s whatever ends it, with its settings saved; the driver's thread is left
+// where it hangs.
+struct HungEnding {
+    const char* name;
+    int signal;  // 0: the window's close box
+};
+
+class HungDriverShutdown : public ::testing::TestWithParam<HungEnding> {};
+
+TEST_P(HungDriverShutdown, EndsWithin3s) {
+    const HungEnding& e = GetParam();
+    if (!QDBusConnection::sessionBus().isConnected()) {
+        if (qEnvironmentVariableIsSet("VYX_IN_SESSION")) FAIL() << "no session bus";
+        GTEST_SKIP() << "no session bus (run through ctest or scripts/test-services.sh)";
+    }
+    vyxtest::TempProgramFolder folder;
+    QTemporaryDir config;
+    folder.write("IC7000VYX.ini",
+                 "[Setup]\r\nLanguage=English.lng\r\nIndirizzo=112\r\nRTX=0\r\nDriver=VyxDummy.dll - Dummy driver\r\n"
+                 "[AudioRecorder]\r\nAbilitato=0\r\n[CurrentSet]\r\nCluster=1\r\n[VyxDummy]\r\nHangSend=1C0001\r\nStats=" +
+                     folder.file("stats.txt").toLocal8Bit() + "\r\n");
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("XDG_CONFIG_HOME", config.path());
+    env.insert("VYX_TEST_MESSAGE_BOXES", "1");
+    env.insert("VYX_TEST_STDIN", "1");
+    program.setProcessEnvironment(env);
+    program.setWorkingDirectory(QDir::tempPath());
+    program.start(folder.file("IC7000VYX"), {});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    auto cleanup = qScopeGuard([&program] {
+        if (program.state() != QProcess::NotRunning) {
+            program.kill();
+            program.waitForFinished(3000);
+        }
+    });
+    QByteArray err;
+    auto readErr = [&] {
+        program.waitForReadyRead(50);
+        err += program.readAllStandardError();
+        program.readAllStandardOutput();
+    };
+    // Polling runs once the start-up is over: the radio is asked for its S-meter.
+    ASSERT_TRUE(waitUntil([&] {
+        readErr();
+        return folder.read("stats.txt").contains("smeter ") && !folder.read("stats.txt").contains("smeter 0\n");
+    }, 60000)) << "no polling\n" << err.constData();
+    program.write("clipboard @[on]@\n");
+    program.waitForBytesWritten(2000);
+    ASSERT_TRUE(waitUntil([&] {
+        readErr();
+        return err.contains("VyxDummy: send hangs");
+    }, 10000)) << err.constData();
+
+    QElapsedTimer ending;
+    ending.start();
+    if (e.signal) {
+        ASSERT_EQ(::kill(pid_t(program.processId()), e.signal), 0);
+    } else {
+        program.write("close\n");
+        program.waitForBytesWritten(2000);
+    }
+    ASSERT_TRUE(program.waitForFinished(3000)) << "still running 3 s after the ending";
+    const qint64 took = ending.elapsed();
+    std::printf("%s: ended %lld ms after the request\n", e.name, static_cast<long long>(took));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    const QByteArray ini = folder.read("IC7000VYX.ini");
+    EXPECT_TRUE(ini.contains("\r\nChild=")) << ini.constData();
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, HungDriverShutdown,
+                         ::testing::Values(HungEnding{"Close", 0}, HungEnding{"Sigterm", SIGTERM}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
