@@ -506,6 +506,7 @@ TEST_F(IniTest, HeldWritesReachTheFileOnceWhenTheLastScopeEnds) {
     EXPECT_FALSE(scope.Finish(&why));
     EXPECT_TRUE(why.contains("lost.ini")) << why.toStdString();
     EXPECT_TRUE(readFile().endsWith("[S]\r\nK=2\r\n"));
+}
 
 TEST(IniEngineBounds, AFileLargerThanASettingsFileIsNeitherReadNorWrittenOver) {
     const QByteArray head = "[Setup]\r\nLanguage=English.lng\r\n";

@@ -282,7 +282,9 @@ TEST_P(SerialEngineTest, FramesSplitAcrossReadsAreAssembledWhole) {
         const std::size_t tail = all.contains(b) ? 2 : 1;
         ASSERT_EQ(frames.size(), expectedCount) << c.name;
         EXPECT_EQ(frames[expectedCount - tail], a) << c.name;
-        if (tail == 2) EXPECT_EQ(frames.back(), b) << c.name;
+        if (tail == 2) {
+            EXPECT_EQ(frames.back(), b) << c.name;
+        }
     }
     engine.reset();
     SetCivFrameSink(nullptr);
