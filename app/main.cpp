@@ -17,7 +17,7 @@
 //   VYX_TEST_RECORD_MS=<ms>    with VYX_TEST_CLOSE_MAIN: once the main window is shown, the audio
 //                              recorder records that long ("recording: <result> <file name>" is
 //                              printed), then the program exits as through its Exit button
-//   VYX_TEST_REPORT_DIALOGS=1  every modal dialog and message box that opens is printed to
+//   VYX_TEST_REPORT_DIALOGS=1  the main window and every modal dialog and message box that opens are printed to
 //                              standard error ("dialog shown: <caption>", a message box's text
 //                              after a further ": "); nothing else changes
 #include "app/IC7000VYXApp.h"
@@ -93,7 +93,8 @@ int main(int argc, char** argv) {
         bool eventFilter(QObject* watched, QEvent* event) override {
             if (event->type() == QEvent::Show) {
                 auto* dialog = qobject_cast<QDialog*>(watched);
-                if (dialog && dialog->isWindow() && dialog->windowModality() != Qt::NonModal) {
+                if (dialog && dialog->isWindow() &&
+                    (dialog->windowModality() != Qt::NonModal || dialog == theApp.mainDialog)) {
                     QString line = dialog->windowTitle();
                     if (auto* box = qobject_cast<QMessageBox*>(dialog)) line += QStringLiteral(": ") + box->text();
                     std::fprintf(stderr, "dialog shown: %s\n", qPrintable(line));

@@ -1190,6 +1190,10 @@ void CDlgMem::FillFromCurrentSetting(int memory, const MemoryFields& current) {
     // this on a desktop (and again when the message below closes), must not reload the row.
     keepFields_ = true;
     memoryMessage(memoryText(121, "Insert the description and press Save"), 0, "", MB_OK | MB_ICONINFORMATION);
+    // The description is typed here next: the editor, not the window the message returned to,
+    // takes the keys.
+    raise();
+    activateWindow();
     if (QWidget* d = GetDlgItem(IdDescription)) d->setFocus();
 }
 
