@@ -470,7 +470,9 @@ public:
     }
     void TransmitStateSent(bool on) override {
         // Off line nothing went out, and the state stays what the radio last said.
-        if (d_.HasLink() && !d_.state.offline) d_.parser().setTransmitState(on);
+        // Only what is published: the program's own transmit state, and the PTT window with it,
+        // follow the radio's report of 1C 00 as before.
+        if (d_.HasLink() && !d_.state.offline) d_.ddeSetRadioState(on);
     }
     QString modeText() const override { return d_.GetDlgItemText(1113); }
     int rfPowerLevel() const override { return d_.state.rfPowerLevel; }
