@@ -95,7 +95,9 @@ void whenMainWindowRuns(std::function<void(CIC7000VYXDlg*)> action, int boundMs 
     clock->start();
     QObject::connect(poll, &QTimer::timeout, [poll, clock, action, boundMs] {
         CIC7000VYXDlg* main = theApp.mainDialog;
-        const bool up = main && main->isVisible() && QApplication::activeModalWidget() == main;
+        // The main window runs its own loop without modality: it is up when it is shown, its
+        // loop runs and no dialog is open above it.
+        const bool up = main && main->isVisible() && main->InModalLoop() && !QApplication::activeModalWidget();
         if (!up && clock->elapsed() < boundMs) return;
         poll->stop();
         poll->deleteLater();
@@ -104,6 +106,8 @@ void whenMainWindowRuns(std::function<void(CIC7000VYXDlg*)> action, int boundMs 
             action(main);
         } else if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
             d->done(-99);
+        } else if (main) {
+            main->EndDialog(vyx::IDCANCEL);
         }
     });
     poll->start(20);
@@ -521,7 +525,7 @@ constexpr int kSlowStartMs = 120000;
 // Setup opened and confirmed without a change on the settings a first start ships with (the
 // dummy driver, no port number): the dialog shows that driver and the link stays as the file
 // names it, byte for byte.
-TEST(SettingsKept, DISABLED_SetupOkWithoutChangeKeepsTheLink) {
+TEST(SettingsKept, SetupOkWithoutChangeKeepsTheLink) {
     Folder f;
     vyxtest::MessageBoxRecorder boxes;
     clearProfile();
@@ -554,7 +558,7 @@ TEST(SettingsKept, DISABLED_SetupOkWithoutChangeKeepsTheLink) {
 }
 
 // The memory page's bank names and its bank and memory choice are saved at Exit.
-TEST(SettingsKept, DISABLED_MemoryPageNamesAndSelectionAreSavedAtExit) {
+TEST(SettingsKept, MemoryPageNamesAndSelectionAreSavedAtExit) {
     Folder f;
     vyxtest::MessageBoxRecorder boxes;
     clearProfile();
@@ -588,7 +592,7 @@ TEST(SettingsKept, DISABLED_MemoryPageNamesAndSelectionAreSavedAtExit) {
 
 // A settings file without a link (empty, binary, only carriage returns) asks once whether to
 // set it now; a setup that is cancelled ends the program as No does, instead of asking again.
-TEST(SettingsKept, DISABLED_ConfigurationNotValidIsAskedOncePerSetup) {
+TEST(SettingsKept, ConfigurationNotValidIsAskedOncePerSetup) {
     QByteArray binary;
     for (int i = 0; i < 512; ++i) binary += char((i * 37 + 11) % 256);
     binary.replace('\n', '\x01');
