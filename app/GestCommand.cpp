@@ -58,7 +58,7 @@ bool CGestCommand::Start(CivTransport* transport) {
     return CThread::Start(transport);
 }
 
-void CGestCommand::Stop(bool wait) {
+void CGestCommand::Stop(bool wait, int waitMs) {
     stopRequested_ = true;
     // Stopped from inside a window call: the engine waits for that call to return, so it cannot
     // be joined here. It leaves at once after the call; the next Start() or the destructor joins.
@@ -67,7 +67,7 @@ void CGestCommand::Stop(bool wait) {
     // Releases the engine if it waits for the window, so that a Stop() on the UI thread can join.
     handover_.stop();
     Wake();
-    CThread::Stop(wait);
+    CThread::Stop(wait, waitMs);
 }
 
 void CGestCommand::WakeUp() { Wake(); }

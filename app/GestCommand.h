@@ -61,7 +61,7 @@ public:
     // is dropped). False when the engine's previous thread still runs.
     bool Start(CivTransport* transport);
     // Stop request; with wait, joins the thread.
-    void Stop(bool wait);
+    void Stop(bool wait, int waitMs = kStopWaitMs);
 
     // Queues a frame to send; expectOk = 1: an FB settles it. False (and logged) when refused:
     // too long, or the send queue is full.

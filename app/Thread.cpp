@@ -52,11 +52,13 @@ void CThread::Reset() {
     overran_ = false;
 }
 
-void CThread::Stop(bool wait) {
+void CThread::Stop(bool wait, int waitMs) {
     running_ = false;
     WakeUp();
-    if (wait)
-        WaitForExit();
+    if (wait) {
+        std::lock_guard<std::mutex> guard(lock_);
+        waitForExitLocked(waitMs);
+    }
 }
 
 bool CThread::WaitForExit() {
@@ -64,14 +66,14 @@ bool CThread::WaitForExit() {
     return waitForExitLocked();
 }
 
-bool CThread::waitForExitLocked() {
+bool CThread::waitForExitLocked(int waitMs) {
     if (!thread_.joinable())
         return true;
     if (thread_.get_id() == std::this_thread::get_id())
         return false;
     {
         std::unique_lock<std::mutex> l(endMutex_);
-        if (!ended_.wait_for(l, std::chrono::milliseconds(kStopWaitMs), [this] { return !hasThread_.load(); })) {
+        if (!ended_.wait_for(l, std::chrono::milliseconds(waitMs), [this] { return !hasThread_.load(); })) {
             overran_ = true;
             return false;
         }

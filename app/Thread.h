@@ -29,8 +29,9 @@ public:
 
     // False when a body is running, or was asked to stop and did not end within the bound.
     bool Start(void* param);
-    // Clears the running flag; with wait, waits for the body within the bound.
-    void Stop(bool wait);
+    // Clears the running flag; with wait, waits for the body within the bound (a shorter one for
+    // a body known to be stuck in a call).
+    void Stop(bool wait, int waitMs = kStopWaitMs);
     // Waits up to kStopWaitMs for the body to end and joins it. True when no body runs any
     // more; false when it still runs, or when called from the body itself.
     bool WaitForExit();
@@ -50,7 +51,7 @@ private:
     void ThreadEntry(void* param);
     void Reset();
     // With lock_ held.
-    bool waitForExitLocked();
+    bool waitForExitLocked(int waitMs = kStopWaitMs);
 
     std::mutex lock_;  // guards thread_ (start, join)
     std::thread thread_;

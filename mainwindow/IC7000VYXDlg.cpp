@@ -953,7 +953,10 @@ void CIC7000VYXDlg::ShutDown(int) {
     const bool radioHeard = commandThread.AnsweredCount() > 0;
     if (commandThread.IsRunning()) {
         commandThread.ClearQueues();
-        commandThread.Stop(true);
+        // An engine inside a call to the link that has not come back for a good while (a rig
+        // driver that hangs) will not end soon: it is given a short wait only.
+        const bool inHungCall = commandThread.SendCallMs() >= kSendCallHungMs;
+        commandThread.Stop(true, inHungCall ? kHungStopWaitMs : vyx::CThread::kStopWaitMs);
     }
     // An engine stuck in a call to the link (a driver that hangs) sends nothing more: the pauses
     // that let the last frames go out would only hold the program.

@@ -451,6 +451,7 @@ private:
     // A transport call that puts one frame on the line takes far less: one that ran this long
     // does not come back.
     static constexpr int kSendCallHungMs = 250;
+    static constexpr int kHungStopWaitMs = 100;
     // Read-backs that a remote-control request starts run after its answer: while a request is
     // served they are noted here, then run once each, one after the other, never nested.
     int readBacksDeferred_ = 0;

@@ -202,10 +202,17 @@ TEST_P(HungDriverShutdown, EndsWithin3s) {
         err += program.readAllStandardError();
         program.readAllStandardOutput();
     };
-    // Polling runs once the start-up is over: the radio is asked for its S-meter.
+    // The start-up is over once polling runs: the start-up's own read of the rig asks for the
+    // S-meter once, polling again and again. (Keyed during the start-up's reads, the hung send
+    // would hold the start-up itself, which ends through a signal only.)
+    auto sMeterReads = [&] {
+        const QByteArray stats = folder.read("stats.txt");
+        const qsizetype at = stats.indexOf("smeter ");
+        return at < 0 ? 0 : stats.mid(at + 7).split(' ').value(0).toInt();
+    };
     ASSERT_TRUE(waitUntil([&] {
         readErr();
-        return folder.read("stats.txt").contains("smeter ") && !folder.read("stats.txt").contains("smeter 0\n");
+        return sMeterReads() >= 4;
     }, 60000)) << "no polling\n" << err.constData();
     program.write("clipboard @[on]@\n");
     program.waitForBytesWritten(2000);
@@ -222,8 +229,10 @@ TEST_P(HungDriverShutdown, EndsWithin3s) {
         program.write("close\n");
         program.waitForBytesWritten(2000);
     }
-    ASSERT_TRUE(program.waitForFinished(3000)) << "still running 3 s after the ending";
+    const bool ended = program.waitForFinished(3000);
     const qint64 took = ending.elapsed();
+    err += program.readAllStandardError();
+    ASSERT_TRUE(ended) << "still running 3 s after the ending\n" << err.constData();
     std::printf("%s: ended %lld ms after the request\n", e.name, static_cast<long long>(took));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
