@@ -67,7 +67,7 @@ int CMyFontDialog::DoModalWithFont(const QString& face, int size) {
 
 QWidget* CMyFontDialog::SafeOwner() {
     if (QWidget* m = QApplication::activeModalWidget()) return m;
-    if (QWidget* a = QApplication::activeWindow()) return a;
+    if (QWidget* w = vyx::windowForNewDialog()) return w;
     return g_mainWindow.data();
 }
 
@@ -170,7 +170,12 @@ int CMyFontDialog::DoModal() {
         activateWindow();
     });
     setResult(0);
-    return exec();
+    const QPointer<QWidget> opener = owner && owner != this ? owner->window() : nullptr;
+    const int result = exec();
+    // The window it was opened from takes the input back, rather than whichever window the
+    // window manager picks when the dialog (or a window it opened) goes.
+    vyx::returnInputTo(opener);
+    return result;
 }
 
 void CMyFontDialog::ShowForUser(QWidget* owner) {

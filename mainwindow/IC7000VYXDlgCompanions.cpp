@@ -149,7 +149,9 @@ public:
         if (editor && editor->isVisible()) editor->SaveBank();
     }
     bool RunLanguageDialog() override {
-        CDlgLng dialog(&d_);
+        // Owned by the window it was opened from (an editor or the main window), which takes
+        // the input back when it closes.
+        CDlgLng dialog(CMyFontDialog::SafeOwner());
         return dialog.DoModal() == IDOK;
     }
 
@@ -367,7 +369,7 @@ public:
                        QString(), MB_OK | MB_ICONINFORMATION);
             return false;
         }
-        CSincronizzaMem dialog(&syncRadio_, &d_.ini(), &d_);
+        CSincronizzaMem dialog(&syncRadio_, &d_.ini(), CMyFontDialog::SafeOwner());
         dialog.SetBank(bank, bank == 0);
         dialog.mode = mode;
         const int result = dialog.DoModal();

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+#include <QWindow>
 
 #include <cstdio>
 
@@ -19,11 +20,25 @@ MessageBoxHook g_hook;
 QString g_caption = QStringLiteral("IC7000VYX");
 QPointer<QWidget> g_owner;  // UI thread only
 
+// The program's windows that were last active, the latest first (UI thread only).
+QList<QPointer<QWidget>> g_recentlyActive;
+
+void noteActiveWindow(QWindow* window) {
+    if (!window) return;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->windowHandle() != window || w->windowType() == Qt::Popup || w->windowType() == Qt::ToolTip) continue;
+        g_recentlyActive.removeAll(QPointer<QWidget>(w));
+        g_recentlyActive.removeAll(QPointer<QWidget>());
+        g_recentlyActive.prepend(w);
+        while (g_recentlyActive.size() > 8) g_recentlyActive.removeLast();
+        return;
+    }
+}
+
 QWidget* boxOwner(QWidget* parent) {
     if (parent) return parent;
     if (QWidget* modal = QApplication::activeModalWidget()) return modal;
-    if (QWidget* active = QApplication::activeWindow()) return active;
-    return g_owner && g_owner->isVisible() ? g_owner.data() : nullptr;
+    return windowForNewDialog();
 }
 
 // The answer of a box that the program's end closed, or that opens after it: Cancel where the
@@ -41,7 +56,32 @@ int endAnswer(unsigned style) {
 
 }  // namespace
 
-void setMessageBoxOwner(QWidget* owner) { g_owner = owner; }
+void setMessageBoxOwner(QWidget* owner) {
+    g_owner = owner;
+    static bool tracking = false;
+    if (!tracking && qApp) {
+        tracking = true;
+        QObject::connect(qApp, &QGuiApplication::focusWindowChanged, qApp, &noteActiveWindow);
+        noteActiveWindow(QGuiApplication::focusWindow());
+    }
+}
+
+QWidget* windowForNewDialog() {
+    if (QWidget* active = QApplication::activeWindow()) return active;
+    // Between a dialog's end and the activation of the window below it no window is active:
+    // the window the user was in last, while it is still shown, rather than the main window.
+    for (const QPointer<QWidget>& w : std::as_const(g_recentlyActive))
+        if (w && w->isVisible() && !w->isMinimized()) return w.data();
+    return g_owner && g_owner->isVisible() ? g_owner.data() : nullptr;
+}
+
+void returnInputTo(QWidget* window) {
+    if (!window || programEndRequested() || !window->isVisible() || window->isMinimized()) return;
+    // A window disabled by a dialog still open above it gets nothing: that dialog keeps it.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != window) return;
+    window->raise();
+    window->activateWindow();
+}
 
 void setMessageBoxHook(MessageBoxHook hook) {
     QMutexLocker l(&g_mutex);
@@ -122,7 +162,9 @@ int messageBox(const QString& text, const QString& caption, unsigned style, QWid
         box.activateWindow();
         if (QAbstractButton* b = box.defaultButton()) b->setFocus(Qt::ActiveWindowFocusReason);
     });
+    const QPointer<QWidget> opener = box.parentWidget() ? box.parentWidget()->window() : nullptr;
     const auto result = static_cast<QMessageBox::StandardButton>(box.exec());
+    returnInputTo(opener);
     if (programEndRequested()) return endAnswer(style);
     for (const B& b : buttons)
         if (b.b == result) return b.id;

@@ -27,8 +27,16 @@ bool installTestMessageBoxesFromEnvironment();
 int messageBox(const QString& text, const QString& caption = QString(), unsigned style = MB_OK,
                QWidget* parent = nullptr);
 
-// The window that owns boxes when no window of the program is active (the main window).
+// The window that owns boxes when no window of the program is active (the main window). The
+// first call also starts following which of the program's windows is active.
 void setMessageBoxOwner(QWidget* owner);
+// The window a dialog or box opened now belongs to: the active window, else the window that
+// was active last and is still shown, else the owner set above.
+QWidget* windowForNewDialog();
+// After a dialog or message box closes: the window it was opened from is raised and takes the
+// input again (unless it is hidden or minimised, another modal dialog is open, or the program
+// is ending).
+void returnInputTo(QWidget* window);
 
 // The caption used when none is given (the program's name).
 void setDefaultMessageBoxCaption(const QString& caption);

@@ -558,10 +558,12 @@ TEST(Journey, c_memory_bank) {
         return !j.shown(QStringLiteral("CSincronizzaMem")) && !j.shown(QStringLiteral("QMessageBox"));
     }, 60000);
 
-    // Export to CSV, change it as another program would, import it back.
-    // Known fault, still open: after the synchronisation's messages the editor's Export button
-    // does not open its window for a real click. Reported as a skip until it is mended.
-    GTEST_SKIP() << "the bank editor's CSV export after a synchronisation does not answer a real click (open fault)";
+    // The editor the synchronisation was started from takes the input back.
+    EXPECT_TRUE(j.waitFor([&] { return j.activeTitle() == editor.title; }, 10000))
+        << "after the synchronisation the active window is " << j.activeTitle().toStdString();
+
+    // Export to CSV, change it as another program would, import it back; after each the editor
+    // (not the main window under it) is where the next click lands.
     const QString csv = j.folder().file(QStringLiteral("journey.csv"));
     auto runImportExport = [&](const QString& button) {
         j.clickOn(QStringLiteral("CDlgMem/") + button);
