@@ -648,6 +648,7 @@ struct Sound {
     int rate = 0;
     int bits = 0;
     qint64 samples = 0;
+    qint64 dataBytes = 0;
     double loudShare = 0;
 };
 Sound listen(const QByteArray& b) {
@@ -662,6 +663,7 @@ Sound listen(const QByteArray& b) {
             out.bits = qFromLittleEndian<quint16>(b.constData() + body + 14);
         } else if (id == "data" && (out.bits == 8 || out.bits == 16)) {
             const qsizetype end = std::min<qsizetype>(body + size, b.size());
+            out.dataBytes = end - body;
             const int step = out.bits / 8;
             qint64 loud = 0;
             for (qsizetype i = body; i + step <= end; i += step) {
@@ -716,6 +718,7 @@ TEST(Journey, g_recorder_window) {
     const QString rec = QStringLiteral("CAudioRecorder/");
     const QString record = rec + QStringLiteral("1112"), play = rec + QStringLiteral("1198");
     const QString time = rec + QStringLiteral("1201"), name = rec + QStringLiteral("1200");
+    const QString slider = rec + QStringLiteral("1204");
     ASSERT_FALSE(j.where(record).isEmpty()) << "no recorder window\n" << j.diagnostics().toStdString();
     EXPECT_EQ(j.text(record), QStringLiteral("Record"));
     EXPECT_EQ(j.text(play), QStringLiteral("Play"));
@@ -732,7 +735,7 @@ TEST(Journey, g_recorder_window) {
     ASSERT_TRUE(j.waitText(name, QRegularExpression(QStringLiteral("^VYX\\d{12}(_\\d+)?\\.WAV$")), 10000, &file))
         << "the recording's name: " << file.toStdString();
     // The elapsed time runs while it records.
-    EXPECT_TRUE(j.waitText(time, QRegularExpression(QStringLiteral("^0:00:0[3-9]$")), 20000, &last))
+    EXPECT_TRUE(j.waitText(time, QRegularExpression(QStringLiteral("^0:00:0[4-9]$")), 20000, &last))
         << "the time shows " << last.toStdString();
     j.clickOn(record);  // out again: the recording ends
     EXPECT_TRUE(j.waitState(record, QRegularExpression(QStringLiteral("^unchecked ")), 10000, &last))
@@ -741,18 +744,23 @@ TEST(Journey, g_recorder_window) {
 
     const Sound recorded = listen(j.folder().read(file));
     ASSERT_TRUE(recorded.wave) << "no WAV file " << file.toStdString() << "\n" << j.diagnostics().toStdString();
-    EXPECT_GE(recorded.samples, qint64(recorded.rate) * 2) << "less than two seconds recorded";
+    // The sound server starts the first stream of a program late: not every second shown is sound.
+    EXPECT_GE(recorded.samples, qint64(recorded.rate)) << "less than a second recorded";
     EXPECT_GT(recorded.loudShare, 0.3) << "the tone is not in the recording: " << recorded.loudShare;
 
-    // Play: pressed in while the file plays, the time running, and out again at its end.
+    // Play: pressed in while the file plays, its position moving along the file, and out again
+    // at its end with the position and the time back at the start.
     j.clickOn(play);
     ASSERT_TRUE(j.waitState(play, QRegularExpression(QStringLiteral("^checked ")), 10000, &last))
         << "Play is not pressed in: " << last.toStdString() << "\n" << j.diagnostics().toStdString();
-    EXPECT_TRUE(j.waitText(time, QRegularExpression(QStringLiteral("^0:00:0[1-9]$")), 15000, &last))
-        << "the time shows " << last.toStdString();
+    const QRegularExpression moving(QStringLiteral("^[1-9]\\d* 0 %1$").arg(recorded.dataBytes));
+    EXPECT_TRUE(j.waitText(slider, moving, 15000, &last))
+        << "the position over " << recorded.dataBytes << " bytes shows " << last.toStdString() << "\n"
+        << j.diagnostics().toStdString();
     EXPECT_TRUE(j.waitState(play, QRegularExpression(QStringLiteral("^unchecked ")), 30000, &last))
         << "the playback does not end: " << last.toStdString() << "\n" << j.diagnostics().toStdString();
     EXPECT_EQ(j.text(time), QStringLiteral("0:00:00"));
+    EXPECT_TRUE(j.text(slider).startsWith(QLatin1String("0 "))) << j.text(slider).toStdString();
     EXPECT_EQ(j.text(name), file) << "the name field keeps the file played";
     EXPECT_EQ(j.state(record), QStringLiteral("unchecked enabled"));
     EXPECT_TRUE(j.running());
