@@ -6,6 +6,7 @@
 // Test folders build their own helpers on top of it.
 #include "app/IC7000VYXApp.h"
 #include "mainwindow/IC7000VYXDlg.h"
+#include "platform/MessageBoxService.h"
 #include "simulator/SimulatedRig.h"
 #include "tests/support/SimLink.h"
 #include "tests/support/TestSupport.h"
@@ -53,6 +54,7 @@ struct SimWindowOptions {
     vyxsim::RigModel model = vyxsim::RigModel::IC7000;
     bool copyBuiltFolder = false;                            // a copy of the built program folder
     int boxAnswer = 1;                                       // IDOK
+    bool answerBoxes = true;                                 // false: message boxes open for real
     bool simulatedLink = true;                               // false: the program's own connection
                                                              // set-up as the INI file describes it
     std::function<void(TempProgramFolder&)> files;           // more files, before the window is made
@@ -63,6 +65,7 @@ class SimWindow {
 public:
     explicit SimWindow(const SimWindowOptions& options = SimWindowOptions())
         : folder(options.copyBuiltFolder), boxes(options.boxAnswer), sim(options.model) {
+        if (!options.answerBoxes) vyx::setMessageBoxHook({});
         folder.write(QStringLiteral("IC7000VYX.ini"), options.ini);
         if (options.files) options.files(folder);
         if (options.radio) sim.modifyState(options.radio);
@@ -82,7 +85,10 @@ public:
         dlg->noPortHook = [](int, bool) { return int(vyx::NOPORT_EXIT); };
         dlg->setupDialogHook = [] {};
     }
-    virtual ~SimWindow() {
+    // A fixture whose hooks reach its own members closes the window in its own destructor,
+    // while they are still there: the shutdown still calls the hooks.
+    virtual ~SimWindow() { close(); }
+    void close() {
         if (dlg && !dlg->state.shuttingDown) dlg->ShutDown();
         dlg.reset();
     }
@@ -110,7 +116,7 @@ public:
     QString text(int id) const { return dlg->GetDlgItemText(id); }
 
     TempProgramFolder folder;
-    MessageBoxRecorder boxes;
+    MessageBoxRecorder boxes;  // records nothing when the options leave the boxes to open
     vyxsim::SimulatedRig sim;
     SimLink* link = nullptr;
     std::unique_ptr<CIC7000VYXDlg> dlg;

@@ -40,6 +40,7 @@ public:
         };
         dlg->setupDialogHook = [this] { ++setupRuns; };
     }
+    ~Window() override { close(); }
     QAbstractButton* button(int id) const { return g_pUtility->DlgItem<QAbstractButton>(id); }
 
     QList<Started> started;

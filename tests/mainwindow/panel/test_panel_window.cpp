@@ -47,6 +47,7 @@ public:
         dlg->listeners.append([this](int code, int value) { notices << QStringLiteral("%1=%2").arg(code).arg(value); });
         take();
     }
+    ~Panel() override { close(); }
     static vyxtest::SimWindowOptions options() {
         vyxtest::SimWindowOptions o;
         o.radio = [](vyxsim::RigState& s) {

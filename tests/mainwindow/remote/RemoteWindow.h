@@ -40,6 +40,7 @@ public:
         : SimWindow(options(ini, kind)) {
         dlg->traceStep = [this](const QString& step) { steps << step; };
     }
+    ~RemoteWindow() override { close(); }
     using SimWindow::frames;
     QStringList frames(const QStringList& prefixes) const { return only(wire(sim), prefixes); }
 

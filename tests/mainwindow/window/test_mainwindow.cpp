@@ -71,6 +71,7 @@ public:
         dlg->noPortHook = [this](int, bool) { return noPortChoice; };
         dlg->setupDialogHook = [this] { ++setupDialogs; };
     }
+    ~Window() override { close(); }
     bool start() { return dlg->StartWindow(); }
 
     QStringList steps;

@@ -34,6 +34,7 @@ public:
         sim.clearReceived();
         steps.clear();
     }
+    ~TimerWindow() override { close(); }
     void tick(const QDateTime& at) {
         now = at;
         dlg->OnTimer(1);

@@ -80,6 +80,7 @@ private:
     static vyxtest::SimWindowOptions options(vyxsim::RigModel model) {
         vyxtest::SimWindowOptions o;
         o.model = model;
+        o.answerBoxes = false;  // the boxes are looked at on the screen
         return o;
     }
 };
