@@ -28,16 +28,7 @@ using namespace vyx;
 
 namespace {
 
-bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
-}
+using vyxtest::pumpUntil;
 
 // Whole frames the radio received, as hex text.
 QStringList wire(const vyxsim::SimulatedRig& sim) {
