@@ -126,6 +126,11 @@ bool Journey::start(const Options& options, QString* error, bool* skip) {
             return false;
         }
     }
+    if (options.sound && (qgetenv("VYX_PULSE_READY") != "1" || !onPath(QStringLiteral("pacat")))) {
+        *error = QStringLiteral("no sound server with pacat (run through scripts/test-services.sh)");
+        *skip = !servicesRequired();
+        return false;
+    }
     if (display_.isEmpty()) {
         x_ = std::make_unique<PrivateXServer>();
         if (!x_->start(1280, 1024, error) || !x_->startWindowManager(error)) return false;
@@ -269,10 +274,23 @@ QString Journey::text(const QString& path) {
 }
 
 bool Journey::waitText(const QString& path, const QRegularExpression& re, int timeoutMs, QString* last) {
+    return waitAnswer([&] { return text(path); }, re, timeoutMs, last);
+}
+
+QString Journey::state(const QString& path) {
+    return ask(QStringLiteral("state ") + path, QStringLiteral("state ") + path + QLatin1Char(' '));
+}
+
+bool Journey::waitState(const QString& path, const QRegularExpression& re, int timeoutMs, QString* last) {
+    return waitAnswer([&] { return state(path); }, re, timeoutMs, last);
+}
+
+bool Journey::waitAnswer(const std::function<QString()>& answer, const QRegularExpression& re, int timeoutMs,
+                         QString* last) {
     QString seen;
     const bool ok = waitFor(
         [&] {
-            seen = text(path);
+            seen = answer();
             return re.match(seen).hasMatch();
         },
         timeoutMs);
