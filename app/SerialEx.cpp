@@ -1,5 +1,6 @@
 #include "app/SerialEx.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <poll.h>
@@ -70,9 +71,43 @@ long CSerialEx::Close() {
     return 0;
 }
 
+int CSerialEx::readQueued() {
+    if (wrotePending_.exchange(false)) {
+        std::lock_guard<std::mutex> l(writtenMutex_);
+        ring_.wrote(written_.data(), writtenLength_);
+    }
+    int bytesRead = 0;
+    while (tty_.bytesQueued() > 0) {
+        std::uint8_t buf[kReadBlock];
+        const ssize_t n = ::read(tty_.fd(), buf, sizeof buf);
+        if (n <= 0) {
+            if (n < 0 && errno != EAGAIN && errno != EINTR) lastError_ = errno;
+            break;
+        }
+        bytesRead += int(n);
+        for (ssize_t i = 0; i < n; ++i) ring_.assemble(buf[i], owner_);
+    }
+    return bytesRead;
+}
+
 void CSerialEx::listener() {
     bool hungUp = false;
+    // Bytes taken by the last read: when they began a frame whose length is known, the listener
+    // sleeps for the time the rest takes on the line and reads it together, instead of waking for
+    // each byte.
+    int lastRead = 0;
     while (!stop_) {
+        const int rest = lastRead > 0 && !hungUp ? ring_.bytesToFrameEnd() : 0;
+        if (rest > 0) {
+            // Half a byte more: a driver hands the last byte on a little after it has left the wire.
+            const long long us = (long long)rest * tty_.byteMicros() + tty_.byteMicros() / 2;
+            const timespec timeout{time_t(us / 1000000), long(us % 1000000) * 1000};
+            pollfd stopOnly{stopFd_, POLLIN, 0};
+            const int r = ::ppoll(&stopOnly, 1, &timeout, nullptr);
+            if (stop_ || (r > 0 && (stopOnly.revents & POLLIN))) break;
+            lastRead = readQueued();
+            continue;
+        }
         pollfd fds[2] = {{stopFd_, POLLIN, 0}, {hungUp ? -1 : tty_.fd(), POLLIN, 0}};
         const int r = ::poll(fds, 2, hungUp ? 100 : -1);
         if (r < 0) {
@@ -89,18 +124,8 @@ void CSerialEx::listener() {
         }
         if (fds[1].revents & (POLLERR | POLLHUP | POLLNVAL)) lastError_ = EIO;
         // Whatever is queued is read now, also when a line error came with it.
-        bool readAny = false;
-        while (tty_.bytesQueued() > 0) {
-            std::uint8_t buf[kReadBlock];
-            const ssize_t n = ::read(tty_.fd(), buf, sizeof buf);
-            if (n <= 0) {
-                if (n < 0 && errno != EAGAIN && errno != EINTR) lastError_ = errno;
-                break;
-            }
-            readAny = true;
-            for (ssize_t i = 0; i < n; ++i) ring_.assemble(buf[i], owner_);
-        }
-        if (!readAny && (fds[1].revents & (POLLERR | POLLHUP | POLLNVAL))) hungUp = true;
+        lastRead = readQueued();
+        if (lastRead == 0 && (fds[1].revents & (POLLERR | POLLHUP | POLLNVAL))) hungUp = true;
     }
     listening_ = false;
 }
@@ -108,6 +133,13 @@ void CSerialEx::listener() {
 long CSerialEx::Write(const std::uint8_t* bytes, int length) {
     std::lock_guard<std::mutex> l(writeMutex_);
     if (!tty_.isOpen()) return lastError_ = EBADF;
+    if (bytes && length > 0) {
+        // Told to the listener before the bytes go out, so it knows their echo when it comes.
+        std::lock_guard<std::mutex> l(writtenMutex_);
+        writtenLength_ = std::min<int>(length, int(written_.size()));
+        std::copy(bytes, bytes + writtenLength_, written_.begin());
+        wrotePending_ = true;
+    }
     const int e = tty_.writeAll(bytes, length, kWriteTimeoutMs);
     if (e != 0) lastError_ = e;
     return e;

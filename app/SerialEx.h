@@ -4,6 +4,7 @@
 #include "app/SerialFrameRing.h"
 #include "app/SerialTty.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -45,6 +46,8 @@ public:
 
 private:
     void listener();
+    // Reads what the line holds into the frame assembly; the number of bytes taken.
+    int readQueued();
 
     CivFrameRing ring_;
     TtyDevice tty_;
@@ -56,6 +59,11 @@ private:
     int stopFd_ = -1;
     std::atomic<long> lastError_{0};
     std::mutex writeMutex_;
+    // The frame written last, for the listener (its echo comes back).
+    std::mutex writtenMutex_;
+    std::array<std::uint8_t, CivFrameRing::kSlotSize> written_{};
+    int writtenLength_ = 0;
+    std::atomic<bool> wrotePending_{false};
 };
 
 }  // namespace vyx

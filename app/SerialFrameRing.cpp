@@ -40,6 +40,10 @@ void CivFrameRing::clear() {
     for (auto& s : slots_) s.fill(0);
     counts_.fill(0);
     slot_ = 0;
+    lengths_.fill({});
+    writtenLength_ = 0;
+    awaited_ = Awaited::Nothing;
+    echoes_ = true;
 }
 
 void CivFrameRing::nextSlot() {
@@ -64,6 +68,74 @@ void CivFrameRing::deliver(SerialOwner* owner) {
     }
 }
 
+namespace {
+constexpr std::uint64_t kHeadKey = 1ull << 48;
+constexpr std::uint64_t kAnswerKey = 2ull << 48;
+std::uint64_t frameHead(const std::uint8_t* frame) {
+    return std::uint64_t(frame[2]) << 24 | std::uint64_t(frame[3]) << 16 | std::uint64_t(frame[4]) << 8 | frame[5];
+}
+}  // namespace
+
+void CivFrameRing::learn(std::uint64_t key, int length) {
+    if (length < kShortestFrame || length > kSlotSize) return;
+    KnownLength& known = lengths_[(key * 0x9E3779B97F4A7C15ull >> 56) % lengths_.size()];
+    known.confirmed = known.key == key && known.length == length;
+    known.key = key;
+    known.length = std::uint16_t(length);
+}
+
+int CivFrameRing::knownLength(std::uint64_t key) const {
+    const KnownLength& known = lengths_[(key * 0x9E3779B97F4A7C15ull >> 56) % lengths_.size()];
+    return known.confirmed && known.key == key ? known.length : 0;
+}
+
+std::uint64_t CivFrameRing::answerKey() const {
+    return kAnswerKey | (writtenLength_ >= kShortestFrame ? frameHead(written_.data()) << 16 : 0) |
+           std::uint64_t(writtenLength_);
+}
+
+void CivFrameRing::wrote(const std::uint8_t* frame, int length) {
+    if (!frame || length <= 0) return;
+    writtenLength_ = std::min(length, kSlotSize);
+    std::copy(frame, frame + writtenLength_, written_.begin());
+    awaited_ = Awaited::Echo;
+}
+
+int CivFrameRing::echoBytesDue() const { return awaited_ == Awaited::Echo && echoes_ ? writtenLength_ : 0; }
+
+void CivFrameRing::learnFromFrame() {
+    const std::uint8_t* frame = slots_[slot_].data();
+    const int count = counts_[slot_];
+    if (count >= kShortestFrame) learn(kHeadKey | frameHead(frame), count);
+    if (awaited_ == Awaited::Echo) {
+        const bool echo = count == writtenLength_ && std::equal(frame, frame + count, written_.begin());
+        echoes_ = echo;
+        awaited_ = Awaited::Answer;
+        if (echo) return;
+        // The line gives nothing back: this frame came in answer.
+    }
+    if (awaited_ == Awaited::Answer) {
+        learn(answerKey(), count);
+        awaited_ = Awaited::Nothing;
+    }
+}
+
+int CivFrameRing::bytesToFrameEnd() const {
+    const std::uint8_t* frame = slots_[slot_].data();
+    const int count = counts_[slot_];
+    if (count <= 0 || frame[0] != 0xFE) return 0;
+    if (awaited_ == Awaited::Echo && echoes_ && count <= writtenLength_ &&
+        std::equal(frame, frame + count, written_.begin()))
+        return writtenLength_ - count;
+    if (count < kShortestFrame) {
+        const bool answerNext = awaited_ == Awaited::Answer || (awaited_ == Awaited::Echo && !echoes_);
+        const int answer = answerNext ? knownLength(answerKey()) : 0;
+        return answer > count ? answer - count : kShortestFrame - count;
+    }
+    const int known = knownLength(kHeadKey | frameHead(frame));
+    return known > count ? known - count : 0;
+}
+
 void CivFrameRing::assemble(std::uint8_t b, SerialOwner* owner) {
     auto& slot = slots_[slot_];
     int& count = counts_[slot_];
@@ -83,6 +155,7 @@ void CivFrameRing::assemble(std::uint8_t b, SerialOwner* owner) {
     }
     slot[count++] = b;
     if (b == 0xFD) {
+        learnFromFrame();
         deliver(owner);
         nextSlot();
     }

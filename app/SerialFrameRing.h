@@ -89,14 +89,49 @@ public:
 
     int currentSlot() const { return slot_; }
 
+    // How many more bytes the frame being assembled takes before it ends, so that the reader can
+    // sleep while they come instead of waking for each. The echo of the frame written last has
+    // its length; the answer to it (while its head is incomplete) the length the last two
+    // answers to the same frame had; another frame whose head is incomplete the rest of the
+    // shortest frame (FE FE to from command FD); a frame with its head (to, from, command, first
+    // data byte) the length the last two frames with that head had. 0 when no frame is under
+    // way or its length is not known: its bytes are then read as they come.
+    int bytesToFrameEnd() const;
+    // A frame the program has just put on the line: its echo and its answer come next.
+    void wrote(const std::uint8_t* frame, int length);
+    // The bytes of the echo of the frame written last, while the line is known to echo and the
+    // echo has not come yet; else 0.
+    int echoBytesDue() const;
+
+    static constexpr int kShortestFrame = 6;
+
 private:
     void nextSlot();
     void discard(SerialOwner* owner);
     void deliver(SerialOwner* owner);
+    // What a completed frame (in the current slot) tells of the lengths to come.
+    void learnFromFrame();
+    void learn(std::uint64_t key, int length);
+    int knownLength(std::uint64_t key) const;
+    std::uint64_t answerKey() const;
 
     std::array<std::array<std::uint8_t, kSlotSize>, kSlots> slots_{};
     std::array<int, kSlots> counts_{};
     int slot_ = 0;
+
+    // Frame lengths, by head of a received frame and by written frame (of its answer); a few
+    // dozen of each come and go on a link.
+    struct KnownLength {
+        std::uint64_t key = 0;
+        std::uint16_t length = 0;
+        bool confirmed = false;  // the last two frames of this key had this length
+    };
+    std::array<KnownLength, 256> lengths_{};
+    std::array<std::uint8_t, kSlotSize> written_{};
+    int writtenLength_ = 0;
+    enum class Awaited { Nothing, Echo, Answer };
+    Awaited awaited_ = Awaited::Nothing;
+    bool echoes_ = true;  // the echo of the last written frame came back before anything else
 };
 
 }  // namespace vyx

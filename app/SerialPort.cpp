@@ -1,5 +1,6 @@
 #include "app/SerialPort.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <poll.h>
@@ -97,45 +98,97 @@ bool CSerialPort::StartEventThread() {
 
 void CSerialPort::SuspendEventThread() { suspended_ = true; }
 
+namespace {
+timespec toTimespec(std::chrono::nanoseconds d) {
+    const long long ns = std::max<long long>(0, d.count());
+    return timespec{time_t(ns / 1000000000), long(ns % 1000000000)};
+}
+}  // namespace
+
+std::chrono::steady_clock::time_point CSerialPort::restOfFrameDue(int bytesRead) const {
+    // Only after bytes came: a frame whose rest stays away is then waited for on the tty.
+    const int rest = bytesRead > 0 ? ring_.bytesToFrameEnd() : 0;
+    if (rest <= 0) return {};
+    return std::chrono::steady_clock::now() + lineTime(rest);
+}
+
+std::chrono::microseconds CSerialPort::lineTime(int bytes) const {
+    // Half a byte more: a driver hands the last byte on a little after it has left the wire.
+    const long byteUs = tty_.byteMicros();
+    return std::chrono::microseconds(bytes * byteUs + byteUs / 2);
+}
+
 void CSerialPort::eventThread() {
+    using Clock = std::chrono::steady_clock;
     bool hungUp = false;
+    // While the rest of a frame is on its way the tty is not watched: its bytes are read together
+    // once the time they take on the line has passed, instead of one wake-up for each.
+    Clock::time_point restDue{};
     for (;;) {
         pollfd fds[3] = {{shutdownFd_, POLLIN, 0}, {tty_.fd(), POLLIN, 0}, {writeFd_, POLLIN, 0}};
+        const bool waitingForRest = restDue != Clock::time_point{} && !hungUp && !suspended_;
         // After a hang-up the tty reports it on every poll: look at it again only now and then.
-        const bool watchTty = !hungUp && !suspended_;
+        const bool watchTty = !hungUp && !suspended_ && !waitingForRest;
         if (!watchTty) fds[1].fd = -1;
-        const int r = ::poll(fds, 3, watchTty ? -1 : 100);
+        timespec timeout{};
+        const timespec* limit = nullptr;
+        if (waitingForRest) {
+            timeout = toTimespec(restDue - Clock::now());
+            limit = &timeout;
+        } else if (!watchTty) {
+            timeout = toTimespec(std::chrono::milliseconds(100));
+            limit = &timeout;
+        }
+        const int r = ::ppoll(fds, 3, limit, nullptr);
         if (r < 0 && errno != EINTR) {
             post(WM_SERIAL_ERROR, std::uintptr_t(errno));
             continue;
         }
         if (fds[0].revents & POLLIN) break;
         if (fds[1].revents) {
-            // The events the port was told to wait for, in this order.
-            static const std::pair<std::uint32_t, unsigned> kEvents[] = {
-                {EV_CTS, WM_SERIAL_CTS}, {EV_RXFLAG, WM_SERIAL_RXFLAG}, {EV_BREAK, WM_SERIAL_BREAK},
-                {EV_ERR, WM_SERIAL_ERROR}, {EV_RING, WM_SERIAL_RING}};
-            for (const auto& [bit, message] : kEvents)
-                if (eventMask_ & bit) post(message, 0);
-            const int readError = (eventMask_ & EV_RXCHAR) ? readQueued() : 0;
+            int bytesRead = 0;
+            const int readError = lineEvent(bytesRead);
+            restDue = restOfFrameDue(bytesRead);
             if ((fds[1].revents & (POLLERR | POLLHUP | POLLNVAL)) && tty_.bytesQueued() == 0) {
                 // A line that hung up is reported once, whatever its last read said.
                 hungUp = true;
+                restDue = {};
                 post(WM_SERIAL_ERROR, std::uintptr_t(EIO));
             } else if (readError != 0) {
                 post(WM_SERIAL_ERROR, std::uintptr_t(readError));
             }
+        } else if (waitingForRest && Clock::now() >= restDue) {
+            int bytesRead = 0;
+            const int readError = lineEvent(bytesRead);
+            restDue = restOfFrameDue(bytesRead);
+            if (readError != 0) post(WM_SERIAL_ERROR, std::uintptr_t(readError));
         } else if (r == 0 && hungUp) {
             pollfd probe{tty_.fd(), POLLIN, 0};
             ::poll(&probe, 1, 0);
             if (!(probe.revents & (POLLERR | POLLHUP | POLLNVAL))) hungUp = false;
         }
-        if (fds[2].revents & POLLIN) doWrite();
+        if (fds[2].revents & POLLIN) {
+            const Clock::time_point writeStart = doWrite();
+            // The echo of the frame comes back as it goes out: it is read whole once it is in.
+            if (const int echo = ring_.echoBytesDue(); echo > 0 && writeStart != Clock::time_point{})
+                restDue = std::max(restDue, writeStart + lineTime(echo));
+        }
     }
     threadAlive_ = false;
 }
 
-int CSerialPort::readQueued() {
+int CSerialPort::lineEvent(int& bytesRead) {
+    // The events the port was told to wait for, in this order.
+    static const std::pair<std::uint32_t, unsigned> kEvents[] = {
+        {EV_CTS, WM_SERIAL_CTS}, {EV_RXFLAG, WM_SERIAL_RXFLAG}, {EV_BREAK, WM_SERIAL_BREAK},
+        {EV_ERR, WM_SERIAL_ERROR}, {EV_RING, WM_SERIAL_RING}};
+    for (const auto& [bit, message] : kEvents)
+        if (eventMask_ & bit) post(message, 0);
+    bytesRead = 0;
+    return (eventMask_ & EV_RXCHAR) ? readQueued(bytesRead) : 0;
+}
+
+int CSerialPort::readQueued(int& bytesRead) {
     // Whatever the line holds is taken in one read; the thread then sleeps in poll() until more
     // arrives.
     std::uint8_t buf[kReadBlock];
@@ -147,6 +200,7 @@ int CSerialPort::readQueued() {
             n = ::read(tty_.fd(), buf, sizeof buf);
         }
         if (n > 0) {
+            bytesRead += int(n);
             for (ssize_t i = 0; i < n; ++i) ring_.assemble(buf[i], owner_);
             if (n < ssize_t(sizeof buf)) return 0;
             continue;  // the block was full: more may wait
@@ -157,21 +211,28 @@ int CSerialPort::readQueued() {
     }
 }
 
-void CSerialPort::doWrite() {
+std::chrono::steady_clock::time_point CSerialPort::doWrite() {
     resetFd(writeFd_);
     int e;
+    std::chrono::steady_clock::time_point start{};
     {
         std::lock_guard<std::mutex> l(lock_);
         // Only what still waits to go out is dropped; bytes received meanwhile stay for the reader.
         tty_.flushOutput();
+        start = std::chrono::steady_clock::now();
         e = tty_.writeAll(writeBuffer_, writeLength_, kWriteTimeoutMs);
+        if (e == 0 && writeLength_ > 0) ring_.wrote(writeBuffer_, writeLength_);
     }
-    if (e != 0) post(WM_SERIAL_ERROR, std::uintptr_t(e));
+    if (e != 0) {
+        post(WM_SERIAL_ERROR, std::uintptr_t(e));
+        start = {};
+    }
     {
         std::lock_guard<std::mutex> l(doneMutex_);
         writeDone_ = true;
     }
     doneCv_.notify_all();
+    return start;
 }
 
 void CSerialPort::Write(const std::uint8_t* bytes, int length) {

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -49,9 +50,19 @@ public:
 
 private:
     void eventThread();
+    // Posts the port events of the mask and reads what the line holds (EV_RXCHAR); 0 or the
+    // errno of a failed read.
+    int lineEvent(int& bytesRead);
     // Reads what the line holds into the frame assembly; 0 or the errno of a failed read.
-    int readQueued();
-    void doWrite();
+    int readQueued(int& bytesRead);
+    // When the rest of the frame under way will have come, after a read of `bytesRead` bytes;
+    // the clock's epoch when no frame is under way, its length is unknown, or the read brought
+    // nothing.
+    std::chrono::steady_clock::time_point restOfFrameDue(int bytesRead) const;
+    // Writes the frame handed over; when it began (the clock's epoch when the write failed).
+    std::chrono::steady_clock::time_point doWrite();
+    // The time `bytes` take on the line, and a little more.
+    std::chrono::microseconds lineTime(int bytes) const;
     void post(unsigned message, std::uintptr_t wParam);
     void endThread();
     int applyLine();

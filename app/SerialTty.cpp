@@ -128,6 +128,8 @@ int TtyDevice::setLine(int baud, char parity, int dataBits, int stopBits) {
     ::cfsetospeed(&t, speed);
     if (::tcsetattr(fd_, TCSANOW, &t) != 0) return errno;
     line_ = {baud, char(std::toupper(parity)), dataBits, stopBits};
+    const int bitsPerByte = 1 + dataBits + (line_.parity == 'N' ? 0 : 1) + stopBits;
+    byteUs_ = std::max(1L, 1000000L * bitsPerByte / baud);
     return 0;
 }
 
@@ -195,8 +197,7 @@ int TtyDevice::writeAll(const std::uint8_t* bytes, int length, int timeoutMs) {
     // stalled line).
     // The thread sleeps for the time the bytes still queued take on the line (at least 200 us),
     // instead of looking every 200 us for as long as a frame takes at a low baud rate.
-    const int bitsPerByte = 1 + line_.dataBits + (line_.parity == 'N' ? 0 : 1) + line_.stopBits;
-    const long byteUs = line_.baud > 0 ? std::max(1L, 1000000L * bitsPerByte / line_.baud) : 200;
+    const long byteUs = byteMicros();
     for (;;) {
         int pending = 0;
         if (::ioctl(fd_, TIOCOUTQ, &pending) != 0 || pending <= 0) break;

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 
@@ -42,6 +43,9 @@ public:
     bool rtsRaised() const { return rts_ != LINE_CONTROL_OFF; }
 
     int bytesQueued() const;
+    // How long one byte takes on the line with the settings last applied (start, data, parity and
+    // stop bits), in microseconds; 200 before any were applied. Safe from any thread.
+    long byteMicros() const { return byteUs_.load(std::memory_order_relaxed); }
     // Writes all bytes and waits until they left, at most timeoutMs. 0 or the errno (ETIMEDOUT).
     int writeAll(const std::uint8_t* bytes, int length, int timeoutMs);
     void flushOutput();
@@ -58,6 +62,7 @@ private:
     int dtr_ = LINE_CONTROL_OFF;
     int rts_ = LINE_CONTROL_OFF;
     Line line_;
+    std::atomic<long> byteUs_{200};
 };
 
 // A serial port of the system, with the COM number the program gives it.

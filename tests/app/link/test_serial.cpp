@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <termios.h>
 
 using namespace vyx;
@@ -312,6 +315,123 @@ TEST_P(SerialEngineTest, ALineFullOfBytesIsTakenInAFewReads) {
     ASSERT_TRUE(sink.waitFrames(16));
     const long long reads = readCalls() - before;
     EXPECT_LT(reads, 20) << reads << " reads for " << burst.size() << " bytes";
+    engine.reset();
+    SetCivFrameSink(nullptr);
+}
+
+// Read system calls of the calling thread so far.
+static long long threadReadCalls() {
+    QFile io(QStringLiteral("/proc/thread-self/io"));
+    if (!io.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("syscr:")) return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
+namespace {
+// A frame sink that notes when each frame arrived.
+class TimedSink : public CivFrameSink {
+public:
+    using Clock = std::chrono::steady_clock;
+    bool PushReceived(const std::uint8_t* frame, int length) override {
+        {
+            std::lock_guard<std::mutex> l(mutex_);
+            frames_.emplace_back(reinterpret_cast<const char*>(frame), length);
+            times_.push_back(Clock::now());
+        }
+        cv_.notify_all();
+        return true;
+    }
+    bool waitFrames(int count, int timeoutMs = 2000) {
+        std::unique_lock<std::mutex> l(mutex_);
+        return cv_.wait_for(l, std::chrono::milliseconds(timeoutMs), [&] { return int(frames_.size()) >= count; });
+    }
+    QByteArray frame(int i) {
+        std::lock_guard<std::mutex> l(mutex_);
+        return frames_.at(std::size_t(i));
+    }
+    Clock::time_point time(int i) {
+        std::lock_guard<std::mutex> l(mutex_);
+        return times_.at(std::size_t(i));
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    std::vector<QByteArray> frames_;
+    std::vector<Clock::time_point> times_;
+};
+
+// The radio's side of one exchange on the line: the command's echo, then the answer, each byte
+// on its own as a UART hands them on, `gap` apart. Returns when the last byte was written.
+std::chrono::steady_clock::time_point playRadio(PtyPair& pty, const QByteArray& echo, const QByteArray& answer,
+                                                std::chrono::microseconds gap) {
+    auto due = std::chrono::steady_clock::now();
+    for (char c : echo + answer) {
+        std::this_thread::sleep_until(due);
+        pty.write(QByteArray(1, c));
+        due += gap;
+    }
+    return std::chrono::steady_clock::now();
+}
+}  // namespace
+
+// A radio hands each byte on by itself; the reader takes the echo and the answer of an exchange
+// in a few reads each, not one read per byte, and every frame whole.
+TEST_P(SerialEngineTest, FramesThatComeByteByByteAreTakenInAFewReads) {
+    engine = make();
+    ASSERT_TRUE(engine->open(&owner, 7, 19200, 'N', 8, 1, 1, 1));
+    TimedSink timed;
+    SetCivFrameSink(&timed);
+    const QByteArray command = hex("fefe70e01502fd"), answer = hex("fefee07015020120fd");
+    ASSERT_GE(readCalls(), 0) << "no /proc/self/io";
+    ASSERT_GE(threadReadCalls(), 0) << "no /proc/thread-self/io";
+    const int rounds = 8;
+    long long readerReads = 0;
+    for (int round = 0; round < rounds; ++round) {
+        const long long p0 = readCalls(), own0 = threadReadCalls();
+        engine->write(command);
+        ASSERT_EQ(pty.read(int(command.size())), command);
+        // Faster than the line's byte time, so no byte comes later than the reader expects it.
+        playRadio(pty, command, answer, std::chrono::microseconds(100));
+        ASSERT_TRUE(timed.waitFrames(2 * (round + 1))) << "round " << round;
+        EXPECT_EQ(timed.frame(2 * round), command);
+        EXPECT_EQ(timed.frame(2 * round + 1), answer);
+        // The first rounds teach the reader the answer's length; the rest are counted.
+        if (round >= 3) readerReads += (readCalls() - p0) - (threadReadCalls() - own0);
+    }
+    const int counted = rounds - 3;
+    const long long bytes = counted * (command.size() + answer.size());
+    // Two reads a frame (its first byte, then the rest) and a spare: one read a byte would be 16.
+    EXPECT_LE(readerReads, counted * 6) << readerReads << " reads for " << bytes << " bytes";
+    engine.reset();
+    SetCivFrameSink(nullptr);
+}
+
+// At the line's own pace the reader sleeps while a frame's bytes come, and hands the frame on
+// about when its last byte has come: the answer is not kept waiting.
+TEST_P(SerialEngineTest, AFrameAtTheLinesPaceIsHandedOnWhenItsLastByteCame) {
+    engine = make();
+    ASSERT_TRUE(engine->open(&owner, 7, 19200, 'N', 8, 1, 1, 1));
+    TimedSink timed;
+    SetCivFrameSink(&timed);
+    const long byteUs = engine->device().byteMicros();
+    ASSERT_EQ(byteUs, 520);
+    const QByteArray command = hex("fefe70e003fd"), answer = hex("fefee070030040071400fd");
+    std::vector<long long> delays;
+    for (int round = 0; round < 13; ++round) {
+        engine->write(command);
+        ASSERT_EQ(pty.read(int(command.size())), command);
+        const auto lastByte = playRadio(pty, command, answer, std::chrono::microseconds(byteUs));
+        ASSERT_TRUE(timed.waitFrames(2 * (round + 1))) << "round " << round;
+        ASSERT_EQ(timed.frame(2 * round + 1), answer);
+        if (round >= 3)
+            delays.push_back(std::chrono::duration_cast<std::chrono::microseconds>(timed.time(2 * round + 1) - lastByte).count());
+    }
+    std::sort(delays.begin(), delays.end());
+    const long long median = delays[delays.size() / 2];
+    // A byte time and a half (the reader's own allowance) and the wake-up of a loaded machine.
+    EXPECT_LE(median, 3 * byteUs + 1500) << "median delay " << median << " us, longest " << delays.back() << " us";
     engine.reset();
     SetCivFrameSink(nullptr);
 }
