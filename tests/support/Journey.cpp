@@ -318,13 +318,19 @@ QList<Journey::Window> Journey::windows() {
 }
 
 bool Journey::waitWindow(const QString& cls, int timeoutMs, Window* found) {
+    // Shown as a user sees it: framed by the window manager (the same frame at two looks in a
+    // row) and, for a modal dialog, with the focus that the program gives it.
+    QRect last;
     return waitFor(
         [&] {
             for (const Window& w : windows())
                 if (w.cls == cls) {
                     if (found) *found = w;
-                    return true;
+                    const bool settled = w.frame == last && (!w.modal || w.active);
+                    last = w.frame;
+                    return settled;
                 }
+            last = QRect();
             return false;
         },
         timeoutMs);
@@ -382,7 +388,18 @@ void Journey::click(QPoint at, int button) {
 }
 
 void Journey::clickOn(const QString& path, int button) {
-    const QRect r = where(path);
+    // A window that has only just opened can still move under the pointer while the window
+    // manager frames it (its title bar pushes the controls down): the place is taken once two
+    // looks a moment apart agree, as a hand waits for a window to settle.
+    QRect r = where(path);
+    QElapsedTimer settling;
+    settling.start();
+    while (!r.isEmpty() && settling.elapsed() < 5000) {
+        QThread::msleep(80);
+        const QRect again = where(path);
+        if (again == r) break;
+        r = again;
+    }
     EXPECT_FALSE(r.isEmpty()) << "not shown: " << path.toStdString();
     if (!r.isEmpty()) click(r.center(), button);
 }
