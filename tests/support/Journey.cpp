@@ -10,6 +10,8 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <cstdio>
+
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
@@ -503,7 +505,14 @@ QString Journey::diagnostics() {
 int runJourneys(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int status = RUN_ALL_TESTS();
+    // Each journey is a ctest of its own through a filter: a filter that names no journey (a
+    // renamed one) must not pass as if it had run.
+    if (::testing::UnitTest::GetInstance()->test_to_run_count() == 0) {
+        std::fprintf(stderr, "no journey matches the filter\n");
+        return 1;
+    }
+    return status;
 }
 
 }  // namespace vyxtest
