@@ -85,7 +85,9 @@ TEST_F(RepaintTest, RepeatedAnswersDrawNothingAndChangesDrawTheirControl) {
     };
     for (const Case& c : cases) {
         answer(hex(c.first) + char(0xFD));
-        settle();
+        // The drawing a change causes may come in more than one part (the frequency field's
+        // end is drawn again up to about 100 ms later): all of it is over before counting.
+        settle(400);
         counter.paints.clear();
         for (int i = 0; i < 10; ++i) answer(hex(c.repeat) + char(0xFD));
         settle();
