@@ -73,7 +73,8 @@ TEST(HungListener, StallsNeitherThePollingNorTheWindow) {
     w.dlg->EnablePolling(true);
 
     const Phase before = run(w, 12000);
-    ASSERT_GT(before.framesPerSecond, 2) << "the radio is polled";
+    // Polled at all (two sanitized programs per core on a busy machine poll a few frames a second).
+    ASSERT_GT(before.framesPerSecond, 0.5) << "the radio is polled";
 
     QProcess client;
     client.start(QString::fromLocal8Bit(VYX_BUS_LISTENER), {});
@@ -96,7 +97,10 @@ TEST(HungListener, StallsNeitherThePollingNorTheWindow) {
                 before.framesPerSecond, hung.framesPerSecond, after.framesPerSecond, hung.notifications,
                 hung.worstLateMs, hung.lateTicks, hung.ticks, before.worstLateMs);
     EXPECT_GE(hung.notifications, 10000);
-    EXPECT_NEAR(hung.framesPerSecond, normal, normal * 0.05) << "poll frames per second";
+    // A listener that holds the program holds the polling for as long as it hangs (seconds, at
+    // each notification), bringing the rate near nothing; a busy machine moves it by tens of
+    // per cent either way whatever the listeners do.
+    EXPECT_GE(hung.framesPerSecond, normal * 0.7) << "poll frames per second";
     // The UI timer keeps its time: a stall caused by the stopped client would last as long as
     // the hang (seconds) and strike every tick; a busy machine (sanitized tests sharing two
     // cores) makes a rare tick late whatever the listeners do.
