@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <thread>
 #include <termios.h>
@@ -402,6 +403,7 @@ TEST_P(SerialEngineTest, FramesThatComeByteByByteAreTakenInAFewReads) {
     }
     const int counted = rounds - 3;
     const long long bytes = counted * (command.size() + answer.size());
+    std::printf("%lld reads for %lld bytes\n", readerReads, bytes);
     // Two reads a frame (its first byte, then the rest) and a spare: one read a byte would be 16.
     EXPECT_LE(readerReads, counted * 6) << readerReads << " reads for " << bytes << " bytes";
     engine.reset();
@@ -430,8 +432,10 @@ TEST_P(SerialEngineTest, AFrameAtTheLinesPaceIsHandedOnWhenItsLastByteCame) {
     }
     std::sort(delays.begin(), delays.end());
     const long long median = delays[delays.size() / 2];
-    // A byte time and a half (the reader's own allowance) and the wake-up of a loaded machine.
-    EXPECT_LE(median, 3 * byteUs + 1500) << "median delay " << median << " us, longest " << delays.back() << " us";
+    std::printf("answer handed on %lld us (median) after its last byte, longest %lld us\n", median, delays.back());
+    // About a byte time (the reader's own allowance) and the wake-ups of a loaded machine; a
+    // frame length guessed a few bytes too long would show here.
+    EXPECT_LE(median, 2 * byteUs + 1000) << "median delay " << median << " us, longest " << delays.back() << " us";
     engine.reset();
     SetCivFrameSink(nullptr);
 }
