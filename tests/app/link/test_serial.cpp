@@ -93,6 +93,55 @@ TEST(CivFrameAssembly, SinkTakesFramesAndNoticesGoNowhere) {
     for (const auto& f : owner.frames()) ADD_FAILURE() << "owner got " << f.toHex().constData();
 }
 
+// How long the reader may sleep before the frame under way can have ended: never past the end of
+// a frame, and only on lengths the line has shown twice.
+TEST(CivFrameAssembly, BytesToFrameEndComeFromWhatTheLineShowed) {
+    const QByteArray read = hex("fefe70e01502fd"), answer = hex("fefee07015020120fd");
+    const QByteArray set = hex("fefe70e0150201fd"), other = hex("fefee0701502002000fd");
+    struct Step {
+        char op;  // 'w' the program wrote the frame, 'f' the bytes came from the line
+        QByteArray bytes;
+    };
+    const auto exchange = [&](const QByteArray& command, const QByteArray& reply) {
+        return std::vector<Step>{{'w', command}, {'f', command}, {'f', reply}};
+    };
+    const auto join = [](std::initializer_list<std::vector<Step>> parts) {
+        std::vector<Step> all;
+        for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+        return all;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        int expected;
+    };
+    const std::vector<Case> cases = {
+        {"nothing under way", {}, 0},
+        {"first byte of a frame: the rest of the shortest frame", {{'f', hex("fe")}}, 5},
+        {"echo of the written frame", {{'w', read}, {'f', hex("fefe70")}}, 4},
+        {"an answer seen twice is awaited whole after the echo", join({exchange(read, answer), exchange(read, answer), {{'w', read}, {'f', read}}}), 9},
+        {"and its first byte waits for the rest", join({exchange(read, answer), exchange(read, answer), {{'w', read}, {'f', read + hex("fe")}}}), 8},
+        {"an answer seen once is not trusted", join({exchange(read, answer), {{'w', read}, {'f', read}}}), 0},
+        {"answers of two lengths are not trusted", join({exchange(read, answer), exchange(read, hex("fefee070150201fd")), {{'w', read}, {'f', read}}}), 0},
+        {"a set of the same item is not taken for its read", join({exchange(read, answer), exchange(read, answer), {{'w', set}, {'f', set + hex("fe")}}}), 5},
+        {"a head seen twice gives its frame's length", {{'f', answer}, {'f', answer}, {'f', answer.left(6)}}, 3},
+        {"a frame longer than its head's known length is read as it comes", {{'f', answer}, {'f', answer}, {'f', other.left(9)}}, 0},
+        {"a line without echo: the answer comes first", join({{{'w', read}, {'f', answer}}, {{'w', read}, {'f', answer}}, {{'w', read}, {'f', hex("fe")}}}), 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CivFrameRing ring;
+        RecordingOwner owner;
+        for (const Step& step : c.steps) {
+            if (step.op == 'w')
+                ring.wrote(reinterpret_cast<const std::uint8_t*>(step.bytes.constData()), int(step.bytes.size()));
+            else
+                feed(ring, step.bytes, &owner);
+        }
+        EXPECT_EQ(ring.bytesToFrameEnd(), c.expected);
+    }
+}
+
 // Both engines, behind one face for the table-driven tests.
 class Engine {
 public:
