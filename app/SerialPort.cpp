@@ -154,10 +154,10 @@ void CSerialPort::eventThread() {
             }
         } else if (waitingForRest && Clock::now() >= restDue) {
             int bytesRead = 0;
-            const int readError = lineEvent(bytesRead);
+            // A failed read is left to the next look at the tty, which tells a hang-up once.
+            if (lineEvent(bytesRead) != 0) bytesRead = 0;
             // What still comes follows what was due now, however late this thread woke.
             restDue = restOfFrameDue(bytesRead, restDue - tty_.lineTime(0));
-            if (readError != 0) post(WM_SERIAL_ERROR, std::uintptr_t(readError));
         } else if (r == 0 && hungUp) {
             pollfd probe{tty_.fd(), POLLIN, 0};
             ::poll(&probe, 1, 0);

@@ -530,25 +530,33 @@ TEST(SerialPortEngine, WriteKeepsReceivedBytesThatWaitToBeRead) {
 }
 
 TEST(SerialPortEngine, HangUpPostsSerialErrorOnce) {
-    PtyPair pty;
-    SerialPortMap::setUserPath(7, pty.slavePath());
-    RecordingOwner owner;
-    {
-        CSerialPort port;
-        ASSERT_EQ(port.Open(&owner, 7, 19200, 'N', 8, 1, 0x1D, 512, 1, 1), 1);
-        ASSERT_TRUE(port.StartEventThread());
-        pty.closeMaster();
-        ASSERT_TRUE(owner.waitMessage(WM_SERIAL_ERROR));
-        QThread::msleep(300);
-    }
-    int errors = 0;
-    for (const auto& m : owner.messages())
-        if (m.message == WM_SERIAL_ERROR) {
-            ++errors;
-            EXPECT_EQ(m.lParam, 7);
+    // Between frames, and while the reader sleeps for the rest of a frame that has begun.
+    for (const QByteArray& before : {QByteArray(), hex("fefe")}) {
+        SCOPED_TRACE(before.isEmpty() ? "between frames" : "in a frame");
+        PtyPair pty;
+        SerialPortMap::setUserPath(7, pty.slavePath());
+        RecordingOwner owner;
+        {
+            CSerialPort port;
+            ASSERT_EQ(port.Open(&owner, 7, 19200, 'N', 8, 1, 0x1D, 512, 1, 1), 1);
+            ASSERT_TRUE(port.StartEventThread());
+            if (!before.isEmpty()) {
+                pty.write(before);
+                for (int i = 0; i < 400 && port.device().bytesQueued() > 0; ++i) QThread::msleep(1);
+            }
+            pty.closeMaster();
+            ASSERT_TRUE(owner.waitMessage(WM_SERIAL_ERROR));
+            QThread::msleep(300);
         }
-    EXPECT_EQ(errors, 1) << "a hung-up line must not flood the window";
-    SerialPortMap::clearUserPaths();
+        int errors = 0;
+        for (const auto& m : owner.messages())
+            if (m.message == WM_SERIAL_ERROR) {
+                ++errors;
+                EXPECT_EQ(m.lParam, 7);
+            }
+        EXPECT_EQ(errors, 1) << "a hung-up line must not flood the window";
+        SerialPortMap::clearUserPaths();
+    }
 }
 
 TEST(SerialPortEngine, EveryPortEventPostsTheMaskedMessages) {
