@@ -275,7 +275,10 @@ void CIC7000VYXApp::LoadBitmaps() {
 }
 
 QString CIC7000VYXApp::GetVersionText() const {
-    return CVersionInfo(CVersionInfo::OwnBinaryPath()).GetVersionText();
+    // The running binary's version does not change while it runs: its record is looked up once
+    // (a look-up searches the whole binary, tens of megabytes with the sanitizers).
+    static const QString text = CVersionInfo(CVersionInfo::OwnBinaryPath()).GetVersionText();
+    return text;
 }
 
 void CIC7000VYXApp::EndOnRequest() {

@@ -149,6 +149,17 @@ QString AnswerTestProbe(const QString& line) {
         const Found f = locate(path);
         return f.widget ? QStringLiteral("text %1 %2").arg(path, oneLine(f.text)) : QStringLiteral("text %1 -").arg(path);
     }
+    if (line.startsWith(QLatin1String("state "))) {
+        const QString path = line.mid(6).trimmed();
+        const Found f = locate(path);
+        if (!f.widget) return QStringLiteral("state %1 -").arg(path);
+        auto* b = qobject_cast<QAbstractButton*>(f.widget);
+        const QString check = !b || !b->isCheckable() ? QStringLiteral("-")
+                              : b->isChecked()        ? QStringLiteral("checked")
+                                                      : QStringLiteral("unchecked");
+        return QStringLiteral("state %1 %2 %3")
+            .arg(path, check, f.widget->isEnabled() ? QStringLiteral("enabled") : QStringLiteral("disabled"));
+    }
     if (line == QLatin1String("windows")) {
         QString out;
         for (QWidget* w : QApplication::topLevelWidgets()) {

@@ -7,6 +7,9 @@
 //   text <path>    "text <path> <text>": what the control shows (a menu: its entries, split by |; a
 //                  slider: its value, minimum and maximum; a message
 //                  box: its message)
+//   state <path>   "state <path> <checked|unchecked|-> <enabled|disabled>": a button's check
+//                  state (- when it has none) and whether the control takes input, or
+//                  "state <path> -" while it is not there
 //   windows        "window <class> <x> <y> <w> <h> <active> <modal> <title>" per shown window,
 //                  then "windows end"
 // A path names a shown window by its class or object name (or * for any), then controls inside

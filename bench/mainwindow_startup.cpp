@@ -10,7 +10,7 @@
 #include "mainwindow/IC7000VYXDlg.h"
 #include "shared/Ini.h"
 #include "simulator/SimulatedRig.h"
-#include "tests/mainwindow/window/SimLink.h"
+#include "tests/support/SimLink.h"
 
 #include <QApplication>
 #include <QDir>

@@ -17,7 +17,7 @@
 #include "platform/WinTypes.h"
 #include "shared/Ini.h"
 #include "simulator/SimulatedRig.h"
-#include "tests/mainwindow/window/SimLink.h"
+#include "tests/support/SimLink.h"
 #include "bench/BenchLoad.h"
 
 #include <QAbstractButton>

@@ -42,7 +42,6 @@
 #include "tools/PrintBanks.h"
 #include "tools/Utility.h"
 #include "tools/UtilityHost.h"
-#include "shared/VersionInfo.h"
 
 #include <QAbstractButton>
 #include <QByteArray>
@@ -630,7 +629,7 @@ void CIC7000VYXDlg::CreateCompanionWindows() {
     g_pSplit->filePath = dataFolder + QStringLiteral("Split.Dat");
     page(g_pSplit, 144);
     g_pAboutBox->mainDialog = host;
-    g_pAboutBox->versionText = CVersionInfo(CVersionInfo::OwnBinaryPath()).GetVersionText();
+    g_pAboutBox->versionText = VersionText();
     g_pAboutBox->noticeText = QStringLiteral("Free for amateur radio use");
     g_pAboutBox->mailAddress = QString::fromLatin1(kProgramMail);
     g_pAboutBox->webAddress = QString::fromLatin1(kProgramWeb);

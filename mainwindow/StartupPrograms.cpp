@@ -5,6 +5,19 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSet>
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "platform/ProgramFolder.h"
 #include "shared/DataLimits.h"
@@ -39,7 +52,63 @@ StartupLaunch launchFor(const StartupEntryLine& entry) {
 }
 
 bool startDetachedProcess(const QString& program, const QStringList& arguments, const QString& workingDirectory) {
-    return QProcess::startDetached(program, arguments, workingDirectory);
+    // A name without a folder is looked for on the PATH; a relative path counts from the
+    // working directory, where the program runs.
+    QString path = program;
+    if (!program.contains(QLatin1Char('/'))) {
+        path = QStandardPaths::findExecutable(program);
+    } else if (QDir::isRelativePath(program) && !workingDirectory.isEmpty()) {
+        path = QDir(workingDirectory).absoluteFilePath(program);
+    }
+    const QFileInfo file(path);
+    if (path.isEmpty() || !file.isFile() || !file.isExecutable()) return false;
+    if (!workingDirectory.isEmpty() && !QFileInfo(workingDirectory).isDir()) return false;
+
+    std::vector<QByteArray> args;
+    args.reserve(std::size_t(arguments.size()) + 1);
+    args.push_back(QFile::encodeName(path));
+    for (const QString& a : arguments) args.push_back(a.toLocal8Bit());
+    const QByteArray folder = QFile::encodeName(workingDirectory);
+
+    // The start runs on a thread of its own: the caller (the window's thread) never waits for a
+    // process to be created and to load, which takes long on a busy machine. The new process
+    // shares no copy of this one's memory (spawned, not forked), and the thread reaps it when it
+    // ends, so no finished program is left behind.
+    auto start = [args = std::move(args), folder] {
+        std::vector<char*> argv;
+        for (const QByteArray& a : args) argv.push_back(const_cast<char*>(a.constData()));
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        if (!folder.isEmpty()) posix_spawn_file_actions_addchdir_np(&actions, folder.constData());
+        // The program gets the signals as a freshly started one does: none blocked, none ignored.
+        posix_spawnattr_t attr;
+        posix_spawnattr_init(&attr);
+        sigset_t none, defaults;
+        sigemptyset(&none);
+        sigemptyset(&defaults);
+        for (int sig : {SIGPIPE, SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGCHLD, SIGUSR1, SIGUSR2})
+            sigaddset(&defaults, sig);
+        posix_spawnattr_setsigmask(&attr, &none);
+        posix_spawnattr_setsigdefault(&attr, &defaults);
+        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+        pid_t pid = -1;
+        const int failed = posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), environ);
+        posix_spawnattr_destroy(&attr);
+        posix_spawn_file_actions_destroy(&actions);
+        if (failed != 0) {
+            std::fprintf(stderr, "%s could not be started: %s\n", argv[0], std::strerror(failed));
+            return;
+        }
+        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    };
+    try {
+        std::thread(std::move(start)).detach();
+    } catch (const std::system_error&) {
+        return false;  // no thread to be had: the program is not started
+    }
+    return true;
 }
 
 StartupPlan readStartupPlan(const QString& dataFolder) {

@@ -26,7 +26,9 @@ std::optional<StartupEntryLine> parseStartupLine(const QString& line);
 using ProcessStarter = std::function<bool(const QString& program, const QStringList& arguments,
                                           const QString& workingDirectory)>;
 
-// The default starter: QProcess::startDetached.
+// The default starter: starts the program detached, without waiting for it to load; true when
+// the program is there to be started (found on the PATH when no folder is given, a file that may
+// be run). A start that fails later is reported on the standard error.
 bool startDetachedProcess(const QString& program, const QStringList& arguments, const QString& workingDirectory);
 
 // What starting one entry means: the program path with '/' for '\', its folder as the working

@@ -95,7 +95,7 @@ QByteArray formatBankFile(const QList<MemoryEntry>& rows, const QByteArray& sign
 }
 
 BankFileContent readBankFile(const QString& path, const QByteArray& signature) {
-    const BoundedText text = readBoundedLines(path, int(limits::kBankFileBytes), limits::kBankFileBytes);
+    const BoundedText text = readBoundedLines(path, limits::kBankFileLines, limits::kBankFileBytes);
     if (!text.opened) {
         BankFileContent content;
         content.status = BankLoadStatus::Missing;

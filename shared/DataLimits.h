@@ -23,6 +23,10 @@ inline constexpr std::int64_t kLineWithEnd = kLineBytes + 2;
 inline constexpr int kBankMemories = 99;
 inline constexpr int kBankRecordLines = 18;
 inline constexpr std::int64_t kBankFileBytes = (1 + std::int64_t(kBankMemories) * kBankRecordLines) * kLineWithEnd;
+// Its lines: those of a full bank, with room for the blank and stray lines the reader skips
+// many times over (a file of short lines would otherwise be held as hundreds of thousands of
+// lines before the reader finds it holds more than a bank).
+inline constexpr int kBankFileLines = 16 * (1 + kBankMemories * kBankRecordLines);
 
 // Split.Dat: presets, one a line.
 inline constexpr int kSplitPresets = 1000;

@@ -8,7 +8,7 @@
 #include "controls/NumEdit.h"
 #include "mainwindow/IC7000VYXDlg.h"
 #include "simulator/SimulatedRig.h"
-#include "tests/mainwindow/window/SimLink.h"
+#include "tests/support/SimWindow.h"
 #include "tests/support/TestSupport.h"
 
 #include <algorithm>
@@ -34,16 +34,7 @@
 
 namespace {
 
-bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
-}
+using vyxtest::pumpUntil;
 
 // The 1C 00 frames the radio received: 1 keyed, 0 unkeyed.
 QList<int> pttFrames(const vyxsim::SimulatedRig& sim) {
@@ -53,22 +44,11 @@ QList<int> pttFrames(const vyxsim::SimulatedRig& sim) {
     return values;
 }
 
-class AudioWindow : public ::testing::Test {
+class AudioWindow : public ::testing::Test, public vyxtest::SimWindow {
 protected:
     void SetUp() override {
         VYX_REQUIRE_SOUND();
         vyxaudio::usePrivateDevices();
-        folder.write(QStringLiteral("IC7000VYX.ini"), QByteArray());
-        theApp.SetUpPaths();
-        theApp.ini.SetPathName(folder.file(QStringLiteral("IC7000VYX.ini")));
-        CIC7000VYXDlg::SetLinkFactory([this](CIC7000VYXDlg& d) {
-            auto l = std::make_unique<vyxtest::SimLink>(d, sim);
-            link = l.get();
-            return l;
-        });
-        dlg = std::make_unique<CIC7000VYXDlg>();
-        CIC7000VYXDlg::SetLinkFactory({});
-        dlg->shutdownPauseMs = 10;
         ASSERT_TRUE(dlg->StartWindow());
         // What the connection set-up does with audio support on.
         ASSERT_EQ(dlg->InitWaveEngine(), 0);
@@ -86,12 +66,6 @@ protected:
         dlg.reset();
     }
     QAbstractButton* keyerButton(int id) const { return g_pAutoCQ->DlgItem<QAbstractButton>(id); }
-
-    vyxtest::TempProgramFolder folder{false};
-    vyxtest::MessageBoxRecorder boxes;
-    vyxsim::SimulatedRig sim;
-    vyxtest::SimLink* link = nullptr;
-    std::unique_ptr<CIC7000VYXDlg> dlg;
 };
 
 }  // namespace

@@ -6,9 +6,14 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtEndian>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using vyxtest::Journey;
 
@@ -605,7 +610,7 @@ TEST(Journey, c_memory_bank) {
 // The voice keyer with the recorder on: a phrase recorded from the sound card after its question,
 // then transmitted: the radio is keyed for it and released when it has played, 1C 00 00 last.
 TEST(Journey, g_recorder_and_keyer) {
-    START_SESSION(s, Journey::Options{true, "[AudioRecorder]\r\nAbilitato=1\r\n"});
+    START_SESSION(s, Journey::Options{true, "[AudioRecorder]\r\nAbilitato=1\r\n", true});
     const QString page = kMain + QStringLiteral("/CAutoCQ/");
     j.clickOn(kMain + QStringLiteral("/QTabBar/@Auto CQ"));
     j.clickOn(page + QStringLiteral("1188"));
@@ -632,6 +637,133 @@ TEST(Journey, g_recorder_and_keyer) {
         if (f.startsWith(QLatin1String("FEFE70E01C00")) && f != QLatin1String("FEFE70E01C00FD")) keying << f;
     ASSERT_FALSE(keying.isEmpty());
     EXPECT_EQ(keying.last(), QStringLiteral("FEFE70E01C0000FD")) << keying.join(' ').toStdString();
+}
+
+namespace {
+
+// The sound of a WAV file as a listener would judge it: its sample rate and the share of samples
+// (of its data chunk, 8-bit unsigned or 16-bit signed) louder than a tenth of full scale.
+struct Sound {
+    bool wave = false;
+    int rate = 0;
+    int bits = 0;
+    qint64 samples = 0;
+    qint64 dataBytes = 0;
+    double loudShare = 0;
+};
+Sound listen(const QByteArray& b) {
+    Sound out;
+    if (b.size() < 12 || !b.startsWith("RIFF") || b.mid(8, 4) != "WAVE") return out;
+    for (qsizetype at = 12; at + 8 <= b.size();) {
+        const QByteArray id = b.mid(at, 4);
+        const qint64 size = qFromLittleEndian<quint32>(b.constData() + at + 4);
+        const qsizetype body = at + 8;
+        if (id == "fmt " && size >= 16 && body + 16 <= b.size()) {
+            out.rate = int(qFromLittleEndian<quint32>(b.constData() + body + 4));
+            out.bits = qFromLittleEndian<quint16>(b.constData() + body + 14);
+        } else if (id == "data" && (out.bits == 8 || out.bits == 16)) {
+            const qsizetype end = std::min<qsizetype>(body + size, b.size());
+            out.dataBytes = end - body;
+            const int step = out.bits / 8;
+            qint64 loud = 0;
+            for (qsizetype i = body; i + step <= end; i += step) {
+                const int v = out.bits == 8 ? (quint8(b[i]) - 128) * 256 : qFromLittleEndian<qint16>(b.constData() + i);
+                if (std::abs(v) > 3277) ++loud;
+                ++out.samples;
+            }
+            out.loudShare = out.samples ? double(loud) / double(out.samples) : 0;
+            out.wave = true;
+            return out;
+        }
+        at = body + size + (size % 2);
+    }
+    return out;
+}
+
+// A 1 kHz tone played into the null sink that the recording source listens to, 16-bit mono at
+// 8 kHz, until it is stopped (at most a minute).
+class Tone {
+public:
+    bool start() {
+        QByteArray pcm(8000 * 60 * 2, '\0');
+        for (int i = 0; i < 8000 * 60; ++i)
+            qToLittleEndian<qint16>(qint16(12000 * std::sin(2 * M_PI * 1000.0 * i / 8000)), pcm.data() + 2 * i);
+        QFile raw(dir_.filePath(QStringLiteral("tone.raw")));
+        if (!raw.open(QIODevice::WriteOnly) || raw.write(pcm) != pcm.size()) return false;
+        raw.close();
+        player_.start(QStringLiteral("pacat"),
+                      {QStringLiteral("--playback"), QStringLiteral("--device=vyx_null"), QStringLiteral("--format=s16le"),
+                       QStringLiteral("--rate=8000"), QStringLiteral("--channels=1"), QStringLiteral("--latency-msec=50"),
+                       raw.fileName()});
+        return player_.waitForStarted(5000);
+    }
+    void stop() {
+        if (player_.state() == QProcess::NotRunning) return;
+        player_.kill();
+        player_.waitForFinished(5000);
+    }
+    ~Tone() { stop(); }
+
+private:
+    QTemporaryDir dir_;
+    QProcess player_;
+};
+
+}  // namespace
+
+// The audio recorder window's own Record and Play: what the sound card hears is recorded under an
+// automatic name while Record is pressed in, and Play plays that file to its end.
+TEST(Journey, g_recorder_window) {
+    START_SESSION(s, Journey::Options{true, "[AudioRecorder]\r\nAbilitato=1\r\n", true});
+    const QString rec = QStringLiteral("CAudioRecorder/");
+    const QString record = rec + QStringLiteral("1112"), play = rec + QStringLiteral("1198");
+    const QString time = rec + QStringLiteral("1201"), name = rec + QStringLiteral("1200");
+    const QString slider = rec + QStringLiteral("1204");
+    ASSERT_FALSE(j.where(record).isEmpty()) << "no recorder window\n" << j.diagnostics().toStdString();
+    EXPECT_EQ(j.text(record), QStringLiteral("Record"));
+    EXPECT_EQ(j.text(play), QStringLiteral("Play"));
+    EXPECT_EQ(j.state(record), QStringLiteral("unchecked enabled"));
+    EXPECT_EQ(j.state(play), QStringLiteral("unchecked enabled"));
+
+    Tone tone;
+    ASSERT_TRUE(tone.start()) << "pacat did not start";
+    j.clickOn(record);
+    QString last;
+    ASSERT_TRUE(j.waitState(record, QRegularExpression(QStringLiteral("^checked ")), 10000, &last))
+        << "Record is not pressed in: " << last.toStdString() << "\n" << j.diagnostics().toStdString();
+    QString file;
+    ASSERT_TRUE(j.waitText(name, QRegularExpression(QStringLiteral("^VYX\\d{12}(_\\d+)?\\.WAV$")), 10000, &file))
+        << "the recording's name: " << file.toStdString();
+    // The elapsed time runs while it records.
+    EXPECT_TRUE(j.waitText(time, QRegularExpression(QStringLiteral("^0:00:0[4-9]$")), 20000, &last))
+        << "the time shows " << last.toStdString();
+    j.clickOn(record);  // out again: the recording ends
+    EXPECT_TRUE(j.waitState(record, QRegularExpression(QStringLiteral("^unchecked ")), 10000, &last))
+        << "Record stays pressed in: " << last.toStdString();
+    tone.stop();
+
+    const Sound recorded = listen(j.folder().read(file));
+    ASSERT_TRUE(recorded.wave) << "no WAV file " << file.toStdString() << "\n" << j.diagnostics().toStdString();
+    // The sound server starts the first stream of a program late: not every second shown is sound.
+    EXPECT_GE(recorded.samples, qint64(recorded.rate)) << "less than a second recorded";
+    EXPECT_GT(recorded.loudShare, 0.3) << "the tone is not in the recording: " << recorded.loudShare;
+
+    // Play: pressed in while the file plays, its position moving along the file, and out again
+    // at its end with the position and the time back at the start.
+    j.clickOn(play);
+    ASSERT_TRUE(j.waitState(play, QRegularExpression(QStringLiteral("^checked ")), 10000, &last))
+        << "Play is not pressed in: " << last.toStdString() << "\n" << j.diagnostics().toStdString();
+    const QRegularExpression moving(QStringLiteral("^[1-9]\\d* 0 %1$").arg(recorded.dataBytes));
+    EXPECT_TRUE(j.waitText(slider, moving, 15000, &last))
+        << "the position over " << recorded.dataBytes << " bytes shows " << last.toStdString() << "\n"
+        << j.diagnostics().toStdString();
+    EXPECT_TRUE(j.waitState(play, QRegularExpression(QStringLiteral("^unchecked ")), 30000, &last))
+        << "the playback does not end: " << last.toStdString() << "\n" << j.diagnostics().toStdString();
+    EXPECT_EQ(j.text(time), QStringLiteral("0:00:00"));
+    EXPECT_TRUE(j.text(slider).startsWith(QLatin1String("0 "))) << j.text(slider).toStdString();
+    EXPECT_EQ(j.text(name), file) << "the name field keeps the file played";
+    EXPECT_EQ(j.state(record), QStringLiteral("unchecked enabled"));
+    EXPECT_TRUE(j.running());
 }
 
 int main(int argc, char** argv) { return vyxtest::runJourneys(argc, argv); }

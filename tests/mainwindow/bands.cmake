@@ -15,7 +15,7 @@ if(TARGET vyx_bandpanel AND TARGET vyx_mainwindow AND TARGET vyx_simulator)
   vyx_add_test(test_bandpanel
     SOURCES
       ${CMAKE_CURRENT_LIST_DIR}/window/main.cpp
-      ${CMAKE_CURRENT_LIST_DIR}/window/SimLink.h
+      ${PROJECT_SOURCE_DIR}/tests/support/SimLink.h
       ${CMAKE_CURRENT_LIST_DIR}/bands/BandWindow.h
       ${CMAKE_CURRENT_LIST_DIR}/bands/test_bandpanel.cpp
     LIBS vyx_mainwindow vyx_bandpanel vyx_simulator
@@ -24,7 +24,7 @@ if(TARGET vyx_bandpanel AND TARGET vyx_mainwindow AND TARGET vyx_simulator)
   vyx_add_test(test_duplexclipboard
     SOURCES
       ${CMAKE_CURRENT_LIST_DIR}/window/main.cpp
-      ${CMAKE_CURRENT_LIST_DIR}/window/SimLink.h
+      ${PROJECT_SOURCE_DIR}/tests/support/SimLink.h
       ${CMAKE_CURRENT_LIST_DIR}/bands/BandWindow.h
       ${CMAKE_CURRENT_LIST_DIR}/bands/test_duplexpanel.cpp
       ${CMAKE_CURRENT_LIST_DIR}/bands/test_clipboardpanel.cpp

@@ -6,7 +6,7 @@ if(TARGET vyx_mainwindow AND TARGET vyx_simulator)
       ${CMAKE_CURRENT_LIST_DIR}/input/main.cpp
       ${CMAKE_CURRENT_LIST_DIR}/input/RealInput.h
       ${CMAKE_CURRENT_LIST_DIR}/input/RealInput.cpp
-      ${CMAKE_CURRENT_LIST_DIR}/input/MainLoop.h
+      ${PROJECT_SOURCE_DIR}/tests/support/MainLoop.h
       ${CMAKE_CURRENT_LIST_DIR}/input/test_floating_windows.cpp
       ${CMAKE_CURRENT_LIST_DIR}/input/test_windows_for_user.cpp
     LIBS vyx_mainwindow vyx_simulator Qt6::DBus Qt6::Test

@@ -4,7 +4,7 @@ if(TARGET vyx_mainwindow AND TARGET vyx_simulator)
   vyx_add_test(test_remote_control
     SOURCES
       ${CMAKE_CURRENT_LIST_DIR}/remote/main.cpp
-      ${CMAKE_CURRENT_LIST_DIR}/window/SimLink.h
+      ${PROJECT_SOURCE_DIR}/tests/support/SimLink.h
       ${CMAKE_CURRENT_LIST_DIR}/remote/RemoteWindow.h
       ${CMAKE_CURRENT_LIST_DIR}/remote/BusClient.h
       ${CMAKE_CURRENT_LIST_DIR}/remote/test_pttwindow.cpp

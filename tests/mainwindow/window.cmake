@@ -4,7 +4,7 @@ if(TARGET vyx_mainwindow AND TARGET vyx_simulator)
   vyx_add_test(test_mainwindow
     SOURCES
       ${CMAKE_CURRENT_LIST_DIR}/window/main.cpp
-      ${CMAKE_CURRENT_LIST_DIR}/window/SimLink.h
+      ${PROJECT_SOURCE_DIR}/tests/support/SimLink.h
       ${CMAKE_CURRENT_LIST_DIR}/window/test_mainwindow.cpp
       ${CMAKE_CURRENT_LIST_DIR}/window/test_timer.cpp
       ${CMAKE_CURRENT_LIST_DIR}/window/test_startupprograms.cpp

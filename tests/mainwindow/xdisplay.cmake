@@ -3,7 +3,7 @@ if(TARGET vyx_mainwindow AND TARGET vyx_simulator)
   vyx_add_test(test_mainwindow_xdisplay
     SOURCES
       ${CMAKE_CURRENT_LIST_DIR}/window/xdisplay_main.cpp
-      ${CMAKE_CURRENT_LIST_DIR}/window/SimLink.h
+      ${PROJECT_SOURCE_DIR}/tests/support/SimLink.h
       ${CMAKE_CURRENT_LIST_DIR}/window/test_xdisplay.cpp
     LIBS vyx_mainwindow vyx_simulator
     TIMEOUT 240)

@@ -7,8 +7,7 @@
 #include "memories/MemoryContent.h"
 #include "shared/Ini.h"
 #include "simulator/SimulatedRig.h"
-#include "tests/mainwindow/window/SimLink.h"
-#include "TestSupport.h"
+#include "tests/support/SimWindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -60,38 +59,16 @@ inline vyx::MemoryEntry bankEntry(int number, long long rxHz, const QString& nam
     return vyx::entryFromFields(f);
 }
 
-class SyncWindow {
+class SyncWindow : public SimWindow {
 public:
-    explicit SyncWindow(int baud = 0) : folder(false), boxes(IDOK_ANSWER) {
-        folder.write(QStringLiteral("IC7000VYX.ini"), QByteArray());
-        theApp.SetUpPaths();
-        theApp.ini.SetPathName(folder.file(QStringLiteral("IC7000VYX.ini")));
-        vyxsim::RigState s = sim.state();
-        s.setModeItems[0x0055] = QByteArray::fromHex("001000");
-        s.setModeItems[0x0056] = QByteArray::fromHex("000500");
-        s.setModeItems[0x0057] = QByteArray::fromHex("006000");  // 600 kHz
-        s.setModeItems[0x0058] = QByteArray::fromHex("006007");
-        sim.setState(s);
+    explicit SyncWindow(int baud = 0) : SimWindow(options()) {
         if (baud > 0) {
             sim.setEcho(true);
             sim.setBaudRate(baud);
         }
-        CIC7000VYXDlg::SetLinkFactory([this](CIC7000VYXDlg& d) {
-            auto l = std::make_unique<SimLink>(d, sim);
-            link = l.get();
-            return l;
-        });
-        dlg = std::make_unique<CIC7000VYXDlg>();
-        CIC7000VYXDlg::SetLinkFactory({});
         dlg->shutdownPauseMs = 0;
-        dlg->processStarter = [](const QString&, const QStringList&, const QString&) { return true; };
-        dlg->noPortHook = [](int, bool) { return int(vyx::NOPORT_EXIT); };
-        dlg->setupDialogHook = [] {};
     }
-    ~SyncWindow() {
-        if (dlg && !dlg->state.shuttingDown) dlg->ShutDown();
-        dlg.reset();
-    }
+    // Starts the window and waits until the start-up's reads are over (polling stays on).
     bool start() {
         if (!dlg->StartWindow()) return false;
         dlg->waitFor(5000, [this] { return dlg->engineIdle(); });
@@ -99,21 +76,20 @@ public:
         return true;
     }
     // Frames the radio received since the last clear, without preamble and addresses.
-    QStringList wire() const {
-        QStringList out;
-        for (const QByteArray& f : sim.framesForRig()) out << QString::fromLatin1(f.mid(4).toHex(' ').toUpper());
-        return out;
-    }
+    QStringList wire() const { return vyxtest::wire(sim); }
     QString bankPath(int bank) const { return folder.file(QStringLiteral("Mem%1.Dat").arg(QChar('A' + bank - 1))); }
     void writeBank(int bank, const QList<vyx::MemoryEntry>& rows) { vyx::writeBankFile(bankPath(bank), rows); }
     vyx::BankFileContent readBank(int bank) const { return vyx::readBankFile(bankPath(bank)); }
 
     static constexpr int IDOK_ANSWER = 1;
-    TempProgramFolder folder;
-    MessageBoxRecorder boxes;
-    vyxsim::SimulatedRig sim;
-    SimLink* link = nullptr;
-    std::unique_ptr<CIC7000VYXDlg> dlg;
+
+private:
+    static SimWindowOptions options() {
+        SimWindowOptions o;
+        o.boxAnswer = IDOK_ANSWER;
+        o.radio = setModeBandEdges;
+        return o;
+    }
 };
 
 }  // namespace vyxtest

@@ -13,7 +13,7 @@
 #include "shared/Ini.h"
 #include "shared/Registry.h"
 #include "simulator/SimulatedRig.h"
-#include "tests/mainwindow/window/SimLink.h"
+#include "tests/support/SimWindow.h"
 #include "tests/setup/SetupFixture.h"
 
 #include <QComboBox>
@@ -28,16 +28,7 @@ using namespace vyx;
 
 namespace {
 
-bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
-}
+using vyxtest::pumpUntil;
 
 // Whole frames the radio received, as hex text.
 QStringList wire(const vyxsim::SimulatedRig& sim) {
@@ -46,35 +37,17 @@ QStringList wire(const vyxsim::SimulatedRig& sim) {
     return out;
 }
 
-class Window {
+class Window : public vyxtest::SimWindow {
 public:
-    Window() : folder(false) {
-        folder.write(QStringLiteral("IC7000VYX.ini"), QByteArray());
-        theApp.SetUpPaths();
-        theApp.ini.SetPathName(folder.file(QStringLiteral("IC7000VYX.ini")));
-        CIC7000VYXDlg::SetLinkFactory([this](CIC7000VYXDlg& d) {
-            auto l = std::make_unique<vyxtest::SimLink>(d, sim);
-            link = l.get();
-            return l;
-        });
-        dlg = std::make_unique<CIC7000VYXDlg>();
-        CIC7000VYXDlg::SetLinkFactory({});
-        dlg->shutdownPauseMs = 10;
-        dlg->processStarter = [](const QString&, const QStringList&, const QString&) { return true; };
-        dlg->noPortHook = [](int, bool) { return NOPORT_EXIT; };
-        dlg->setupDialogHook = [] {};
-    }
-    ~Window() {
-        if (dlg && !dlg->state.shuttingDown) dlg->ShutDown();
-        dlg.reset();
-    }
+    Window() : SimWindow(options()) {}
     MainDialogHost* host() const { return dlg->companionHost(); }
 
-    vyxtest::TempProgramFolder folder;
-    vyxtest::MessageBoxRecorder boxes{6 /* IDYES */};
-    vyxsim::SimulatedRig sim{vyxsim::RigModel::IC7000};
-    vyxtest::SimLink* link = nullptr;
-    std::unique_ptr<CIC7000VYXDlg> dlg;
+private:
+    static vyxtest::SimWindowOptions options() {
+        vyxtest::SimWindowOptions o;
+        o.boxAnswer = 6;  // IDYES
+        return o;
+    }
 };
 
 }  // namespace

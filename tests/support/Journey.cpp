@@ -10,6 +10,8 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <cstdio>
+
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
@@ -125,6 +127,11 @@ bool Journey::start(const Options& options, QString* error, bool* skip) {
             *skip = !servicesRequired();
             return false;
         }
+    }
+    if (options.sound && (qgetenv("VYX_PULSE_READY") != "1" || !onPath(QStringLiteral("pacat")))) {
+        *error = QStringLiteral("no sound server with pacat (run through scripts/test-services.sh)");
+        *skip = !servicesRequired();
+        return false;
     }
     if (display_.isEmpty()) {
         x_ = std::make_unique<PrivateXServer>();
@@ -269,10 +276,23 @@ QString Journey::text(const QString& path) {
 }
 
 bool Journey::waitText(const QString& path, const QRegularExpression& re, int timeoutMs, QString* last) {
+    return waitAnswer([&] { return text(path); }, re, timeoutMs, last);
+}
+
+QString Journey::state(const QString& path) {
+    return ask(QStringLiteral("state ") + path, QStringLiteral("state ") + path + QLatin1Char(' '));
+}
+
+bool Journey::waitState(const QString& path, const QRegularExpression& re, int timeoutMs, QString* last) {
+    return waitAnswer([&] { return state(path); }, re, timeoutMs, last);
+}
+
+bool Journey::waitAnswer(const std::function<QString()>& answer, const QRegularExpression& re, int timeoutMs,
+                         QString* last) {
     QString seen;
     const bool ok = waitFor(
         [&] {
-            seen = text(path);
+            seen = answer();
             return re.match(seen).hasMatch();
         },
         timeoutMs);
@@ -300,13 +320,19 @@ QList<Journey::Window> Journey::windows() {
 }
 
 bool Journey::waitWindow(const QString& cls, int timeoutMs, Window* found) {
+    // Shown as a user sees it: framed by the window manager (the same frame at two looks in a
+    // row) and, for a modal dialog, with the focus that the program gives it.
+    QRect last;
     return waitFor(
         [&] {
             for (const Window& w : windows())
                 if (w.cls == cls) {
                     if (found) *found = w;
-                    return true;
+                    const bool settled = w.frame == last && (!w.modal || w.active);
+                    last = w.frame;
+                    return settled;
                 }
+            last = QRect();
             return false;
         },
         timeoutMs);
@@ -364,7 +390,18 @@ void Journey::click(QPoint at, int button) {
 }
 
 void Journey::clickOn(const QString& path, int button) {
-    const QRect r = where(path);
+    // A window that has only just opened can still move under the pointer while the window
+    // manager frames it (its title bar pushes the controls down): the place is taken once two
+    // looks a moment apart agree, as a hand waits for a window to settle.
+    QRect r = where(path);
+    QElapsedTimer settling;
+    settling.start();
+    while (!r.isEmpty() && settling.elapsed() < 5000) {
+        QThread::msleep(80);
+        const QRect again = where(path);
+        if (again == r) break;
+        r = again;
+    }
     EXPECT_FALSE(r.isEmpty()) << "not shown: " << path.toStdString();
     if (!r.isEmpty()) click(r.center(), button);
 }
@@ -468,7 +505,14 @@ QString Journey::diagnostics() {
 int runJourneys(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int status = RUN_ALL_TESTS();
+    // Each journey is a ctest of its own through a filter: a filter that names no journey (a
+    // renamed one) must not pass as if it had run.
+    if (::testing::UnitTest::GetInstance()->test_to_run_count() == 0) {
+        std::fprintf(stderr, "no journey matches the filter\n");
+        return 1;
+    }
+    return status;
 }
 
 }  // namespace vyxtest

@@ -31,6 +31,8 @@ public:
         bool radio = true;           // the radio on a pty; otherwise the shipped dummy driver
         QByteArray moreSettings;     // IC7000VYX.ini keys ("[Section]", "Key=Value" lines) set
                                      // in place of the shipped ones or added
+        bool sound = false;          // the private sound server of scripts/test-services.sh
+                                     // (its null sink and the source on its monitor) and pacat
     };
     Journey();
     ~Journey();
@@ -50,6 +52,10 @@ public:
     QString text(const QString& path);
     // Waits until the control shows a text that matches (bounded); the last text seen otherwise.
     bool waitText(const QString& path, const QRegularExpression& re, int timeoutMs = 15000, QString* last = nullptr);
+    // A button's check state and whether the control takes input: "checked enabled",
+    // "unchecked disabled", "- enabled" (no check state); "-" while it is not there.
+    QString state(const QString& path);
+    bool waitState(const QString& path, const QRegularExpression& re, int timeoutMs = 15000, QString* last = nullptr);
     struct Window {
         QString cls;
         QRect frame;
@@ -95,6 +101,7 @@ public:
 private:
     bool startProgram(QString* error);
     QString ask(const QString& line, const QString& answerPrefix, QString* all = nullptr);
+    bool waitAnswer(const std::function<QString()>& answer, const QRegularExpression& re, int timeoutMs, QString* last);
     void readOutput(int waitMs);
     void xdotool(const QStringList& args);
 

@@ -7,7 +7,7 @@
 #include "shared/Ini.h"
 #include "shared/Registry.h"
 #include "simulator/SimulatedRig.h"
-#include "tests/mainwindow/window/SimLink.h"
+#include "tests/support/SimWindow.h"
 #include "tests/support/TestSupport.h"
 #include "audio/AudioRecorder.h"
 #include "controls/PrintDialogService.h"
@@ -31,37 +31,28 @@ struct Started {
     QStringList arguments;
 };
 
-class Window {
+class Window : public vyxtest::SimWindow {
 public:
-    Window() : folder(false) {
-        folder.write(QStringLiteral("IC7000VYX.ini"), QByteArray("[Setup]\r\nQuickSet=1\r\nAudioRec=1\r\nPTT=1\r\n"));
-        theApp.SetUpPaths();
-        theApp.ini.SetPathName(folder.file(QStringLiteral("IC7000VYX.ini")));
-        CIC7000VYXDlg::SetLinkFactory([this](CIC7000VYXDlg& d) {
-            return std::make_unique<vyxtest::SimLink>(d, sim);
-        });
-        dlg = std::make_unique<CIC7000VYXDlg>();
-        CIC7000VYXDlg::SetLinkFactory({});
-        dlg->shutdownPauseMs = 10;
+    Window() : SimWindow(options()) {
         dlg->processStarter = [this](const QString& program, const QStringList& args, const QString&) {
             started.append({program, args});
             return true;
         };
-        dlg->noPortHook = [](int, bool) { return NOPORT_EXIT; };
         dlg->setupDialogHook = [this] { ++setupRuns; };
     }
-    ~Window() {
-        if (dlg && !dlg->state.shuttingDown) dlg->ShutDown();
-        dlg.reset();
-    }
+    ~Window() override { close(); }
     QAbstractButton* button(int id) const { return g_pUtility->DlgItem<QAbstractButton>(id); }
 
-    vyxtest::TempProgramFolder folder;
-    vyxtest::MessageBoxRecorder boxes{IDYES};
-    vyxsim::SimulatedRig sim{vyxsim::RigModel::IC7000};
-    std::unique_ptr<CIC7000VYXDlg> dlg;
     QList<Started> started;
     int setupRuns = 0;
+
+private:
+    static vyxtest::SimWindowOptions options() {
+        vyxtest::SimWindowOptions o;
+        o.ini = QByteArray("[Setup]\r\nQuickSet=1\r\nAudioRec=1\r\nPTT=1\r\n");
+        o.boxAnswer = IDYES;
+        return o;
+    }
 };
 
 }  // namespace

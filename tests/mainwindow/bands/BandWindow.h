@@ -7,8 +7,7 @@
 #include "mainwindow/IC7000VYXDlg.h"
 #include "mainwindow/PanelBandsWindow.h"
 #include "simulator/SimulatedRig.h"
-#include "tests/mainwindow/window/SimLink.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/SimWindow.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -20,16 +19,7 @@
 
 namespace bandtest {
 
-inline bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 4000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
-}
+using vyxtest::pumpUntil;
 
 // Lets queued frames reach the radio.
 inline void settle(int ms = 60) {
@@ -41,44 +31,19 @@ inline void settle(int ms = 60) {
     }
 }
 
-class BandWindow {
+class BandWindow : public vyxtest::SimWindow {
 public:
     explicit BandWindow(const QByteArray& ini = QByteArray(),
                         const std::function<void(vyxtest::TempProgramFolder&)>& files = {})
-        : folder(false) {
-        folder.write(QStringLiteral("IC7000VYX.ini"), ini);
-        if (files) files(folder);
-        theApp.SetUpPaths();
-        theApp.ini.SetPathName(folder.file(QStringLiteral("IC7000VYX.ini")));
-        sim.modifyState([](vyxsim::RigState& s) {
-            s.setModeItems[0x0055] = QByteArray::fromHex("001000");  // 100 kHz
-            s.setModeItems[0x0056] = QByteArray::fromHex("000500");  // 50 kHz
-            s.setModeItems[0x0057] = QByteArray::fromHex("006000");  // 600 kHz
-            s.setModeItems[0x0058] = QByteArray::fromHex("006007");  // 7.6 MHz
-        });
-        CIC7000VYXDlg::SetLinkFactory([this](CIC7000VYXDlg& d) {
-            auto l = std::make_unique<vyxtest::SimLink>(d, sim);
-            link = l.get();
-            return l;
-        });
-        dlg = std::make_unique<CIC7000VYXDlg>();
-        CIC7000VYXDlg::SetLinkFactory({});
-        dlg->shutdownPauseMs = 10;
-        dlg->processStarter = [](const QString&, const QStringList&, const QString&) { return true; };
-    }
-    ~BandWindow() {
-        if (dlg && !dlg->state.shuttingDown) dlg->ShutDown();
-        dlg.reset();
-    }
+        : SimWindow(options(ini, files)) {}
     // Starts the window with polling off, so the radio hears only what a test does.
     bool start() {
         if (!dlg->StartWindow()) return false;
         dlg->EnablePolling(false);
-        settle();
+        bandtest::settle();
         return true;
     }
     CBandPanel& bands() const { return *dlg->bandPanel(); }
-    QString text(int id) const { return dlg->GetDlgItemText(id); }
     bool checked(int id) const {
         auto* b = dlg->DlgItem<CMyBtnST>(id);
         return b && b->IsChecked();
@@ -99,7 +64,7 @@ public:
         int last = -1;
         for (int round = 0; round < 25; ++round) {
             pumpUntil([this] { return dlg->engineIdle(); }, 2000);
-            settle(40);
+            bandtest::settle(40);
             const int now = int(sim.framesForRig().size());
             if (now == last) return;
             last = now;
@@ -132,13 +97,15 @@ public:
             if (a->data().toInt() == itemId) a->trigger();
     }
 
-    vyxtest::TempProgramFolder folder;
-    vyxtest::MessageBoxRecorder boxes;
-    vyxsim::SimulatedRig sim;
-    vyxtest::SimLink* link = nullptr;
-    std::unique_ptr<CIC7000VYXDlg> dlg;
-
 private:
+    static vyxtest::SimWindowOptions options(const QByteArray& ini,
+                                             const std::function<void(vyxtest::TempProgramFolder&)>& files) {
+        vyxtest::SimWindowOptions o;
+        o.ini = ini;
+        o.files = files;
+        o.radio = vyxtest::setModeBandEdges;
+        return o;
+    }
     int mark_ = 0;
 };
 

@@ -101,6 +101,9 @@ TEST_F(CompactTest, ButtonsAskTheMainWindowAndChangeNothingThemselves) {
         {CIC7000VYXMini::kPreId, "16 02 00 FD", [&] { return !checked(1034); }},
     };
     for (const auto& c : cases) {
+        // As a user who lets the program finish the read-back a VFO button starts before the
+        // next click: that read-back's answers show what the radio held when it was read.
+        w.settle();
         w.sim.clearReceived();
         mini->DlgItem<QAbstractButton>(c.button)->click();
         EXPECT_TRUE(sent("").contains(QString::fromLatin1(c.frame))) << c.frame << " in " << sent("").join(", ").toStdString();

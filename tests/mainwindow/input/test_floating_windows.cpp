@@ -4,7 +4,7 @@
 #include "mainwindow/Mini.h"
 #include "mainwindow/TxRx.h"
 #include "tests/mainwindow/companions/CompanionWindow.h"
-#include "tests/mainwindow/input/MainLoop.h"
+#include "tests/support/MainLoop.h"
 #include "tests/mainwindow/input/RealInput.h"
 
 #include <QAbstractButton>

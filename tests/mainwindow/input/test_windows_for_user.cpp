@@ -9,7 +9,7 @@
 #include "platform/MessageBoxService.h"
 #include "skeds/Skeds.h"
 #include "tests/mainwindow/companions/CompanionWindow.h"
-#include "tests/mainwindow/input/MainLoop.h"
+#include "tests/support/MainLoop.h"
 #include "tests/mainwindow/input/RealInput.h"
 #include "tests/support/XServer.h"
 

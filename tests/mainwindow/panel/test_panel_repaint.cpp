@@ -4,7 +4,7 @@
 #include "app/IC7000VYXApp.h"
 #include "mainwindow/IC7000VYXDlg.h"
 #include "simulator/SimulatedRig.h"
-#include "tests/mainwindow/window/SimLink.h"
+#include "tests/support/SimWindow.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -36,16 +36,9 @@ public:
 
 QByteArray hex(const char* text) { return QByteArray::fromHex(text); }
 
-class RepaintTest : public ::testing::Test {
+class RepaintTest : public ::testing::Test, public vyxtest::SimWindow {
 protected:
     void SetUp() override {
-        folder.write(QStringLiteral("IC7000VYX.ini"), QByteArray());
-        theApp.SetUpPaths();
-        theApp.ini.SetPathName(folder.file(QStringLiteral("IC7000VYX.ini")));
-        CIC7000VYXDlg::SetLinkFactory([this](CIC7000VYXDlg& d) { return std::make_unique<vyxtest::SimLink>(d, sim); });
-        dlg = std::make_unique<CIC7000VYXDlg>();
-        CIC7000VYXDlg::SetLinkFactory({});
-        dlg->shutdownPauseMs = 10;
         ASSERT_TRUE(dlg->StartWindow());
         dlg->EnablePolling(false);
         dlg->waitFor(3000, [this] { return dlg->engineIdle(); });
@@ -73,9 +66,6 @@ protected:
         return it == counter.paints.end() ? 0 : it->second;
     }
 
-    vyxtest::TempProgramFolder folder{false};
-    vyxsim::SimulatedRig sim;
-    std::unique_ptr<CIC7000VYXDlg> dlg;
     PaintCounter counter;
 };
 
@@ -95,7 +85,9 @@ TEST_F(RepaintTest, RepeatedAnswersDrawNothingAndChangesDrawTheirControl) {
     };
     for (const Case& c : cases) {
         answer(hex(c.first) + char(0xFD));
-        settle();
+        // The drawing a change causes may come in more than one part (the frequency field's
+        // end is drawn again up to about 100 ms later): all of it is over before counting.
+        settle(400);
         counter.paints.clear();
         for (int i = 0; i < 10; ++i) answer(hex(c.repeat) + char(0xFD));
         settle();

@@ -13,7 +13,7 @@
 #include "memories/SplitPage.h"
 #include "shared/Ini.h"
 #include "simulator/SimulatedRig.h"
-#include "tests/mainwindow/window/SimLink.h"
+#include "tests/support/SimWindow.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAction>
@@ -31,25 +31,12 @@
 inline void PrintTo(const QStringList& list, std::ostream* os) { *os << list.join(QStringLiteral(" / ")).toStdString(); }
 
 using namespace vyx;
-using vyxtest::SimLink;
 
 namespace {
 
-class Panel {
+class Panel : public vyxtest::SimWindow {
 public:
-    Panel() : folder(false) {
-        folder.write(QStringLiteral("IC7000VYX.ini"), QByteArray());
-        theApp.SetUpPaths();
-        theApp.ini.SetPathName(folder.file(QStringLiteral("IC7000VYX.ini")));
-        sim.modifyState([](vyxsim::RigState& s) {
-            s.vfoFrequency[0] = 14195000;
-            s.vfoMode[0] = 0x01;
-            s.vfoFilter[0] = 2;
-        });
-        CIC7000VYXDlg::SetLinkFactory([this](CIC7000VYXDlg& d) { return std::make_unique<SimLink>(d, sim); });
-        dlg = std::make_unique<CIC7000VYXDlg>();
-        CIC7000VYXDlg::SetLinkFactory({});
-        dlg->shutdownPauseMs = 10;
+    Panel() : SimWindow(options()) {
         ok = dlg->StartWindow();
         fp = dlg->frontPanel();
         dlg->EnablePolling(false);
@@ -60,9 +47,15 @@ public:
         dlg->listeners.append([this](int code, int value) { notices << QStringLiteral("%1=%2").arg(code).arg(value); });
         take();
     }
-    ~Panel() {
-        if (dlg && !dlg->state.shuttingDown) dlg->ShutDown();
-        dlg.reset();
+    ~Panel() override { close(); }
+    static vyxtest::SimWindowOptions options() {
+        vyxtest::SimWindowOptions o;
+        o.radio = [](vyxsim::RigState& s) {
+            s.vfoFrequency[0] = 14195000;
+            s.vfoMode[0] = 0x01;
+            s.vfoFilter[0] = 2;
+        };
+        return o;
     }
     void settle() {
         QElapsedTimer t;
@@ -105,13 +98,8 @@ public:
         QTest::mouseClick(dlg->GetDlgItem(1000), Qt::RightButton);
         take();
     }
-    QString text(int id) const { return dlg->GetDlgItemText(id); }
     bool checked(int id) const { return dlg->DlgItem<CMyBtnST>(id)->IsChecked(); }
 
-    vyxtest::TempProgramFolder folder;
-    vyxtest::MessageBoxRecorder boxes;
-    vyxsim::SimulatedRig sim;
-    std::unique_ptr<CIC7000VYXDlg> dlg;
     CFrontPanel* fp = nullptr;
     bool ok = false;
     std::optional<double> typed;

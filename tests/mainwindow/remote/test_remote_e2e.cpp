@@ -225,10 +225,10 @@ TEST(RemoteControlProgram, AFloodOfRequestsNeverHoldsAnotherCaller) {
     std::printf("probes: median %lld ms, 99th percentile %lld ms, longest %lld ms\n",
                 static_cast<long long>(probes.at(probes.size() / 2)), static_cast<long long>(p99),
                 static_cast<long long>(probes.back()));
-    // No request holds another caller for seconds (a read-back runs after its answer). The
-    // program aims at 50 ms; under the sanitizers on a busy machine its 99th percentile is about
-    // 110 ms, so this bound catches stalls, not that aim.
-    EXPECT_LT(p99, 250);
+    // No request holds another caller: a read-back runs after its answer, and nothing the
+    // requests start (a look-up of the version, a helper program started) waits on the window's
+    // thread. Under the sanitizers on two loaded cores the 99th percentile is 10-20 ms.
+    EXPECT_LT(p99, 50);
 
     // The program is still itself: it answers, and it ends on request.
     EXPECT_GT(request(0, 0), 0);

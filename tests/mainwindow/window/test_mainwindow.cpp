@@ -20,7 +20,7 @@
 #include "shared/Registry.h"
 #include "skeds/Skeds.h"
 #include "simulator/SimulatedRig.h"
-#include "tests/mainwindow/window/SimLink.h"
+#include "tests/support/SimWindow.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -55,46 +55,14 @@ using vyxtest::SimLink;
 
 namespace {
 
-bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 4000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
-}
-
-// Frames the radio received, without preamble and addresses, as hex text.
-QStringList wire(const vyxsim::SimulatedRig& sim) {
-    QStringList out;
-    for (const QByteArray& f : sim.framesForRig()) out << QString::fromLatin1(f.mid(4).toHex(' ').toUpper());
-    return out;
-}
+using vyxtest::pumpUntil;
+using vyxtest::wire;
 
 // A main window in a temporary program folder, linked to the simulated transceiver.
-class Window {
+class Window : public vyxtest::SimWindow {
 public:
     explicit Window(vyxsim::RigModel model = vyxsim::RigModel::IC7000, const QByteArray& ini = QByteArray())
-        : folder(false), sim(model) {
-        folder.write(QStringLiteral("IC7000VYX.ini"), ini);
-        theApp.SetUpPaths();
-        theApp.ini.SetPathName(folder.file(QStringLiteral("IC7000VYX.ini")));
-        vyxsim::RigState s = sim.state();
-        s.setModeItems[0x0055] = QByteArray::fromHex("001000");  // 100 kHz
-        s.setModeItems[0x0056] = QByteArray::fromHex("000500");  // 50 kHz
-        s.setModeItems[0x0057] = QByteArray::fromHex("006000");  // 600 kHz
-        s.setModeItems[0x0058] = QByteArray::fromHex("006007");  // 7.6 MHz
-        sim.setState(s);
-        CIC7000VYXDlg::SetLinkFactory([this](CIC7000VYXDlg& d) {
-            auto l = std::make_unique<SimLink>(d, sim);
-            link = l.get();
-            return l;
-        });
-        dlg = std::make_unique<CIC7000VYXDlg>();
-        CIC7000VYXDlg::SetLinkFactory({});
-        dlg->shutdownPauseMs = 10;
+        : SimWindow(options(model, ini)) {
         dlg->traceStep = [this](const QString& step) { steps << step; };
         dlg->processStarter = [this](const QString& program, const QStringList& args, const QString& dir) {
             started << QStringList{program, args.join(QLatin1Char('|')), dir};
@@ -103,22 +71,22 @@ public:
         dlg->noPortHook = [this](int, bool) { return noPortChoice; };
         dlg->setupDialogHook = [this] { ++setupDialogs; };
     }
-    ~Window() {
-        if (dlg && !dlg->state.shuttingDown) dlg->ShutDown();
-        dlg.reset();
-    }
+    ~Window() override { close(); }
     bool start() { return dlg->StartWindow(); }
-    QString text(int id) const { return dlg->GetDlgItemText(id); }
 
-    vyxtest::TempProgramFolder folder;
-    vyxtest::MessageBoxRecorder boxes;
-    vyxsim::SimulatedRig sim;
-    SimLink* link = nullptr;
-    std::unique_ptr<CIC7000VYXDlg> dlg;
     QStringList steps;
     QList<QStringList> started;
     int noPortChoice = NOPORT_EXIT;
     int setupDialogs = 0;
+
+private:
+    static vyxtest::SimWindowOptions options(vyxsim::RigModel model, const QByteArray& ini) {
+        vyxtest::SimWindowOptions o;
+        o.model = model;
+        o.ini = ini;
+        o.radio = vyxtest::setModeBandEdges;
+        return o;
+    }
 };
 
 int indexOf(const QStringList& list, const QString& item, int from = 0) { return int(list.indexOf(item, from)); }

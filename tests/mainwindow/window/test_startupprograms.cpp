@@ -12,6 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
+#include <pthread.h>
+#include <unistd.h>
+
 using namespace vyx;
 
 TEST(StartupPrograms, LinesAndWhatTheyStart) {
@@ -132,4 +137,67 @@ TEST(StartupPrograms, RealStartKeepsArgumentsAndFolderAndNoShell) {
     EXPECT_EQ(lines, (QStringList{QFileInfo(tools).canonicalFilePath(), "[-port]", "[7]", "[two words]", "[;touch]",
                                   "[hacked]", "[$(id)]"}));
     EXPECT_FALSE(QFile::exists(tools + QStringLiteral("/hacked")));
+}
+
+namespace {
+
+// Children of this process that have ended and were not reaped.
+int zombieChildren() {
+    int zombies = 0;
+    const QString self = QString::number(::getpid());
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly)) continue;
+        // pid (name) state ppid ...: the name may hold blanks, the fields after it do not.
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> rest = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (rest.size() > 1 && rest[0] == "Z" && rest[1] == self.toLatin1()) ++zombies;
+    }
+    return zombies;
+}
+
+}  // namespace
+
+// The start does not wait for the program on the caller's thread, so what the caller's thread
+// has set for itself must not reach the program: it starts with no signal blocked or ignored,
+// and once it ends it is reaped, not left as a zombie.
+TEST(StartupPrograms, AStartedProgramHasFreshSignalsAndIsReaped) {
+    vyxtest::TempProgramFolder folder(false);
+    ASSERT_EQ(zombieChildren(), 0);
+
+    // cp copies its own status (its masks) into the folder it runs in.
+    sigset_t blocked, before;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGTERM);
+    sigaddset(&blocked, SIGHUP);
+    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &blocked, &before), 0);
+    const auto pipeBefore = std::signal(SIGPIPE, SIG_IGN);
+    const bool started = startDetachedProcess(QStringLiteral("cp"), {QStringLiteral("/proc/self/status"), QStringLiteral("status.txt")},
+                                              folder.path());
+    std::signal(SIGPIPE, pipeBefore);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    ASSERT_TRUE(started);
+
+    // Once cp has ended (and so written the whole file), it is reaped.
+    QElapsedTimer t;
+    t.start();
+    while ((!QFile::exists(folder.file(QStringLiteral("status.txt"))) || zombieChildren() > 0) && t.elapsed() < 10000)
+        QThread::msleep(10);
+    EXPECT_EQ(zombieChildren(), 0);
+    QFile f(folder.file(QStringLiteral("status.txt")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    quint64 sigBlk = ~quint64(0), sigIgn = ~quint64(0);
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        if (line.startsWith("SigBlk:")) sigBlk = line.mid(7).trimmed().toULongLong(nullptr, 16);
+        if (line.startsWith("SigIgn:")) sigIgn = line.mid(7).trimmed().toULongLong(nullptr, 16);
+    }
+    for (int sig : {SIGHUP, SIGINT, SIGPIPE, SIGTERM}) {
+        const quint64 bit = quint64(1) << (sig - 1);
+        EXPECT_EQ(sigBlk & bit, 0u) << "blocked: " << sig;
+        EXPECT_EQ(sigIgn & bit, 0u) << "ignored: " << sig;
+    }
+
+    // A program that is not there is not started.
+    EXPECT_FALSE(startDetachedProcess(folder.file(QStringLiteral("missing")), {}, folder.path()));
+    EXPECT_FALSE(startDetachedProcess(QStringLiteral("no-such-program-of-vyx"), {}, QString()));
 }

@@ -5,7 +5,7 @@
 #include "shared/Ini.h"
 #include "skeds/Skeds.h"
 #include "simulator/SimulatedRig.h"
-#include "tests/mainwindow/window/SimLink.h"
+#include "tests/support/SimWindow.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -18,19 +18,9 @@ using namespace vyx;
 
 namespace {
 
-class TimerWindow {
+class TimerWindow : public vyxtest::SimWindow {
 public:
-    TimerWindow() : folder(false) {
-        folder.write(QStringLiteral("IC7000VYX.ini"), QByteArray());
-        theApp.SetUpPaths();
-        theApp.ini.SetPathName(folder.file(QStringLiteral("IC7000VYX.ini")));
-        CIC7000VYXDlg::SetLinkFactory([this](CIC7000VYXDlg& d) {
-            auto l = std::make_unique<vyxtest::SimLink>(d, sim);
-            link = l.get();
-            return l;
-        });
-        dlg = std::make_unique<CIC7000VYXDlg>();
-        CIC7000VYXDlg::SetLinkFactory({});
+    TimerWindow() {
         dlg->shutdownPauseMs = 0;
         dlg->traceStep = [this](const QString& s) { steps << s; };
         dlg->processStarter = [this](const QString& p, const QStringList& a, const QString&) {
@@ -38,33 +28,19 @@ public:
             return true;
         };
         dlg->clock = [this] { return now; };
-        dlg->setupDialogHook = [] {};
         EXPECT_TRUE(dlg->StartWindow());
         dlg->EnablePolling(false);
         dlg->waitFor(2000, [this] { return dlg->engineIdle(); });
         sim.clearReceived();
         steps.clear();
     }
-    ~TimerWindow() {
-        dlg->ShutDown();
-        dlg.reset();
-    }
-    QStringList frames() const {
-        QStringList out;
-        for (const QByteArray& f : sim.framesForRig()) out << QString::fromLatin1(f.mid(4).toHex(' ').toUpper());
-        return out;
-    }
+    ~TimerWindow() override { close(); }
     void tick(const QDateTime& at) {
         now = at;
         dlg->OnTimer(1);
         dlg->waitFor(2000, [this] { return dlg->engineIdle(); });
     }
 
-    vyxtest::TempProgramFolder folder;
-    vyxtest::MessageBoxRecorder boxes;
-    vyxsim::SimulatedRig sim;
-    vyxtest::SimLink* link = nullptr;
-    std::unique_ptr<CIC7000VYXDlg> dlg;
     QDateTime now = QDateTime(QDate(2026, 3, 14), QTime(10, 0, 5));
     QStringList steps;
     QList<QStringList> started;

@@ -10,7 +10,7 @@
 #include "platform/MessageBoxService.h"
 #include "shared/Ini.h"
 #include "simulator/SimulatedRig.h"
-#include "tests/mainwindow/window/SimLink.h"
+#include "tests/support/SimWindow.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/XServer.h"
 
@@ -35,48 +35,16 @@
 #include <cmath>
 
 using namespace vyx;
-using vyxtest::SimLink;
 
 namespace {
 
-bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
-}
-
-QStringList wire(const vyxsim::SimulatedRig& sim) {
-    QStringList out;
-    for (const QByteArray& f : sim.framesForRig()) out << QString::fromLatin1(f.mid(4).toHex(' ').toUpper());
-    return out;
-}
+using vyxtest::pumpUntil;
+using vyxtest::wire;
 
 // The main window on the private X server, linked to the simulated transceiver in process.
-class XWindow {
+class XWindow : public vyxtest::SimWindow {
 public:
-    explicit XWindow(vyxsim::RigModel model = vyxsim::RigModel::IC7000) : folder(false), sim(model) {
-        folder.write(QStringLiteral("IC7000VYX.ini"), QByteArray());
-        theApp.SetUpPaths();
-        theApp.ini.SetPathName(folder.file(QStringLiteral("IC7000VYX.ini")));
-        CIC7000VYXDlg::SetLinkFactory([this](CIC7000VYXDlg& d) {
-            auto l = std::make_unique<SimLink>(d, sim);
-            link = l.get();
-            return l;
-        });
-        dlg = std::make_unique<CIC7000VYXDlg>();
-        CIC7000VYXDlg::SetLinkFactory({});
-        dlg->shutdownPauseMs = 10;
-        dlg->processStarter = [](const QString&, const QStringList&, const QString&) { return true; };
-    }
-    ~XWindow() {
-        if (dlg && !dlg->state.shuttingDown) dlg->ShutDown();
-        dlg.reset();
-    }
+    explicit XWindow(vyxsim::RigModel model = vyxsim::RigModel::IC7000) : SimWindow(options(model)) {}
     // Started, shown and drawn on the X server.
     bool start() {
         if (!dlg->StartWindow()) return false;
@@ -108,10 +76,13 @@ public:
 
     static QRect globalRect(const QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); }
 
-    vyxtest::TempProgramFolder folder;
-    vyxsim::SimulatedRig sim;
-    SimLink* link = nullptr;
-    std::unique_ptr<CIC7000VYXDlg> dlg;
+private:
+    static vyxtest::SimWindowOptions options(vyxsim::RigModel model) {
+        vyxtest::SimWindowOptions o;
+        o.model = model;
+        o.answerBoxes = false;  // the boxes are looked at on the screen
+        return o;
+    }
 };
 
 // The texts a pop-up shows and where (global rectangles): a menu's items, or the labels,
