@@ -1170,16 +1170,19 @@ void CIC7000VYXDlg::showMeter(int meter, int value) {
 }
 
 void CIC7000VYXDlg::showLinkIndicators(int phase) {
-    // The lights flip with every frame; a screen shows one state per refresh, so the flips that
-    // come within one refresh are drawn once, with the latest state.
+    // The lights flip with every frame; a screen shows one state per refresh, so a frame that
+    // comes within a refresh of the last drawing is not drawn by itself: the next frame draws the
+    // latest state, or, when the frames stop, a timer a few refreshes later. While frames keep
+    // coming the timer is pushed on and never wakes the window.
     indicatorPhase_ = phase;
-    if (indicatorTimer_.isActive()) return;
     const qint64 now = indicatorClock_.elapsed();
     const int frameMs = screenFrameMs();
-    if (indicatorShownAt_ < 0 || now - indicatorShownAt_ >= frameMs)
+    if (indicatorShownAt_ < 0 || now - indicatorShownAt_ >= frameMs) {
+        indicatorTimer_.stop();
         applyLinkIndicators();
-    else
-        indicatorTimer_.start(int(frameMs - (now - indicatorShownAt_)));
+    } else {
+        indicatorTimer_.start(3 * frameMs);
+    }
 }
 
 void CIC7000VYXDlg::applyLinkIndicators() {
