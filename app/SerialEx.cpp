@@ -96,16 +96,20 @@ void CSerialEx::listener() {
     // sleeps for the time the rest takes on the line and reads it together, instead of waking for
     // each byte.
     int lastRead = 0;
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point restFrom{};  // when the bytes still to come began to come
     while (!stop_) {
         const int rest = lastRead > 0 && !hungUp ? ring_.bytesToFrameEnd() : 0;
         if (rest > 0) {
-            // Half a byte more: a driver hands the last byte on a little after it has left the wire.
-            const long long us = (long long)rest * tty_.byteMicros() + tty_.byteMicros() / 2;
-            const timespec timeout{time_t(us / 1000000), long(us % 1000000) * 1000};
+            const Clock::time_point due = restFrom + tty_.lineTime(rest);
+            const long long ns = std::max<long long>(0, std::chrono::nanoseconds(due - Clock::now()).count());
+            const timespec timeout{time_t(ns / 1000000000), long(ns % 1000000000)};
             pollfd stopOnly{stopFd_, POLLIN, 0};
             const int r = ::ppoll(&stopOnly, 1, &timeout, nullptr);
             if (stop_ || (r > 0 && (stopOnly.revents & POLLIN))) break;
             lastRead = readQueued();
+            // What still comes follows what was due now, however late this thread woke.
+            restFrom = due - tty_.lineTime(0);
             continue;
         }
         pollfd fds[2] = {{stopFd_, POLLIN, 0}, {hungUp ? -1 : tty_.fd(), POLLIN, 0}};
@@ -125,6 +129,7 @@ void CSerialEx::listener() {
         if (fds[1].revents & (POLLERR | POLLHUP | POLLNVAL)) lastError_ = EIO;
         // Whatever is queued is read now, also when a line error came with it.
         lastRead = readQueued();
+        restFrom = Clock::now();
         if (lastRead == 0 && (fds[1].revents & (POLLERR | POLLHUP | POLLNVAL))) hungUp = true;
     }
     listening_ = false;

@@ -123,7 +123,8 @@ void CivFrameRing::learnFromFrame() {
 int CivFrameRing::bytesToFrameEnd() const {
     const std::uint8_t* frame = slots_[slot_].data();
     const int count = counts_[slot_];
-    if (count <= 0 || frame[0] != 0xFE) return 0;
+    // Between frames right after the echo: the whole answer, when its length is known.
+    if (count <= 0 || frame[0] != 0xFE) return awaited_ == Awaited::Answer ? knownLength(answerKey()) : 0;
     if (awaited_ == Awaited::Echo && echoes_ && count <= writtenLength_ &&
         std::equal(frame, frame + count, written_.begin()))
         return writtenLength_ - count;

@@ -91,11 +91,11 @@ public:
 
     // How many more bytes the frame being assembled takes before it ends, so that the reader can
     // sleep while they come instead of waking for each. The echo of the frame written last has
-    // its length; the answer to it (while its head is incomplete) the length the last two
-    // answers to the same frame had; another frame whose head is incomplete the rest of the
+    // its length; the answer to it (also before it began, right after the echo) the length the
+    // last two answers to the same frame had; another frame whose head is incomplete the rest of the
     // shortest frame (FE FE to from command FD); a frame with its head (to, from, command, first
     // data byte) the length the last two frames with that head had. 0 when no frame is under
-    // way or its length is not known: its bytes are then read as they come.
+    // way (and no answer is due) or its length is not known: its bytes are then read as they come.
     int bytesToFrameEnd() const;
     // A frame the program has just put on the line: its echo and its answer come next.
     void wrote(const std::uint8_t* frame, int length);

@@ -105,17 +105,12 @@ timespec toTimespec(std::chrono::nanoseconds d) {
 }
 }  // namespace
 
-std::chrono::steady_clock::time_point CSerialPort::restOfFrameDue(int bytesRead) const {
+std::chrono::steady_clock::time_point CSerialPort::restOfFrameDue(int bytesRead,
+                                                                  std::chrono::steady_clock::time_point from) const {
     // Only after bytes came: a frame whose rest stays away is then waited for on the tty.
     const int rest = bytesRead > 0 ? ring_.bytesToFrameEnd() : 0;
     if (rest <= 0) return {};
-    return std::chrono::steady_clock::now() + lineTime(rest);
-}
-
-std::chrono::microseconds CSerialPort::lineTime(int bytes) const {
-    // Half a byte more: a driver hands the last byte on a little after it has left the wire.
-    const long byteUs = tty_.byteMicros();
-    return std::chrono::microseconds(bytes * byteUs + byteUs / 2);
+    return from + tty_.lineTime(rest);
 }
 
 void CSerialPort::eventThread() {
@@ -148,7 +143,7 @@ void CSerialPort::eventThread() {
         if (fds[1].revents) {
             int bytesRead = 0;
             const int readError = lineEvent(bytesRead);
-            restDue = restOfFrameDue(bytesRead);
+            restDue = restOfFrameDue(bytesRead, Clock::now());
             if ((fds[1].revents & (POLLERR | POLLHUP | POLLNVAL)) && tty_.bytesQueued() == 0) {
                 // A line that hung up is reported once, whatever its last read said.
                 hungUp = true;
@@ -159,9 +154,10 @@ void CSerialPort::eventThread() {
             }
         } else if (waitingForRest && Clock::now() >= restDue) {
             int bytesRead = 0;
-            const int readError = lineEvent(bytesRead);
-            restDue = restOfFrameDue(bytesRead);
-            if (readError != 0) post(WM_SERIAL_ERROR, std::uintptr_t(readError));
+            // A failed read is left to the next look at the tty, which tells a hang-up once.
+            if (lineEvent(bytesRead) != 0) bytesRead = 0;
+            // What still comes follows what was due now, however late this thread woke.
+            restDue = restOfFrameDue(bytesRead, restDue - tty_.lineTime(0));
         } else if (r == 0 && hungUp) {
             pollfd probe{tty_.fd(), POLLIN, 0};
             ::poll(&probe, 1, 0);
@@ -171,7 +167,7 @@ void CSerialPort::eventThread() {
             const Clock::time_point writeStart = doWrite();
             // The echo of the frame comes back as it goes out: it is read whole once it is in.
             if (const int echo = ring_.echoBytesDue(); echo > 0 && writeStart != Clock::time_point{})
-                restDue = std::max(restDue, writeStart + lineTime(echo));
+                restDue = std::max(restDue, writeStart + tty_.lineTime(echo));
         }
     }
     threadAlive_ = false;

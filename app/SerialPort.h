@@ -55,14 +55,12 @@ private:
     int lineEvent(int& bytesRead);
     // Reads what the line holds into the frame assembly; 0 or the errno of a failed read.
     int readQueued(int& bytesRead);
-    // When the rest of the frame under way will have come, after a read of `bytesRead` bytes;
-    // the clock's epoch when no frame is under way, its length is unknown, or the read brought
-    // nothing.
-    std::chrono::steady_clock::time_point restOfFrameDue(int bytesRead) const;
+    // When the rest of the frame under way will have come, after a read of `bytesRead` bytes,
+    // the rest beginning to come at `from`; the clock's epoch when no frame is under way, its
+    // length is unknown, or the read brought nothing.
+    std::chrono::steady_clock::time_point restOfFrameDue(int bytesRead, std::chrono::steady_clock::time_point from) const;
     // Writes the frame handed over; when it began (the clock's epoch when the write failed).
     std::chrono::steady_clock::time_point doWrite();
-    // The time `bytes` take on the line, and a little more.
-    std::chrono::microseconds lineTime(int bytes) const;
     void post(unsigned message, std::uintptr_t wParam);
     void endThread();
     int applyLine();

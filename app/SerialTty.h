@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 
@@ -46,6 +47,12 @@ public:
     // How long one byte takes on the line with the settings last applied (start, data, parity and
     // stop bits), in microseconds; 200 before any were applied. Safe from any thread.
     long byteMicros() const { return byteUs_.load(std::memory_order_relaxed); }
+    // The time `bytes` take on the line, and half a byte more: a driver hands the last byte on a
+    // little after it has left the wire.
+    std::chrono::microseconds lineTime(int bytes) const {
+        const long byteUs = byteMicros();
+        return std::chrono::microseconds(bytes * byteUs + byteUs / 2);
+    }
     // Writes all bytes and waits until they left, at most timeoutMs. 0 or the errno (ETIMEDOUT).
     int writeAll(const std::uint8_t* bytes, int length, int timeoutMs);
     void flushOutput();

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <thread>
 #include <termios.h>
@@ -90,6 +91,55 @@ TEST(CivFrameAssembly, SinkTakesFramesAndNoticesGoNowhere) {
     ASSERT_FALSE(sink.frames().empty());
     EXPECT_EQ(sink.frames().front(), hex("fefe94e003fd"));
     for (const auto& f : owner.frames()) ADD_FAILURE() << "owner got " << f.toHex().constData();
+}
+
+// How long the reader may sleep before the frame under way can have ended: never past the end of
+// a frame, and only on lengths the line has shown twice.
+TEST(CivFrameAssembly, BytesToFrameEndComeFromWhatTheLineShowed) {
+    const QByteArray read = hex("fefe70e01502fd"), answer = hex("fefee07015020120fd");
+    const QByteArray set = hex("fefe70e0150201fd"), other = hex("fefee0701502002000fd");
+    struct Step {
+        char op;  // 'w' the program wrote the frame, 'f' the bytes came from the line
+        QByteArray bytes;
+    };
+    const auto exchange = [&](const QByteArray& command, const QByteArray& reply) {
+        return std::vector<Step>{{'w', command}, {'f', command}, {'f', reply}};
+    };
+    const auto join = [](std::initializer_list<std::vector<Step>> parts) {
+        std::vector<Step> all;
+        for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+        return all;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        int expected;
+    };
+    const std::vector<Case> cases = {
+        {"nothing under way", {}, 0},
+        {"first byte of a frame: the rest of the shortest frame", {{'f', hex("fe")}}, 5},
+        {"echo of the written frame", {{'w', read}, {'f', hex("fefe70")}}, 4},
+        {"an answer seen twice is awaited whole after the echo", join({exchange(read, answer), exchange(read, answer), {{'w', read}, {'f', read}}}), 9},
+        {"and its first byte waits for the rest", join({exchange(read, answer), exchange(read, answer), {{'w', read}, {'f', read + hex("fe")}}}), 8},
+        {"an answer seen once is not trusted", join({exchange(read, answer), {{'w', read}, {'f', read}}}), 0},
+        {"answers of two lengths are not trusted", join({exchange(read, answer), exchange(read, hex("fefee070150201fd")), {{'w', read}, {'f', read}}}), 0},
+        {"a set of the same item is not taken for its read", join({exchange(read, answer), exchange(read, answer), {{'w', set}, {'f', set + hex("fe")}}}), 5},
+        {"a head seen twice gives its frame's length", {{'f', answer}, {'f', answer}, {'f', answer.left(6)}}, 3},
+        {"a frame longer than its head's known length is read as it comes", {{'f', answer}, {'f', answer}, {'f', other.left(9)}}, 0},
+        {"a line without echo: the answer comes first", join({{{'w', read}, {'f', answer}}, {{'w', read}, {'f', answer}}, {{'w', read}, {'f', hex("fe")}}}), 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CivFrameRing ring;
+        RecordingOwner owner;
+        for (const Step& step : c.steps) {
+            if (step.op == 'w')
+                ring.wrote(reinterpret_cast<const std::uint8_t*>(step.bytes.constData()), int(step.bytes.size()));
+            else
+                feed(ring, step.bytes, &owner);
+        }
+        EXPECT_EQ(ring.bytesToFrameEnd(), c.expected);
+    }
 }
 
 // Both engines, behind one face for the table-driven tests.
@@ -402,6 +452,7 @@ TEST_P(SerialEngineTest, FramesThatComeByteByByteAreTakenInAFewReads) {
     }
     const int counted = rounds - 3;
     const long long bytes = counted * (command.size() + answer.size());
+    std::printf("%lld reads for %lld bytes\n", readerReads, bytes);
     // Two reads a frame (its first byte, then the rest) and a spare: one read a byte would be 16.
     EXPECT_LE(readerReads, counted * 6) << readerReads << " reads for " << bytes << " bytes";
     engine.reset();
@@ -430,8 +481,10 @@ TEST_P(SerialEngineTest, AFrameAtTheLinesPaceIsHandedOnWhenItsLastByteCame) {
     }
     std::sort(delays.begin(), delays.end());
     const long long median = delays[delays.size() / 2];
-    // A byte time and a half (the reader's own allowance) and the wake-up of a loaded machine.
-    EXPECT_LE(median, 3 * byteUs + 1500) << "median delay " << median << " us, longest " << delays.back() << " us";
+    std::printf("answer handed on %lld us (median) after its last byte, longest %lld us\n", median, delays.back());
+    // About a byte time (the reader's own allowance) and the wake-ups of a loaded machine; a
+    // frame length guessed a few bytes too long would show here.
+    EXPECT_LE(median, 2 * byteUs + 1000) << "median delay " << median << " us, longest " << delays.back() << " us";
     engine.reset();
     SetCivFrameSink(nullptr);
 }
@@ -477,25 +530,33 @@ TEST(SerialPortEngine, WriteKeepsReceivedBytesThatWaitToBeRead) {
 }
 
 TEST(SerialPortEngine, HangUpPostsSerialErrorOnce) {
-    PtyPair pty;
-    SerialPortMap::setUserPath(7, pty.slavePath());
-    RecordingOwner owner;
-    {
-        CSerialPort port;
-        ASSERT_EQ(port.Open(&owner, 7, 19200, 'N', 8, 1, 0x1D, 512, 1, 1), 1);
-        ASSERT_TRUE(port.StartEventThread());
-        pty.closeMaster();
-        ASSERT_TRUE(owner.waitMessage(WM_SERIAL_ERROR));
-        QThread::msleep(300);
-    }
-    int errors = 0;
-    for (const auto& m : owner.messages())
-        if (m.message == WM_SERIAL_ERROR) {
-            ++errors;
-            EXPECT_EQ(m.lParam, 7);
+    // Between frames, and while the reader sleeps for the rest of a frame that has begun.
+    for (const QByteArray& before : {QByteArray(), hex("fefe")}) {
+        SCOPED_TRACE(before.isEmpty() ? "between frames" : "in a frame");
+        PtyPair pty;
+        SerialPortMap::setUserPath(7, pty.slavePath());
+        RecordingOwner owner;
+        {
+            CSerialPort port;
+            ASSERT_EQ(port.Open(&owner, 7, 19200, 'N', 8, 1, 0x1D, 512, 1, 1), 1);
+            ASSERT_TRUE(port.StartEventThread());
+            if (!before.isEmpty()) {
+                pty.write(before);
+                for (int i = 0; i < 400 && port.device().bytesQueued() > 0; ++i) QThread::msleep(1);
+            }
+            pty.closeMaster();
+            ASSERT_TRUE(owner.waitMessage(WM_SERIAL_ERROR));
+            QThread::msleep(300);
         }
-    EXPECT_EQ(errors, 1) << "a hung-up line must not flood the window";
-    SerialPortMap::clearUserPaths();
+        int errors = 0;
+        for (const auto& m : owner.messages())
+            if (m.message == WM_SERIAL_ERROR) {
+                ++errors;
+                EXPECT_EQ(m.lParam, 7);
+            }
+        EXPECT_EQ(errors, 1) << "a hung-up line must not flood the window";
+        SerialPortMap::clearUserPaths();
+    }
 }
 
 TEST(SerialPortEngine, EveryPortEventPostsTheMaskedMessages) {
