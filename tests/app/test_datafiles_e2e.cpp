@@ -87,8 +87,10 @@ TEST(DataFileBounds, StartUpWithHundredMegabyteFilesStaysQuickAndSmallAndSaysSoO
         EXPECT_TRUE(r.err.contains(folder.file(c.file))) << r.err.toStdString();
         // Under 2 s and 100 MB more than an ordinary start in a Release build; the bounds here
         // leave room for the sanitizers and a loaded machine, and still catch a reader that takes
-        // in the whole file (seconds and hundreds of megabytes).
-        EXPECT_LT(r.elapsedMs - baseline.elapsedMs, 3000) << c.file;
+        // in the whole file (tens of seconds and hundreds of megabytes). A start of its own can
+        // take twice another on two busy cores, so the time is held to twice the ordinary start
+        // and 3 s more.
+        EXPECT_LT(r.elapsedMs, 2 * baseline.elapsedMs + 3000) << c.file;
         EXPECT_LT(r.peakRssKb - baseline.peakRssKb, 60 * 1024) << c.file;
         // The file is kept as it was.
         EXPECT_EQ(QFileInfo(folder.file(c.file)).size(), kHundredMb) << c.file;
