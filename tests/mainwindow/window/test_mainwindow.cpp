@@ -590,7 +590,9 @@ TEST(MainWindowHosts, SystemMenuAboutShowsVersionAndRunningTime) {
     poll.stop();
     ASSERT_TRUE(seen);
     EXPECT_TRUE(product.endsWith(QStringLiteral(" - ") + theApp.GetVersionText())) << product.toStdString();
-    EXPECT_TRUE(runTime.endsWith(QStringLiteral("1 - 01:00"))) << runTime.toStdString();
+    // 1500 minutes stored; a minute of running that ends while the test runs counts too.
+    EXPECT_TRUE(runTime.endsWith(QStringLiteral("1 - 01:00")) || runTime.endsWith(QStringLiteral("1 - 01:01")))
+        << runTime.toStdString();
     // The links are a mail address and two web addresses, not sentences.
     ASSERT_EQ(links.size(), 3);
     const QUrl mail(links[0], QUrl::StrictMode);
