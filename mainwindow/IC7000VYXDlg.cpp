@@ -944,6 +944,9 @@ void CIC7000VYXDlg::ShutDown(int) {
     // First of all the transmitter: the voice keyer stops and plays nothing more, then the unkey
     // goes ahead of everything queued (the closing flag would end the wait for its answer).
     StopVoiceKeyer();
+    // What is still queued (polling's reads) is dropped first, so that nothing follows the unkey
+    // onto the line once the radio has answered it.
+    if (commandThread.IsRunning()) commandThread.ClearQueues();
     UnkeyTransmitter();
     // A running scan ends (its thread, its recording, its log) and the radio stops scanning.
     if (g_pScan) g_pScan->OnDestroy();
