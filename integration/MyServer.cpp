@@ -4,6 +4,7 @@
 
 #include "app/Conversions.h"
 
+#include <cmath>
 #include <QDBusConnectionInterface>
 #include <QDBusError>
 #include <QDBusMessage>
@@ -385,6 +386,9 @@ void CMyServer::SetFrequencyText(const QString& text)
     t.remove(QLatin1Char('.'));
     t.replace(QLatin1Char(','), QLatin1Char('.'));
     const double hz = leadingDouble(t) * 1000.0;
+    // A number too large for a double ("1e4200") is no frequency: nothing is tuned.
+    if (!std::isfinite(hz))
+        return;
     if (commands)
         commands->TuneTo(hz);
 }
