@@ -304,8 +304,9 @@ TEST_F(SenderTest, WaitTimesOutOnABusyEngineAndLogs) {
     host.pumps = 0;
     QElapsedTimer waited;
     qint64 handledAt = -1;
-    QTimer::singleShot(20, [&] { handledAt = waited.elapsed(); });
+    // A precise timer started after the clock: a coarse one may fire a millisecond early.
     waited.start();
+    QTimer::singleShot(20, Qt::PreciseTimer, [&] { handledAt = waited.elapsed(); });
     EXPECT_EQ(sender.SendCommand(0x03, 0x00, data.data(), true), SendResult::TimedOut);
     EXPECT_GE(waited.elapsed(), 60);
     EXPECT_GE(handledAt, 20);
