@@ -126,11 +126,13 @@ TEST(ScanThread, StopsLogsRecordsPausesAndResumesTheSimulatedScan) {
     b.params.pause1Ms = 500;
     b.params.minSignal = 1;  // the S-meter is read at the stop
     b.sim.setScanSignals({{145050000, 170, 0, -1}});  // S 9+20
+    // Counted before the scan starts: a test thread that sees the log line late (a busy machine)
+    // must not wait for the resume after a second stop.
+    const int resumesBefore = b.sim.scanCounters().resumes;
     b.startScan();
     // Signal seen, logged, recorded, then the pause and the scan command from the next channel.
     ASSERT_TRUE(pumpUntil([&] { return !b.log.lines.isEmpty(); }, 10000));
-    const int resumesAtStop = b.sim.scanCounters().resumes;
-    ASSERT_TRUE(pumpUntil([&] { return b.sim.scanCounters().resumes > resumesAtStop; }, 5000));
+    ASSERT_TRUE(pumpUntil([&] { return b.sim.scanCounters().resumes > resumesBefore; }, 5000));
     EXPECT_TRUE(b.log.lines[0].contains(" ~ 145050000 ~ S 9+20 ~ ")) << b.log.lines[0].constData();
     ASSERT_EQ(b.recorder.started.size(), 1);
     EXPECT_TRUE(b.recorder.started[0].endsWith("_145050000_S 9+20.wav"));
