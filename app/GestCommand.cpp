@@ -81,13 +81,21 @@ void CGestCommand::Wake() {
 }
 
 bool CGestCommand::QueueCommand(const std::uint8_t* frame, int length, std::uint8_t expectOk, std::uint8_t owner) {
-    if (!commandQueue.Push(frame, length, expectOk, owner)) {
+    bool queued;
+    {
+        // Under the idle lock: the engine decides "idle" either before the frame is queued (and
+        // the frame then clears it) or after (and sees the frame), never in between.
+        std::lock_guard<std::mutex> guard(idleMutex_);
+        queued = commandQueue.Push(frame, length, expectOk, owner);
+        if (queued)
+            idle_ = false;  // there is work: a waiting caller must not see the idle state of before
+    }
+    if (!queued) {
         qWarning("CI-V send queue refused a frame of %d bytes (%d queued)", length, commandQueue.GetCount());
         if (log_)
             log_->WriteQueueFull(frame, length > 0 && length <= CFrameFifo::kMaxFrame ? length : 0);
         return false;
     }
-    idle_ = false;  // there is work: a waiting caller must not see the idle state of before
     Wake();
     return true;
 }
@@ -96,14 +104,15 @@ bool CGestCommand::SendFirst(const std::uint8_t* frame, int length, std::uint8_t
     if (!frame || length <= 0 || length > CFrameFifo::kMaxFrame || !IsRunning() || stopRequested_.load())
         return false;
     {
+        std::lock_guard<std::mutex> idleGuard(idleMutex_);  // as in QueueCommand
         std::lock_guard<std::mutex> guard(firstMutex_);
         std::memcpy(firstFrame_, frame, std::size_t(length));
         firstLength_ = length;
         firstTag_ = expectOk;
         firstState_ = FirstState::Pending;
         firstWaiting_ = true;
+        idle_ = false;
     }
-    idle_ = false;
     Wake();
     return true;
 }
@@ -222,15 +231,8 @@ void CGestCommand::CallWindow(bool answers) {
 void CGestCommand::ProcessLoop(CivTransport* transport) {
     Clock::time_point t0 = Clock::now();
     std::uint8_t frame[CFrameFifo::kMaxFrame];
-    auto setIdle = [this](bool idle) {
-        if (idle_.exchange(idle) != idle && idle) {
-            {
-                std::lock_guard<std::mutex> guard(idleMutex_);
-                idleChanged_.notify_all();
-            }
-            WakeUiWaiter();
-        }
-    };
+    // Work in hand: no waiting caller may see "idle" now.
+    auto setBusy = [this] { idle_ = false; };
 
     while (IsRunning() && !stopRequested_.load()) {
         std::uint64_t seen;
@@ -242,7 +244,7 @@ void CGestCommand::ProcessLoop(CivTransport* transport) {
 
         // 1. The first frame, else the next frame to send.
         if (firstWaiting_.load() && !inFlight_.load()) {
-            setIdle(false);
+            setBusy();
             std::int32_t length = 0;
             std::uint8_t tag = 0;
             {
@@ -256,7 +258,7 @@ void CGestCommand::ProcessLoop(CivTransport* transport) {
             const bool answered = IsCivFrame(frame, length) && transport && Transmit(transport, frame, length, tag, true);
             SetFirstState(answered ? FirstState::Answered : FirstState::Unanswered);
         } else if (commandQueue.GetCount() > 0 && !inFlight_.load()) {
-            setIdle(false);
+            setBusy();
             std::int32_t length = sizeof frame;
             std::uint8_t tag = 0;
             if (commandQueue.PopTagged(frame, length, tag)) {
@@ -280,7 +282,7 @@ void CGestCommand::ProcessLoop(CivTransport* transport) {
         // 3. One answer per turn to the window.
         const int answers = answerQueue.GetCount();
         if (answers > 0) {
-            setIdle(false);
+            setBusy();
             CallWindow(true);
             if (answerQueue.GetCount() < answers)
                 progress = true;
@@ -298,9 +300,19 @@ void CGestCommand::ProcessLoop(CivTransport* transport) {
             t0 = Clock::now();
         }
 
-        // 5. Published idle state.
-        setIdle(commandQueue.GetCount() == 0 && !inFlight_.load() && !firstWaiting_.load() &&
-                answerQueue.GetCount() == 0);
+        // 5. Published idle state. Decided under the idle lock, which a caller queueing work
+        // takes too: "idle" is never published over the work just queued.
+        bool becameIdle = false;
+        {
+            std::lock_guard<std::mutex> guard(idleMutex_);
+            const bool idle = commandQueue.GetCount() == 0 && !inFlight_.load() && !firstWaiting_.load() &&
+                              answerQueue.GetCount() == 0;
+            becameIdle = idle_.exchange(idle) != idle && idle;
+            if (becameIdle)
+                idleChanged_.notify_all();
+        }
+        if (becameIdle)
+            WakeUiWaiter();
 
         // 6. Sleep until something happens or the idle notice is due.
         if (!progress) {

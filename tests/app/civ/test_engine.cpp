@@ -17,12 +17,24 @@
 #include <chrono>
 #include <ctime>
 #include <functional>
+#include <atomic>
+#include <thread>
 #include <vector>
 
 using namespace vyx;
 using vyxsim::Fault;
 
 namespace {
+
+// Under ThreadSanitizer on two busy cores the engine thread was seen to be held for one to
+// three seconds inside Qt's posting of a window call, while the window waited idle; the same
+// load never held it in the normal build. The waits for an outcome allow for that there.
+#if defined(__SANITIZE_THREAD__)
+constexpr int kSlack = 5;
+#else
+constexpr int kSlack = 1;
+#endif
+constexpr int kReplyWaitMs = 1000 * kSlack;  // how long a caller waits for the engine
 
 QByteArray hexOf(const QByteArray& b) { return b.toHex(' ').toUpper(); }
 QByteArray hexOf(const std::uint8_t* b, int n) { return hexOf(QByteArray(reinterpret_cast<const char*>(b), n)); }
@@ -34,7 +46,7 @@ std::vector<std::uint8_t> param(const char* hex) {
     return buf;
 }
 
-bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 3000) {
+bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 3000 * kSlack) {
     QElapsedTimer t;
     t.start();
     while (!done()) {
@@ -105,7 +117,7 @@ protected:
         window.clock.start();
         engine.Configure(&window, &window, false, /*idle*/ 1000, /*answer wait*/ 150, sim.address(), nullptr, false);
         sender.SetRigAddress(sim.address());
-        sender.SetReplyWaitMs(1000);
+        sender.SetReplyWaitMs(kReplyWaitMs);
     }
     void TearDown() override {
         engine.Stop(true);
@@ -116,7 +128,7 @@ protected:
     SendResult send(std::uint8_t cmd, std::uint8_t sub, const char* data) {
         std::vector<std::uint8_t> buf = param(data);
         const SendResult r = sender.SendCommand(cmd, sub, buf.data(), true);
-        pumpUntil([this] { return engine.IsIdle(); }, 2000);
+        pumpUntil([this] { return engine.IsIdle(); }, 2000 * kSlack);
         return r;
     }
     QStringList wire() const {
@@ -448,7 +460,7 @@ TEST_P(EngineTest, StopNeverDeadlocksWhileTheWindowWaits) {
     window.onAnswer = [this] { engine.Stop(true); };
     sender.SendCommand(0x03, 0x00, buf.data(), false);
     ASSERT_TRUE(pumpUntil([this] { return window.answerCalls == 1; }));
-    ASSERT_TRUE(pumpUntil([this] { return !engine.HasThread(); }, 1000));
+    ASSERT_TRUE(pumpUntil([this] { return !engine.HasThread(); }, 1000 * kSlack));
     window.onAnswer = nullptr;
 
     // A second Start while the body runs is refused; after a stop it runs one body again.
@@ -551,4 +563,31 @@ TEST(EngineLine, NoiseLostFdAndJamNeverSettleAWrongCommand) {
     }
     engine.Stop(true);
     sim.setFrameSink(nullptr);
+}
+
+// A caller that waits for its command is told "idle" only once the command was sent and settled,
+// even while the engine is busy with the radio's own broadcasts as the command is queued.
+TEST_P(EngineTest, IdleIsNeverReportedForACommandStillQueued) {
+    sim.setTransceive(true);
+    start();
+    std::atomic<bool> stop{false};
+    std::thread panel([&] {
+        for (int hz = 7000000; !stop.load(); hz += 1000) {
+            sim.panelSetFrequency(hz);
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+        }
+    });
+    std::vector<std::uint8_t> buf = param("");
+    int early = 0, idle = 0;
+    for (int i = 0; i < 300; ++i) {
+        const int before = engine.TransmissionCount();
+        if (sender.SendCommand(0x03, 0x00, buf.data(), true) != SendResult::Idle)
+            continue;
+        ++idle;
+        early += engine.TransmissionCount() == before;
+    }
+    stop = true;
+    panel.join();
+    EXPECT_EQ(early, 0) << "of " << idle << " waits that ended idle";
+    EXPECT_GT(idle, 200);
 }
