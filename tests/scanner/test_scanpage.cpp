@@ -318,7 +318,9 @@ TEST(ScanPage, ProgramExitDuringARecordedStopEndsTheScanCleanly) {
     EXPECT_FALSE(p.main.sim.scanning());
     QFile log(p.page.logFilePath);
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(log.readAll().contains(" ~ 145050000 ~ "));
+    const QByteArray lines = log.readAll();
+    EXPECT_TRUE(lines.contains(" ~ 145050000 ~ "))
+        << "the log holds: " << lines.constData() << "\nrecordings: " << p.main.recorder.started.join(',').toStdString();
 }
 
 }  // namespace
