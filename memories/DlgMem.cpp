@@ -1051,9 +1051,9 @@ void CDlgMem::OnImport() {
         return;
     }
     QList<MemoryEntry> rows = displayRows();
-    const CsvImportResult result = importMemoryCsv(bytes, options.fieldSeparator, options.decimalSeparator,
-                                                   host_->freqLowerLimit(), host_->freqUpperLimit(), rows);
-    finishImport(rows, result.skipped);
+    importMemoryCsv(bytes, options.fieldSeparator, options.decimalSeparator, host_->freqLowerLimit(),
+                    host_->freqUpperLimit(), rows);
+    finishImport(rows, 0);
 }
 
 void CDlgMem::ImportTravelPlus(const QString& path, QChar fieldSeparator, QChar decimalSeparator,
