@@ -438,42 +438,47 @@ int CMyGridCtrl::PrintTo(QPrinter& printer) {
     if (!p.begin(&printer)) return 0;
     QFont f = font();
     f.setPointSizeF(std::max<qreal>(f.pointSizeF(), 8.0));
+    QFont bold = f;
+    bold.setBold(true);
     p.setFont(f);
     const QRectF page = printer.pageLayout().paintRectPixels(printer.resolution());
-    const QRectF area(0, 0, page.width(), page.height());
     const QFontMetricsF fm(f, &printer);
-    const qreal lineH = fm.height() * 1.3;
+    const QFontMetricsF fmBold(bold, &printer);
+    const qreal lineH = std::max(fm.height(), fmBold.height()) * 1.3;
     const qreal pad = fm.horizontalAdvance(QLatin1Char('x'));
+    const int headerRows = std::min(fixedRows_, GetRowCount());
 
-    // Column widths from their longest text, scaled down to the page width when needed.
+    auto cellText = [](const GridCell& cell) {
+        return cell.checkBox ? (cell.checked ? QStringLiteral("[x] ") : QStringLiteral("[ ] ")) + cell.text : cell.text;
+    };
+    // Column widths from their longest text as printed (the header rows in bold).
     std::vector<qreal> widths(std::size_t(cols_), pad * 2);
-    for (const auto& row : cells_)
+    for (std::size_t r = 0; r < cells_.size(); ++r) {
+        const QFontMetricsF& m = int(r) < headerRows ? fmBold : fm;
         for (int c = 0; c < cols_; ++c)
-            widths[std::size_t(c)] = std::max(widths[std::size_t(c)],
-                                              fm.horizontalAdvance(row[std::size_t(c)].text) + pad * 2);
+            widths[std::size_t(c)] =
+                std::max(widths[std::size_t(c)], m.horizontalAdvance(cellText(cells_[r][std::size_t(c)])) + pad * 2);
+    }
     qreal total = 0;
     for (qreal w : widths) total += w;
-    const qreal scale = total > area.width() && total > 0 ? area.width() / total : 1.0;
-    for (qreal& w : widths) w *= scale;
+    // Every column is printed whole: a grid wider than the page is printed smaller, all of it
+    // alike, so that it fits the page's width.
+    const qreal scale = total > page.width() && total > 0 ? page.width() / total : 1.0;
+    p.scale(scale, scale);
+    const QRectF area(0, 0, page.width() / scale, page.height() / scale);
 
-    const int headerRows = std::min(fixedRows_, GetRowCount());
     const qreal top = printTitle_.isEmpty() ? 0 : lineH * 1.5;
     const qreal bottom = area.height() - lineH * 1.5;
     const int perPage = std::max(1, int((bottom - top) / lineH) - headerRows);
     const int bodyRows = GetRowCount() - headerRows;
     const int pages = std::max(1, (bodyRows + perPage - 1) / perPage);
 
-    auto drawRow = [&](const std::vector<GridCell>& row, qreal y, bool bold) {
-        QFont rf = f;
-        rf.setBold(bold);
-        p.setFont(rf);
+    auto drawRow = [&](const std::vector<GridCell>& row, qreal y, bool isHeader) {
+        p.setFont(isHeader ? bold : f);
         qreal x = 0;
         for (int c = 0; c < cols_; ++c) {
-            const GridCell& cell = row[std::size_t(c)];
-            QString t = cell.text;
-            if (cell.checkBox) t = (cell.checked ? QStringLiteral("[x] ") : QStringLiteral("[ ] ")) + t;
-            p.drawText(QRectF(x + pad, y, widths[std::size_t(c)] - pad, lineH), Qt::AlignVCenter | Qt::AlignLeft,
-                       fm.elidedText(t, Qt::ElideRight, widths[std::size_t(c)] - pad));
+            p.drawText(QRectF(x + pad, y, widths[std::size_t(c)] - pad, lineH),
+                       Qt::AlignVCenter | Qt::AlignLeft | Qt::TextDontClip, cellText(row[std::size_t(c)]));
             x += widths[std::size_t(c)];
         }
         p.drawLine(QPointF(0, y + lineH), QPointF(x, y + lineH));

@@ -357,6 +357,8 @@ public:
         d_.setChecked(RigWindow::Main, 1051, dupMinus);
         d_.setChecked(RigWindow::Main, 1049, dupPlus);
         d_.setChecked(RigWindow::Main, 1040, split);
+        // Setting the buttons runs no handler: the second display follows the new duplex here.
+        d_.ShowTxFrequency();
     }
     bool PickTone(double& hz) override { return vyx::pickTone(hz); }
     // Bank 0: all banks, with the bank choice free. Afterwards the editor of every bank that was

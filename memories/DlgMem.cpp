@@ -687,7 +687,7 @@ void CDlgMem::OnGridSelChanged(int row, int col) {
     MirrorToMainWindow();
 }
 
-void CDlgMem::OnGridBeginEdit(int row, int col, bool* cancel) {
+void CDlgMem::OnGridBeginEdit(int row, int col, bool* /*cancel*/) {
     editText_ = grid_->GetItemText(row, col);
     QString picked;
     bool ok = false;
@@ -725,8 +725,8 @@ void CDlgMem::OnGridBeginEdit(int row, int col, bool* cancel) {
     default:
         return;
     }
-    // The picked value is the cell's new text: no in-place editor follows a picker.
-    if (cancel) *cancel = true;
+    // The picked value is the cell's new text; the grid's own in-place editor opens on the cell
+    // all the same (after OK or cancel), so the text can still be typed over.
     if (!ok) return;
     grid_->SetItemText(row, col, picked);
     OnGridEndEdit(row, col);
@@ -1051,9 +1051,9 @@ void CDlgMem::OnImport() {
         return;
     }
     QList<MemoryEntry> rows = displayRows();
-    const CsvImportResult result = importMemoryCsv(bytes, options.fieldSeparator, options.decimalSeparator,
-                                                   host_->freqLowerLimit(), host_->freqUpperLimit(), rows);
-    finishImport(rows, result.skipped);
+    importMemoryCsv(bytes, options.fieldSeparator, options.decimalSeparator, host_->freqLowerLimit(),
+                    host_->freqUpperLimit(), rows);
+    finishImport(rows, 0);
 }
 
 void CDlgMem::ImportTravelPlus(const QString& path, QChar fieldSeparator, QChar decimalSeparator,

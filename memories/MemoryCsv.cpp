@@ -49,36 +49,6 @@ int rowOfNumber(const QList<MemoryEntry>& rows, long long n) {
     return -1;
 }
 
-bool isBlank(const QString& t) { return t.trimmed().isEmpty(); }
-
-// One of the canonical texts (any case); false when the text is none of them.
-bool canonical(const QString& text, const QStringList& names, QString& out) {
-    if (isBlank(text)) {
-        out = text;  // an empty cell stays as it was written
-        return true;
-    }
-    for (const QString& name : names) {
-        if (name.compare(text.trimmed(), Qt::CaseInsensitive) == 0) {
-            out = name;
-            return true;
-        }
-    }
-    return false;
-}
-
-const QStringList& duplexNames() {
-    static const QStringList names = {QStringLiteral("SPLIT"), QStringLiteral("DUP+"), QStringLiteral("DUP-")};
-    return names;
-}
-const QStringList& toneFunctionNames() {
-    static const QStringList names = {QStringLiteral("Tone"), QStringLiteral("TSql"), QStringLiteral("Dtcs")};
-    return names;
-}
-const QStringList& filterNames() {
-    static const QStringList names = {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")};
-    return names;
-}
-
 }  // namespace
 
 QByteArray exportMemoryCsv(const QStringList& headers, const QList<MemoryEntry>& rows, QChar fieldSeparator,
@@ -136,10 +106,9 @@ CsvImportResult importMemoryCsv(const QByteArray& bytes, QChar sep, QChar decima
         if (number.isEmpty()) continue;
         const int r = rowOfNumber(rows, leadingInteger(number));
         if (r < 0) continue;
-        MemoryEntry entry = rows[r];
-        bool readable = true;
+        MemoryEntry& entry = rows[r];
         int start = int(number.size()) + 1;
-        for (int c = ColDescription; c < MemoryColumnCount && readable; ++c) {
+        for (int c = ColDescription; c < MemoryColumnCount; ++c) {
             if (start >= line.size()) break;  // a short line: the other columns keep their texts
             const QString field = CsvField(line, start, sep);
             start += int(field.size()) + 1;
@@ -155,40 +124,22 @@ CsvImportResult importMemoryCsv(const QByteArray& bytes, QChar sep, QChar decima
             case ColRxTsql:
             case ColTxTone:
             case ColTxTsql:
-                cellText = isBlank(field) ? field : importedToneText(field, decimal);
+                // An empty field reads as ",0": the lowest tone of the table.
+                cellText = importedToneText(field, decimal);
                 break;
             case ColRxDtcs:
             case ColTxDtcs:
-                cellText = isBlank(field) ? field : NormalizeDtcsText(field.size() == 6 ? field : QStringLiteral("023-NN"));
+                cellText = NormalizeDtcsText(field.size() == 6 ? field : QStringLiteral("023-NN"));
                 break;
             case ColSelected:
                 cellText = checkedFromText(field) ? QStringLiteral("1") : QStringLiteral("0");
                 break;
-            case ColRxMode:
-            case ColTxMode:
-                readable = canonical(field, memoryModeNames(), cellText);
-                break;
-            case ColRxFilter:
-            case ColTxFilter:
-                readable = canonical(field, filterNames(), cellText);
-                break;
-            case ColOffset:
-                readable = canonical(field, duplexNames(), cellText);
-                break;
-            case ColRxToneFunction:
-            case ColTxToneFunction:
-                readable = canonical(field, toneFunctionNames(), cellText);
-                break;
             default:
+                // Description, modes, filters, "^Tx" and the tone functions are taken as written.
                 cellText = field;
                 break;
             }
         }
-        if (!readable) {
-            ++result.skipped;
-            continue;
-        }
-        rows[r] = entry;
         ++result.imported;
     }
     return result;

@@ -24,14 +24,14 @@ QByteArray exportMemoryCsv(const QStringList& headers, const QList<MemoryEntry>&
                            QChar decimalSeparator);
 
 struct CsvImportResult {
-    int imported = 0;  // lines that changed their memory
-    int skipped = 0;   // lines with a number whose texts could not be read (mode, filter, ...)
+    int imported = 0;  // lines that reached their memory
 };
 
 // Reads a CSV file into `rows` (matched by the number in column 0). The header line is
-// discarded; a line without a number, or whose number has no row, is passed over; a line whose
-// mode, filter, "^Tx" or tone-function texts are none the radio knows (any case) changes nothing
-// and counts as skipped. Columns a short line does not reach keep their texts.
+// discarded; a line without a number, or whose number has no row, is passed over. Frequencies
+// outside the limits become empty, tones and DTCS codes are normalised (an empty one gives the
+// table's first), the other texts are taken as written. Columns a short line does not reach keep
+// their texts.
 CsvImportResult importMemoryCsv(const QByteArray& bytes, QChar fieldSeparator, QChar decimalSeparator,
                                 long long lowerLimit, long long upperLimit, QList<MemoryEntry>& rows);
 

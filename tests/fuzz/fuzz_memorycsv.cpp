@@ -20,10 +20,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     else
         (void)vyx::importMemoryCsv(bytes, field, decimal, 30000, 470000000, rows);
 
-    // Whatever was imported survives an export and a second import unchanged.
+    // Whatever was imported survives an export and a second import unchanged. The bank goes
+    // through one export and import first: an empty tone or DTCS cell of a memory the file did
+    // not reach is written blank and read back as the table's first entry.
     const QStringList headers = {"Nr",  "Description", "Frequency", "Mode", "Filter", "Tx", "TxMode", "TxFilter", "Dup",
                                  "Tone", "Tone Sql",   "DTCS",      "Pol",  "Type",   "a",  "b",      "Sel.",     "c"};
-    const QByteArray exported = vyx::exportMemoryCsv(headers, rows, field, decimal);
+    QList<vyx::MemoryEntry> settled = vyx::rowsFromContent(vyx::BankFileContent{});
+    (void)vyx::importMemoryCsv(vyx::exportMemoryCsv(headers, rows, field, decimal), field, decimal, 30000, 470000000,
+                               settled);
+    const QByteArray exported = vyx::exportMemoryCsv(headers, settled, field, decimal);
     QList<vyx::MemoryEntry> again = vyx::rowsFromContent(vyx::BankFileContent{});
     (void)vyx::importMemoryCsv(exported, field, decimal, 30000, 470000000, again);
     const QByteArray second = vyx::exportMemoryCsv(headers, again, field, decimal);

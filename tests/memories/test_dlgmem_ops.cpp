@@ -4,7 +4,12 @@
 
 #include "shared/Registry.h"
 
+#include "memories/MemoryPickers.h"
+
 #include <QDir>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -298,6 +303,74 @@ TEST(BankEditor, ToneChosenInTheGridReachesTheRadioWhenTheRowIsLeft) {
     EXPECT_EQ(frames[0].mid(6, 3), QByteArray::fromHex("010004"));
     EXPECT_EQ(frames[0].mid(6 + 12, 3), QByteArray::fromHex("001000"));
     EXPECT_EQ(onDisk(bench.bankFile(1), 4)[ColRxTone], "100.0");
+}
+
+// A double click on a cell with a picker opens the picker first; whether it was answered with
+// OK or cancelled, the grid's own editor then opens on the cell, so the text can still be typed.
+TEST(BankEditor, TheCellEditorOpensAfterThePickerWhateverItsAnswer) {
+    struct Case {
+        const char* name;
+        int column;
+        std::function<void(QWidget*)> answer;  // for the modal pickers; null for the tone picker
+        double tone;                           // the tone picker's answer (0: cancelled)
+        const char* inEditor;                  // the cell's text when its editor opens
+        const char* typed;
+    };
+    auto listOk = [](const char* entry) {
+        return [entry](QWidget* w) {
+            auto* list = w->findChild<QListWidget*>("1329");
+            ASSERT_TRUE(list);
+            list->setCurrentItem(list->findItems(entry, Qt::MatchExactly).value(0));
+            QTest::keyClick(list, Qt::Key_Return);
+        };
+    };
+    auto escape = [](QWidget* w) { QTest::keyClick(w, Qt::Key_Escape); };
+    auto dtcsCode = [](QWidget* w) { w->findChild<QAbstractButton*>(QString::number(CDtcsSelect::kFirstButton + 1))->click(); };
+    const Case cases[] = {
+        {"tone, OK", ColRxTone, nullptr, 100.0, "100.0", "123.0"},
+        {"tone, cancel", ColRxTone, nullptr, 0, "88.5", "77.0"},
+        {"mode, OK", ColRxMode, listOk("USB"), 0, "USB", "LSB"},
+        {"mode, cancel", ColRxMode, escape, 0, "FM", "AM"},
+        {"offset, OK", ColOffset, listOk("DUP+"), 0, "DUP+", "SPLIT"},
+        {"DTCS, OK", ColRxDtcs, dtcsCode, 0, "025-NN", "754-NN"},
+        {"DTCS, cancel", ColRxDtcs, escape, 0, "023-NN", "031-NN"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditorBench bench;
+        MemoryEntry stored = memoryOf(4, "PICK", 145500000, "DUP-");
+        stored[ColRxTone] = "88.5";
+        stored[ColRxDtcs] = "023-NN";
+        writeBank(bench.bankFile(1), {stored});
+        CDlgMem& a = bench.open(1);
+        CMyGridCtrl* g = a.grid();
+        bench.host.pickedTone = c.tone;
+        const QRect cell = vyxtest::cellRect(g, a.FindRow(4), c.column);
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, cell.center());
+        if (c.answer) vyxtest::onNextModal(c.answer);
+        QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, cell.center());
+        QLineEdit* editor = nullptr;
+        QElapsedTimer waited;
+        waited.start();
+        while (!editor && waited.elapsed() < 2000) {
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+            for (QLineEdit* e : g->viewport()->findChildren<QLineEdit*>())
+                if (e->isVisible()) editor = e;
+        }
+        ASSERT_TRUE(editor) << "no cell editor after the picker";
+        EXPECT_EQ(editor->text(), c.inEditor);
+        editor->selectAll();
+        QTest::keyClicks(editor, c.typed);
+        QTest::keyClick(editor, Qt::Key_Return);  // the editor commits its text when the event loop runs
+        waited.restart();
+        while (g->GetItemText(a.FindRow(4), c.column) != c.typed && waited.elapsed() < 2000)
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        EXPECT_EQ(g->GetItemText(a.FindRow(4), c.column), c.typed);
+        // The typed text reaches the radio when the cursor leaves the row.
+        vyxtest::clickCell(g, a.FindRow(20), ColDescription);
+        EXPECT_EQ(onDisk(bench.bankFile(1), 4)[c.column], c.typed);
+        EXPECT_EQ(bench.radioFrames().size(), 2);
+    }
 }
 
 TEST(BankEditor, AFailedSaveKeepsTheOldFileAndStopsTheSynchronisation) {

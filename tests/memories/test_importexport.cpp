@@ -178,17 +178,18 @@ TEST(ImportExport, ImportFillsTheBankAndSynchronisesIt) {
     const BankFileContent after = readBankFile(b.bankFile(2));
     ASSERT_EQ(after.status, BankLoadStatus::Loaded);
     EXPECT_EQ(after.records.at(3)[ColDescription], "NEW3");
-    EXPECT_EQ(after.records.at(3)[ColRxMode], "USB");
+    EXPECT_EQ(after.records.at(3)[ColRxMode], "usb");  // as written
     EXPECT_EQ(after.records.at(3)[ColRxFreq], "146.520.000");
     EXPECT_EQ(after.records.at(3)[ColRxTone], "100.0");  // not reached by the line
-    EXPECT_EQ(after.records.at(4)[ColDescription], "FOUR");  // its mode cannot be mapped: unchanged
+    // A mode the radio does not know is taken as written with the rest of its line.
+    EXPECT_EQ(after.records.at(4)[ColDescription], "BAD");
+    EXPECT_EQ(after.records.at(4)[ColRxMode], "XYZ");
     EXPECT_EQ(after.records.at(7)[ColRxTone], "88.5");
     EXPECT_EQ(ed.rowEntry(ed.FindRow(7))[ColDescription], "SEVEN");
     EXPECT_EQ(b.ini.GetString("MemorieB", "LastFileCsv"), b.folder.file("in.csv"));
-    // Asked first; told of the line it could not read; then the bank alone went to the radio.
-    ASSERT_GE(boxes.boxes.size(), 2);
+    // Asked once; then the bank alone went to the radio.
+    ASSERT_EQ(boxes.boxes.size(), 1);
     EXPECT_TRUE(boxes.boxes[0].text.startsWith("Confirm the importation of the memories from"));
-    EXPECT_TRUE(boxes.boxes[1].text.startsWith("1 lines"));
     EXPECT_TRUE(b.host.events.contains("sync 2 1"));
 
     // Off line: imported and saved, no synchronisation.

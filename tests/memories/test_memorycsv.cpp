@@ -83,7 +83,7 @@ TEST(MemoryCsv, TonesTakeTheChosenDecimalSeparatorWhicheverTheGridHolds) {
         EXPECT_FALSE(line.contains(decimal == '.' ? "," : ".")) << line.constData();
         QList<MemoryEntry> back = blankBank();
         importMemoryCsv(out, ';', decimal, kLower, kUpper, back);
-        EXPECT_EQ(exportMemoryCsv(headers(), back, ';', decimal), out);
+        EXPECT_EQ(exportMemoryCsv(headers(), back, ';', decimal).split('\n').value(1), line);
     }
 }
 
@@ -102,10 +102,16 @@ TEST(MemoryCsv, ExportThenImportGivesTheSameBankFile) {
         QList<MemoryEntry> back = blankBank();
         const CsvImportResult r = importMemoryCsv(file, ';', decimal, kLower, kUpper, back);
         EXPECT_EQ(r.imported, 99);
-        EXPECT_EQ(r.skipped, 0);
         QList<MemoryEntry> byNumber = rows;
         std::sort(byNumber.begin(), byNumber.end(),
                   [](const MemoryEntry& a, const MemoryEntry& b) { return a[0] < b[0]; });
+        // An empty memory's blank tones and codes come back as the tables' first entries; it
+        // stays empty (no frequency).
+        for (MemoryEntry& e : byNumber) {
+            if (!e[ColRxFreq].isEmpty()) continue;
+            for (int c : {int(ColRxTone), int(ColRxTsql), int(ColTxTone), int(ColTxTsql)}) e[c] = "67.0";
+            e[ColRxDtcs] = e[ColTxDtcs] = "023-NN";
+        }
         EXPECT_EQ(QString::fromLatin1(formatBankFile(back)), QString::fromLatin1(formatBankFile(byNumber)))
             << decimal.toLatin1();
     }
@@ -121,7 +127,7 @@ TEST(MemoryCsv, ImportLines) {
     };
     const Case cases[] = {
         {"short line: frequency", "05;NEW;145.600.000;fm;2;", ',', ColRxFreq, "145.600.000"},
-        {"short line: mode in canonical case", "05;NEW;145600000;fm;2;", ',', ColRxMode, "FM"},
+        {"short line: mode as written", "05;NEW;145600000;fm;2;", ',', ColRxMode, "fm"},
         {"short line: filter", "05;NEW;145600000;fm;2;", ',', ColRxFilter, "2"},
         {"short line: description", "05;NEW;145600000;fm;2;", ',', ColDescription, "NEW"},
         {"short line: tone kept", "05;NEW;145600000;fm;2;", ',', ColRxTone, "88.5"},
@@ -135,8 +141,20 @@ TEST(MemoryCsv, ImportLines) {
         {"tone with the chosen separator", "05;X;145600000;FM;1;123.0;", '.', ColRxTone, "123.0"},
         {"DTCS of five characters", "05;X;145600000;FM;1;88,5;88,5;25-NR;", ',', ColRxDtcs, "023-NN"},
         {"DTCS of six characters", "05;X;145600000;FM;1;88,5;88,5;025-RN;", ',', ColRxDtcs, "025-RN"},
-        {"tone function any case", "05;X;145600000;FM;1;88,5;88,5;023-NN;tsql;", ',', ColRxToneFunction, "TSql"},
-        {"^Tx any case", "05;X;145600000;FM;1;88,5;88,5;023-NN;Tone;split;", ',', ColOffset, "SPLIT"},
+        {"empty tone", "05;X;145600000;FM;1;;", ',', ColRxTone, "67.0"},
+        {"blank tone squelch", "05;X;145600000;FM;1;88,5; ;", ',', ColRxTsql, "67.0"},
+        {"empty DTCS", "05;X;145600000;FM;1;88,5;88,5;;", ',', ColRxDtcs, "023-NN"},
+        {"empty transmit DTCS", "05;X;145600000;FM;1;88,5;88,5;023-NN;Tone;DUP-;144.9;FM;1;88,5;88,5;;", ',',
+         ColTxDtcs, "023-NN"},
+        {"tone function as written", "05;X;145600000;FM;1;88,5;88,5;023-NN;tsql;", ',', ColRxToneFunction, "tsql"},
+        {"^Tx as written", "05;X;145600000;FM;1;88,5;88,5;023-NN;Tone;split;", ',', ColOffset, "split"},
+        {"unknown mode", "05;X;145600000;DV;1;", ',', ColRxMode, "DV"},
+        {"unknown filter", "05;X;145600000;FM;4;", ',', ColRxFilter, "4"},
+        {"unknown tone function", "05;X;145600000;FM;1;88,5;88,5;023-NN;Tone2;", ',', ColRxToneFunction, "Tone2"},
+        {"unknown ^Tx", "05;X;145600000;FM;1;88,5;88,5;023-NN;Tone;DUP;", ',', ColOffset, "DUP"},
+        {"unknown transmit mode", "05;X;145600000;FM;1;88,5;88,5;023-NN;Tone;DUP-;144.9;C4FM;", ',', ColTxMode,
+         "C4FM"},
+        {"empty ^Tx", "05;X;145600000;FM;1;88,5;88,5;023-NN;Tone;;", ',', ColOffset, ""},
         {"selected", "05;X;145600000;FM;1;88,5;88,5;023-NN;Tone;DUP-;144.9;FM;1;88,5;88,5;023-NN;Tone;0;", ',',
          ColSelected, "0"},
     };
@@ -157,16 +175,11 @@ TEST(MemoryCsv, LinesThatChangeNothing) {
     struct Case {
         const char* name;
         QByteArray line;
-        int skipped;
     };
     const Case cases[] = {
-        {"number with no row", "00;X;145600000;FM;1;", 0},
-        {"number beyond the bank", "100;X;145600000;FM;1;", 0},
-        {"no number", ";X;145600000;FM;1;", 0},
-        {"unknown mode", "05;X;145600000;DV;1;", 1},
-        {"unknown filter", "05;X;145600000;FM;4;", 1},
-        {"unknown tone function", "05;X;145600000;FM;1;88,5;88,5;023-NN;Tone2;", 1},
-        {"unknown ^Tx", "05;X;145600000;FM;1;88,5;88,5;023-NN;Tone;DUP;", 1},
+        {"number with no row", "00;X;145600000;FM;1;"},
+        {"number beyond the bank", "100;X;145600000;FM;1;"},
+        {"no number", ";X;145600000;FM;1;"},
     };
     for (const Case& c : cases) {
         QList<MemoryEntry> rows = blankBank();
@@ -174,7 +187,6 @@ TEST(MemoryCsv, LinesThatChangeNothing) {
         const QList<MemoryEntry> before = rows;
         const CsvImportResult r = importMemoryCsv(csv({c.line}), ';', ',', kLower, kUpper, rows);
         EXPECT_EQ(r.imported, 0) << c.name;
-        EXPECT_EQ(r.skipped, c.skipped) << c.name;
         EXPECT_EQ(rows, before) << c.name;
     }
 }

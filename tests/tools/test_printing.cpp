@@ -27,6 +27,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace vyx;
 using namespace vyxtest;
 
@@ -387,4 +389,72 @@ TEST(PrintMemoryBanks, EachBankFilePrintsWhileOpenEditorsKeepTheirEdits) {
     EXPECT_FALSE(pdfText(printers.files[0]).contains("Unsaved"));
     EXPECT_EQ(open.grid()->GetItemText(row, ColDescription), "Unsaved");
     EXPECT_TRUE(boxes.boxes.isEmpty());
+}
+
+// A bank whose memories fill every column to its widest, printed on A4 and on Letter: every
+// heading and every cell is in the PDF whole, row by row.
+TEST(PrintMemoryBanks, EveryColumnIsPrintedWholeOnA4AndLetter) {
+    QTemporaryDir program, out;
+    CIni ini(program.filePath("IC7000VYX.ini"));
+    FakeHost host;
+    host.iniFile = &ini;
+    auto wide = [](int n, const QString& name, const QString& offset) {
+        MemoryEntry e = emptyMemory(n);
+        e[ColDescription] = name;
+        e[ColRxFreq] = "21.327.500";
+        e[ColRxMode] = "RTTY-R";
+        e[ColRxFilter] = "3";
+        e[ColRxTone] = "254.1";
+        e[ColRxTsql] = "203.5";
+        e[ColRxDtcs] = "754-RR";
+        e[ColRxToneFunction] = "Dtcs";
+        e[ColOffset] = offset;
+        e[ColTxFreq] = "439.987.650";
+        e[ColTxMode] = "CW-R";
+        e[ColTxFilter] = "2";
+        e[ColTxTone] = "250.3";
+        e[ColTxTsql] = "192.8";
+        e[ColTxDtcs] = "023-NN";
+        e[ColTxToneFunction] = "TSql";
+        e[ColSelected] = "1";
+        return e;
+    };
+    const QList<MemoryEntry> memories = {wide(1, "MMMMMMMMM", "SPLIT"), wide(50, "WWWWWWWWW", "DUP+"),
+                                         wide(99, "Descrizio", "DUP-")};
+    BankFileContent c;
+    c.status = BankLoadStatus::Loaded;
+    for (const MemoryEntry& e : memories) c.records[int(leadingInteger(e[ColNumber]))] = e;
+    for (char letter = 'A'; letter <= 'E'; ++letter)
+        ASSERT_TRUE(writeBankFile(program.filePath(QStringLiteral("Mem%1.Dat").arg(letter)), rowsFromContent(c)));
+
+    const QStringList headings = {"Nr", "Description", "Rx Freq.", "Rx Mode", "Rx Filter", "Rx Tone",
+                                  "Rx TSql", "Rx Dtcs", "Rx Ac.T.", "^Tx", "Tx Freq.", "Tx Mode",
+                                  "Tx Filter", "Tx Tone", "Tx TSql", "Tx Dtcs", "Tx Ac.T.", "Sel."};
+    for (const QPageSize::PageSizeId size : {QPageSize::A4, QPageSize::Letter}) {
+        SCOPED_TRACE(QPageSize::name(size).toStdString());
+        PdfPrinters printers(out.path() + QStringLiteral("/") + QPageSize::key(size));
+        QDir().mkpath(out.path() + QStringLiteral("/") + QPageSize::key(size));
+        printers.pageSize = QPageSize(size);
+        MessageBoxRecorder boxes(IDOK);
+        PrintBankFiles(&host, program.path(), [](int) { return QStringLiteral("Home"); });
+        ASSERT_EQ(printers.files.size(), 5);
+        const QString text = pdfText(printers.files[0]);
+        const QStringList lines = text.split('\n');
+        EXPECT_FALSE(text.contains(QChar(0x2026))) << text.toStdString();  // nothing cut with an ellipsis
+        // The heading row: every title whole and in order.
+        const auto heading = std::find_if(lines.begin(), lines.end(),
+                                          [](const QString& l) { return squeezed(l).startsWith("Nr "); });
+        ASSERT_NE(heading, lines.end()) << text.toStdString();
+        EXPECT_EQ(squeezed(*heading), headings.join(' '));
+        // Each stored memory on one line, every cell whole and in its column order.
+        for (const MemoryEntry& e : memories) {
+            QStringList cells;
+            for (int col = 0; col < ColSelected; ++col) cells << e[col];
+            const auto line = std::find_if(lines.begin(), lines.end(), [&](const QString& l) {
+                return squeezed(l).startsWith(e[ColNumber] + ' ');
+            });
+            ASSERT_NE(line, lines.end()) << e[ColNumber].toStdString() << "\n" << text.toStdString();
+            EXPECT_TRUE(squeezed(*line).startsWith(cells.join(' '))) << squeezed(*line).toStdString();
+        }
+    }
 }

@@ -1,0 +1,177 @@
+// A bank editor of the main window against the simulated transceiver in process: what the main
+// window shows after the editor moved the radio to a memory, and the memory frames that the
+// editor's Save and an import reach the radio with.
+#include "memories/DlgMem.h"
+#include "memories/ImportExport.h"
+#include "memories/MemPage.h"
+#include "memories/SyncDialog.h"
+
+#include "SyncWindow.h"
+
+#include "controls/ButtonST.h"
+#include "controls/MyGridCtrl.h"
+#include "controls/NumEdit.h"
+#include "platform/WinTypes.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace vyx;
+using vyxtest::bankEntry;
+using vyxtest::radioBlock;
+using vyxtest::SyncWindow;
+
+extern CDlgMem* g_pDlgMem[5];
+
+namespace {
+
+constexpr int kSecondDisplay = 1045;
+constexpr int kOffsetField = 1009;
+constexpr int kMainDupPlus = 1049;
+constexpr int kMainDupMinus = 1051;
+
+MemoryEntry duplexEntry(int number, long long rxHz, const QString& name, Duplex duplex) {
+    MemoryFields f;
+    f.number = number;
+    f.description = name;
+    f.duplex = duplex;
+    f.rx.frequencyHz = rxHz;
+    f.rx.mode = "FM";
+    f.tx = f.rx;
+    f.tx.frequencyHz = duplex == Duplex::Plus ? rxHz + 600000 : duplex == Duplex::Minus ? rxHz - 600000 : rxHz;
+    return entryFromFields(f);
+}
+
+void clickCell(CMyGridCtrl* g, int row, int col) {
+    const int viewRow = row - (g->GetFixedRowCount() > 0 ? 1 : 0);
+    g->EnsureVisible(row, col);
+    const QRect r = g->visualRect(g->model()->index(viewRow, col));
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, r.center());
+}
+
+double value(CIC7000VYXDlg& d, int id) {
+    auto* e = d.DlgItem<CNumEdit>(id);
+    return e ? e->GetValue() : -1;
+}
+
+// A push-like button of the main window as its own panels read it.
+bool mainChecked(CIC7000VYXDlg& d, int id) {
+    QWidget* c = d.control(id);
+    if (auto* b = qobject_cast<CMyBtnST*>(c)) return b->IsChecked();
+    auto* a = qobject_cast<QAbstractButton*>(c);
+    return a && a->isChecked();
+}
+
+// Runs `act` on the next modal window of type T.
+template <class T>
+void whenModalOf(std::function<void(T*)> act) {
+    vyxtest::whenModal([act](QWidget* w) {
+        if (auto* t = qobject_cast<T*>(w)) {
+            act(t);
+            return;
+        }
+        whenModalOf<T>(act);  // another window first: wait for the next one
+    });
+}
+
+// The frames of memory `number` of bank A: "read", "write".
+QStringList memoryFrames(const QStringList& wire, int number) {
+    const QString head = QStringLiteral("1A 00 01 00 %1").arg(number, 2, 10, QLatin1Char('0'));
+    QStringList out;
+    for (const QString& f : wire) {
+        if (f == head + QStringLiteral(" FD")) out << "read";
+        else if (f.startsWith(head + ' ') && f.size() > 40) out << "write";
+    }
+    return out;
+}
+
+}  // namespace
+
+// In memory mode every memory the cursor moves to is mirrored: the main window's DUP buttons
+// take its duplex and the second display shows the transmit frequency that duplex gives.
+TEST(BankEditorInTheMainWindow, AMirroredMemoryMovesTheSecondDisplayWithItsDuplex) {
+    SyncWindow w;
+    ASSERT_TRUE(w.start());
+    QList<MemoryEntry> rows = rowsFromContent(BankFileContent{});
+    rows[4] = duplexEntry(5, 145500000, "MINUS", Duplex::Minus);
+    rows[6] = duplexEntry(7, 145600000, "PLUS", Duplex::Plus);
+    rows[8] = duplexEntry(9, 145700000, "SIMPLEX", Duplex::None);
+    w.writeBank(1, rows);
+    w.dlg->EnablePolling(false);
+    w.dlg->ShowMemoryBank(true, 1, 9);
+    CDlgMem* a = g_pDlgMem[0];
+    ASSERT_TRUE(a && a->isVisible());
+    const double offsetKHz = value(*w.dlg, kOffsetField);
+    ASSERT_GT(offsetKHz, 0);
+    w.dlg->memoryBankHost()->setMemoryModePressed(true);
+
+    struct Step { int memory; bool plus; bool minus; double sign; };
+    const Step steps[] = {{7, true, false, +1}, {9, false, false, 0}, {5, false, true, -1}, {7, true, false, +1}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.memory);
+        clickCell(a->grid(), a->FindRow(s.memory), ColDescription);
+        EXPECT_EQ(mainChecked(*w.dlg, kMainDupPlus), s.plus);
+        EXPECT_EQ(mainChecked(*w.dlg, kMainDupMinus), s.minus);
+        EXPECT_EQ(value(*w.dlg, kSecondDisplay), double(w.dlg->state.mainFrequency()) + s.sign * offsetKHz * 1000);
+    }
+    w.dlg->memoryBankHost()->setMemoryModePressed(false);
+    a->hide();
+}
+
+// The frames of a store and of the synchronisation after an import, counted at the radio: a
+// store writes its memory twice in a row; the synchronisation writes a memory the radio held
+// once and a memory the radio did not hold twice; nothing else is written.
+TEST(BankEditorInTheMainWindow, SaveAndImportWriteEachMemoryAsOftenAsTheirSequencesDo) {
+    SyncWindow w;
+    ASSERT_TRUE(w.start());
+    w.boxes.answer = IDYES;
+    w.writeBank(1, rowsFromContent(BankFileContent{}));
+    w.sim.setMemory(1, 2, radioBlock(1, 2, 144000000, "OLD2"));
+    w.dlg->EnablePolling(false);
+    w.dlg->ShowMemoryBank(true, 1, 4);
+    CDlgMem* a = g_pDlgMem[0];
+    ASSERT_TRUE(a && a->isVisible());
+
+    // Save of memory 04.
+    a->SetDlgItemText(1075, "SAVED");
+    a->DlgItem<CNumEdit>(1031)->SetValue(145500000);
+    a->DlgItem<CNumEdit>(1032)->SetValue(145500000);
+    w.sim.clearReceived();
+    a->DlgItem<QAbstractButton>(1042)->click();
+    ASSERT_TRUE(vyxtest::pumpUntil([&] { return memoryFrames(w.wire(), 4).size() >= 2 && w.dlg->engineIdle(); }));
+    w.sim.waitUntilQuiet(500);
+    QStringList wire = w.wire();
+    EXPECT_EQ(memoryFrames(wire, 4), (QStringList{"write", "write"})) << wire.join(" / ").toStdString();
+    EXPECT_EQ(wire.filter(QRegularExpression("^1A 00 ")).size(), 2) << wire.join(" / ").toStdString();
+
+    // Import of memories 01 (empty in the radio) and 02 (held by the radio), then the
+    // synchronisation that follows it.
+    w.folder.write("in.csv", "Nr;Description;Rx Freq.;Rx Mode;Rx Filter;\r\n"
+                             "01;ONE;145600000;FM;1;\r\n"
+                             "02;TWO;145700000;FM;1;\r\n");
+    whenModalOf<CImportExport>([&](CImportExport* d) {
+        whenModalOf<CSincronizzaMem>([](CSincronizzaMem* s) {
+            s->DlgItem<QAbstractButton>(1057)->click();
+        });
+        d->SetDlgItemText(CImportExport::IdPath, w.folder.file("in.csv"));
+        d->SetDlgItemText(CImportExport::IdFieldSeparator, ";");
+        d->SetDlgItemText(CImportExport::IdDecimalSeparator, ",");
+        d->DlgItem<QAbstractButton>(CImportExport::IdStart)->click();
+    });
+    w.sim.clearReceived();
+    a->DlgItem<QAbstractButton>(1144)->click();
+    w.sim.waitUntilQuiet(500);
+    wire = w.wire();
+    EXPECT_EQ(memoryFrames(wire, 1), (QStringList{"read", "write", "write"})) << wire.join(" / ").toStdString();
+    EXPECT_EQ(memoryFrames(wire, 2), (QStringList{"read", "write"})) << wire.join(" / ").toStdString();
+    EXPECT_EQ(memoryFrames(wire, 4), (QStringList{"read", "write"})) << wire.join(" / ").toStdString();
+    int writes = 0;
+    for (const QString& f : wire) writes += f.startsWith("1A 00 01 ") && f.size() > 40;
+    EXPECT_EQ(writes, 4);
+    EXPECT_EQ(w.sim.memory(1, 2).mid(38, 3), QByteArray("TWO"));
+    a->hide();
+}
