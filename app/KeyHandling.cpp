@@ -6,7 +6,6 @@
 namespace vyx {
 
 namespace {
-constexpr int VK_SHIFT = 0x10;
 constexpr int VK_F2 = 0x71;
 constexpr int VK_F9 = 0x78;
 }  // namespace
@@ -18,7 +17,9 @@ int virtualKeyOf(int k) {
         case Qt::Key_Space: return 0x20;
         case Qt::Key_Shift: return 0x10;
         case Qt::Key_Control: return 0x11;
-        case Qt::Key_Alt: return 0x12;
+        // VK_MENU stands for either Alt key; the right one of most keyboards sends AltGr.
+        case Qt::Key_Alt:
+        case Qt::Key_AltGr: return 0x12;
         case Qt::Key_Pause: return 0x13;
         case Qt::Key_CapsLock: return 0x14;
         case Qt::Key_Escape: return 0x1B;
@@ -43,27 +44,34 @@ int virtualKeyOf(int k) {
 
 KeyHandling::KeyHandling(QObject* parent) : QObject(parent) {}
 
-bool KeyHandling::handleKey(bool press, int vk, bool autoRepeat) {
+bool KeyHandling::handleKey(bool press, int vk, bool autoRepeat, bool shift) {
     if (!target_) return false;
     const int ptt = target_->pttKey();
     const bool transmitting = target_->transmitting();
+    const bool stepKey = vk >= VK_F2 && vk <= VK_F9;
+    const unsigned bit = stepKey ? 1u << (vk - VK_F2) : 0u;
     if (press) {
         if (ptt != 0 && vk == ptt && !transmitting) {
             target_->setPtt(true);
             return true;
         }
-        if (vk == VK_SHIFT) shiftDown_ = true;
+        // A Shift+F-key chord is often let go Shift first; the Shift of the press counts too.
+        if (stepKey) {
+            if (!autoRepeat) shiftAtPress_ &= ~bit;
+            if (shift) shiftAtPress_ |= bit;
+        }
         return false;
     }
     // The system repeats a held key as release and press pairs: only the real release counts.
     if (autoRepeat) return false;
-    if (vk == VK_SHIFT) shiftDown_ = false;
     if (transmitting && ptt != 0 && vk == ptt) {
         target_->setPtt(false);
         return true;
     }
-    if (vk >= VK_F2 && vk <= VK_F9) {
-        target_->step(vk - VK_F2, shiftDown_);
+    if (stepKey) {
+        const bool up = shift || (shiftAtPress_ & bit) != 0;
+        shiftAtPress_ &= ~bit;
+        target_->step(vk - VK_F2, up);
         return true;
     }
     return false;
@@ -75,7 +83,9 @@ bool KeyHandling::eventFilter(QObject* watched, QEvent* event) {
     // control has them.
     if (!watched->isWindowType()) return false;
     const auto* key = static_cast<const QKeyEvent*>(event);
-    return handleKey(event->type() == QEvent::KeyPress, virtualKeyOf(key->key()), key->isAutoRepeat());
+    // Shift as the key's own events carry it, not as a Shift key seen (or missed) elsewhere.
+    return handleKey(event->type() == QEvent::KeyPress, virtualKeyOf(key->key()), key->isAutoRepeat(),
+                     key->modifiers().testFlag(Qt::ShiftModifier));
 }
 
 }  // namespace vyx

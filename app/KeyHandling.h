@@ -1,8 +1,8 @@
 #pragma once
 // The program-wide keys while the main window exists: a configurable key keys the transmitter
 // while it is held (press: transmit on, release: transmit off), and the released keys F2 to F9
-// step the frequency (down, or up while Shift is held). A key that does one of these is not
-// passed on to the focused control.
+// step the frequency (down, or up when Shift was held as the key went down or up). A key that
+// does one of these is not passed on to the focused control.
 //
 // Installed as an event filter on the application; the main window provides the target.
 #include <QObject>
@@ -31,17 +31,17 @@ public:
     explicit KeyHandling(QObject* parent = nullptr);
     void setTarget(KeyTarget* target) { target_ = target; }
     KeyTarget* target() const { return target_; }
-    bool shiftDown() const { return shiftDown_; }
-
     // The rule for one key event; true when it was used (and must not reach the control).
-    bool handleKey(bool press, int virtualKey, bool autoRepeat);
+    // `shift`: Shift was held when the event happened (the event's own modifiers).
+    bool handleKey(bool press, int virtualKey, bool autoRepeat, bool shift);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     KeyTarget* target_ = nullptr;
-    bool shiftDown_ = false;
+    // One bit per step key F2..F9: Shift was held at its press.
+    unsigned shiftAtPress_ = 0;
 };
 
 }  // namespace vyx

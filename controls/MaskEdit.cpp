@@ -183,6 +183,8 @@ void CMaskEdit::keyPressEvent(QKeyEvent* e) {
     if (e->matches(QKeySequence::Paste)) return pasteText(QApplication::clipboard()->text());
     if (e->matches(QKeySequence::Copy) || e->matches(QKeySequence::Cut)) return copy();
     if (e->matches(QKeySequence::Undo) || e->matches(QKeySequence::Redo)) return;
+    // Selected whole, the next digit typed goes to the first position and the rest follow.
+    if (e->matches(QKeySequence::SelectAll)) return selectAll();
     const int key = e->key();
     if (key == Qt::Key_Insert || key == Qt::Key_Delete) return;
     if (key == Qt::Key_Backspace) {

@@ -94,10 +94,14 @@ void CFrontPanel::connectControls() {
         });
     }
     // The main display: its right button types a frequency; it never keeps the focus, and
-    // losing it sends the displayed frequency.
+    // losing it sends the displayed frequency. Nobody types in it, so it never shows a
+    // selection (a drag or a double click over it selects nothing).
     if (auto* e = dlg_.DlgItem<CNumEdit>(pid::kMainDisplay)) {
         e->EnableRightClickNotify();
         connect(e, &CNumEdit::notify, this, &CFrontPanel::onControlNotify);
+        connect(e, &QLineEdit::selectionChanged, e, [e] {
+            if (e->hasSelectedText()) e->deselect();
+        });
         e->installEventFilter(this);
     }
     for (int id : kHandLabels)
@@ -153,7 +157,13 @@ bool CFrontPanel::eventFilter(QObject* watched, QEvent* event) {
     const int id = controlIdOf(watched);
     if (id == pid::kMainDisplay) {
         if (event->type() == QEvent::FocusIn) {
-            if (QWidget* mode = dlg_.GetDlgItem(pid::kMode)) mode->setFocus(Qt::OtherFocusReason);
+            // Handed on before the edit sees it: an edit that took the focus would start its
+            // caret blinking (and select its text when the focus came by the tab chain) after
+            // the focus had already left it.
+            if (QWidget* mode = dlg_.GetDlgItem(pid::kMode)) {
+                mode->setFocus(Qt::OtherFocusReason);
+                return true;
+            }
         } else if (event->type() == QEvent::FocusOut) {
             logic_.OnFrequencyEntered();
         }

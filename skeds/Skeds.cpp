@@ -702,7 +702,7 @@ void CSkedsCancella::OnProceed()
     vyx::DeleteSkedsInRange(*list, from, to, [&progress](int position, int) {
         progress.SetPos(position + 1);
         if (progress.CheckCancelButton() &&
-            theLanguage().MessageBox(1177, MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) == IDYES)
+            theLanguage().MessageBox(1124, MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) == IDYES)
             return false;
         return true;
     });

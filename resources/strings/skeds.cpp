@@ -22,7 +22,6 @@ const StringEntry kStringsSkeds[] = {
     {1172, "Reset all fields to enter a new sked"},
     {1175, "Cancel all skeds programmed from %s to %s?"},
     {1176, "Delete the skeds of a range of dates"},
-    {1177, "Stop deleting the skeds ?"},
     {1319, "Abort operation"},
     {1334, "Create copies of the sked on the following days"},
     {1335, "Create the new skeds"},

@@ -657,6 +657,7 @@ TEST(Keys, PttAndFrequencySteps) {
         int vk;
         bool repeat;
         bool used;
+        bool shift = false;  // Shift held, as the event says
     };
     struct Case {
         const char* what;
@@ -674,8 +675,24 @@ TEST(Keys, PttAndFrequencySteps) {
          {{true, P, false, false}, {false, P, false, true}}, {"ptt off"}},
         {"F5 released: down 10 kHz", false, {{true, F5, false, false}, {false, F5, false, true}}, {"step 3 down"}},
         {"Shift+F5 released: up 10 kHz", false,
-         {{true, SHIFT, false, false}, {true, F5, false, false}, {false, F5, false, true}, {false, SHIFT, false, false}},
+         {{true, SHIFT, false, false, true},
+          {true, F5, false, false, true},
+          {false, F5, false, true, true},
+          {false, SHIFT, false, false}},
          {"step 3 up"}},
+        {"a quick Shift+F5 lets Shift go first: still up", false,
+         {{true, SHIFT, false, false, true},
+          {true, F5, false, false, true},
+          {false, SHIFT, false, false},
+          {false, F5, false, true}},
+         {"step 3 up"}},
+        {"an earlier Shift+F5 does not make the next F5 go up", false,
+         {{true, F5, false, false, true},
+          {false, F5, false, true, true},
+          {true, F5, false, false},
+          {false, F5, false, true}},
+         {"step 3 up", "step 3 down"}},
+        {"Shift pressed while the program did not see it: up", false, {{false, F5, false, true, true}}, {"step 3 up"}},
         {"F2 and F9 are the ends", false, {{false, F2, false, true}, {false, F9, false, true}},
          {"step 0 down", "step 7 down"}},
         {"F1 and letters pass", false, {{false, F1, false, false}, {false, 0x41, false, false}}, {}},
@@ -685,7 +702,7 @@ TEST(Keys, PttAndFrequencySteps) {
         rig.tx = c.transmitting;
         vyx::KeyHandling keys;
         keys.setTarget(&rig);
-        for (const Ev& e : c.events) EXPECT_EQ(keys.handleKey(e.press, e.vk, e.repeat), e.used) << c.what;
+        for (const Ev& e : c.events) EXPECT_EQ(keys.handleKey(e.press, e.vk, e.repeat, e.shift), e.used) << c.what;
         EXPECT_EQ(rig.log, c.log) << c.what;
     }
     // No PTT key set: nothing keys the transmitter.
@@ -693,8 +710,17 @@ TEST(Keys, PttAndFrequencySteps) {
     rig.key = 0;
     vyx::KeyHandling keys;
     keys.setTarget(&rig);
-    EXPECT_FALSE(keys.handleKey(true, 0, false));
+    EXPECT_FALSE(keys.handleKey(true, 0, false, false));
     EXPECT_TRUE(rig.log.isEmpty());
+}
+
+TEST(Keys, BothAltKeysAndAltGrAreTheAltKeyOfThePttSetting) {
+    // "ALT GR" is stored as 18: the left Alt, the right Alt and the AltGr of the keyboards that
+    // have one all key with it.
+    for (int qtKey : {int(Qt::Key_Alt), int(Qt::Key_AltGr)}) EXPECT_EQ(vyx::virtualKeyOf(qtKey), 18) << qtKey;
+    EXPECT_EQ(vyx::virtualKeyOf(Qt::Key_Control), 17);
+    EXPECT_EQ(vyx::virtualKeyOf(Qt::Key_F11), 122);
+    EXPECT_EQ(vyx::virtualKeyOf(Qt::Key_F12), 123);
 }
 
 TEST(Keys, UsedKeysDoNotReachTheFocusedControl) {

@@ -9,8 +9,11 @@ if(TARGET vyx_mainwindow AND TARGET vyx_simulator)
       ${PROJECT_SOURCE_DIR}/tests/support/MainLoop.h
       ${CMAKE_CURRENT_LIST_DIR}/input/test_floating_windows.cpp
       ${CMAKE_CURRENT_LIST_DIR}/input/test_windows_for_user.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/input/test_keys_x11.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/input/test_frequency_display_x11.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/input/test_time_field_x11.cpp
     LIBS vyx_mainwindow vyx_simulator Qt6::DBus Qt6::Test
-    TIMEOUT 300
+    TIMEOUT 480
     OWN_SESSION_BUS)
   target_include_directories(test_mainwindow_input_x11 PRIVATE ${PROJECT_SOURCE_DIR})
 endif()

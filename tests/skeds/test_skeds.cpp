@@ -5,6 +5,7 @@
 #include "controls/ButtonST.h"
 #include "controls/MaskEdit.h"
 #include "controls/NumEdit.h"
+#include "controls/ProgressDlg.h"
 #include "platform/MessageBoxService.h"
 #include "shared/UtcClock.h"
 #include "tests/controls/ModalHelper.h"
@@ -612,6 +613,36 @@ TEST_F(PageFixture, DeleteDialogRemovesUpToNow) {
     EXPECT_TRUE(boxes.boxes.value(0).text.startsWith("Cancel all skeds programmed from "));
     EXPECT_EQ(visible(), QStringList{"202403101231 ~ C"});
     EXPECT_EQ(page.selected, 0);
+}
+
+TEST_F(PageFixture, AbortInTheDeletionsProgressAsksWhetherToStopAndYesKeepsTheRest) {
+    create("202403091300 ~ A ~ 7.000.000 ~ LSB ~ 1 ~ 0 ~ LSB ~ 1 ~ NOSPLIT ~ VFO A ~ \r\n"
+           "202403101200 ~ B ~ 7.000.000 ~ LSB ~ 1 ~ 0 ~ LSB ~ 1 ~ NOSPLIT ~ VFO A ~ \r\n");
+    // Abort is clicked as soon as the progress window shows.
+    QTimer abort;
+    abort.setInterval(0);
+    QObject::connect(&abort, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* p = qobject_cast<CProgressDlg*>(w); p && p->isVisible())
+                if (auto* b = p->DlgItem<QAbstractButton>(2)) {
+                    b->click();
+                    abort.stop();
+                }
+    });
+    vyxtest::whenModal([&](QDialog* d) {
+        auto* c = qobject_cast<CSkedsCancella*>(d);
+        ASSERT_NE(c, nullptr);
+        abort.start();
+        c->OnProceed();
+    });
+    QTest::mouseClick(item<QAbstractButton>(CSkeds::kDeleteSkedsId), Qt::LeftButton);
+    QStringList asked;
+    for (const auto& b : boxes.boxes) asked << b.text;
+    ASSERT_EQ(asked.size(), 2) << asked.join(" | ").toStdString();
+    EXPECT_EQ(asked[1], "Abort the print in progress ?");
+    EXPECT_EQ(boxes.boxes[1].type, unsigned(vyx::MB_YESNO | vyx::MB_ICONEXCLAMATION | vyx::MB_DEFBUTTON2));
+    // Answered Yes before the first sked was looked at: both stay.
+    EXPECT_EQ(visible(), (QStringList{"202403091300 ~ A", "202403101200 ~ B"}));
 }
 
 namespace {

@@ -61,7 +61,19 @@ bool clickOn(QWidget* w, int button, QPoint local) {
     return clickAt(w->mapToGlobal(local), button);
 }
 
+bool dragAcross(QPoint from, QPoint to) {
+    const QPoint mid = (from + to) / 2;
+    return xdotool({QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
+                    QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("mousemove"),
+                    QString::number(mid.x()), QString::number(mid.y()), QStringLiteral("mousemove"),
+                    QString::number(to.x()), QString::number(to.y()), QStringLiteral("mouseup"), QStringLiteral("1")});
+}
+
 bool pressKeys(const QStringList& keys) { return xdotool(QStringList{QStringLiteral("key")} + keys); }
+
+bool keyDown(const QString& key) { return xdotool({QStringLiteral("keydown"), key}); }
+
+bool keyUp(const QString& key) { return xdotool({QStringLiteral("keyup"), key}); }
 
 bool typeText(const QString& text) {
     return xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text});

@@ -20,8 +20,13 @@ bool settled(QWidget* w, int timeoutMs = 5000);
 bool clickOn(QWidget* w, int button = 1, QPoint local = QPoint(-1, -1));
 // Clicks at a point of the screen.
 bool clickAt(QPoint global, int button = 1);
+// Presses the left button at `from`, moves to `to` with it held, and lets it go there.
+bool dragAcross(QPoint from, QPoint to);
 // Keys as xdotool names them ("ctrl+a", "Return"), to the window that has the focus.
 bool pressKeys(const QStringList& keys);
+// One key held down, or let go, as xdotool names it ("Alt_R", "shift").
+bool keyDown(const QString& key);
+bool keyUp(const QString& key);
 // Text typed to the window that has the focus.
 bool typeText(const QString& text);
 // The X window that has the input focus, as the server says (0 when none).

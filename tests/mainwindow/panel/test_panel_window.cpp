@@ -191,14 +191,14 @@ TEST(PanelWindow, FrequencyTypedSteppedWheeledAndKeyed) {
          },
          {},
          7050000},
-        {"F2 steps 10 MHz down", 17050000, [](Panel&) { theApp.keys.handleKey(false, 0x71, false); },
+        {"F2 steps 10 MHz down", 17050000, [](Panel&) { theApp.keys.handleKey(false, 0x71, false, false); },
          {"05 00 00 05 07 00 FD"}, 7050000},
         {"Shift+F9 steps 1 Hz up",
          7050000,
          [](Panel&) {
-             theApp.keys.handleKey(true, 0x10, false);
-             theApp.keys.handleKey(false, 0x78, false);
-             theApp.keys.handleKey(false, 0x10, false);
+             theApp.keys.handleKey(true, 0x10, false, true);
+             theApp.keys.handleKey(false, 0x78, false, true);
+             theApp.keys.handleKey(false, 0x10, false, false);
          },
          {"05 01 00 05 07 00 FD"},
          7050001},

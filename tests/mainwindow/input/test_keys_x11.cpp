@@ -1,0 +1,110 @@
+// The program-wide keys pressed on a real keyboard (XTest): the PTT key of the setting keys the
+// radio while it is held, and F2..F9 step the frequency, up with Shift, however quickly the chord
+// is let go.
+#include "app/IC7000VYXApp.h"
+#include "mainwindow/TxRx.h"
+#include "tests/mainwindow/companions/CompanionWindow.h"
+#include "tests/mainwindow/input/RealInput.h"
+#include "tests/support/MainLoop.h"
+
+#include <QApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace vyxtest;
+
+namespace {
+
+constexpr int kExitId = 1094;
+constexpr int kMainDisplayId = 1000;
+
+bool shown(QWidget* w) { return w && w->isVisible() && QTest::qWaitForWindowExposed(w, 5000); }
+
+class KeysOnX : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (sessionBusMissing()) GTEST_SKIP() << "no session bus (run under scripts/test-services.sh)";
+        // The floating windows stay off: the keys go to the main window.
+        w.link->settings_.showPtt = false;
+        w.link->settings_.showQuickSet = false;
+        w.link->settings_.showAudioRec = false;
+        CMyFontDialog::SetMainWindow(w.dlg.get());
+        // As the application watches the keys while its main window runs.
+        qApp->installEventFilter(&theApp.keys);
+    }
+    void TearDown() override {
+        qApp->removeEventFilter(&theApp.keys);
+        CMyFontDialog::SetMainWindow(nullptr);
+    }
+    // Runs the steps in the main window's loop, the window active with the keyboard focus, and
+    // ends with a click on Exit.
+    void run(std::function<void()> step) {
+        std::vector<std::function<void()>> steps{
+            [this] {
+                ASSERT_TRUE(shown(w.dlg.get()));
+                w.dlg->EnablePolling(false);
+                ASSERT_TRUE(clickOn(w.dlg->GetDlgItem(kMainDisplayId)));
+                ASSERT_TRUE(hasXFocus(w.dlg.get()));
+                w.settle();
+            },
+            std::move(step),
+            [this] { ASSERT_TRUE(clickOn(w.dlg->GetDlgItem(kExitId))); }};
+        const MainLoopRun r = runMainLoop(*w.dlg, std::move(steps));
+        EXPECT_EQ(r.stepsRun, 3);
+    }
+    // What the radio was told about its transmitter.
+    QString keying() const {
+        QStringList out;
+        for (const QString& f : w.frames())
+            if (f.startsWith(QLatin1String("1C 00 0"))) out << f;
+        return out.join(QStringLiteral(", "));
+    }
+    CompanionWindow w;
+};
+
+}  // namespace
+
+TEST_F(KeysOnX, ThePttKeyAltGrKeysWithEitherAltKeyAndWithAltGr) {
+    w.link->settings_.pttKey = 18;  // "ALT GR"
+    run([&] {
+        // What the keys send as X key symbols: the left and right Alt of a US keyboard, and the
+        // AltGr of the keyboards of most other countries.
+        for (const char* key : {"Alt_L", "Alt_R", "ISO_Level3_Shift"}) {
+            w.settle();
+            w.sim.clearReceived();
+            ASSERT_TRUE(keyDown(QString::fromLatin1(key)));
+            EXPECT_TRUE(w.received(QStringLiteral("1C 00 01 FD"))) << key << ": " << keying().toStdString();
+            EXPECT_TRUE(pumpUntil([&] { return g_pTxRx->transmitting != 0; }, 3000)) << key;
+            ASSERT_TRUE(keyUp(QString::fromLatin1(key)));
+            EXPECT_TRUE(w.received(QStringLiteral("1C 00 00 FD"))) << key << ": " << keying().toStdString();
+        }
+    });
+}
+
+TEST_F(KeysOnX, F6StepsOneKilohertzDownAndWithShiftUpHoweverTheChordIsLetGo) {
+    struct Case {
+        const char* what;
+        std::function<bool()> keys;
+        int delta;
+    };
+    const Case cases[] = {
+        {"F6", [] { return pressKeys({QStringLiteral("F6")}); }, -1000},
+        // xdotool lets Shift go before F6, as a quick hand does.
+        {"a quick Shift+F6", [] { return pressKeys({QStringLiteral("shift+F6")}); }, +1000},
+        {"Shift held over F6",
+         [] { return keyDown(QStringLiteral("shift")) && pressKeys({QStringLiteral("F6")}) && keyUp(QStringLiteral("shift")); },
+         +1000},
+        {"F6 again after a Shift+F6", [] { return pressKeys({QStringLiteral("F6")}); }, -1000},
+    };
+    run([&] {
+        for (const Case& c : cases) {
+            w.settle();
+            const double before = w.dlg->state.mainFrequency();
+            ASSERT_GT(before, 1000000) << c.what;
+            ASSERT_TRUE(c.keys()) << c.what;
+            EXPECT_TRUE(pumpUntil([&] { return w.dlg->state.mainFrequency() != before; }, 3000)) << c.what;
+            EXPECT_EQ(w.dlg->state.mainFrequency() - before, c.delta) << c.what;
+        }
+    });
+}
