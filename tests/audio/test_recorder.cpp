@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QApplication>
 #include <QDialog>
+#include <QLineEdit>
 #include <QTimer>
 #include <QGuiApplication>
 #include <QScreen>
@@ -342,6 +343,46 @@ TEST_F(RecorderFixture, PausedPlaybackTimeStandsStill) {
     recorder.SetPause(false);
     QTRY_COMPARE_WITH_TIMEOUT(recorder.engine.GetTimeText(), QString("0:00:01"), 4000);
     recorder.Play(false, "AUTO", QString());
+}
+
+// The Record button writes the name its field shows. A name typed there replaces its file, as it
+// always did; a name the recorder made from the clock is never recorded over by the next click.
+TEST_F(RecorderFixture, RecordButtonTakesTheFieldsName) {
+    VYX_REQUIRE_SOUND();
+    main.driver = true;
+    main.driverAudio = true;
+    ASSERT_EQ(recorder.engine.Init(), 0);
+    auto* field = recorder.DlgItem<QLineEdit>(CAudioRecorder::kFileNameId);
+    auto* button = recorder.DlgItem<QAbstractButton>(CAudioRecorder::kRecordId);
+    // One take of `bytes` bytes through the button; the file it went to.
+    auto take = [&](int bytes) {
+        button->click();
+        EXPECT_TRUE(recorder.isChecked(CAudioRecorder::kRecordId));
+        const QString path = recorder.recordingPath();
+        const QByteArray block(bytes, '\x80');
+        recorder.OnDriverAudio(reinterpret_cast<const std::uint8_t*>(block.constData()), bytes);
+        button->click();
+        EXPECT_FALSE(recorder.isChecked(CAudioRecorder::kRecordId));
+        return path;
+    };
+    auto dataSize = [](const QString& path) {
+        vyx::WavInfo info;
+        return vyx::ReadWavInfo(path, 50, 0, &info) == 0 ? int(info.dataSize) : -1;
+    };
+    recorder.folder = dir.path();
+
+    field->setText("auto");
+    const QString first = take(10);
+    const QString second = take(20);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(dataSize(first), 10) << "the first take is kept";
+    EXPECT_EQ(dataSize(second), 20);
+    EXPECT_EQ(field->text(), QFileInfo(second).fileName());
+
+    field->setText("take");  // the field's rule, even before focus leaves it
+    EXPECT_EQ(QFileInfo(take(10)).fileName(), "take.WAV");
+    EXPECT_EQ(take(30), dir.filePath("take.WAV"));
+    EXPECT_EQ(dataSize(dir.filePath("take.WAV")), 30);
 }
 
 // Escape leaves the recorder where it is; the close box hides it, and a playback stops with it.
