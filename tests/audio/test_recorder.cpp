@@ -345,6 +345,55 @@ TEST_F(RecorderFixture, PausedPlaybackTimeStandsStill) {
     recorder.Play(false, "AUTO", QString());
 }
 
+// The time of a recording is the time of the audio recorded: it stands still while paused and
+// goes on from there, so that it always tells how long the file is.
+TEST_F(RecorderFixture, RecordingTimeIsTheTimeRecorded) {
+    VYX_REQUIRE_SOUND();
+    ASSERT_EQ(recorder.engine.Init(), 0);
+    recorder.engine.SetFormat(vyxaudio::pcm16(8000));
+    ASSERT_EQ(recorder.Record(true, "card.wav", dir.path()), 0);
+    recorder.SetPause(true);
+    ASSERT_TRUE(recorder.isChecked(CAudioRecorder::kPauseId));
+    QTest::qWait(2300);  // paused for more than two seconds of the clock
+    EXPECT_EQ(recorder.engine.GetTimeText(), "0:00:00");
+    recorder.SetPause(false);
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.engine.GetTimeText() != "0:00:00", 6000);
+    recorder.OnTimerTick();
+    const QString shown = recorder.GetDlgItemText(CAudioRecorder::kTimeId);
+    recorder.Record(false, "AUTO", QString());
+    // The file holds the time shown (and what came in while it stopped), not the pause.
+    const QStringList hms = shown.split(':');
+    ASSERT_EQ(hms.size(), 3) << shown.toStdString();
+    const unsigned seconds = hms[0].toUInt() * 3600 + hms[1].toUInt() * 60 + hms[2].toUInt();
+    EXPECT_GE(seconds, 1u);
+    vyx::WavInfo info;
+    ASSERT_EQ(vyx::ReadWavInfo(dir.filePath("card.wav"), 50, 0, &info), 0);
+    EXPECT_GE(info.dataSize / 16000, seconds) << shown.toStdString();
+    EXPECT_LE(info.dataSize / 16000, seconds + 1) << shown.toStdString();
+}
+
+TEST_F(RecorderFixture, DriverRecordingTimeIsTheTimeOfItsBlocks) {
+    VYX_REQUIRE_SOUND();
+    main.driver = true;
+    main.driverAudio = true;
+    ASSERT_EQ(recorder.engine.Init(), 0);  // the default format: 11025 bytes a second
+    ASSERT_EQ(recorder.Record(true, "drv.wav", dir.path()), 0);
+    const QByteArray second(11025, '\x80');
+    auto feed = [&](int seconds) {
+        for (int i = 0; i < seconds; ++i)
+            recorder.OnDriverAudio(reinterpret_cast<const std::uint8_t*>(second.constData()), int(second.size()));
+    };
+    feed(62);
+    EXPECT_EQ(recorder.engine.GetTimeText(), "0:01:02");
+    recorder.SetPause(true);
+    feed(5);  // dropped while paused
+    recorder.SetPause(false);
+    feed(1);
+    recorder.OnTimerTick();
+    EXPECT_EQ(recorder.GetDlgItemText(CAudioRecorder::kTimeId), "0:01:03");
+    recorder.Record(false, "AUTO", QString());
+}
+
 // The Record button writes the name its field shows. A name typed there replaces its file, as it
 // always did; a name the recorder made from the clock is never recorded over by the next click.
 TEST_F(RecorderFixture, RecordButtonTakesTheFieldsName) {
