@@ -566,6 +566,39 @@ TEST_F(AudioSetFixture, FromTheRecorderWithDriverAudio) {
     EXPECT_FALSE(enabled(CAudioSet::kFormatId));
 }
 
+// With the rig driver delivering the audio OK still checks the devices and writes the format
+// block: the format the dialog shows is kept, and a first OK saves the default one.
+TEST_F(AudioSetFixture, OkWithDriverAudioWritesTheFormat) {
+    VYX_REQUIRE_SOUND();
+    main.ini().WriteInt("AudioRecorder", "Abilitato", 1);
+    main.driver = true;
+    main.driverAudio = true;
+    const QByteArray k16 = QByteArray("\x01\0\x01\0\x80\x3e\0\0\0\x7d\0\0\x02\0\x10\0\0\0", 18);
+    QByteArray k11 = QByteArray("\x01\0\x01\0\x11\x2b\0\0\x11\x2b\0\0\x01\0\x08\0\0\0", 18);
+    const struct {
+        const char* name;
+        QByteArray saved;
+        QByteArray written;
+    } cases[] = {
+        {"nothing saved", QByteArray(), k11},
+        {"16 kHz saved", k16, k16},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        vyx::writeRecordingFormat(c.saved);
+        for (bool fromRecorder : {true, false}) {
+            open(fromRecorder, true);
+            ASSERT_FALSE(enabled(CAudioSet::kFormatId));
+            dialog->SetDlgItemText(CAudioSet::kFolderId, dir.path());
+            dialog->accept();
+            EXPECT_EQ(dialog->result(), 1);
+            EXPECT_EQ(vyx::readRecordingFormat(), c.written + QByteArray(50 - 18, '\0'));
+        }
+    }
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+    vyx::writeRecordingFormat(QByteArray());
+}
+
 TEST_F(AudioSetFixture, WindowsShowOnTheScreen) {
     VYX_REQUIRE_SOUND();
     // The recorder, the settings dialog over it and the voice keyer page, as a user sees them;
