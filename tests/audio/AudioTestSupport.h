@@ -21,6 +21,10 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <ostream>
+
+// Texts in a failure message as texts.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace vyxaudio {
 

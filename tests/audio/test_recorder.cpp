@@ -566,8 +566,9 @@ TEST_F(AudioSetFixture, FromTheRecorderWithDriverAudio) {
     EXPECT_FALSE(enabled(CAudioSet::kFormatId));
 }
 
-// With the rig driver delivering the audio OK still checks the devices and writes the format
-// block: the format the dialog shows is kept, and a first OK saves the default one.
+// With the rig driver delivering the audio OK still writes the format block (after the same device
+// checks, which the sound server's devices pass): the saved format is kept as it was read, and a
+// first OK saves the default one.
 TEST_F(AudioSetFixture, OkWithDriverAudioWritesTheFormat) {
     VYX_REQUIRE_SOUND();
     main.ini().WriteInt("AudioRecorder", "Abilitato", 1);
