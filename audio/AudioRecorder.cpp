@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QSettings>
@@ -149,6 +150,21 @@ QString CAudioRecorder::pathOf(const QString& file, const QString& dir) const
     return base + file;
 }
 
+QString CAudioRecorder::fileKey(const QString& path)
+{
+    // The folder as the file system resolves it (the file itself may not be there yet).
+    const QFileInfo info(path);
+    const QString dir = info.absoluteDir().canonicalPath();
+    return dir.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : dir + QLatin1Char('/') + info.fileName();
+}
+
+QString CAudioRecorder::newAutoName(const QString& dir)
+{
+    const QString name = MakeFreeAutoWaveName(pathOf(QString(), dir));
+    keptFiles_.insert(fileKey(pathOf(name, dir)));
+    return name;
+}
+
 QString CAudioRecorder::recordingPath() const
 {
     return engine.state() == CWaveEngine::Recording ? recordingPath_ : QString();
@@ -187,7 +203,7 @@ int CAudioRecorder::Record(bool start, const QString& file, const QString& dir, 
     SetDlgItemText(kTimeId, QStringLiteral("0:00:00"));
     QString name = file;
     if (name.compare(QLatin1String("AUTO"), Qt::CaseInsensitive) == 0) {
-        name = MakeFreeAutoWaveName(pathOf(QString(), dir));
+        name = newAutoName(dir);
         SetDlgItemText(kFileNameId, name);
     }
     if (auto* s = DlgItem<QAbstractSlider>(kSliderId))
@@ -236,6 +252,7 @@ int CAudioRecorder::Play(bool start, const QString& file, const QString& dir, qu
     folder = dir.isEmpty() && mainDialog ? mainDialog->dataFolder() : dir;
     fileName = file;
     const QString path = pathOf(file, folder);
+    keptFiles_.insert(fileKey(path));
     quint32 bytes = 0;
     const int check = engine.OpenPlayFile(path, byteOffset, length, &bytes);
     if (check != 0)
@@ -293,10 +310,15 @@ void CAudioRecorder::OnRecord()
         return;
     }
     if (isChecked(kRecordId)) {
-        if (fileName.compare(QLatin1String("AUTO"), Qt::CaseInsensitive) == 0 || fileName.isEmpty()) {
-            fileName = MakeFreeAutoWaveName(pathOf(QString(), folder));
-            SetDlgItemText(kFileNameId, fileName);
-        }
+        // The name the field shows. A playback (this window's, the voice keyer's, the PTT
+        // window's tone, the scan log's) leaves its file as it was, and so does the next
+        // recording after one named from the clock: a field naming such a file records under a
+        // new automatic name.
+        fileName = NormaliseFileName(GetDlgItemText(kFileNameId).trimmed());
+        if (fileName.compare(QLatin1String("AUTO"), Qt::CaseInsensitive) == 0 ||
+            keptFiles_.contains(fileKey(pathOf(fileName, folder))))
+            fileName = newAutoName(folder);
+        SetDlgItemText(kFileNameId, fileName);
         if (Record(true, fileName, folder) != 0)
             setChecked(kRecordId, false);
     } else {

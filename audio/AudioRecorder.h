@@ -7,6 +7,7 @@
 
 #include <QEvent>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 #include <cstdint>
@@ -114,6 +115,10 @@ protected:
 private:
     void onPlaybackEnded();
     QString pathOf(const QString& file, const QString& dir) const;
+    // The same text for every way of writing one file's path.
+    static QString fileKey(const QString& path);
+    // A new name from the clock for a recording in `dir`, kept from the Record button.
+    QString newAutoName(const QString& dir);
     void setUsable(int id, bool usable);
     void saveRect();
 
@@ -124,6 +129,9 @@ private:
     bool keyerHold_ = false;
     QString captionText_;
     QString recordingPath_;
+    // Files the Record button never writes over: every file a playback was asked for, and
+    // every recording named from the clock.
+    QSet<QString> keptFiles_;
 };
 
 extern CAudioRecorder* g_pAudioRecorder;

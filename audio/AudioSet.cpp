@@ -178,7 +178,9 @@ void CAudioSet::OnOK()
                 w->setFocus();
             return;
         }
-        if (engine.IsInitialised() && !driverDeliversAudio()) {
+        // Also when the rig driver delivers the audio: playbacks still go to the output
+        // device, and the format is kept for when the sound card records again.
+        if (engine.IsInitialised()) {
             const vyx::WaveFormatEx f = engine.format();
             for (const auto& [input, name] : {std::pair{true, inputName}, std::pair{false, outputName}}) {
                 if (!CWaveEngine::DeviceAccepts(input, name, f)) {

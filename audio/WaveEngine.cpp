@@ -251,7 +251,7 @@ int CWaveEngine::Record(const QString& path)
         return 10 + created;
     }
     startOffset_ = 0;
-    recordClock_.start();
+    recordBytesPerSec_ = f.nAvgBytesPerSec;
     if (source_) {
         sourceIo_ = source_->start();
         if (!sourceIo_ || source_->error() != QAudio::NoError) {
@@ -533,12 +533,19 @@ QString CWaveEngine::TimeText(qint64 ms)
     return QString::asprintf("%d:%02d:%02d", int(seconds / 3600), int((seconds % 3600) / 60), int(seconds % 60));
 }
 
+qint64 CWaveEngine::recordedMs() const
+{
+    return recordBytesPerSec_ ? writer_.dataBytes() * 1000 / recordBytesPerSec_ : 0;
+}
+
 QString CWaveEngine::GetTimeText() const
 {
+    // The position of the device: what it has played or recorded. A paused device does not
+    // move on.
     if (state_ == Playing && sink_)
-        return TimeText(playedMs());  // a paused device does not move on
+        return TimeText(playedMs());
     if (state_ == Recording)
-        return TimeText(recordClock_.elapsed());
+        return TimeText(recordedMs());
     return QString();
 }
 

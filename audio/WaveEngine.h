@@ -102,7 +102,9 @@ public:
     bool deviceOpen() const { return deviceOpen_; }
     // Playing: bytes played plus the start offset; recording: data bytes written; idle 0.
     qint64 GetPosition() const;
-    // "%d:%02d:%02d" of the time since the device started; empty when idle.
+    // "%d:%02d:%02d" of the device position since it was opened: the time played, or the
+    // time of the audio recorded (from the sound card or the rig driver); a pause holds it.
+    // Empty when idle.
     QString GetTimeText() const;
     static QString TimeText(qint64 milliseconds);
     static QString FormatTagName(const vyx::WaveFormatEx& format);
@@ -122,6 +124,7 @@ private:
     void closePlayback();
     void onSinkState(int generation);
     qint64 playedMs() const;
+    qint64 recordedMs() const;
     void armEndTimer();
     void onEndTimer();
 
@@ -131,6 +134,8 @@ private:
     State state_ = Idle;
     bool deviceOpen_ = false;
     quint32 startOffset_ = 0;
+    // The running recording's bytes per second, as its file header says.
+    qint64 recordBytesPerSec_ = 0;
     quint32 bytesToPlay_ = 0;
     QString playPath_;
     CWaveDevice inputDevice_;
@@ -140,7 +145,6 @@ private:
     QIODevice* sourceIo_ = nullptr;
     std::unique_ptr<QAudioSink> sink_;
     std::unique_ptr<QIODevice> playIo_;
-    QElapsedTimer recordClock_;
     // The playback's clock, without its pauses: when the data ran out, the end is told once
     // the sound itself has been played.
     QElapsedTimer playClock_;

@@ -6,7 +6,9 @@
 #include "audio/WavFile.h"
 #include "shared/Registry.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QList>
 #include <QPair>
 #include <QTimer>
@@ -17,6 +19,12 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <memory>
+#include <ostream>
+
+// Texts in a failure message as texts.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace vyxaudio {
 
@@ -107,6 +115,32 @@ private:
     QTimer timer_;
     QList<QPair<qint64, qint64>> samples_;
 };
+
+inline QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Acts on the next modal window (a file chooser, a message) once it is up, for `timeoutMs`.
+inline void answerNextModal(std::function<void(QWidget*)> act, int timeoutMs = 5000)
+{
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [act, clock, poll, timeoutMs] {
+        if (QWidget* w = QApplication::activeModalWidget()) {
+            act(w);
+            *poll = nullptr;
+            return;
+        }
+        if (clock->elapsed() < timeoutMs)
+            QTimer::singleShot(5, *poll);
+        else
+            *poll = nullptr;
+    };
+    QTimer::singleShot(0, *poll);
+}
 
 struct DoneCounter : QObject {
     int count = 0;

@@ -7,6 +7,10 @@
 #include "audio/AutoCQ.h"
 #include "controls/NumEdit.h"
 #include "mainwindow/IC7000VYXDlg.h"
+#include "mainwindow/TxRx.h"
+#include "controls/MyGridCtrl.h"
+#include "scanner/DlgLogSQL.h"
+#include "scanner/Scan.h"
 #include "simulator/SimulatedRig.h"
 #include "tests/support/SimWindow.h"
 #include "tests/support/TestSupport.h"
@@ -14,6 +18,10 @@
 #include <algorithm>
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QRegularExpression>
 #include <QEventLoop>
 #include <QElapsedTimer>
 #include <QThread>
@@ -247,4 +255,90 @@ TEST_F(AudioWindow, PhraseSoundsAtOnceWhenTheRadioIsKeyed) {
     QList<int> frames = pttFrames(sim);
     frames.erase(std::unique(frames.begin(), frames.end()), frames.end());
     EXPECT_EQ(frames, (QList<int>{1, 0}));
+}
+
+// Every part of the program plays through the one recorder. Whatever was played, the recorder's
+// Record button then records under the name its field shows (AUTO: a new name from the clock)
+// and the played file stays as it was.
+TEST_F(AudioWindow, RecordButtonNeverWritesOverAPlayedFile) {
+    CAudioRecorder& recorder = *g_pAudioRecorder;
+    const QString data = dlg->dataFolder;
+    vyxaudio::writeTone(data + "1750.wav", 400, 1750.0);
+    vyxaudio::writeTone(data + "mine.wav", 400, 800.0);
+    ASSERT_TRUE(QDir().mkpath(data + "elsewhere"));
+    const QString picked = data + "elsewhere/picked.wav";
+    vyxaudio::writeTone(picked, 400, 600.0);
+
+    // The scan log viewer as the scanner page opens it, with one logged recording.
+    const QString scanFile = "20240203_140509_145500000_S 9+20.wav";
+    ASSERT_TRUE(QDir().mkpath(g_pScan->recordingFolder));
+    vyxaudio::writeTone(g_pScan->recordingFolder + scanFile, 400, 500.0);
+    {
+        QFile log(g_pScan->logFilePath);
+        ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+        log.write(("03 ~ 02 ~ 2024 ~ 14:05:09 ~ 145500000 ~ S 9+20 ~ " + scanFile + " ~ \n").toLatin1());
+    }
+    CDlgLogSQL viewer;
+    viewer.mainDialog = g_pScan->mainDialog;
+    viewer.scanHost = g_pScan->scanHost;
+    viewer.logPath = g_pScan->logFilePath;
+    viewer.recordingFolder = g_pScan->recordingFolder;
+    ASSERT_TRUE(viewer.Create(CDlgLogSQL::kTemplateId, nullptr));
+    ASSERT_EQ(viewer.grid()->GetRowCount(), 2);
+
+    auto button = [](CMyFontDialog& d, int id) { return d.DlgItem<QAbstractButton>(id); };
+    auto field = [&] { return recorder.DlgItem<QLineEdit>(CAudioRecorder::kFileNameId); };
+    const struct {
+        const char* path;
+        QString file;
+        std::function<void()> play;
+    } cases[] = {
+        {"voice keyer", data + "Frase1.wav", [&] { keyerButton(1184)->click(); }},
+        {"PTT window's tone", data + "1750.wav", [&] { button(*g_pTxRx, CTxRx::kToneId)->click(); }},
+        {"scan log", g_pScan->recordingFolder + scanFile,
+         [&] {
+             emit viewer.grid()->clicked(1, 0);
+             button(viewer, CDlgLogSQL::kPlayId)->click();
+         }},
+        {"recorder, a file chosen", picked,
+         [&] {
+             vyxaudio::answerNextModal([&](QWidget* w) {
+                 auto* chooser = qobject_cast<QFileDialog*>(w);
+                 ASSERT_TRUE(chooser);
+                 chooser->selectFile(picked);
+                 QMetaObject::invokeMethod(chooser, "accept", Qt::DirectConnection);
+             });
+             button(recorder, CAudioRecorder::kPlayId)->click();
+         }},
+        {"recorder, the name typed", data + "mine.wav",
+         [&] {
+             field()->setText("mine.wav");
+             emit field()->editingFinished();
+             button(recorder, CAudioRecorder::kPlayId)->click();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        recorder.LoadSettings();  // as each activation of the main window does: the field shows AUTO
+        ASSERT_EQ(field()->text(), "AUTO");
+        const QByteArray before = vyxaudio::fileBytes(c.file);
+        ASSERT_FALSE(before.isEmpty());
+        c.play();
+        ASSERT_TRUE(pumpUntil([&] { return recorder.engine.state() == CWaveEngine::Playing; }, 8000));
+        ASSERT_TRUE(pumpUntil([&] { return recorder.engine.state() == CWaveEngine::Idle && !sim.state().transmitting; },
+                              10000));
+
+        button(recorder, CAudioRecorder::kRecordId)->click();
+        ASSERT_TRUE(recorder.isChecked(CAudioRecorder::kRecordId));
+        const QString recording = recorder.recordingPath();
+        button(recorder, CAudioRecorder::kRecordId)->click();
+        ASSERT_FALSE(recorder.isChecked(CAudioRecorder::kRecordId));
+
+        EXPECT_EQ(vyxaudio::fileBytes(c.file), before) << "the played file is left as it was";
+        const QString shown = field()->text();
+        EXPECT_TRUE(QRegularExpression("^VYX\\d{12}(_\\d+)?\\.WAV$").match(shown).hasMatch()) << shown.toStdString();
+        EXPECT_EQ(QFileInfo(recording).fileName(), shown) << "the field names the recording";
+        EXPECT_TRUE(QFileInfo::exists(recording));
+    }
+    EXPECT_FALSE(sim.state().transmitting);
 }

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QApplication>
 #include <QDialog>
+#include <QLineEdit>
 #include <QTimer>
 #include <QGuiApplication>
 #include <QScreen>
@@ -344,6 +345,95 @@ TEST_F(RecorderFixture, PausedPlaybackTimeStandsStill) {
     recorder.Play(false, "AUTO", QString());
 }
 
+// The time of a recording is the time of the audio recorded: it stands still while paused and
+// goes on from there, so that it always tells how long the file is.
+TEST_F(RecorderFixture, RecordingTimeIsTheTimeRecorded) {
+    VYX_REQUIRE_SOUND();
+    ASSERT_EQ(recorder.engine.Init(), 0);
+    recorder.engine.SetFormat(vyxaudio::pcm16(8000));
+    ASSERT_EQ(recorder.Record(true, "card.wav", dir.path()), 0);
+    recorder.SetPause(true);
+    ASSERT_TRUE(recorder.isChecked(CAudioRecorder::kPauseId));
+    QTest::qWait(2300);  // paused for more than two seconds of the clock
+    EXPECT_EQ(recorder.engine.GetTimeText(), "0:00:00");
+    recorder.SetPause(false);
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.engine.GetTimeText() != "0:00:00", 6000);
+    recorder.OnTimerTick();
+    const QString shown = recorder.GetDlgItemText(CAudioRecorder::kTimeId);
+    recorder.Record(false, "AUTO", QString());
+    // The file holds the time shown (and what came in while it stopped), not the pause.
+    const QStringList hms = shown.split(':');
+    ASSERT_EQ(hms.size(), 3) << shown.toStdString();
+    const unsigned seconds = hms[0].toUInt() * 3600 + hms[1].toUInt() * 60 + hms[2].toUInt();
+    EXPECT_GE(seconds, 1u);
+    vyx::WavInfo info;
+    ASSERT_EQ(vyx::ReadWavInfo(dir.filePath("card.wav"), 50, 0, &info), 0);
+    EXPECT_GE(info.dataSize / 16000, seconds) << shown.toStdString();
+    EXPECT_LE(info.dataSize / 16000, seconds + 1) << shown.toStdString();
+}
+
+TEST_F(RecorderFixture, DriverRecordingTimeIsTheTimeOfItsBlocks) {
+    VYX_REQUIRE_SOUND();
+    main.driver = true;
+    main.driverAudio = true;
+    ASSERT_EQ(recorder.engine.Init(), 0);  // the default format: 11025 bytes a second
+    ASSERT_EQ(recorder.Record(true, "drv.wav", dir.path()), 0);
+    const QByteArray second(11025, '\x80');
+    auto feed = [&](int seconds) {
+        for (int i = 0; i < seconds; ++i)
+            recorder.OnDriverAudio(reinterpret_cast<const std::uint8_t*>(second.constData()), int(second.size()));
+    };
+    feed(62);
+    EXPECT_EQ(recorder.engine.GetTimeText(), "0:01:02");
+    recorder.SetPause(true);
+    feed(5);  // dropped while paused
+    recorder.SetPause(false);
+    feed(1);
+    recorder.OnTimerTick();
+    EXPECT_EQ(recorder.GetDlgItemText(CAudioRecorder::kTimeId), "0:01:03");
+    recorder.Record(false, "AUTO", QString());
+}
+
+// The Record button writes the name its field shows. A name typed there replaces its file, as it
+// always did; a name the recorder made from the clock is never recorded over by the next click.
+TEST_F(RecorderFixture, RecordButtonTakesTheFieldsName) {
+    VYX_REQUIRE_SOUND();
+    main.driver = true;
+    main.driverAudio = true;
+    ASSERT_EQ(recorder.engine.Init(), 0);
+    auto* field = recorder.DlgItem<QLineEdit>(CAudioRecorder::kFileNameId);
+    auto* button = recorder.DlgItem<QAbstractButton>(CAudioRecorder::kRecordId);
+    // One take of `bytes` bytes through the button; the file it went to.
+    auto take = [&](int bytes) {
+        button->click();
+        EXPECT_TRUE(recorder.isChecked(CAudioRecorder::kRecordId));
+        const QString path = recorder.recordingPath();
+        const QByteArray block(bytes, '\x80');
+        recorder.OnDriverAudio(reinterpret_cast<const std::uint8_t*>(block.constData()), bytes);
+        button->click();
+        EXPECT_FALSE(recorder.isChecked(CAudioRecorder::kRecordId));
+        return path;
+    };
+    auto dataSize = [](const QString& path) {
+        vyx::WavInfo info;
+        return vyx::ReadWavInfo(path, 50, 0, &info) == 0 ? int(info.dataSize) : -1;
+    };
+    recorder.folder = dir.path();
+
+    field->setText("auto");
+    const QString first = take(10);
+    const QString second = take(20);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(dataSize(first), 10) << "the first take is kept";
+    EXPECT_EQ(dataSize(second), 20);
+    EXPECT_EQ(field->text(), QFileInfo(second).fileName());
+
+    field->setText("take");  // the field's rule, even before focus leaves it
+    EXPECT_EQ(QFileInfo(take(10)).fileName(), "take.WAV");
+    EXPECT_EQ(take(30), dir.filePath("take.WAV"));
+    EXPECT_EQ(dataSize(dir.filePath("take.WAV")), 30);
+}
+
 // Escape leaves the recorder where it is; the close box hides it, and a playback stops with it.
 TEST_F(RecorderFixture, EscapeDoesNothingAndClosingHides) {
     recorder.show();
@@ -474,6 +564,40 @@ TEST_F(AudioSetFixture, FromTheRecorderWithDriverAudio) {
     EXPECT_TRUE(enabled(CAudioSet::kEnabledId));
     EXPECT_TRUE(enabled(CAudioSet::kFrontId));
     EXPECT_FALSE(enabled(CAudioSet::kFormatId));
+}
+
+// With the rig driver delivering the audio OK still writes the format block (after the same device
+// checks, which the sound server's devices pass): the saved format is kept as it was read, and a
+// first OK saves the default one.
+TEST_F(AudioSetFixture, OkWithDriverAudioWritesTheFormat) {
+    VYX_REQUIRE_SOUND();
+    main.ini().WriteInt("AudioRecorder", "Abilitato", 1);
+    main.driver = true;
+    main.driverAudio = true;
+    const QByteArray k16 = QByteArray("\x01\0\x01\0\x80\x3e\0\0\0\x7d\0\0\x02\0\x10\0\0\0", 18);
+    QByteArray k11 = QByteArray("\x01\0\x01\0\x11\x2b\0\0\x11\x2b\0\0\x01\0\x08\0\0\0", 18);
+    const struct {
+        const char* name;
+        QByteArray saved;
+        QByteArray written;
+    } cases[] = {
+        {"nothing saved", QByteArray(), k11},
+        {"16 kHz saved", k16, k16},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        vyx::writeRecordingFormat(c.saved);
+        for (bool fromRecorder : {true, false}) {
+            open(fromRecorder, true);
+            ASSERT_FALSE(enabled(CAudioSet::kFormatId));
+            dialog->SetDlgItemText(CAudioSet::kFolderId, dir.path());
+            dialog->accept();
+            EXPECT_EQ(dialog->result(), 1);
+            EXPECT_EQ(vyx::readRecordingFormat(), c.written + QByteArray(50 - 18, '\0'));
+        }
+    }
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+    vyx::writeRecordingFormat(QByteArray());
 }
 
 TEST_F(AudioSetFixture, WindowsShowOnTheScreen) {
