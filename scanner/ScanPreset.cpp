@@ -5,12 +5,14 @@
 #include "controls/NumEdit.h"
 #include "integration/MainDialogHost.h"
 #include "platform/WinTypes.h"
+#include "shared/DataFiles.h"
 #include "shared/Ini.h"
 #include "shared/Language.h"
 
 #include <QComboBox>
 #include <QResizeEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 
 using namespace vyx;
@@ -79,18 +81,29 @@ void CScanPreset::LoadPresets()
     CMyGridCtrl* g = grid();
     if (!g)
         return;
-    QFile file(presetFile);
-    if (!file.open(QIODevice::ReadOnly)) {
+    loadFailed_ = false;
+    loadRefused_ = false;
+    const vyx::BoundedText text =
+        vyx::readBoundedLines(presetFile, vyx::limits::kScanPresets, vyx::limits::kScanPresetFileBytes);
+    if (!text.opened) {
         // No presets yet; a file that is there but cannot be read is never written over.
-        loadFailed_ = file.exists();
+        loadFailed_ = QFileInfo::exists(presetFile);
         return;
     }
-    for (const vyx::ScanPresetEntry& p : vyx::ReadScanPresets(file.readAll())) {
-        const int row = g->InsertRow(p.description);
-        const QString cells[] = {p.description, p.start, p.end, p.mode, p.filter, p.step};
-        for (int c = 0; c < 6; ++c)
-            g->SetItemText(row, c, cells[c]);
+    // A file read only in part is set aside before a save, so none of its presets is lost.
+    if (!text.error.isEmpty()) {
+        loadRefused_ = true;
+        vyx::tellFileUnreadable(presetFile, text.error);
+    } else if (text.cutShort) {
+        loadRefused_ = true;
+        vyx::tellFileCutShort(presetFile, QStringLiteral("%1 presets, lines of at most %2 characters")
+                                              .arg(vyx::limits::kScanPresets)
+                                              .arg(vyx::limits::kLineBytes));
     }
+    QList<QStringList> rows;
+    for (const vyx::ScanPresetEntry& p : vyx::ReadScanPresets(text.lines))
+        rows.append({p.description, p.start, p.end, p.mode, p.filter, p.step});
+    g->AppendRows(rows);
     if (mainDialog) {
         sortColumn = std::clamp(mainDialog->ini().GetInt(kSection, QStringLiteral("PresetColonnaOrdinamento"), 1), 0, 5);
         sortAscending = mainDialog->ini().GetInt(kSection, QStringLiteral("PresetModoOrdinamento"), 1) != 0;
@@ -120,6 +133,15 @@ bool CScanPreset::SavePresets()
         return false;
     const QList<vyx::ScanPresetEntry> list = presets();
     QString error;
+    if (loadRefused_) {
+        if (list.isEmpty())
+            return false;  // nothing to save: the file stays as it is
+        if (!vyx::setAsideUnreadFile(presetFile, &error)) {
+            theLanguage().MessageBoxText(theLanguage().FormatMessageId(195, {error}), MB_OK | MB_ICONERROR);
+            return false;
+        }
+        loadRefused_ = false;
+    }
     if (!vyx::SaveFileAtomically(presetFile, vyx::WriteScanPresets(list), &error)) {
         theLanguage().MessageBoxText(theLanguage().FormatMessageId(195, {error}), MB_OK | MB_ICONERROR);
         return false;

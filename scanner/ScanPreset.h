@@ -57,7 +57,8 @@ protected:
 
 private:
     vyx::GridDialogResize resizer_{1166, 1167};
-    bool loadFailed_ = false;
+    bool loadFailed_ = false;   // the file is there but could not be opened: never written
+    bool loadRefused_ = false;  // the file was read only in part: set aside before a save
     bool checkLimits(int start, int end);
     void selectPrefix(int id, const QString& text);
 };
