@@ -9,6 +9,7 @@
 #include "shared/Ini.h"
 #include "shared/Language.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QResizeEvent>
 #include <QFile>
@@ -30,6 +31,7 @@ CMyGridCtrl* CScanPreset::grid() const { return DlgItem<CMyGridCtrl>(kGridId); }
 
 bool CScanPreset::OnInitDialog()
 {
+    ending_ = false;
     if (CMyGridCtrl* g = grid()) {
         g->SetColumnCount(6);
         g->SetRowCount(1);
@@ -298,14 +300,22 @@ void CScanPreset::OnSelect()
     chosenMode = GetDlgItemText(kModeId);
     chosenFilter = GetDlgItemText(kFilterId);
     chosen = true;
+    ending_ = true;
     EndDialog(1);
 }
 
 void CScanPreset::OnAbort()
 {
-    // Abort, the close box and Esc all keep what was saved in the dialog.
+    ending_ = true;
     SavePresets();
     EndDialog(2);
+}
+
+void CScanPreset::closeEvent(QCloseEvent* event)
+{
+    if (!ending_)
+        OnAbort();
+    event->accept();
 }
 
 void CScanPreset::resizeEvent(QResizeEvent* event)
