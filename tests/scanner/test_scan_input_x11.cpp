@@ -60,6 +60,7 @@ TEST(ScanPresetsByHand, EscWritesNothingAndTheCloseBoxWritesThePresets) {
         }
 
         QString failure;
+        QString stage = QStringLiteral("Preset not clicked yet");
         bool keySent = false;
         QTimer poll;
         poll.setInterval(20);
@@ -68,6 +69,7 @@ TEST(ScanPresetsByHand, EscWritesNothingAndTheCloseBoxWritesThePresets) {
             if (!dlg || !dlg->isVisible())
                 return;
             poll.stop();
+            stage = QStringLiteral("the dialog is shown");
             if (!settled(dlg) || !hasXFocus(dlg)) {
                 failure = QStringLiteral("the presets dialog did not come up with the focus");
                 dlg->EndDialog(2);
@@ -82,14 +84,22 @@ TEST(ScanPresetsByHand, EscWritesNothingAndTheCloseBoxWritesThePresets) {
                 dlg->EndDialog(2);
                 return;
             }
+            // The key goes to the window that has the focus: the dialog, once more.
+            if (!hasXFocus(dlg)) {
+                failure = QStringLiteral("the presets dialog lost the focus after Save");
+                dlg->EndDialog(2);
+                return;
+            }
+            stage = QStringLiteral("the preset is saved; the key is pressed");
             keySent = pressKeys({QString::fromLatin1(c.key)});
         });
         poll.start();
         ASSERT_TRUE(clickOn(page.GetDlgItem(CScan::kPresetId)));
+        stage = QStringLiteral("Preset clicked");
         const bool ended = pumpUntil([&] { return keySent && !QApplication::activeModalWidget(); }, 30000);
         poll.stop();
         ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
-        ASSERT_TRUE(ended) << "the dialog did not end";
+        ASSERT_TRUE(ended) << "the dialog did not end; last step: " << stage.toStdString();
         EXPECT_EQ(readFile(file).toStdString(), c.fileAfter.toStdString());
         // Neither way hands a preset to the page.
         EXPECT_EQ(page.DlgItem<CNumEdit>(CScan::kStartFreqId)->GetValue(), 0.0);
