@@ -172,6 +172,17 @@ int CMyGridCtrl::InsertRow(const QString& heading, int before) {
     return row;
 }
 
+void CMyGridCtrl::AppendRows(const QList<QStringList>& rows) {
+    if (cols_ < 1 || rows.isEmpty()) return;
+    cells_.reserve(cells_.size() + std::size_t(rows.size()));
+    for (const QStringList& texts : rows) {
+        std::vector<GridCell> r(static_cast<std::size_t>(cols_));
+        for (int c = 0; c < cols_ && c < texts.size(); ++c) r[std::size_t(c)].text = texts[c];
+        cells_.push_back(std::move(r));
+    }
+    rebuild();
+}
+
 bool CMyGridCtrl::DeleteRow(int row) {
     if (row < 0 || row >= GetRowCount()) return false;
     cells_.erase(cells_.begin() + row);

@@ -20,6 +20,7 @@
 // Printing: SetPrintTitle, SetPageText ("Page %d of %d"), Print (print dialog first) or PrintTo.
 #include <QColor>
 #include <QString>
+#include <QStringList>
 #include <QTableView>
 #include <cstdint>
 #include <vector>
@@ -63,6 +64,9 @@ public:
     int GetFixedRowCount() const { return fixedRows_; }
     int GetFixedColumnCount() const { return fixedCols_; }
     int InsertRow(const QString& heading, int before = -1);  // returns the new row; heading in column 0
+    // Appends rows below the last one, each with its texts from column 0 on; the view is
+    // refreshed once for all of them.
+    void AppendRows(const QList<QStringList>& rows);
     bool DeleteRow(int row);
     void DeleteNonFixedRows();
     void DeleteAllItems();  // 0 rows, 0 columns, nothing fixed

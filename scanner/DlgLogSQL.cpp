@@ -6,6 +6,7 @@
 #include "integration/MainDialogHost.h"
 #include "platform/WinTypes.h"
 #include "scanner/ScanHost.h"
+#include "shared/DataFiles.h"
 #include "shared/Language.h"
 #include "shared/ToolTipLoc.h"
 
@@ -14,6 +15,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 
 using namespace vyx;
@@ -102,15 +104,28 @@ void CDlgLogSQL::appendRow(const vyx::ScanLogRow& row)
 
 void CDlgLogSQL::LoadLog()
 {
-    QFile file(logPath);
-    if (!file.exists())
+    loadFailed_ = false;
+    loadRefused_ = false;
+    if (!QFileInfo::exists(logPath))
         return;
-    if (!file.open(QIODevice::ReadOnly)) {
+    const vyx::BoundedText text =
+        vyx::readBoundedLines(logPath, vyx::limits::kScanLogEntries, vyx::limits::kScanLogFileBytes);
+    if (!text.opened) {
         loadFailed_ = true;  // never written over at Close
         return;
     }
-    for (const vyx::ScanLogRow& row : vyx::ReadScanLog(file.readAll()))
-        appendRow(row);
+    // A log read only in part is set aside before it is rewritten, so no line of it is lost.
+    if (!text.error.isEmpty()) {
+        loadRefused_ = true;
+        vyx::tellFileUnreadable(logPath, text.error);
+    } else if (text.cutShort) {
+        loadRefused_ = true;
+        vyx::tellFileCutShort(logPath, QStringLiteral("%1 entries, lines of at most %2 characters")
+                                           .arg(vyx::limits::kScanLogEntries)
+                                           .arg(vyx::limits::kLineBytes));
+    }
+    if (CMyGridCtrl* g = grid())
+        g->AppendRows(vyx::ReadScanLog(text.lines));
     currentRow = -1;
 }
 
@@ -131,6 +146,14 @@ bool CDlgLogSQL::WriteLog()
 {
     WaitCursor busy;
     const QList<vyx::ScanLogRow> all = rows();
+    if (loadRefused_) {
+        QString error;
+        if (!vyx::setAsideUnreadFile(logPath, &error)) {
+            theLanguage().MessageBox(174, MB_OK | MB_ICONERROR);
+            return false;
+        }
+        loadRefused_ = false;
+    }
     if (all.isEmpty()) {
         QFile::remove(logPath);
         return true;

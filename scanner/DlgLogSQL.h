@@ -69,5 +69,6 @@ private:
     QString text(int id) const;
     int sortColumn_ = -1;
     bool sortAscending_ = true;
-    bool loadFailed_ = false;
+    bool loadFailed_ = false;   // the log is there but could not be opened: never rewritten
+    bool loadRefused_ = false;  // the log was read only in part: set aside before a rewrite
 };

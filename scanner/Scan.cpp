@@ -429,9 +429,11 @@ bool CScan::StartProgrammedScan(bool resume)
     if (!resume) {
         const int start = int(numberOf(kStartFreqId));
         const int end = int(numberOf(kEndFreqId));
-        // A refused start leaves polling as it was.
-        if (limitsError(start, end))
+        // A refused start sends nothing more; the main window polls the radio again.
+        if (limitsError(start, end)) {
+            scanHost->EnablePolling(true);
             return false;
+        }
         send(0x08, 0xA0, {0x01}, false);
         std::vector<std::uint8_t> block(47, 0);
         const int lower = int(mainDialog->freqLowerLimit());

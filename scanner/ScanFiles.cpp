@@ -52,14 +52,12 @@ qint64 DigitsValue(const QString& text)
 
 namespace {
 
-QList<QString> lines(const QByteArray& bytes)
+QList<QByteArray> lines(const QByteArray& bytes)
 {
-    QList<QString> out;
-    for (QByteArray line : bytes.split('\n')) {
+    QList<QByteArray> out = bytes.split('\n');
+    for (QByteArray& line : out)
         if (line.endsWith('\r'))
             line.chop(1);
-        out << QString::fromLatin1(line);
-    }
     return out;
 }
 
@@ -79,10 +77,13 @@ void appendField(QByteArray& line, const QString& field)
 
 }  // namespace
 
-QList<ScanPresetEntry> ReadScanPresets(const QByteArray& bytes)
+QList<ScanPresetEntry> ReadScanPresets(const QByteArray& bytes) { return ReadScanPresets(lines(bytes)); }
+
+QList<ScanPresetEntry> ReadScanPresets(const QList<QByteArray>& raw)
 {
     QList<ScanPresetEntry> presets;
-    for (const QString& line : lines(bytes)) {
+    for (const QByteArray& bytes : raw) {
+        const QString line = QString::fromLatin1(bytes);
         if (line.isEmpty() || !line.contains(QLatin1Char('~')))
             continue;
         const QStringList f = SplitTildeLine(line, 6);
@@ -110,10 +111,13 @@ QString CleanPresetDescription(const QString& text)
     return d;
 }
 
-QList<ScanLogRow> ReadScanLog(const QByteArray& bytes)
+QList<ScanLogRow> ReadScanLog(const QByteArray& bytes) { return ReadScanLog(lines(bytes)); }
+
+QList<ScanLogRow> ReadScanLog(const QList<QByteArray>& raw)
 {
     QList<ScanLogRow> rows;
-    for (const QString& line : lines(bytes)) {
+    for (const QByteArray& bytes : raw) {
+        const QString line = QString::fromLatin1(bytes);
         if (!line.contains(QLatin1Char('~')))
             continue;
         QStringList f = SplitTildeLine(line, kScanLogColumns);

@@ -33,6 +33,8 @@ struct ScanPresetEntry {
 };
 // Lines that are empty or hold no "~" are skipped.
 QList<ScanPresetEntry> ReadScanPresets(const QByteArray& bytes);
+// The same from the file's lines (without their line ends), as readBoundedLines gives them.
+QList<ScanPresetEntry> ReadScanPresets(const QList<QByteArray>& lines);
 QByteArray WriteScanPresets(const QList<ScanPresetEntry>& presets);
 // A description as it is stored: blanks at both ends removed, "~" turned into a blank.
 QString CleanPresetDescription(const QString& text);
@@ -43,6 +45,7 @@ using ScanLogRow = QStringList;
 // Lines without "~", or whose first field is blank, are skipped. The frequency is shown with
 // "." grouping unless it already holds "." or ","; an empty one shows 0.
 QList<ScanLogRow> ReadScanLog(const QByteArray& bytes);
+QList<ScanLogRow> ReadScanLog(const QList<QByteArray>& lines);
 QByteArray WriteScanLog(const QList<ScanLogRow>& rows);
 
 // True for a bare recording name of the scanner: "yyyyMMdd_HHmmss_<9 digits>_<S-meter>.wav",

@@ -248,9 +248,6 @@ void ScanLogic::OnSignal()
     if (!Sleep(p.periodMs / 4))
         return;
     rig_.SendScanCommand(0x15, 0x02, true);
-    // The squelch as it is now, after the resume: the next judgement must not act on the state
-    // read before the pause, or the radio's next channel would count as a stop.
-    rig_.SendScanCommand(0x15, 0x01, true);
 }
 
 void ScanLogic::WaitAfterStop()

@@ -5,12 +5,15 @@
 #include "controls/NumEdit.h"
 #include "integration/MainDialogHost.h"
 #include "platform/WinTypes.h"
+#include "shared/DataFiles.h"
 #include "shared/Ini.h"
 #include "shared/Language.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QResizeEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 
 using namespace vyx;
@@ -28,6 +31,7 @@ CMyGridCtrl* CScanPreset::grid() const { return DlgItem<CMyGridCtrl>(kGridId); }
 
 bool CScanPreset::OnInitDialog()
 {
+    ending_ = false;
     if (CMyGridCtrl* g = grid()) {
         g->SetColumnCount(6);
         g->SetRowCount(1);
@@ -79,18 +83,29 @@ void CScanPreset::LoadPresets()
     CMyGridCtrl* g = grid();
     if (!g)
         return;
-    QFile file(presetFile);
-    if (!file.open(QIODevice::ReadOnly)) {
+    loadFailed_ = false;
+    loadRefused_ = false;
+    const vyx::BoundedText text =
+        vyx::readBoundedLines(presetFile, vyx::limits::kScanPresets, vyx::limits::kScanPresetFileBytes);
+    if (!text.opened) {
         // No presets yet; a file that is there but cannot be read is never written over.
-        loadFailed_ = file.exists();
+        loadFailed_ = QFileInfo::exists(presetFile);
         return;
     }
-    for (const vyx::ScanPresetEntry& p : vyx::ReadScanPresets(file.readAll())) {
-        const int row = g->InsertRow(p.description);
-        const QString cells[] = {p.description, p.start, p.end, p.mode, p.filter, p.step};
-        for (int c = 0; c < 6; ++c)
-            g->SetItemText(row, c, cells[c]);
+    // A file read only in part is set aside before a save, so none of its presets is lost.
+    if (!text.error.isEmpty()) {
+        loadRefused_ = true;
+        vyx::tellFileUnreadable(presetFile, text.error);
+    } else if (text.cutShort) {
+        loadRefused_ = true;
+        vyx::tellFileCutShort(presetFile, QStringLiteral("%1 presets, lines of at most %2 characters")
+                                              .arg(vyx::limits::kScanPresets)
+                                              .arg(vyx::limits::kLineBytes));
     }
+    QList<QStringList> rows;
+    for (const vyx::ScanPresetEntry& p : vyx::ReadScanPresets(text.lines))
+        rows.append({p.description, p.start, p.end, p.mode, p.filter, p.step});
+    g->AppendRows(rows);
     if (mainDialog) {
         sortColumn = std::clamp(mainDialog->ini().GetInt(kSection, QStringLiteral("PresetColonnaOrdinamento"), 1), 0, 5);
         sortAscending = mainDialog->ini().GetInt(kSection, QStringLiteral("PresetModoOrdinamento"), 1) != 0;
@@ -120,6 +135,15 @@ bool CScanPreset::SavePresets()
         return false;
     const QList<vyx::ScanPresetEntry> list = presets();
     QString error;
+    if (loadRefused_) {
+        if (list.isEmpty())
+            return false;  // nothing to save: the file stays as it is
+        if (!vyx::setAsideUnreadFile(presetFile, &error)) {
+            theLanguage().MessageBoxText(theLanguage().FormatMessageId(195, {error}), MB_OK | MB_ICONERROR);
+            return false;
+        }
+        loadRefused_ = false;
+    }
     if (!vyx::SaveFileAtomically(presetFile, vyx::WriteScanPresets(list), &error)) {
         theLanguage().MessageBoxText(theLanguage().FormatMessageId(195, {error}), MB_OK | MB_ICONERROR);
         return false;
@@ -276,14 +300,22 @@ void CScanPreset::OnSelect()
     chosenMode = GetDlgItemText(kModeId);
     chosenFilter = GetDlgItemText(kFilterId);
     chosen = true;
+    ending_ = true;
     EndDialog(1);
 }
 
 void CScanPreset::OnAbort()
 {
-    // Abort, the close box and Esc all keep what was saved in the dialog.
+    ending_ = true;
     SavePresets();
     EndDialog(2);
+}
+
+void CScanPreset::closeEvent(QCloseEvent* event)
+{
+    if (!ending_)
+        OnAbort();
+    event->accept();
 }
 
 void CScanPreset::resizeEvent(QResizeEvent* event)

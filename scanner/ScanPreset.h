@@ -53,11 +53,20 @@ protected:
     bool OnInitDialog() override;
     void resizeEvent(QResizeEvent* event) override;
     void OnOK() override {}
-    void OnCancel() override { OnAbort(); }
+    // Esc: the dialog ends with Cancel and nothing is written.
+    void OnCancel() override
+    {
+        ending_ = true;
+        EndDialog(2);
+    }
+    // The close box ends it as Abort does: the presets are written.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     vyx::GridDialogResize resizer_{1166, 1167};
-    bool loadFailed_ = false;
+    bool loadFailed_ = false;   // the file is there but could not be opened: never written
+    bool loadRefused_ = false;  // the file was read only in part: set aside before a save
+    bool ending_ = false;  // Select, Abort or Esc is ending the dialog
     bool checkLimits(int start, int end);
     void selectPrefix(int id, const QString& text);
 };

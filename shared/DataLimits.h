@@ -36,6 +36,14 @@ inline constexpr std::int64_t kSplitFileBytes = kSplitPresets * kLineWithEnd;
 inline constexpr int kSkeds = 5000;
 inline constexpr std::int64_t kSkedsFileBytes = kSkeds * kLineWithEnd;
 
+// ScanPreset.Dat: scan presets, one a line.
+inline constexpr int kScanPresets = 1000;
+inline constexpr std::int64_t kScanPresetFileBytes = kScanPresets * kLineWithEnd;
+
+// ScanLog.dat: one line per stop of the scanner (weeks of busy scanning).
+inline constexpr int kScanLogEntries = 10000;
+inline constexpr std::int64_t kScanLogFileBytes = kScanLogEntries * kLineWithEnd;
+
 // Startup.dat: the entries the start-up programs editor holds.
 inline constexpr int kStartupPrograms = 100;
 inline constexpr std::int64_t kStartupFileBytes = kStartupPrograms * kLineWithEnd;
@@ -44,7 +52,8 @@ inline constexpr std::int64_t kStartupFileBytes = kStartupPrograms * kLineWithEn
 inline constexpr std::int64_t kIniFileBytes = 256 * 1024;
 
 // Any other data file of the program folder ("*.dat"): the largest of the above.
-inline constexpr std::int64_t kOtherDataFileBytes = kSkedsFileBytes;
+inline constexpr std::int64_t kOtherDataFileBytes =
+    std::max({kSplitFileBytes, kSkedsFileBytes, kScanPresetFileBytes, kScanLogFileBytes, kStartupFileBytes});
 
 // A WAV file of the program folder (a phrase, the PTT tone, a recording kept there): 1 GiB,
 // hours of recorded sound.

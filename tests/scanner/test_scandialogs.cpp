@@ -67,7 +67,7 @@ TEST(ScanPresets, SavedPresetsAreWrittenAtCloseAndReplacedByDescriptionInAnyCase
     p.dlg.OnSave();
     EXPECT_EQ(p.dlg.presets().size(), 2);
     EXPECT_EQ(readFile(p.file()), "<missing>");  // nothing written before the dialog closes
-    p.dlg.reject();  // Esc or the close box keeps the presets
+    p.dlg.close();  // the close box writes the presets
     EXPECT_EQ(readFile(p.file()), QByteArray("40 m   CW ~ 7.000.000 ~ 7.040.000 ~ CW ~ 3 ~ 10 Hz ~ \n"
                                              "2 M BAND ~ 144.000.000 ~ 145.000.000 ~ AM ~ 1 ~ 5 KHz ~ \n"));
     EXPECT_EQ(p.main.ini().GetInt("Scanner", "PresetColonnaOrdinamento", -1), 1);

@@ -285,15 +285,23 @@ const Case kCases[] = {
          // The frequency is asked 50 ms before each comparison.
          EXPECT_GE(r.rig.count(0x03, 0xF9), 1500 / 99 - 1);
      }},
-    {"after the pause the squelch is read again before the next judgement",
-     [](ScanRun& r) { r.params.pause1Ms = 3000; },
+    {"a stop ends with the resume and one S-meter read; the squelch is next asked by the loop",
+     [](ScanRun& r) {
+         r.params.pause1Ms = 3000;
+         r.clock.endMs = 4500;
+     },
      [](const ScanRun& r) {
          const std::int64_t resume = r.logic.stats().lastResumeMs;
          ASSERT_GT(resume, 0);
-         bool readWithWait = false;
+         // Squelch, S-meter and scan commands from the resume on: a quarter period later the
+         // S-meter read that ends the stop, and a quarter period after that the loop's own
+         // squelch read, queued without a wait.
+         QStringList after;
          for (const ScanSentCommand& c : r.rig.sent)
-             readWithWait = readWithWait || (c.cmd == 0x15 && c.sub == 0x01 && c.wait && c.atMs >= resume);
-         EXPECT_TRUE(readWithWait);
+             if (c.atMs >= resume && c.atMs < resume + 90 && (c.cmd == 0x15 || c.cmd == 0x0E))
+                 after << QString::asprintf("%02X %02X %s +%lld", c.cmd, c.sub, c.wait ? "wait" : "queued",
+                                            static_cast<long long>(c.atMs - resume));
+         EXPECT_EQ(after.join(" | ").toStdString(), "0E 02 queued +0 | 15 02 wait +25 | 15 01 queued +50");
      }},
     {"after a stop only the thread's own queued commands are taken back",
      [](ScanRun& r) { r.params.pause1Ms = 3000; },

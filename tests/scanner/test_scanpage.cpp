@@ -134,7 +134,7 @@ TEST(ScanPage, RefusedStartsNameTheLimitsAndSendOnlySpeedAndResume) {
         EXPECT_EQ(p.boxes.boxes[0].text, c.message);
         EXPECT_EQ(p.main.commandsSeen(), (QStringList{"1A 05", c.resumeCommand}));
         EXPECT_FALSE(p.page.scanThread.HasThread());
-        EXPECT_TRUE(p.main.pollingCalls.isEmpty());  // polling left as it was
+        EXPECT_EQ(p.main.pollingCalls, QList<bool>{true});  // the main window polls again
         EXPECT_TRUE(p.button(CScan::kStartId)->isEnabled());
         EXPECT_FALSE(p.button(CScan::kStopId)->isEnabled());
     }
