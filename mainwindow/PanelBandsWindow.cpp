@@ -6,6 +6,7 @@
 #include "controls/Sliders.h"
 #include "mainwindow/BandScale.h"
 #include "mainwindow/IC7000VYXDlg.h"
+#include "mainwindow/PanelFront.h"
 #include "memories/DlgMem.h"
 #include "memories/MemoryPickers.h"
 #include "platform/MessageBoxService.h"
@@ -47,6 +48,8 @@ constexpr int kGeneralSlider = 1250;
 constexpr int kFirstBandMenuItem = 32787;
 constexpr int kGeneralMenuItem = 32814;
 constexpr int kBandsPage = 4;
+// How long a band-stack recall waits for the panel's full read after the mode.
+constexpr int kRecallReadWaitMs = 5000;
 
 std::uint8_t bcd1(int v) {
     std::uint8_t b = 0;
@@ -308,49 +311,43 @@ bool CBandPanel::RecallBandStack(int reg) {
     const int hz = bandStackFrequency(data);
     if (!inRadioLimits(hz)) return false;
 
+    CFrontPanel* panel = dlg_.frontPanel();
+    if (!panel) return false;
+    FrontPanelLogic& logic = panel->logic();
+
     EnterFrequency(hz);
-    sendMode(data[7], Bcd1ToNumber(data[8]));
+    // The mode and filter as the menus set them: the radio's mode is read back and the whole
+    // panel read again.
+    logic.SetMode(data[7]);
+    logic.SetFilter(Bcd1ToNumber(data[8]));
+    // The answers of that read show the radio as it was before the register: they are taken in
+    // first, or arriving late they would put the old tones and functions back on the panel.
+    dlg_.waitFor(kRecallReadWaitMs, [this] { return dlg_.engineIdle(); });
+    if (st.closing) return false;
 
-    const QString tone = QString::asprintf("%.1f", ToneBcdToHz(data.data() + 10));
-    const QString tsql = QString::asprintf("%.1f", ToneBcdToHz(data.data() + 13));
-    const QString dtcs = DtcsBcdToText(data.data() + 16);
-    dlg_.setText(RigWindow::Main, kToneField, tone);
-    dlg_.setText(RigWindow::Main, kTsqlField, tsql);
-    dlg_.setText(RigWindow::Main, kDtcsField, dtcs);
-    send(0x1B, 0x00, {data[10], data[11], data[12]});
-    send(0x1B, 0x01, {data[13], data[14], data[15]});
-    send(0x1B, 0x02, {data[16], data[17], data[18]});
+    logic.SetTone(QString::asprintf("%.1f", ToneBcdToHz(data.data() + 10)), 0);
+    logic.SetTone(QString::asprintf("%.1f", ToneBcdToHz(data.data() + 13)), 1);
+    logic.SetDtcs(DtcsBcdToText(data.data() + 16));
 
-    // Everything off, then on what the register holds.
-    send(0x0F, 0x10, {});
-    send(0x16, 0x42, {0x00});
-    send(0x16, 0x43, {0x00});
-    send(0x16, 0x4B, {0x00});
-    for (int id : {kDupPlus, kDupMinus, kToneButton, kTsqlButton, kDtcsButton}) setChecked(id, false);
-    st.dupPlus = st.dupMinus = 0;
+    // Every duplex and tone function switched off through its own button, then on what the
+    // register holds: the duplex buttons send their direction only in FM.
+    const auto press = [&logic](int id) {
+        if (id == kDupPlus || id == kDupMinus)
+            id == kDupPlus ? logic.OnDupPlus() : logic.OnDupMinus();
+        else
+            logic.ToggleFunction(id);
+    };
+    for (int id : {kDupMinus, kDupPlus, kToneButton, kTsqlButton, kDtcsButton}) {
+        setChecked(id, true);
+        press(id);
+    }
     const int direction = data[9] >> 4;
     const int toneFunction = data[9] & 0x0F;
-    if (direction == 1) {
-        send(0x0F, 0x11, {});
-        setChecked(kDupMinus, true);
-        st.dupMinus = 1;
-    } else if (direction == 2) {
-        send(0x0F, 0x12, {});
-        setChecked(kDupPlus, true);
-        st.dupPlus = 1;
-    }
-    if (toneFunction == 1) {
-        send(0x16, 0x42, {0x01});
-        setChecked(kToneButton, true);
-    } else if (toneFunction == 2) {
-        send(0x16, 0x43, {0x01});
-        setChecked(kTsqlButton, true);
-    } else if (toneFunction == 3) {
-        send(0x16, 0x4B, {0x01});
-        setChecked(kDtcsButton, true);
-    }
-    EnableReverseButton();
-    ShowTxFrequency();
+    if (direction == 1) press(kDupMinus);
+    if (direction == 2) press(kDupPlus);
+    if (toneFunction == 1) press(kToneButton);
+    if (toneFunction == 2) press(kTsqlButton);
+    if (toneFunction == 3) press(kDtcsButton);
     return true;
 }
 

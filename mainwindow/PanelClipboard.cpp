@@ -1,72 +1,67 @@
 #include "mainwindow/PanelClipboard.h"
 
-#include <QRegularExpression>
-#include <QStringList>
+#include <QByteArray>
 
+#include <clocale>
 #include <cmath>
+#include <cstdlib>
+#include <locale.h>
 
 namespace vyx {
 
 namespace {
 
-// The number of one token: digits with at most one decimal mark; with a decimal mark other
-// than '.', dots group the thousands and are dropped. False for anything else.
-bool tokenNumber(const QString& token, char mark, double& out) {
-    if (token.isEmpty()) return false;
-    QString digits;
-    bool seenMark = false;
-    bool seenDigit = false;
-    for (const QChar c : token) {
-        if (c.isDigit() && c.unicode() < 128) {
-            digits += c;
-            seenDigit = true;
-        } else if (c == QLatin1Char(mark)) {
-            if (seenMark) return false;
-            seenMark = true;
-            digits += QLatin1Char('.');
-        } else if (c == QLatin1Char('.') && mark != '.') {
-            // grouping of thousands
-        } else {
-            return false;
-        }
+// The number at the start of `text` as the C library reads it, whatever the user's locale:
+// leading blanks skipped, the rest ignored, 0 when the text does not begin with a number.
+double leadingNumber(const QByteArray& text) {
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+    return c ? strtod_l(text.constData(), nullptr, c) : std::strtod(text.constData(), nullptr);
+}
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// With a decimal mark other than '.': the number the text begins with, its digits kept, each
+// decimal mark made a '.', the dots that group the thousands dropped ("14.074,5" is 14074.5).
+// Only the number at the start counts, as with '.': the digits of a call sign before it, or
+// of words after it, are no part of it.
+double leadingNumberWithMark(const QByteArray& text, char mark) {
+    int i = 0;
+    while (i < text.size() && isBlank(text.at(i))) ++i;
+    QByteArray number;
+    for (; i < text.size(); ++i) {
+        const char c = text.at(i);
+        if (isDigit(c))
+            number += c;
+        else if (c == mark)
+            number += '.';
+        else if (c != '.')
+            break;
     }
-    if (!seenDigit) return false;
-    bool ok = false;
-    out = digits.toDouble(&ok);
-    return ok && std::isfinite(out);
+    return leadingNumber(number);
+}
+
+bool beginsWith(const QString& text, const QString& marker) {
+    // An empty marker would match every text and key the transmitter on every copy.
+    return !marker.isEmpty() && text.startsWith(marker);
 }
 
 }  // namespace
 
 ClipboardRequest readClipboardText(const QString& text, const ClipboardSettings& s) {
     ClipboardRequest r;
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty()) return r;
-    if (!s.pttOn.isEmpty() && trimmed == s.pttOn) {
+    if (beginsWith(text, s.pttOn)) {
         r.kind = ClipboardRequest::PttOn;
         return r;
     }
-    if (!s.pttOff.isEmpty() && trimmed == s.pttOff) {
+    if (beginsWith(text, s.pttOff)) {
         r.kind = ClipboardRequest::PttOff;
         return r;
     }
-    QStringList tokens = trimmed.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
-    // A cluster spot line: "DX de <call>: <frequency> <call> ...".
-    if (tokens.size() >= 3 && tokens.at(0).compare(QLatin1String("DX"), Qt::CaseInsensitive) == 0 &&
-        tokens.at(1).compare(QLatin1String("de"), Qt::CaseInsensitive) == 0) {
-        int at = 2;
-        if (!tokens.at(2).endsWith(QLatin1Char(':'))) {
-            // "DX de K1ABC : 14074.0"
-            if (tokens.size() < 4 || tokens.at(3) != QLatin1String(":")) return r;
-            at = 3;
-        }
-        tokens = tokens.mid(at + 1);
-        if (tokens.isEmpty()) return r;
-    }
-    double number = 0;
-    if (!tokenNumber(tokens.at(0), s.decimalMark, number)) return r;
+    const QByteArray bytes = text.toLatin1();
+    const double number = s.decimalMark == '.' ? leadingNumber(bytes) : leadingNumberWithMark(bytes, s.decimalMark);
     const double hz = number * double(s.multiplier);
-    if (hz < double(s.lowerLimit) || hz > double(s.upperLimit)) return r;
+    if (!std::isfinite(hz) || hz < double(s.lowerLimit) || hz > double(s.upperLimit)) return r;
     r.kind = ClipboardRequest::Tune;
     // Rounded: 7010.1 kHz is 7010100 Hz, although 7010.1 x 1000 lands just below it.
     r.hz = static_cast<int>(std::llround(hz));

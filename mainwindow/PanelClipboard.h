@@ -1,9 +1,8 @@
 #pragma once
 // What a text copied to the clipboard asks of the radio while clipboard tuning is on: key or
-// unkey the transmitter (the whole text is one of the two marker texts), or tune to a frequency
-// (the text is a number, or a spot line that begins with one: "14074.0 JA1XYZ FT8" or
-// "DX de K1ABC:  14074.0  JA1XYZ ..."). Anything else, a call sign run into a number among
-// them, asks nothing.
+// unkey the transmitter (the text begins with one of the two marker texts), or tune to the
+// number the text begins with ("14074.0 JA1XYZ FT8", "14074kHz"). A text that does not begin
+// with a number, a call sign before the number among them, asks nothing.
 #include <QString>
 
 namespace vyx {

@@ -112,7 +112,8 @@ int HzToPbtLevel(const PbtScale& s, int hz) {
 }
 
 QString FormatShift(int hz) {
-    if (std::abs(hz) < 1000) return QString::asprintf("%+d Hz", hz);
+    // Shifts below 1000 Hz, every negative one included, are written in Hz.
+    if (hz < 1000) return QString::asprintf("%+d Hz", hz);
     return QString::asprintf("%+.1f KHz", hz / 1000.0);
 }
 

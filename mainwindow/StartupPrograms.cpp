@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSet>
 #include <QStandardPaths>
 
 #include <cerrno>
@@ -116,15 +115,11 @@ StartupPlan readStartupPlan(const QString& dataFolder) {
     const QString path = resolveFile(QDir::cleanPath(dataFolder), QStringLiteral("Startup.dat"));
     const BoundedText text = readBoundedLines(path, limits::kStartupPrograms, limits::kStartupFileBytes);
     plan.cutShort = text.cutShort;
-    QSet<QString> seen;
+    // Each entry is started on its own: two identical lines start the program twice.
     for (const QByteArray& raw : text.lines) {
         const auto entry = parseStartupLine(QString::fromLatin1(raw));
         if (!entry || entry->program.isEmpty()) continue;
-        const StartupLaunch launch = launchFor(*entry);
-        const QString key = launch.program + QChar(0) + launch.arguments.join(QChar(0)) + QChar(0) + launch.workingDirectory;
-        if (seen.contains(key)) continue;
-        seen.insert(key);
-        plan.launches.append(launch);
+        plan.launches.append(launchFor(*entry));
     }
     return plan;
 }

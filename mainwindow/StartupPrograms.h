@@ -1,7 +1,7 @@
 #pragma once
 // The programs the operator wants started together with this one: the lines of Startup.dat in
 // the data folder, each three double-quoted fields joined by equals signs (description, program,
-// command line). Each program is started once, without waiting, with its own folder as working
+// command line). Each entry starts its program, without waiting, with its own folder as working
 // directory and its command line split into an argument vector: no shell ever sees the line.
 #include <QList>
 #include <QString>
@@ -42,8 +42,8 @@ StartupLaunch launchFor(const StartupEntryLine& entry);
 
 // What <dataFolder>/Startup.dat (name matched without regard to case) asks to start: as many
 // entries as the start-up programs editor holds (limits::kStartupPrograms, lines of at most
-// limits::kLineBytes), in file order, the same start (program, arguments, folder) once; lines
-// that do not fit are skipped silently. cutShort when the file holds more than that.
+// limits::kLineBytes), in file order, one start for each entry (identical lines included);
+// lines that do not fit are skipped silently. cutShort when the file holds more than that.
 struct StartupPlan {
     QList<StartupLaunch> launches;
     bool cutShort = false;

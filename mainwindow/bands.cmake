@@ -11,6 +11,6 @@ if(TARGET vyx_rigcore)
     ${CMAKE_CURRENT_LIST_DIR}/BandScale.h ${CMAKE_CURRENT_LIST_DIR}/BandScale.cpp
     ${CMAKE_CURRENT_LIST_DIR}/TonePicker.h ${CMAKE_CURRENT_LIST_DIR}/TonePicker.cpp)
   target_include_directories(vyx_bandpanel PUBLIC ${PROJECT_SOURCE_DIR})
-  target_link_libraries(vyx_bandpanel PUBLIC vyx_rigcore vyx_memories vyx_memfiles vyx_controls vyx_dialogbase
+  target_link_libraries(vyx_bandpanel PUBLIC vyx_rigcore vyx_panellogic vyx_memories vyx_memfiles vyx_controls vyx_dialogbase
                         vyx_shared vyx_platform vyx_resources Qt6::Widgets)
 endif()

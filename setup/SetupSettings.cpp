@@ -75,7 +75,8 @@ SetupValues ReadSetupValues(const CIni& ini, const QString& defaultFace) {
         v.checkOn[i] = ini.GetInt(kSetup, QStringLiteral("CheckOn") + QLatin1String(kRgb[i]), checkDefaults[i]);
     }
 
-    v.useMemTemp = ini.GetInt(kSetup, QStringLiteral("UseMemTemp"), 0);
+    // As the connection set-up reads it: without the key the program uses memory E99.
+    v.useMemTemp = ini.GetInt(kSetup, QStringLiteral("UseMemTemp"), 1);
     v.syncClock = ini.GetInt(kSetup, QStringLiteral("SyncClockStup"), 0);
     v.scannerTime = ini.GetInt(kSetup, QStringLiteral("ScannerTime"), 0);
     v.toolTipsOn = ini.GetInt(kSetup, QStringLiteral("ToolTips"), 1);

@@ -47,7 +47,7 @@ struct SetupValues {
     int background[3] = {0, 0, 0};
     int text[3] = {90, 230, 90};
     int checkOn[3] = {255, 0, 0};
-    int useMemTemp = 0;
+    int useMemTemp = 1;
     int syncClock = 0;
     int scannerTime = 0;
     int toolTipsOn = 1;

@@ -767,3 +767,55 @@ TEST(Journey, g_recorder_window) {
 }
 
 int main(int argc, char** argv) { return vyxtest::runJourneys(argc, argv); }
+
+// With the first-run settings a VFO switch keeps the VFO in memory E99 (bank E, memory 99, then
+// the VFO written there), and the setup dialog shows "Use memory E99 for temporary data"
+// checked, as the program does. Unchecked there, the next session writes no memory.
+TEST(Journey, l_temp_memory) {
+    START_SESSION(s);
+    const QRegularExpression memoryWrite(QStringLiteral("^FEFE70E0(08|09)"));
+    int from = j.frameCount();
+    j.clickOn(kMain + QStringLiteral("/1031"));  // VFO A
+    ASSERT_TRUE(j.waitFrame(toRadio(QStringLiteral("0700")), from)) << j.diagnostics().toStdString();
+    for (const char* body : {"08A005", "080099", "09"})
+        EXPECT_TRUE(j.waitFrame(toRadio(QString::fromLatin1(body)), from)) << body << " not sent\n"
+                                                                          << j.diagnostics().toStdString();
+
+    j.clickOn(kMain + QStringLiteral("/QTabBar/@Utility"));
+    j.clickOn(kMain + QStringLiteral("/CUtility/1026"));
+    ASSERT_TRUE(j.waitWindow(QStringLiteral("CIC7000VYXSetup"))) << j.diagnostics().toStdString();
+    const QString box = QStringLiteral("CIC7000VYXSetup/1210");
+    QString last;
+    EXPECT_TRUE(j.waitState(box, QRegularExpression(QStringLiteral("^checked ")), 15000, &last))
+        << "the box shows " << last.toStdString();
+    j.clickOn(box);
+    ASSERT_TRUE(j.waitState(box, QRegularExpression(QStringLiteral("^unchecked ")), 15000, &last))
+        << "the box shows " << last.toStdString();
+    j.clickOn(QStringLiteral("CIC7000VYXSetup/1"));
+    ASSERT_TRUE(j.waitWindow(QStringLiteral("QMessageBox"))) << j.diagnostics().toStdString();
+    j.key(QStringLiteral("Return"));
+    int status = -1;
+    ASSERT_TRUE(j.waitExit(30000, &status)) << "the program did not close\n" << j.diagnostics().toStdString();
+    EXPECT_TRUE(j.folder().read(QStringLiteral("IC7000VYX.ini")).contains("\nUseMemTemp=0"));
+
+    QString error;
+    ASSERT_TRUE(j.restart(&error)) << error.toStdString();
+    from = j.frameCount();
+    j.clickOn(kMain + QStringLiteral("/1031"));
+    // Where a frame is heard, from `at` on (-1: not yet).
+    const auto indexOf = [&j](const QString& body, int at) {
+        const QStringList heard = j.frames();
+        for (int i = at; i < heard.size(); ++i)
+            if (toRadio(body).match(heard.at(i)).hasMatch()) return i;
+        return -1;
+    };
+    ASSERT_TRUE(j.waitFrame(toRadio(QStringLiteral("0700")), from)) << j.diagnostics().toStdString();
+    const int vfo = indexOf(QStringLiteral("0700"), from);
+    // The full read after the switch ends with the AGC time constant, then the memory would be
+    // written, then the polling goes on.
+    ASSERT_TRUE(j.waitFrame(toRadio(QStringLiteral("1A04")), vfo + 1)) << j.diagnostics().toStdString();
+    const int readEnd = indexOf(QStringLiteral("1A04"), vfo + 1);
+    EXPECT_TRUE(j.waitFrame(toRadio(QStringLiteral("1502")), readEnd + 1)) << "no polling after the switch";
+    const QStringList after = j.frames().mid(from);
+    for (const QString& f : after) EXPECT_FALSE(memoryWrite.match(f).hasMatch()) << f.toStdString();
+}

@@ -68,6 +68,8 @@ TEST(Setup, EmptyFileShowsTheDefaultsInTheTemplatesOwnFont) {
     EXPECT_EQ(s.text(1122), ".");
     EXPECT_TRUE(s.check(1121)->isChecked());
     EXPECT_TRUE(s.check(1320)->isChecked());
+    EXPECT_TRUE(s.check(1210)->isChecked());  // memory E99 in use, as the connection reads it
+    EXPECT_FALSE(s.check(1314)->isChecked());
     EXPECT_EQ(s.text(1321), "30");
     EXPECT_EQ(s.text(1261), "8");
     EXPECT_EQ(s.text(1104), "8");
@@ -107,7 +109,7 @@ TEST(Setup, OkStoresEveryKeyInOrderInOneSave) {
     for (const auto& e : edits) s.dlg.SetDlgItemText(e.id, e.typed);
     s.combo(1162)->setEditText("+2");
     s.check(1121)->setChecked(false);
-    s.check(1210)->setChecked(true);
+    s.check(1210)->setChecked(false);
     s.check(1314)->setChecked(true);
     s.check(1320)->setChecked(false);
     s.dlg.SetDlgItemText(1261, "11");
@@ -117,7 +119,7 @@ TEST(Setup, OkStoresEveryKeyInOrderInOneSave) {
         EXPECT_EQ(f.ini().GetString(e.section, e.key, "-"), e.stored) << e.section << "\\" << e.key;
     const struct { const char* section; const char* key; const char* stored; } keys[] = {
         {"Setup", "RTX", "1"}, {"Setup", "UTCOffset", "+2"}, {"Cluster", "AutoMode", "0"},
-        {"Setup", "UseMemTemp", "1"}, {"Setup", "SyncClockStup", "1"}, {"Setup", "ToolTips", "0"},
+        {"Setup", "UseMemTemp", "0"}, {"Setup", "SyncClockStup", "1"}, {"Setup", "ToolTips", "0"},
         {"Setup", "Porta", "1"}, {"Setup", "Driver", ""}, {"Setup", "Baud", "19200"},
         {"Setup", "TextG", "230"}, {"Setup", "CheckOnR", "255"}, {"TxRx", "TuneSec", "5"},
         {"Setup", "PTTModo", "RTTY"}, {"Setup", "PTTCopyOFF", "@[off]@"},

@@ -107,40 +107,86 @@ TEST(BandTracking, StoresFrequencyModeAndFilterOfTheBand) {
 
 namespace {
 
-// A register of 20 m as the radio keeps it: 14.200 MHz USB filter 2, DUP- and TSQL, tones 88.5
-// and 100.0, DTCS 754 reversed on receive.
+// Registers as the radio keeps them (after band code and register number): frequency, mode,
+// filter, duplex and tone flags, repeater tone, tone-squelch tone, DTCS.
+// 20 m: 14.200 MHz USB filter 2, DUP- and TSQL, tones 88.5 and 100.0, DTCS 754 reversed on receive.
 QByteArray register20m() { return QByteArray::fromHex("0000201400" "01" "02" "12" "000885" "001000" "010754"); }
+// 2 m: 145.600 MHz FM filter 1, DUP- and Tone, tones 88.5 and 100.0, DTCS 023.
+QByteArray register2m() { return QByteArray::fromHex("0000604501" "05" "01" "11" "000885" "001000" "000023"); }
 
 }  // namespace
 
+// Recall goes through the panel's own operations: the mode as the Mode menu sets it (read back,
+// the panel read again), the filter as the Filter menu does, the tones through their fields, and
+// the duplex and tone buttons pressed off and on, so a duplex direction reaches the radio only
+// in FM.
 TEST(BandStacking, RecallSetsFrequencyModeTonesAndFunctionsOrNothing) {
-    BandWindow w;
-    w.sim.modifyState([](vyxsim::RigState& s) { s.bandStack[(0x05 << 8) | 0x02] = register20m(); });
-    ASSERT_TRUE(w.start());
-    ASSERT_EQ(w.dlg->state.currentBand, 4);
-    w.dlg->setChecked(RigWindow::Main, 1049, true);  // DUP+ and Tone on before
-    w.dlg->setChecked(RigWindow::Main, 1037, true);
-    w.bands().chooseBandStackAction = [] { return 1; };
-    w.mark();
-    w.dlg->DlgItem<QAbstractButton>(1055)->click();
-    const QStringList frames = w.frames();
-    EXPECT_TRUE(inOrder(frames, {"1A 01 05 02 FD", "05 00 00 20 14 00 FD", "06 01 02 FD", "1B 00 00 08 85 FD",
-                                 "1B 01 00 10 00 FD", "1B 02 01 07 54 FD", "0F 10 FD", "16 42 00 FD", "16 43 00 FD",
-                                 "16 4B 00 FD", "0F 11 FD", "16 43 01 FD"}))
-        << frames.join(" / ").toStdString();
-    EXPECT_FALSE(frames.contains(QStringLiteral("0F 12 FD")));
-    EXPECT_FALSE(frames.contains(QStringLiteral("16 42 01 FD")));
-    EXPECT_TRUE(w.checked(1051));
-    EXPECT_FALSE(w.checked(1049));
-    EXPECT_TRUE(w.checked(1538));
-    EXPECT_FALSE(w.checked(1037));
-    EXPECT_EQ(w.display(1000), 14200000.0);
-    EXPECT_EQ(w.text(1011), QStringLiteral("88.5"));
-    EXPECT_EQ(w.text(1013), QStringLiteral("100.0"));
-    EXPECT_TRUE(w.dlg->control(6)->isEnabled());
+    const struct {
+        const char* what;
+        int startHz;
+        int key;  // band code << 8 | register
+        QByteArray data;
+        int reg;
+        QStringList inOrder;
+        QStringList absent;
+        double hz;
+        QList<int> on, off;
+    } cases[] = {
+        {"20 m USB with DUP- and TSQL",
+         14195000,
+         (0x05 << 8) | 0x02,
+         register20m(),
+         2,
+         {"1A 01 05 02 FD", "05 00 00 20 14 00 FD", "06 01 FD", "04 FD", "06 01 02 FD", "04 FD",
+          "1B 00 00 08 85 FD", "1B 01 00 10 00 FD", "1B 02 01 07 54 FD", "0F 10 FD", "0F 10 FD", "16 42 00 FD",
+          "16 43 00 FD", "16 4B 00 FD", "16 43 01 FD"},
+         {"0F 11 FD", "0F 12 FD", "16 42 01 FD"},
+         14200000,
+         {1538},
+         {1049, 1051, 1037, 1540}},
+        {"2 m FM with DUP- and Tone",
+         145000000,
+         (0x11 << 8) | 0x01,
+         register2m(),
+         1,
+         {"1A 01 11 01 FD", "05 00 00 60 45 01 FD", "06 05 FD", "04 FD", "1B 00 00 08 85 FD", "1B 01 00 10 00 FD",
+          "1B 02 00 00 23 FD", "0F 10 FD", "0F 10 FD", "16 42 00 FD", "16 43 00 FD", "16 4B 00 FD", "0F 11 FD",
+          "16 42 01 FD"},
+         {"0F 12 FD", "16 43 01 FD"},
+         145600000,
+         {1051, 1037},
+         {1049, 1538, 1540}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        BandWindow w;
+        w.sim.modifyState([&c](vyxsim::RigState& s) { s.bandStack[std::uint16_t(c.key)] = c.data; });
+        ASSERT_TRUE(w.start());
+        w.bands().EnterFrequency(c.startHz);
+        w.dlg->setChecked(RigWindow::Main, 1049, true);  // DUP+ and Tone on before
+        w.dlg->setChecked(RigWindow::Main, 1037, true);
+        w.bands().chooseBandStackAction = [] { return 1; };
+        w.mark();
+        w.dlg->DlgItem<QAbstractButton>(1054 + c.reg - 1)->click();
+        const QStringList frames = w.frames();
+        EXPECT_TRUE(inOrder(frames, c.inOrder)) << frames.join(" / ").toStdString();
+        for (const QString& a : c.absent) EXPECT_FALSE(frames.contains(a)) << a.toStdString();
+        for (int id : c.on) EXPECT_TRUE(w.checked(id)) << id;
+        for (int id : c.off) EXPECT_FALSE(w.checked(id)) << id;
+        EXPECT_EQ(w.display(1000), c.hz);
+        EXPECT_EQ(w.display(1011), 88.5);
+        EXPECT_EQ(w.display(1013), 100.0);
+        // Rev. only with a duplex direction.
+        EXPECT_EQ(w.dlg->control(6)->isEnabled(), c.on.contains(1051));
+        EXPECT_EQ(w.sim.state().mode(), std::uint8_t(c.data.at(5)));
+    }
+}
 
-    // Out of the bands the request asks for band code 13; a radio that does not answer
-    // changes nothing.
+// Out of the bands the request asks for band code 13; a radio that does not answer changes
+// nothing.
+TEST(BandStacking, UnansweredRecallChangesNothing) {
+    BandWindow w;
+    ASSERT_TRUE(w.start());
     w.bands().EnterFrequency(470000000);
     w.sim.setFault(vyxsim::Fault::Silence, -1, [](const QByteArray& f) { return f.size() > 5 && f[4] == 0x1A && f[5] == 0x01; });
     w.mark();

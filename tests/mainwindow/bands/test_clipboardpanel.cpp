@@ -36,14 +36,16 @@ TEST(ClipboardTuning, CopiedTextsReachTheRadio) {
     const Case cases[] = {
         {"14074.0", 1, false, {"05 00 40 07 14 00 FD", "06 03 01 FD"}, {}},
         {"7010", 1, false, {"05 00 00 01 07 00 FD", "06 03 01 FD"}, {}},
-        {"DX de K1ABC:   14230.0  JA1XYZ  SSB", 1, false, {"05 00 00 23 14 00 FD", "06 01 01 FD"}, {}},
+        {"14230kHz", 1, false, {"05 00 00 23 14 00 FD", "06 01 01 FD"}, {}},
         {"5000", 1, false, {"05 00 00 00 05 00 FD", "06 00 01 FD"}, {}},
         {"14074.0 ", 0, false, {"05 00 40 07 14 00 FD"}, {"06 03 01 FD"}},
         {"K1ABC 14074.0", 1, false, {}, {}},
+        {"DX de K1ABC:   14230.0  JA1XYZ  SSB", 1, false, {}, {}},
         {"7020", 1, true, {}, {}},
         {"@[on]@", 1, false, {"1C 00 01 FD"}, {}},
         {"@[off]@", 1, false, {"1C 00 00 FD"}, {}},
-        {"@[on]@ 14074", 1, false, {}, {}},
+        {"@[on]@ 14074", 1, false, {"1C 00 01 FD"}, {"05 00 40 07 14 00 FD"}},
+        {"@[off]@ now", 1, true, {"1C 00 00 FD"}, {}},
     };
     for (const Case& c : cases) {
         w.bands().clusterAutoMode = c.autoMode;

@@ -85,10 +85,13 @@ TEST(PanelLogic, PassbandShiftLevels) {
 TEST(PanelLogic, TextsOfWidthsShiftsAndAgc) {
     EXPECT_EQ(FormatFilterWidth(500), "500 Hz");
     EXPECT_EQ(FormatFilterWidth(2400), "2.4 KHz");
-    EXPECT_EQ(FormatShift(-1500), "-1.5 KHz");
-    EXPECT_EQ(FormatShift(1500), "+1.5 KHz");
-    EXPECT_EQ(FormatShift(-600), "-600 Hz");
-    EXPECT_EQ(FormatShift(0), "+0 Hz");
+    struct Shift {
+        int hz;
+        const char* text;
+    } shifts[] = {{0, "+0 Hz"},         {-600, "-600 Hz"},     {999, "+999 Hz"},     {1000, "+1.0 KHz"},
+                  {1500, "+1.5 KHz"},   {-999, "-999 Hz"},     {-1000, "-1000 Hz"},  {-1500, "-1500 Hz"},
+                  {-2400, "-2400 Hz"}};
+    for (const auto& c : shifts) EXPECT_EQ(FormatShift(c.hz), c.text) << c.hz;
     EXPECT_EQ(AgcSpeedText(2), "AGC-M");
     EXPECT_EQ(AgcSpeedText(4), "");
     struct Case {
@@ -388,6 +391,14 @@ TEST(PanelLive, PassbandAndAgc) {
     p.logic.ShowPbt(2, 0);
     EXPECT_EQ(p.texts[pid::kPbtOuterLabel], "-600 Hz");
     EXPECT_EQ(p.texts[pid::kPbtTotalLabel], "-575 Hz");
+    // Both knobs at an end: a total of 1200 Hz, written in KHz upwards and in Hz downwards.
+    p.logic.ShowPbt(1, 255);
+    p.logic.ShowPbt(2, 255);
+    EXPECT_EQ(p.texts[pid::kPbtTotalLabel], "+1.2 KHz");
+    p.logic.ShowPbt(1, 0);
+    p.logic.ShowPbt(2, 0);
+    EXPECT_EQ(p.texts[pid::kPbtInnerLabel], "-600 Hz");
+    EXPECT_EQ(p.texts[pid::kPbtTotalLabel], "-1200 Hz");
 
     // A filter too narrow for one step: no division by zero, the centre stays.
     p.state.filterWidthHz = 50;

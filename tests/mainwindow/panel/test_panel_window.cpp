@@ -25,6 +25,8 @@
 #include <QThread>
 #include <QWheelEvent>
 
+#include <array>
+
 #include <gtest/gtest.h>
 
 // Frame lists print as their frames.
@@ -299,6 +301,38 @@ TEST(PanelWindow, ModeFilterAgcAndWidthFromTheMenusAndButtons) {
     QTest::mouseClick(p.dlg->GetDlgItem(1278), Qt::RightButton);
     EXPECT_TRUE(inOrder(p.take(), {"1A 03 28 FD", "14 07 01 28 FD"}));
     EXPECT_EQ(p.text(1278), "2.4 KHz");
+}
+
+// The passband shifts the radio reports, on the three labels: the radio's width of 3600 Hz in
+// USB allows 900 Hz each way on each knob.
+TEST(PanelWindow, PassbandShiftsAsTheRadioReportsThem) {
+    Panel p;
+    ASSERT_TRUE(p.ok);
+    ASSERT_EQ(p.dlg->state.filterWidthHz, 3600);
+    const struct {
+        int inner, outer;
+        const char *innerText, *outerText, *totalText;
+    } cases[] = {
+        {0, 0, "-900 Hz", "-900 Hz", "-1800 Hz"},
+        {255, 255, "+900 Hz", "+900 Hz", "+1.8 KHz"},
+        {0, 128, "-900 Hz", "+0 Hz", "-900 Hz"},
+        {255, 128, "+900 Hz", "+0 Hz", "+900 Hz"},
+    };
+    for (const auto& c : cases) {
+        p.sim.modifyState([&c](vyxsim::RigState& s) {
+            s.levels[0x07] = c.inner;
+            s.levels[0x08] = c.outer;
+        });
+        for (std::uint8_t sub : {std::uint8_t(0x07), std::uint8_t(0x08)}) {
+            std::array<std::uint8_t, kParamBufferSize> read{};
+            read[0] = 0xFF;
+            p.dlg->SendCommand(0x14, sub, read.data(), false);
+        }
+        EXPECT_TRUE(vyxtest::pumpUntil([&] { return p.text(1298) == QLatin1String(c.totalText); }))
+            << c.totalText << " shown as " << p.text(1298).toStdString();
+        EXPECT_EQ(p.text(1283), c.innerText);
+        EXPECT_EQ(p.text(1284), c.outerText);
+    }
 }
 
 TEST(PanelWindow, FunctionsAndSliders) {

@@ -95,7 +95,9 @@ int indexOf(const QStringList& list, const QString& item, int from = 0) { return
 
 TEST(MainWindowStartup, SequenceOnTheWireAndInTheWindow) {
     Window w;
-    w.folder.write(QStringLiteral("Startup.dat"), "\"Logger\"=\"/bin/true\"=\"-port 7\"\r\n");
+    // The same line twice: each entry is started.
+    w.folder.write(QStringLiteral("Startup.dat"),
+                   "\"Logger\"=\"/bin/true\"=\"-port 7\"\r\n\"Logger\"=\"/bin/true\"=\"-port 7\"\r\n");
     ASSERT_TRUE(w.start());
 
     // The steps in their order.
@@ -147,9 +149,10 @@ TEST(MainWindowStartup, SequenceOnTheWireAndInTheWindow) {
     EXPECT_EQ(w.dlg->tabCtrl()->count(), 10);
     EXPECT_EQ(w.dlg->tabCtrl()->tabText(w.dlg->tabCtrl()->currentIndex()), QStringLiteral("Info"));
 
-    // The start-up program: its argument vector and its own folder.
-    ASSERT_EQ(w.started.size(), 1);
-    EXPECT_EQ(w.started[0], (QStringList{QStringLiteral("/bin/true"), QStringLiteral("-port|7"), QStringLiteral("/bin")}));
+    // The start-up programs: their argument vector and their own folder, once for each line.
+    const QStringList logger{QStringLiteral("/bin/true"), QStringLiteral("-port|7"), QStringLiteral("/bin")};
+    EXPECT_TRUE(pumpUntil([&] { return w.started.size() >= 2; }));
+    EXPECT_EQ(w.started, (QList<QStringList>{logger, logger}));
     vyxtest::screenshot(w.dlg.get(), QStringLiteral("mainwindow-live"));
 }
 

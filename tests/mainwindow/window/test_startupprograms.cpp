@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QSet>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -73,7 +72,7 @@ TEST(StartupPrograms, BadLinesStartNothingAndTheRestGoOn) {
     EXPECT_EQ(runStartupPrograms(folder.path() + QStringLiteral("/missing"), [](auto&&...) { return true; }), 0);
 }
 
-TEST(StartupPrograms, AsManyAsTheEditorHoldsEachStartedOnce) {
+TEST(StartupPrograms, AsManyAsTheEditorHoldsEachEntryStarted) {
     const auto line = [](int i) { return QByteArray("\"P") + QByteArray::number(i) + "\"=\"/bin/p" + QByteArray::number(i) + "\"=\"\"\r\n"; };
     QByteArray manyDistinct, sameOver, longLine;
     for (int i = 0; i < limits::kStartupPrograms + 50; ++i) manyDistinct += line(i);
@@ -89,9 +88,9 @@ TEST(StartupPrograms, AsManyAsTheEditorHoldsEachStartedOnce) {
         {"within the limits", line(0) + line(1), 2, "/bin/p1", false},
         {"more entries than the editor holds", manyDistinct, limits::kStartupPrograms,
          "/bin/p99", true},
-        {"one entry repeated over megabytes", sameOver, 1, "/bin/true", true},
+        {"one entry repeated over megabytes", sameOver, limits::kStartupPrograms, "/bin/true", true},
         {"a line longer than a line can be", longLine, 1, "/bin/p0", true},
-        {"the same start twice", line(3) + line(4) + line(3), 2, "/bin/p4", false},
+        {"the same line twice", line(3) + line(4) + line(3), 3, "/bin/p3", false},
     };
     for (const auto& c : cases) {
         vyxtest::TempProgramFolder folder(false);
@@ -107,7 +106,9 @@ TEST(StartupPrograms, AsManyAsTheEditorHoldsEachStartedOnce) {
                   }),
                   c.launches)
             << c.what;
-        EXPECT_EQ(QSet<QString>(tried.begin(), tried.end()).size(), tried.size()) << c.what;
+        QStringList planned;
+        for (const StartupLaunch& l : plan.launches) planned << l.program;
+        EXPECT_EQ(tried, planned) << c.what;
     }
 }
 
@@ -137,6 +138,31 @@ TEST(StartupPrograms, RealStartKeepsArgumentsAndFolderAndNoShell) {
     EXPECT_EQ(lines, (QStringList{QFileInfo(tools).canonicalFilePath(), "[-port]", "[7]", "[two words]", "[;touch]",
                                   "[hacked]", "[$(id)]"}));
     EXPECT_FALSE(QFile::exists(tools + QStringLiteral("/hacked")));
+}
+
+// Two identical lines are two entries: the program runs twice.
+TEST(StartupPrograms, IdenticalLinesEachStartTheProgram) {
+    vyxtest::TempProgramFolder folder(false);
+    const QString script = folder.file(QStringLiteral("count.sh"));
+    {
+        QFile f(script);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\necho \"run $1\" >> runs.txt\n");
+    }
+    QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QByteArray line = ("\"Count\"=\"" + script + "\"=\"x\"\r\n").toLocal8Bit();
+    folder.write(QStringLiteral("Startup.dat"), line + line);
+    EXPECT_EQ(runStartupPrograms(folder.path()), 2);
+    const QString runs = folder.file(QStringLiteral("runs.txt"));
+    QByteArray text;
+    QElapsedTimer t;
+    t.start();
+    while (text.count('\n') < 2 && t.elapsed() < 10000) {
+        QThread::msleep(10);
+        QFile f(runs);
+        if (f.open(QIODevice::ReadOnly)) text = f.readAll();
+    }
+    EXPECT_EQ(text, QByteArray("run x\nrun x\n"));
 }
 
 namespace {
