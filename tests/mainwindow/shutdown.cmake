@@ -26,7 +26,7 @@ endif()
 # The built program ended by a signal with its folder on a full disk.
 vyx_add_test(test_fulldisk_e2e
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/shutdown/test_fulldisk_e2e.cpp
-  LIBS Qt6::Core
+  LIBS Qt6::Core Qt6::DBus
   TIMEOUT 180
   OWN_SESSION_BUS)
 add_dependencies(test_fulldisk_e2e IC7000VYX Zembrak vyx_language_files vyx_dummy_driver)

@@ -5,6 +5,8 @@
 #include "TestSupport.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -121,6 +123,16 @@ TEST(ShutdownFullDisk, EveryFailedSaveAtAnEndBySignalIsToldOnStandardError) {
         err += program.readAllStandardError();
     }
     ASSERT_TRUE(err.contains("dialog shown: IC7000VYX")) << "the main window did not come up:\n" << err.toStdString();
+    // The start-up is over once the program is on the bus: an end asked for earlier leaves before
+    // anything is loaded that it would save.
+    QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+    ASSERT_NE(bus, nullptr) << "no session bus";
+    while (!bus->isServiceRegistered(QStringLiteral("net.ostrel.IC7000VYX")) && clock.elapsed() < 60000 &&
+           program.state() == QProcess::Running) {
+        program.waitForReadyRead(50);
+        err += program.readAllStandardError();
+    }
+    ASSERT_TRUE(bus->isServiceRegistered(QStringLiteral("net.ostrel.IC7000VYX"))) << err.toStdString();
 
     disk.fill();
     ASSERT_EQ(::kill(pid_t(program.processId()), SIGTERM), 0);
