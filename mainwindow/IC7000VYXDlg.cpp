@@ -927,11 +927,9 @@ namespace {
 void reportUnsavedSettings(const CIni& ini, const CLanguage& lng) {
     const QString why = ini.TakeWriteFailure();
     if (why.isEmpty()) return;
-    std::fprintf(stderr, "IC7000VYX: the settings could not be saved: %s\n", qPrintable(why));
-    std::fflush(stderr);
-    lng.MessageBoxText(
-        QStringLiteral("The settings could not be saved:\n%1\n\nThe settings file was left as it was before.").arg(why),
-        MB_OK | MB_ICONERROR);
+    vyx::tellSaveFailed(
+        lng.Translate(QStringLiteral("The settings could not be saved:\n%1\n\nThe settings file was left as it was before."))
+            .arg(why));
 }
 }  // namespace
 

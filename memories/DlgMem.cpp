@@ -334,9 +334,8 @@ bool CDlgMem::SaveBankFile(const QString& path) {
     if (own && bankFileRefused_) {
         if (rows == emptyRows()) return true;  // nothing entered: the unreadable file stays as it is
         if (QFileInfo::exists(file) && !keepRefusedFile()) {
-            memoryMessage(theLanguage().FormatMessageText(memoryText(113, "Impossible to save the memories : %1"),
-                                                          {QString::fromLocal8Bit(std::strerror(errno))}),
-                          0, "", MB_OK | MB_ICONERROR);
+            tellSaveFailed(theLanguage().FormatMessageText(memoryText(113, "Impossible to save the memories : %1"),
+                                                           {QString::fromLocal8Bit(std::strerror(errno))}));
             return false;
         }
         bankFileRefused_ = false;
@@ -344,8 +343,7 @@ bool CDlgMem::SaveBankFile(const QString& path) {
     WaitCursor wait;
     QString error;
     if (!writeBankFile(file, rows, &error)) {
-        memoryMessage(theLanguage().FormatMessageText(memoryText(113, "Impossible to save the memories : %1"), {error}),
-                      0, "", MB_OK | MB_ICONERROR);
+        tellSaveFailed(theLanguage().FormatMessageText(memoryText(113, "Impossible to save the memories : %1"), {error}));
         return false;
     }
     CIni& ini = host_->ini();

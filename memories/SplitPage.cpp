@@ -205,14 +205,14 @@ bool CSplit::SaveSplits()
         if (presets_.isEmpty())
             return false;  // nothing entered: the file stays as it is
         if (!vyx::setAsideUnreadFile(filePath, &error)) {
-            theLanguage().MessageBoxText(theLanguage().FormatMessageId(109, {error}), kIconError);
+            vyx::tellSaveFailed(theLanguage().FormatMessageId(109, {error}));
             return false;
         }
         loadRefused_ = false;
     }
     const QByteArray bytes = vyx::FormatSplitFile(presets_);
     if (!vyx::writeFileAtomically(filePath, bytes, &error)) {
-        theLanguage().MessageBoxText(theLanguage().FormatMessageId(109, {error}), kIconError);
+        vyx::tellSaveFailed(theLanguage().FormatMessageId(109, {error}));
         return false;
     }
     if (!presets_.isEmpty() && mainDialog)

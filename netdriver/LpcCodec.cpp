@@ -34,9 +34,9 @@ std::array<std::uint8_t, kLpcFrameBytes> LpcFrame::pack() const {
     b[0] = std::uint8_t(period >> 8);
     b[1] = std::uint8_t(period & 0xFF);
     b[2] = gain;
+    b[3] = 0;
     for (int i = 0; i < kLpcOrder; ++i)
-        b[std::size_t(3 + i)] = std::uint8_t(k[std::size_t(i)]);
-    b[13] = 0;
+        b[std::size_t(kLpcFirstCoefficient + i)] = std::uint8_t(k[std::size_t(i)]);
     return b;
 }
 
@@ -45,7 +45,7 @@ LpcFrame LpcFrame::unpack(const std::uint8_t* bytes) {
     f.period = std::uint16_t(bytes[0] << 8 | bytes[1]);
     f.gain = bytes[2];
     for (int i = 0; i < kLpcOrder; ++i)
-        f.k[std::size_t(i)] = std::int8_t(bytes[3 + i]);
+        f.k[std::size_t(i)] = std::int8_t(bytes[kLpcFirstCoefficient + i]);
     return f;
 }
 

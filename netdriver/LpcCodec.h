@@ -5,9 +5,11 @@
 //   bytes 0-1   pitch period in samples x 256, unsigned, most significant byte first; 0 = unvoiced
 //   byte  2     gain x 256, unsigned (the excitation's RMS over the 240-sample analysis window,
 //               samples scaled to -1..1)
-//   bytes 3-12  the ten reflection coefficients k1..k10 x 128, signed; A(z) = 1 + sum a_j z^-j
+//   byte  3     0 (sent as 0, not read)
+//   bytes 4-13  the ten reflection coefficients k1..k10 x 128, signed; A(z) = 1 + sum a_j z^-j
 //               predicts x[n] from -sum a_j x[n-j], k_i is the i-th Levinson step's a_i
-//   byte  13    0 (padding)
+//
+// This is the layout the server's audio library reads and writes.
 //
 // The encoder analyses the current frame with the 80 samples before it (a scaled Hamming
 // window of 240 samples, tenth-order autocorrelation LPC) and finds the pitch on a low-passed
@@ -25,6 +27,7 @@ namespace vyx::net {
 constexpr int kLpcFrameSamples = 160;
 constexpr int kLpcFrameBytes = 14;
 constexpr int kLpcOrder = 10;
+constexpr int kLpcFirstCoefficient = 4;  // byte of k1
 
 // One frame's parameters, as the 14 bytes carry them.
 struct LpcFrame {

@@ -92,6 +92,7 @@ bool RtpAudioHooks::start(CVYXClient2App& app, const QString& server, int* error
     char dotted[INET_ADDRSTRLEN] = {};
     ::inet_ntop(AF_INET, &local, dotted, sizeof dotted);
     c.cname = QByteArray("VYXClient2@") + dotted;
+    c.sendFailed = [&app](const QString& why) { app.reportAudioNotSent(why); };
     return session_.start(c, errorCode, errorText);
 }
 

@@ -60,10 +60,11 @@ bool RtpAudioSession::start(const AudioSessionConfig& config, int* code, QString
     config_ = config;
     spec_ = codecSpecFor(config.encoding, config.speexBand, config.speexIncomingPt, config.speexOutgoingPt);
 
-    // 1: the RTP side. The port base is even and leaves room for RTCP; a packet must hold a frame.
-    const int payloadBytes = spec_.encoding == EncL16 ? spec_.frameSamples * 2 : spec_.frameSamples;
+    // 1: the RTP side. The port base is even and leaves room for RTCP. A maximum packet size too
+    // small for a frame (16-bit linear needs 1776 bytes) does not stop the session: what arrives
+    // is played, only the sending fails (and is told once).
     if (config.portBase == 0 || config.portBase % 2 != 0 || config.portBase > 65534 ||
-        config.maxPacketSize < kMinPacketSize || config.maxPacketSize < int(kRtpHeaderSize) + payloadBytes)
+        config.maxPacketSize < kMinPacketSize)
         return fail(1, QString());
     rtpFd_ = openUdp(config.localAddress, config.portBase);
     rtcpFd_ = rtpFd_ >= 0 ? openUdp(config.localAddress, std::uint16_t(config.portBase + 1)) : -1;
@@ -108,6 +109,7 @@ bool RtpAudioSession::start(const AudioSessionConfig& config, int* code, QString
     ownDropped_ = 0;
     octetsSent_ = 0;
     firstSend_ = {};
+    sendFailureTold_ = false;
     stop_ = false;
     playEnabled_ = true;
     sendEnabled_ = true;
@@ -196,8 +198,16 @@ void RtpAudioSession::sendFrame(const std::int16_t* frame) {
     lastSentTimestamp_ = timestamp_;
     timestamp_ += std::uint32_t(spec_.frameSamples);
     const QByteArray packet = buildRtpPacket(h, payload);
-    if (packet.size() > config_.maxPacketSize)
+    if (packet.size() > config_.maxPacketSize) {
+        if (!sendFailureTold_) {
+            sendFailureTold_ = true;
+            if (config_.sendFailed)
+                config_.sendFailed(QStringLiteral("a packet of %1 bytes is larger than the %2 bytes the server allows")
+                                       .arg(packet.size())
+                                       .arg(config_.maxPacketSize));
+        }
         return;
+    }
     sendTo(rtpFd_, config_.destination, config_.destinationPort, packet);
     if (packetsSent_.load() == 0)
         firstSend_ = Clock::now();

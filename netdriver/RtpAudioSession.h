@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -40,6 +41,9 @@ struct AudioSessionConfig {
     int inputDevice = -1;  // -1: the system's default
     int outputDevice = -1;
     QByteArray cname;
+    // Told once per session, on the sound device's thread, when what the input device records
+    // cannot be sent (a frame's packet is larger than maxPacketSize); receiving goes on.
+    std::function<void(const QString& why)> sendFailed;
 };
 
 class RtpAudioSession {
@@ -54,7 +58,8 @@ public:
     RtpAudioSession(const RtpAudioSession&) = delete;
     RtpAudioSession& operator=(const RtpAudioSession&) = delete;
 
-    // False with the failed step's code: 1 the RTP side (ports, packet size, sockets), 2 the audio
+    // False with the failed step's code: 1 the RTP side (ports, packet size below the RTP minimum,
+    // sockets), 2 the audio
     // side (intervals, codec, sound devices; with a description), 4 the destination. A failed
     // start leaves nothing open.
     bool start(const AudioSessionConfig& config, int* code, QString* text);
@@ -129,6 +134,7 @@ private:
     std::atomic<int> ownDropped_{0};
     std::atomic<std::uint32_t> octetsSent_{0};
     std::atomic<bool> sentSinceReport_{false};
+    bool sendFailureTold_ = false;  // under captureMutex_
     Clock::time_point firstSend_{};
     std::uint32_t primary_ = 0;
     bool havePrimary_ = false;

@@ -37,6 +37,9 @@ QString driverString(int id) {
     case IDS_PASSWORD_NOT_USABLE:
         return QStringLiteral("This password holds a character that cannot be sent to the server.\n\n"
                               "Please choose another password.");
+    case IDS_AUDIO_NOT_SENT:
+        return QStringLiteral("The audio of this PC cannot be sent to the server: %s.\n\n"
+                              "The radio's audio is still played.");
     default: return QString();
     }
 }
@@ -101,6 +104,16 @@ int CVYXClient2App::showMessage(const QString& text, unsigned style) {
         handover_ = std::make_unique<UiHandover>(QCoreApplication::instance());
     handover_->send([&] { answer = vyx::messageBox(text, caption, style | MB_TOPMOST); });
     return answer;
+}
+
+void CVYXClient2App::reportAudioNotSent(const QString& why) {
+    QCoreApplication* qapp = QCoreApplication::instance();
+    if (!qapp)
+        return;
+    const QString text = language_.FormatText(driverString(IDS_AUDIO_NOT_SENT), why);
+    QMetaObject::invokeMethod(
+        qapp, [text] { vyx::messageBox(text, QStringLiteral("VYXClient2"), MB_ICONWARNING | MB_TOPMOST); },
+        Qt::QueuedConnection);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -92,6 +92,7 @@ enum DriverText : int {
     IDS_NEEDS_SERVER2 = 2010,
     IDS_ERROR_AUDIO = 2011,
     IDS_PASSWORD_NOT_USABLE = 2012,
+    IDS_AUDIO_NOT_SENT = 2013,
 };
 QString driverString(int id);
 
@@ -171,6 +172,9 @@ public:
     void setAudioHooks(AudioHooks* hooks) { audio_ = hooks; }
     // Shows a message box on the UI thread, from any thread; returns the answer.
     int showMessage(const QString& text, unsigned style);
+    // Tells the user that the PC's audio cannot be sent (`why`), without waiting for the box: it
+    // is called on the sound device's thread, which must not stop.
+    void reportAudioNotSent(const QString& why);
     // Waits `ms` milliseconds; on the UI thread it keeps handling events meanwhile.
     static void pause(int ms);
 

@@ -12,6 +12,7 @@
 #include <QSet>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace vyx {
@@ -39,6 +40,15 @@ void tellFileCutShort(const QString& path, const QString& what) {
         MB_OK | MB_ICONWARNING);
 }
 
+void tellFileReadInPart(const QString& path, const QString& what) {
+    if (!firstTime(path)) return;
+    CLanguage& language = theLanguage();
+    language.MessageBoxText(language.Translate(QStringLiteral("The file %1 holds more than the program can read (%2). "
+                                                              "What lies within that was read; the file is left as it is."))
+                                .arg(QDir::toNativeSeparators(path), what),
+                            MB_OK | MB_ICONWARNING);
+}
+
 QString keepFileAside(const QString& path) {
     QString aside = path + QStringLiteral(".refused");
     for (int i = 1; QFileInfo::exists(aside); ++i) aside = path + QStringLiteral(".refused%1").arg(i);
@@ -56,6 +66,19 @@ void tellFileUnreadable(const QString& path, const QString& why) {
                                                               "new file; this one is then kept as %1.refused."))
                                 .arg(QDir::toNativeSeparators(path), why),
                             MB_OK | MB_ICONWARNING);
+}
+
+void tellSaveFailed(const QString& text, const QString& caption) {
+#ifdef VYX_DRIVER_BUILD
+    const char* program = "VYXClient2";
+#else
+    const char* program = "IC7000VYX";
+#endif
+    QString line = text;
+    line.replace(QStringLiteral("\n\n"), QStringLiteral(" ")).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    std::fprintf(stderr, "%s: %s\n", program, qPrintable(line));
+    std::fflush(stderr);
+    messageBox(text, caption, MB_OK | MB_ICONERROR);
 }
 
 bool setAsideUnreadFile(const QString& path, QString* error) {

@@ -12,6 +12,8 @@ namespace vyx {
 // Tells the user, once per file and run, that `path` holds more than the program reads (`what`
 // names the limit) and that the file is kept.
 void tellFileCutShort(const QString& path, const QString& what);
+// The same for a file the program only reads (a language file): it is left as it is.
+void tellFileReadInPart(const QString& path, const QString& what);
 
 // Renames a file that could not be read whole to "<path>.refused" (or ".refusedN" when that is
 // taken), so that a save writes a new file and loses nothing. The new name, or empty (errno set).
@@ -20,6 +22,12 @@ QString keepFileAside(const QString& path);
 // Tells the user, once per file and run, that `path` exists but cannot be read (`why`), and that
 // what is saved goes to a new file while this one is kept.
 void tellFileUnreadable(const QString& path, const QString& why);
+
+// Tells the user that a save failed (`text`, in the user's language): in a message box with
+// `caption` (empty: the program's name) and on standard error as well. When the program ends on
+// a signal or with the desktop session no box is shown, and standard error is then the one place
+// where the failure is told.
+void tellSaveFailed(const QString& text, const QString& caption = QString());
 
 // Before a save over a file that could not be read whole: puts it aside (keepFileAside) and tells
 // the user where it went. True when the save may go on (also when there is no such file any

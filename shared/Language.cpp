@@ -2,6 +2,7 @@
 
 #include "platform/MessageBoxService.h"
 #include "platform/ProgramFolder.h"
+#include "shared/DataFiles.h"
 #include "resources/StringTable.h"
 
 #include <QAbstractButton>
@@ -17,6 +18,7 @@
 #include <QTabWidget>
 #include <QWidget>
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -59,30 +61,6 @@ QString applicationName() {
 #endif
 }
 
-// The lines of a file, each without its CR LF or LF; Latin-1.
-bool readLines(const QString& path, QStringList& lines, QString* error) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        if (error) *error = f.errorString();
-        return false;
-    }
-    const QByteArray data = f.readAll();
-    if (f.error() != QFileDevice::NoError) {
-        if (error) *error = f.errorString();
-        return false;
-    }
-    // Language files are Windows-1252 text (the euro sign and typographic quotes included);
-    // Latin-1 where the system has no such codec.
-    QStringDecoder cp1252("windows-1252");
-    for (QByteArray line : data.split('\n')) {
-        if (line.endsWith('\r')) line.chop(1);
-        lines.append(cp1252.isValid() ? QString(cp1252.decode(line)) : QString::fromLatin1(line));
-    }
-    if (!data.isEmpty() && data.endsWith('\n')) lines.removeLast();
-    if (lines.isEmpty()) lines.append(QString());
-    return true;
-}
-
 QString firstLine(const QString& path, bool* ok) {
     QFile f(path);
     *ok = f.open(QIODevice::ReadOnly);
@@ -103,6 +81,7 @@ void CLanguage::clear() {
     fileName_.clear();
     translations_.clear();
     sources_.clear();
+    index_.clear();
     std::fill(firstByLetter_.begin(), firstByLetter_.end(), -1);
     std::fill(endByLetter_.begin(), endByLetter_.end(), -1);
 }
@@ -157,19 +136,56 @@ QString CLanguage::DecodeEscapes(const QString& text) {
 int CLanguage::Load(const QString& path, bool setHelpFile) {
     clear();
     lastError_.clear();
-    QStringList lines;
-    QString why;
-    if (path.isEmpty() || QFileInfo(path).isDir() || !readLines(path, lines, &why)) {
+    auto cannotOpen = [&](const QString& why) {
         lastError_ = QStringLiteral("The language file %1 cannot be opened%2").arg(path, why.isEmpty() ? QString() : ": " + why);
         return 2;
-    }
-    if (!lines[0].contains(Marker())) {
+    };
+    if (path.isEmpty() || QFileInfo(path).isDir()) return cannotOpen(QString());
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return cannotOpen(f.errorString());
+    // No more than a language file can hold is read, whatever the file's size.
+    QByteArray data = f.read(f.isSequential() ? kMaxFileBytes : std::min<qint64>(kMaxFileBytes, f.size()));
+    if (!f.atEnd() && data.size() < kMaxFileBytes) data += f.read(kMaxFileBytes - data.size());
+    if (f.error() != QFileDevice::NoError) return cannotOpen(f.errorString());
+    bool cutShort = !f.atEnd();
+    f.close();
+
+    // Language files are Windows-1252 text (the euro sign and typographic quotes included);
+    // Latin-1 where the system has no such codec.
+    QStringDecoder cp1252("windows-1252");
+    auto decode = [&](QByteArrayView bytes) {
+        return cp1252.isValid() ? QString(cp1252.decode(bytes)) : QString::fromLatin1(bytes);
+    };
+    // The lines one by one, each without its CR LF or LF; a line longer than a language file's
+    // lines, or the last line of a file read in part, ends the reading.
+    qsizetype at = 0;
+    auto nextLine = [&](QString* line) {
+        if (at >= data.size()) return false;
+        qsizetype end = data.indexOf('\n', at);
+        if (end < 0) {
+            if (cutShort) return false;
+            end = data.size();
+        }
+        qsizetype length = end - at;
+        if (length > 0 && data[end - 1] == '\r') --length;
+        if (length > kMaxLineBytes) {
+            cutShort = true;
+            return false;
+        }
+        *line = decode(QByteArrayView(data.constData() + at, length));
+        at = end + 1;
+        return true;
+    };
+
+    QString line;
+    if (!nextLine(&line) && at == 0) line = decode(QByteArrayView(data.constData(), std::min<qsizetype>(data.size(), kMaxLineBytes)));
+    if (!line.contains(Marker())) {
         lastError_ = QStringLiteral("%1 is not a language file of this program (its first line lacks the marker).").arg(path);
         return 1;
     }
     int prev = 0;
-    for (int n = 1; n < lines.size(); ++n) {
-        const QString line = trimSpaces(lines[n]);
+    while (nextLine(&line)) {
+        line = trimSpaces(line);
         if (line.left(5).compare(QLatin1String("HELP="), Qt::CaseInsensitive) == 0) {
             const QString name = line.mid(5);
             if (isBareFileName(name)) helpName_ = name;
@@ -177,6 +193,10 @@ int CLanguage::Load(const QString& path, bool setHelpFile) {
         }
         const int split = line.indexOf(QLatin1String("\"="));
         if (split < 0) continue;
+        if (sources_.size() >= kMaxEntries) {
+            cutShort = true;
+            break;
+        }
         const QString source = trimSpaces(DecodeEscapes(line.mid(1, split - 1)));
         const int start = split + 3;
         const int length = line.size() - 1 - start;
@@ -191,29 +211,45 @@ int CLanguage::Load(const QString& path, bool setHelpFile) {
         sources_.append(source);
         translations_.append(translation);
     }
+    data.clear();
     if (!sources_.isEmpty()) {
         if (prev != 0) endByLetter_[prev] = static_cast<int>(sources_.size()) + 1;
         fileName_ = path;
         active_ = 1;
+        buildIndex();
     } else {
         sources_.clear();
         translations_.clear();
     }
     if (setHelpFile && !helpName_.isEmpty()) helpFilePath_ = QDir(vyx::programFolder()).filePath(helpName_);
+    if (cutShort)
+        vyx::tellFileReadInPart(path, QStringLiteral("%1 entries, %2 MB, lines of at most %3 characters")
+                                          .arg(kMaxEntries)
+                                          .arg(kMaxFileBytes / (1024 * 1024))
+                                          .arg(kMaxLineBytes));
     return 0;
+}
+
+// The entry each text finds: the first one of its letter's group (as the letter tables bound it)
+// with the same source and a translation. Found in one step, whatever the size of the table.
+void CLanguage::buildIndex() {
+    const int count = static_cast<int>(sources_.size());
+    index_.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        if (translations_[i].isEmpty()) continue;
+        const int c = letterCode(sources_[i]);
+        const int start = std::max(firstByLetter_[c] - 1, 0);
+        int end = endByLetter_[c];
+        if (end < 0 || end > count) end = count;
+        if (i >= start && i < end && !index_.contains(sources_[i])) index_.insert(sources_[i], i);
+    }
 }
 
 QString CLanguage::Translate(const QString& text) const {
     if (!active_ || text.isEmpty()) return text;
     const QString t = trimSpaces(text);
-    const int c = letterCode(t);
-    const int count = static_cast<int>(sources_.size());
-    int start = std::max(firstByLetter_[c] - 1, 0);
-    int end = endByLetter_[c];
-    if (end < 0 || end > count) end = count;
-    for (int i = start; i < end; ++i)
-        if (sources_[i] == t && !translations_[i].isEmpty()) return translations_[i];
-    return t;
+    const auto it = index_.constFind(t);
+    return it != index_.constEnd() ? translations_[*it] : t;
 }
 
 QString CLanguage::TranslateId(int id) const {

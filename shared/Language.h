@@ -10,6 +10,7 @@
 //   any other line is ignored (blank lines, comments)
 //
 // Each binary (the program and the network driver) has its own table: theLanguage().
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -71,10 +72,17 @@ public:
     CLanguage(const CLanguage&) = delete;
     CLanguage& operator=(const CLanguage&) = delete;
 
+    // What a language file can hold: the program's every text translated many times over. A file
+    // that holds more is read up to the first limit it reaches and the user is told once; the
+    // file is left as it is.
+    static constexpr int kMaxEntries = 20000;
+    static constexpr qsizetype kMaxLineBytes = 16 * 1024;
+    static constexpr qsizetype kMaxFileBytes = 4 * 1024 * 1024;
+
     // 0 when loaded (also for a file with the marker and no entries, which leaves the table
-    // inactive); non-zero otherwise: 1 no marker, 2 cannot open, 3 read error. A failed load
-    // leaves the table empty and inactive. With setHelpFile, a HELP= line names the help file
-    // (see HelpFilePath()).
+    // inactive); non-zero otherwise: 1 no marker, 2 cannot open or read. A failed load leaves the
+    // table empty and inactive. With setHelpFile, a HELP= line names the help file (see
+    // HelpFilePath()).
     int Load(const QString& path, bool setHelpFile);
     // Why the last Load failed, in words; empty after success.
     QString LastError() const { return lastError_; }
@@ -136,6 +144,7 @@ public:
 
 private:
     void clear();
+    void buildIndex();
     static int letterCode(const QString& text);
 
     QStringList translations_;
@@ -147,6 +156,7 @@ private:
     QString lastError_;
     std::vector<std::int32_t> firstByLetter_;
     std::vector<std::int32_t> endByLetter_;
+    QHash<QString, int> index_;  // source -> the entry Translate finds (see buildIndex)
     std::uint8_t active_ = 0;
 };
 

@@ -231,7 +231,7 @@ bool CSkeds::SaveSkeds()
         if (entryList.isEmpty())
             return false;  // nothing entered: the file stays as it is
         if (!vyx::setAsideUnreadFile(filePath, &error)) {
-            theLanguage().MessageBoxText(theLanguage().FormatMessageId(136, {error}), MB_ICONERROR);
+            vyx::tellSaveFailed(theLanguage().FormatMessageId(136, {error}));
             return false;
         }
         loadRefused_ = false;
@@ -240,7 +240,7 @@ bool CSkeds::SaveSkeds()
     for (const QString& line : entryList)
         bytes += line.toLatin1() + "\r\n";
     if (!vyx::writeFileAtomically(filePath, bytes, &error)) {
-        theLanguage().MessageBoxText(theLanguage().FormatMessageId(136, {error}), MB_ICONERROR);
+        vyx::tellSaveFailed(theLanguage().FormatMessageId(136, {error}));
         return false;
     }
     if (!entryList.isEmpty() && mainDialog) {

@@ -19,6 +19,8 @@ namespace {
 const QByteArray kSettings = "[Setup]\r\nLanguage=English.lng\r\nDriver=VyxDummy.dll - Simulated transceiver\r\n"
                              "RTX=0\r\nIndirizzo=112\r\n[AudioRecorder]\r\nAbilitato=0\r\n";
 constexpr qint64 kHundredMb = 100 * 1000 * 1000;
+// The first line of a language file of the program (it carries the language-file marker).
+const QByteArray kLanguageHead = "#IC7000VYX-LANGUAGE# English\r\n";
 
 // Writes `head`, then `unit` again and again until the file holds `size` bytes, without holding
 // the whole file in memory.
@@ -72,6 +74,10 @@ TEST(DataFileBounds, StartUpWithHundredMegabyteFilesStaysQuickAndSmallAndSaysSoO
         {"QuickSet.dat", "[BUTTON1]\r\nDescrizione=Net\r\n", "; padding of a settings file\r\n", "cannot be read", true},
         {"Startup.dat", "", "\"Marker\"=\"/bin/true\"=\"\"\r\n", "holds more than the program can read", true},
         {"IC7000VYX.ini", kSettings, "; padding of a settings file\r\n", "cannot be read", false},
+        // The language file the settings name: entries, comment lines, or one line without end.
+        {"English.lng", kLanguageHead, "\"Frequency\"=\"Frequenza\"\r\n", "holds more than the program can read", true},
+        {"English.lng", kLanguageHead, "; a comment of a language file\r\n", "holds more than the program can read", true},
+        {"English.lng", kLanguageHead, "x", "holds more than the program can read", true},
     };
     for (const auto& c : cases) {
         vyxtest::TempProgramFolder folder;

@@ -23,3 +23,10 @@ endif()
 if(TARGET test_shutdown_e2e)
   set_tests_properties(test_shutdown_e2e test_flood_e2e PROPERTIES RUN_SERIAL TRUE)
 endif()
+# The built program ended by a signal with its folder on a full disk.
+vyx_add_test(test_fulldisk_e2e
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/shutdown/test_fulldisk_e2e.cpp
+  LIBS Qt6::Core Qt6::DBus
+  TIMEOUT 180
+  OWN_SESSION_BUS)
+add_dependencies(test_fulldisk_e2e IC7000VYX Zembrak vyx_language_files vyx_dummy_driver)

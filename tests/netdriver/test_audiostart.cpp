@@ -154,7 +154,6 @@ TEST_F(DriverAudio, FailedStartsShowTheirCodeAndKeepTheLanSession) {
     const Case cases[] = {
         {"odd port base", [](Block& b, FakeSoundDevices&) { b.port += 1; }, head.arg(1)},
         {"packet size 599", [](Block& b, FakeSoundDevices&) { b.maxPacket = 599; }, head.arg(1)},
-        {"L16 in 1775", [](Block& b, FakeSoundDevices&) { b.encoding = 5; b.maxPacket = 1775; }, head.arg(1)},
         {"input multiplier 0", [](Block& b, FakeSoundDevices&) { b.inMul = 0; }, head.arg(2) + "Interval multiplier out of range (1 to 100)"},
         {"output multiplier 101", [](Block& b, FakeSoundDevices&) { b.outMul = 101; }, head.arg(2) + "Interval multiplier out of range (1 to 100)"},
         {"microphone busy", [](Block&, FakeSoundDevices& d) { d.failCapture = true; }, head.arg(2) + "Fake Microphone is busy"},
@@ -183,6 +182,49 @@ TEST_F(DriverAudio, FailedStartsShowTheirCodeAndKeepTheLanSession) {
         app->Stop();
         EXPECT_FALSE(app->audioRunning());
     }
+}
+
+// 16-bit linear audio needs packets of 1776 bytes. A server that allows fewer still gets a
+// running session: its audio is played, the microphone's is not sent, and the user is told so
+// once, not for every frame.
+TEST_F(DriverAudio, LinearAudioTooLargeForThePacketSizeIsPlayedAndOnlyTheSendingFailsOnce) {
+    Block b = block();
+    b.encoding = 5;
+    b.maxPacket = 1775;
+    login(b);
+    ASSERT_TRUE(waitAudioStarted());
+    EXPECT_EQ(app->audioErrorCode(), 0);
+    for (std::uint16_t seq = 1; seq <= 3; ++seq) {
+        RtpHeader h;
+        h.payloadType = 11;
+        h.sequence = seq;
+        h.timestamp = seq * 882u;
+        h.ssrc = 0x1616;
+        QByteArray payload;
+        for (int i = 0; i < 882; ++i)
+            payload.append(char(0x03)).append(char(0xE8));  // 1000, big-endian
+        peer.send(loopback(1), peer.port(), buildRtpPacket(h, payload));
+    }
+    ASSERT_TRUE(devices.waitPlayed(2 * 882, 3000)) << "the server's audio is played";
+    EXPECT_EQ(devices.played()[441], 1000);
+
+    auto notSent = [&] {
+        int n = 0;
+        for (const auto& box : boxes.boxes)
+            n += box.text.startsWith(QStringLiteral("The audio of this PC cannot be sent to the server")) ? 1 : 0;
+        return n;
+    };
+    for (int f = 0; f < 10; ++f)
+        devices.feed(std::vector<std::int16_t>(882, 100));
+    EXPECT_TRUE(peer.receive(false, 300).isEmpty()) << "no packet larger than the server allows";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notSent() > 0; }, 3000));
+    for (int f = 0; f < 10; ++f)
+        devices.feed(std::vector<std::int16_t>(882, 100));
+    QTest::qWait(200);
+    EXPECT_EQ(notSent(), 1);
+    EXPECT_EQ(boxes.boxes.size(), 1) << boxes.boxes.value(0).text.toStdString();
+    EXPECT_TRUE(boxes.boxes[0].text.contains(QStringLiteral("1776 bytes"))) << boxes.boxes[0].text.toStdString();
+    EXPECT_TRUE(hooks.session().running());
 }
 
 TEST_F(DriverAudio, UnknownServerNameFailsWithCodeZero) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numeric>
 #include <random>
@@ -83,18 +84,28 @@ std::vector<std::uint8_t> bytes(std::initializer_list<int> list) {
 
 }  // namespace
 
-TEST(LpcFrame, FieldsTakeTheirPlacesInTheFourteenBytes) {
+// The layout of the server's audio library: the period in bytes 0-1 (most significant first),
+// the gain in byte 2, a zero byte 3 and k1..k10 in bytes 4-13. A frame built that way by hand is
+// read field by field, and a frame we write is that frame byte for byte.
+TEST(LpcFrame, FieldsTakeTheServerLibrarysPlaces) {
+    const auto wire = bytes({0x35, 0x55, 0x80, 0x00, 0x8D, 0x40, 0xFF, 0x00, 0x01, 0x7F, 0x81, 0x0A, 0xF6, 0x03});
+    const std::array<std::int8_t, kLpcOrder> k = {-115, 64, -1, 0, 1, 127, -127, 10, -10, 3};
+    const LpcFrame read = LpcFrame::unpack(wire.data());
+    EXPECT_EQ(read.period, 0x3555);  // 53.33 samples
+    EXPECT_EQ(read.gain, 0x80);
+    EXPECT_EQ(read.k, k);
+
     LpcFrame f;
-    f.period = 0x3555;  // 53.33 samples
+    f.period = 0x3555;
     f.gain = 0x80;
-    f.k = {-115, 64, -1, 0, 1, 127, -127, 10, -10, 3};
+    f.k = k;
     const auto packed = f.pack();
-    EXPECT_EQ(std::vector<std::uint8_t>(packed.begin(), packed.end()),
-              bytes({0x35, 0x55, 0x80, 0x8D, 0x40, 0xFF, 0x00, 0x01, 0x7F, 0x81, 0x0A, 0xF6, 0x03, 0x00}));
-    const LpcFrame back = LpcFrame::unpack(packed.data());
-    EXPECT_EQ(back.period, f.period);
-    EXPECT_EQ(back.gain, f.gain);
-    EXPECT_EQ(back.k, f.k);
+    EXPECT_EQ(std::vector<std::uint8_t>(packed.begin(), packed.end()), wire);
+
+    // Byte 3 is no coefficient: whatever a sender puts there changes nothing.
+    auto odd = wire;
+    odd[3] = 0x5A;
+    EXPECT_EQ(LpcFrame::unpack(odd.data()).k, k);
 }
 
 // The decoder reads each field as the layout says: a pulse per period of the amplitude the gain
@@ -123,7 +134,7 @@ TEST(LpcDecoder, ReadsEachFieldOfTheFrame) {
 
     // k1 = -115/128: each pulse decays by that factor sample by sample (a low-pass).
     auto lowpass = pulses;
-    lowpass[3] = std::uint8_t(-115);
+    lowpass[4] = std::uint8_t(-115);
     LpcDecoder d2;
     out.clear();
     d2.decode(LpcFrame::unpack(lowpass.data()), out);
@@ -146,7 +157,7 @@ TEST(LpcDecoder, ReadsEachFieldOfTheFrame) {
     EXPECT_LT(std::abs(mean), 0.1 * expected);
 }
 
-// The encoder's fields for signals whose parameters are known.
+// The encoder's fields for signals whose parameters are known, read at their places in the frame.
 TEST(LpcEncoder, FieldsOfKnownSignals) {
     struct Case {
         const char* name;
@@ -179,11 +190,11 @@ TEST(LpcEncoder, FieldsOfKnownSignals) {
             }
             EXPECT_GT(packed[2], 0) << f;
             if (c.lowpass) {
-                EXPECT_LT(std::int8_t(packed[3]), -32) << f;
+                EXPECT_LT(std::int8_t(packed[4]), -32) << f;
             } else {
-                EXPECT_LT(std::abs(std::int8_t(packed[3])), 32) << f;
+                EXPECT_LT(std::abs(std::int8_t(packed[4])), 32) << f;
             }
-            EXPECT_EQ(packed[13], 0) << f;
+            EXPECT_EQ(packed[3], 0) << f;
         }
     }
     // Silence is a frame of zeros.

@@ -298,7 +298,6 @@ TEST_F(SessionTest, StartErrorsLeaveNothingOpen) {
         {"odd port base", [](AudioSessionConfig& c, FakeSoundDevices&) { c.portBase += 1; }, 1, ""},
         {"port base 0", [](AudioSessionConfig& c, FakeSoundDevices&) { c.portBase = 0; }, 1, ""},
         {"packet size 599", [](AudioSessionConfig& c, FakeSoundDevices&) { c.maxPacketSize = 599; }, 1, ""},
-        {"L16 in 1775 bytes", [](AudioSessionConfig& c, FakeSoundDevices&) { c.encoding = EncL16; c.maxPacketSize = 1775; }, 1, ""},
         {"input multiplier 0", [](AudioSessionConfig& c, FakeSoundDevices&) { c.inputMultiplier = 0; }, 2, "multiplier"},
         {"input multiplier 101", [](AudioSessionConfig& c, FakeSoundDevices&) { c.inputMultiplier = 101; }, 2, "multiplier"},
         {"output multiplier 101", [](AudioSessionConfig& c, FakeSoundDevices&) { c.outputMultiplier = 101; }, 2, "multiplier"},

@@ -11,7 +11,9 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +22,9 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -114,6 +119,100 @@ TEST_F(LanguageTest, LetterGroupsBoundTheSearch) {
     EXPECT_EQ(lang.Translate("zeta"), "z2") << "same group, exact comparison";
     EXPECT_EQ(lang.Translate("Zeta"), "Z1");
     EXPECT_EQ(lang.Translate("ZETA"), "ZETA");
+}
+
+// A file larger than a language file can be is read up to the first limit it reaches: what lies
+// within is translated, nothing beyond, and the user hears of it once. A file at the limits is
+// read whole and told nothing.
+TEST_F(LanguageTest, ReadingStopsAtALanguageFilesLimitsAndSaysSoOnce) {
+    auto entries = [](int count) {
+        QByteArray b;
+        for (int i = 0; i < count; ++i) b += QByteArray("\"E") + QByteArray::number(i) + "\"=\"T" + QByteArray::number(i) + "\"\r\n";
+        return b;
+    };
+    // Comment lines of `n` bytes in all, line ends included.
+    auto comments = [](qint64 n) {
+        QByteArray b;
+        while (n > 0) {
+            const qint64 line = std::min<qint64>(n, 1002);
+            b += QByteArray(line - 2, ';') + "\r\n";
+            n -= line;
+        }
+        return b;
+    };
+    const QByteArray first = "\"E0\"=\"T0\"\r\n";
+    const QByteArray last = "\"Zulu\"=\"Over\"\r\n";
+    struct Case {
+        const char* name;
+        QByteArray middle;
+        qint64 fileSize;  // > 0: comment lines fill the file to that size
+        bool lastRead;    // "Zulu" is translated
+    } cases[] = {
+        {"as many entries as a file holds", entries(CLanguage::kMaxEntries - 1).mid(first.size()), 0, true},
+        {"one entry more", entries(CLanguage::kMaxEntries).mid(first.size()), 0, false},
+        {"the longest line", QByteArray(CLanguage::kMaxLineBytes, ';') + "\r\n", 0, true},
+        {"a line longer", QByteArray(CLanguage::kMaxLineBytes + 1, ';') + "\r\n", 0, false},
+        {"a file of the largest size", {}, CLanguage::kMaxFileBytes, true},
+        {"a byte larger", {}, CLanguage::kMaxFileBytes + 1, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = file(QStringLiteral("case%1.lng").arg(n++), QByteArray());
+        QByteArray body = first + c.middle;
+        if (c.fileSize > 0) body += comments(c.fileSize - QFileInfo(path).size() - body.size() - last.size());
+        body += last;
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::Append));
+            f.write(body);
+        }
+        if (c.fileSize > 0) {
+            ASSERT_EQ(QFileInfo(path).size(), c.fileSize);
+        }
+        vyxtest::MessageBoxRecorder boxes;
+        ASSERT_EQ(lang.Load(path, false), 0);
+        EXPECT_EQ(lang.Translate("E0"), "T0") << "what lies within the limits is read";
+        EXPECT_EQ(lang.Translate("Zulu"), c.lastRead ? "Over" : "Zulu");
+        ASSERT_EQ(boxes.boxes.size(), c.lastRead ? 0 : 1);
+        if (!c.lastRead) {
+            EXPECT_TRUE(boxes.boxes[0].text.contains("holds more than the program can read")) << boxes.boxes[0].text.toStdString();
+            EXPECT_TRUE(boxes.boxes[0].text.contains(QDir::toNativeSeparators(path))) << boxes.boxes[0].text.toStdString();
+            // Once: the language dialog loading the same file again says nothing more.
+            ASSERT_EQ(lang.Load(path, false), 0);
+            EXPECT_EQ(boxes.boxes.size(), 1);
+        }
+    }
+}
+
+// A full table answers quickly, also for texts whose first letter has no entry at all (every
+// control of every dialog is looked up when it opens, from several threads).
+TEST_F(LanguageTest, LookupsStayQuickOnAFullTable) {
+    QByteArray body;
+    for (int i = 0; i < CLanguage::kMaxEntries; ++i)
+        body += "\"A" + QByteArray::number(100000 + i) + "\"=\"T" + QByteArray::number(i) + "\"\r\n";
+    ASSERT_EQ(lang.Load(file("full.lng", body), false), 0);
+    ASSERT_EQ(lang.EntryCount(), CLanguage::kMaxEntries);
+    // The same length as the entries: no entry is passed over for its length alone.
+    QStringList missing, present;
+    for (int i = 0; i < 1000; ++i) {
+        missing << QStringLiteral("Z%1").arg(100000 + i * 20);
+        present << QStringLiteral("A%1").arg(100000 + (i * 7) % 20000);
+    }
+    QElapsedTimer clock;
+    clock.start();
+    int found = 0;
+    for (int round = 0; round < 50; ++round)
+        for (int i = 0; i < 1000; ++i) {
+            found += lang.Translate(missing[i]) == missing[i] ? 0 : 1;
+            found += lang.Translate(present[i]).startsWith('T') ? 1 : 0;
+        }
+    const qint64 ms = clock.elapsed();
+    std::printf("100000 lookups in a table of %d entries: %lld ms\n", CLanguage::kMaxEntries, static_cast<long long>(ms));
+    EXPECT_EQ(found, 50000);
+    // Tens of milliseconds in a sanitizer build; a search of the whole table for each text that
+    // has no entry takes many seconds.
+    EXPECT_LT(ms, 2000);
 }
 
 TEST_F(LanguageTest, EscapeDecoding) {

@@ -821,7 +821,7 @@ TEST(MainWindowShutdown, FullDiskAtExitIsToldOnceAndTheOldSettingsStay) {
     for (const auto& b : w.boxes.boxes)
         if (b.text.startsWith(QStringLiteral("The settings could not be saved"))) ++told;
     EXPECT_EQ(told, 1);
-    EXPECT_EQ(err.count(QStringLiteral("the settings could not be saved")), 1) << err.toStdString();
+    EXPECT_EQ(err.count(QStringLiteral("IC7000VYX: The settings could not be saved: ")), 1) << err.toStdString();
     EXPECT_EQ(w.folder.read(QStringLiteral("IC7000VYX.ini")), before);
     QFile::remove(w.folder.file(QStringLiteral("filler")));
 }
