@@ -341,6 +341,9 @@ bool CIC7000VYXDlg::OnInitDialog() {
     PlaceAudioRecorderWindow();
     PlaceQuickSetWindow();
     PlaceTxRxWindow();
+    // The operator starts in the main window (its keys and tooltips), not in the last companion
+    // window shown.
+    if (isVisible() && !isMinimized()) activateWindow();
     return !state.closing;
 }
 
