@@ -88,8 +88,10 @@ TEST(CompanionPlaces, NoneOpensUnderAnotherOrOffTheScreen) {
             for (int b = a + 1; b < 3; ++b)
                 EXPECT_FALSE(frames[a].intersects(frames[b])) << c.what << ": windows " << a << " and " << b << " overlap";
         const QPoint expected[] = {c.recorderAt, c.pttAt, c.quickSetAt};
-        for (int i = 0; i < 3; ++i)
-            if (expected[i] != QPoint(-1, -1)) EXPECT_EQ(places[i], expected[i]) << c.what << ": window " << i;
+        for (int i = 0; i < 3; ++i) {
+            if (expected[i] == QPoint(-1, -1)) continue;
+            EXPECT_EQ(places[i], expected[i]) << c.what << ": window " << i;
+        }
     }
 }
 
