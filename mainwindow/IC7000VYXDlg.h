@@ -397,6 +397,9 @@ private:
     // other companions that are shown.
     QPoint companionPlace(int which) const;
     void followMainWindow(QWidget* w);
+    // Hands the input back to the main window when the window manager gives it to a companion
+    // window the start-up has just shown.
+    void keepInputAtStart();
     void OnMinimised();
     void OnRestored();
     void OnActivated(bool byClick);
