@@ -87,6 +87,8 @@ bool PrivateXServer::start(int width, int height, QString* error) {
             ::dup2(devnull, 1);
             ::dup2(devnull, 2);
         }
+        // -noreset: the server does not start over each time its last client leaves, as the
+        // readiness probe does before the window manager has connected.
         ::execlp("Xvfb", "Xvfb", "-displayfd", fd.constData(), "-screen", "0", screen.constData(), "-nolisten",
                  "tcp", "-noreset", static_cast<char*>(nullptr));
         ::_exit(127);
