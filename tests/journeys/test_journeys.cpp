@@ -200,6 +200,21 @@ void expectFirstStartPlaces(Journey& j, const QSize& screen) {
 
 }  // namespace
 
+namespace {
+// Drags the window of class `cls` by its title bar so that it no longer covers `area` (its top
+// just below it), as a user moves a window out of the way.
+void moveBelow(Journey& j, const QString& cls, const QRect& area) {
+    Journey::Window w;
+    if (area.isEmpty() || !j.waitWindow(cls, 5000, &w) || !w.frame.adjusted(-4, -4, 4, 4).intersects(area)) return;
+    const QPoint grip(w.frame.center().x(), w.frame.top() + 8);
+    j.drag(grip, QPoint(grip.x(), grip.y() + area.bottom() + 12 - w.frame.top()));
+    EXPECT_TRUE(j.waitFor([&] {
+        Journey::Window moved;
+        return j.waitWindow(cls, 2000, &moved) && !moved.frame.intersects(area);
+    }, 10000)) << cls.toStdString() << " did not move\n" << j.diagnostics().toStdString();
+}
+}  // namespace
+
 // The first start on a 1280x1024 screen: the floating windows open where each can be seen, the
 // main window has the input, and clicks on the main window never hide a floating window (nor the
 // bank editor that Store opens, while its question is up, nor after the compact window).
@@ -276,15 +291,7 @@ TEST(Journey, l_floating_windows) {
 
     // Mini and Full: the bank editor stays shown and belongs to the main window again. The
     // editor is moved off the Mini button by its title bar first.
-    const QRect miniButton = j.where(kMain + QStringLiteral("/1112"));
-    if (editor.frame.adjusted(-4, -4, 4, 4).intersects(miniButton)) {
-        const QPoint grip(editor.frame.center().x(), editor.frame.top() + 8);
-        j.drag(grip, QPoint(grip.x(), grip.y() + miniButton.bottom() + 12 - editor.frame.top()));
-        ASSERT_TRUE(j.waitFor([&] {
-            Journey::Window moved;
-            return j.waitWindow(QStringLiteral("CDlgMem"), 2000, &moved) && !moved.frame.intersects(miniButton);
-        }, 10000)) << "the bank editor did not move\n" << j.diagnostics().toStdString();
-    }
+    moveBelow(j, QStringLiteral("CDlgMem"), j.where(kMain + QStringLiteral("/1112")));
     j.clickOn(kMain + QStringLiteral("/1112"));
     ASSERT_TRUE(j.waitWindow(QStringLiteral("CIC7000VYXMini"))) << j.diagnostics().toStdString();
     EXPECT_TRUE(j.waitNoWindow(kMain, 5000));
@@ -680,10 +687,13 @@ TEST(Journey, c_memory_bank) {
     EXPECT_TRUE(j.waitFor([&] { return j.folder().read(QStringLiteral("MemA.Dat")).contains("JRN"); }, 15000))
         << "the stored memory is not in the bank's file\n" << j.diagnostics().toStdString();
 
-    // Bank A on the Memories page closes the open editor and opens it again, in front.
+    // Bank A on the Memories page closes the open editor and opens it again, in front. The
+    // editor stays above the main window: the user moves it off the tabs and the bank button.
     const QRect main = j.where(kMain);
     j.click(QPoint(main.left() + main.width() * 4 / 5, main.top() - 8));  // the main window's title, beside the editor
+    moveBelow(j, QStringLiteral("CDlgMem"), j.where(kMain + QStringLiteral("/2000/QTabBar")));
     j.clickOn(kMain + QStringLiteral("/QTabBar/@Memories"));
+    moveBelow(j, QStringLiteral("CDlgMem"), j.where(kMain + QStringLiteral("/CMem/1286")));
     j.clickOn(kMain + QStringLiteral("/CMem/1286"));
     ASSERT_TRUE(j.waitNoWindow(QStringLiteral("CDlgMem"))) << j.diagnostics().toStdString();
     j.clickOn(kMain + QStringLiteral("/CMem/1286"));
