@@ -41,11 +41,9 @@ public:
         QWidget* owner = owner_ ? owner_() : nullptr;
         if (owner) owner = owner->window();
         if (owner == window_ || (owner && (!owner->isVisible() || owner->isMinimized()))) owner = nullptr;
-        told_ = owner;
         tellWindowManager(window_, owner);
     }
 
-    QWidget* told() const { return told_.data(); }
     QWidget* window() const { return window_; }
 
 protected:
@@ -59,7 +57,6 @@ protected:
 private:
     QWidget* window_;
     std::function<QWidget*()> owner_;
-    QPointer<QWidget> told_;
 };
 
 OwnerFollower* followerOf(const QWidget* w) {
@@ -84,11 +81,6 @@ void updateWindowOwners() {
     g_followers.removeAll(QPointer<OwnerFollower>());
     for (const QPointer<OwnerFollower>& f : std::as_const(g_followers))
         if (f && f->window()->isVisible()) f->apply();
-}
-
-QWidget* toldOwner(const QWidget* w) {
-    const OwnerFollower* f = followerOf(w);
-    return f ? f->told() : nullptr;
 }
 
 }  // namespace vyx

@@ -19,7 +19,4 @@ void followOwner(QWidget* w, std::function<QWidget*()> owner);
 // owned) or another one took its place.
 void updateWindowOwners();
 
-// The window the window manager was last told owns `w`; null for none.
-QWidget* toldOwner(const QWidget* w);
-
 }  // namespace vyx
