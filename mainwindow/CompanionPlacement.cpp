@@ -10,6 +10,7 @@
 #include "memories/MemPage.h"
 #include "memories/QuickSet.h"
 #include "platform/WinTypes.h"
+#include "platform/WindowOwner.h"
 #include "shared/Ini.h"
 #include "shared/Language.h"
 
@@ -78,15 +79,57 @@ void showBeside(QWidget* w) {
 
 }  // namespace
 
-bool CIC7000VYXDlg::placeCompanion(QWidget* w, int which, bool shown, bool topmost, const QString& section) {
+QPoint CIC7000VYXDlg::companionPlace(int which) const {
+    // A window not framed yet is taken with the frame the window manager gave the main window.
+    const QSize frameExtra = frameGeometry().size() - size();
+    auto frameSize = [&](const QWidget* w) {
+        return w->frameGeometry() != w->geometry() ? w->frameGeometry().size() : w->size() + frameExtra;
+    };
+    struct Entry {
+        QWidget* w;
+        Companion which;
+        bool shown;
+        const char* section;
+    };
+    // Placed together so that none opens under another; where two want the same place, the
+    // earlier keeps it: the recorder below the main window, the PTT window at its side (left, or
+    // right when there is no room on the left), then the quick set.
+    const Entry all[] = {
+        {g_pAudioRecorder && g_pAudioRecorder->initialised ? g_pAudioRecorder : nullptr, Companion::Recorder,
+         showAudioRec && audioRecorderMode != 0, "AudioRecorder"},
+        {g_pTxRx && g_pTxRx->initialised ? g_pTxRx : nullptr, Companion::Ptt, showPtt != 0, "TxRx"},
+        {g_pQuickSet && g_pQuickSet->initialised ? g_pQuickSet : nullptr, Companion::QuickSet, showQuickSet != 0,
+         "QuickSet"},
+    };
+    QList<CompanionSlot> companions;
+    int index = -1;
+    for (const Entry& e : all) {
+        if (!e.w || !e.shown) continue;
+        if (int(e.which) == which) index = int(companions.size());
+        companions << CompanionSlot{e.which, frameSize(e.w), ReadStoredRect(QString::fromLatin1(e.section))};
+    }
+    if (index < 0) return {};
+    return CompanionPlaces(frameGeometry(), companions, AvailableScreens()).value(index);
+}
+
+QWidget* CIC7000VYXDlg::floatingWindowOwner(const QWidget* w) const {
+    if (w->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) return nullptr;
+    if (isVisible()) return const_cast<CIC7000VYXDlg*>(this);
+    if (g_pMini && g_pMini->isVisible()) return g_pMini;
+    return nullptr;
+}
+
+void CIC7000VYXDlg::followMainWindow(QWidget* w) {
+    if (w) followOwner(w, [this, w] { return floatingWindowOwner(w); });
+}
+
+bool CIC7000VYXDlg::placeCompanion(QWidget* w, int which, bool shown, bool topmost) {
     if (!shown || state.miniActive) {
         w->hide();
         return false;
     }
     setTopmost(w, topmost);
-    const QPoint at = CompanionPosition(static_cast<Companion>(which), frameGeometry(), w->frameGeometry().size(),
-                                        ReadStoredRect(section));
-    moveOnScreens(w, at);
+    moveOnScreens(w, companionPlace(which));
     showBeside(w);
     // Shown for the first time, its frame is known only now.
     moveOnScreens(w, w->frameGeometry().topLeft());
@@ -95,20 +138,20 @@ bool CIC7000VYXDlg::placeCompanion(QWidget* w, int which, bool shown, bool topmo
 
 void CIC7000VYXDlg::PlaceTxRxWindow() {
     if (!g_pTxRx || !g_pTxRx->initialised) return;
-    if (placeCompanion(g_pTxRx, int(Companion::Ptt), showPtt, ptt.front != 0, QStringLiteral("TxRx")))
+    if (placeCompanion(g_pTxRx, int(Companion::Ptt), showPtt, ptt.front != 0))
         g_pTxRx->ShowPttKey();
 }
 
 void CIC7000VYXDlg::PlaceAudioRecorderWindow() {
     if (!g_pAudioRecorder || !g_pAudioRecorder->initialised) return;
     if (placeCompanion(g_pAudioRecorder, int(Companion::Recorder), showAudioRec && audioRecorderMode != 0,
-                       recorderInFront, QStringLiteral("AudioRecorder")))
+                       recorderInFront))
         g_pAudioRecorder->LoadSettings();
 }
 
 void CIC7000VYXDlg::PlaceQuickSetWindow() {
     if (!g_pQuickSet || !g_pQuickSet->initialised) return;
-    if (placeCompanion(g_pQuickSet, int(Companion::QuickSet), showQuickSet, false, QStringLiteral("QuickSet")))
+    if (placeCompanion(g_pQuickSet, int(Companion::QuickSet), showQuickSet, false))
         g_pQuickSet->LoadButtons();
 }
 
@@ -230,6 +273,8 @@ void CIC7000VYXDlg::HideForCompact() {
 void CIC7000VYXDlg::ShowFull() {
     state.miniActive = 0;
     show();
+    // The windows still shown (the bank editors) belong to the main window again.
+    updateWindowOwners();
     PlaceAudioRecorderWindow();
     PlaceQuickSetWindow();
     PlaceTxRxWindow();
@@ -251,5 +296,7 @@ void CIC7000VYXDlg::OnMini() {
     moveOnScreens(mini, at);
     mini->show();
     mini->raise();
+    // The windows still shown (the bank editors) belong to the compact window meanwhile.
+    updateWindowOwners();
     moveOnScreens(mini, mini->frameGeometry().topLeft());
 }

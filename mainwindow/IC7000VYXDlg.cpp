@@ -48,6 +48,7 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QWindow>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -341,7 +342,31 @@ bool CIC7000VYXDlg::OnInitDialog() {
     PlaceAudioRecorderWindow();
     PlaceQuickSetWindow();
     PlaceTxRxWindow();
+    keepInputAtStart();
     return !state.closing;
+}
+
+void CIC7000VYXDlg::keepInputAtStart() {
+    // A window manager gives the input to a window it maps: the companion windows just shown
+    // beside the main window must not keep it, the operator starts in the main window (its keys
+    // and tooltips). Only the first few seconds, and never a window the user clicked.
+    auto* guard = new QObject(this);
+    QTimer::singleShot(3000, guard, [guard] { guard->deleteLater(); });
+    auto done = std::make_shared<bool>(false);
+    auto takeBack = [this, guard, done](QWindow* focus) {
+        if (*done || !focus || focus == windowHandle()) return;
+        *done = true;
+        guard->deleteLater();
+        if (QGuiApplication::mouseButtons() != Qt::NoButton || !isVisible() || isMinimized()) return;
+        for (QWidget* c : {static_cast<QWidget*>(g_pAudioRecorder), static_cast<QWidget*>(g_pTxRx),
+                           static_cast<QWidget*>(g_pQuickSet)})
+            if (c && c->windowHandle() == focus) {
+                activateWindow();
+                return;
+            }
+    };
+    connect(qApp, &QGuiApplication::focusWindowChanged, guard, takeBack);
+    takeBack(QGuiApplication::focusWindow());
 }
 
 void CIC7000VYXDlg::buildSystemMenu() {

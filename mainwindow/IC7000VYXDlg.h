@@ -388,7 +388,18 @@ private:
     bool ConnectionLoop(int first);
     void AfterConnection();
     // Companion windows and pages: created, laid out, saved, closed.
-    bool placeCompanion(QWidget* w, int which, bool shown, bool topmost, const QString& section);
+    bool placeCompanion(QWidget* w, int which, bool shown, bool topmost);
+    // The window a floating window belongs to now, so that it stays above it: the main window
+    // while it is shown, else the compact window in its place; none for a window that stays on
+    // top of every window (it stays on screen when the main window is minimised).
+    QWidget* floatingWindowOwner(const QWidget* w) const;
+    // Where a companion window (which: a vyx::Companion) opens beside the main window, placed with the
+    // other companions that are shown.
+    QPoint companionPlace(int which) const;
+    void followMainWindow(QWidget* w);
+    // Hands the input back to the main window when the window manager gives it to a companion
+    // window the start-up has just shown.
+    void keepInputAtStart();
     void OnMinimised();
     void OnRestored();
     void OnActivated(bool byClick);

@@ -615,6 +615,7 @@ void CIC7000VYXDlg::CreateCompanionWindows() {
             editor->bankFilePath = dataFolder + QStringLiteral("Mem") + letter + QStringLiteral(".Dat");
             editor->SetDialogFont(otherFontFace, otherFontSize);
             editor->CreateEditor(nullptr);
+            followMainWindow(editor);
             editor->hide();
             editor->LoadBank();
         }
@@ -647,6 +648,7 @@ void CIC7000VYXDlg::CreateCompanionWindows() {
     g_pAudioRecorder->mainDialog = host;
     g_pAudioRecorder->SetDialogFont(otherFontFace, otherFontSize);
     g_pAudioRecorder->Create(CAudioRecorder::kTemplateId, nullptr);
+    followMainWindow(g_pAudioRecorder);
     g_pAudioRecorder->setWindowFlag(Qt::WindowStaysOnTopHint, link_ && link_->Settings().recorderInFront);
     g_pAudioRecorder->hide();
     // The caption shows the recording format once the window exists.
@@ -661,11 +663,13 @@ void CIC7000VYXDlg::CreateCompanionWindows() {
     g_pTxRx->SetDialogFont(otherFontFace, otherFontSize);
     g_pTxRx->Create(CTxRx::kTemplateId, nullptr);
     g_pTxRx->setWindowFlag(Qt::Tool);
+    followMainWindow(g_pTxRx);
     g_pTxRx->hide();
     g_pQuickSet->mainDialog = host;
     g_pQuickSet->filePath = dataFolder + QStringLiteral("QuickSet.dat");
     g_pQuickSet->SetDialogFont(otherFontFace, otherFontSize);
     g_pQuickSet->Create(CQuickSet::kTemplateId, nullptr);
+    followMainWindow(g_pQuickSet);
     g_pQuickSet->LoadButtons();
     g_pQuickSet->hide();
     page(g_pSetMode, CSetMode::kTemplateId);

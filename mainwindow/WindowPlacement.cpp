@@ -101,6 +101,99 @@ QPoint ClampToScreens(const QRect& frame, const QList<QRect>& screens) {
                   clampAxis(frame.top(), frame.height(), best->top(), best->height()));
 }
 
+namespace {
+
+// The screen a window of rectangle `frame` is kept on (the one ClampToScreens moves it onto).
+QRect screenFor(const QRect& frame, const QList<QRect>& screens) {
+    const QPoint at = ClampToScreens(frame, screens);
+    const QRect moved(at, frame.size());
+    QRect best;
+    long long bestOverlap = -1;
+    for (const QRect& s : screens) {
+        if (s.isEmpty()) continue;
+        const long long a = overlapArea(moved, s);
+        if (a > bestOverlap) {
+            bestOverlap = a;
+            best = s;
+        }
+    }
+    return best;
+}
+
+bool clearOf(const QRect& r, const QList<QRect>& taken) {
+    for (const QRect& t : taken)
+        if (r.intersects(t)) return false;
+    return true;
+}
+
+// The free place for a window of `size` on `screen`, clear of `taken`: the least of `main`
+// covered, then the nearest to `wanted`. False when there is none.
+bool freePlace(const QSize& size, const QRect& screen, const QList<QRect>& taken, const QRect& main,
+               const QPoint& wanted, QPoint* out) {
+    if (size.width() > screen.width() || size.height() > screen.height()) return false;
+    const int maxX = screen.left() + screen.width() - size.width();
+    const int maxY = screen.top() + screen.height() - size.height();
+    // The places beside the edges of the other windows, of the main window and of the screen,
+    // and a grid in between.
+    QList<int> xs{screen.left(), maxX, wanted.x()}, ys{screen.top(), maxY, wanted.y()};
+    QList<QRect> edges = taken;
+    edges << main;
+    for (const QRect& t : std::as_const(edges)) {
+        xs << t.left() - size.width() << t.left() + t.width() << t.left();
+        ys << t.top() - size.height() << t.top() + t.height() << t.top();
+    }
+    constexpr int kStep = 8;
+    for (int x = screen.left(); x <= maxX; x += kStep) xs << x;
+    for (int y = screen.top(); y <= maxY; y += kStep) ys << y;
+    bool found = false;
+    long long bestCover = 0, bestDistance = 0;
+    for (int x : std::as_const(xs)) {
+        if (x < screen.left() || x > maxX) continue;
+        for (int y : std::as_const(ys)) {
+            if (y < screen.top() || y > maxY) continue;
+            const QRect r(QPoint(x, y), size);
+            if (!clearOf(r, taken)) continue;
+            const long long cover = overlapArea(r, main);
+            const long long dx = x - wanted.x(), dy = y - wanted.y();
+            const long long distance = dx * dx + dy * dy;
+            if (!found || cover < bestCover || (cover == bestCover && distance < bestDistance)) {
+                found = true;
+                bestCover = cover;
+                bestDistance = distance;
+                *out = QPoint(x, y);
+            }
+        }
+    }
+    return found;
+}
+
+}  // namespace
+
+QList<QPoint> CompanionPlaces(const QRect& main, const QList<CompanionSlot>& companions, const QList<QRect>& screens) {
+    QList<QPoint> out(companions.size());
+    QList<QRect> taken;
+    for (int i = 0; i < companions.size(); ++i) {
+        const CompanionSlot& c = companions.at(i);
+        if (!c.stored.present) continue;
+        out[i] = ClampToScreens(QRect(CompanionPosition(c.which, main, c.size, c.stored), c.size), screens);
+        taken << QRect(out[i], c.size);
+    }
+    for (int i = 0; i < companions.size(); ++i) {
+        const CompanionSlot& c = companions.at(i);
+        if (c.stored.present) continue;
+        const QRect wanted(CompanionPosition(c.which, main, c.size, c.stored), c.size);
+        const QPoint onScreen = ClampToScreens(wanted, screens);
+        QPoint at = onScreen;
+        if (onScreen != wanted.topLeft() || !clearOf(wanted, taken)) {
+            const QRect screen = screenFor(wanted, screens);
+            if (screen.isEmpty() || !freePlace(c.size, screen, taken, main.normalized(), onScreen, &at)) at = onScreen;
+        }
+        out[i] = at;
+        taken << QRect(at, c.size);
+    }
+    return out;
+}
+
 QList<QRect> AvailableScreens() {
     QList<QRect> out;
     for (const QScreen* s : QGuiApplication::screens()) out << s->availableGeometry();

@@ -30,6 +30,22 @@ enum class Companion { Ptt, Recorder, QuickSet };
 // window's right edge and a negative y its top edge; the recorder keeps its position as it is.
 QPoint CompanionPosition(Companion which, const QRect& main, const QSize& own, const StoredRect& stored);
 
+// One companion window to place: which it is, the size of its frame and its stored rectangle.
+struct CompanionSlot {
+    Companion which;
+    QSize size;
+    StoredRect stored;
+};
+
+// The top-left corners of the companion windows `companions` (in that order) beside the main window
+// `main`, placed together so that none opens under another. A window with a stored position
+// opens there (CompanionPosition, then kept on the screens). A window without one opens at its
+// default place when that place lies wholly on the screens and clear of the windows placed
+// before it (those with stored positions first, then the others in the order given); otherwise
+// at the place on that screen, clear of them, that covers the least of the main window and lies
+// nearest to the default place. A screen too small to hold them all apart keeps the default.
+QList<QPoint> CompanionPlaces(const QRect& main, const QList<CompanionSlot>& companions, const QList<QRect>& screens);
+
 // The top-left corner that keeps a window of rectangle `frame` on the screens (their available
 // areas). A window lying wholly on the screens keeps its place. Otherwise it goes to the screen
 // it overlaps most, or, overlapping none, to the nearest one, moved the least distance that

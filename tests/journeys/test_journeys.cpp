@@ -146,6 +146,170 @@ TEST(Journey, i_compact_window) {
 }
 
 namespace {
+
+const QStringList kCompanions{QStringLiteral("CAudioRecorder"), QStringLiteral("CQuickSet"), QStringLiteral("CTxRx")};
+const QByteArray kRecorderOn = "[AudioRecorder]\r\nAbilitato=1\r\n";
+
+// The shown window of a class, once the window manager has framed it where it stays.
+Journey::Window settledWindow(Journey& j, const QString& cls) {
+    Journey::Window w;
+    EXPECT_TRUE(j.waitWindow(cls, 20000, &w)) << "no window " << cls.toStdString() << "\n" << j.diagnostics().toStdString();
+    return w;
+}
+
+// The windows the X server stacks above the window titled `below`, among `titles` (bottom to top).
+QStringList notAbove(const QStringList& stacking, const QString& below, const QStringList& titles) {
+    QStringList out;
+    const qsizetype under = stacking.indexOf(below);
+    for (const QString& t : titles)
+        if (stacking.indexOf(t) <= under) out << t;
+    return out;
+}
+
+// A point of `area` that none of `windows` covers: where a click lands on the main window itself.
+QPoint uncovered(const QRect& area, const QList<Journey::Window>& windows) {
+    for (int y = area.top() + 10; y < area.bottom() - 10; y += 10)
+        for (int x = area.left() + 10; x < area.right() - 10; x += 10) {
+            bool covered = false;
+            for (const Journey::Window& w : windows) covered = covered || w.frame.adjusted(-4, -4, 4, 4).contains(x, y);
+            if (!covered) return QPoint(x, y);
+        }
+    return {};
+}
+
+// At the first start every floating window lies wholly on the screen, none over another, and
+// the main window has the input.
+void expectFirstStartPlaces(Journey& j, const QSize& screen) {
+    QList<Journey::Window> companions;
+    for (const QString& cls : kCompanions) companions << settledWindow(j, cls);
+    const QRect desk(QPoint(0, 0), screen);
+    for (const Journey::Window& w : companions)
+        EXPECT_TRUE(desk.contains(w.frame)) << w.cls.toStdString() << " lies off the " << screen.width() << "x"
+                                            << screen.height() << " screen at " << w.frame.x() << "," << w.frame.y()
+                                            << " " << w.frame.width() << "x" << w.frame.height();
+    for (int a = 0; a < companions.size(); ++a)
+        for (int b = a + 1; b < companions.size(); ++b)
+            EXPECT_FALSE(companions[a].frame.intersects(companions[b].frame))
+                << companions[a].cls.toStdString() << " and " << companions[b].cls.toStdString() << " overlap on "
+                << screen.width() << "x" << screen.height() << "\n" << j.diagnostics().toStdString();
+    const QString mainTitle = settledWindow(j, kMain).title;
+    EXPECT_TRUE(j.waitFor([&] { return j.activeTitle() == mainTitle; }, 10000))
+        << "after the start the active window is '" << j.activeTitle().toStdString() << "'\n"
+        << j.diagnostics().toStdString();
+}
+
+}  // namespace
+
+namespace {
+// Drags the window of class `cls` by its title bar so that it no longer covers `area` (its top
+// just below it), as a user moves a window out of the way.
+void moveBelow(Journey& j, const QString& cls, const QRect& area) {
+    Journey::Window w;
+    if (area.isEmpty() || !j.waitWindow(cls, 5000, &w) || !w.frame.adjusted(-4, -4, 4, 4).intersects(area)) return;
+    const QPoint grip(w.frame.center().x(), w.frame.top() + 8);
+    j.drag(grip, QPoint(grip.x(), grip.y() + area.bottom() + 12 - w.frame.top()));
+    EXPECT_TRUE(j.waitFor([&] {
+        Journey::Window moved;
+        return j.waitWindow(cls, 2000, &moved) && !moved.frame.intersects(area);
+    }, 10000)) << cls.toStdString() << " did not move\n" << j.diagnostics().toStdString();
+}
+}  // namespace
+
+// The first start on a 1280x1024 screen: the floating windows open where each can be seen, the
+// main window has the input, and clicks on the main window never hide a floating window (nor the
+// bank editor that Store opens, while its question is up, nor after the compact window).
+TEST(Journey, l_floating_windows) {
+    START_SESSION(s, Journey::Options{true, kRecorderOn, false});
+    expectFirstStartPlaces(j, QSize(1280, 1024));
+    const QString mainTitle = settledWindow(j, kMain).title;
+    QStringList floating;
+    QList<Journey::Window> companions;
+    for (const QString& cls : kCompanions) {
+        companions << settledWindow(j, cls);
+        floating << companions.last().title;
+    }
+
+    // The empty Bands page, clicked twice: first from another window, then with the main window
+    // already active.
+    j.clickOn(kMain + QStringLiteral("/QTabBar/@Bands"));
+    const QRect tabs = j.where(kMain + QStringLiteral("/2000"));
+    const QRect bar = j.where(kMain + QStringLiteral("/2000/QTabBar"));
+    const QRect page(tabs.left(), bar.bottom() + 1, tabs.width(), tabs.bottom() - bar.bottom());
+    const Journey::Window ptt = companions.last();
+    auto twoClicksOnTheMainWindow = [&](const char* when) {
+        QList<Journey::Window> others;
+        for (const Journey::Window& w : j.windows())
+            if (w.cls != kMain) others << w;
+        const QPoint empty = uncovered(page, others);
+        ASSERT_FALSE(empty.isNull()) << when << ": the floating windows cover the whole Bands page\n"
+                                     << j.diagnostics().toStdString();
+        j.click(QPoint(ptt.frame.center().x(), ptt.frame.top() + 6));  // the PTT window's title bar
+        EXPECT_TRUE(j.waitFor([&] { return j.activeTitle() == ptt.title; }, 10000))
+            << when << ": the PTT window did not take the input: " << j.activeTitle().toStdString();
+        j.click(empty);
+        ASSERT_TRUE(j.waitFor([&] { return j.activeTitle() == mainTitle; }, 10000))
+            << when << ": the click did not activate the main window\n" << j.diagnostics().toStdString();
+        const QStringList below = notAbove(j.stackingTitles(), mainTitle, floating);
+        EXPECT_TRUE(below.isEmpty()) << when << ", one click: below the main window: "
+                                     << below.join(QStringLiteral(", ")).toStdString() << "\n--- stacked: "
+                                     << j.stackingTitles().join(QStringLiteral(" | ")).toStdString();
+        j.click(empty);
+        // The window manager restacks at a click at once: the floating windows stay above for the
+        // moments after it too.
+        QStringList seen;
+        j.waitFor([&] {
+            seen = notAbove(j.stackingTitles(), mainTitle, floating);
+            return !seen.isEmpty();
+        }, 1500);
+        EXPECT_TRUE(seen.isEmpty()) << when << ", two clicks: below the main window: "
+                                    << seen.join(QStringLiteral(", ")).toStdString() << "\n--- stacked: "
+                                    << j.stackingTitles().join(QStringLiteral(" | ")).toStdString();
+        // Still taking input: a click on the PTT window makes it the active window.
+        j.click(QPoint(ptt.frame.center().x(), ptt.frame.top() + 6));
+        EXPECT_TRUE(j.waitFor([&] { return j.activeTitle() == ptt.title; }, 10000))
+            << when << ": the PTT window takes no input after the clicks: " << j.activeTitle().toStdString();
+    };
+    twoClicksOnTheMainWindow("at the start");
+
+    // Store: while its question is up, the bank editor it opened is above the main window.
+    j.clickOn(kMain + QStringLiteral("/5"));
+    ASSERT_TRUE(j.waitWindow(QStringLiteral("CMemorizza"))) << j.diagnostics().toStdString();
+    j.clickOn(QStringLiteral("CMemorizza/1"));
+    Journey::Window box;
+    ASSERT_TRUE(j.waitWindow(QStringLiteral("QMessageBox"), 15000, &box)) << j.diagnostics().toStdString();
+    EXPECT_TRUE(j.text(QStringLiteral("QMessageBox")).contains(QLatin1String("Insert the description")));
+    Journey::Window editor;
+    ASSERT_TRUE(j.waitWindow(QStringLiteral("CDlgMem"), 15000, &editor)) << j.diagnostics().toStdString();
+    EXPECT_TRUE(j.waitFor([&] { return j.activeTitle() == box.title; }, 10000))
+        << "the question is not the active window: " << j.activeTitle().toStdString();
+    EXPECT_TRUE(notAbove(j.stackingTitles(), mainTitle, {editor.title, box.title}).isEmpty())
+        << "with the question up, stacked: " << j.stackingTitles().join(QStringLiteral(" | ")).toStdString();
+    j.clickOn(QStringLiteral("QMessageBox/@OK"));
+    ASSERT_TRUE(j.waitNoWindow(QStringLiteral("QMessageBox"))) << j.diagnostics().toStdString();
+    floating << editor.title;
+    twoClicksOnTheMainWindow("with the bank editor");
+
+    // Mini and Full: the bank editor stays shown and belongs to the main window again. The
+    // editor is moved off the Mini button by its title bar first.
+    moveBelow(j, QStringLiteral("CDlgMem"), j.where(kMain + QStringLiteral("/1112")));
+    j.clickOn(kMain + QStringLiteral("/1112"));
+    ASSERT_TRUE(j.waitWindow(QStringLiteral("CIC7000VYXMini"))) << j.diagnostics().toStdString();
+    EXPECT_TRUE(j.waitNoWindow(kMain, 5000));
+    j.clickOn(QStringLiteral("CIC7000VYXMini/1337"));
+    ASSERT_TRUE(j.waitWindow(kMain)) << "Full did not bring the main window back\n" << j.diagnostics().toStdString();
+    for (const QString& cls : kCompanions) settledWindow(j, cls);
+    twoClicksOnTheMainWindow("after the compact window");
+    EXPECT_TRUE(j.running());
+}
+
+// The first start on a 1920x1080 screen: the floating windows open where each can be seen and
+// the main window has the input.
+TEST(Journey, l_floating_windows_1920x1080) {
+    START_SESSION(s, Journey::Options{true, kRecorderOn, false, QSize(1920, 1080)});
+    expectFirstStartPlaces(j, QSize(1920, 1080));
+}
+
+namespace {
 // The frequency frame (05, BCD from the 1 Hz digit up) for a frequency.
 QString setFrequency(qint64 hz) {
     QString bcd;
@@ -523,10 +687,13 @@ TEST(Journey, c_memory_bank) {
     EXPECT_TRUE(j.waitFor([&] { return j.folder().read(QStringLiteral("MemA.Dat")).contains("JRN"); }, 15000))
         << "the stored memory is not in the bank's file\n" << j.diagnostics().toStdString();
 
-    // Bank A on the Memories page closes the open editor and opens it again, in front.
+    // Bank A on the Memories page closes the open editor and opens it again, in front. The
+    // editor stays above the main window: the user moves it off the tabs and the bank button.
     const QRect main = j.where(kMain);
     j.click(QPoint(main.left() + main.width() * 4 / 5, main.top() - 8));  // the main window's title, beside the editor
+    moveBelow(j, QStringLiteral("CDlgMem"), j.where(kMain + QStringLiteral("/2000/QTabBar")));
     j.clickOn(kMain + QStringLiteral("/QTabBar/@Memories"));
+    moveBelow(j, QStringLiteral("CDlgMem"), j.where(kMain + QStringLiteral("/CMem/1286")));
     j.clickOn(kMain + QStringLiteral("/CMem/1286"));
     ASSERT_TRUE(j.waitNoWindow(QStringLiteral("CDlgMem"))) << j.diagnostics().toStdString();
     j.clickOn(kMain + QStringLiteral("/CMem/1286"));

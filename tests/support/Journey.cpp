@@ -135,7 +135,8 @@ bool Journey::start(const Options& options, QString* error, bool* skip) {
     }
     if (display_.isEmpty()) {
         x_ = std::make_unique<PrivateXServer>();
-        if (!x_->start(1280, 1024, error) || !x_->startWindowManager(error)) return false;
+        if (!x_->start(options.screen.width(), options.screen.height(), error) || !x_->startWindowManager(error))
+            return false;
         display_ = x_->display();
     }
     folder_ = std::make_unique<TempProgramFolder>();

@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QRect>
+#include <QSize>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -33,6 +34,7 @@ public:
                                      // in place of the shipped ones or added
         bool sound = false;          // the private sound server of scripts/test-services.sh
                                      // (its null sink and the source on its monitor) and pacat
+        QSize screen{1280, 1024};    // the private X server's screen
     };
     Journey();
     ~Journey();

@@ -10,6 +10,8 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryFile>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -24,6 +26,7 @@
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 #include <xcb/xcb.h>
 
 namespace vyxtest {
@@ -84,8 +87,10 @@ bool PrivateXServer::start(int width, int height, QString* error) {
             ::dup2(devnull, 1);
             ::dup2(devnull, 2);
         }
+        // -noreset: the server does not start over each time its last client leaves, as the
+        // readiness probe does before the window manager has connected.
         ::execlp("Xvfb", "Xvfb", "-displayfd", fd.constData(), "-screen", "0", screen.constData(), "-nolisten",
-                 "tcp", static_cast<char*>(nullptr));
+                 "tcp", "-noreset", static_cast<char*>(nullptr));
         ::_exit(127);
     }
     ::close(fds[1]);
@@ -118,47 +123,93 @@ bool PrivateXServer::start(int width, int height, QString* error) {
 }
 
 bool PrivateXServer::startWindowManager(QString* error) {
+    wmStarts_ = 0;
     if (wmPid_ > 0) return true;
-    if (!onPath("openbox")) {
-        if (error) *error = QStringLiteral("openbox is not installed");
+    if (wmCommand_.isEmpty() || QStandardPaths::findExecutable(wmCommand_.first()).isEmpty()) {
+        if (error) *error = QStringLiteral("%1 is not installed").arg(wmCommand_.value(0));
+        return false;
+    }
+    QString reports;
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        bool ended = false;
+        QString report;
+        ++wmStarts_;
+        if (tryWindowManager(&ended, &report)) return true;
+        reports += QStringLiteral("\n  start %1: %2").arg(attempt).arg(report);
+        // Only a window manager that ended at its start is tried again; one that runs without
+        // managing the screen is not.
+        if (!ended) break;
+    }
+    if (error) *error = QStringLiteral("%1 did not start on %2:%3").arg(wmCommand_.first(), display_, reports);
+    return false;
+}
+
+bool PrivateXServer::tryWindowManager(bool* ended, QString* report) {
+    *ended = false;
+    // Its standard error is kept: when it ends at its start, that is where it says why.
+    QTemporaryFile errors(QDir::tempPath() + QStringLiteral("/vyx-wm-XXXXXX.err"));
+    if (!errors.open()) {
+        *report = QStringLiteral("no file for its errors");
         return false;
     }
     const QByteArray display = display_.toLocal8Bit();
+    QList<QByteArray> args;
+    for (const QString& a : wmCommand_) args << a.toLocal8Bit();
+    std::vector<char*> argv;
+    for (QByteArray& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const int errorFd = errors.handle();
+    QElapsedTimer t;
+    t.start();
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::prctl(PR_SET_PDEATHSIG, SIGTERM);
         ::setenv("DISPLAY", display.constData(), 1);
         const int devnull = ::open("/dev/null", O_WRONLY);
-        if (devnull >= 0) {
-            ::dup2(devnull, 1);
-            ::dup2(devnull, 2);
-        }
-        ::execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+        if (devnull >= 0) ::dup2(devnull, 1);
+        ::dup2(errorFd, 2);
+        ::execvp(argv[0], argv.data());
         ::_exit(127);
     }
     if (pid < 0) {
-        if (error) *error = QString::fromLocal8Bit(std::strerror(errno));
+        *report = QString::fromLocal8Bit(std::strerror(errno));
         return false;
     }
     wmPid_ = pid;
     // Managing: the window manager names its check window on the root window.
-    QElapsedTimer t;
-    t.start();
+    int status = 0;
+    bool exited = false;
     while (t.elapsed() < 15000) {
         QProcess xprop;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DISPLAY"), display_);
         xprop.setProcessEnvironment(env);
         xprop.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
-        if (xprop.waitForFinished(3000) && xprop.readAllStandardOutput().contains("window id")) return true;
-        if (::waitpid(wmPid_, nullptr, WNOHANG) == wmPid_) {
+        if (xprop.waitForFinished(3000) && xprop.readAllStandardOutput().contains("window id") &&
+            ::waitpid(wmPid_, &status, WNOHANG) == 0)
+            return true;
+        if (::waitpid(wmPid_, &status, WNOHANG) == wmPid_) {
+            exited = true;
             wmPid_ = -1;
             break;
         }
         QThread::msleep(50);
     }
+    const qint64 after = t.elapsed();
     stopWindowManager();
-    if (error) *error = QStringLiteral("openbox did not start");
+    errors.seek(0);
+    const QString text = QString::fromLocal8Bit(errors.readAll()).trimmed();
+    if (exited) {
+        *ended = true;
+        const QString how = WIFEXITED(status)     ? QStringLiteral("exited with status %1").arg(WEXITSTATUS(status))
+                            : WIFSIGNALED(status) ? QStringLiteral("ended by signal %1").arg(WTERMSIG(status))
+                                                  : QStringLiteral("ended");
+        *report = QStringLiteral("%1 after %2 ms").arg(how).arg(after);
+    } else {
+        *report = QStringLiteral("ran %1 ms without managing the screen").arg(after);
+    }
+    *report += text.isEmpty() ? QStringLiteral(", nothing on its standard error")
+                              : QStringLiteral(", its standard error:\n") + text;
     return false;
 }
 

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 
 #include <sys/types.h>
 
@@ -23,8 +24,14 @@ public:
     bool start(int width, int height, QString* error);
     // ":N" once started.
     QString display() const { return display_; }
-    // Starts openbox and waits until it manages the screen (bounded).
+    // Starts openbox and waits until it manages the screen (bounded). A window manager that ends
+    // while it starts is started once more; when it fails, `error` says how each try ended, with
+    // what the window manager wrote to its standard error.
     bool startWindowManager(QString* error);
+    // The window manager's command line (default: openbox --sm-disable).
+    void setWindowManagerCommand(const QStringList& command) { wmCommand_ = command; }
+    // How many times the last startWindowManager started the window manager.
+    int windowManagerStarts() const { return wmStarts_; }
     void stopWindowManager();
     bool windowManagerRunning() const { return wmPid_ > 0; }
 
@@ -36,6 +43,12 @@ private:
     pid_t xPid_ = -1;
     pid_t wmPid_ = -1;
     QString display_;
+    QStringList wmCommand_{QStringLiteral("openbox"), QStringLiteral("--sm-disable")};
+    int wmStarts_ = 0;
+
+    // One start: true once it manages the screen; false with `ended` set when it ended, and what
+    // happened in `report`.
+    bool tryWindowManager(bool* ended, QString* report);
 };
 
 // Whether the tests run under ./test, where every service they need must be there.

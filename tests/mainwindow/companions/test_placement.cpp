@@ -78,10 +78,14 @@ TEST_F(PlacementTest, CompanionsOpenBesideTheMainWindowOrWhereTheyWereLeft) {
          },
          [](const QRect& m) { return QPoint(m.left(), m.bottom() + 1); },
          [](const QRect& m) { return QPoint(m.right() + 2, m.bottom() + 1 - g_pQuickSet->frameGeometry().height()); }},
+        // The PTT window takes the main window's right edge; the quick set, whose place that is
+        // too, opens beside it instead of under it.
         {"main window at the left screen edge", {0, 200}, [] {},
          [](const QRect& m) { return QPoint(m.right() + 1, m.bottom() + 1 - g_pTxRx->frameGeometry().height()); },
          [](const QRect& m) { return QPoint(m.left(), m.bottom() + 1); },
-         [](const QRect& m) { return QPoint(m.right() + 2, m.bottom() + 1 - g_pQuickSet->frameGeometry().height()); }},
+         [](const QRect& m) {
+             return QPoint(g_pTxRx->frameGeometry().right() + 1, m.bottom() + 1 - g_pQuickSet->frameGeometry().height());
+         }},
         {"stored positions", {300, 200},
          [] {
              store("TxRx", 50, 60, 100, 300);

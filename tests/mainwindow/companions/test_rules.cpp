@@ -43,6 +43,72 @@ TEST(CompanionPosition, DefaultsStoredPositionsAndTheNegativeFix) {
         EXPECT_EQ(CompanionPosition(c.which, c.main, own, c.stored), c.expected) << c.what;
 }
 
+// The three companions placed together: each wholly on the screen, none over another, and at its
+// default place wherever that place is free. Sizes are those of the framed windows.
+TEST(CompanionPlaces, NoneOpensUnderAnotherOrOffTheScreen) {
+    const QSize recorder(300, 120), ptt(125, 320), quickSet(235, 390);
+    auto at = [](int left, int top) {
+        StoredRect r;
+        r.present = true;
+        r.left = left;
+        r.top = top;
+        r.right = left + 10;
+        r.bottom = top + 10;
+        return r;
+    };
+    struct Case {
+        const char* what;
+        QRect screen;
+        QRect main;
+        StoredRect storedPtt;
+        // Where the default places are free, each keeps its own; -1: any free place.
+        QPoint recorderAt, pttAt, quickSetAt;
+    } cases[] = {
+        {"room on every side: the default places", QRect(0, 0, 1920, 1080), QRect(400, 100, 900, 600), {},
+         {400, 700}, {275, 380}, {1301, 310}},
+        {"main window at the left edge: PTT at its right edge, the quick set beside it",
+         QRect(0, 0, 1920, 1080), QRect(0, 100, 900, 600), {}, {0, 700}, {900, 380}, {-1, -1}},
+        {"main window as wide as a small screen", QRect(0, 0, 1280, 1024), QRect(0, 0, 1240, 700), {}, {0, 700},
+         {-1, -1}, {-1, -1}},
+        {"main window filling the screen", QRect(0, 0, 1280, 1024), QRect(0, 0, 1280, 1000), {}, {-1, -1},
+         {-1, -1}, {-1, -1}},
+        {"a stored PTT keeps its place, the quick set goes around it", QRect(0, 0, 1280, 1024),
+         QRect(0, 0, 1000, 600), at(1040, 250), {0, 600}, {1040, 250}, {-1, -1}},
+    };
+    for (const Case& c : cases) {
+        const QList<CompanionSlot> companions{{Companion::Recorder, recorder, {}},
+                                         {Companion::Ptt, ptt, c.storedPtt},
+                                         {Companion::QuickSet, quickSet, {}}};
+        const QList<QPoint> places = CompanionPlaces(c.main, companions, {c.screen});
+        ASSERT_EQ(places.size(), 3) << c.what;
+        const QRect frames[] = {QRect(places[0], recorder), QRect(places[1], ptt), QRect(places[2], quickSet)};
+        for (const QRect& f : frames)
+            EXPECT_TRUE(c.screen.contains(f)) << c.what << ": off the screen at " << f.x() << "," << f.y();
+        for (int a = 0; a < 3; ++a)
+            for (int b = a + 1; b < 3; ++b)
+                EXPECT_FALSE(frames[a].intersects(frames[b])) << c.what << ": windows " << a << " and " << b << " overlap";
+        const QPoint expected[] = {c.recorderAt, c.pttAt, c.quickSetAt};
+        for (int i = 0; i < 3; ++i) {
+            if (expected[i] == QPoint(-1, -1)) continue;
+            EXPECT_EQ(places[i], expected[i]) << c.what << ": window " << i;
+        }
+    }
+}
+
+// Where a companion must move, it covers as little of the main window as the screen allows.
+TEST(CompanionPlaces, AMovedWindowCoversTheLeastOfTheMainWindow) {
+    // The main window fills the screen's top; below it there is room for the quick set only
+    // beside the recorder.
+    const QRect screen(0, 0, 1280, 1024), main(0, 0, 1240, 700);
+    const QList<CompanionSlot> companions{{Companion::Recorder, QSize(300, 120), {}},
+                                     {Companion::QuickSet, QSize(235, 300), {}}};
+    const QList<QPoint> places = CompanionPlaces(main, companions, {screen});
+    ASSERT_EQ(places.size(), 2);
+    const QRect quickSet(places[1], QSize(235, 300));
+    EXPECT_FALSE(quickSet.intersects(main)) << "at " << quickSet.x() << "," << quickSet.y();
+    EXPECT_FALSE(quickSet.intersects(QRect(places[0], QSize(300, 120))));
+}
+
 TEST(ClampToScreens, KeepsWindowsWhereTheyCanBeSeen) {
     const QList<QRect> two = {QRect(0, 0, 1280, 1024), QRect(1280, 0, 1920, 1080)};
     struct Case {
