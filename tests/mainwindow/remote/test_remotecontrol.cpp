@@ -4,6 +4,8 @@
 #include "app/Conversions.h"
 #include "integration/RemoteControl.h"
 #include "mainwindow/PanelControls.h"
+#include "integration/MainDialogHost.h"
+#include "memories/BankFile.h"
 #include "memories/MemPage.h"
 #include "tests/mainwindow/remote/BusClient.h"
 #include "tests/mainwindow/remote/RemoteWindow.h"
@@ -183,6 +185,59 @@ TEST_F(RemoteControlTest, EveryRequestCodeActsOnTheRigAndAnswers) {
     auto* banks = g_pMem->DlgItem<QComboBox>(CMem::kBankListId);
     ASSERT_NE(banks, nullptr);
     EXPECT_EQ(banks->currentIndex(), 4);
+}
+
+// The memory codes count entries of the memory page's memory list (98 answers the position of the
+// chosen entry, 99 chooses by position), while the radio is given the memory number the entry
+// stands for: bank C holds memories 5, 7 and 40 only.
+TEST_F(RemoteControlTest, MemoryCodesCountPositionsInTheMemoryList) {
+    QList<MemoryEntry> rows;
+    for (int n : {40, 5, 7}) {
+        MemoryEntry e = emptyMemory(n);
+        e[ColDescription] = QStringLiteral("M%1").arg(n);
+        rows << e;
+    }
+    ASSERT_NE(g_pMem, nullptr);
+    ASSERT_TRUE(writeBankFile(g_pMem->mainDialog->bankFilePath(3), rows));
+    BusClient client;
+    ASSERT_EQ(client.request(66, 0), 0);
+    struct Case {
+        int code;
+        int value;
+        int result;
+        QStringList frames;  // the memory selections the radio got (08 with data)
+    };
+    const Case cases[] = {
+        {101, 3, 0, {}},  // bank C listed; memory mode is off, so nothing is selected on the radio
+        {100, 0, 3, {}},
+        {98, 0, 0, {}},   // no memory chosen yet
+        {99, 3, 0, {}},   // the third entry: memory 40
+        {98, 0, 3, {}},
+        {99, 4, 0, {}},   // past the end of the list: the choice stays
+        {98, 0, 3, {}},
+        {99, 0, 0, {}},
+        {99, 100, 0, {}},
+        {98, 0, 3, {}},
+        {97, 0, 0, {"08 A0 03 FD", "08 00 40 FD"}},
+        {75, 0, 4, {}},
+        {99, 1, 0, {"08 A0 03 FD", "08 00 05 FD"}},
+        {98, 0, 1, {}},
+        {99, 2, 0, {"08 A0 03 FD", "08 00 07 FD"}},
+        {98, 0, 2, {}},
+    };
+    for (const Case& c : cases) {
+        w.settle();
+        w.sim.clearReceived();
+        EXPECT_EQ(client.request(c.code, c.value), c.result) << "code " << c.code << " value " << c.value;
+        w.settle();
+        EXPECT_EQ(w.frames({"08"}), c.frames) << "code " << c.code << " value " << c.value;
+    }
+    auto* memories = g_pMem->DlgItem<QComboBox>(CMem::kMemoryListId);
+    ASSERT_NE(memories, nullptr);
+    EXPECT_EQ(memories->currentText(), QStringLiteral("07 -> M7"));
+    // The listeners hear the memory selected on the radio by its number.
+    ASSERT_TRUE(pumpUntil([&] { return client.notesWith({98}).size() >= 3; }));
+    EXPECT_EQ(client.notesWith({98}), (QList<QPair<int, int>>{{98, 40}, {98, 5}, {98, 7}}));
 }
 
 // The time another program waits for an answer: a blocking call from a thread of its own, while
