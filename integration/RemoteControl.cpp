@@ -42,6 +42,10 @@ bool CRemoteControl::Start() {
 void CRemoteControl::Shutdown() {
     if (!started) return;
     started = false;
+    // Held requests are not served any more: their callers learn it now.
+    for (const Held& h : std::as_const(held_))
+        if (connection_.isConnected()) connection_.send(h.call.createReply(-1));
+    held_.clear();
     // A round trip to the bus daemon (never to a client): the notifications sent so far are on
     // the bus, still from the service's name, before the name goes.
     if (QDBusConnectionInterface* bus = connection_.interface()) bus->isServiceRegistered(QString::fromLatin1(kServiceName));
@@ -74,8 +78,26 @@ void CRemoteControl::SendNotify(int code, int value) {
 }
 
 int CRemoteControl::Request(int code, int value) {
-    if (code == kRegisterListener && calledFromDBus()) {
-        RegisterListener(message().service());
+    if (!calledFromDBus()) return serve(code, value, QString());
+    if (!held_.isEmpty() || (mainDialog && mainDialog->Waiting())) {
+        setDelayedReply(true);
+        held_.append({message(), code, value});
+        return 0;
+    }
+    return serve(code, value, message().service());
+}
+
+void CRemoteControl::ServeHeld() {
+    while (!held_.isEmpty() && !(mainDialog && mainDialog->Waiting())) {
+        const Held h = held_.takeFirst();
+        const int result = serve(h.code, h.value, h.call.service());
+        if (connection_.isConnected()) connection_.send(h.call.createReply(result));
+    }
+}
+
+int CRemoteControl::serve(int code, int value, const QString& caller) {
+    if (code == kRegisterListener && !caller.isEmpty()) {
+        RegisterListener(caller);
         return 0;
     }
     return mainDialog ? mainDialog->OnRemoteControl(code, value) : -1;

@@ -5,6 +5,7 @@
 #include "integration/RemoteControl.h"
 #include "mainwindow/PanelControls.h"
 #include "integration/MainDialogHost.h"
+#include "mainwindow/PanelFront.h"
 #include "memories/BankFile.h"
 #include "memories/MemPage.h"
 #include "tests/mainwindow/remote/BusClient.h"
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <thread>
 
@@ -297,6 +299,87 @@ TEST_F(RemoteControlTest, VfoAndOffsetRequestsAnswerBeforeTheirReadBack) {
         }, 10000)) << "code " << c.code << ": " << vyxtest::wire(w.sim).join(QLatin1Char('|')).toStdString();
     }
     w.sim.setTurnaroundMs(0);
+}
+
+// Set Mode and Set Split answer at once with the radio at 19200 baud, also right after a VFO
+// switch whose read-back is still running; their own read-backs follow: the full read after the
+// mode, and the visit of the other VFO (and back) after Split on.
+TEST_F(RemoteControlTest, ModeAndSplitRequestsAnswerBeforeTheirReadBack) {
+    w.sim.setBaudRate(19200);
+    w.settle();
+    w.sim.clearReceived();
+    qint64 ms = -1;
+    ASSERT_EQ(timedRequest(10, 0, &ms), 0);
+    EXPECT_LT(ms, 50) << "VFO B";
+    // The VFO switch's read-back has begun.
+    ASSERT_TRUE(pumpUntil([&] { return vyxtest::wire(w.sim).contains(QStringLiteral("03 FD")); }, 5000));
+    EXPECT_EQ(timedRequest(3, 3, &ms), 0);  // AM
+    EXPECT_LT(ms, 300) << "Set Mode held its caller";
+    EXPECT_TRUE(pumpUntil([&] {
+        const QStringList frames = vyxtest::wire(w.sim);
+        const int mode = frames.indexOf(QStringLiteral("06 02 FD"));
+        return mode >= 0 && frames.indexOf(QStringLiteral("04 FD"), mode) > mode &&
+               frames.indexOf(QStringLiteral("11 FD"), mode) > mode;
+    }, 10000)) << vyxtest::wire(w.sim).join(QLatin1Char('|')).toStdString();
+
+    EXPECT_EQ(timedRequest(7, 1, &ms), 0);
+    EXPECT_LT(ms, 300) << "Set Split held its caller";
+    // From VFO B the visit goes to VFO A and back.
+    EXPECT_TRUE(pumpUntil([&] {
+        const QStringList frames = vyxtest::wire(w.sim);
+        const int split = frames.indexOf(QStringLiteral("0F 01 FD"));
+        const int visit = frames.indexOf(QStringLiteral("07 00 FD"), split);
+        return split >= 0 && visit > split && frames.indexOf(QStringLiteral("07 01 FD"), visit) > visit;
+    }, 15000)) << vyxtest::wire(w.sim).join(QLatin1Char('|')).toStdString();
+    w.settle();
+    EXPECT_FALSE(w.dlg->ReadBacksPending());
+    EXPECT_TRUE(w.dlg->frontPanel()->checked(pid::kVfoB));
+    EXPECT_TRUE(w.dlg->frontPanel()->checked(pid::kSplit));
+    EXPECT_EQ(w.dlg->GetDlgItemText(pid::kMode), QStringLiteral("AM"));
+    w.sim.setBaudRate(0);
+}
+
+// A request that comes while the window waits for the radio in a nested event loop (here one
+// second of it, as a user's action waits) is not served inside it: it is answered after the
+// wait, in order with the request that came after it.
+TEST_F(RemoteControlTest, ARequestDuringAWaitOfTheWindowIsServedAfterIt) {
+    using Clock = std::chrono::steady_clock;
+    std::atomic<bool> go{false};
+    std::atomic<bool> done{false};
+    Clock::time_point answered[2];
+    int results[2] = {INT_MIN, INT_MIN};
+    std::thread caller([&] {
+        const QString name = QStringLiteral("vyx-waiting-caller");
+        {
+            QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+            while (!go) QThread::msleep(1);
+            QThread::msleep(100);
+            const std::pair<int, int> calls[2] = {{1, 7074000}, {0, 0}};
+            for (int i = 0; i < 2; ++i) {
+                QDBusMessage call = QDBusMessage::createMethodCall(
+                    QString::fromLatin1(CRemoteControl::kServiceName), QString::fromLatin1(CRemoteControl::kObjectPath),
+                    QString::fromLatin1(CRemoteControl::kInterface), QStringLiteral("Request"));
+                call << calls[i].first << calls[i].second;
+                const QDBusMessage reply = bus.call(call, QDBus::Block, 10000);
+                answered[i] = Clock::now();
+                if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
+                    results[i] = reply.arguments().first().toInt();
+            }
+        }
+        QDBusConnection::disconnectFromBus(name);
+        done = true;
+    });
+    w.sim.clearReceived();
+    go = true;
+    w.dlg->PumpWait(1000);
+    const Clock::time_point waitEnded = Clock::now();
+    EXPECT_TRUE(vyxtest::wire(w.sim).isEmpty()) << "served inside the wait";
+    EXPECT_TRUE(pumpUntil([&] { return done.load(); }, 15000));
+    caller.join();
+    EXPECT_EQ(results[0], 0);
+    EXPECT_EQ(results[1], 7074000) << "the second request is served after the first";
+    EXPECT_GE(answered[0], waitEnded);
+    EXPECT_TRUE(w.received(QStringLiteral("05 00 40 07 07 00 FD")));
 }
 
 TEST_F(RemoteControlTest, CodesWithoutARequestMeaningAnswerMinusOne) {
