@@ -13,6 +13,7 @@ CRemoteControl::CRemoteControl(const QDBusConnection& connection, QObject* paren
     watcher_.setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
     connect(&watcher_, &QDBusServiceWatcher::serviceUnregistered, this, [this](const QString& name) {
         listeners_.removeAll(name);
+        signalFor_.remove(name);
         watcher_.removeWatchedService(name);
     });
 }
@@ -63,15 +64,21 @@ bool CRemoteControl::RegisterListener(const QString& uniqueName) {
 void CRemoteControl::ClearListeners() {
     for (const QString& name : std::as_const(listeners_)) watcher_.removeWatchedService(name);
     listeners_.clear();
+    signalFor_.clear();
 }
 
 void CRemoteControl::SendNotify(int code, int value) {
     if (!connection_.isConnected()) return;
+    const QVariantList arguments{code, value};
     for (const QString& name : std::as_const(listeners_)) {
-        QDBusMessage signal = QDBusMessage::createTargetedSignal(name, QString::fromLatin1(kObjectPath),
-                                                                 QString::fromLatin1(kInterface),
-                                                                 QStringLiteral("Notify"));
-        signal << code << value;
+        // Each listener's signal is made once; a notification only puts in its values.
+        auto made = signalFor_.find(name);
+        if (made == signalFor_.end())
+            made = signalFor_.insert(name, QDBusMessage::createTargetedSignal(name, QString::fromLatin1(kObjectPath),
+                                                                               QString::fromLatin1(kInterface),
+                                                                               QStringLiteral("Notify")));
+        QDBusMessage signal = *made;
+        signal.setArguments(arguments);
         // Queued to the bus; the bus holds what a slow listener has not read yet.
         connection_.send(signal);
     }

@@ -19,6 +19,7 @@
 #include <QDBusContext>
 #include <QDBusMessage>
 #include <QDBusServiceWatcher>
+#include <QHash>
 #include <QObject>
 #include <QStringList>
 
@@ -89,6 +90,7 @@ private:
     QList<Held> held_;
     QDBusServiceWatcher watcher_;
     QStringList listeners_;
+    QHash<QString, QDBusMessage> signalFor_;
 };
 
 namespace vyx {

@@ -3,6 +3,7 @@
 #include "app/Conversions.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace vyx {
 
@@ -272,7 +273,10 @@ void Poller::readAll() { runSteps(link_, readAllSteps()); }
 
 ReadSteps Poller::readAllSteps() {
     ReadSteps steps;
-    steps.push_back({[this] {
+    // What the last step puts back only when the read began (a resync stopped before it did not).
+    auto began = std::make_shared<bool>(false);
+    steps.push_back({[this, began] {
+        *began = true;
         panel_.setBusy(true);
         state_.readingAll = 1;
         enablePolling(false);
@@ -282,7 +286,8 @@ ReadSteps Poller::readAllSteps() {
         groupD();
     }});
     memorySteps(steps);
-    steps.push_back({[this] {
+    steps.push_back({[this, began] {
+                         if (!*began) return;
                          enablePolling(true);
                          state_.readingAll = 0;
                          panel_.setBusy(false);

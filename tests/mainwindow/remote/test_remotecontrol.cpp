@@ -305,6 +305,9 @@ TEST_F(RemoteControlTest, VfoAndOffsetRequestsAnswerBeforeTheirReadBack) {
 // switch whose read-back is still running; their own read-backs follow: the full read after the
 // mode, and the visit of the other VFO (and back) after Split on.
 TEST_F(RemoteControlTest, ModeAndSplitRequestsAnswerBeforeTheirReadBack) {
+    // As a new user has it: the VFO goes through memory E99, whose answer tells the split state.
+    w.dlg->state.tempMemoryBank = 5;
+    w.dlg->state.tempMemoryNumber = 99;
     w.sim.setBaudRate(19200);
     w.settle();
     w.sim.clearReceived();
