@@ -69,7 +69,6 @@ public:
     void SendNotify(int code, int value);
     // Serves and answers the held requests, unless the window waits again.
     void ServeHeld();
-    int heldCount() const { return int(held_.size()); }
 
 public Q_SLOTS:
     Q_SCRIPTABLE int Request(int code, int value);

@@ -63,5 +63,7 @@ vyx_add_test(test_remote_flood
   TIMEOUT 300
   OWN_SESSION_BUS)
 target_include_directories(test_remote_flood PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
-add_dependencies(test_remote_flood IC7000VYX Zembrak vyx_language_files vyx_dummy_driver vyx_tone_file)
+add_dependencies(test_remote_flood IC7000VYX Zembrak vyx_language_files vyx_dummy_driver vyx_tone_file
+  vyx_test_buslistener)
+target_compile_definitions(test_remote_flood PRIVATE VYX_BUS_LISTENER="$<TARGET_FILE:vyx_test_buslistener>")
 set_tests_properties(test_remote_flood PROPERTIES RUN_SERIAL TRUE)

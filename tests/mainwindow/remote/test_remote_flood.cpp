@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -88,9 +89,10 @@ int valueFor(int code, std::mt19937& random) {
 
 }  // namespace
 
-// Ten programs flood the remote control with every code from 0 to 110 but the shutdown (VFO
-// switches, modes, filters, split, keying, levels, memories: each starts frames and most a
-// read-back of the radio at 19200 baud), while an eleventh asks for the frequency every 10 ms.
+// Ten programs flood the remote control with every code from 0 to 110 but the shutdown and the
+// registration (VFO switches, modes, filters, split, keying, levels, memories: each starts
+// frames and most a read-back of the radio at 19200 baud), three more listen to every change,
+// and an eleventh caller asks for the frequency every 10 ms.
 // Every request is answered, 99 in 100 within 50 ms, Set Mode and Set Split each within 300 ms.
 TEST(RemoteControlProgram, TenFloodingClientsAreEachAnsweredAtOnce) {
     if (!QDBusConnection::sessionBus().isConnected()) {
@@ -115,6 +117,18 @@ TEST(RemoteControlProgram, TenFloodingClientsAreEachAnsweredAtOnce) {
     QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
     ASSERT_TRUE(waitFor([&] { return bus->isServiceRegistered(kService).value(); }, 60000));
     ASSERT_EQ(request(64, 0), 1250);
+
+    // Three programs listen to every change, as logging programs do.
+    std::vector<std::unique_ptr<QProcess>> listeners;
+    for (int i = 0; i < 3; ++i) {
+        auto listener = std::make_unique<QProcess>();
+        listener->start(QString::fromLocal8Bit(VYX_BUS_LISTENER), {});
+        ASSERT_TRUE(listener->waitForStarted(10000));
+        QProcess* l = listener.get();
+        ASSERT_TRUE(waitFor([&] { return l->canReadLine() || l->state() == QProcess::NotRunning; }, 30000));
+        ASSERT_TRUE(l->readLine().startsWith("registered")) << l->readAllStandardError().toStdString();
+        listeners.push_back(std::move(listener));
+    }
 
     constexpr int kClients = 10;
     constexpr int kFloodMs = 20000;
@@ -154,7 +168,10 @@ TEST(RemoteControlProgram, TenFloodingClientsAreEachAnsweredAtOnce) {
                 std::uniform_int_distribution<int> codes(0, 110);
                 while (flooding) {
                     int code = codes(random);
-                    if (code == 12) continue;  // the shutdown comes at the end
+                    // The shutdown comes at the end. A caller that registers (66) gets every
+                    // change as a signal, which a program that only calls never reads: the
+                    // listening programs above are the ones that register.
+                    if (code == 12 || code == 66) continue;
                     // Mode, split and VFO switches more often than their share: they start the
                     // read-backs that once held every caller.
                     if (random() % 4 == 0) code = std::array<int, 6>{3, 7, 9, 10, 11, 5}[random() % 6];
@@ -208,10 +225,16 @@ TEST(RemoteControlProgram, TenFloodingClientsAreEachAnsweredAtOnce) {
     EXPECT_LT(modes.longest(), 300);
     EXPECT_LT(splits.longest(), 300);
 
+    for (auto& l : listeners) EXPECT_EQ(l->state(), QProcess::Running) << "a listener program ended";
+
     // The program is still itself: it answers, and it ends on request.
     EXPECT_GT(request(0, 0), 0);
     EXPECT_EQ(request(12, 0), 0);
     EXPECT_TRUE(program.waitForFinished(30000));
     EXPECT_EQ(program.exitCode(), 0);
+    for (auto& l : listeners) {
+        l->kill();
+        l->waitForFinished(5000);
+    }
 }
 
