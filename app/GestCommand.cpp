@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace vyx {
 
@@ -91,7 +92,20 @@ bool CGestCommand::QueueCommand(const std::uint8_t* frame, int length, std::uint
             idle_ = false;  // there is work: a waiting caller must not see the idle state of before
     }
     if (!queued) {
-        qWarning("CI-V send queue refused a frame of %d bytes (%d queued)", length, commandQueue.GetCount());
+        // A flood refuses frames by the hundred: standard error gets one line a second.
+        int refused = 0;
+        {
+            std::lock_guard<std::mutex> guard(refusalMutex_);
+            ++unreportedRefusals_;
+            const auto now = Clock::now();
+            if (lastRefusalReport_ == Clock::time_point{} || now - lastRefusalReport_ >= std::chrono::seconds(1)) {
+                refused = std::exchange(unreportedRefusals_, 0);
+                lastRefusalReport_ = now;
+            }
+        }
+        if (refused > 0)
+            qWarning("CI-V send queue refused %d frame(s), the last of %d bytes (%d queued)", refused, length,
+                     commandQueue.GetCount());
         if (log_)
             log_->WriteQueueFull(frame, length > 0 && length <= CFrameFifo::kMaxFrame ? length : 0);
         return false;

@@ -183,6 +183,9 @@ private:
     // Steady-clock time (ns) at which the running transport send began; 0 when none runs.
     std::atomic<std::int64_t> sendCallSince_{0};
     int unreportedDrops_ = 0;                   // engine thread only
+    std::mutex refusalMutex_;                   // frames refused by a full queue, any thread
+    int unreportedRefusals_ = 0;
+    std::chrono::steady_clock::time_point lastRefusalReport_{};
     std::chrono::steady_clock::time_point lastDropReport_{};  // engine thread only
     // The thread that runs a window call right now (the engine waits for it to return).
     std::atomic<std::thread::id> windowCallThread_{};

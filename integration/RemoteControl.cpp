@@ -13,6 +13,7 @@ CRemoteControl::CRemoteControl(const QDBusConnection& connection, QObject* paren
     watcher_.setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
     connect(&watcher_, &QDBusServiceWatcher::serviceUnregistered, this, [this](const QString& name) {
         listeners_.removeAll(name);
+        signalFor_.remove(name);
         watcher_.removeWatchedService(name);
     });
 }
@@ -42,6 +43,10 @@ bool CRemoteControl::Start() {
 void CRemoteControl::Shutdown() {
     if (!started) return;
     started = false;
+    // Held requests are not served any more: their callers learn it now.
+    for (const Held& h : std::as_const(held_))
+        if (connection_.isConnected()) connection_.send(h.call.createReply(-1));
+    held_.clear();
     // A round trip to the bus daemon (never to a client): the notifications sent so far are on
     // the bus, still from the service's name, before the name goes.
     if (QDBusConnectionInterface* bus = connection_.interface()) bus->isServiceRegistered(QString::fromLatin1(kServiceName));
@@ -59,23 +64,47 @@ bool CRemoteControl::RegisterListener(const QString& uniqueName) {
 void CRemoteControl::ClearListeners() {
     for (const QString& name : std::as_const(listeners_)) watcher_.removeWatchedService(name);
     listeners_.clear();
+    signalFor_.clear();
 }
 
 void CRemoteControl::SendNotify(int code, int value) {
     if (!connection_.isConnected()) return;
+    const QVariantList arguments{code, value};
     for (const QString& name : std::as_const(listeners_)) {
-        QDBusMessage signal = QDBusMessage::createTargetedSignal(name, QString::fromLatin1(kObjectPath),
-                                                                 QString::fromLatin1(kInterface),
-                                                                 QStringLiteral("Notify"));
-        signal << code << value;
+        // Each listener's signal is made once; a notification only puts in its values.
+        auto made = signalFor_.find(name);
+        if (made == signalFor_.end())
+            made = signalFor_.insert(name, QDBusMessage::createTargetedSignal(name, QString::fromLatin1(kObjectPath),
+                                                                               QString::fromLatin1(kInterface),
+                                                                               QStringLiteral("Notify")));
+        QDBusMessage signal = *made;
+        signal.setArguments(arguments);
         // Queued to the bus; the bus holds what a slow listener has not read yet.
         connection_.send(signal);
     }
 }
 
 int CRemoteControl::Request(int code, int value) {
-    if (code == kRegisterListener && calledFromDBus()) {
-        RegisterListener(message().service());
+    if (!calledFromDBus()) return serve(code, value, QString());
+    if (!held_.isEmpty() || (mainDialog && mainDialog->Waiting())) {
+        setDelayedReply(true);
+        held_.append({message(), code, value});
+        return 0;
+    }
+    return serve(code, value, message().service());
+}
+
+void CRemoteControl::ServeHeld() {
+    while (!held_.isEmpty() && !(mainDialog && mainDialog->Waiting())) {
+        const Held h = held_.takeFirst();
+        const int result = serve(h.code, h.value, h.call.service());
+        if (connection_.isConnected()) connection_.send(h.call.createReply(result));
+    }
+}
+
+int CRemoteControl::serve(int code, int value, const QString& caller) {
+    if (code == kRegisterListener && !caller.isEmpty()) {
+        RegisterListener(caller);
         return 0;
     }
     return mainDialog ? mainDialog->OnRemoteControl(code, value) : -1;

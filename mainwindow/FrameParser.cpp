@@ -4,6 +4,7 @@
 #include "mainwindow/Poller.h"
 
 #include <QLocale>
+#include <QTimer>
 
 #include <algorithm>
 #include <cctype>
@@ -554,9 +555,13 @@ void FrameParser::parseTransmit(const std::uint8_t* f, int n) {
             panel_.pttWindowTransmitting(true);
         } else {
             panel_.pttWindowTransmitting(false);
-            link_.waitFor(100);
-            std::array<std::uint8_t, 255> buffer{};
-            link_.sendCommand(0x03, 0x00, buffer.data(), false);
+            // The frequency 100 ms later, read from the event loop: the parser does not wait in a
+            // nested one, where the next answer or a remote request would be handled inside it.
+            QTimer::singleShot(100, &later_, [this] {
+                if (state_.closing) return;
+                std::array<std::uint8_t, 255> buffer{};
+                link_.sendCommand(0x03, 0x00, buffer.data(), false);
+            });
         }
     } else if (f[5] == 0x01) {
         if (panel_.pttWindowInitialised()) panel_.setChecked(RigWindow::PttWindow, 1029, f[6] == 0x02);

@@ -5,6 +5,8 @@
 #include "mainwindow/RigPanel.h"
 #include "mainwindow/RigState.h"
 
+#include <QObject>
+
 #include <cstdint>
 #include <functional>
 
@@ -75,6 +77,9 @@ private:
     RigPanel& panel_;
     RigLink& link_;
     Poller* poller_ = nullptr;
+    // The context of the delayed frequency read after the transmitter went off: it ends with
+    // the parser.
+    QObject later_;
 };
 
 }  // namespace vyx

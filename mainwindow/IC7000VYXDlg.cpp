@@ -31,6 +31,9 @@
 #include "shared/Registry.h"
 #include "shared/Language.h"
 #include "shared/PumpWait.h"
+#include "integration/RemoteControl.h"
+
+#include <QScopeGuard>
 #include "shared/UtcClock.h"
 #include "shared/ToolTipLoc.h"
 
@@ -138,7 +141,8 @@ CIC7000VYXDlg::CIC7000VYXDlg(QWidget* parent)
     : CMyFontDialog(102, parent),
       sender_(*this, commandThread),
       parser_(state, *this, *this),
-      poller_(state, *this, *this) {
+      poller_(state, *this, *this),
+      readBacks_([this] { return Closing() || state.shuttingDown != 0; }, [this] { return waitDepth_ > 0; }) {
     registerMainWindowControls();
     // The debug log's header, link-test and time-out lines speak the loaded language; a waiting
     // command that runs out of time leaves its line in the log.
@@ -594,6 +598,10 @@ bool CIC7000VYXDlg::waitFor(int ms, const std::function<bool()>& done) {
     // an empty call when it goes idle or settles the first frame, and a timer ends the last
     // sleep at the deadline.
     const CGestCommand::UiWaitScope engineWakes(commandThread);
+    ++waitDepth_;
+    const auto ended = qScopeGuard([this] {
+        if (--waitDepth_ == 0) QTimer::singleShot(0, this, [this] { afterWait(); });
+    });
     QTimer deadline;
     deadline.setSingleShot(true);
     deadline.setTimerType(Qt::PreciseTimer);
@@ -614,9 +622,16 @@ bool CIC7000VYXDlg::Closing() const { return state.closing != 0 || (vyx::program
 
 void CIC7000VYXDlg::PumpWait(int ms) { waitFor(ms); }
 
-void CIC7000VYXDlg::PumpMessages() { CMyFontDialog::PumpMessages(); }
+void CIC7000VYXDlg::PumpMessages() {
+    // A pass of the event loop inside a wait of the link set-up: requests are held as in waitFor.
+    ++waitDepth_;
+    CMyFontDialog::PumpMessages();
+    if (--waitDepth_ == 0) QTimer::singleShot(0, this, [this] { afterWait(); });
+}
 
 void CIC7000VYXDlg::OnAnswersReady() {
+    // A queued read-back may be waiting for this answer.
+    readBacks_.poke();
     std::uint8_t buffer[1024];
     int length = sizeof buffer;
     if (!commandThread.PopAnswer(buffer, length)) {
@@ -657,7 +672,10 @@ void CIC7000VYXDlg::OnDriverReceiveError() {
 
 void CIC7000VYXDlg::OnDriverHelp(int context) { CMyFontDialog::OpenHelp(context); }
 
-void CIC7000VYXDlg::OnCommandIdle() { poller_.onCommandIdle(); }
+void CIC7000VYXDlg::OnCommandIdle() {
+    readBacks_.poke();
+    poller_.onCommandIdle();
+}
 
 int CIC7000VYXDlg::LevelPercent(std::uint8_t sub) {
     switch (sub) {
@@ -682,37 +700,50 @@ void CIC7000VYXDlg::SendFrequencyRead() {
 // ---------------------------------------------------------------------------------------------
 // Polling, Sync and the full read
 
-bool CIC7000VYXDlg::deferReadBack(bool& due) {
-    if (readBacksDeferred_ == 0) return false;
-    due = true;
-    if (!readBacksQueued_) {
-        readBacksQueued_ = true;
-        QTimer::singleShot(0, this, [this] { runDeferredReadBacks(); });
-    }
-    return true;
+void CIC7000VYXDlg::afterWait() {
+    if (waitDepth_ > 0) return;
+    if (CRemoteControl* rc = remoteControl()) rc->ServeHeld();
+    readBacks_.poke();
 }
 
-void CIC7000VYXDlg::runDeferredReadBacks() {
-    readBacksQueued_ = false;
-    // A request served during a running read-back adds to what it goes on with.
-    if (readBacksRunning_) return;
-    readBacksRunning_ = true;
-    while ((resyncDue_ || duplexReadDue_) && !state.closing) {
-        const bool resync = std::exchange(resyncDue_, false);
-        const bool duplex = std::exchange(duplexReadDue_, false);
-        if (resync) Resync();
-        if (duplex && !state.closing) ReadDuplexOffsets();
+void CIC7000VYXDlg::ReadAll() {
+    if (queueReadBacks()) {
+        readBacks_.add(ReadBackQueue::Kind::ReadAll, [this] { return poller_.readAllSteps(); });
+        return;
     }
-    resyncDue_ = duplexReadDue_ = false;
-    readBacksRunning_ = false;
+    poller_.readAll();
 }
 
 void CIC7000VYXDlg::Resync() {
-    if (deferReadBack(resyncDue_)) return;
+    if (queueReadBacks()) {
+        readBacks_.add(ReadBackQueue::Kind::Resync, [this] {
+            ReadSteps steps = poller_.resyncSteps();
+            steps.push_back({[this] { updateSubDisplayLabel(); }, 0, {}, true});
+            return steps;
+        });
+        return;
+    }
     setBusy(true);
     poller_.resync();
     updateSubDisplayLabel();
     setBusy(false);
+}
+
+void CIC7000VYXDlg::VisitOtherVfo(std::function<void()> visit) {
+    if (!queueReadBacks()) {
+        visit();
+        return;
+    }
+    readBacks_.add(ReadBackQueue::Kind::OtherVfo, [visit] { return ReadSteps{{visit}}; });
+}
+
+void CIC7000VYXDlg::PauseThen(int ms, std::function<void()> next) {
+    if (!queueReadBacks()) {
+        PumpWait(ms);
+        next();
+        return;
+    }
+    readBacks_.add(ReadBackQueue::Kind::Other, [ms, next] { return ReadSteps{{{}, ms, {}}, {next}}; });
 }
 
 void CIC7000VYXDlg::OnPollingCheck() { poller_.togglePollingButton(); }
@@ -753,33 +784,54 @@ void CIC7000VYXDlg::OnSync() {
 
 void CIC7000VYXDlg::ReadDuplexOffsets() {
     if (!HasLink() || state.offline || link_->DummyDriver()) return;
-    if (deferReadBack(duplexReadDue_)) return;
+    if (queueReadBacks()) {
+        readBacks_.add(ReadBackQueue::Kind::DuplexOffsets, [this] { return duplexOffsetSteps(); });
+        return;
+    }
+    runSteps(*this, duplexOffsetSteps());
+}
+
+ReadSteps CIC7000VYXDlg::duplexOffsetSteps() {
+    struct Read {
+        std::array<int, 4> offsets{};
+        bool allRead = true;
+    };
     static const std::uint8_t kItems[4] = {0x55, 0x56, 0x57, 0x58};
-    std::array<int, 4> offsets{};
-    bool allRead = true;
+    auto read = std::make_shared<Read>();
+    ReadSteps steps;
     // An offset read gets a few reply waits (at least a second), not minutes: a radio that does
     // not answer one item will not answer the next either.
     const int waitMs = poller_.duplexReadWaitMs();
-    for (int i = 0; i < 4 && !state.closing; ++i) {
-        state.settingReply = -1;
-        paramBuffer.fill(0);
-        paramBuffer[0] = 0x00;
-        paramBuffer[1] = kItems[i];
-        paramBuffer[2] = 0xFF;
-        SendCommand(0x1A, 0x05, paramBuffer.data(), false);
-        waitFor(waitMs, [this] { return state.settingReply != -1; });
-        if (state.settingReply == -1) {
-            allRead = false;
-            break;
-        }
-        offsets[i] = state.settingReply * 1000;
+    for (int i = 0; i < 4; ++i) {
+        steps.push_back({[this, read, i] {
+                             if (!read->allRead || state.closing) return;
+                             state.settingReply = -1;
+                             paramBuffer.fill(0);
+                             paramBuffer[0] = 0x00;
+                             paramBuffer[1] = kItems[i];
+                             paramBuffer[2] = 0xFF;
+                             SendCommand(0x1A, 0x05, paramBuffer.data(), false);
+                         },
+                         waitMs, [this, read] { return !read->allRead || state.closing || state.settingReply != -1; }});
+        steps.push_back({[this, read, i] {
+            if (!read->allRead || state.closing) return;
+            if (state.settingReply == -1) {
+                read->allRead = false;
+                return;
+            }
+            read->offsets[std::size_t(i)] = state.settingReply * 1000;
+        }});
     }
-    if (!allRead || state.closing) {
-        trace(QStringLiteral("duplex offsets not read"));
-        return;
-    }
-    state.dupOffsetHz = offsets;
-    if (rewriteMemoryTxFrequencies) rewriteMemoryTxFrequencies();
+    steps.push_back({[this, read] {
+                         if (!read->allRead || state.closing) {
+                             trace(QStringLiteral("duplex offsets not read"));
+                             return;
+                         }
+                         state.dupOffsetHz = read->offsets;
+                         if (rewriteMemoryTxFrequencies) rewriteMemoryTxFrequencies();
+                     },
+                     0, {}, true});
+    return steps;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -962,6 +1014,7 @@ void CIC7000VYXDlg::ShutDown(int) {
     // Exit, the close box, a signal or a remote request during the shutdown change nothing.
     if (state.shuttingDown || shutdownBegun_) return;
     shutdownBegun_ = true;
+    readBacks_.clear();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     EnablePolling(false);
     // First of all the transmitter: the voice keyer stops and plays nothing more, then the unkey

@@ -23,6 +23,7 @@
 
 #include <QDateTime>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QString>
@@ -115,8 +116,25 @@ public:
     void EnablePolling(bool on) override;
     bool PollingEnabled() const override { return state.pollingOn != 0; }
     void PollStep() { poller_.pollStep(); }
-    void ReadAll() { poller_.readAll(); }
+    // The full read and the re-read of the rig. While a remote-control request is served, or
+    // while read-backs it started are still to come, they are queued and run after its answer
+    // without a nested event loop; otherwise they run at once and wait for the radio.
+    void ReadAll();
     void Resync();
+    // The visit of the other VFO when Split goes on, and a pause before the next action: at once,
+    // or queued with the read-backs as above.
+    void VisitOtherVfo(std::function<void()> visit);
+    void PauseThen(int ms, std::function<void()> next);
+    // True while the window waits in a nested event loop of its own.
+    bool Waiting() const { return waitDepth_ > 0; }
+    // While the guard lives the window serves a request of another program (the remote control,
+    // the rig service's commands): the read-backs it starts are queued, as ReadAll says.
+    [[nodiscard]] auto ServingRequest() {
+        ++readBacksDeferred_;
+        return qScopeGuard([this] { --readBacksDeferred_; });
+    }
+    // True while read-backs are queued or run.
+    bool ReadBacksPending() const { return readBacks_.busy(); }
     void OnSync();
     void OnPollingCheck();
     void OnExit();
@@ -464,14 +482,14 @@ private:
     static constexpr int kSendCallHungMs = 250;
     static constexpr int kHungStopWaitMs = 100;
     // Read-backs that a remote-control request starts run after its answer: while a request is
-    // served they are noted here, then run once each, one after the other, never nested.
+    // served (readBacksDeferred_ above 0) they go to the queue, and so does every read-back
+    // started while the queue holds any, so that they keep their order.
     int readBacksDeferred_ = 0;
-    bool resyncDue_ = false;
-    bool duplexReadDue_ = false;
-    bool readBacksQueued_ = false;
-    bool readBacksRunning_ = false;
-    // True when the read-back was noted to run later.
-    bool deferReadBack(bool& due);
-    void runDeferredReadBacks();
+    vyx::ReadBackQueue readBacks_;
+    bool queueReadBacks() const { return readBacksDeferred_ > 0 || readBacks_.busy(); }
+    vyx::ReadSteps duplexOffsetSteps();
+    // Nested waits running (waitFor); when the last ends, the held requests are served.
+    int waitDepth_ = 0;
+    void afterWait();
     static LinkFactory linkFactory_;
 };

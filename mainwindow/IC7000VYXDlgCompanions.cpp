@@ -414,6 +414,7 @@ class RemoteControlRequests : public RemoteControlHost {
 public:
     explicit RemoteControlRequests(CIC7000VYXDlg& d) : d_(d) {}
     int OnRemoteControl(int code, int value) override { return d_.OnRemoteControl(code, value); }
+    bool Waiting() const override { return d_.Waiting(); }
 
 private:
     CIC7000VYXDlg& d_;
@@ -423,27 +424,38 @@ private:
 class DdeCommands : public DdeCommandHost {
 public:
     explicit DdeCommands(CIC7000VYXDlg& d) : d_(d) {}
-    void SetPtt(bool on) override { d_.SetPtt(on); }
+    // Each command comes from another program on the bus: its read-backs follow its answer.
+    void SetPtt(bool on) override {
+        const auto request = d_.ServingRequest();
+        d_.SetPtt(on);
+    }
     void OnVfoAEqualsB() override {
+        const auto request = d_.ServingRequest();
         if (CFrontPanel* panel = d_.frontPanel()) panel->logic().OnVfoAEqualsB();
     }
     bool splitPressed() const override { return d_.frontPanel() && d_.frontPanel()->checked(1040); }
     void OnSplit() override {
+        const auto request = d_.ServingRequest();
         if (CFrontPanel* panel = d_.frontPanel()) panel->OnSplit();
     }
     void OnVfoA() override {
+        const auto request = d_.ServingRequest();
         if (CFrontPanel* panel = d_.frontPanel()) panel->OnVfoA();
     }
     void OnVfoB() override {
+        const auto request = d_.ServingRequest();
         if (CFrontPanel* panel = d_.frontPanel()) panel->OnVfoB();
     }
     void SetFilter(int filter) override {
+        const auto request = d_.ServingRequest();
         if (CFrontPanel* panel = d_.frontPanel()) panel->SetFilter(filter);
     }
     void SetMode(int code) override {
+        const auto request = d_.ServingRequest();
         if (CFrontPanel* panel = d_.frontPanel()) panel->SetMode(static_cast<std::uint8_t>(code));
     }
     void TuneTo(double hz) override {
+        const auto request = d_.ServingRequest();
         // The typed entry refuses what the radio cannot tune; the display keeps its value then.
         if (hz < d_.state.freqLowerLimit || hz > d_.state.freqUpperLimit) return;
         d_.state.setMainFrequency(hz);

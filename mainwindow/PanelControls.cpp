@@ -172,21 +172,32 @@ void FrontPanelLogic::OnSplit() {
     if (on) {
         view_.setChecked(pid::kDupPlus, false);
         view_.setChecked(pid::kDupMinus, false);
-        // Visit the other VFO so that its frequency is read into the second display.
-        if (view_.checked(pid::kVfoA)) {
-            OnVfoB();
-            view_.pause(state_.replyWaitMs);
-            OnVfoA();
-        } else if (view_.checked(pid::kVfoB)) {
-            OnVfoA();
-            view_.pause(state_.replyWaitMs);
-            OnVfoB();
-        }
+        view_.visitOtherVfo([this] { VisitOtherVfo(); });
     } else {
         ShowDuplexButtons();
+        UpdateSubDisplayLabel();
     }
-    UpdateSubDisplayLabel();
     view_.publishSplit(on);
+}
+
+void FrontPanelLogic::VisitOtherVfo() {
+    // Split went off again before a queued visit came to run.
+    if (!view_.checked(pid::kSplit)) return;
+    if (view_.checked(pid::kVfoA)) {
+        OnVfoB();
+        view_.pauseThen(state_.replyWaitMs, [this] {
+            OnVfoA();
+            UpdateSubDisplayLabel();
+        });
+    } else if (view_.checked(pid::kVfoB)) {
+        OnVfoA();
+        view_.pauseThen(state_.replyWaitMs, [this] {
+            OnVfoB();
+            UpdateSubDisplayLabel();
+        });
+    } else {
+        UpdateSubDisplayLabel();
+    }
 }
 
 void FrontPanelLogic::UpdateSubDisplayLabel() {

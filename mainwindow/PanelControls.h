@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 namespace vyx {
@@ -53,6 +54,11 @@ public:
     virtual void notifyListeners(int code, int value) = 0;
     // Waits while the UI goes on.
     virtual void pause(int ms) = 0;
+    // The visit of the other VFO when Split goes on: run now, or after the answer of the request
+    // being served, with the read-backs.
+    virtual void visitOtherVfo(std::function<void()> visit) = 0;
+    // pause(ms), then next; queued as visitOtherVfo is.
+    virtual void pauseThen(int ms, std::function<void()> next) = 0;
     virtual void resync() = 0;
     virtual void readAll() = 0;
     virtual void readAgcTimeConstant() = 0;
@@ -95,6 +101,8 @@ public:
     void OnVfoB() { SelectVfo(1); }
     void OnVfoAEqualsB();
     void OnSplit();
+    // Split on: the other VFO is visited so that its frequency is read into the second display.
+    void VisitOtherVfo();
     void UpdateSubDisplayLabel();
     bool AskVfoInUse();
     // A frequency typed by hand (right button on the main display, or on a tuning slider with

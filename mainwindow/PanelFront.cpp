@@ -255,6 +255,8 @@ void CFrontPanel::send(std::uint8_t cmd, std::uint8_t sub, std::uint8_t* data) {
 
 void CFrontPanel::notifyListeners(int code, int value) { dlg_.NotifyListeners(code, value); }
 void CFrontPanel::pause(int ms) { dlg_.PumpWait(ms); }
+void CFrontPanel::visitOtherVfo(std::function<void()> visit) { dlg_.VisitOtherVfo(std::move(visit)); }
+void CFrontPanel::pauseThen(int ms, std::function<void()> next) { dlg_.PauseThen(ms, std::move(next)); }
 void CFrontPanel::resync() { dlg_.Resync(); }
 void CFrontPanel::readAll() { dlg_.ReadAll(); }
 void CFrontPanel::readAgcTimeConstant() { dlg_.poller().readAgcTimeConstant(); }

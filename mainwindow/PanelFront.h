@@ -57,6 +57,8 @@ public:
     void send(std::uint8_t cmd, std::uint8_t sub, std::uint8_t* data) override;
     void notifyListeners(int code, int value) override;
     void pause(int ms) override;
+    void visitOtherVfo(std::function<void()> visit) override;
+    void pauseThen(int ms, std::function<void()> next) override;
     void resync() override;
     void readAll() override;
     void readAgcTimeConstant() override;

@@ -3,6 +3,7 @@
 #include "app/Conversions.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace vyx {
 
@@ -18,6 +19,116 @@ constexpr int kReadsBeforeMemory = 40;
 constexpr int kDuplexReadWaits = 4;
 constexpr int kDuplexReadWaitMinMs = 1000;
 }  // namespace
+
+void runSteps(RigLink& link, const ReadSteps& steps) {
+    bool stopped = false;
+    for (const ReadStep& step : steps) {
+        if (stopped && !step.always) continue;
+        if (step.action) step.action();
+        if (step.waitMs > 0 && !stopped && !link.waitFor(step.waitMs, step.done)) stopped = true;
+    }
+}
+
+ReadBackQueue::ReadBackQueue(std::function<bool()> closing, std::function<bool()> held)
+    : closing_(std::move(closing)), held_(std::move(held)) {
+    timer_.setSingleShot(true);
+    timer_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timer_, &QTimer::timeout, [this] { advance(); });
+}
+
+void ReadBackQueue::add(Kind kind, std::function<ReadSteps()> build) {
+    if (inStep_) {
+        added_.push_back({kind, std::move(build)});
+        return;
+    }
+    // A read-back not begun yet reads everything after the frames queued so far.
+    for (const Job& job : waiting_) {
+        if (job.kind == Kind::Other) continue;
+        if (job.kind == kind || (kind == Kind::ReadAll && job.kind == Kind::Resync)) return;
+    }
+    waiting_.push_back({kind, std::move(build)});
+    if (!timer_.isActive()) timer_.start(0);
+}
+
+void ReadBackQueue::poke() {
+    // From the event loop, not from inside the caller (an answer being handled).
+    if (busy()) timer_.start(0);
+}
+
+void ReadBackQueue::clear() {
+    waiting_.clear();
+    running_.clear();
+    added_.clear();
+    timer_.stop();
+}
+
+void ReadBackQueue::advance() {
+    // How often a wait looks at its condition when no answer comes to say so.
+    constexpr int kLookMs = 5;
+    if (advancing_ || inStep_) return;
+    advancing_ = true;
+    timer_.stop();
+    for (;;) {
+        if (closing_ && closing_()) {
+            clear();
+            break;
+        }
+        if (held_ && held_()) {
+            timer_.start(kLookMs);
+            break;
+        }
+        if (running_.empty()) {
+            if (waiting_.empty()) break;
+            Job job = std::move(waiting_.front());
+            waiting_.pop_front();
+            running_.emplace_back(std::move(job.build));
+        }
+        Running& r = running_.back();
+        if (!r.built) {
+            r.built = true;
+            r.steps = r.build();
+        }
+        if (r.waitMs > 0) {
+            const Clock::time_point now = Clock::now();
+            if (!r.waitStarted) {
+                r.waitStarted = true;
+                r.deadline = now + std::chrono::milliseconds(r.waitMs);
+            }
+            if (closing_ && closing_()) {
+                r.stopped = true;
+            } else if (!(r.done && r.done()) && now < r.deadline) {
+                const auto left = std::chrono::ceil<std::chrono::milliseconds>(r.deadline - now).count();
+                timer_.start(int(std::min<std::int64_t>(left, kLookMs)));
+                break;
+            }
+            r.waitMs = 0;
+            r.waitStarted = false;
+            r.done = nullptr;
+            continue;
+        }
+        if (r.next >= r.steps.size()) {
+            running_.pop_back();
+            continue;
+        }
+        const ReadStep step = r.steps[r.next++];
+        if (r.stopped && !step.always) continue;
+        const std::size_t depth = running_.size();
+        inStep_ = true;
+        if (step.action) step.action();
+        inStep_ = false;
+        if (running_.size() < depth) continue;  // cleared by the step (the program ends)
+        Running& again = running_[depth - 1];
+        if (step.waitMs > 0 && !again.stopped) {
+            again.waitMs = step.waitMs;
+            again.done = step.done;
+        }
+        // What the step added runs first, in the order it was added, then the step's own wait.
+        std::vector<Job> added = std::move(added_);
+        added_.clear();
+        for (auto it = added.rbegin(); it != added.rend(); ++it) running_.emplace_back(std::move(it->build));
+    }
+    advancing_ = false;
+}
 
 Poller::Poller(RigState& state, RigPanel& panel, RigLink& link) : state_(state), panel_(panel), link_(link) {}
 
@@ -158,68 +269,89 @@ void Poller::pollStep() {
 
 int Poller::memoryWaitMs() const { return std::max(kMemoryWaitMinMs, kReadsBeforeMemory * state_.replyWaitMs); }
 
-void Poller::readAll() {
-    panel_.setBusy(true);
-    state_.readingAll = 1;
-    enablePolling(false);
+void Poller::readAll() { runSteps(link_, readAllSteps()); }
 
-    groupA();
-    groupB(false);
-    groupC();
-    groupD();
-    readDuplexFromMemory();
-
-    enablePolling(true);
-    state_.readingAll = 0;
-    panel_.setBusy(false);
+ReadSteps Poller::readAllSteps() {
+    ReadSteps steps;
+    // What the last step puts back only when the read began (a resync stopped before it did not).
+    auto began = std::make_shared<bool>(false);
+    steps.push_back({[this, began] {
+        *began = true;
+        panel_.setBusy(true);
+        state_.readingAll = 1;
+        enablePolling(false);
+        groupA();
+        groupB(false);
+        groupC();
+        groupD();
+    }});
+    memorySteps(steps);
+    steps.push_back({[this, began] {
+                         if (!*began) return;
+                         enablePolling(true);
+                         state_.readingAll = 0;
+                         panel_.setBusy(false);
+                     },
+                     0, {}, true});
+    return steps;
 }
 
-void Poller::readDuplexFromMemory() {
+void Poller::memorySteps(ReadSteps& steps) {
     const MemoryPageSelection page = panel_.memoryPageSelection();
     int bank = 0;
     int number = 0;
     auto idle = [this] { return link_.engineIdle(); };
     if (page.memoryMode) {
-        clearedBuffer();
-        state_.memoryReplySlot.fill(0);
         bank = page.bank;
         number = page.memory;
+        steps.push_back({[this] {
+            clearedBuffer();
+            state_.memoryReplySlot.fill(0);
+        }});
     } else if (state_.tempMemoryNumber != -1 && state_.currentVfo != kVfoUnknown) {
         bank = state_.tempMemoryBank;
         number = state_.tempMemoryNumber;
-        std::uint8_t* b = clearedBuffer();
-        NumberToBcd1(b, bank);
-        link_.sendCommand(0x08, 0xA0, b, false);  // select the bank
-        state_.memoryReplySlot.fill(0);
-        b = clearedBuffer();
-        NumberToBcd2(b, number);
-        link_.sendCommand(0x08, 0xF9, b, false);  // select the memory
-        if (!link_.waitFor(kTempMemoryWaitMs, idle)) return;
-        link_.sendCommand(0x09, 0x00, nullptr, false);  // store the VFO into it
-        if (!link_.waitFor(kTempMemoryWaitMs, idle)) return;
+        steps.push_back({[this, bank, number] {
+                             std::uint8_t* b = clearedBuffer();
+                             NumberToBcd1(b, bank);
+                             link_.sendCommand(0x08, 0xA0, b, false);  // select the bank
+                             state_.memoryReplySlot.fill(0);
+                             b = clearedBuffer();
+                             NumberToBcd2(b, number);
+                             link_.sendCommand(0x08, 0xF9, b, false);  // select the memory
+                         },
+                         kTempMemoryWaitMs, idle});
+        steps.push_back({[this] { link_.sendCommand(0x09, 0x00, nullptr, false); },  // store the VFO into it
+                         kTempMemoryWaitMs, idle});
     } else {
         return;
     }
 
-    std::uint8_t* b = clearedBuffer();
-    NumberToBcd1(b, bank);
-    NumberToBcd2(b + 1, number);
-    b[3] = 0xFF;
-    const std::uint8_t hi = b[1];
-    const std::uint8_t lo = b[2];
-    link_.sendCommand(0x1A, 0x00, b, false);
+    std::uint8_t query[4] = {};
+    NumberToBcd1(query, bank);
+    NumberToBcd2(query + 1, number);
+    const std::uint8_t hi = query[1];
+    const std::uint8_t lo = query[2];
     auto arrived = [this, hi, lo] { return state_.memoryReplySlot[1] == hi && state_.memoryReplySlot[2] == lo; };
-    link_.waitFor(memoryWaitMs(), arrived);
-    if (!arrived() || state_.memoryReplySlot[28] == 0xFF) return;
-
-    const auto& slot = state_.memoryReplySlot;
-    panel_.setChecked(RigWindow::Main, 1049, false);
-    panel_.setChecked(RigWindow::Main, 1051, false);
-    panel_.setChecked(RigWindow::Main, 1040, false);
-    if ((slot[11] >> 4) == 1) panel_.setChecked(RigWindow::Main, 1051, true);
-    if ((slot[11] >> 4) == 2) panel_.setChecked(RigWindow::Main, 1049, true);
-    if ((slot[3] >> 4) == 1) panel_.setChecked(RigWindow::Main, 1040, true);
-    panel_.updateSubDisplayLabel();
+    steps.push_back({[this, bank, number] {
+                         std::uint8_t* b = clearedBuffer();
+                         NumberToBcd1(b, bank);
+                         NumberToBcd2(b + 1, number);
+                         b[3] = 0xFF;
+                         link_.sendCommand(0x1A, 0x00, b, false);
+                     },
+                     memoryWaitMs(), arrived});
+    steps.push_back({[this, arrived] {
+        if (!arrived() || state_.memoryReplySlot[28] == 0xFF) return;
+        const auto& slot = state_.memoryReplySlot;
+        panel_.setChecked(RigWindow::Main, 1049, false);
+        panel_.setChecked(RigWindow::Main, 1051, false);
+        panel_.setChecked(RigWindow::Main, 1040, false);
+        if ((slot[11] >> 4) == 1) panel_.setChecked(RigWindow::Main, 1051, true);
+        if ((slot[11] >> 4) == 2) panel_.setChecked(RigWindow::Main, 1049, true);
+        if ((slot[3] >> 4) == 1) panel_.setChecked(RigWindow::Main, 1040, true);
+        panel_.updateSubDisplayLabel();
+    }});
 }
 
 int Poller::duplexReadWaitMs() const {
@@ -248,22 +380,25 @@ DuplexOffsetsRead Poller::readDuplexOffsets() {
     return result;
 }
 
-void Poller::resync() {
-    panel_.setBusy(true);
+void Poller::resync() { runSteps(link_, resyncSteps()); }
+
+ReadSteps Poller::resyncSteps() {
     auto idle = [this] { return link_.engineIdle(); };
-    readPlain(0x04);
-    bool go = link_.waitFor(100, idle);
-    if (go) {
-        readPlain(0x03);
-        // Until the mode and frequency answers are in.
-        go = link_.waitFor(kResyncWaitMs, idle);
-    }
-    if (go) {
-        readAll();
+    ReadSteps steps;
+    steps.push_back({[this] {
+                         panel_.setBusy(true);
+                         readPlain(0x04);
+                     },
+                     100, idle});
+    // Until the mode and frequency answers are in.
+    steps.push_back({[this] { readPlain(0x03); }, kResyncWaitMs, idle});
+    for (ReadStep& step : readAllSteps()) steps.push_back(std::move(step));
+    steps.push_back({[this] {
         panel_.updateSubDisplayLabel();
         panel_.enableReverseButton();
-    }
-    panel_.setBusy(false);
+    }});
+    steps.push_back({[this] { panel_.setBusy(false); }, 0, {}, true});
+    return steps;
 }
 
 void Poller::togglePollingButton() {

@@ -7,8 +7,14 @@
 #include "mainwindow/RigPanel.h"
 #include "mainwindow/RigState.h"
 
+#include <QTimer>
+
 #include <array>
+#include <chrono>
 #include <cstdint>
+#include <deque>
+#include <functional>
+#include <vector>
 
 namespace vyx {
 
@@ -16,6 +22,80 @@ namespace vyx {
 struct DuplexOffsetsRead {
     std::array<bool, 4> answered{};  // per row: the radio answered, state.dupOffsetHz holds it
     bool all() const { return answered[0] && answered[1] && answered[2] && answered[3]; }
+};
+
+// One step of a read that waits between its frames: `action` queues frames, then the step
+// waits up to `waitMs` for `done` (none when waitMs is 0; without `done` the whole time).
+// A wait that ends because the program closes stops the read: only the steps marked `always`
+// (those that put back what the read changed) follow.
+struct ReadStep {
+    ReadStep(std::function<void()> a, int ms = 0, std::function<bool()> until = {}, bool always_ = false)
+        : action(std::move(a)), waitMs(ms), done(std::move(until)), always(always_) {}
+    std::function<void()> action;
+    int waitMs = 0;
+    std::function<bool()> done;
+    bool always = false;
+};
+using ReadSteps = std::vector<ReadStep>;
+
+// Runs the steps at once, waiting in link.waitFor (the user's own actions do so).
+void runSteps(RigLink& link, const ReadSteps& steps);
+
+// The read-backs that run after the request that started them has its answer: each one's
+// steps run in turn from the event loop, and a wait is a deadline checked as events come in,
+// never a nested event loop. UI thread only.
+class ReadBackQueue {
+public:
+    enum class Kind {
+        Resync,        // mode and frequency, then the full read
+        ReadAll,       // the full read
+        DuplexOffsets, // the four duplex offsets
+        OtherVfo,      // Split on: a visit to the other VFO for its frequency
+        Other,         // no merging
+    };
+    // `closing`: the program ends, every read stops. `held`: the window waits in a nested
+    // event loop of its own; the queue goes on after it (call poke()).
+    ReadBackQueue(std::function<bool()> closing, std::function<bool()> held);
+
+    // Queues a read-back built when it starts. One added by a running step runs next, ahead
+    // of the rest of the read-back that step belongs to; any other goes last, unless one that
+    // covers it waits to start (that one reads as late as this one would).
+    void add(Kind kind, std::function<ReadSteps()> build);
+    // Something came in (an answer, the engine's idle notice, the end of a wait): go on.
+    void poke();
+    // True while a read-back runs or waits to run.
+    bool busy() const { return !waiting_.empty() || !running_.empty() || inStep_; }
+    // Drops every read-back (the program ends).
+    void clear();
+
+private:
+    using Clock = std::chrono::steady_clock;
+    struct Job {
+        Kind kind;
+        std::function<ReadSteps()> build;
+    };
+    struct Running {
+        explicit Running(std::function<ReadSteps()> b) : build(std::move(b)) {}
+        std::function<ReadSteps()> build;
+        bool built = false;
+        ReadSteps steps;
+        std::size_t next = 0;
+        bool stopped = false;
+        int waitMs = 0;  // the wait of the last step run, not begun yet when waitStarted is false
+        std::function<bool()> done;
+        bool waitStarted = false;
+        Clock::time_point deadline;
+    };
+    void advance();
+
+    std::function<bool()> closing_;
+    std::function<bool()> held_;
+    std::deque<Job> waiting_;
+    std::vector<Running> running_;  // a stack: the last one runs
+    std::vector<Job> added_;        // added by the step that runs
+    bool inStep_ = false;
+    bool advancing_ = false;
+    QTimer timer_;
 };
 
 class Poller {
@@ -36,6 +116,9 @@ public:
     void readAll();
     // Mode and frequency first, then the full read.
     void resync();
+    // The same two as steps, for a run that waits without a nested event loop.
+    ReadSteps readAllSteps();
+    ReadSteps resyncSteps();
     // In FM the AGC time constant is fixed and only shown; otherwise it is read.
     void readAgcTimeConstant();
 
@@ -70,7 +153,7 @@ private:
     void groupB(bool withMode);
     void groupC();
     void groupD();
-    void readDuplexFromMemory();
+    void memorySteps(ReadSteps& steps);
 
     RigState& state_;
     RigPanel& panel_;

@@ -48,13 +48,9 @@ int CIC7000VYXDlg::OnRemoteControl(int code, int value) {
     // Nothing is served while the program ends.
     if (state.shuttingDown || state.closing) return -1;
     // The caller waits for the answer: the read-backs a request starts (the rig state after a
-    // VFO switch, the duplex offsets after a new one) run once it has it. Split on visits the
-    // other VFO and needs its read in between.
-    const bool deferReads = code != RC_SET_SPLIT;
-    if (deferReads) ++readBacksDeferred_;
-    const auto served = qScopeGuard([this, deferReads] {
-        if (deferReads) --readBacksDeferred_;
-    });
+    // VFO switch or a new mode, the other VFO's frequency when Split goes on, the duplex offsets
+    // after a new one) are queued and run once it has it, without a nested event loop.
+    const auto served = ServingRequest();
     CFrontPanel* panel = frontPanel_;
     auto pressed = [&](int id) { return panel && panel->checked(id) ? 1 : 0; };
     // The panel's two-state buttons: the handler switches its button over, so the button is

@@ -253,57 +253,6 @@ void CMem::OnSynchronize()
         memoryHost->RunSynchronisation(0, vyx::MemoryHost::SyncMode::Normal);
 }
 
-bool CMem::HandleRemoteCode(int code, int value, int& answer)
-{
-    auto* banks = DlgItem<QComboBox>(kBankListId);
-    auto* memories = DlgItem<QComboBox>(kMemoryListId);
-    answer = 0;
-    switch (code) {
-    case 75:
-        answer = memoryModeChecked() && mainDialog && !mainDialog->vfoButtonChecked(0) && !mainDialog->vfoButtonChecked(1)
-                     ? 4
-                     : 0;
-        return true;
-    case 95:
-        answer = vyx::kMemoriesPerBank;
-        return true;
-    case 96:
-        answer = vyx::kBankCount;
-        return true;
-    case 97:
-        if (auto* mode = DlgItem<QAbstractButton>(kMemoryModeId))
-            mode->setChecked(true);
-        OnMemoryMode();
-        return true;
-    case 98: {
-        const int number = selectedMemoryNumber();
-        answer = number >= 1 && number <= vyx::kMemoriesPerBank ? number : 0;
-        return true;
-    }
-    case 99:
-        // The memory with that number, wherever it stands in the list.
-        if (memories && value >= 1 && value <= vyx::kMemoriesPerBank) {
-            const int index = memories->findData(value);
-            if (index >= 0) {
-                memories->setCurrentIndex(index);
-                OnMemoryChange();
-            }
-        }
-        return true;
-    case 100:
-        answer = banks && banks->currentIndex() >= 0 && banks->currentIndex() < 5 ? banks->currentIndex() + 1 : 0;
-        return true;
-    case 101:
-        if (banks && value >= 1 && value <= vyx::kBankCount) {
-            banks->setCurrentIndex(value - 1);
-            OnBankChange();
-        }
-        return true;
-    default:
-        return false;
-    }
-}
-
 void CMem::SaveSettings()
 {
     if (!mainDialog)

@@ -38,10 +38,6 @@ public:
     void OnBankButton(int bank);
     // Synchronize (1045): every bank with the radio, after the open editors were saved.
     void OnSynchronize();
-    // The page's share of the remote-control codes: 75 (memory mode), 95 (memories per bank),
-    // 96 (banks), 97 (memory mode on), 98 / 99 (read / select the memory by its number),
-    // 100 / 101 (read / select the bank). False for any other code.
-    bool HandleRemoteCode(int code, int value, int& answer);
     // The main window's VFO buttons: memory mode is off and no VFO is remembered to return to.
     void LeaveMemoryMode();
     // Lists the memories of bank index 0..4 from its file (a bank file with its signature), in

@@ -105,7 +105,7 @@ public:
     }
     // Waits until the engine sent everything queued and the radio answered.
     void settle() {
-        pumpUntil([this] { return dlg->engineIdle(); }, 3000);
+        pumpUntil([this] { return dlg->engineIdle() && !dlg->ReadBacksPending(); }, 3000);
         QCoreApplication::processEvents();
     }
     QStringList frames() const { return wire(sim); }

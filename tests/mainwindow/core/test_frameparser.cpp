@@ -3,6 +3,9 @@
 #include "mainwindow/Poller.h"
 #include "tests/mainwindow/core/RigRecorders.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -57,7 +60,14 @@ TEST_P(ParserTable, FramesGiveStateAndPanel) {
     if (c.setup) c.setup(fx);
     for (const char* f : c.frames) fx.feed(f);
     EXPECT_EQ(fx.panel.events, c.events);
+    // A read the parser leaves to the event loop (the frequency after the transmitter went off).
+    QElapsedTimer waited;
+    waited.start();
+    while (fx.link.sent.size() < c.sent.size() && waited.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
     EXPECT_EQ(fx.link.sent, c.sent);
+    // Nothing the radio says makes the parser wait in a nested event loop.
+    EXPECT_TRUE(fx.link.waits.isEmpty());
     if (c.check) c.check(fx.state);
 }
 
@@ -338,6 +348,7 @@ const ParseCase kCases[] = {
     {"TransmitStartsPollStep", [](Fixture& f) { f.panel.pttInitialised = true; }, {"FE FE E0 70 1C 00 01 FD"},
      {"dde tx 1", "meter 0 0", "ptt 1"}, [](const RigState& s) { EXPECT_EQ(s.rigTransmitting, 1); },
      {"15 12 FF", "15 11 FF", "15 13 FF", "15 14 FF", "1C 01 FF", "1C 00 FF"}},
+    // The parser does not wait for the frequency read: it goes out from the event loop.
     {"ReceiveAgainReadsFrequency",
      [](Fixture& f) {
          f.panel.pttInitialised = true;

@@ -206,6 +206,11 @@ public:
     }
     void notifyListeners(int code, int value) override { notices << QStringLiteral("%1=%2").arg(code).arg(value); }
     void pause(int) override { settle(); }
+    void visitOtherVfo(std::function<void()> visit) override { visit(); }
+    void pauseThen(int ms, std::function<void()> next) override {
+        pause(ms);
+        next();
+    }
     void resync() override { ++resyncs; }
     void readAll() override { ++readAlls; }
     void readAgcTimeConstant() override {}

@@ -4,6 +4,9 @@
 #include "app/Conversions.h"
 #include "integration/RemoteControl.h"
 #include "mainwindow/PanelControls.h"
+#include "integration/MainDialogHost.h"
+#include "mainwindow/PanelFront.h"
+#include "memories/BankFile.h"
 #include "memories/MemPage.h"
 #include "tests/mainwindow/remote/BusClient.h"
 #include "tests/mainwindow/remote/RemoteWindow.h"
@@ -18,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <thread>
 
@@ -185,6 +189,59 @@ TEST_F(RemoteControlTest, EveryRequestCodeActsOnTheRigAndAnswers) {
     EXPECT_EQ(banks->currentIndex(), 4);
 }
 
+// The memory codes count entries of the memory page's memory list (98 answers the position of the
+// chosen entry, 99 chooses by position), while the radio is given the memory number the entry
+// stands for: bank C holds memories 5, 7 and 40 only.
+TEST_F(RemoteControlTest, MemoryCodesCountPositionsInTheMemoryList) {
+    QList<MemoryEntry> rows;
+    for (int n : {40, 5, 7}) {
+        MemoryEntry e = emptyMemory(n);
+        e[ColDescription] = QStringLiteral("M%1").arg(n);
+        rows << e;
+    }
+    ASSERT_NE(g_pMem, nullptr);
+    ASSERT_TRUE(writeBankFile(g_pMem->mainDialog->bankFilePath(3), rows));
+    BusClient client;
+    ASSERT_EQ(client.request(66, 0), 0);
+    struct Case {
+        int code;
+        int value;
+        int result;
+        QStringList frames;  // the memory selections the radio got (08 with data)
+    };
+    const Case cases[] = {
+        {101, 3, 0, {}},  // bank C listed; memory mode is off, so nothing is selected on the radio
+        {100, 0, 3, {}},
+        {98, 0, 0, {}},   // no memory chosen yet
+        {99, 3, 0, {}},   // the third entry: memory 40
+        {98, 0, 3, {}},
+        {99, 4, 0, {}},   // past the end of the list: the choice stays
+        {98, 0, 3, {}},
+        {99, 0, 0, {}},
+        {99, 100, 0, {}},
+        {98, 0, 3, {}},
+        {97, 0, 0, {"08 A0 03 FD", "08 00 40 FD"}},
+        {75, 0, 4, {}},
+        {99, 1, 0, {"08 A0 03 FD", "08 00 05 FD"}},
+        {98, 0, 1, {}},
+        {99, 2, 0, {"08 A0 03 FD", "08 00 07 FD"}},
+        {98, 0, 2, {}},
+    };
+    for (const Case& c : cases) {
+        w.settle();
+        w.sim.clearReceived();
+        EXPECT_EQ(client.request(c.code, c.value), c.result) << "code " << c.code << " value " << c.value;
+        w.settle();
+        EXPECT_EQ(w.frames({"08"}), c.frames) << "code " << c.code << " value " << c.value;
+    }
+    auto* memories = g_pMem->DlgItem<QComboBox>(CMem::kMemoryListId);
+    ASSERT_NE(memories, nullptr);
+    EXPECT_EQ(memories->currentText(), QStringLiteral("07 -> M7"));
+    // The listeners hear the memory selected on the radio by its number.
+    ASSERT_TRUE(pumpUntil([&] { return client.notesWith({98}).size() >= 3; }));
+    EXPECT_EQ(client.notesWith({98}), (QList<QPair<int, int>>{{98, 40}, {98, 5}, {98, 7}}));
+}
+
 // The time another program waits for an answer: a blocking call from a thread of its own, while
 // the window's thread serves the request.
 int timedRequest(int code, int value, qint64* ms) {
@@ -242,6 +299,90 @@ TEST_F(RemoteControlTest, VfoAndOffsetRequestsAnswerBeforeTheirReadBack) {
         }, 10000)) << "code " << c.code << ": " << vyxtest::wire(w.sim).join(QLatin1Char('|')).toStdString();
     }
     w.sim.setTurnaroundMs(0);
+}
+
+// Set Mode and Set Split answer at once with the radio at 19200 baud, also right after a VFO
+// switch whose read-back is still running; their own read-backs follow: the full read after the
+// mode, and the visit of the other VFO (and back) after Split on.
+TEST_F(RemoteControlTest, ModeAndSplitRequestsAnswerBeforeTheirReadBack) {
+    // As a new user has it: the VFO goes through memory E99, whose answer tells the split state.
+    w.dlg->state.tempMemoryBank = 5;
+    w.dlg->state.tempMemoryNumber = 99;
+    w.sim.setBaudRate(19200);
+    w.settle();
+    w.sim.clearReceived();
+    qint64 ms = -1;
+    ASSERT_EQ(timedRequest(10, 0, &ms), 0);
+    EXPECT_LT(ms, 50) << "VFO B";
+    // The VFO switch's read-back has begun.
+    ASSERT_TRUE(pumpUntil([&] { return vyxtest::wire(w.sim).contains(QStringLiteral("03 FD")); }, 5000));
+    EXPECT_EQ(timedRequest(3, 3, &ms), 0);  // AM
+    EXPECT_LT(ms, 300) << "Set Mode held its caller";
+    EXPECT_TRUE(pumpUntil([&] {
+        const QStringList frames = vyxtest::wire(w.sim);
+        const int mode = frames.indexOf(QStringLiteral("06 02 FD"));
+        return mode >= 0 && frames.indexOf(QStringLiteral("04 FD"), mode) > mode &&
+               frames.indexOf(QStringLiteral("11 FD"), mode) > mode;
+    }, 10000)) << vyxtest::wire(w.sim).join(QLatin1Char('|')).toStdString();
+
+    EXPECT_EQ(timedRequest(7, 1, &ms), 0);
+    EXPECT_LT(ms, 300) << "Set Split held its caller";
+    // From VFO B the visit goes to VFO A and back.
+    EXPECT_TRUE(pumpUntil([&] {
+        const QStringList frames = vyxtest::wire(w.sim);
+        const int split = frames.indexOf(QStringLiteral("0F 01 FD"));
+        const int visit = frames.indexOf(QStringLiteral("07 00 FD"), split);
+        return split >= 0 && visit > split && frames.indexOf(QStringLiteral("07 01 FD"), visit) > visit;
+    }, 15000)) << vyxtest::wire(w.sim).join(QLatin1Char('|')).toStdString();
+    w.settle();
+    EXPECT_FALSE(w.dlg->ReadBacksPending());
+    EXPECT_TRUE(w.dlg->frontPanel()->checked(pid::kVfoB));
+    EXPECT_TRUE(w.dlg->frontPanel()->checked(pid::kSplit));
+    EXPECT_EQ(w.dlg->GetDlgItemText(pid::kMode), QStringLiteral("AM"));
+    w.sim.setBaudRate(0);
+}
+
+// A request that comes while the window waits for the radio in a nested event loop (here one
+// second of it, as a user's action waits) is not served inside it: it is answered after the
+// wait, in order with the request that came after it.
+TEST_F(RemoteControlTest, ARequestDuringAWaitOfTheWindowIsServedAfterIt) {
+    using Clock = std::chrono::steady_clock;
+    std::atomic<bool> go{false};
+    std::atomic<bool> done{false};
+    Clock::time_point answered[2];
+    int results[2] = {INT_MIN, INT_MIN};
+    std::thread caller([&] {
+        const QString name = QStringLiteral("vyx-waiting-caller");
+        {
+            QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+            while (!go) QThread::msleep(1);
+            QThread::msleep(100);
+            const std::pair<int, int> calls[2] = {{1, 7074000}, {0, 0}};
+            for (int i = 0; i < 2; ++i) {
+                QDBusMessage call = QDBusMessage::createMethodCall(
+                    QString::fromLatin1(CRemoteControl::kServiceName), QString::fromLatin1(CRemoteControl::kObjectPath),
+                    QString::fromLatin1(CRemoteControl::kInterface), QStringLiteral("Request"));
+                call << calls[i].first << calls[i].second;
+                const QDBusMessage reply = bus.call(call, QDBus::Block, 10000);
+                answered[i] = Clock::now();
+                if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
+                    results[i] = reply.arguments().first().toInt();
+            }
+        }
+        QDBusConnection::disconnectFromBus(name);
+        done = true;
+    });
+    w.sim.clearReceived();
+    go = true;
+    w.dlg->PumpWait(1000);
+    const Clock::time_point waitEnded = Clock::now();
+    EXPECT_TRUE(vyxtest::wire(w.sim).isEmpty()) << "served inside the wait";
+    EXPECT_TRUE(pumpUntil([&] { return done.load(); }, 15000));
+    caller.join();
+    EXPECT_EQ(results[0], 0);
+    EXPECT_EQ(results[1], 7074000) << "the second request is served after the first";
+    EXPECT_GE(answered[0], waitEnded);
+    EXPECT_TRUE(w.received(QStringLiteral("05 00 40 07 07 00 FD")));
 }
 
 TEST_F(RemoteControlTest, CodesWithoutARequestMeaningAnswerMinusOne) {
