@@ -252,6 +252,7 @@ int CWaveEngine::Record(const QString& path)
     }
     startOffset_ = 0;
     recordBytesPerSec_ = f.nAvgBytesPerSec;
+    recordPaused_ = false;
     if (source_) {
         sourceIo_ = source_->start();
         if (!sourceIo_ || source_->error() != QAudio::NoError) {
@@ -272,6 +273,10 @@ void CWaveEngine::readInput()
     if (!sourceIo_ || state_ != Recording)
         return;
     const QByteArray bytes = sourceIo_->readAll();
+    // A sound server may go on delivering for a while after the pause (a stream paused before it
+    // ran is not held at all): the pause holds what is written, not only the device.
+    if (recordPaused_)
+        return;
     if (!bytes.isEmpty() && !writer_.Append(bytes.constData(), bytes.size()))
         StopRecording();
 }
@@ -299,6 +304,9 @@ int CWaveEngine::PauseRecording(bool pause)
 {
     if (!source_)
         return 2;  // no input device open (driver audio): the caller drops the blocks
+    if (pause)
+        readInput();  // what came in before the pause is kept
+    recordPaused_ = pause;
     if (pause)
         source_->suspend();
     else

@@ -136,6 +136,8 @@ private:
     quint32 startOffset_ = 0;
     // The running recording's bytes per second, as its file header says.
     qint64 recordBytesPerSec_ = 0;
+    // The recording is paused: what the input still delivers is not written.
+    bool recordPaused_ = false;
     quint32 bytesToPlay_ = 0;
     QString playPath_;
     CWaveDevice inputDevice_;

@@ -73,7 +73,7 @@ bool CMyTopic::Execute(const QString& command)
     QPointer<CMyServer> server = server_;
     QTimer::singleShot(0, server_, [server, command] {
         if (server)
-            server->RunCommand(command);
+            server->TakeCommand(command);
     });
     return true;
 }
@@ -175,6 +175,8 @@ bool CMyServer::Start()
 
 void CMyServer::Shutdown()
 {
+    // A command held over a wait is not run once the program ends.
+    held_.clear();
     if (!started)
         return;
     started = false;
@@ -305,6 +307,21 @@ double leadingDouble(const QString& text)
 }
 
 }  // namespace
+
+void CMyServer::TakeCommand(const QString& command)
+{
+    if (!held_.isEmpty() || (commands && commands->Waiting())) {
+        held_.append(command);
+        return;
+    }
+    RunCommand(command);
+}
+
+void CMyServer::ServeHeld()
+{
+    while (!held_.isEmpty() && !(commands && commands->Waiting()))
+        RunCommand(held_.takeFirst());
+}
 
 void CMyServer::RunCommand(const QString& command)
 {

@@ -22,7 +22,8 @@
 // and calls Start once after the first full read and Shutdown at exit. Everything runs on the
 // UI thread; the server only answers calls and emits signals, it never waits for a client. An
 // executed command runs from a 0 ms timer after the answer went out, so a command that waits on
-// the radio never holds its caller.
+// the radio never holds its caller; one that comes while the main window waits for the radio is
+// held until that wait ends, and one still held when the service stops never runs.
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QMap>
@@ -53,6 +54,9 @@ public:
     virtual void SetMode(int code) = 0;
     // The main display := hz, then sent as if typed (nothing outside the radio's limits).
     virtual void TuneTo(double hz) = 0;
+    // True while the main window waits in a nested event loop of its own (a user's action
+    // waiting for the radio): a command is never run inside it, but held until it ends.
+    virtual bool Waiting() const = 0;
 };
 }
 
@@ -194,6 +198,11 @@ public:
 
     // An executed command, taken whole ("000" first; anything else is ignored).
     void RunCommand(const QString& command);
+    // An executed command after its answer went out: run now, or held (with every command after
+    // it) while the main window waits.
+    void TakeCommand(const QString& command);
+    // Runs the held commands in the order they came, unless the window waits again.
+    void ServeHeld();
     // "000xcvrfreqmode" and its two tagged fields: frequency in kHz, then a mode name.
     void RunXcvrFreqMode(const QString& command);
     void SetFrequencyText(const QString& text);
@@ -212,6 +221,7 @@ private:
     void OnCreate();
 
     QDBusConnection connection_;
+    QStringList held_;
     CRigTopic rigTopic_;
     CUiTopic uiTopic_;
     CSystemTopic systemTopic_;

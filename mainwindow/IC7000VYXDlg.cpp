@@ -702,7 +702,7 @@ void CIC7000VYXDlg::SendFrequencyRead() {
 
 void CIC7000VYXDlg::afterWait() {
     if (waitDepth_ > 0) return;
-    if (CRemoteControl* rc = remoteControl()) rc->ServeHeld();
+    ServeHeldRequests();
     readBacks_.poke();
 }
 

@@ -437,6 +437,9 @@ private:
     void DeleteCompanionObjects();
     void StartDdeServer();
     void StopDdeServer();
+    // What other programs asked for while the window waited: remote requests and rig-service
+    // commands, in the order they came.
+    void ServeHeldRequests();
     void CheckSkeds(int utcMinute, const QString& stamp);
     void ShowRunTime();
     void CompanionTimerTicks();

@@ -462,6 +462,7 @@ public:
         d_.setValue(RigWindow::Main, 1000, hz);
         if (CFrontPanel* panel = d_.frontPanel()) panel->OnFrequencyEntered();
     }
+    bool Waiting() const override { return d_.Waiting(); }
 
 private:
     CIC7000VYXDlg& d_;
@@ -799,6 +800,11 @@ void CIC7000VYXDlg::StartDdeServer() {
     if (companions_ && companions_->ddeServer) companions_->ddeServer->Start();
     if (companions_ && companions_->remoteControl) companions_->remoteControl->Start();
     trace(QStringLiteral("dde server started"));
+}
+
+void CIC7000VYXDlg::ServeHeldRequests() {
+    if (CRemoteControl* rc = remoteControl()) rc->ServeHeld();
+    if (companions_ && companions_->ddeServer) companions_->ddeServer->ServeHeld();
 }
 
 void CIC7000VYXDlg::StopDdeServer() {

@@ -63,7 +63,9 @@ public:
     void SetFilter(int filter) override { calls << QStringLiteral("filter %1").arg(filter); }
     void SetMode(int code) override { calls << QStringLiteral("mode %1").arg(code); }
     void TuneTo(double hz) override { calls << QStringLiteral("tune %1").arg(qint64(hz + 0.5)); }
+    bool Waiting() const override { return waiting; }
     QStringList calls;
+    bool waiting = false;
     bool split = false;
     int pttTakesMs = 0;
 };
@@ -212,6 +214,40 @@ TEST(MyServerCommands, ExecuteAnswersAtOnceAndRunsTheCommandAfter) {
     EXPECT_EQ(call("/System", kTopic, "Execute", {"000receive"}), QVariant(false));
     QTest::qWait(50);
     EXPECT_EQ(commands.calls, (QStringList{"ptt 1", "vfo b"}));
+}
+
+// While the main window waits for the radio, executed commands are held, in the order they came
+// (one that comes after the wait ends still waits its turn), and run once the window serves
+// them; the commands still held when the service stops never run.
+TEST(MyServerCommands, CommandsDuringAWaitAreHeldInOrderAndDroppedAtTheEnd) {
+    VYX_REQUIRE_SESSION_BUS();
+    Rig rig;
+    Commands commands;
+    CMyServer server;
+    server.mainDialog = &rig;
+    server.commands = &commands;
+    ASSERT_TRUE(server.Start());
+    commands.waiting = true;
+    EXPECT_EQ(call("/DDEServer", kTopic, "Execute", {"000setvfob"}), QVariant(true));
+    EXPECT_EQ(call("/ZID_OzizizaroUI", kTopic, "Execute", {"000setvboequal"}), QVariant(true));
+    QTest::qWait(50);
+    EXPECT_TRUE(commands.calls.isEmpty()) << "run inside the wait";
+    commands.waiting = false;
+    EXPECT_EQ(call("/DDEServer", kTopic, "Execute", {"000setvfoa"}), QVariant(true));
+    QTest::qWait(50);
+    EXPECT_TRUE(commands.calls.isEmpty()) << "run ahead of those held";
+    server.ServeHeld();
+    EXPECT_EQ(commands.calls, (QStringList{"vfo b", "a=b", "vfo a"}));
+
+    commands.calls.clear();
+    commands.waiting = true;
+    EXPECT_EQ(call("/DDEServer", kTopic, "Execute", {"000transmit"}), QVariant(true));
+    QTest::qWait(50);
+    server.Shutdown();
+    commands.waiting = false;
+    server.ServeHeld();
+    QTest::qWait(50);
+    EXPECT_TRUE(commands.calls.isEmpty()) << commands.calls.join(", ").toStdString();
 }
 
 TEST(MyServerCommands, PokeStoresAndAdvisesOnly) {

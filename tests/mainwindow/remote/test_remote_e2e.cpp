@@ -1,6 +1,7 @@
 // The built program, run from a copy of its program folder with the dummy rig driver, driven by
 // other programs on the session bus: gdbus tunes and keys it, a client of the test registers and
 // hears the changes, the rig service follows, and a shutdown request ends the program.
+#include "RemoteBus.h"
 #include "TestSupport.h"
 
 #include <QCoreApplication>
@@ -26,27 +27,11 @@
 
 namespace {
 
-const QString kService = QStringLiteral("net.ostrel.IC7000VYX");
-const QString kPath = QStringLiteral("/RemoteControl");
-const QString kInterface = QStringLiteral("net.ostrel.IC7000VYX.RemoteControl");
-
-bool waitFor(const std::function<bool()>& done, int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(20);
-    }
-    return true;
-}
-
-int request(int code, int value) {
-    QDBusMessage m = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Request"));
-    m << code << value;
-    const QDBusReply<int> reply = QDBusConnection::sessionBus().call(m, QDBus::Block, 10000);
-    return reply.isValid() ? reply.value() : INT_MIN;
-}
+using remotebus::kInterface;
+using remotebus::kPath;
+using remotebus::kService;
+using remotebus::request;
+using remotebus::waitFor;
 
 QString item(const QString& name) {
     QDBusMessage m = QDBusMessage::createMethodCall(QStringLiteral("net.ostrel.ZID_Ozizizaro"), QStringLiteral("/DDEServer"),

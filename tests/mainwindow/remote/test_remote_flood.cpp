@@ -1,6 +1,7 @@
 // Ten programs flood the built program's remote control on the session bus while an eleventh
 // measures how long it waits for each answer. It runs alone (no other test beside it), since
 // the figures are the machine's as much as the program's.
+#include "RemoteBus.h"
 #include "TestSupport.h"
 
 #include <QCoreApplication>
@@ -30,27 +31,11 @@
 
 namespace {
 
-const QString kService = QStringLiteral("net.ostrel.IC7000VYX");
-const QString kPath = QStringLiteral("/RemoteControl");
-const QString kInterface = QStringLiteral("net.ostrel.IC7000VYX.RemoteControl");
-
-bool waitFor(const std::function<bool()>& done, int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(20);
-    }
-    return true;
-}
-
-int request(int code, int value) {
-    QDBusMessage m = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Request"));
-    m << code << value;
-    const QDBusReply<int> reply = QDBusConnection::sessionBus().call(m, QDBus::Block, 10000);
-    return reply.isValid() ? reply.value() : INT_MIN;
-}
+using remotebus::kInterface;
+using remotebus::kPath;
+using remotebus::kService;
+using remotebus::request;
+using remotebus::waitFor;
 
 }  // namespace
 

@@ -11,8 +11,13 @@
 #include <QKeyEvent>
 #include <QWindow>
 
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
 #include <climits>
 #include <functional>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -144,4 +149,116 @@ TEST(RigService, ExecutedCommandsSendWhatThePanelSends) {
     }
     EXPECT_EQ(g_pTxRx->transmitting, 0);
     QDBusConnection::disconnectFromBus(QStringLiteral("vyx-logger"));
+}
+
+namespace {
+
+// Another program on a connection of its own, in a thread of its own: one blocking call after
+// `delayMs` once `go` is set.
+class LateCaller {
+public:
+    LateCaller(std::function<void(const QDBusConnection&)> call, int delayMs) {
+        thread_ = std::thread([this, call, delayMs] {
+            const QString name = QStringLiteral("vyx-late-caller");
+            {
+                QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+                while (!go) QThread::msleep(1);
+                QThread::msleep(delayMs);
+                call(bus);
+            }
+            QDBusConnection::disconnectFromBus(name);
+            done = true;
+        });
+    }
+    ~LateCaller() {
+        go = true;
+        thread_.join();
+    }
+    std::atomic<bool> go{false};
+    std::atomic<bool> done{false};
+
+private:
+    std::thread thread_;
+};
+
+void blockingExecute(const QDBusConnection& bus, const QString& command) {
+    QDBusMessage m = QDBusMessage::createMethodCall(QString::fromLatin1(CMyServer::kServiceName),
+                                                    QStringLiteral("/DDEServer"), QStringLiteral("net.ostrel.DdeTopic"),
+                                                    QStringLiteral("Execute"));
+    m << command;
+    bus.call(m, QDBus::Block, 10000);
+}
+
+void blockingRequest(const QDBusConnection& bus, int code, int value) {
+    QDBusMessage m = QDBusMessage::createMethodCall(QStringLiteral("net.ostrel.IC7000VYX"), QStringLiteral("/RemoteControl"),
+                                                    QStringLiteral("net.ostrel.IC7000VYX.RemoteControl"),
+                                                    QStringLiteral("Request"));
+    m << code << value;
+    bus.call(m, QDBus::Block, 10000);
+}
+
+}  // namespace
+
+// A command executed while the window waits for the radio (a user's action) is not run inside
+// that wait, but right after it.
+TEST(RigService, ACommandDuringAWaitOfTheWindowRunsAfterIt) {
+    if (!QDBusConnection::sessionBus().isConnected() && !qEnvironmentVariableIsSet("VYX_IN_SESSION"))
+        GTEST_SKIP() << "no session bus (run under scripts/test-services.sh)";
+    RemoteWindow w;
+    ASSERT_TRUE(w.start());
+    w.settle();
+    w.sim.clearReceived();
+    LateCaller caller([](const QDBusConnection& bus) { blockingExecute(bus, QStringLiteral("000setvfob")); }, 100);
+    QStringList insideTheWait;
+    QTimer::singleShot(900, [&] { insideTheWait = w.frames({"07"}); });
+    caller.go = true;
+    w.dlg->PumpWait(1000);
+    EXPECT_TRUE(insideTheWait.isEmpty()) << "run inside the wait: " << insideTheWait.join(", ").toStdString();
+    EXPECT_TRUE(pumpUntil([&] { return caller.done.load(); }, 15000));
+    EXPECT_TRUE(pumpUntil([&] { return w.frames({"07"}).contains("07 01 FD"); })) << "run after the wait";
+}
+
+// What another program asked for while the shutdown waits for the radio's answer to the unkey
+// is never served: a "transmit" held over that wait would key the radio again.
+TEST(RigService, NothingHeldOverTheUnkeyKeysTheRadioAgain) {
+    if (!QDBusConnection::sessionBus().isConnected() && !qEnvironmentVariableIsSet("VYX_IN_SESSION"))
+        GTEST_SKIP() << "no session bus (run under scripts/test-services.sh)";
+    struct Way {
+        const char* name;
+        std::function<void(const QDBusConnection&)> call;
+    };
+    const Way ways[] = {
+        {"rig service command", [](const QDBusConnection& bus) { blockingExecute(bus, QStringLiteral("000transmit")); }},
+        {"remote request", [](const QDBusConnection& bus) { blockingRequest(bus, 15, 1); }},
+    };
+    for (const Way& way : ways) {
+        RemoteWindow w;
+        ASSERT_TRUE(w.start()) << way.name;
+        w.settle();
+        w.sim.clearReceived();
+        // The radio hears the unkey but does not answer it: the caller's request comes while the
+        // shutdown waits for that answer.
+        w.sim.setFault(vyxsim::Fault::Silence, -1, [](const QByteArray& f) {
+            return f.size() == 8 && std::uint8_t(f[4]) == 0x1C && std::uint8_t(f[5]) == 0x00 && std::uint8_t(f[6]) == 0x00;
+        });
+        // Where the program stands once its engine has stopped: keyed or not.
+        bool keyedAtTheEnd = false;
+        const auto trace = w.dlg->traceStep;
+        w.dlg->traceStep = [&](const QString& step) {
+            if (step == QStringLiteral("engine stopped")) keyedAtTheEnd = g_pTxRx && g_pTxRx->transmitting;
+            trace(step);
+        };
+        LateCaller caller(way.call, 100);
+        caller.go = true;
+        w.dlg->ShutDown();
+        EXPECT_TRUE(pumpUntil([&] { return caller.done.load(); }, 15000)) << way.name;
+        const QStringList keying = w.frames({"1C 00"});
+        EXPECT_FALSE(keying.isEmpty()) << way.name;
+        EXPECT_FALSE(keying.contains("1C 00 01 FD")) << way.name << ": " << keying.join(", ").toStdString();
+        EXPECT_FALSE(keyedAtTheEnd) << way.name << ": the program keyed again after the unkey";
+        // Nor later, once the ended program's events have run.
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(g_pTxRx && g_pTxRx->transmitting) << way.name << ": keyed after the shutdown";
+        EXPECT_LT(w.steps.indexOf("unkey"), w.steps.indexOf("unkey unanswered")) << way.name;
+    }
 }
