@@ -254,8 +254,10 @@ void CIC7000VYXDlg::changeEvent(QEvent* event) {
             OnMinimised();
         else if (change->oldState().testFlag(Qt::WindowMinimized))
             OnRestored();
-    } else if (event->type() == QEvent::ActivationChange && isActiveWindow() && !state.miniActive) {
-        // A click that activates the window leaves the companions where the user has them.
+    } else if (event->type() == QEvent::ActivationChange && isActiveWindow() && !state.miniActive &&
+               !setupRunning_) {
+        // A click that activates the window leaves the companions where the user has them; while
+        // the re-setup runs, the windows it put away stay away.
         OnActivated(QGuiApplication::mouseButtons() != Qt::NoButton);
     }
 }

@@ -1086,6 +1086,8 @@ void CIC7000VYXDlg::ShutDown(int) {
 }
 
 void CIC7000VYXDlg::RunSetup() {
+    setupRunning_ = true;
+    const auto setupEnded = qScopeGuard([this] { setupRunning_ = false; });
     QApplication::setOverrideCursor(Qt::WaitCursor);
     CloseMemoryBanks(false);
     UnkeyTransmitter();

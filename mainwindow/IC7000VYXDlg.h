@@ -476,6 +476,8 @@ private:
     qint64 indicatorShownAt_ = -1;
     bool exitEnabled_ = true;
     bool shutdownBegun_ = false;
+    // The re-setup runs: the floating windows stay off the screen until it ends.
+    bool setupRunning_ = false;
     bool ended_ = false;
     // The loop DoModal runs until the window ends (done()); hiding the window does not end it.
     class QEventLoop* runLoop_ = nullptr;

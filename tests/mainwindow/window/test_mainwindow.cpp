@@ -762,6 +762,15 @@ TEST(MainWindowLink, ReSetupHidesTheFloatingWindowsAndSavesTheMemoryPage) {
     QString storedName;
     int storedBank = -1;
     w.dlg->setupDialogHook = [&] {
+        // The main window comes to the front meanwhile (the setup dialog's owner gets the input
+        // back): the floating windows stay away all the same.
+        QWidget elsewhere;
+        elsewhere.show();
+        elsewhere.activateWindow();
+        EXPECT_TRUE(w.dlg->waitFor(3000, [&] { return elsewhere.isActiveWindow(); }));
+        elsewhere.hide();
+        w.dlg->activateWindow();
+        EXPECT_TRUE(w.dlg->waitFor(3000, [&] { return w.dlg->isActiveWindow(); }));
         for (const auto& [name, window] : windows)
             if (window->isVisible()) shown << QString::fromLatin1(name);
         storedName = theApp.ini.GetString(QStringLiteral("Memorie"), QStringLiteral("NomeBanco2"), QString());
