@@ -6,6 +6,8 @@
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QElapsedTimer>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QThread>
 
@@ -35,6 +37,19 @@ inline int request(int code, int value) {
     m << code << value;
     const QDBusReply<int> reply = QDBusConnection::sessionBus().call(m, QDBus::Block, 10000);
     return reply.isValid() ? reply.value() : INT_MIN;
+}
+
+// Starts the built program from `exe` offscreen, its profile in `configDir` and its message boxes
+// answered, its errors on this test's standard error.
+inline void startProgram(QProcess& program, const QString& exe, const QString& configDir) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("XDG_CONFIG_HOME", configDir);
+    env.insert("VYX_TEST_MESSAGE_BOXES", "1");
+    env.remove("VYX_TEST_CLOSE_MAIN");
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(exe, {});
 }
 
 }  // namespace remotebus

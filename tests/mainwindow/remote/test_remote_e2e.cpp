@@ -129,14 +129,7 @@ TEST(RemoteControlProgram, AFloodOfRequestsNeverHoldsAnotherCaller) {
     folder.write("IC7000VYX.ini", "[Setup]\r\nLanguage=English.lng\r\nIndirizzo=112\r\nRTX=0\r\n"
                                   "Driver=VyxDummy.dll - Dummy driver\r\n[AudioRecorder]\r\nAbilitato=0\r\n");
     QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("XDG_CONFIG_HOME", config.path());
-    env.insert("VYX_TEST_MESSAGE_BOXES", "1");
-    env.remove("VYX_TEST_CLOSE_MAIN");
-    program.setProcessEnvironment(env);
-    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    program.start(folder.file("IC7000VYX"), {});
+    remotebus::startProgram(program, folder.file("IC7000VYX"), config.path());
     ASSERT_TRUE(program.waitForStarted(10000));
     QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
     ASSERT_TRUE(waitFor([&] { return bus->isServiceRegistered(kService).value(); }, 60000));
