@@ -161,14 +161,13 @@ QString CStart::firstAddressOf(const QString& adapterName) const {
     return QString();
 }
 
-void CStart::chooseBindAddress() {
-    // The first address of the adapter the user chose, however many the system has; without a
-    // choice that matches an adapter the system picks the address to connect from (a lone
-    // adapter may be the loopback one, which reaches no server beyond this machine).
+void CStart::chooseBindAddress(bool loneAdapterCounts) {
+    // The first address of the adapter the user chose; at the opening a lone adapter is used
+    // whatever the choice. Without either the system picks the address to connect from.
     bindAddress = QStringLiteral("000.000.000.000");
     FillAdapterList();
     netAdapter = DriverSettings::profileString(QStringLiteral("Setup/NetAdapter"), QStringLiteral("0"));
-    const QString a = firstAddressOf(netAdapter);
+    const QString a = loneAdapterCounts && adapterCount == 1 ? adapters.front().AddressAt(0) : firstAddressOf(netAdapter);
     if (!a.isEmpty())
         bindAddress = a;
 }
@@ -178,7 +177,7 @@ void CStart::OnInitDialog() {
     DriverSettings s(&app_.ini());
     readLogin();
     autoConnect = s.autoConnect();
-    chooseBindAddress();
+    chooseBindAddress(true);
     toControls();
 }
 
@@ -296,7 +295,7 @@ void CStart::OnSetup() {
     setTopmost(true);
     if (r != QDialog::Accepted)
         return;
-    chooseBindAddress();
+    chooseBindAddress(false);
     readLogin();
     toControls();
     if (setup.changedExceptLogin != 0) {

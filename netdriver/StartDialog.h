@@ -73,8 +73,9 @@ private:
     void toControls();
     void fromControls();
     QString firstAddressOf(const QString& adapterName) const;
-    // Refills the adapters and takes the bind address from the stored choice.
-    void chooseBindAddress();
+    // Refills the adapters and takes the bind address from the stored choice (or, with
+    // `loneAdapterCounts`, from the only adapter there is).
+    void chooseBindAddress(bool loneAdapterCounts);
     bool connectLoop();
     void setTopmost(bool on);
 

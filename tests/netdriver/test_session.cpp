@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -184,6 +185,7 @@ TEST_F(Session, LoginOutcomes) {
             EXPECT_EQ(boxes.boxes[0].text, c.message);
             EXPECT_EQ(boxes.boxes[0].caption, "VYXClient2");
             EXPECT_EQ(boxes.boxes[0].type & 0xF0, unsigned(MB_ICONSTOP));
+            EXPECT_FALSE(boxes.boxes[0].type & vyx::MB_TOPMOST) << "a box like any other, not above every window";
             // The refused session is closed: PTT off went out, then the connection ended.
             EXPECT_EQ(server.frames().last().payload, QByteArray(1, '\0'));
             EXPECT_TRUE(QTest::qWaitFor([&] { return !server.hasClient(); }, 2000));
@@ -389,13 +391,35 @@ TEST_F(Session, FramesFromSeveralThreadsReachTheServerWhole) {
     EXPECT_TRUE(app->IsConnected());
 }
 
-TEST_F(Session, SendCommandRefusesBadArguments) {
-    ASSERT_EQ(init(), 13);
+TEST_F(Session, SendCommandSendsWhatItIsGivenAndRefusesWhatCannotBeRead) {
+    writeIni(0);
+    startSession(4);
     const std::uint8_t b[2] = {0xFE, 0xFD};
-    EXPECT_FALSE(app->SendCommand(b, -1));
-    EXPECT_FALSE(app->SendCommand(b, 0));
-    EXPECT_FALSE(app->SendCommand(nullptr, 2));
-    EXPECT_TRUE(app->SendCommand(b, 2));
+    const struct {
+        const std::uint8_t* bytes;
+        int length;
+        bool sent;
+    } cases[] = {
+        {b, -1, false},      // no such length
+        {nullptr, 2, false},  // no bytes to read
+        {b, 0, true},        // an empty frame
+        {nullptr, 0, true},
+        {b, 2, true},
+    };
+    QList<QByteArray> expected;
+    for (const auto& c : cases) {
+        EXPECT_EQ(app->SendCommand(c.bytes, c.length), c.sent) << c.length;
+        if (c.sent)
+            expected.append(QByteArray(reinterpret_cast<const char*>(c.bytes), c.length));
+    }
+    ASSERT_TRUE(server.waitForFrames(int(expected.size()), 2000));
+    QTest::qWait(50);
+    QList<QByteArray> payloads;
+    for (const auto& f : server.frames()) {
+        EXPECT_EQ(f.type, LAN_CIV);
+        payloads.append(f.payload);
+    }
+    EXPECT_EQ(payloads, expected);
 }
 
 TEST_F(Session, StopSendsPttOffThenClosesAndASecondStopSendsNothing) {
@@ -423,30 +447,23 @@ TEST_F(Session, StopSendsPttOffThenClosesAndASecondStopSendsNothing) {
     EXPECT_TRUE(server.frames().isEmpty());
 }
 
-TEST_F(Session, AudioStartsOnlyAfterAnAcceptedLoginAndOnce) {
+TEST_F(Session, AudioParametersStartTheAudioOnceAndNeverWithAudioSupportOff) {
     QByteArray block(32, '\0');  // longer than the 28-byte block: the rest is ignored
     block[0] = 1;
     block[2] = char(0x40);
     block[31] = char(0x77);
-    server.setAudioParams(block);
-    server.setReportConnected(false);
-    server.setRefuseLogin(true);
+    // With audio support on, a block the server sends ahead of its login reply starts the audio.
+    server.setFrameObserver([&](int type, const QByteArray&) {
+        if (type == LAN_LOGIN)
+            server.sendFrame(LAN_AUDIO_PARAMS, block);
+    });
     ASSERT_EQ(init(), 13);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.hasClient(); }, 2000));
-    // Parameters or a recorded message before the login is accepted do nothing.
-    server.sendFrame(LAN_AUDIO_PARAMS, block);
-    server.sendFrame(LAN_RECORDED_MESSAGE, "x");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.boxes.isEmpty(); }, 3000));
-    EXPECT_EQ(audio.starts, 0);
-    EXPECT_FALSE(server.types().contains(LAN_AUDIO_TX_START));
-
-    server.setRefuseLogin(false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return app->offline(); }, 2000));
-    server.clearFrames();
-    ASSERT_EQ(init(), 13);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return app->audioRunning(); }, 3000));
-    EXPECT_EQ(audio.starts, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return audio.starts.load() == 1; }, 3000));
+    EXPECT_TRUE(app->audioRunning());
     EXPECT_EQ(app->audioParams().bytes[2], 0x40);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.types().count(LAN_AUDIO_TX_START) == 1; }, 3000));
+    server.setFrameObserver({});
+    // Once: a second block and a recorded message find the audio tried.
     server.sendFrame(LAN_AUDIO_PARAMS, block);
     server.sendFrame(LAN_RECORDED_MESSAGE, "x");
     QTest::qWait(100);
@@ -454,6 +471,14 @@ TEST_F(Session, AudioStartsOnlyAfterAnAcceptedLoginAndOnce) {
     EXPECT_EQ(server.types().count(LAN_AUDIO_TX_START), 1);  // only the one after the login
     app->Stop();
     EXPECT_EQ(audio.stops, 1);
+    EXPECT_FALSE(app->audioRunning());
+
+    // With audio support off nothing starts the audio (the stop would never end it).
+    writeIni(0);
+    startSession(4);
+    server.sendFrame(LAN_AUDIO_PARAMS, block);
+    QTest::qWait(100);
+    EXPECT_EQ(audio.starts, 1);
     EXPECT_FALSE(app->audioRunning());
 }
 
@@ -502,12 +527,38 @@ TEST_F(Session, SettingsReadAnewDuringASessionWhileTheAudioStarts) {
 }
 
 TEST_F(Session, RecordedMessageFromTheServerStartsTransmitAudioWhileNoneRuns) {
-    server.setAudioParams(QByteArray(28, '\0'));  // enable 0: the session does not start
-    ASSERT_EQ(init(), 13);
-    ASSERT_TRUE(server.waitForFrames(6, 2000));
-    server.clearFrames();
-    server.sendFrame(LAN_RECORDED_MESSAGE, "whatever");
-    ASSERT_TRUE(server.waitForType(LAN_AUDIO_TX_START, 2000));
+    const struct {
+        const char* name;
+        int audioOn;
+        bool beforeLoginReply;
+        QList<std::uint8_t> after;  // frames after VERSION_REQUEST and LOGIN
+    } cases[] = {
+        {"audio on, the block disabled", 1, false,
+         {LAN_AUDIO_TX_STOP, LAN_AUDIO_RX_START, LAN_AUDIO_PARAMS, LAN_AUDIO_TX_START, LAN_AUDIO_TX_START}},
+        {"audio off", 0, false, {LAN_AUDIO_TX_STOP, LAN_AUDIO_RX_STOP, LAN_AUDIO_TX_START}},
+        {"ahead of the login reply", 0, true, {LAN_AUDIO_TX_START, LAN_AUDIO_TX_STOP, LAN_AUDIO_RX_STOP}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        server.clearFrames();
+        SetUp();
+        writeIni(c.audioOn);
+        server.setAudioParams(QByteArray(28, '\0'));  // enable 0: the session does not start
+        server.setFrameObserver([&](int type, const QByteArray&) {
+            if (type == LAN_LOGIN && c.beforeLoginReply)
+                server.sendFrame(LAN_RECORDED_MESSAGE, "whatever");
+        });
+        ASSERT_EQ(init(), 13);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return app->IsConnected(); }, 3000));
+        if (!c.beforeLoginReply) {
+            ASSERT_TRUE(server.waitForFrames(2 + int(c.after.size()) - 1, 2000));
+            QTest::qWait(30);
+            server.sendFrame(LAN_RECORDED_MESSAGE, "whatever");
+        }
+        EXPECT_EQ(typesAfterLogin(int(c.after.size())), c.after);
+        server.setFrameObserver({});
+    }
 }
 
 TEST_F(Session, ServerDroppingTheConnectionClearsConnectedWithoutMessage) {
@@ -742,4 +793,26 @@ TEST(Socket, ConnectFailuresAndBinding) {
         EXPECT_FALSE(s.IsStart());
         EXPECT_TRUE(server.waitForDisconnect(2000));
     }
+}
+
+// An empty server text is this machine's own name, as any other name looked up.
+TEST(Socket, AnEmptyServerIsThisMachinesOwnName) {
+    LanServer server;
+    ASSERT_TRUE(server.start(QStringLiteral("0.0.0.0")));
+    char name[256] = {};
+    ASSERT_EQ(::gethostname(name, sizeof name - 1), 0);
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    addrinfo* list = nullptr;
+    const bool resolves = ::getaddrinfo(name, nullptr, &hints, &list) == 0 && list;
+    if (list)
+        ::freeaddrinfo(list);
+    RecordingSocket s;
+    ASSERT_EQ(s.ConnectBound(QString(), QString::number(server.port()), AF_INET, SOCK_STREAM, QString()), resolves)
+        << name;
+    if (!resolves)
+        return;
+    ASSERT_TRUE(s.WatchComm());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server.hasClient(); }, 2000));
+    s.StopComm();
 }
