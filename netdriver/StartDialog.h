@@ -22,7 +22,7 @@ class CDlgWaitConn : public QDialog {
 public:
     explicit CDlgWaitConn(QWidget* parent = nullptr);
     ~CDlgWaitConn() override;
-    // Disables the owner while the window exists; false when it could not be created.
+    // Blocks the owner's input while the window exists; false when it could not be created.
     bool CreateModeless(QWidget* owner);
     void setMessage(const QString& text);
     // Handles every waiting event, then tells whether Abort was pressed.
@@ -78,6 +78,9 @@ private:
     void chooseBindAddress(bool loneAdapterCounts);
     bool connectLoop();
     void setTopmost(bool on);
+    // Drops the topmost state and goes beneath the other windows, while a message or the setup
+    // dialog is shown.
+    void stepBack();
 
     CVYXClient2App& app_;
     QLineEdit* serverEdit_;
