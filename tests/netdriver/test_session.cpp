@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -427,9 +428,15 @@ TEST_F(Session, StopSendsPttOffThenClosesAndASecondStopSendsNothing) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return app->IsConnected(); }, 3000));
     ASSERT_TRUE(server.waitForFrames(6, 2000));
     server.clearFrames();
+    // PTT asked for while the stop waits (its pauses serve the host's events, as a remote
+    // request would be served) never follows the stop's PTT off.
+    bool pttAsked = false;
+    QTimer::singleShot(30, [&] { app->SetPtt(1); pttAsked = true; });
+    QTimer::singleShot(150, [&] { app->SetPtt(1); });
     QElapsedTimer t;
     t.start();
     app->Stop();
+    EXPECT_TRUE(pttAsked);
     EXPECT_GE(t.elapsed(), 250);  // three pauses of about 100 ms
     EXPECT_TRUE(server.waitForDisconnect(2000));
     const auto frames = server.frames();
