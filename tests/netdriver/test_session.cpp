@@ -823,3 +823,34 @@ TEST(Socket, AnEmptyServerIsThisMachinesOwnName) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return server.hasClient(); }, 2000));
     s.StopComm();
 }
+
+// A server that never answers the connection (its queue of connections is full, so the system
+// drops the request) ends an attempt within seconds, not after the system's minutes of retries:
+// the connection loop goes on and serves Abort.
+TEST(Socket, AnAttemptAtAServerThatNeverAnswersEndsWithinSeconds) {
+    const int lfd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(lfd, reinterpret_cast<sockaddr*>(&a), sizeof(a)), 0);
+    ASSERT_EQ(::listen(lfd, 0), 0);
+    socklen_t len = sizeof(a);
+    ::getsockname(lfd, reinterpret_cast<sockaddr*>(&a), &len);
+    // Fill the queue with connections nobody accepts.
+    std::vector<int> queued;
+    for (int i = 0; i < 4; ++i) {
+        const int c = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        ::connect(c, reinterpret_cast<sockaddr*>(&a), sizeof(a));
+        queued.push_back(c);
+    }
+    QThread::msleep(200);
+    RecordingSocket s;
+    QElapsedTimer t;
+    t.start();
+    EXPECT_FALSE(s.ConnectBound("127.0.0.1", QString::number(ntohs(a.sin_port)), AF_INET, SOCK_STREAM, QString()));
+    EXPECT_LT(t.elapsed(), 8000);
+    EXPECT_FALSE(s.IsOpen());
+    for (int c : queued)
+        ::close(c);
+    ::close(lfd);
+}
