@@ -198,6 +198,28 @@ TEST_F(Session, LoginOutcomes) {
     server.setLoginReply({});
 }
 
+// A refused login closes the session: what came behind the reply in the same read belongs to it
+// and is not handled (a CONNECTED there would report the closed link as up).
+TEST_F(Session, NothingBehindARefusedLoginReplyIsHandled) {
+    writeIni(0);
+    server.setRefuseLogin(true);
+    server.setReportConnected(false);
+    server.setFrameObserver([&](int type, const QByteArray&) {
+        if (type == LAN_LOGIN)
+            server.sendRaw(BuildFrame(LAN_LOGIN, QByteArray("0")) + BuildFrame(LAN_CONNECTED) +
+                           BuildFrame(LAN_CIV, QByteArray::fromHex("fefee07000fd")));
+    });
+    ASSERT_EQ(init(), 13);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->offline(); }, 3000));
+    QTest::qWait(100);
+    server.setFrameObserver({});
+    EXPECT_FALSE(app->IsConnected());
+    EXPECT_EQ(host_->count(), 0);
+    // One box: the server's own refusal behind these frames is not handled either.
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_EQ(boxes.boxes[0].text, "Wrong Password");
+}
+
 TEST_F(Session, AHalfFrameOfAnEarlierConnectionDoesNotSwallowTheNextOne) {
     writeIni(0);
     startSession(4);
