@@ -318,9 +318,8 @@ bool CVYXClient2App::SendCommand(const std::uint8_t* bytes, int length) {
 void CVYXClient2App::SetPtt(int on) {
     // Once a stop has begun, its PTT off is the last: the stop's pauses serve the host's events,
     // and a PTT request served there would key the radio just before the link closes.
-    if (stopping_.load())
-        return;
-    SendFrame(LAN_PTT, QByteArray(1, char(on & 0xFF)));
+    if (!stopping_.load())
+        SendFrame(LAN_PTT, QByteArray(1, char(on & 0xFF)));
     pttState_ = on != 0 ? 1 : 0;
 }
 
