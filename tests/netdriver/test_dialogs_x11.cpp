@@ -84,9 +84,11 @@ quint16 deadPort() {
 // beneath the host's window, the setup dialog comes above it, and afterwards the Access Control
 // window is above it again.
 TEST(AccessControlOnX, StepsBackForTheErrorAndTheSetupAndStaysOpen) {
-    enum Action { ConnectionError, SetupCancelled };
-    for (const Action action : {ConnectionError, SetupCancelled}) {
-        SCOPED_TRACE(action == ConnectionError ? "connection error" : "setup cancelled");
+    enum Action { ConnectionError, AutoConnectError, SetupCancelled };
+    for (const Action action : {ConnectionError, AutoConnectError, SetupCancelled}) {
+        SCOPED_TRACE(action == ConnectionError    ? "connection error"
+                     : action == AutoConnectError ? "connection error at the opening (Connect to startup)"
+                                                  : "setup cancelled");
         QSettings(QStringLiteral("OSTREL"), QStringLiteral("VYXClient2")).clear();
         setAdapterSource([] { return std::vector<SystemAdapterEntry>{}; });
         QTemporaryDir dir;
@@ -95,7 +97,8 @@ TEST(AccessControlOnX, StepsBackForTheErrorAndTheSetupAndStaysOpen) {
         {
             QFile f(dir.filePath(QStringLiteral("IC7000VYX.ini")));
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write("[VYXClient2]\r\nServer=127.0.0.1\r\nPort=" + QByteArray::number(deadPort()) + "\r\n");
+            f.write("[VYXClient2]\r\nServer=127.0.0.1\r\nPort=" + QByteArray::number(deadPort()) + "\r\nAutoConnect=" +
+                    (action == AutoConnectError ? "1" : "0") + "\r\n");
         }
         QWidget host;
         host.setWindowTitle(QStringLiteral("IC7000VYX host"));
@@ -120,7 +123,16 @@ TEST(AccessControlOnX, StepsBackForTheErrorAndTheSetupAndStaysOpen) {
             afterwards();
             return vyx::IDOK;
         });
+        if (action == AutoConnectError) {
+            // The wait window comes before the Access Control window is ever shown.
+            aboveFirst = true;
+            whenVisible(&watchers, QStringLiteral("2004"), [](QWidget* wait) {
+                QTimer::singleShot(300, wait, [wait] { vyxtest::clickOn(button(wait, "2007")); });  // Abort
+            });
+        }
         whenVisible(&watchers, QStringLiteral("2007"), [&](QWidget* w) {
+            if (action == AutoConnectError)
+                return;
             aboveFirst = stackedAbove(w, &host);
             if (action == ConnectionError) {
                 whenVisible(&watchers, QStringLiteral("2004"), [](QWidget* wait) {
