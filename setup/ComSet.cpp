@@ -6,6 +6,7 @@
 #include "platform/WinTypes.h"
 #include "setup/IC7000VYXSetup.h"
 #include "setup/SetupSettings.h"
+#include "shared/SettingKeys.h"
 #include "shared/Language.h"
 
 #include <QComboBox>
@@ -58,8 +59,7 @@ bool CComSet::OnInitDialog() {
     if (key.isEmpty()) key = QStringLiteral("COM1");
     int index = FindByPrefix(itemsOf(keys), key);
     if (index < 0)
-        index = FindByPrefix(itemsOf(keys), mainDialog->ini().GetString(kSetup, QStringLiteral("Driver"),
-                                                                        QStringLiteral("COM1")));
+        index = FindByPrefix(itemsOf(keys), setting::read(mainDialog->ini(), setting::kDriver));
     keys->setCurrentIndex(index);
     visible->setCurrentIndex(index);
 
@@ -96,7 +96,7 @@ void CComSet::fillSerialPorts() {
 
 void CComSet::fillDrivers() {
     CIni& ini = mainDialog->ini();
-    const QString stored = ini.GetString(kSetup, QStringLiteral("Driver"), QString());
+    const QString stored = setting::read(ini, setting::kDriver);
     QString storedFile = stored;
     if (stored.size() > 1 && stored.contains(QLatin1Char('-'))) storedFile = DriverFileOfEntry(stored);
 
