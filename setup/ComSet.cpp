@@ -58,8 +58,11 @@ bool CComSet::OnInitDialog() {
     QString key = v.driverChosen ? v.driverText : v.portName;
     if (key.isEmpty()) key = QStringLiteral("COM1");
     int index = FindByPrefix(itemsOf(keys), key);
+    // Nothing matched: the entry the file names, or COM1 when it names none (what to select, not
+    // the stored value's default).
     if (index < 0)
-        index = FindByPrefix(itemsOf(keys), setting::read(mainDialog->ini(), setting::kDriver));
+        index = FindByPrefix(itemsOf(keys), mainDialog->ini().GetString(kSetup, QStringLiteral("Driver"),
+                                                                        QStringLiteral("COM1")));
     keys->setCurrentIndex(index);
     visible->setCurrentIndex(index);
 
