@@ -12,6 +12,7 @@
 #include "setup/ComSet.h"
 #include "setup/PTTSet.h"
 #include "shared/Language.h"
+#include "shared/SettingKeys.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -285,7 +286,7 @@ void CIC7000VYXSetup::ShowStatus() {
 }
 
 QString CIC7000VYXSetup::audioLine() {
-    if (!mainDialog || mainDialog->ini().GetInt(QStringLiteral("AudioRecorder"), QStringLiteral("Abilitato"), 1) == 0)
+    if (!mainDialog || setting::read(mainDialog->ini(), setting::kAudioRecorderMode) == 0)
         return theLanguage().GetText(1257);
     CWaveEngine engine;
     if (engine.Init() != 0) {

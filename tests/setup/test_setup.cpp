@@ -63,7 +63,7 @@ TEST(Setup, EmptyFileShowsTheDefaultsInTheTemplatesOwnFont) {
     EXPECT_EQ(s.text(1025), "70");
     EXPECT_EQ(s.combo(1209)->currentText(), "IC-7000");
     EXPECT_EQ(s.text(1165), "0");
-    EXPECT_EQ(s.text(1166), "14");
+    EXPECT_EQ(s.text(1166), "15");  // the S-meter scale the program reads without the key
     EXPECT_EQ(s.text(1120), "1000");
     EXPECT_EQ(s.text(1122), ".");
     EXPECT_TRUE(s.check(1121)->isChecked());
