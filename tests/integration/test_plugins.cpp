@@ -2,6 +2,7 @@
 #include "integration/PlugIn.h"
 #include "integration/PlugInFile.h"
 #include "integration/PlugInGest.h"
+#include "mainwindow/StartupPrograms.h"
 #include "platform/WinTypes.h"
 #include "tests/integration/FakeMainDialog.h"
 #include "tests/support/TestSupport.h"
@@ -9,9 +10,11 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QListWidget>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -221,4 +224,53 @@ TEST_F(PlugIns, ManagerDeleteAndCopyInStartUp) {
     EXPECT_FALSE(QFile::exists(plugin("Keyer")));
     EXPECT_EQ(listed(manager), QStringList{"Logger"});
     EXPECT_EQ(manager.GetDlgItemText(1111), "Logger");
+}
+
+// A program in a folder named in Cyrillic, Greek and Chinese letters: its plug-in, saved by the
+// manager, shows its button and starts the program, and its line in Startup.dat starts it when
+// the program starts. The program leaves a marker file where it lies.
+TEST_F(PlugIns, AProgramInAFolderNamedInAnyScriptIsShownAndStarted) {
+    const QString folder = dir.filePath(QString::fromUtf8("Программы Προγράμματα 程序"));
+    const QString script = folder + "/logbook.sh";
+    put(script, "#!/bin/sh\necho started >> \"$(dirname \"$0\")/ran\"\n");
+    QFile(script).setPermissions(QFile::permissions(script) | QFileDevice::ExeOwner);
+    const QString marker = folder + "/ran";
+    auto startedOnce = [&] {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 20000) {
+            if (get(marker) == "started\n") return QFile::remove(marker);
+            QTest::qWait(20);
+        }
+        return false;
+    };
+    const QString description = QString::fromUtf8("Журнал · Ημερολόγιο · 日志");
+    CPlugInGest manager;
+    manager.mainDialog = main.get();
+    ASSERT_TRUE(manager.Create(CPlugInGest::kTemplateId, nullptr));
+    {
+        MessageBoxRecorder boxes(IDYES);
+        manager.SetDlgItemText(1111, QString::fromUtf8("Λογότυπο"));
+        manager.SetDlgItemText(1219, description);
+        manager.SetDlgItemText(1223, script);
+        manager.OnSave();
+        EXPECT_TRUE(boxes.boxes.isEmpty()) << boxes.boxes.value(0).text.toStdString();
+    }
+
+    CPlugIn page;
+    page.mainDialog = main.get();
+    ASSERT_TRUE(page.Create(CPlugIn::kTemplateId, &parent));
+    ASSERT_EQ(shownButtons(page), QStringList{QString::fromUtf8("Λογότυπο")});
+    auto* button = page.DlgItem<QAbstractButton>(CPlugIn::kFirstButtonId);
+    EXPECT_EQ(button->toolTip(), description);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_TRUE(startedOnce()) << "the plug-in's program did not run";
+
+    {
+        MessageBoxRecorder boxes(IDOK);
+        manager.OnCopyToStartup();
+        ASSERT_EQ(boxes.boxes.size(), 1);
+    }
+    EXPECT_EQ(runStartupPrograms(dir.path()), 1);
+    EXPECT_TRUE(startedOnce()) << "the start-up program did not run";
 }
