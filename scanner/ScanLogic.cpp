@@ -1,5 +1,6 @@
 #include "scanner/ScanLogic.h"
 
+#include "scanner/ScanFiles.h"
 #include "shared/TextCodec.h"
 #include "shared/UtcClock.h"
 

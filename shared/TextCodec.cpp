@@ -87,7 +87,7 @@ std::optional<QByteArray> singleByteForm(QStringView text) {
 
 QString decodeText(QByteArrayView bytes) {
     if (isAscii(bytes)) return QString::fromLatin1(bytes);
-    if (isMultiByteUtf8(bytes)) return QString::fromUtf8(bytes);
+    if (isMultiByteUtf8(bytes)) return QString::fromUtf8(bytes);  // without a leading byte-order mark
     QString text(bytes.size(), Qt::Uninitialized);
     QChar* out = text.data();
     for (qsizetype i = 0; i < bytes.size(); ++i) out[i] = QChar(singleByteChar(static_cast<std::uint8_t>(bytes[i])));

@@ -23,12 +23,13 @@
 
 namespace vyx {
 
-// The text of a unit of bytes (see above). Every byte sequence reads as some text; a UTF-8
-// byte-order mark is read as the character U+FEFF, so nothing is lost when it is written again.
+// The text of a unit of bytes (see above). Every byte sequence reads as some text. A UTF-8
+// byte-order mark at the start (which some editors put before UTF-8) is no part of the text.
 QString decodeText(QByteArrayView bytes);
 
 // The bytes of a text: code page 1252 when every character fits it and those bytes cannot be
-// taken for UTF-8, otherwise UTF-8. decodeText(encodeText(t)) == t for every text.
+// taken for UTF-8, otherwise UTF-8. decodeText(encodeText(t)) == t for every text that does not
+// begin with U+FEFF.
 QByteArray encodeText(QStringView text);
 
 // True when encodeText writes `text` in the single-byte code page.

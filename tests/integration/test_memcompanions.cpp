@@ -315,7 +315,7 @@ TEST_F(QuickSetFixture, DescriptionsInAnyScriptAndASaveThatFails) {
     const QString err = QString::fromStdString(testing::internal::GetCapturedStderr());
     ASSERT_EQ(boxes.boxes.size(), 1);
     EXPECT_TRUE(boxes.boxes[0].text.startsWith("The quick sets could not be saved:\n")) << boxes.boxes[0].text.toStdString();
-    EXPECT_TRUE(boxes.boxes[0].text.contains("Read-only file system")) << boxes.boxes[0].text.toStdString();
+    EXPECT_TRUE(boxes.boxes[0].text.contains("QuickSet.dat cannot be written: ")) << boxes.boxes[0].text.toStdString();
     EXPECT_EQ(err.count("IC7000VYX: The quick sets could not be saved: "), 1) << err.toStdString();
     EXPECT_EQ(readFile(window.filePath), saved);
 }

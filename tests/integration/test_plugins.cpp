@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace vyx;
 using namespace vyxtest;
 
@@ -273,4 +275,40 @@ TEST_F(PlugIns, AProgramInAFolderNamedInAnyScriptIsShownAndStarted) {
     }
     EXPECT_EQ(runStartupPrograms(dir.path()), 1);
     EXPECT_TRUE(startedOnce()) << "the start-up program did not run";
+}
+
+// A folder that takes no new file: the manager's Save and Copy in StartUp tell at once, in a box
+// and on standard error, that nothing was saved.
+TEST_F(PlugIns, ManagerSavesThatFailAreToldInABoxAndOnStandardError) {
+    put(plugin("Keyer"), "CW\r\n" + program.toLatin1() + "\r\n");
+    CPlugInGest manager;
+    manager.mainDialog = main.get();
+    ASSERT_TRUE(manager.Create(CPlugInGest::kTemplateId, nullptr));
+    const QMap<QString, QByteArray> before = picture(dir.path());
+    vyxtest::ReadOnlyFolder readOnly(dir.path());
+    if (!readOnly.mounted()) {
+        if (qEnvironmentVariableIsSet("VYX_IN_SESSION")) FAIL() << "no mount: " << readOnly.error().toStdString();
+        GTEST_SKIP() << "no mount: " << readOnly.error().toStdString();
+    }
+    const struct { const char* name; std::function<void()> act; const char* told; } cases[] = {
+        {"Save",
+         [&] {
+             manager.SetDlgItemText(1111, "New");
+             manager.SetDlgItemText(1223, program);
+             manager.OnSave();
+         },
+         "the PlugIn New has not been saved"},
+        {"Copy in StartUp", [&] { manager.OnCopyToStartup(); }, "Read-only file system"},
+    };
+    for (const auto& c : cases) {
+        MessageBoxRecorder boxes(IDYES);
+        testing::internal::CaptureStderr();
+        c.act();
+        const QString err = QString::fromStdString(testing::internal::GetCapturedStderr());
+        ASSERT_EQ(boxes.boxes.size(), 1) << c.name;
+        EXPECT_TRUE(boxes.boxes[0].text.contains(c.told)) << boxes.boxes[0].text.toStdString();
+        EXPECT_EQ(boxes.boxes[0].type & 0xF0, unsigned(MB_ICONERROR)) << c.name;
+        EXPECT_TRUE(err.startsWith("IC7000VYX: ") && err.contains(c.told)) << err.toStdString();
+    }
+    EXPECT_EQ(picture(dir.path()), before);
 }

@@ -195,7 +195,7 @@ TEST(Limits, ASaveThatFailsIsToldAtOnceInABoxAndOnStandardError) {
         ASSERT_EQ(boxes.size(), 2) << c.name;
         EXPECT_EQ(boxes[0], c.asked) << c.name;
         EXPECT_TRUE(boxes[1].startsWith("The settings could not be saved:\n")) << c.name;
-        EXPECT_TRUE(boxes[1].contains("Read-only file system")) << boxes[1].toStdString();
+        EXPECT_TRUE(boxes[1].contains("IC7000VYX.ini cannot be written: ")) << boxes[1].toStdString();
         EXPECT_EQ(f.boxes.boxes[1].type & 0xF0, unsigned(vyx::MB_ICONERROR)) << c.name;
         EXPECT_EQ(err.count("IC7000VYX: The settings could not be saved: "), 1) << err.toStdString();
         EXPECT_EQ(f.iniBytes(), before) << c.name;

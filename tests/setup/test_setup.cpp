@@ -333,10 +333,10 @@ TEST(Setup, ASaveThatFailsIsToldAtOnceInABoxAndOnStandardError) {
         ASSERT_EQ(boxes.size(), c.asked.size() + 1) << c.name;
         EXPECT_EQ(boxes.mid(0, c.asked.size()), c.asked) << c.name;
         EXPECT_TRUE(boxes.last().startsWith("The settings could not be saved:\n")) << c.name;
-        EXPECT_TRUE(boxes.last().contains("Read-only file system")) << boxes.last().toStdString();
+        EXPECT_TRUE(boxes.last().contains("IC7000VYX.ini cannot be written: ")) << boxes.last().toStdString();
         EXPECT_EQ(f.boxes.boxes.last().type & 0xF0, unsigned(vyx::MB_ICONERROR)) << c.name;
         EXPECT_EQ(err.count("IC7000VYX: The settings could not be saved: "), 1) << err.toStdString();
-        EXPECT_TRUE(err.contains("Read-only file system")) << err.toStdString();
+        EXPECT_TRUE(err.contains("IC7000VYX.ini cannot be written: ")) << err.toStdString();
         EXPECT_EQ(f.iniBytes(), before) << c.name;
         EXPECT_TRUE(s.dlg.isVisible()) << c.name;
         EXPECT_FALSE(f.main.driverSetupDone) << c.name;

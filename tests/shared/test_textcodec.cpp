@@ -35,7 +35,6 @@ TEST(TextCodec, TextsInEveryScriptReadBackAsTyped) {
         {"looks like UTF-8", QString::fromUtf8("Ã©"), "\xC3\x83\xC2\xA9", false},
         // A C1 control character that the code page uses for another letter.
         {"C1 control", QString(QChar(0x80)), "\xC2\x80", false},
-        {"byte-order mark", QString::fromUtf8("\uFEFFnet"), "\xEF\xBB\xBFnet", false},
         {"empty", QString(), QByteArray(), true},
     };
     for (const auto& c : cases) {
@@ -73,6 +72,12 @@ TEST(TextCodec, EveryByteOfAnOldFileReadsAsBeforeAndIsWrittenBackAsItWas) {
         EXPECT_EQ(decodeText(c.bytes), c.text) << c.name;
         EXPECT_EQ(hex(encodeText(decodeText(c.bytes))), hex(c.bytes)) << c.name;
     }
+}
+
+// A file saved by an editor that puts a byte-order mark before UTF-8 reads as if it had none.
+TEST(TextCodec, AByteOrderMarkIsNotText) {
+    EXPECT_EQ(decodeText("\xEF\xBB\xBF\"Log\"=\"/opt/\xD0\x96/run\"=\"\""), QString::fromUtf8("\"Log\"=\"/opt/Ж/run\"=\"\""));
+    EXPECT_EQ(decodeText("\xEF\xBB\xBF"), QString());
 }
 
 TEST(TextCodec, EachLineIsEncodedOnItsOwn) {
