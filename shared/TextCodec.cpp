@@ -100,11 +100,6 @@ QByteArray encodeText(QStringView text) {
     return text.toUtf8();
 }
 
-bool fitsSingleByte(QStringView text) {
-    const std::optional<QByteArray> single = singleByteForm(text);
-    return single && !isMultiByteUtf8(*single);
-}
-
 QByteArray encodeLines(const QStringList& lines, QByteArrayView lineEnd) {
     QByteArray out;
     for (const QString& line : lines) {

@@ -32,9 +32,6 @@ QString decodeText(QByteArrayView bytes);
 // begin with U+FEFF.
 QByteArray encodeText(QStringView text);
 
-// True when encodeText writes `text` in the single-byte code page.
-bool fitsSingleByte(QStringView text);
-
 // The lines of a file, each encoded on its own and followed by `lineEnd`.
 QByteArray encodeLines(const QStringList& lines, QByteArrayView lineEnd);
 

@@ -18,30 +18,28 @@ TEST(TextCodec, TextsInEveryScriptReadBackAsTyped) {
         const char* name;
         QString text;
         QByteArray bytes;  // what the file holds
-        bool singleByte;
     } cases[] = {
-        {"ASCII", "Morning net 14.200", "Morning net 14.200", true},
-        {"Latin-1", QString::fromUtf8("Café ü 25°"), "Caf\xE9 \xFC 25\xB0", true},
-        {"code page 1252", QString::fromUtf8("€ „Zitat“ – Œuvre ™"), "\x80 \x84Zitat\x93 \x96 \x8C" "uvre \x99", true},
+        {"ASCII", "Morning net 14.200", "Morning net 14.200"},
+        {"Latin-1", QString::fromUtf8("Café ü 25°"), "Caf\xE9 \xFC 25\xB0"},
+        {"code page 1252", QString::fromUtf8("€ „Zitat“ – Œuvre ™"), "\x80 \x84Zitat\x93 \x96 \x8C" "uvre \x99"},
         // A control character where the code page has none of its own keeps that byte.
-        {"undefined byte", QString(QChar(0x81)) + QChar(0x9D), "\x81\x9D", true},
-        {"Cyrillic", QString::fromUtf8("Москва"), QString::fromUtf8("Москва").toUtf8(), false},
-        {"Greek", QString::fromUtf8("Αθήνα"), QString::fromUtf8("Αθήνα").toUtf8(), false},
-        {"CJK and Hangul", QString::fromUtf8("東京 무선"), QString::fromUtf8("東京 무선").toUtf8(), false},
-        {"beyond the BMP", QString::fromUtf8("QSL 📻"), QString::fromUtf8("QSL 📻").toUtf8(), false},
+        {"undefined byte", QString(QChar(0x81)) + QChar(0x9D), "\x81\x9D"},
+        {"Cyrillic", QString::fromUtf8("Москва"), QString::fromUtf8("Москва").toUtf8()},
+        {"Greek", QString::fromUtf8("Αθήνα"), QString::fromUtf8("Αθήνα").toUtf8()},
+        {"CJK and Hangul", QString::fromUtf8("東京 무선"), QString::fromUtf8("東京 무선").toUtf8()},
+        {"beyond the BMP", QString::fromUtf8("QSL 📻"), QString::fromUtf8("QSL 📻").toUtf8()},
         // One character outside the code page makes the whole text UTF-8, the é included.
-        {"mixed", QString::fromUtf8("Café Ж"), QString::fromUtf8("Café Ж").toUtf8(), false},
+        {"mixed", QString::fromUtf8("Café Ж"), QString::fromUtf8("Café Ж").toUtf8()},
         // In the code page these bytes would read as UTF-8 ("é"): such a text goes as UTF-8.
-        {"looks like UTF-8", QString::fromUtf8("Ã©"), "\xC3\x83\xC2\xA9", false},
+        {"looks like UTF-8", QString::fromUtf8("Ã©"), "\xC3\x83\xC2\xA9"},
         // A C1 control character that the code page uses for another letter.
-        {"C1 control", QString(QChar(0x80)), "\xC2\x80", false},
-        {"empty", QString(), QByteArray(), true},
+        {"C1 control", QString(QChar(0x80)), "\xC2\x80"},
+        {"empty", QString(), QByteArray()},
     };
     for (const auto& c : cases) {
         const QByteArray bytes = encodeText(c.text);
         EXPECT_EQ(hex(bytes), hex(c.bytes)) << c.name;
         EXPECT_EQ(decodeText(bytes), c.text) << c.name;
-        EXPECT_EQ(vyx::fitsSingleByte(c.text), c.singleByte) << c.name;
     }
 }
 
