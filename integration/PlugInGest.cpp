@@ -3,6 +3,7 @@
 #include "integration/MainDialogHost.h"
 #include "platform/ProgramFolder.h"
 #include "platform/WinTypes.h"
+#include "shared/DataFiles.h"
 #include "shared/Language.h"
 #include "shared/ToolTipLoc.h"
 #include "tools/StartupFile.h"
@@ -107,7 +108,7 @@ void CPlugInGest::OnSave() {
     }
     QString error;
     if (!writePlugInFile(pluginFolder, name, {description, program, 2}, &error)) {
-        theLanguage().MessageBoxText(theLanguage().FormatId(170, error.left(255), name), MB_OK | MB_ICONERROR);
+        vyx::tellSaveFailed(theLanguage().FormatId(170, error.left(255), name));
         return;
     }
     shownName_ = name;
@@ -150,7 +151,7 @@ void CPlugInGest::OnCopyToStartup() {
     }
     QString error;
     if (!appendStartupEntry(startupFilePath(mainDialog->dataFolder()), entry, &error)) {
-        theLanguage().MessageBoxText(theLanguage().Translate(error.left(255)), MB_OK | MB_ICONERROR);
+        vyx::tellSaveFailed(theLanguage().Translate(error.left(255)));
         return;
     }
     theLanguage().MessageBoxText(theLanguage().FormatId(172, entry.description), MB_OK | MB_ICONINFORMATION);

@@ -998,18 +998,6 @@ bool CIC7000VYXDlg::UnkeyTransmitter() {
     return answered;
 }
 
-namespace {
-// A settings file that could not be written (a full disk, a folder without write rights) keeps
-// what it held before; the user hears of it once, at the end, rather than never.
-void reportUnsavedSettings(const CIni& ini, const CLanguage& lng) {
-    const QString why = ini.TakeWriteFailure();
-    if (why.isEmpty()) return;
-    vyx::tellSaveFailed(
-        lng.Translate(QStringLiteral("The settings could not be saved:\n%1\n\nThe settings file was left as it was before."))
-            .arg(why));
-}
-}  // namespace
-
 void CIC7000VYXDlg::ShutDown(int) {
     // Exit, the close box, a signal or a remote request during the shutdown change nothing.
     if (state.shuttingDown || shutdownBegun_) return;
@@ -1081,7 +1069,9 @@ void CIC7000VYXDlg::ShutDown(int) {
     link_->ReleaseDriver();
     trace(QStringLiteral("driver released"));
     QApplication::restoreOverrideCursor();
-    reportUnsavedSettings(ini(), language());
+    // A settings file that could not be written (a full disk, a folder without write rights)
+    // keeps what it held before; what no save told yet is told now, rather than never.
+    vyx::tellUntoldSettingsFailure(ini());
     EndDialog(IDCANCEL);
 }
 

@@ -20,6 +20,7 @@
 
 #include "platform/ProgramFolder.h"
 #include "shared/DataLimits.h"
+#include "shared/TextCodec.h"
 
 namespace vyx {
 
@@ -117,7 +118,7 @@ StartupPlan readStartupPlan(const QString& dataFolder) {
     plan.cutShort = text.cutShort;
     // Each entry is started on its own: two identical lines start the program twice.
     for (const QByteArray& raw : text.lines) {
-        const auto entry = parseStartupLine(QString::fromLatin1(raw));
+        const auto entry = parseStartupLine(decodeText(raw));
         if (!entry || entry->program.isEmpty()) continue;
         plan.launches.append(launchFor(*entry));
     }

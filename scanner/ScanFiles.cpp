@@ -1,5 +1,7 @@
 #include "scanner/ScanFiles.h"
 
+#include "shared/TextCodec.h"
+
 #include <QRegularExpression>
 #include <QSaveFile>
 
@@ -50,6 +52,14 @@ qint64 DigitsValue(const QString& text)
     return v;
 }
 
+QString CleanScanField(QString field)
+{
+    field.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    field.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    field.replace(QLatin1Char('~'), QLatin1Char(' '));
+    return field;
+}
+
 namespace {
 
 QList<QByteArray> lines(const QByteArray& bytes)
@@ -63,16 +73,12 @@ QList<QByteArray> lines(const QByteArray& bytes)
 
 // Appends a field the way the files are built: the field, blanks at the end of the line so far
 // removed, then " ~ ".
-void appendField(QByteArray& line, const QString& field)
+void appendField(QString& line, const QString& field)
 {
-    QString clean = field;
-    clean.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    clean.replace(QLatin1Char('\r'), QLatin1Char(' '));
-    clean.replace(QLatin1Char('~'), QLatin1Char(' '));
-    line += clean.toLatin1();
-    while (line.endsWith(' '))
+    line += CleanScanField(field);
+    while (line.endsWith(QLatin1Char(' ')))
         line.chop(1);
-    line += " ~ ";
+    line += QStringLiteral(" ~ ");
 }
 
 }  // namespace
@@ -83,7 +89,7 @@ QList<ScanPresetEntry> ReadScanPresets(const QList<QByteArray>& raw)
 {
     QList<ScanPresetEntry> presets;
     for (const QByteArray& bytes : raw) {
-        const QString line = QString::fromLatin1(bytes);
+        const QString line = decodeText(bytes);
         if (line.isEmpty() || !line.contains(QLatin1Char('~')))
             continue;
         const QStringList f = SplitTildeLine(line, 6);
@@ -94,14 +100,14 @@ QList<ScanPresetEntry> ReadScanPresets(const QList<QByteArray>& raw)
 
 QByteArray WriteScanPresets(const QList<ScanPresetEntry>& presets)
 {
-    QByteArray out;
+    QStringList lines;
     for (const ScanPresetEntry& p : presets) {
-        QByteArray line;
+        QString line;
         for (const QString& field : {p.description, p.start, p.end, p.mode, p.filter, p.step})
             appendField(line, field);
-        out += line + '\n';
+        lines << line;
     }
-    return out;
+    return encodeLines(lines, "\n");
 }
 
 QString CleanPresetDescription(const QString& text)
@@ -117,7 +123,7 @@ QList<ScanLogRow> ReadScanLog(const QList<QByteArray>& raw)
 {
     QList<ScanLogRow> rows;
     for (const QByteArray& bytes : raw) {
-        const QString line = QString::fromLatin1(bytes);
+        const QString line = decodeText(bytes);
         if (!line.contains(QLatin1Char('~')))
             continue;
         QStringList f = SplitTildeLine(line, kScanLogColumns);
@@ -135,18 +141,14 @@ QList<ScanLogRow> ReadScanLog(const QList<QByteArray>& raw)
 
 QByteArray WriteScanLog(const QList<ScanLogRow>& rows)
 {
-    QByteArray out;
+    QStringList lines;
     for (const ScanLogRow& row : rows) {
-        for (int i = 0; i < kScanLogColumns; ++i) {
-            QString cell = i < row.size() ? row[i] : QString();
-            cell.replace(QLatin1Char('\n'), QLatin1Char(' '));
-            cell.replace(QLatin1Char('\r'), QLatin1Char(' '));
-            cell.replace(QLatin1Char('~'), QLatin1Char(' '));
-            out += cell.toLatin1() + " ~ ";
-        }
-        out += '\n';
+        QString line;
+        for (int i = 0; i < kScanLogColumns; ++i)
+            line += CleanScanField(i < row.size() ? row[i] : QString()) + QStringLiteral(" ~ ");
+        lines << line;
     }
-    return out;
+    return encodeLines(lines, "\n");
 }
 
 bool IsScanRecordingName(const QString& name)

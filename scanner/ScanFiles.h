@@ -3,7 +3,7 @@
 // ScanLog.dat (one line per stop of the scanner), and the names of the scanner's recordings.
 //
 // Both files hold lines of fields, each field followed by " ~ ", ended by a single line feed,
-// in Latin-1. Reading never trusts a line: fields of any length (or none) give empty cells.
+// each line's text encoded on its own (shared/TextCodec.h). Reading never trusts a line: fields of any length (or none) give empty cells.
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -20,6 +20,9 @@ QStringList SplitTildeLine(const QString& line, int fieldCount);
 QString GroupDigits(qint64 value);
 // The number formed by the digits of a text ("145.500.000" -> 145500000); 0 without digits.
 qint64 DigitsValue(const QString& text);
+// A field as it goes into a line of the scan files: a line end or a "~" of its own becomes a
+// blank, since it would split the line.
+QString CleanScanField(QString field);
 
 // ---- ScanPreset.Dat ------------------------------------------------------------------------
 struct ScanPresetEntry {

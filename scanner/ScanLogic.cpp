@@ -1,5 +1,7 @@
 #include "scanner/ScanLogic.h"
 
+#include "scanner/ScanFiles.h"
+#include "shared/TextCodec.h"
 #include "shared/UtcClock.h"
 
 #include <algorithm>
@@ -56,18 +58,10 @@ QByteArray ScanLogLine(const QDateTime& utc, int frequencyHz, const QString& sMe
 {
     const QDate d = utc.date();
     const QTime t = utc.time();
-    QByteArray line = QString::asprintf("%02d ~ %02d ~ %04d ~ %02d:%02d:%02d ~ %9d ~ ", d.day(), d.month(),
-                                           d.year(), t.hour(), t.minute(), t.second(), frequencyHz)
-                          .toLatin1();
-    // The S-meter text and the file name never hold a line end or a "~" of their own.
-    auto field = [](QString s) {
-        s.replace(QLatin1Char('~'), QLatin1Char(' '));
-        s.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        s.replace(QLatin1Char('\r'), QLatin1Char(' '));
-        return s.toLatin1();
-    };
-    line += field(sMeter) + " ~ " + field(file) + " ~ \n";
-    return line;
+    const QString line = QString::asprintf("%02d ~ %02d ~ %04d ~ %02d:%02d:%02d ~ %9d ~ ", d.day(), d.month(), d.year(),
+                                           t.hour(), t.minute(), t.second(), frequencyHz) +
+                         CleanScanField(sMeter) + QStringLiteral(" ~ ") + CleanScanField(file) + QStringLiteral(" ~ ");
+    return encodeLines({line}, "\n");
 }
 
 ScanLogic::ScanLogic(ScanRig& rig, ScanClock& clock, ScanRecorder& recorder)

@@ -139,13 +139,13 @@ bool CScanPreset::SavePresets()
         if (list.isEmpty())
             return false;  // nothing to save: the file stays as it is
         if (!vyx::setAsideUnreadFile(presetFile, &error)) {
-            theLanguage().MessageBoxText(theLanguage().FormatMessageId(195, {error}), MB_OK | MB_ICONERROR);
+            vyx::tellSaveFailed(theLanguage().FormatMessageId(195, {error}));
             return false;
         }
         loadRefused_ = false;
     }
     if (!vyx::SaveFileAtomically(presetFile, vyx::WriteScanPresets(list), &error)) {
-        theLanguage().MessageBoxText(theLanguage().FormatMessageId(195, {error}), MB_OK | MB_ICONERROR);
+        vyx::tellSaveFailed(theLanguage().FormatMessageId(195, {error}));
         return false;
     }
     if (!list.isEmpty() && mainDialog) {

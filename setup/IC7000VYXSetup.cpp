@@ -11,6 +11,7 @@
 #include "platform/WinTypes.h"
 #include "setup/ComSet.h"
 #include "setup/PTTSet.h"
+#include "shared/DataFiles.h"
 #include "shared/Language.h"
 #include "shared/SettingKeys.h"
 
@@ -337,8 +338,7 @@ void CIC7000VYXSetup::onRestoreDefault() {
     if (theLanguage().MessageBox(1091, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
     CIni& ini = mainDialog->ini();
     if (!RestoreSetupDefaults(ini)) {
-        theLanguage().MessageBoxText(QStringLiteral("The settings file cannot be written:\n%1").arg(ini.LastError()),
-                                     MB_OK | MB_ICONERROR);
+        vyx::tellSettingsSaveFailed(ini);
         return;
     }
     mainDialog->setDriverSetupDone(true);
@@ -392,8 +392,7 @@ void CIC7000VYXSetup::OnOK() {
     case SetupRefusal::None: break;
     }
     if (!written) {
-        theLanguage().MessageBoxText(QStringLiteral("The settings file cannot be written:\n%1").arg(ini.LastError()),
-                                     MB_OK | MB_ICONERROR);
+        vyx::tellSettingsSaveFailed(ini);
         return;
     }
     SetDlgItemText(1167, QString::number(values.sMeterRefresh));

@@ -3,6 +3,7 @@
 #include "platform/MessageBoxService.h"
 #include "platform/ProgramFolder.h"
 #include "platform/WinTypes.h"
+#include "shared/Ini.h"
 #include "shared/Language.h"
 
 #include <QDir>
@@ -79,6 +80,26 @@ void tellSaveFailed(const QString& text, const QString& caption) {
     std::fprintf(stderr, "%s: %s\n", program, qPrintable(line));
     std::fflush(stderr);
     messageBox(text, caption, MB_OK | MB_ICONERROR);
+}
+
+namespace {
+void tellSettingsNotSaved(const QString& why) {
+    tellSaveFailed(
+        theLanguage()
+            .Translate(QStringLiteral("The settings could not be saved:\n%1\n\nThe settings file was left as it was before."))
+            .arg(why));
+}
+}  // namespace
+
+void tellSettingsSaveFailed(const CIni& ini) {
+    const QString why = ini.LastError();
+    const QString untold = ini.TakeWriteFailure();
+    tellSettingsNotSaved(why.isEmpty() ? untold : why);
+}
+
+void tellUntoldSettingsFailure(const CIni& ini) {
+    const QString why = ini.TakeWriteFailure();
+    if (!why.isEmpty()) tellSettingsNotSaved(why);
 }
 
 bool setAsideUnreadFile(const QString& path, QString* error) {

@@ -12,6 +12,7 @@
 #include "shared/DataFiles.h"
 #include "shared/Ini.h"
 #include "shared/Language.h"
+#include "shared/TextCodec.h"
 #include "shared/UtcClock.h"
 
 #include <QAbstractButton>
@@ -196,7 +197,7 @@ void CSkeds::LoadSkeds()
         for (const QByteArray& raw : text.lines) {
             // A line without its separators (a blank line) is dropped; every other line is kept
             // as it stands, so nothing after it is lost when the skeds are written back.
-            const QString line = QString::fromLatin1(raw);
+            const QString line = vyx::decodeText(raw);
             if (line.indexOf(QLatin1Char('~')) < 0)
                 continue;
             if (dropOld) {
@@ -236,10 +237,7 @@ bool CSkeds::SaveSkeds()
         }
         loadRefused_ = false;
     }
-    QByteArray bytes;
-    for (const QString& line : entryList)
-        bytes += line.toLatin1() + "\r\n";
-    if (!vyx::writeFileAtomically(filePath, bytes, &error)) {
+    if (!vyx::writeFileAtomically(filePath, vyx::encodeLines(entryList, "\r\n"), &error)) {
         vyx::tellSaveFailed(theLanguage().FormatMessageId(136, {error}));
         return false;
     }

@@ -2,6 +2,7 @@
 
 #include "platform/ProgramFolder.h"
 #include "shared/DataLimits.h"
+#include "shared/TextCodec.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,7 +17,7 @@ QList<StartupEntryLine> parseStartupEntries(const QByteArray& bytes) {
     QList<StartupEntryLine> entries;
     for (QByteArray line : bytes.split('\n')) {
         if (line.endsWith('\r')) line.chop(1);
-        if (const auto entry = parseStartupLine(QString::fromLatin1(line))) entries.append(*entry);
+        if (const auto entry = parseStartupLine(decodeText(line))) entries.append(*entry);
     }
     return entries;
 }
@@ -26,7 +27,7 @@ QList<StartupEntryLine> readStartupEntries(const QString& path, bool* cutShort) 
     if (cutShort) *cutShort = text.cutShort;
     QList<StartupEntryLine> entries;
     for (const QByteArray& line : text.lines)
-        if (const auto entry = parseStartupLine(QString::fromLatin1(line))) entries.append(*entry);
+        if (const auto entry = parseStartupLine(decodeText(line))) entries.append(*entry);
     return entries;
 }
 
@@ -41,9 +42,9 @@ QString startupLine(const StartupEntryLine& e) {
 }
 
 bool writeStartupEntries(const QString& path, const QList<StartupEntryLine>& entries, QString* error) {
-    QByteArray bytes;
-    for (const StartupEntryLine& e : entries) bytes += startupLine(e).toLatin1() + "\r\n";
-    return writeFileAtomically(path, bytes, error);
+    QStringList lines;
+    for (const StartupEntryLine& e : entries) lines << startupLine(e);
+    return writeFileAtomically(path, encodeLines(lines, "\r\n"), error);
 }
 
 bool appendStartupEntry(const QString& path, const StartupEntryLine& entry, QString* error) {
@@ -58,7 +59,7 @@ bool appendStartupEntry(const QString& path, const StartupEntryLine& entry, QStr
         file.close();
     }
     if (!bytes.isEmpty() && !bytes.endsWith('\n')) bytes += "\r\n";
-    bytes += startupLine(entry).toLatin1() + "\r\n";
+    bytes += encodeLines({startupLine(entry)}, "\r\n");
     return writeFileAtomically(path, bytes, error);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Startup.dat as the start-up programs editor and the plug-in manager read and write it: one
-// entry a line, "description"="program"="command line", CR LF line ends, Latin-1 text.
+// entry a line, "description"="program"="command line", CR LF line ends, each line's text encoded
+// on its own (shared/TextCodec.h).
 // Window-free, so any reader of the file can be driven with arbitrary bytes.
 #include "mainwindow/StartupPrograms.h"
 

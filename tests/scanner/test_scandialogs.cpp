@@ -138,6 +138,42 @@ TEST(ScanPresets, DeleteRemovesTheNamedPresetOnly) {
     EXPECT_EQ(p.dlg.presets()[0].description, "a");
 }
 
+// A description typed in other scripts is kept; a close whose save fails is told at once, in a
+// box and on standard error, and the file stays as it was.
+TEST(ScanPresets, DescriptionsInAnyScriptAndASaveThatFails) {
+    Presets p;
+    p.open();
+    const QString typed = QString::fromUtf8("Москва 2 м · 東京");
+    p.fill(typed, 144000000, 146000000, "FM", "2", "12.5 KHz");
+    p.dlg.OnSave();
+    p.dlg.close();
+    const QByteArray saved = readFile(p.file());
+    EXPECT_EQ(saved, typed.toUtf8() + " ~ 144.000.000 ~ 146.000.000 ~ FM ~ 2 ~ 12.5 KHz ~ \n");
+    CScanPreset again;
+    again.mainDialog = &p.main;
+    ASSERT_TRUE(again.Create(CScanPreset::kTemplateId, nullptr));
+    ASSERT_EQ(again.presets().size(), 1);
+    EXPECT_EQ(again.presets()[0].description, typed);
+
+    again.DlgItem<QLineEdit>(CScanPreset::kDescriptionId)->setText("40 m");
+    again.DlgItem<CNumEdit>(CScanPreset::kStartId)->SetValue(7000000);
+    again.DlgItem<CNumEdit>(CScanPreset::kEndId)->SetValue(7040000);
+    again.OnSave();
+    ASSERT_EQ(again.presets().size(), 2);
+    ReadOnlyFolder readOnly(p.dir.path());
+    if (!readOnly.mounted()) {
+        if (qEnvironmentVariableIsSet("VYX_IN_SESSION")) FAIL() << "no mount: " << readOnly.error().toStdString();
+        GTEST_SKIP() << "no mount: " << readOnly.error().toStdString();
+    }
+    testing::internal::CaptureStderr();
+    again.close();
+    const QString err = QString::fromStdString(testing::internal::GetCapturedStderr());
+    ASSERT_EQ(p.boxes.boxes.size(), 1);
+    EXPECT_TRUE(p.boxes.boxes[0].text.startsWith("Unable to save the file : ")) << p.boxes.boxes[0].text.toStdString();
+    EXPECT_EQ(err.count("IC7000VYX: Unable to save the file : "), 1) << err.toStdString();
+    EXPECT_EQ(readFile(p.file()), saved);
+}
+
 TEST(ScanPresets, AFileThatCannotBeReadIsNeverWrittenOver) {
     Presets p;
     ASSERT_TRUE(QDir().mkpath(p.file()));  // there, but not a file that opens

@@ -16,6 +16,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimeZone>
@@ -445,6 +446,43 @@ TEST_F(PageFixture, OldSkedsAreDroppedAtLoadWhenAsked) {
     page.OnNew();
     EXPECT_EQ(item<CTimeEdit>(CSkeds::kTimeId)->GetTimeStr(), "12:30");
     EXPECT_EQ(item<QDateEdit>(CSkeds::kDateId)->date(), QDate(2024, 3, 10));
+}
+
+// A description typed in two scripts (through the input method, as such letters come) is saved
+// and reads back as typed; a sked of an older file, with letters of the single-byte code page,
+// reads as it did and keeps its bytes when the file is written again.
+TEST_F(PageFixture, ADescriptionInAnyScriptReadsBackAsTyped) {
+    const QByteArray old = "209901011200 ~ Caf\xE9 \xFC 25\xB0 ~ 7.000.000 ~ LSB ~ 1 ~ 7.000.000 ~ LSB ~ 1 ~ NOSPLIT ~ "
+                           "VFO A ~ 0 ~ 0 ~ 0 ~ \r\n";
+    create(old);
+    const QString typed = QString::fromUtf8("Ελληνικά 日本語");
+    enter(QString(), "209902011200", 7000000, "LSB", 1, 7000000, "LSB", 1, false, true);
+    QInputMethodEvent commit;
+    commit.setCommitString(typed);
+    QApplication::sendEvent(item<QLineEdit>(CSkeds::kDescriptionId), &commit);
+    ASSERT_EQ(page.GetDlgItemText(CSkeds::kDescriptionId), typed);
+    save();
+    EXPECT_TRUE(boxes.boxes.isEmpty()) << boxes.boxes.value(0).text.toStdString();
+    ASSERT_TRUE(page.SaveSkeds());
+    const QByteArray file = readFile(page.filePath);
+    EXPECT_TRUE(file.startsWith(old)) << file.toStdString();
+    EXPECT_TRUE(file.contains(" ~ " + typed.toUtf8() + " ~ ")) << file.toStdString();
+
+    // Read again by a new page.
+    CSkeds again;
+    again.mainDialog = &main;
+    again.filePath = page.filePath;
+    ASSERT_TRUE(again.Create(CSkeds::kTemplateId, &window));
+    QStringList shown;
+    auto* list = again.DlgItem<QComboBox>(CSkeds::kSkedListId);
+    for (int i = 0; i < list->count(); ++i) shown << list->itemText(i);
+    EXPECT_EQ(shown, (QStringList{QString::fromUtf8("209901011200 ~ Café ü 25°"), "209902011200 ~ " + typed}));
+    again.OnListSelect(1);
+    EXPECT_EQ(again.GetDlgItemText(CSkeds::kDescriptionId), typed);
+    again.OnListSelect(0);
+    EXPECT_EQ(again.GetDlgItemText(CSkeds::kDescriptionId), QString::fromUtf8("Café ü 25°"));
+    ASSERT_TRUE(again.SaveSkeds());
+    EXPECT_EQ(readFile(page.filePath), file);
 }
 
 TEST_F(SkedFixture, FiringCases) {
