@@ -221,13 +221,11 @@ ScanLogTail ReadScanLogTail(const QString& path, int maxEntries, qint64 maxBytes
         pos = lineEnd < 0 ? bytes.size() : lineEnd + 1;
     }
     const qint64 regionStart = from + pos;
-    struct Line {
-        qint64 at;  // where it begins in the file
-        QByteArray raw;
-        std::optional<ScanLogRow> row;
+    // The lines of the region, then from the newest back, each read until enough entries are.
+    struct Span {
+        qsizetype begin, length;
     };
-    QList<Line> lines;
-    int entries = 0;
+    QList<Span> spans;
     while (pos < bytes.size()) {
         qsizetype end = bytes.indexOf('\n', pos);
         if (end < 0)
@@ -235,8 +233,25 @@ ScanLogTail ReadScanLogTail(const QString& path, int maxEntries, qint64 maxBytes
         qsizetype length = end - pos;
         if (length > 0 && bytes[end - 1] == '\r')
             --length;
-        Line line{from + pos, bytes.mid(pos, length), std::nullopt};
+        spans.append({pos, length});
         pos = end + 1;
+    }
+    struct Line {
+        QByteArray raw;
+        std::optional<ScanLogRow> row;  // none: kept as it is
+    };
+    QList<Line> newest;  // newest first
+    tail.olderBytes = regionStart;
+    int entries = 0;
+    qsizetype firstKept = bytes.size();
+    for (qsizetype i = spans.size() - 1; i >= 0; --i) {
+        const Span& span = spans[i];
+        if (entries >= maxEntries) {
+            // What lies before the first line kept stays as it is.
+            tail.olderBytes = from + firstKept;
+            break;
+        }
+        Line line{bytes.mid(span.begin, span.length), std::nullopt};
         if (line.raw.size() <= limits::kLineBytes) {
             line.row = scanLogRow(line.raw);
             if (!line.row)
@@ -244,19 +259,16 @@ ScanLogTail ReadScanLogTail(const QString& path, int maxEntries, qint64 maxBytes
             if (ScanLogLine(*line.row).size() > limits::kLineBytes)
                 line.row.reset();  // shown, it would be written back longer than a line
         }
-        entries += line.row ? 1 : 0;
-        lines.append(std::move(line));
+        if (line.row)
+            ++entries;
+        firstKept = span.begin;
+        newest.append(std::move(line));
     }
-    // The newest entries; what lies before the first of them stays as it is.
-    qsizetype first = 0;
-    for (; first < lines.size() && entries > maxEntries; ++first)
-        entries -= lines[first].row ? 1 : 0;
-    tail.olderBytes = first == 0 ? regionStart : first < lines.size() ? lines[first].at : size;
-    for (qsizetype i = first; i < lines.size(); ++i) {
-        if (lines[i].row)
-            tail.rows << *lines[i].row;
+    for (qsizetype i = newest.size() - 1; i >= 0; --i) {
+        if (newest[i].row)
+            tail.rows << *newest[i].row;
         else
-            tail.longLines << lines[i].raw;
+            tail.longLines << newest[i].raw;
     }
     return tail;
 }
