@@ -497,6 +497,18 @@ TEST_F(SkedFixture, AbortThenNoGoesOn) {
     EXPECT_FALSE(main.sent.isEmpty());
 }
 
+namespace {
+// The copies of the sked "net" from `first` to `end`, every day.
+vyx::RecurrenceRequest netCopies(const QDateTime& first, const QDateTime& end, const QStringList& other) {
+    vyx::RecurrenceRequest r;
+    r.description = "net";
+    r.otherFields = other;
+    r.first = first;
+    r.end = end;
+    return r;
+}
+}  // namespace
+
 TEST(Recurrence, CopiesAsTableCases) {
     const QDateTime first(QDate(2024, 3, 4), QTime(14, 5), QTimeZone::utc());  // a Monday
     const QStringList other = {"14.200.000", "USB", "2", "0", "USB", "2", "NOSPLIT", "VFO A", "0", "0", "0"};
@@ -514,11 +526,7 @@ TEST(Recurrence, CopiesAsTableCases) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        vyx::RecurrenceRequest r;
-        r.description = "net";
-        r.otherFields = other;
-        r.first = first;
-        r.end = first.addDays(c.endDays);
+        vyx::RecurrenceRequest r = netCopies(first, first.addDays(c.endDays), other);
         r.intervalDays = c.interval;
         if (!c.weekdays.empty()) {
             for (bool& d : r.weekday) d = false;
@@ -538,11 +546,7 @@ TEST(Recurrence, CopiesAsTableCases) {
     }
     // The first copy replaces the sked that was copied (same stamp).
     QStringList list = {vyx::JoinSkedFields(QStringList{"202403041405", "net"} + other)};
-    vyx::RecurrenceRequest r;
-    r.description = "net";
-    r.otherFields = other;
-    r.first = first;
-    r.end = first.addDays(2);
+    vyx::RecurrenceRequest r = netCopies(first, first.addDays(2), other);
     list = vyx::PlanRecurrence(list, r, vyx::limits::kSkeds).list;
     ASSERT_EQ(list.size(), 3);
     EXPECT_EQ(vyx::SkedDescription(list[0]), "net r->1");
@@ -613,11 +617,7 @@ TEST(Recurrence, ARunThatWouldPassTheFilesSkedsIsRefusedSayingHowManyFit) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        vyx::RecurrenceRequest r;
-        r.description = "net";
-        r.otherFields = other;
-        r.first = first;
-        r.end = c.end;
+        const vyx::RecurrenceRequest r = netCopies(first, c.end, other);
         const vyx::RecurrencePlan plan = vyx::PlanRecurrence(c.list, r, limit);
         EXPECT_EQ(plan.copies, c.copies);
         EXPECT_EQ(plan.fits, c.fits);

@@ -27,6 +27,14 @@ const QByteArray kFile =
     "\"From plug-in\"=\"/opt/cw/keyer\"=\"\"\n"
     "\"Digital modes\"=\"/opt/dm/dm\"=\"--port \"=\" 2\"\r\n";
 
+// A Startup.dat of `count` programs.
+QByteArray programs(int count) {
+    QByteArray file;
+    for (int i = 0; i < count; ++i)
+        file += "\"P" + QByteArray::number(i) + "\"=\"/bin/p" + QByteArray::number(i) + "\"=\"-x\"\r\n";
+    return file;
+}
+
 class Editor : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -172,9 +180,7 @@ TEST_F(Editor, AFileThatCannotBeWrittenStaysAsItWas) {
 TEST(StartupEditorBounds, AFileLongerThanTheListIsShownAsFarAsItGoesAndKeptAtOk) {
     QTemporaryDir dir;
     FakeMainDialog host(dir.path());
-    QByteArray file;
-    for (int i = 0; i < limits::kStartupPrograms + 20; ++i)
-        file += "\"P" + QByteArray::number(i) + "\"=\"/bin/p" + QByteArray::number(i) + "\"=\"-x\"\r\n";
+    const QByteArray file = programs(limits::kStartupPrograms + 20);
     writeFile(dir.filePath("Startup.dat"), file);
     MessageBoxRecorder boxes(IDOK);
     CStartup dialog;
@@ -196,10 +202,7 @@ TEST(StartupEditorBounds, AFileLongerThanTheListIsShownAsFarAsItGoesAndKeptAtOk)
 TEST(StartupEditorBounds, SaveStopsWhereTheStartUpStopsReading) {
     QTemporaryDir dir;
     FakeMainDialog host(dir.path());
-    QByteArray file;
-    for (int i = 0; i < limits::kStartupPrograms; ++i)
-        file += "\"P" + QByteArray::number(i) + "\"=\"/bin/p" + QByteArray::number(i) + "\"=\"-x\"\r\n";
-    writeFile(dir.filePath("Startup.dat"), file);
+    writeFile(dir.filePath("Startup.dat"), programs(limits::kStartupPrograms));
     MessageBoxRecorder boxes(IDOK);
     CStartup dialog;
     dialog.mainDialog = &host;
@@ -241,8 +244,7 @@ TEST(StartupEditorBounds, SaveStopsWhereTheStartUpStopsReading) {
 
 // The plug-in manager's copy appends only what the start-up then reads.
 TEST(StartupFile, AppendRefusesWhatTheStartUpWouldNotRead) {
-    QByteArray full;
-    for (int i = 0; i < limits::kStartupPrograms; ++i) full += "\"P" + QByteArray::number(i) + "\"=\"/bin/p\"=\"\"\r\n";
+    const QByteArray full = programs(limits::kStartupPrograms);
     const QByteArray longLine = "\"L\"=\"/opt/" + QByteArray(1100, 'l') + "\"=\"\"\r\n";
     const struct {
         const char* what;
