@@ -41,8 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const vyx::ScanLogRow& row : rows)
         vyxfuzz::require(vyx::ScanLogLine(row).size() <= vyx::limits::kLineBytes, "a row written within a line");
     vyxfuzz::require(vyx::WriteScanLogKeeping(path, &tail, rows, false), "the log is written");
-    QFile written(path);
-    vyxfuzz::require(written.open(QIODevice::ReadOnly) && written.readAll() == expected, "what was not shown stays");
+    QFile rewritten(path);
+    vyxfuzz::require(rewritten.open(QIODevice::ReadOnly) && rewritten.readAll() == expected, "what was not shown stays");
     // Opened again, the viewer shows those rows last.
     const QList<vyx::ScanLogRow> again = vyx::ReadScanLogTail(path, 1 << 20, 1 << 24).rows;
     vyxfuzz::require(again.size() >= rows.size() && again.mid(again.size() - rows.size()) == vyx::ReadScanLog(vyx::WriteScanLog(rows)),
