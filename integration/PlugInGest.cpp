@@ -6,6 +6,7 @@
 #include "shared/DataFiles.h"
 #include "shared/Language.h"
 #include "shared/ToolTipLoc.h"
+#include "shared/DataLimits.h"
 #include "tools/StartupFile.h"
 
 #include <QDir>
@@ -150,8 +151,28 @@ void CPlugInGest::OnCopyToStartup() {
         return;
     }
     QString error;
-    if (!appendStartupEntry(startupFilePath(mainDialog->dataFolder()), entry, &error)) {
-        vyx::tellSaveFailed(theLanguage().Translate(error.left(255)));
+    StartupAppendRefusal refusal = StartupAppendRefusal::None;
+    const QString path = startupFilePath(mainDialog->dataFolder());
+    if (!appendStartupEntry(path, entry, &error, &refusal)) {
+        // The start-up reads back what is added, or nothing is added.
+        const QString file = QStringLiteral("Startup.dat");
+        const QString count = QString::number(limits::kStartupPrograms), length = QString::number(limits::kLineBytes);
+        switch (refusal) {
+        case StartupAppendRefusal::Full:
+            error = theLanguage().FormatMessageId(61100, {file, count});
+            break;
+        case StartupAppendRefusal::LineTooLong:
+            error = theLanguage().FormatMessageId(61101, {file, length, QString::number(startupLineBytes(entry).size())});
+            break;
+        case StartupAppendRefusal::ReadInPart:
+            error = theLanguage().FormatMessageId(61106, {QDir::toNativeSeparators(path), count, length});
+            break;
+        case StartupAppendRefusal::None:
+            // The file could not be written.
+            vyx::tellSaveFailed(theLanguage().Translate(error.left(255)));
+            return;
+        }
+        theLanguage().MessageBoxText(error, MB_OK | MB_ICONERROR);
         return;
     }
     theLanguage().MessageBoxText(theLanguage().FormatId(172, entry.description), MB_OK | MB_ICONINFORMATION);

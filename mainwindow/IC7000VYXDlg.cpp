@@ -546,11 +546,15 @@ void CIC7000VYXDlg::PrepareScanLogFolder() {
 
 void CIC7000VYXDlg::RunStartupPrograms() {
     const StartupPlan plan = readStartupPlan(dataFolder);
-    if (plan.cutShort)
-        tellFileCutShort(resolveFile(QDir::cleanPath(dataFolder), QStringLiteral("Startup.dat")),
-                         QStringLiteral("%1 programs, lines of at most %2 characters")
-                             .arg(limits::kStartupPrograms)
-                             .arg(limits::kLineBytes));
+    // Said as it is: what was not read was not started, and the file stays as it is.
+    if (plan.cutShort) {
+        const QString path = resolveFile(QDir::cleanPath(dataFolder), QStringLiteral("Startup.dat"));
+        tellFileOnce(path,
+                     theLanguage().FormatMessageId(61105, {QDir::toNativeSeparators(path),
+                                                           QString::number(limits::kStartupPrograms),
+                                                           QString::number(limits::kLineBytes)}),
+                     MB_ICONWARNING);
+    }
     startupQueue_ = plan.launches;
     StartNextStartupProgram();
 }

@@ -19,12 +19,12 @@
 namespace vyx {
 
 namespace {
-// True the first time it is asked about a file in this run.
-bool firstTime(const QString& path) {
+// True the first time it is asked about a file in this run (about one `topic` of it, when given).
+bool firstTime(const QString& path, const QString& topic = QString()) {
     static QMutex mutex;
     static QSet<QString> told;
     QMutexLocker lock(&mutex);
-    const QString key = QFileInfo(path).absoluteFilePath();
+    const QString key = QFileInfo(path).absoluteFilePath() + QLatin1Char('\n') + topic;
     if (told.contains(key)) return false;
     told.insert(key);
     return true;
@@ -48,6 +48,11 @@ void tellFileReadInPart(const QString& path, const QString& what) {
                                                               "What lies within that was read; the file is left as it is."))
                                 .arg(QDir::toNativeSeparators(path), what),
                             MB_OK | MB_ICONWARNING);
+}
+
+void tellFileOnce(const QString& path, const QString& text, unsigned icon) {
+    if (!firstTime(path, text)) return;
+    theLanguage().MessageBoxText(text, MB_OK | icon);
 }
 
 QString keepFileAside(const QString& path) {

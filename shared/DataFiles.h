@@ -17,6 +17,9 @@ void tellFileCutShort(const QString& path, const QString& what);
 // The same for a file the program only reads (a language file): it is left as it is.
 void tellFileReadInPart(const QString& path, const QString& what);
 
+// Tells the user `text` about `path`, once per file, text and run.
+void tellFileOnce(const QString& path, const QString& text, unsigned icon);
+
 // Renames a file that could not be read whole to "<path>.refused" (or ".refusedN" when that is
 // taken), so that a save writes a new file and loses nothing. The new name, or empty (errno set).
 QString keepFileAside(const QString& path);

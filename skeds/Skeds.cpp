@@ -3,6 +3,7 @@
 #include "app/Conversions.h"
 #include "audio/AudioRecorder.h"
 #include "controls/ButtonST.h"
+#include "controls/FieldBytes.h"
 #include "controls/MaskEdit.h"
 #include "controls/NumEdit.h"
 #include "controls/ProgressDlg.h"
@@ -49,6 +50,18 @@ int findPrefixFromSecond(const QComboBox* list, const QString& text) {
 QString limitText(int message, long long lower, long long upper) {
     return theLanguage().FormatId(message, int(lower), int(upper));
 }
+
+// A sked line of `bytes` bytes fits on a line of Skeds.Dat; false after telling the user.
+bool fitsOnALine(int bytes) {
+    if (bytes <= vyx::limits::kLineBytes)
+        return true;
+    theLanguage().MessageBoxText(theLanguage().FormatMessageId(61101, {QStringLiteral("Skeds.Dat"),
+                                                                       QString::number(vyx::limits::kLineBytes),
+                                                                       QString::number(bytes)}),
+                                 MB_ICONERROR);
+    return false;
+}
+bool lineFits(const QString& line) { return fitsOnALine(int(vyx::SkedLineBytes(line).size())); }
 }  // namespace
 
 bool CAttivaSkeds::CheckAbort()
@@ -80,6 +93,8 @@ bool CSkeds::OnInitDialog()
     for (int id : {kActiveVfoId, kFilterAId, kFilterBId})
         if (auto* c = DlgItem<QComboBox>(id))
             c->setCurrentIndex(0);
+    // A sked and its recurring copies fit on a line of Skeds.Dat.
+    vyx::capFieldBytes(DlgItem<QLineEdit>(kDescriptionId), vyx::kSkedDescriptionBytes, vyx::SkedLineBytes);
     for (int id : {kDateId})
         if (auto* d = DlgItem<QDateEdit>(id)) {
             d->setCalendarPopup(true);
@@ -179,13 +194,15 @@ void CSkeds::LoadSkeds()
     selected = -1;
     loadRefused_ = false;
     if (!filePath.isEmpty() && QFile::exists(filePath)) {
-        const vyx::BoundedText text = vyx::readBoundedLines(filePath, vyx::limits::kSkeds, vyx::limits::kSkedsFileBytes);
+        // A line too long for a sked is left out, and the skeds after it are read.
+        const vyx::BoundedText text = vyx::readBoundedLines(filePath, vyx::limits::kSkeds, vyx::limits::kSkedsFileBytes,
+                                                            vyx::LongLines::Skip);
         // A file that could not be read whole is never written over: a save sets it aside first,
         // so neither its skeds nor the ones typed in this session are lost.
         if (!text.opened || !text.error.isEmpty()) {
             loadRefused_ = true;
             vyx::tellFileUnreadable(filePath, text.error);
-        } else if (text.cutShort) {
+        } else if (text.readInPart()) {
             loadRefused_ = true;
             vyx::tellFileCutShort(filePath, QStringLiteral("%1 skeds, lines of at most %2 characters")
                                                 .arg(vyx::limits::kSkeds)
@@ -237,7 +254,10 @@ bool CSkeds::SaveSkeds()
         }
         loadRefused_ = false;
     }
-    if (!vyx::writeFileAtomically(filePath, vyx::encodeLines(entryList, "\r\n"), &error)) {
+    QByteArray bytes;
+    for (const QString& line : entryList)
+        bytes += vyx::SkedLineBytes(line) + "\r\n";
+    if (!vyx::writeFileAtomically(filePath, bytes, &error)) {
         vyx::tellSaveFailed(theLanguage().FormatMessageId(136, {error}));
         return false;
     }
@@ -397,6 +417,15 @@ void CSkeds::OnSave()
         list.removeOne(minuteLine);
     if (!descriptionLine.isNull())
         list.removeOne(descriptionLine);
+    // Skeds.Dat reads back what is saved: no sked beyond its count, no line beyond its length.
+    if (list.size() >= vyx::limits::kSkeds) {
+        theLanguage().MessageBoxText(
+            theLanguage().FormatMessageId(61100, {QStringLiteral("Skeds.Dat"), QString::number(vyx::limits::kSkeds)}),
+            MB_ICONERROR);
+        return;
+    }
+    if (!lineFits(line))
+        return;
     const int index = vyx::InsertSkedLine(list, line);
     entryList = list;
     selected = index;
@@ -639,17 +668,27 @@ void CSkedRicorsivo::OnOK()
             w->setFocus();
         return;
     }
-    const QStringList lines = vyx::RecurringLines(r);
+    // Skeds.Dat reads back what is generated: a run that would pass its count or its line length
+    // is refused before anything changes, saying how many copies fit.
+    const vyx::RecurrencePlan plan = vyx::PlanRecurrence(list ? *list : QStringList(), r, vyx::limits::kSkeds);
+    if (!plan.fits) {
+        theLanguage().MessageBoxText(theLanguage().FormatMessageId(61102, {QString::number(vyx::limits::kSkeds),
+                                                                           QString::number(plan.copies),
+                                                                           QString::number(plan.fitting)}),
+                                     MB_ICONERROR);
+        if (QWidget* w = GetDlgItem(kEndId))
+            w->setFocus();
+        return;
+    }
+    if (!fitsOnALine(plan.longestLine))
+        return;
     CProgressDlg progress;
     progress.Create();
-    progress.SetRange(0, std::max(1, int(lines.size())), QStringLiteral("Skeds"));
+    progress.SetRange(0, int(std::max<qint64>(1, plan.copies)), QStringLiteral("Skeds"));
     progress.SetStep(1);
-    int done = 0;
-    for (const QString& line : lines) {
-        progress.SetPos(done++);
-        if (list)
-            vyx::PutRecurringCopy(*list, line);
-    }
+    if (list)
+        *list = plan.list;
+    progress.SetPos(int(plan.copies));
     progress.DestroyWindow();
     EndDialog(1);
 }

@@ -187,6 +187,28 @@ TEST(SplitPage, PresetsAreWrittenBackWhole) {
     EXPECT_EQ(main.ini().GetInt("Split", "Corrente", -1), 1);
 }
 
+// One line too long for a preset costs no more than itself: the presets after it are read, the
+// user is told, and the file is kept aside whole at the next save.
+TEST(SplitPage, ALongLineLosesOnlyItself) {
+    vyxtest::MessageBoxRecorder boxes;
+    QTemporaryDir dir;
+    vyxtest::FakeMainDialog main(dir.path());
+    const QString path = dir.filePath("Split.Dat");
+    const QByteArray file = "Zeta ~ +1.500 ~ USB ~ 2\n" + QByteArray(3000, 'x') + "\nAlpha ~ -10.000 ~ CW ~ 1\n";
+    writeFile(path, file);
+    QWidget window;
+    CSplit page;
+    page.mainDialog = &main;
+    page.filePath = path;
+    ASSERT_TRUE(page.Create(CSplit::kTemplateId, &window));
+    EXPECT_EQ(page.presetLines(), (QStringList{"Alpha ~ -10.000 ~ CW ~ 1", "Zeta ~ +1.500 ~ USB ~ 2"}));
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_TRUE(boxes.boxes[0].text.contains("holds more than the program can read")) << boxes.boxes[0].text.toStdString();
+    ASSERT_TRUE(page.SaveSplits());
+    EXPECT_EQ(readFile(path + ".refused"), file);
+    EXPECT_EQ(readFile(path), "Alpha ~ -10.000 ~ CW ~ 1\nZeta ~ +1.500 ~ USB ~ 2\n");
+}
+
 TEST(SplitPage, AFileThatCouldNotBeReadIsNotOverwritten) {
     vyxtest::MessageBoxRecorder boxes;
     QTemporaryDir dir;

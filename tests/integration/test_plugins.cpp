@@ -214,6 +214,18 @@ TEST_F(PlugIns, ManagerDeleteAndCopyInStartUp) {
     }
     const QByteArray line = "\"Keyer\"=\"" + program.toLatin1() + "\"=\"\"\r\n";
     EXPECT_EQ(get(dir.filePath("Startup.dat")), line + line);
+    // Nothing goes beyond the programs the start-up reads, and the user is told.
+    QByteArray full;
+    for (int i = 0; i < 100; ++i) full += "\"P" + QByteArray::number(i) + "\"=\"/bin/p\"=\"\"\r\n";
+    put(dir.filePath("Startup.dat"), full);
+    {
+        MessageBoxRecorder boxes(IDOK);
+        manager.OnCopyToStartup();
+        ASSERT_EQ(boxes.boxes.size(), 1);
+        EXPECT_EQ(boxes.boxes[0].text, "Startup.dat holds at most 100 entries: delete one before adding another.");
+        EXPECT_EQ(boxes.boxes[0].type & 0xF0, unsigned(MB_ICONERROR));
+    }
+    EXPECT_EQ(get(dir.filePath("Startup.dat")), full);
     {
         MessageBoxRecorder boxes(IDNO);
         manager.OnDelete();

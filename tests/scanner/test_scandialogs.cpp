@@ -17,6 +17,9 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
+
+#include "shared/DataLimits.h"
 
 #include <gtest/gtest.h>
 
@@ -184,6 +187,59 @@ TEST(ScanPresets, AFileThatCannotBeReadIsNeverWrittenOver) {
     EXPECT_TRUE(p.boxes.boxes.isEmpty());
 }
 
+// One line too long for a preset, or one that would be written back too long, loses no more than
+// itself: the presets after it are read, the file is kept aside at the next save, and what the
+// dialog saves (its description capped to what a line leaves) reads back whole.
+TEST(ScanPresets, ALongLineLosesOnlyItselfAndWhatIsSavedReadsBackWhole) {
+    Presets p;
+    QByteArray grows = "g ~ 144.000.000 ~ 146.000.000 ~ FM ~ 2 ~ 5 KHz ~";  // written back with its last blank
+    grows.insert(1, QByteArray(vyx::limits::kLineBytes - grows.size(), 'g'));
+    const QByteArray file = "a ~ 7.000.000 ~ 7.200.000 ~ LSB ~ 2 ~ 1 KHz ~ \n" + QByteArray(2000, 'x') + "\n" + grows +
+                            "\nb ~ 14.000.000 ~ 14.350.000 ~ USB ~ 2 ~ 1 KHz ~ \n";
+    writeFile(p.file(), file);
+    p.open();
+    ASSERT_EQ(p.dlg.presets().size(), 2);
+    EXPECT_EQ(p.dlg.presets()[1].description, "b");
+    ASSERT_EQ(p.boxes.boxes.size(), 1);
+    EXPECT_TRUE(p.boxes.boxes[0].text.contains("holds more than the program can read")) << p.boxes.boxes[0].text.toStdString();
+
+    auto* description = p.dlg.DlgItem<QLineEdit>(CScanPreset::kDescriptionId);
+    description->clear();
+    QTest::keyClicks(description, QString(1100, 'n'));
+    EXPECT_EQ(description->text().size(), vyx::kScanPresetDescriptionBytes);
+    p.fill(description->text(), 144000000, 146000000, "RTTY-R", "2", "12.5 KHz");
+    p.dlg.OnSave();
+    p.dlg.close();
+    EXPECT_EQ(readFile(p.file() + ".refused"), file);
+    for (const QByteArray& line : readFile(p.file()).split('\n')) EXPECT_LE(line.size(), vyx::limits::kLineBytes);
+
+    Presets again;
+    writeFile(again.file(), readFile(p.file()));
+    again.open();
+    EXPECT_EQ(again.dlg.presets().size(), 3);
+    EXPECT_TRUE(again.boxes.boxes.isEmpty());
+}
+
+// ScanPreset.Dat reads back as many presets as the dialog saves.
+TEST(ScanPresets, SaveStopsAtThePresetsTheFileHolds) {
+    Presets p;
+    QByteArray full;
+    for (int i = 0; i < vyx::limits::kScanPresets; ++i)
+        full += "p" + QByteArray::number(i) + " ~ 7.000.000 ~ 7.200.000 ~ LSB ~ 2 ~ 1 KHz ~ \n";
+    writeFile(p.file(), full);
+    p.open();
+    p.fill("one more", 144000000, 146000000, "FM", "2", "5 KHz");
+    p.dlg.OnSave();
+    ASSERT_EQ(p.boxes.boxes.size(), 1);
+    EXPECT_EQ(p.boxes.boxes[0].text, "ScanPreset.Dat holds at most 1000 entries: delete one before adding another.");
+    EXPECT_EQ(p.dlg.presets().size(), vyx::limits::kScanPresets);
+    p.fill("P7", 144000000, 146000000, "FM", "2", "5 KHz");  // replaces p7
+    p.dlg.OnSave();
+    EXPECT_EQ(p.boxes.boxes.size(), 1);
+    EXPECT_EQ(p.dlg.FindPreset("one more"), -1);
+    EXPECT_EQ(p.dlg.grid()->GetItemText(p.dlg.FindPreset("P7"), 1), "144.000.000");
+}
+
 // ---- the scan log viewer ---------------------------------------------------------------------
 
 struct Viewer {
@@ -312,6 +368,62 @@ TEST(ScanLogViewer, ClosingWithAnEmptyListDeletesTheLog) {
     EXPECT_EQ(v.g()->GetRowCount(), 1);
     v.dlg.OnClose();
     EXPECT_FALSE(QFile::exists(v.dlg.logPath));
+}
+
+// A log longer than the viewer shows: it shows the newest stops and says so, and Close keeps
+// every entry the user did not delete. Three rounds of a new stop and an opening each show the
+// new stop; nothing is set aside.
+TEST(ScanLogViewer, ShowsTheNewestStopsAndClosingKeepsTheOlderOnes) {
+    Viewer v;
+    auto stop = [](int n) {
+        return QStringLiteral("%1 ~ 01 ~ 2024 ~ %2:%3:%4 ~ %5 ~ S 5 ~  ~ \n")
+            .arg(1 + n / 86400, 2, 10, QLatin1Char('0'))
+            .arg(n / 3600 % 24, 2, 10, QLatin1Char('0'))
+            .arg(n / 60 % 60, 2, 10, QLatin1Char('0'))
+            .arg(n % 60, 2, 10, QLatin1Char('0'))
+            .arg(100000000 + n, 9)
+            .toLatin1();
+    };
+    const int total = vyx::limits::kScanLogEntries + 2;
+    QByteArray log;
+    for (int n = 0; n < total; ++n) log += stop(n);
+    writeFile(v.dlg.logPath, log);
+    v.open();
+    ASSERT_EQ(v.g()->GetRowCount() - 1, vyx::limits::kScanLogEntries);
+    EXPECT_EQ(v.g()->GetItemText(1, 4), "100.000.002");  // the oldest two are not shown
+    EXPECT_EQ(v.g()->GetItemText(vyx::limits::kScanLogEntries, 4), vyx::GroupDigits(100000000 + total - 1));
+    ASSERT_EQ(v.boxes.boxes.size(), 1);
+    EXPECT_EQ(v.boxes.boxes[0].text, "The scan log holds more entries than the viewer shows: it shows the newest 10000, "
+                                     "and the older ones stay in the file as they are.");
+    emit v.g()->clicked(1, 0);
+    v.dlg.OnDelete();  // the oldest shown
+    v.dlg.OnClose();
+    QByteArray after = readFile(v.dlg.logPath);
+    EXPECT_TRUE(after.startsWith(stop(0) + stop(1) + "01 ~ 01 ~ 2024 ~ 00:00:03 ~ 100.000.003 ~ ")) << after.left(300).constData();
+    EXPECT_EQ(after.count('\n'), total - 1);
+
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        const QByteArray newStop = stop(total + round);  // as the scan thread appends it
+        {
+            QFile f(v.dlg.logPath);
+            ASSERT_TRUE(f.open(QIODevice::Append));
+            f.write(newStop);
+        }
+        CDlgLogSQL viewer;
+        viewer.mainDialog = &v.main;
+        viewer.scanHost = &v.main;
+        viewer.logPath = v.dlg.logPath;
+        viewer.recordingFolder = v.folder;
+        ASSERT_TRUE(viewer.Create(CDlgLogSQL::kTemplateId, nullptr));
+        const int rows = viewer.grid()->GetRowCount() - 1;
+        ASSERT_EQ(rows, vyx::limits::kScanLogEntries);
+        EXPECT_EQ(viewer.grid()->GetItemText(rows, 3), vyx::ReadScanLog(newStop).value(0).value(3));
+        viewer.OnClose();
+        EXPECT_EQ(readFile(v.dlg.logPath).count('\n'), total + round);
+    }
+    EXPECT_TRUE(readFile(v.dlg.logPath).startsWith(stop(0) + stop(1)));
+    EXPECT_EQ(QDir(v.dir.path()).entryList({"ScanLog.dat.*"}, QDir::Files), QStringList());
 }
 
 TEST(ScanLogViewer, TheGridGrowsWithTheWindowAndTheButtonsFollowTheBottomEdge) {

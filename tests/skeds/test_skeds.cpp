@@ -304,10 +304,16 @@ TEST_F(PageFixture, SkedsTypedOverAFileThatWasNotReadWholeAreSavedAndTheFileIsKe
         bool directory;  // a folder stands where the file should be: it cannot be read at all
         QByteArray file;
         int readSkeds;
+        bool typedTaken = true;  // the list has room for the sked typed
     } cases[] = {
         {"unreadable", true, {}, 0},
-        {"one line beyond the limit", false, longFile, vyx::limits::kSkeds},
-        {"a line too long", false, kMorning.toLatin1() + "\r\n" + QByteArray(100000, 'x') + "\r\n", 1},
+        // The list is full: the sked typed is refused (and said so), the file kept all the same.
+        {"one line beyond the limit", false, longFile, vyx::limits::kSkeds, false},
+        // The long line is left out, the sked after it read.
+        {"a line too long", false,
+         kMorning.toLatin1() + "\r\n" + QByteArray(100000, 'x') + "\r\n" +
+             "209901010000 ~ After ~ 7.000.000 ~ LSB ~ 1 ~ 0 ~ LSB ~ 1 ~ NOSPLIT ~ VFO A ~ \r\n",
+         2},
     };
     create();
     for (const auto& c : cases) {
@@ -331,8 +337,8 @@ TEST_F(PageFixture, SkedsTypedOverAFileThatWasNotReadWholeAreSavedAndTheFileIsKe
         save();
         ASSERT_TRUE(page.SaveSkeds()) << c.what;
         // The typed sked is in the new file, the old file kept beside it, and the user told where.
-        EXPECT_TRUE(readFile(path).contains("203001011200 ~ Typed now")) << c.what;
-        EXPECT_EQ(readFile(path).count("\r\n"), c.readSkeds + 1) << c.what;
+        EXPECT_EQ(readFile(path).contains("203001011200 ~ Typed now"), c.typedTaken) << c.what;
+        EXPECT_EQ(readFile(path).count("\r\n"), c.readSkeds + (c.typedTaken ? 1 : 0)) << c.what;
         if (c.directory)
             EXPECT_TRUE(QFileInfo(path + ".refused").isDir()) << c.what;
         else
@@ -529,6 +535,18 @@ TEST_F(SkedFixture, AbortThenNoGoesOn) {
     EXPECT_FALSE(main.sent.isEmpty());
 }
 
+namespace {
+// The copies of the sked "net" from `first` to `end`, every day.
+vyx::RecurrenceRequest netCopies(const QDateTime& first, const QDateTime& end, const QStringList& other) {
+    vyx::RecurrenceRequest r;
+    r.description = "net";
+    r.otherFields = other;
+    r.first = first;
+    r.end = end;
+    return r;
+}
+}  // namespace
+
 TEST(Recurrence, CopiesAsTableCases) {
     const QDateTime first(QDate(2024, 3, 4), QTime(14, 5), QTimeZone::utc());  // a Monday
     const QStringList other = {"14.200.000", "USB", "2", "0", "USB", "2", "NOSPLIT", "VFO A", "0", "0", "0"};
@@ -546,17 +564,14 @@ TEST(Recurrence, CopiesAsTableCases) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        vyx::RecurrenceRequest r;
-        r.description = "net";
-        r.otherFields = other;
-        r.first = first;
-        r.end = first.addDays(c.endDays);
+        vyx::RecurrenceRequest r = netCopies(first, first.addDays(c.endDays), other);
         r.intervalDays = c.interval;
         if (!c.weekdays.empty()) {
             for (bool& d : r.weekday) d = false;
             for (int d : c.weekdays) r.weekday[d] = true;
         }
         const QStringList lines = vyx::RecurringLines(r);
+        EXPECT_EQ(vyx::CountRecurringCopies(r), lines.size());
         std::vector<int> offsets = c.dayOffsets, suffixes = c.suffixes;
         if (offsets.empty())
             for (int i = 0; i <= 30; ++i) offsets.push_back(i), suffixes.push_back(i + 1);
@@ -569,12 +584,8 @@ TEST(Recurrence, CopiesAsTableCases) {
     }
     // The first copy replaces the sked that was copied (same stamp).
     QStringList list = {vyx::JoinSkedFields(QStringList{"202403041405", "net"} + other)};
-    vyx::RecurrenceRequest r;
-    r.description = "net";
-    r.otherFields = other;
-    r.first = first;
-    r.end = first.addDays(2);
-    for (const QString& l : vyx::RecurringLines(r)) vyx::PutRecurringCopy(list, l);
+    vyx::RecurrenceRequest r = netCopies(first, first.addDays(2), other);
+    list = vyx::PlanRecurrence(list, r, vyx::limits::kSkeds).list;
     ASSERT_EQ(list.size(), 3);
     EXPECT_EQ(vyx::SkedDescription(list[0]), "net r->1");
     // Refusals.
@@ -597,6 +608,66 @@ TEST(Recurrence, CopiesKeepTheUtcMinuteAcrossADaylightSavingChange) {
     for (const QString& l : vyx::RecurringLines(r)) EXPECT_TRUE(vyx::SkedStamp(l).endsWith("1930")) << l.toStdString();
     qunsetenv("TZ");
     tzset();
+}
+
+namespace {
+// The skeds of a list after its recurring copies went in one by one, as the page puts a sked in:
+// the first of the same stamp and then the first of the same description go first.
+QStringList oneByOne(QStringList list, const QStringList& copies) {
+    for (const QString& line : copies) {
+        const int sameStamp = vyx::FindSkedByStamp(list, vyx::SkedStamp(line));
+        if (sameStamp >= 0) list.removeAt(sameStamp);
+        const int sameDescription = vyx::FindSkedByDescription(list, vyx::SkedDescription(line));
+        if (sameDescription >= 0) list.removeAt(sameDescription);
+        vyx::InsertSkedLine(list, line);
+    }
+    return list;
+}
+}  // namespace
+
+// A run never makes more skeds than Skeds.Dat reads back; it says how many of its copies fit.
+TEST(Recurrence, ARunThatWouldPassTheFilesSkedsIsRefusedSayingHowManyFit) {
+    const QDateTime first(QDate(2024, 3, 11), QTime(14, 0), QTimeZone::utc());
+    const QStringList other = {"7.050.000", "LSB", "1", "7.050.000", "LSB", "1", "NOSPLIT", "VFO A", "0", "0", "0"};
+    const QString original = vyx::JoinSkedFields(QStringList{"202403111400", "net"} + other);
+    // Skeds of other days and names, later than every copy.
+    auto others = [&](int n) {
+        QStringList list{original};
+        for (int i = 0; i < n; ++i)
+            vyx::InsertSkedLine(list, vyx::JoinSkedFields(QStringList{vyx::UtcToStamp(first.addYears(50).addSecs(60 * i)),
+                                                                      QStringLiteral("other %1").arg(i)} + other));
+        return list;
+    };
+    const int limit = vyx::limits::kSkeds;
+    const struct {
+        const char* what;
+        QStringList list;
+        QDateTime end;
+        qint64 copies;
+        bool fits;
+        int fitting;
+    } cases[] = {
+        // 14 years and 3 leap days: copies on 5114 days.
+        {"daily for 14 years", {original}, first.addYears(14), 5114, false, limit},
+        // The first copy replaces the sked copied; each further one adds a sked.
+        {"a month over a nearly full list", others(limit - 10), first.addDays(30), 31, false, 10},
+        {"a month that just fits", others(limit - 31), first.addDays(30), 31, true, 31},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const vyx::RecurrenceRequest r = netCopies(first, c.end, other);
+        const vyx::RecurrencePlan plan = vyx::PlanRecurrence(c.list, r, limit);
+        EXPECT_EQ(plan.copies, c.copies);
+        EXPECT_EQ(plan.fits, c.fits);
+        EXPECT_EQ(plan.fitting, c.fitting);
+        EXPECT_LE(plan.longestLine, vyx::limits::kLineBytes);
+        if (!c.fits) {
+            EXPECT_TRUE(plan.list.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(plan.list.size(), limit);
+        EXPECT_EQ(plan.list, oneByOne(c.list, vyx::RecurringLines(r)));
+    }
 }
 
 TEST(SkedDeletion, RangeIncludesBothEndsAndCancelKeepsTheRest) {
@@ -633,6 +704,78 @@ TEST_F(PageFixture, RecurDialogGeneratesSavesAndReloads) {
     const QByteArray file = readFile(page.filePath);
     EXPECT_EQ(file.count("\r\n"), 4);
     EXPECT_TRUE(file.startsWith("202403111400 ~ net r->1 ~ 7.050.000 ~ LSB ~ 1 ~ "));
+}
+
+// Daily for 14 years would pass the skeds Skeds.Dat holds: Generate refuses before anything
+// changes, says how many copies fit, and the dialog stays open for another end date.
+TEST_F(PageFixture, GenerateRefusesARunPastWhatTheFileHolds) {
+    create();
+    enter("net", "202403111400", 7050000, "LSB", 1, 7050000, "LSB", 1, false, true);
+    save();
+    ASSERT_TRUE(page.SaveSkeds());
+    const QByteArray before = readFile(page.filePath);
+    bool stillOpen = false;
+    vyxtest::whenModal([&](QDialog* d) {
+        auto* r = qobject_cast<CSkedRicorsivo*>(d);
+        ASSERT_NE(r, nullptr);
+        r->DlgItem<QDateEdit>(CSkedRicorsivo::kEndId)->setDate(QDate(2038, 3, 11));
+        r->accept();
+        stillOpen = r->isVisible();
+        r->reject();
+    });
+    QTest::mouseClick(item<QAbstractButton>(CSkeds::kRecurId), Qt::LeftButton);
+    EXPECT_TRUE(stillOpen);
+    ASSERT_EQ(boxes.boxes.size(), 2);  // the question, then the refusal
+    EXPECT_EQ(boxes.boxes[1].text,
+              "The skeds list holds at most 5000 skeds, and these 5114 copies would pass it: the first 5000 of them "
+              "fit. Choose an earlier end date, a longer interval or fewer days.");
+    EXPECT_EQ(visible(), QStringList{"202403111400 ~ net"});
+    EXPECT_EQ(readFile(page.filePath), before);
+}
+
+// A full list takes no new sked; one replacing a sked of its minute still goes in.
+TEST_F(PageFixture, SaveStopsAtTheSkedsTheFileHolds) {
+    QByteArray full;
+    for (int i = 0; i < vyx::limits::kSkeds; ++i)
+        full += vyx::UtcToStamp(QDateTime(QDate(2030, 1, 1), QTime(0, 0), QTimeZone::utc()).addSecs(60 * i)).toLatin1() +
+                " ~ s" + QByteArray::number(i) + " ~ 7.000.000 ~ LSB ~ 1 ~ 0 ~ LSB ~ 1 ~ NOSPLIT ~ VFO A ~ \r\n";
+    create(full);
+    ASSERT_EQ(page.entryList.size(), vyx::limits::kSkeds);
+    enter("one more", "203501011200", 7050000, "LSB", 1, 0, "LSB", 1, false, true);
+    save();
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_EQ(boxes.boxes[0].text, "Skeds.Dat holds at most 5000 entries: delete one before adding another.");
+    EXPECT_EQ(page.entryList.size(), vyx::limits::kSkeds);
+    EXPECT_EQ(vyx::FindSkedByDescription(page.entryList, "one more"), -1);
+
+    boxes.boxes.clear();
+    enter("instead", "203001010000", 7050000, "LSB", 1, 0, "LSB", 1, false, true);
+    save();  // Yes to "already exists, replace ?"
+    EXPECT_EQ(page.entryList.size(), vyx::limits::kSkeds);
+    EXPECT_GE(vyx::FindSkedByDescription(page.entryList, "instead"), 0);
+}
+
+// The description takes no more than a line of Skeds.Dat leaves it, so what the page saves and
+// generates reads back whole.
+TEST_F(PageFixture, ALongDescriptionStillMakesLinesTheFileReadsBack) {
+    create();
+    enter(QString(1100, 'd'), "202403111400", 7050000, "LSB", 1, 7050000, "LSB", 1, false, true);
+    EXPECT_EQ(item<QLineEdit>(CSkeds::kDescriptionId)->text().size(), vyx::kSkedDescriptionBytes);
+    save();
+    vyxtest::whenModal([](QDialog* d) {
+        auto* r = qobject_cast<CSkedRicorsivo*>(d);
+        ASSERT_NE(r, nullptr);
+        r->DlgItem<QDateEdit>(CSkedRicorsivo::kEndId)->setDate(QDate(2024, 3, 14));
+        r->accept();
+    });
+    QTest::mouseClick(item<QAbstractButton>(CSkeds::kRecurId), Qt::LeftButton);
+    const QList<QByteArray> lines = readFile(page.filePath).split('\n');
+    ASSERT_EQ(lines.size(), 5);  // four copies and the end of the last line
+    for (const QByteArray& line : lines) EXPECT_LE(line.size(), vyx::limits::kLineBytes + 1);  // and its CR
+    boxes.boxes.clear();
+    page.LoadSkeds();
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+    EXPECT_EQ(page.entryList.size(), 4);
 }
 
 TEST_F(PageFixture, DeleteDialogRemovesUpToNow) {
