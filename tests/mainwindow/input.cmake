@@ -12,6 +12,7 @@ if(TARGET vyx_mainwindow AND TARGET vyx_simulator)
       ${CMAKE_CURRENT_LIST_DIR}/input/test_keys_x11.cpp
       ${CMAKE_CURRENT_LIST_DIR}/input/test_frequency_display_x11.cpp
       ${CMAKE_CURRENT_LIST_DIR}/input/test_time_field_x11.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/input/test_bank_grid_x11.cpp
     LIBS vyx_mainwindow vyx_simulator Qt6::DBus Qt6::Test
     TIMEOUT 480
     OWN_SESSION_BUS)
