@@ -173,7 +173,9 @@ void CAudioSet::OnOK()
     auto* on = DlgItem<QAbstractButton>(kEnabledId);
     enabled = on && on->isChecked() ? 1 : 0;
     if (enabled) {
-        if (folder.size() < 2) {
+        // No folder is the data folder, the recorder's own default; a folder of one character
+        // names none.
+        if (!folder.isEmpty() && folder.size() < 2) {
             theLanguage().MessageBox(1267, MB_ICONERROR);
             if (QWidget* w = GetDlgItem(kFolderId))
                 w->setFocus();

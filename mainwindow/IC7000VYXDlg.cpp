@@ -638,11 +638,14 @@ void CIC7000VYXDlg::OnAnswersReady() {
     readBacks_.poke();
     std::uint8_t buffer[1024];
     int length = sizeof buffer;
-    if (!commandThread.PopAnswer(buffer, length)) {
+    std::uint64_t settledBefore = 0;
+    if (!commandThread.PopAnswer(buffer, length, &settledBefore)) {
         parser_.onAnswer(nullptr, 0);
         return;
     }
-    if (parser_.onAnswer(buffer, length) && link_ && link_->LogOn() && length > 0) logFile.WriteAnswer(buffer, length);
+    const bool beforeFrequencySet = settledBefore < sender_.LastFrequencySet();
+    if (parser_.onAnswer(buffer, length, beforeFrequencySet) && link_ && link_->LogOn() && length > 0)
+        logFile.WriteAnswer(buffer, length);
 }
 
 void CIC7000VYXDlg::OnCivFrame(const std::uint8_t* bytes, int length) {

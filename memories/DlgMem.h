@@ -139,8 +139,11 @@ private:
     bool keepFields_ = false;
     void OnGridClick(int row, int col);
     void OnGridSelChanged(int row, int col);
-    void OnGridBeginEdit(int row, int col, bool* cancel);
+    void OnGridBeginEdit(int row, int col, bool* cancel, bool* keyTaken);
     void OnGridEndEdit(int row, int col);
+    // Whether a text typed into a cell is one the field below for its column can hold; the text
+    // is brought into the form the grid keeps (a list's spelling, a grouped frequency).
+    bool acceptCellText(int row, int col, QString& text) const;
     void OnDupToggle(int id);
     void OnToneToggle(int id);
     void CopyToneButtons(bool fromReceive);

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtEndian>
 #include <QRegularExpression>
 
@@ -406,6 +407,48 @@ TEST(Journey, a_tuning) {
     from = j.frameCount();
     j.clickOn(kMain + QStringLiteral("/1040"));
     EXPECT_TRUE(j.waitFrame(toRadio(QStringLiteral("0F01")), from)) << j.diagnostics().toStdString();
+}
+
+// Steps with the function keys at a user's pace while the polling reads the radio, over the
+// serial line and through the dummy rig driver: the display follows every step and, once it
+// shows a step, never shows a frequency from before it again (every text the display shows is
+// kept, also those shown for a moment only).
+TEST(Journey, a_steps_never_go_back) {
+    for (const bool serial : {true, false}) {
+        SCOPED_TRACE(serial ? "the radio on a serial line" : "the dummy rig driver");
+        Journey::Options options;
+        options.radio = serial;
+        START_SESSION(s, options);
+        const QString display = kMain + QStringLiteral("/1000");
+        const qint64 start = shownFrequency(j);
+        ASSERT_GT(start, 0) << j.diagnostics().toStdString();
+        ASSERT_TRUE(j.watch(display)) << j.diagnostics().toStdString();
+        // Shift+F8: 10 Hz up, so the display may only ever go up. The pauses between the keys
+        // vary, so that steps meet the polling's frequency reads at every point of their round.
+        constexpr int kSteps = 80;
+        for (int i = 0; i < kSteps; ++i) {
+            j.key(QStringLiteral("shift+F8"));
+            QThread::msleep(20 + (i * 37) % 230);
+        }
+        // Every step counts: a step taken from a frequency shown again would lose the ones
+        // before it.
+        const qint64 end = start + 10 * kSteps;
+        QString last;
+        EXPECT_TRUE(j.waitFor([&] { return hz(last = j.text(display)) == end; }, 15000))
+            << "the display shows " << last.toStdString() << ", not " << end << "\n" << j.diagnostics().toStdString();
+        qint64 highest = 0;
+        QStringList back;
+        const QStringList shown = j.seen(display);
+        for (const QString& text : shown) {
+            const qint64 v = hz(text);
+            if (v <= 0) continue;
+            if (v < highest) back << QStringLiteral("%1 after %2").arg(v).arg(highest);
+            highest = std::max(highest, v);
+        }
+        EXPECT_GE(shown.size(), kSteps / 2) << "the display's changes were not seen";
+        EXPECT_TRUE(back.isEmpty()) << "the display went back " << back.size() << " time(s): "
+                                    << back.mid(0, 10).join(QStringLiteral(", ")).toStdString();
+    }
 }
 
 namespace {

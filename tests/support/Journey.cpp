@@ -284,6 +284,15 @@ QString Journey::state(const QString& path) {
     return ask(QStringLiteral("state ") + path, QStringLiteral("state ") + path + QLatin1Char(' '));
 }
 
+bool Journey::watch(const QString& path) {
+    return ask(QStringLiteral("watch ") + path, QStringLiteral("watch ") + path + QLatin1Char(' ')) == QLatin1String("on");
+}
+
+QStringList Journey::seen(const QString& path) {
+    const QString texts = ask(QStringLiteral("seen ") + path, QStringLiteral("seen ") + path + QLatin1Char(' '));
+    return texts.isEmpty() ? QStringList() : texts.split(QLatin1Char('|'));
+}
+
 bool Journey::waitState(const QString& path, const QRegularExpression& re, int timeoutMs, QString* last) {
     return waitAnswer([&] { return state(path); }, re, timeoutMs, last);
 }

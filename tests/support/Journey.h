@@ -57,6 +57,11 @@ public:
     // A button's check state and whether the control takes input: "checked enabled",
     // "unchecked disabled", "- enabled" (no check state); "-" while it is not there.
     QString state(const QString& path);
+    // Keeps every text the field at `path` (a line edit) shows from now on, also for a moment
+    // only; false when there is no such field.
+    bool watch(const QString& path);
+    // The texts the watched field showed since watch() or the last seen(), oldest first.
+    QStringList seen(const QString& path);
     bool waitState(const QString& path, const QRegularExpression& re, int timeoutMs = 15000, QString* last = nullptr);
     struct Window {
         QString cls;

@@ -286,7 +286,7 @@ int inkCount(const QImage& image, const QRect& rect) {
     int ink = 0;
     for (int y = r.top(); y <= r.bottom(); ++y)
         for (int x = r.left(); x <= r.right(); ++x)
-            if (image.pixel(x, y) != back) ++ink;
+            if ((image.pixel(x, y) & 0xFFFFFF) != back) ++ink;
     return ink;
 }
 
