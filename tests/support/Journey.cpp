@@ -381,30 +381,12 @@ QList<Journey::ServerWindow> Journey::serverWindows() {
     if (c && !xcb_connection_has_error(c)) {
         const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
         const QList<xcb_window_t> active = windowList(c, root, "_NET_ACTIVE_WINDOW");
-        const xcb_atom_t extentsAtom = atom(c, "_NET_FRAME_EXTENTS");
         for (xcb_window_t w : windowList(c, root, "_NET_CLIENT_LIST_STACKING")) {
             ServerWindow sw;
             sw.id = w;
             sw.title = windowTitle(c, w);
             sw.active = !active.isEmpty() && active.first() == w;
-            xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
-            xcb_translate_coordinates_reply_t* t =
-                xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, w, root, 0, 0), nullptr);
-            if (g && t) sw.client = QRect(t->dst_x, t->dst_y, g->width, g->height);
-            free(g);
-            free(t);
-            int left = 0, right = 0, top = 0, bottom = 0;
-            xcb_get_property_reply_t* e =
-                xcb_get_property_reply(c, xcb_get_property(c, 0, w, extentsAtom, XCB_ATOM_CARDINAL, 0, 4), nullptr);
-            if (e && e->format == 32 && xcb_get_property_value_length(e) == 16) {
-                const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(e));
-                left = int(v[0]);
-                right = int(v[1]);
-                top = int(v[2]);
-                bottom = int(v[3]);
-            }
-            free(e);
-            sw.frame = sw.client.adjusted(-left, -top, right, bottom);
+            sw.frame = serverFrame(w, &sw.client, display_);
             out << sw;
         }
     }
