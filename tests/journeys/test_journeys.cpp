@@ -375,7 +375,7 @@ void dragFrameTo(Journey& j, const QString& cls, QPoint to, const QRect& desk) {
 // recorder and the bank editor, moved and resized by the user, stay where they were left when
 // the main window is clicked, minimised and restored, and after Mini and Full, where the main
 // window comes back where it was, below all of them; after Exit and a new start each is there
-// again at the same size.
+// again at the same size, and so is the compact window, moved too.
 void windowPlaces(Journey& j, const QSize& screen) {
     const QRect desk(QPoint(0, 0), screen);
     const QStringList companions{QStringLiteral("CTxRx"), QStringLiteral("CQuickSet"), QStringLiteral("CAudioRecorder")};
@@ -436,11 +436,23 @@ void windowPlaces(Journey& j, const QSize& screen) {
     EXPECT_TRUE(j.waitFor([&] { return j.activeTitle() == mainTitle; }, 10000)) << j.diagnostics().toStdString();
     expectWhereLeft(j, left, "main window minimised and restored");
 
-    // Mini, then Full.
+    // Mini, the compact window moved by its body (it has no title bar), then Full.
+    const QString compact = QStringLiteral("CIC7000VYXMini");
     j.clickOn(kMain + QStringLiteral("/1112"));
-    ASSERT_TRUE(j.waitWindow(QStringLiteral("CIC7000VYXMini"))) << j.diagnostics().toStdString();
+    ASSERT_TRUE(j.waitWindow(compact)) << j.diagnostics().toStdString();
     ASSERT_TRUE(j.waitNoWindow(kMain, 5000)) << j.diagnostics().toStdString();
-    j.clickOn(QStringLiteral("CIC7000VYXMini/1337"));
+    Journey::ServerWindow mini;
+    ASSERT_TRUE(j.waitServerWindow(compact, &mini)) << j.diagnostics().toStdString();
+    EXPECT_ON_SCREEN(mini, desk, "Mini");
+    const QRect meter = j.where(compact + QStringLiteral("/1340"));
+    const QPoint body(meter.right() - 3, meter.center().y());
+    j.drag(body, body + QPoint(40, 300));
+    ASSERT_TRUE(j.waitFor([&] {
+        Journey::ServerWindow now;
+        return j.waitServerWindow(compact, &now, 3000) && now.frame.topLeft() != mini.frame.topLeft();
+    }, 10000)) << "the compact window did not move\n" << j.diagnostics().toStdString();
+    const QMap<QString, Journey::ServerWindow> compactLeft = standing(j, {compact});
+    j.clickOn(compact + QStringLiteral("/1337"));
     ASSERT_TRUE(j.waitWindow(kMain)) << "Full did not bring the main window back\n" << j.diagnostics().toStdString();
     expectWhereLeft(j, left, "after Mini and Full");
     EXPECT_TRUE(j.waitFor([&] { return belowTheMainWindow(j, floating).isEmpty(); }, 5000))
@@ -454,6 +466,11 @@ void windowPlaces(Journey& j, const QSize& screen) {
     QString error;
     ASSERT_TRUE(j.restart(&error)) << error.toStdString();
     expectWhereLeft(j, left, "at the next start");
+    j.clickOn(kMain + QStringLiteral("/1112"));
+    ASSERT_TRUE(j.waitWindow(compact)) << j.diagnostics().toStdString();
+    expectWhereLeft(j, compactLeft, "Mini at the next start");
+    j.clickOn(compact + QStringLiteral("/1337"));
+    EXPECT_TRUE(j.waitWindow(kMain)) << "Full did not bring the main window back\n" << j.diagnostics().toStdString();
 }
 
 }  // namespace
