@@ -91,11 +91,11 @@ bool CIC7000VYXDlg::placeCompanion(QWidget* w, int which, bool shown, bool topmo
         w->hide();
         return false;
     }
-    // A window the user has on the screen stays where the user left it; one that is hidden opens
-    // at its stored place, or beside the main window.
-    const bool onScreen = w->isVisible() && !w->isMinimized();
+    // A window the user has on the screen (or minimised) stays where the user left it; one that
+    // is hidden opens at its stored place, or beside the main window.
+    const bool shownNow = w->isVisible();
     setTopmost(w, topmost);
-    if (!onScreen) PlaceFrame(w, companionPlace(which), QSize(), this);
+    if (!shownNow) PlaceFrame(w, companionPlace(which), QSize(), this);
     showBeside(w);
     return true;
 }
