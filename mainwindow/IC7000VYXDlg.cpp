@@ -1,6 +1,6 @@
 #include "mainwindow/IC7000VYXDlg.h"
 #include "scanner/Scan.h"
-#include "mainwindow/WindowPlacement.h"
+#include "mainwindow/FramePlacement.h"
 
 #include "mainwindow/MainLook.h"
 #include "mainwindow/PanelBandsWindow.h"
@@ -513,11 +513,9 @@ void CIC7000VYXDlg::placeMainWindow() {
     const int left = profileInt(QStringLiteral("CurrentSet"), QStringLiteral("MainLeft"), 0);
     // Where it was left, kept on the screens the desktop has now.
     const bool stored = top != 0 || bottom != 0;
-    if (stored) move(ClampToScreens(QRect(QPoint(left, top), frameGeometry().size()), AvailableScreens()));
+    if (stored) PlaceFrame(this, QPoint(left, top));
     // Shown at once, so the operator sees the link come up.
     show();
-    // Its frame is known now.
-    if (stored) move(ClampToScreens(frameGeometry(), AvailableScreens()));
 }
 
 void CIC7000VYXDlg::ApplyRigModelUi() {

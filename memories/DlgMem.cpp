@@ -1304,34 +1304,6 @@ bool vyx::storeCurrentSetting(MemoryHost& host, CDlgMem* const editors[kBankCoun
     return true;
 }
 
-bool CDlgMem::RestoreWindowPosition() {
-    const QString section = settingsSection();
-    const int top = profileInt(section, "Top", -1);
-    const int bottom = profileInt(section, "Bottom", -1);
-    const int left = profileInt(section, "Left", -1);
-    const int right = profileInt(section, "Right", -1);
-    if (top < 0 || left < 0 || bottom <= top || right <= left) return false;
-    restoreRect_ = QRect(left, top, right - left, bottom - top);
-    applyRestoreRect();
-    return true;
-}
-
-void CDlgMem::applyRestoreRect() {
-    // The stored rectangle is the outer one, frame included; resize() sets the inner size.
-    const QSize frame = frameGeometry().size() - size();
-    move(restoreRect_.topLeft());
-    resize(restoreRect_.size() - frame);
-}
-
-void CDlgMem::showEvent(QShowEvent* e) {
-    CMyFontDialog::showEvent(e);
-    // The frame is known only once the window is on screen: place it again with it.
-    if (restoreRect_.isValid()) {
-        applyRestoreRect();
-        restoreRect_ = QRect();
-    }
-}
-
 // ---- IC-7100 set -----------------------------------------------------------------------------
 
 CDlgMem7100::CDlgMem7100(MemoryHost* host, QWidget* parent) : CDlgMem(host, 4007, parent) {}
