@@ -9,9 +9,12 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QDirIterator>
+#include <QFileDialog>
 #include <QFile>
 #include <QListWidget>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -119,6 +122,65 @@ TEST_F(PlugIns, PageShowsUsablePlugInsAndStartsTheirPrograms) {
     EXPECT_EQ(started.size(), 1);
 }
 
+// A plug-in's program is started the way every program the page starts is: in this program's
+// current folder, not in its own.
+TEST_F(PlugIns, APlugInRunsInTheCurrentFolderOfTheProgram) {
+    const QString script = dir.filePath("bin/where");
+    const QString out = dir.filePath("where.txt");
+    put(script, "#!/bin/sh\npwd > '" + out.toLocal8Bit() + ".part' && mv '" + out.toLocal8Bit() + ".part' '" +
+                    out.toLocal8Bit() + "'\n");
+    QFile(script).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    put(plugin("Where"), "Tells its folder\r\n" + script.toLocal8Bit() + "\r\n");
+    CPlugIn page;
+    page.mainDialog = main.get();
+    ASSERT_TRUE(page.Create(CPlugIn::kTemplateId, &parent));
+    ASSERT_EQ(shownButtons(page), QStringList{"Where"});
+    page.DlgItem<QAbstractButton>(CPlugIn::kFirstButtonId)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(out), 20000);
+    EXPECT_EQ(QString::fromLocal8Bit(get(out)).trimmed(), QDir::current().canonicalPath());
+}
+
+// Each plug-in button shows the program's icon above its name, centred.
+TEST_F(PlugIns, TheButtonShowsItsImageAboveItsName) {
+    put(plugin("Logger"), "Writes the log\r\n" + program.toLatin1() + "\r\n");
+    CPlugIn page;
+    page.mainDialog = main.get();
+    ASSERT_TRUE(page.Create(CPlugIn::kTemplateId, &parent));
+    page.show();
+    auto* button = page.DlgItem<QAbstractButton>(CPlugIn::kFirstButtonId);
+    ASSERT_TRUE(button && button->isVisible());
+    ASSERT_FALSE(page.pluginSlots[0].icon.isNull()) << "the icon provider gave no icon";
+    const QImage drawn = button->grab().toImage();
+    const QImage icon = page.pluginSlots[0].icon.pixmap(32, 32).toImage();
+    // The drawn icon is the one of the program, whole, in the upper part of the button and in the
+    // middle of its width; the name is written under it.
+    const QPoint at((drawn.width() - icon.width()) / 2, -1);
+    int found = -1;
+    for (int y = 0; y + icon.height() <= drawn.height() && found < 0; ++y) {
+        bool same = true;
+        int compared = 0;
+        for (int iy = 0; iy < icon.height() && same; iy += 2)
+            for (int ix = 0; ix < icon.width() && same; ix += 2) {
+                const QColor want = icon.pixelColor(ix, iy);
+                if (want.alpha() < 255) continue;
+                const QColor got = drawn.pixelColor(at.x() + ix, y + iy);
+                same = std::abs(got.red() - want.red()) < 8 && std::abs(got.green() - want.green()) < 8 &&
+                       std::abs(got.blue() - want.blue()) < 8;
+                ++compared;
+            }
+        ASSERT_GT(compared, 10) << "the icon has too few opaque pixels to be found";
+        if (same) found = y;
+    }
+    ASSERT_GE(found, 0) << "the icon is not drawn centred on the button";
+    EXPECT_LT(found + icon.height(), drawn.height() - button->fontMetrics().height() / 2);
+    // Under the icon: the name's ink.
+    const QColor back = drawn.pixelColor(drawn.width() / 2, drawn.height() - 2);
+    int ink = 0;
+    for (int y = found + icon.height(); y < drawn.height() - 2; ++y)
+        for (int x = 4; x < drawn.width() - 4; ++x) ink += drawn.pixelColor(x, y) != back;
+    EXPECT_GT(ink, 10);
+}
+
 TEST_F(PlugIns, TenPlugInsShowTheFirstEightAndTheManagerListsAll) {
     for (int i = 0; i < 10; ++i) put(plugin(QStringLiteral("P%1").arg(i)), "d\r\n" + program.toLatin1() + "\r\n");
     put(plugin("Q-one-line"), "only\r\n");
@@ -166,6 +228,11 @@ TEST_F(PlugIns, ManagerSaveAsksBeforeReplacingAndRefusesBadNames) {
         boxes.answer = IDYES;
         manager.OnSave();
         EXPECT_EQ(get(plugin("Logger")), "Another description\r\n" + program.toLatin1() + "\r\n");
+        // The list is filled anew and nothing in it is selected; the fields keep what was saved.
+        EXPECT_EQ(listed(manager), QStringList{"Logger"});
+        EXPECT_EQ(manager.DlgItem<QListWidget>(1232)->currentRow(), -1);
+        EXPECT_TRUE(manager.DlgItem<QListWidget>(1232)->selectedItems().isEmpty());
+        EXPECT_EQ(manager.GetDlgItemText(1219), "Another description");
     }
     {
         // A program that does not exist.
@@ -221,4 +288,23 @@ TEST_F(PlugIns, ManagerDeleteAndCopyInStartUp) {
     EXPECT_FALSE(QFile::exists(plugin("Keyer")));
     EXPECT_EQ(listed(manager), QStringList{"Logger"});
     EXPECT_EQ(manager.GetDlgItemText(1111), "Logger");
+}
+
+// "..." offers the system's programs under the name "Program Files" and puts the chosen path into
+// the program field.
+TEST_F(PlugIns, TheProgramChooserOffersProgramFiles) {
+    CPlugInGest manager;
+    manager.mainDialog = main.get();
+    ASSERT_TRUE(manager.Create(CPlugInGest::kTemplateId, nullptr));
+    QStringList filters;
+    onNextModal([&](QWidget* w) {
+        auto* chooser = qobject_cast<QFileDialog*>(w);
+        ASSERT_TRUE(chooser);
+        filters = chooser->nameFilters();
+        chooser->selectFile(program);
+        QMetaObject::invokeMethod(chooser, "accept", Qt::DirectConnection);
+    });
+    manager.DlgItem<QAbstractButton>(1184)->click();
+    EXPECT_EQ(filters, QStringList{"Program Files (*)"});
+    EXPECT_EQ(manager.GetDlgItemText(1223), program);
 }

@@ -3,7 +3,10 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <QStringList>
+#include <functional>
 #include <memory>
+
+class QWidget;
 
 namespace vyxtest {
 
@@ -47,6 +50,9 @@ struct ProgramRun {
     qint64 peakRssKb = 0;   // the program's peak resident memory (VmHWM) as last seen while it ran
 };
 ProgramRun runProgram(const TempProgramFolder& folder, const QString& configHome, int timeoutMs = 60000);
+
+// Runs `act` on the next modal window that comes up (a dialog a handler opens with exec).
+void onNextModal(std::function<void(QWidget*)> act, int timeoutMs = 3000);
 
 // When VYX_SCREENSHOT_DIR is set, renders the widget to <dir>/<name>.png.
 void screenshot(class QWidget* w, const QString& name);
