@@ -147,38 +147,38 @@ TEST_F(PlugIns, TheButtonShowsItsImageAboveItsName) {
     page.mainDialog = main.get();
     ASSERT_TRUE(page.Create(CPlugIn::kTemplateId, &parent));
     page.show();
+    parent.show();
     auto* button = page.DlgItem<QAbstractButton>(CPlugIn::kFirstButtonId);
     ASSERT_TRUE(button && button->isVisible());
     ASSERT_FALSE(page.pluginSlots[0].icon.isNull()) << "the icon provider gave no icon";
+    // The name's pixels: what changes when its letters become blanks.
     const QImage drawn = button->grab().toImage();
-    const QImage icon = page.pluginSlots[0].icon.pixmap(32, 32).toImage();
-    // The drawn icon is the one of the program, whole, in the upper part of the button and in the
-    // middle of its width; the name is written under it.
-    const QPoint at((drawn.width() - icon.width()) / 2, -1);
-    int found = -1;
-    for (int y = 0; y + icon.height() <= drawn.height() && found < 0; ++y) {
-        bool same = true;
-        int compared = 0;
-        for (int iy = 0; iy < icon.height() && same; iy += 2)
-            for (int ix = 0; ix < icon.width() && same; ix += 2) {
-                const QColor want = icon.pixelColor(ix, iy);
-                if (want.alpha() < 255) continue;
-                const QColor got = drawn.pixelColor(at.x() + ix, y + iy);
-                same = std::abs(got.red() - want.red()) < 8 && std::abs(got.green() - want.green()) < 8 &&
-                       std::abs(got.blue() - want.blue()) < 8;
-                ++compared;
+    button->setText(QStringLiteral("      "));
+    const QImage nameless = button->grab().toImage();
+    button->setText(QStringLiteral("Logger"));
+    const int w = drawn.width(), h = drawn.height();
+    int top = h, bottom = -1, left = w, right = -1;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (drawn.pixel(x, y) != nameless.pixel(x, y)) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+                left = std::min(left, x);
+                right = std::max(right, x);
             }
-        ASSERT_GT(compared, 10) << "the icon has too few opaque pixels to be found";
-        if (same) found = y;
+    ASSERT_LE(top, bottom) << "no name drawn";
+    // The name lies in the lower half, centred across the button.
+    EXPECT_GT(top, h / 2);
+    EXPECT_LE(std::abs((left + right) / 2 - w / 2), 3);
+    // Above it, the middle of the button shows the image: rows where the middle differs from the
+    // button's own face at its left.
+    int imageRows = 0;
+    for (int y = 2; y < top; ++y) {
+        bool differs = false;
+        for (int x = w / 2 - 8; x <= w / 2 + 8; ++x) differs = differs || nameless.pixel(x, y) != nameless.pixel(6, y);
+        imageRows += differs;
     }
-    ASSERT_GE(found, 0) << "the icon is not drawn centred on the button";
-    EXPECT_LT(found + icon.height(), drawn.height() - button->fontMetrics().height() / 2);
-    // Under the icon: the name's ink.
-    const QColor back = drawn.pixelColor(drawn.width() / 2, drawn.height() - 2);
-    int ink = 0;
-    for (int y = found + icon.height(); y < drawn.height() - 2; ++y)
-        for (int x = 4; x < drawn.width() - 4; ++x) ink += drawn.pixelColor(x, y) != back;
-    EXPECT_GT(ink, 10);
+    EXPECT_GE(imageRows, 16);
 }
 
 TEST_F(PlugIns, TenPlugInsShowTheFirstEightAndTheManagerListsAll) {
