@@ -12,6 +12,7 @@
 #include "shared/DataFiles.h"
 #include "shared/Ini.h"
 #include "shared/Language.h"
+#include "shared/PumpWait.h"
 #include "shared/UtcClock.h"
 
 #include <QAbstractButton>
@@ -52,7 +53,7 @@ QString limitText(int message, long long lower, long long upper) {
 
 bool CAttivaSkeds::CheckAbort()
 {
-    QCoreApplication::processEvents();
+    vyx::pumpWait(0);
     const bool pressed = abortPressed;
     abortPressed = false;
     return pressed;
@@ -511,6 +512,9 @@ bool CSkeds::CheckSkeds(int utcMinute, const QString& utcStamp)
     } guard{owner, disableOwner};
     if (disableOwner)
         owner->setEnabled(false);
+    // The countdown lasts seconds and the sked's frames follow it: other programs are refused
+    // meanwhile rather than held past their patience or served between the sked's frames.
+    const vyx::HoldScope skedHold(vyx::HoldScope::Length::Long);
     CAttivaSkeds countdown;
     if (countdownSeconds > 0) {
         countdown.Create(CAttivaSkeds::kTemplateId, nullptr);
