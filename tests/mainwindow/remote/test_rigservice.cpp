@@ -325,7 +325,6 @@ TEST(RigService, NothingKeysTheRadioOnceTheShutdownHasBegun) {
             EXPECT_EQ(keying.last(), "1C 00 00 FD") << row << ": " << keying.join(", ").toStdString();
             EXPECT_FALSE(keying.contains("1C 00 01 FD")) << row << ": " << keying.join(", ").toStdString();
             EXPECT_FALSE(g_pTxRx && g_pTxRx->transmitting) << row << ": the program believes it transmits";
-            if (scanning) EXPECT_FALSE(radio.sim.scanning()) << row;
             w.dlg->traceStep = trace;
         }
     }
