@@ -126,8 +126,6 @@ public:
     // or queued with the read-backs as above.
     void VisitOtherVfo(std::function<void()> visit);
     void PauseThen(int ms, std::function<void()> next);
-    // True while a wait or an operation holds what other programs ask for (vyx::HoldScope).
-    static bool Waiting() { return vyx::OutsideRequests::holding(); }
     // While the guard lives the window serves a request of another program (the remote control,
     // the rig service's commands): the read-backs it starts are queued, as ReadAll says.
     [[nodiscard]] auto ServingRequest() {
