@@ -20,7 +20,6 @@
 #include "mainwindow/StartupPrograms.h"
 #include "mainwindow/TxRx.h"
 #include "platform/TerminationSignals.h"
-#include "shared/PumpWait.h"
 
 #include <QDateTime>
 #include <QPointer>

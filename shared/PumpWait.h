@@ -66,7 +66,7 @@ public:
     };
     // A caller's time-out is not sent with its call; a request held this long is answered as
     // refused and never run, since its caller may have given up on it.
-    static constexpr int kExpiryMs = 2000;
+    static constexpr int kExpiryMs = 3000;
     // Held requests beyond this number are refused at once.
     static constexpr int kMaxHeld = 64;
 

@@ -427,9 +427,12 @@ TEST(RemoteControlHold, NoRequestComesBetweenTheFramesOfAMemoryClearOrASynchroni
     BusClient client;
     bool busy = false;
 
-    // The clear of memory A 05; the radio takes its time to answer each frame.
+    // The clear of memory A 05; the radio misses its first frame, which the engine sends again
+    // after its reply wait: the request comes while the window waits for that frame's answer.
     w.settle();
-    w.sim.setTurnaroundMs(150);
+    w.sim.setFault(vyxsim::Fault::Silence, 1, [](const QByteArray& f) {
+        return f.size() == 6 && std::uint8_t(f[4]) == 0x08 && std::uint8_t(f[5]) == 0xFD;
+    });
     w.sim.clearReceived();
     {
         AnsweredLater vfoB(client, 10, 0, busy);
@@ -441,7 +444,7 @@ TEST(RemoteControlHold, NoRequestComesBetweenTheFramesOfAMemoryClearOrASynchroni
         EXPECT_EQ(vfoB.result(), 0);
         w.settle();
         const QStringList wire = vyxtest::wire(w.sim);
-        const QStringList clear = {"08 FD", "08 A0 01 FD", "08 00 05 FD", "0B FD"};
+        const QStringList clear = {"08 FD", "08 FD", "08 A0 01 FD", "08 00 05 FD", "0B FD"};
         int at = -1;
         for (const QString& f : clear) {
             const int next = wire.indexOf(f, at + 1);
@@ -451,7 +454,7 @@ TEST(RemoteControlHold, NoRequestComesBetweenTheFramesOfAMemoryClearOrASynchroni
         const int request = wire.indexOf("07 01 FD");
         EXPECT_GT(request, at) << wire.join(", ").toStdString();
     }
-    w.sim.setTurnaroundMs(0);
+    w.sim.clearFault();
 
     // The synchronisation of bank A: the file holds 40 memories the radio lacks, each written.
     QList<MemoryEntry> rows = rowsFromContent(BankFileContent{});
