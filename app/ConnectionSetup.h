@@ -95,6 +95,8 @@ struct ConnectionSettings {
     std::uint8_t lastUpdateCheck[8] = {};
     int audioRecorderMode = 2;
     bool recorderInFront = false;
+
+    bool operator==(const ConnectionSettings&) const = default;
 };
 
 // The window services the set-up uses. Everything runs on the UI thread.
