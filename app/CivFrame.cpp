@@ -2,6 +2,7 @@
 
 #include "app/DebugLog.h"
 #include "app/GestCommand.h"
+#include "shared/PumpWait.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -343,26 +344,14 @@ SendResult CommandSender::SendCommand(std::uint8_t cmd, std::uint8_t sub, std::u
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(replyWaitMs_.load());
     const QCoreApplication* app = QCoreApplication::instance();
     if (app && QThread::currentThread() == app->thread()) {
-        // The window's thread sleeps in its event loop: the engine's answers come as handed-over
-        // calls, a driver's data as posted events, the end of the work as the engine's wake-up
-        // call, and a timer ends the sleep at the deadline.
+        // The window's thread waits in the program's one wait: the engine's answers come as
+        // handed-over calls, a driver's data as posted events and the end of the work as the
+        // engine's wake-up call; what other programs ask for meanwhile is held.
         const CGestCommand::UiWaitScope engineWakes(engine_);
-        QTimer timer;
-        timer.setSingleShot(true);
-        timer.setTimerType(Qt::PreciseTimer);
-        for (;;) {
-            if (host_.IsClosing())
-                return SendResult::Closing;
-            host_.PumpMessages();
-            if (host_.IsClosing())
-                return SendResult::Closing;
-            if (engine_.IsIdle())
-                return SendResult::Idle;
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-            if (left <= 0)
-                break;
-            timer.start(int(std::min<std::int64_t>(left, 1 << 30)));
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        switch (pumpWait(replyWaitMs_.load(), [this] { return engine_.IsIdle(); }, [this] { return host_.IsClosing(); })) {
+        case WaitEnd::Done: return SendResult::Idle;
+        case WaitEnd::Stopped: return SendResult::Closing;
+        case WaitEnd::TimeUp: break;
         }
     } else {
         // Another thread (the scanner's) has no events to handle: it sleeps until the engine is

@@ -66,9 +66,9 @@ public:
     // A link exists (a CAT port object or a rig driver).
     virtual bool HasLink() = 0;
     virtual bool IsOffline() = 0;
+    // The window closes: a waiting send ends. (On the UI thread the sender waits in the
+    // program's one wait, PumpWait, which serves the engine's hand-overs to the window.)
     virtual bool IsClosing() = 0;
-    // Dispatches the calling thread's waiting events (the engine waits for the UI thread).
-    virtual void PumpMessages() = 0;
     virtual void NotifyListeners(int code, int value) = 0;
     virtual void SetDdeFrequency(int hz) = 0;
 };

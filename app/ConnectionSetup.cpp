@@ -5,6 +5,7 @@
 #include "app/SerialTty.h"
 #include "platform/WinTypes.h"
 #include "shared/Ini.h"
+#include "shared/PumpWait.h"
 #include "shared/SettingKeys.h"
 
 #include <QObject>
@@ -35,6 +36,7 @@ constexpr int kQueueSize = 512;
 
 // How long the link test waits for the engine to drain or to settle one read.
 constexpr int kEngineWaitMs = 5000;
+constexpr int kEngineWaitSliceMs = 50;
 constexpr int kMeasurePauseMs = 1000;
 
 }  // namespace
@@ -454,11 +456,18 @@ int ConnectionSetup::SetLine(bool dtr, int selector, int value) {
 ConnectionSetup::Wait ConnectionSetup::waitEngineIdle() {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(kEngineWaitMs);
+    auto aborted = [this] { return host_.Closing() || host_.ProgressCancelled() || offline_ || !IsLinkUp(); };
+    // The program's one wait; the engine wakes it when it goes idle. In short slices, since a
+    // driver that loses its connection sends no event.
+    const CGestCommand::UiWaitScope engineWakes(engine_);
     for (;;) {
-        if (host_.Closing() || host_.ProgressCancelled() || offline_ || !IsLinkUp()) return Wait::Aborted;
-        host_.PumpMessages();
-        const bool idle = engine_.WaitIdle(1);
-        if (idle) return Wait::Idle;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        switch (pumpWait(int(std::clamp<std::int64_t>(left, 0, kEngineWaitSliceMs)), [this] { return engine_.IsIdle(); },
+                         aborted)) {
+        case WaitEnd::Done: return Wait::Idle;
+        case WaitEnd::Stopped: return Wait::Aborted;
+        case WaitEnd::TimeUp: break;
+        }
         if (Clock::now() >= deadline) return Wait::TimedOut;
     }
 }

@@ -137,9 +137,8 @@ public:
     virtual void PlaceWindows() = 0;
     virtual void SendFrequencyRead() = 0;
 
-    // Waits: pumping the UI thread's messages, the closing flag.
+    // Waits: pumping the UI thread's messages (the program's one wait), the closing flag.
     virtual void PumpWait(int ms) = 0;
-    virtual void PumpMessages() = 0;
     virtual bool Closing() const = 0;
 
     // The progress window of the link test.

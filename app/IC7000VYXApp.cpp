@@ -8,6 +8,7 @@
 #include "platform/TerminationSignals.h"
 #include "platform/WinTypes.h"
 #include "shared/Language.h"
+#include "shared/PumpWait.h"
 #include "shared/Registry.h"
 #include "shared/VersionInfo.h"
 #include "tools/Backup.h"
@@ -186,7 +187,7 @@ bool CIC7000VYXApp::runCompanion(const QStringList& args, QString* error) {
     // The wait handles events in short steps, so a request to end the program is heard.
     const QDeadlineTimer deadline(companionTimeoutMs);
     while (!process.waitForFinished(50)) {
-        QCoreApplication::processEvents();
+        ::PumpWait(0);
         if (vyx::programEndRequested() || deadline.hasExpired() || process.state() == QProcess::NotRunning) {
             // A companion that hangs does not hold the program: its check counts as failed.
             process.kill();

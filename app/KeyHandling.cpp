@@ -8,18 +8,20 @@ namespace vyx {
 namespace {
 constexpr int VK_F2 = 0x71;
 constexpr int VK_F9 = 0x78;
+constexpr int VK_MENU = 0x12;
+constexpr std::uint32_t kKeysymAltR = 0xffea;
 }  // namespace
 
-int virtualKeyOf(int k) {
+int virtualKeyOf(int k, std::uint32_t keysym) {
     if ((k >= Qt::Key_A && k <= Qt::Key_Z) || (k >= Qt::Key_0 && k <= Qt::Key_9)) return k;  // same codes
     if (k >= Qt::Key_F1 && k <= Qt::Key_F24) return 0x70 + (k - Qt::Key_F1);
     switch (k) {
         case Qt::Key_Space: return 0x20;
         case Qt::Key_Shift: return 0x10;
         case Qt::Key_Control: return 0x11;
-        // VK_MENU stands for either Alt key; the right one of most keyboards sends AltGr.
-        case Qt::Key_Alt:
-        case Qt::Key_AltGr: return 0x12;
+        // The right-hand key: AltGr on most keyboards, the right Alt on the others.
+        case Qt::Key_AltGr: return VK_MENU;
+        case Qt::Key_Alt: return keysym == kKeysymAltR ? VK_MENU : 0;
         case Qt::Key_Pause: return 0x13;
         case Qt::Key_CapsLock: return 0x14;
         case Qt::Key_Escape: return 0x1B;
@@ -84,7 +86,7 @@ bool KeyHandling::eventFilter(QObject* watched, QEvent* event) {
     if (!watched->isWindowType()) return false;
     const auto* key = static_cast<const QKeyEvent*>(event);
     // Shift as the key's own events carry it, not as a Shift key seen (or missed) elsewhere.
-    return handleKey(event->type() == QEvent::KeyPress, virtualKeyOf(key->key()), key->isAutoRepeat(),
+    return handleKey(event->type() == QEvent::KeyPress, virtualKeyOf(key->key(), key->nativeVirtualKey()), key->isAutoRepeat(),
                      key->modifiers().testFlag(Qt::ShiftModifier));
 }
 

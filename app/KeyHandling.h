@@ -7,6 +7,8 @@
 // Installed as an event filter on the application; the main window provides the target.
 #include <QObject>
 
+#include <cstdint>
+
 class QKeyEvent;
 
 namespace vyx {
@@ -22,8 +24,11 @@ public:
     virtual void step(int index, bool up) = 0;
 };
 
-// The Windows virtual-key code of a Qt key, 0 when it has none here.
-int virtualKeyOf(int qtKey);
+// The Windows virtual-key code of a Qt key, 0 when it has none here. `keysym` is the key's own
+// symbol (QKeyEvent::nativeVirtualKey, an X/xkb keysym): the PTT key "ALT GR" (18) is the
+// right-hand key alone, AltGr, or Alt_R on a keyboard without AltGr; the left Alt, which opens
+// menus and switches windows, has no code.
+int virtualKeyOf(int qtKey, std::uint32_t keysym = 0);
 
 class KeyHandling : public QObject {
     Q_OBJECT

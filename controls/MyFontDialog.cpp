@@ -5,6 +5,7 @@
 #include "platform/TerminationSignals.h"
 #include "resources/DialogTable.h"
 #include "shared/Language.h"
+#include "shared/PumpWait.h"
 #include "shared/ToolTipLoc.h"
 
 #include <QAbstractButton>
@@ -202,10 +203,7 @@ bool CMyFontDialog::Create(int templateId, QWidget* parent) {
 
 void CMyFontDialog::EndDialog(int result) { done(result); }
 
-void CMyFontDialog::PumpMessages() {
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-}
+void CMyFontDialog::PumpMessages() { ::PumpWait(0); }
 
 QWidget* CMyFontDialog::GetDlgItem(int id) const {
     // The poller and the frame parser reach the same few dozen controls many times a second: a

@@ -59,7 +59,8 @@ public:
     // The stored size when above 0, otherwise the owner window's point size, or 8 without one.
     int GetDialogFontSize() const;
 
-    // Handles every event waiting for this thread, then returns: the pump of long operations.
+    // Handles every event waiting for this thread, then returns: the pump of long operations,
+    // the program's one wait for 0 ms (what other programs ask for is held meanwhile).
     void PumpMessages();
 
     // Each id is looked up in the widget tree once; later calls take the remembered control as

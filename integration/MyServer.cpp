@@ -3,6 +3,7 @@
 #include "integration/MainDialogHost.h"
 
 #include "app/Conversions.h"
+#include "shared/PumpWait.h"
 
 #include <cmath>
 #include <QDBusConnectionInterface>
@@ -70,12 +71,15 @@ bool CMyTopic::Execute(const QString& command)
 {
     if (!server_)
         return false;
-    QPointer<CMyServer> server = server_;
-    QTimer::singleShot(0, server_, [server, command] {
-        if (server)
-            server->TakeCommand(command);
+    if (!calledFromDBus())
+        return server_->TakeCommand(command);
+    // The caller is answered by the server: before the command runs, or when it is refused.
+    setDelayedReply(true);
+    server_->TakeCommand(command, [bus = connection(), call = message()](bool taken) mutable {
+        if (bus.isConnected())
+            bus.send(call.createReply(taken));
     });
-    return true;
+    return false;
 }
 
 // ---- the topics with their items as properties --------------------------------------------------
@@ -175,8 +179,8 @@ bool CMyServer::Start()
 
 void CMyServer::Shutdown()
 {
-    // A command held over a wait is not run once the program ends.
-    held_.clear();
+    // A command held over a wait is not run once the service stops; its caller hears so.
+    vyx::OutsideRequests::withdraw(this);
     if (!started)
         return;
     started = false;
@@ -308,19 +312,30 @@ double leadingDouble(const QString& text)
 
 }  // namespace
 
-void CMyServer::TakeCommand(const QString& command)
+bool CMyServer::TakeCommand(const QString& command, std::function<void(bool taken)> answer)
 {
-    if (!held_.isEmpty() || (commands && commands->Waiting())) {
-        held_.append(command);
-        return;
+    QPointer<CMyServer> self(this);
+    auto run = [self, command, answer] {
+        if (answer)
+            answer(true);
+        if (self)
+            self->RunCommand(command);
+    };
+    auto refuse = [answer] {
+        if (answer)
+            answer(false);
+    };
+    switch (vyx::OutsideRequests::admit(this, run, refuse)) {
+    case vyx::OutsideRequests::Admission::Now:
+        run();
+        return true;
+    case vyx::OutsideRequests::Admission::Held:
+        return true;
+    case vyx::OutsideRequests::Admission::Refused:
+        break;
     }
-    RunCommand(command);
-}
-
-void CMyServer::ServeHeld()
-{
-    while (!held_.isEmpty() && !(commands && commands->Waiting()))
-        RunCommand(held_.takeFirst());
+    refuse();
+    return false;
 }
 
 void CMyServer::RunCommand(const QString& command)

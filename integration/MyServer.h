@@ -21,9 +21,11 @@
 // The main window owns the server, pushes every change of the rig state through the setters
 // and calls Start once after the first full read and Shutdown at exit. Everything runs on the
 // UI thread; the server only answers calls and emits signals, it never waits for a client. An
-// executed command runs from a 0 ms timer after the answer went out, so a command that waits on
-// the radio never holds its caller; one that comes while the main window waits for the radio is
-// held until that wait ends, and one still held when the service stops never runs.
+// executed command is answered true before it runs, so a command that waits on the radio never
+// holds its caller. One that comes while the program waits (vyx::OutsideRequests) is held, with
+// the remote control's requests, and answered and run in the order they came once the wait is
+// over; one held too long, one that comes while a long wait runs or while too many are held, and
+// every one once the program ends, is answered false and never runs.
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QMap>
@@ -31,6 +33,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 namespace vyx {
@@ -54,9 +57,6 @@ public:
     virtual void SetMode(int code) = 0;
     // The main display := hz, then sent as if typed (nothing outside the radio's limits).
     virtual void TuneTo(double hz) = 0;
-    // True while the main window waits in a nested event loop of its own (a user's action
-    // waiting for the radio): a command is never run inside it, but held until it ends.
-    virtual bool Waiting() const = 0;
 };
 }
 
@@ -89,8 +89,8 @@ public Q_SLOTS:
     // Stores a client's text in an item and advises; an unknown item is an error, and so is
     // any poke into "System".
     Q_SCRIPTABLE void Poke(const QString& item, const QString& value);
-    // Takes a command: true at once on the rig topics (it runs right after the answer), false
-    // on "System".
+    // Takes a command: true on the rig topics (it runs right after the answer, or once the
+    // program's wait is over), false on "System" and when the program refuses it (see above).
     Q_SCRIPTABLE bool Execute(const QString& command);
 
 Q_SIGNALS:
@@ -198,11 +198,10 @@ public:
 
     // An executed command, taken whole ("000" first; anything else is ignored).
     void RunCommand(const QString& command);
-    // An executed command after its answer went out: run now, or held (with every command after
-    // it) while the main window waits.
-    void TakeCommand(const QString& command);
-    // Runs the held commands in the order they came, unless the window waits again.
-    void ServeHeld();
+    // An executed command: `answer` (when the caller waits for one) is told true just before it
+    // runs, now or once the program's wait is over, or false when it is refused; false when it
+    // was refused at once.
+    bool TakeCommand(const QString& command, std::function<void(bool taken)> answer = {});
     // "000xcvrfreqmode" and its two tagged fields: frequency in kHz, then a mode name.
     void RunXcvrFreqMode(const QString& command);
     void SetFrequencyText(const QString& text);
@@ -221,7 +220,6 @@ private:
     void OnCreate();
 
     QDBusConnection connection_;
-    QStringList held_;
     CRigTopic rigTopic_;
     CUiTopic uiTopic_;
     CSystemTopic systemTopic_;

@@ -1,7 +1,10 @@
 #include "integration/RemoteControl.h"
 
+#include "shared/PumpWait.h"
+
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QPointer>
 
 #include <climits>
 
@@ -44,9 +47,7 @@ void CRemoteControl::Shutdown() {
     if (!started) return;
     started = false;
     // Held requests are not served any more: their callers learn it now.
-    for (const Held& h : std::as_const(held_))
-        if (connection_.isConnected()) connection_.send(h.call.createReply(-1));
-    held_.clear();
+    vyx::OutsideRequests::withdraw(this);
     // A round trip to the bus daemon (never to a client): the notifications sent so far are on
     // the bus, still from the service's name, before the name goes.
     if (QDBusConnectionInterface* bus = connection_.interface()) bus->isServiceRegistered(QString::fromLatin1(kServiceName));
@@ -86,20 +87,22 @@ void CRemoteControl::SendNotify(int code, int value) {
 
 int CRemoteControl::Request(int code, int value) {
     if (!calledFromDBus()) return serve(code, value, QString());
-    if (!held_.isEmpty() || (mainDialog && mainDialog->Waiting())) {
-        setDelayedReply(true);
-        held_.append({message(), code, value});
-        return 0;
+    const QDBusMessage call = message();
+    const QDBusConnection connection = connection_;
+    QPointer<CRemoteControl> self(this);
+    auto answer = [connection, call](int result) mutable {
+        if (connection.isConnected()) connection.send(call.createReply(result));
+    };
+    auto run = [self, call, code, value, answer]() mutable {
+        answer(self ? self->serve(code, value, call.service()) : -1);
+    };
+    auto refuse = [answer]() mutable { answer(-1); };
+    switch (vyx::OutsideRequests::admit(this, std::move(run), std::move(refuse))) {
+    case vyx::OutsideRequests::Admission::Now: return serve(code, value, call.service());
+    case vyx::OutsideRequests::Admission::Held: setDelayedReply(true); return 0;
+    case vyx::OutsideRequests::Admission::Refused: break;
     }
-    return serve(code, value, message().service());
-}
-
-void CRemoteControl::ServeHeld() {
-    while (!held_.isEmpty() && !(mainDialog && mainDialog->Waiting())) {
-        const Held h = held_.takeFirst();
-        const int result = serve(h.code, h.value, h.call.service());
-        if (connection_.isConnected()) connection_.send(h.call.createReply(result));
-    }
+    return -1;
 }
 
 int CRemoteControl::serve(int code, int value, const QString& caller) {

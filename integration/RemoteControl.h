@@ -12,9 +12,10 @@
 //
 // Notifications are signals handed to the bus: nothing ever waits for a listener, so a client
 // that stops reading holds up neither the window nor the command engine. A request that comes
-// while the window waits in a nested event loop is held, with every request after it, and
-// answered in the order they came once the wait is over (ServeHeld). Everything runs on the UI
-// thread.
+// while the program waits (vyx::OutsideRequests) is held, with every request after it from
+// either service, and answered in the order they came once the wait is over; one held too long,
+// one that comes while a long wait runs or while too many are held, and every one once the
+// program ends, is answered -1 and never served. Everything runs on the UI thread.
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QDBusMessage>
@@ -31,9 +32,6 @@ public:
     virtual ~RemoteControlHost() = default;
     // One request: its result (-1 when the code has no request meaning).
     virtual int OnRemoteControl(int code, int value) = 0;
-    // True while the window waits in a nested event loop of its own (a user's action waiting
-    // for the radio): a request is never served inside it, but held until it ends.
-    virtual bool Waiting() const = 0;
 };
 
 }  // namespace vyx
@@ -67,8 +65,6 @@ public:
     void ClearListeners();
     // Notify(code, value) to every registered connection, without waiting for any.
     void SendNotify(int code, int value);
-    // Serves and answers the held requests, unless the window waits again.
-    void ServeHeld();
 
 public Q_SLOTS:
     Q_SCRIPTABLE int Request(int code, int value);
@@ -78,15 +74,9 @@ Q_SIGNALS:
     Q_SCRIPTABLE void Notify(int code, int value);
 
 private:
-    struct Held {
-        QDBusMessage call;
-        int code;
-        int value;
-    };
     int serve(int code, int value, const QString& caller);
 
     QDBusConnection connection_;
-    QList<Held> held_;
     QDBusServiceWatcher watcher_;
     QStringList listeners_;
     QHash<QString, QDBusMessage> signalFor_;

@@ -142,7 +142,7 @@ CIC7000VYXDlg::CIC7000VYXDlg(QWidget* parent)
       sender_(*this, commandThread),
       parser_(state, *this, *this),
       poller_(state, *this, *this),
-      readBacks_([this] { return Closing() || state.shuttingDown != 0; }, [this] { return waitDepth_ > 0; }) {
+      readBacks_([this] { return Closing() || state.shuttingDown != 0; }, [] { return vyx::OutsideRequests::holding(); }) {
     registerMainWindowControls();
     // The debug log's header, link-test and time-out lines speak the loaded language; a waiting
     // command that runs out of time leaves its line in the log.
@@ -153,6 +153,10 @@ CIC7000VYXDlg::CIC7000VYXDlg(QWidget* parent)
     indicatorTimer_.setSingleShot(true);
     connect(&indicatorTimer_, &QTimer::timeout, this, [this] { applyLinkIndicators(); });
     g_pumpWaitAbort = 0;
+    // Other programs are served again (an earlier window of this process may have closed the
+    // way in); what waited for a hold to end goes on once the held requests were served.
+    vyx::OutsideRequests::open();
+    vyx::OutsideRequests::setAfterRelease(this, [this] { readBacks_.poke(); });
     state.startingUp = 1;
     state.currentVfo = kVfoUnknown;
     state.bandTrackingOn = 1;
@@ -173,6 +177,7 @@ CIC7000VYXDlg::CIC7000VYXDlg(QWidget* parent)
 }
 
 CIC7000VYXDlg::~CIC7000VYXDlg() {
+    vyx::OutsideRequests::setAfterRelease(this, {});
     // The engine must not hand anything to a window that is going away.
     commandThread.ClearQueues();
     commandThread.Stop(true);
@@ -247,8 +252,6 @@ bool CIC7000VYXDlg::OnInitDialog() {
     delete bandPanel_;
     bandPanel_ = new CBandPanel(*this);
     bandPanel_->Attach();
-    // The clipboard markers key the rig through the PTT window.
-    bandPanel_->setPtt = [this](bool on) { SetPtt(on); };
 
     // Tooltips and caption.
     addMainToolTips(ToolTip(), *this, false);
@@ -594,42 +597,18 @@ bool CIC7000VYXDlg::engineIdle() const {
 }
 
 bool CIC7000VYXDlg::waitFor(int ms, const std::function<bool()>& done) {
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(std::max(0, ms));
     // The thread sleeps in the event loop: answers arrive as handed-over calls, the engine posts
     // an empty call when it goes idle or settles the first frame, and a timer ends the last
-    // sleep at the deadline.
+    // sleep at the deadline. Other programs' requests are held meanwhile.
     const CGestCommand::UiWaitScope engineWakes(commandThread);
-    ++waitDepth_;
-    const auto ended = qScopeGuard([this] {
-        if (--waitDepth_ == 0) QTimer::singleShot(0, this, [this] { afterWait(); });
-    });
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    deadline.setTimerType(Qt::PreciseTimer);
-    for (;;) {
-        if (Closing()) return false;
-        if (done && done()) return true;
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        if (Closing()) return false;
-        if (done && done()) return true;
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count();
-        if (left <= 0) return true;
-        deadline.start(int(std::min<std::int64_t>(left, std::numeric_limits<int>::max())));
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
+    return vyx::pumpWait(ms, done, [this] { return Closing(); }) != vyx::WaitEnd::Stopped;
 }
 
 bool CIC7000VYXDlg::Closing() const { return state.closing != 0 || (vyx::programEndRequested() && !shutdownBegun_); }
 
-void CIC7000VYXDlg::PumpWait(int ms) { waitFor(ms); }
+bool CIC7000VYXDlg::KeyingRefused() const { return shutdownBegun_ || state.closing != 0 || state.shuttingDown != 0; }
 
-void CIC7000VYXDlg::PumpMessages() {
-    // A pass of the event loop inside a wait of the link set-up: requests are held as in waitFor.
-    ++waitDepth_;
-    CMyFontDialog::PumpMessages();
-    if (--waitDepth_ == 0) QTimer::singleShot(0, this, [this] { afterWait(); });
-}
+void CIC7000VYXDlg::PumpWait(int ms) { waitFor(ms); }
 
 void CIC7000VYXDlg::OnAnswersReady() {
     // A queued read-back may be waiting for this answer.
@@ -704,12 +683,6 @@ void CIC7000VYXDlg::SendFrequencyRead() {
 
 // ---------------------------------------------------------------------------------------------
 // Polling, Sync and the full read
-
-void CIC7000VYXDlg::afterWait() {
-    if (waitDepth_ > 0) return;
-    ServeHeldRequests();
-    readBacks_.poke();
-}
 
 void CIC7000VYXDlg::ReadAll() {
     if (queueReadBacks()) {
@@ -929,6 +902,10 @@ void CIC7000VYXDlg::OnTimer(int id) {
             setText(RigWindow::Main, 1144, QStringLiteral("Invalid DateTime"));
         CheckSkeds(validUtc ? utc.time().minute() : -1,
                    validUtc ? utc.toString(QStringLiteral("yyyyMMddHHmm")) : QString());
+        // A sked's countdown waits for seconds, and a signal may end the program meanwhile: once
+        // the shutdown has run, the settings are saved and the wave engine released, so this
+        // tick does nothing more.
+        if (shutdownBegun_ || state.shuttingDown) return;
 
         const qint64 nowSecs = now.toSecsSinceEpoch();
         if (updateCheckDays != 0 && (nowSecs - lastUpdateCheck) / 86400 >= updateCheckDays) {
@@ -1007,6 +984,9 @@ void CIC7000VYXDlg::ShutDown(int) {
     // Exit, the close box, a signal or a remote request during the shutdown change nothing.
     if (state.shuttingDown || shutdownBegun_) return;
     shutdownBegun_ = true;
+    // From here on nothing keys the transmitter (KeyingRefused), and nothing another program asks
+    // for is served: what is held is answered as refused now, and so is whatever comes later.
+    vyx::OutsideRequests::close();
     readBacks_.clear();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     EnablePolling(false);

@@ -126,8 +126,6 @@ public:
     // or queued with the read-backs as above.
     void VisitOtherVfo(std::function<void()> visit);
     void PauseThen(int ms, std::function<void()> next);
-    // True while the window waits in a nested event loop of its own.
-    bool Waiting() const { return waitDepth_ > 0; }
     // While the guard lives the window serves a request of another program (the remote control,
     // the rig service's commands): the read-backs it starts are queued, as ReadAll says.
     [[nodiscard]] auto ServingRequest() {
@@ -160,8 +158,11 @@ public:
     void ShowMemoryBank(bool show, int bank, int memory);
     // The memory bank editor of bank 1..5 that the rig model uses; null for another bank.
     CDlgMem* bankEditor(int bank) const;
-    // Switches transmit on or off through the PTT window, the one way the program keys the rig.
-    void SetPtt(bool on);
+    // Switches transmit on or off through the PTT window, the one way the program keys the rig;
+    // false when it refused to key (the program is ending).
+    bool SetPtt(bool on);
+    // Once the shutdown has begun nothing keys the transmitter again: every way of keying asks.
+    bool KeyingRefused() const;
     // ---- the floating companions (CompanionPlacement.cpp) ----
     // Each shows its window where it was last, or at its place beside the main window, kept on
     // the screens; hides it when its show setting is off or the compact window is up.
@@ -266,7 +267,6 @@ public:
     bool IsOffline() override { return state.offline != 0; }
     // Also read by the scan thread: the end request is an atomic flag.
     bool IsClosing() override { return state.closing != 0 || vyx::programEndRequested(); }
-    void PumpMessages() override;
     void NotifyListeners(int code, int value) override;
     void SetDdeFrequency(int hz) override;
 
@@ -438,9 +438,6 @@ private:
     void DeleteCompanionObjects();
     void StartDdeServer();
     void StopDdeServer();
-    // What other programs asked for while the window waited: remote requests and rig-service
-    // commands, in the order they came.
-    void ServeHeldRequests();
     void CheckSkeds(int utcMinute, const QString& stamp);
     void ShowRunTime();
     void CompanionTimerTicks();
@@ -496,8 +493,5 @@ private:
     vyx::ReadBackQueue readBacks_;
     bool queueReadBacks() const { return readBacksDeferred_ > 0 || readBacks_.busy(); }
     vyx::ReadSteps duplexOffsetSteps();
-    // Nested waits running (waitFor); when the last ends, the held requests are served.
-    int waitDepth_ = 0;
-    void afterWait();
     static LinkFactory linkFactory_;
 };

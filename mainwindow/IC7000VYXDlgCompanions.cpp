@@ -414,7 +414,6 @@ class RemoteControlRequests : public RemoteControlHost {
 public:
     explicit RemoteControlRequests(CIC7000VYXDlg& d) : d_(d) {}
     int OnRemoteControl(int code, int value) override { return d_.OnRemoteControl(code, value); }
-    bool Waiting() const override { return d_.Waiting(); }
 
 private:
     CIC7000VYXDlg& d_;
@@ -462,7 +461,6 @@ public:
         d_.setValue(RigWindow::Main, 1000, hz);
         if (CFrontPanel* panel = d_.frontPanel()) panel->OnFrequencyEntered();
     }
-    bool Waiting() const override { return d_.Waiting(); }
 
 private:
     CIC7000VYXDlg& d_;
@@ -478,6 +476,7 @@ public:
     }
     void Resync() override { d_.Resync(); }
     bool PumpWait(int ms) override { return d_.waitFor(ms); }
+    bool KeyingRefused() const override { return d_.KeyingRefused(); }
     int replyWaitMs() const override { return d_.state.replyWaitMs; }
     bool driverMode() const override { return d_.link() && d_.link()->DriverMode(); }
     bool driverHasPtt() const override { return d_.link() && d_.link()->DriverHasPtt(); }
@@ -802,11 +801,6 @@ void CIC7000VYXDlg::StartDdeServer() {
     trace(QStringLiteral("dde server started"));
 }
 
-void CIC7000VYXDlg::ServeHeldRequests() {
-    if (CRemoteControl* rc = remoteControl()) rc->ServeHeld();
-    if (companions_ && companions_->ddeServer) companions_->ddeServer->ServeHeld();
-}
-
 void CIC7000VYXDlg::StopDdeServer() {
     if (companions_ && companions_->ddeServer && companions_->ddeServer->started) companions_->ddeServer->Shutdown();
     // The remote control stays on the bus until its listeners had their last notification.
@@ -919,9 +913,7 @@ bool CIC7000VYXDlg::PttPressed() const {
     return (g_pTxRx && g_pTxRx->isChecked(CTxRx::kPttId)) || (g_pAutoCQ && g_pAutoCQ->keyed());
 }
 
-void CIC7000VYXDlg::SetPtt(bool on) {
-    if (g_pTxRx) g_pTxRx->SetPtt(on ? 1 : 0);
-}
+bool CIC7000VYXDlg::SetPtt(bool on) { return g_pTxRx && g_pTxRx->SetPtt(on ? 1 : 0); }
 
 bool CIC7000VYXDlg::pttWindowInitialised() const { return g_pTxRx && g_pTxRx->initialised; }
 

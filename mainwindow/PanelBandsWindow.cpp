@@ -505,15 +505,8 @@ void CBandPanel::HandleClipboardText(const QString& text) {
     switch (r.kind) {
     case ClipboardRequest::PttOn:
     case ClipboardRequest::PttOff: {
-        const bool on = r.kind == ClipboardRequest::PttOn;
-        if (setPtt) {
-            setPtt(on);
-        } else {
-            send(0x1C, 0x00, {static_cast<std::uint8_t>(on ? 0x01 : 0x00)});
-            // The programs reading the rig state on the bus see the change now: the radio's
-            // answer to the next 1C 00 read agrees with it and publishes nothing.
-            dlg_.parser().setTransmitState(on);
-        }
+        // Through the PTT window, as every way of keying (which refuses once the program ends).
+        dlg_.SetPtt(r.kind == ClipboardRequest::PttOn);
         break;
     }
     case ClipboardRequest::Tune: TuneToSpot(r.hz); break;

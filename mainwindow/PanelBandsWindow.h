@@ -92,8 +92,6 @@ public:
     void OnClipboardChanged();
     void HandleClipboardText(const QString& text);
     void TuneToSpot(int hz);
-    // Keys or unkeys the transmitter; by default CI-V 1C 00.
-    std::function<void(bool on)> setPtt;
 
     // Puts a frequency on the main display and sends it when the radio can take it; then the
     // band follows.

@@ -46,7 +46,7 @@ constexpr int kOffsetField = 1009;
 
 int CIC7000VYXDlg::OnRemoteControl(int code, int value) {
     // Nothing is served while the program ends.
-    if (state.shuttingDown || state.closing) return -1;
+    if (shutdownBegun_ || state.shuttingDown || state.closing) return -1;
     // The caller waits for the answer: the read-backs a request starts (the rig state after a
     // VFO switch or a new mode, the other VFO's frequency when Split goes on, the duplex offsets
     // after a new one) are queued and run once it has it, without a nested event loop.
@@ -129,7 +129,7 @@ int CIC7000VYXDlg::OnRemoteControl(int code, int value) {
     case 19:
     case 94: return 1;
     case RC_RECORDER_AVAILABLE: return audioRecorderMode != 0 ? 1 : 0;
-    case RC_SET_PTT: SetPtt(value != 0); return 0;
+    case RC_SET_PTT: return SetPtt(value != 0) ? 0 : -1;
     case RC_RECORDER_RECORD: return recorderButton(CAudioRecorder::kRecordId, &CAudioRecorder::OnRecord);
     case RC_RECORDER_PAUSE: return recorderButton(CAudioRecorder::kPauseId, &CAudioRecorder::OnPause);
     case RC_RECORDER_PLAY: return recorderButton(CAudioRecorder::kPlayId, &CAudioRecorder::OnPlay);

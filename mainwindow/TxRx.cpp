@@ -9,6 +9,7 @@
 #include "setup/PTTSet.h"
 #include "shared/Ini.h"
 #include "shared/Language.h"
+#include "shared/PumpWait.h"
 #include "shared/ToolTipLoc.h"
 #include "shared/Registry.h"
 #include "resources/StringTable.h"
@@ -176,25 +177,33 @@ bool CTxRx::event(QEvent* e) {
 
 // ---- keying ------------------------------------------------------------------------------------
 
-void CTxRx::SetPttState(int on) {
+bool CTxRx::SetPttState(int on) {
+    // Every way of keying comes through here: once the program is ending it keys nothing.
+    if (on && mainDialog && mainDialog->KeyingRefused()) {
+        setChecked(kPttId, transmitting != 0);
+        return false;
+    }
     transmitting = on;
-    if (!mainDialog) return;
+    if (!mainDialog) return true;
     if (mainDialog->driverMode() && mainDialog->driverHasPtt()) mainDialog->DrvPTT(on != 0);
     setChecked(kPttId, on != 0);
+    return true;
 }
 
-void CTxRx::SetPttNoResync(int on) {
-    SetPttState(on);
-    if (!mainDialog) return;
+bool CTxRx::SetPttNoResync(int on) {
+    if (!SetPttState(on)) return false;
+    if (!mainDialog) return true;
     std::array<std::uint8_t, 255> buffer{};
     buffer[0] = on ? 0x01 : 0x00;
     mainDialog->SendCommand(0x1C, 0x00, buffer.data(), false);
     mainDialog->TransmitStateSent(on != 0);
+    return true;
 }
 
-void CTxRx::SetPtt(int on) {
-    SetPttNoResync(on);
+bool CTxRx::SetPtt(int on) {
+    if (!SetPttNoResync(on)) return false;
     if (mainDialog) mainDialog->Resync();
+    return true;
 }
 
 void CTxRx::OnPttButton() { SetPtt(isChecked(kPttId) ? 1 : 0); }
@@ -310,7 +319,15 @@ void CTxRx::OnTune() {
     if (isChecked(kTuneId)) {
         savedMode = -1;
         savedPower = -1;
+        if (mainDialog->KeyingRefused()) {
+            setChecked(kTuneId, false);
+            return;
+        }
         if (s.tuneSeconds == 0) return;
+        // The carrier runs for seconds: other programs are refused meanwhile rather than held
+        // longer than they wait for an answer (a transmit held over it would key the radio
+        // again after the carrier's end).
+        const vyx::HoldScope carrierHold(vyx::HoldScope::Length::Long);
         savedMode = vyx::ModeNameToCode(mainDialog->modeText());
         savedPower = mainDialog->rfPowerLevel();
         sendPower(s.power);
@@ -357,7 +374,10 @@ void CTxRx::OnTone1750() {
         pttWasOn = 1;
     } else {
         pttWasOn = 0;
-        SetPtt(1);
+        if (!SetPtt(1)) {
+            setChecked(kToneId, false);
+            return;
+        }
     }
     const QString file = QStringLiteral("1750.wav");
     const int result = mainDialog->PlayFile(file, mainDialog->dataFolder(), this);
@@ -375,6 +395,11 @@ void CTxRx::OnTone1750() {
 
 void CTxRx::OnAutoTune() {
     if (!mainDialog) return;
+    // The tuner keys the transmitter while it tunes.
+    if (isChecked(kAutoTuneId) && mainDialog->KeyingRefused()) {
+        setChecked(kAutoTuneId, false);
+        return;
+    }
     std::array<std::uint8_t, 255> buffer{};
     buffer[0] = isChecked(kAutoTuneId) ? 0x02 : 0x00;
     mainDialog->SendCommand(0x1C, 0x01, buffer.data(), false);

@@ -54,6 +54,8 @@ public:
     virtual void Resync() = 0;
     // Waits while the UI goes on; false when it ended because the program is closing.
     virtual bool PumpWait(int ms) = 0;
+    // The program is ending: nothing keys the transmitter any more.
+    virtual bool KeyingRefused() const = 0;
     // The reply wait of the link (ms).
     virtual int replyWaitMs() const = 0;
     // A rig driver carries the link.
@@ -103,13 +105,14 @@ public:
     int transmitting = 0;
 
     // Transmit (non-zero) or receive: the driver's PTT when it has one, CI-V 1C 00 in every
-    // case, the PTT button, then the rig is read again.
-    void SetPtt(int on);
-    // The same without the re-read: for the end of the program, where nothing is read any more.
-    void SetPttNoResync(int on);
+    // case, the PTT button, then the rig is read again. Once the program is ending transmit is
+    // refused (nothing changes, false); receive is always done.
+    bool SetPtt(int on);
+    // The same without the re-read: for the voice keyer, whose phrase goes on the air at once.
+    bool SetPttNoResync(int on);
     // The window's side of a change without the CI-V frame, which the caller sends: the state,
     // the driver's own PTT and the button. The shutdown sends its 1C 00 00 ahead of the queue.
-    void SetPttState(int on);
+    bool SetPttState(int on);
     // Every second while transmitting: one second more of transmit time, and the blink.
     void CountTxSecond();
     void BlinkPttButton();

@@ -17,6 +17,7 @@
 #include "shared/Ini.h"
 #include "shared/DataFiles.h"
 #include "shared/Language.h"
+#include "shared/PumpWait.h"
 #include "shared/Registry.h"
 
 #include <QAbstractButton>
@@ -974,7 +975,7 @@ public:
     bool step(int position, const QString& text) {
         dialog_.setLabelText(QString("%1 : %2").arg(text).arg(position));
         dialog_.setValue(position);
-        QCoreApplication::processEvents();
+        ::PumpWait(0);
         if (!cancelled_) return true;
         cancelled_ = false;
         if (memoryMessage(memoryText(1049, "Abort operation"), 0, "", MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) ==
@@ -995,6 +996,9 @@ void CDlgMem::OnDeleteBlock() {
     CDelBlockMem ask(this);
     if (ask.DoModal() != IDOK) return;
     {
+        // Each memory takes more than half a second: other programs are refused while the range
+        // is cleared, rather than held past their patience or served between the clears.
+        const vyx::HoldScope clearing(vyx::HoldScope::Length::Long);
         LoopProgress progress(this, baseCaption + memoryText(1495, "Memory Delete"), ask.deleteFrom, ask.deleteTo);
         host_->EnablePolling(false);
         for (int n = ask.deleteFrom; n <= ask.deleteTo && !host_->closing(); ++n) {

@@ -3,6 +3,7 @@
 #include "memories/BankFile.h"
 
 #include "app/Conversions.h"
+#include "shared/PumpWait.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -186,6 +187,9 @@ BankSyncResult syncBank(MemorySyncRadio& radio, SyncProgress& progress, int bank
         return result;
     }
     QList<MemoryEntry> rows = rowsFromContent(content);
+    // A bank's 99 memories take seconds: other programs are refused meanwhile, rather than held
+    // past their patience or served between the exchanges of one memory.
+    const HoldScope syncing(HoldScope::Length::Long);
     const SyncLimits limits = radio.limits();
     const bool wasPolling = radio.pollingEnabled();
     progress.begin(bank);

@@ -3,6 +3,7 @@
 #include "memories/MemoryHost.h"
 
 #include "app/Conversions.h"
+#include "shared/PumpWait.h"
 
 #include <cstring>
 
@@ -37,6 +38,8 @@ void selectMemoryOnRadio(MemoryHost& host, int bank, int number) {
 
 bool clearMemoryOnRadio(MemoryHost& host, int bank, int number, const std::function<void()>& beforeClear) {
     if (bank < 1 || bank > 5 || number < 1 || number > 99) return false;
+    // The memory selected, then cleared: nothing another program asks for comes in between.
+    const HoldScope clearing;
     std::uint8_t param[255] = {};
     host.SendCommand(0x08, 0x00, param, true);
     param[0] = std::uint8_t(bank);

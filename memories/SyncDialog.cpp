@@ -5,6 +5,7 @@
 #include "platform/WinTypes.h"
 #include "shared/Ini.h"
 #include "shared/Language.h"
+#include "shared/PumpWait.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -150,6 +151,9 @@ void CSincronizzaMem::RunTickedBanks() {
     if (mode == MemoryHost::SyncMode::Normal && ini_)
         ini_->WriteInt(kCurrentSet, QStringLiteral("SeEsisteMem"), int(options.choice));
 
+    // The banks one after the other, with the messages between them: nothing another program asks
+    // for is served until the last one is done.
+    const HoldScope syncing(HoldScope::Length::Long);
     ProgressWindow progress(this);
     for (int b = 1; b <= kBankCount; ++b) {
         if (!ticked(IdFirstBank + b - 1)) continue;

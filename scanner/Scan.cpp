@@ -13,6 +13,7 @@
 #include "shared/Ini.h"
 #include "shared/SettingKeys.h"
 #include "shared/Language.h"
+#include "shared/PumpWait.h"
 #include "shared/ToolTipLoc.h"
 
 #include <QAbstractButton>
@@ -316,6 +317,9 @@ bool CScan::StartScan(bool resume)
 {
     if (!mainDialog || !scanHost)
         return false;
+    // The set-up's frames and waits, then the scan: nothing another program asks for comes in
+    // between.
+    const vyx::HoldScope starting;
     // An earlier run that is still finishing ends first.
     if (scanThread.HasThread()) {
         scanThread.Stop();
@@ -539,6 +543,9 @@ void CScan::OnStop()
         StartScan(true);
         return;
     }
+    // The thread's end, the radio's stop and the re-read: nothing another program asks for comes
+    // in between.
+    const vyx::HoldScope stopping;
     if (scanThread.HasThread()) {
         scanThread.Stop();
         waitForThread();
@@ -572,6 +579,7 @@ void CScan::OnDestroy()
 {
     if (!scanThread.HasThread())
         return;
+    const vyx::HoldScope stopping;
     scanThread.Stop();
     waitForThread();
     finishRun(true);

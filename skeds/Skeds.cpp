@@ -13,6 +13,7 @@
 #include "shared/DataFiles.h"
 #include "shared/Ini.h"
 #include "shared/Language.h"
+#include "shared/PumpWait.h"
 #include "shared/TextCodec.h"
 #include "shared/UtcClock.h"
 
@@ -66,7 +67,7 @@ bool lineFits(const QString& line) { return fitsOnALine(int(vyx::SkedLineBytes(l
 
 bool CAttivaSkeds::CheckAbort()
 {
-    QCoreApplication::processEvents();
+    ::PumpWait(0);
     const bool pressed = abortPressed;
     abortPressed = false;
     return pressed;
@@ -548,6 +549,9 @@ bool CSkeds::CheckSkeds(int utcMinute, const QString& utcStamp)
     } guard{owner, disableOwner};
     if (disableOwner)
         owner->setEnabled(false);
+    // The countdown lasts seconds and the sked's frames follow it: other programs are refused
+    // meanwhile rather than held past their patience or served between the sked's frames.
+    const vyx::HoldScope skedHold(vyx::HoldScope::Length::Long);
     CAttivaSkeds countdown;
     if (countdownSeconds > 0) {
         countdown.Create(CAttivaSkeds::kTemplateId, nullptr);

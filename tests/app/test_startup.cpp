@@ -720,13 +720,24 @@ TEST(Keys, PttAndFrequencySteps) {
     EXPECT_TRUE(rig.log.isEmpty());
 }
 
-TEST(Keys, BothAltKeysAndAltGrAreTheAltKeyOfThePttSetting) {
-    // "ALT GR" is stored as 18: the left Alt, the right Alt and the AltGr of the keyboards that
-    // have one all key with it.
-    for (int qtKey : {int(Qt::Key_Alt), int(Qt::Key_AltGr)}) EXPECT_EQ(vyx::virtualKeyOf(qtKey), 18) << qtKey;
-    EXPECT_EQ(vyx::virtualKeyOf(Qt::Key_Control), 17);
-    EXPECT_EQ(vyx::virtualKeyOf(Qt::Key_F11), 122);
-    EXPECT_EQ(vyx::virtualKeyOf(Qt::Key_F12), 123);
+TEST(Keys, TheAltGrKeyOfThePttSettingIsTheRightHandKeyOnly) {
+    // "ALT GR" is stored as 18: AltGr, and the right Alt of a keyboard without AltGr, key with
+    // it; the left Alt (menus, window switching) has no key code at all.
+    const struct {
+        const char* what;
+        int qtKey;
+        std::uint32_t keysym;
+        int vk;
+    } cases[] = {
+        {"AltGr", Qt::Key_AltGr, 0xfe03, 18},
+        {"right Alt", Qt::Key_Alt, 0xffea, 18},
+        {"left Alt", Qt::Key_Alt, 0xffe9, 0},
+        {"Alt of unknown side", Qt::Key_Alt, 0, 0},
+        {"Ctrl", Qt::Key_Control, 0xffe3, 17},
+        {"F11", Qt::Key_F11, 0xffc8, 122},
+        {"F12", Qt::Key_F12, 0xffc9, 123},
+    };
+    for (const auto& c : cases) EXPECT_EQ(vyx::virtualKeyOf(c.qtKey, c.keysym), c.vk) << c.what;
 }
 
 TEST(Keys, UsedKeysDoNotReachTheFocusedControl) {

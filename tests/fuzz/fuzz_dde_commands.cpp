@@ -21,7 +21,6 @@ public:
     void SetFilter(int filter) override { vyxfuzz::require(filter >= 1 && filter <= 3, "filter 1 to 3"); }
     void SetMode(int code) override { vyxfuzz::require(code >= 0 && code <= 0xFF, "a CI-V mode code"); }
     void TuneTo(double hz) override { vyxfuzz::require(std::isfinite(hz), "a frequency is a number"); }
-    bool Waiting() const override { return false; }
     bool split = false;
 };
 

@@ -6,6 +6,7 @@
 #include "tests/integration/SessionBus.h"
 #include "mainwindow/PanelBands.h"
 #include "shared/Ini.h"
+#include "shared/PumpWait.h"
 #include "tests/integration/FakeMainDialog.h"
 
 #include <QDBusConnection>
@@ -26,6 +27,7 @@
 
 #include <array>
 #include <atomic>
+#include <memory>
 
 namespace {
 
@@ -63,9 +65,7 @@ public:
     void SetFilter(int filter) override { calls << QStringLiteral("filter %1").arg(filter); }
     void SetMode(int code) override { calls << QStringLiteral("mode %1").arg(code); }
     void TuneTo(double hz) override { calls << QStringLiteral("tune %1").arg(qint64(hz + 0.5)); }
-    bool Waiting() const override { return waiting; }
     QStringList calls;
-    bool waiting = false;
     bool split = false;
     int pttTakesMs = 0;
 };
@@ -216,10 +216,10 @@ TEST(MyServerCommands, ExecuteAnswersAtOnceAndRunsTheCommandAfter) {
     EXPECT_EQ(commands.calls, (QStringList{"ptt 1", "vfo b"}));
 }
 
-// While the main window waits for the radio, executed commands are held, in the order they came
-// (one that comes after the wait ends still waits its turn), and run once the window serves
-// them; the commands still held when the service stops never run.
-TEST(MyServerCommands, CommandsDuringAWaitAreHeldInOrderAndDroppedAtTheEnd) {
+// While the program waits (a hold lives), executed commands are held in the order they came,
+// their callers answered only when they run, after the wait; the commands still held when the
+// service stops never run, and their callers hear false.
+TEST(MyServerCommands, CommandsDuringAWaitAreHeldInOrderAndRefusedWhenTheServiceStops) {
     VYX_REQUIRE_SESSION_BUS();
     Rig rig;
     Commands commands;
@@ -227,25 +227,34 @@ TEST(MyServerCommands, CommandsDuringAWaitAreHeldInOrderAndDroppedAtTheEnd) {
     server.mainDialog = &rig;
     server.commands = &commands;
     ASSERT_TRUE(server.Start());
-    commands.waiting = true;
-    EXPECT_EQ(call("/DDEServer", kTopic, "Execute", {"000setvfob"}), QVariant(true));
-    EXPECT_EQ(call("/ZID_OzizizaroUI", kTopic, "Execute", {"000setvboequal"}), QVariant(true));
+    auto execute = [](const QString& path, const QString& command) {
+        QDBusMessage m = QDBusMessage::createMethodCall(kService, path, kTopic, QStringLiteral("Execute"));
+        m << command;
+        return QDBusPendingReply<bool>(client().asyncCall(m));
+    };
+    auto wait = std::make_unique<vyx::HoldScope>();
+    QDBusPendingReply<bool> first = execute("/DDEServer", "000setvfob");
+    QDBusPendingReply<bool> second = execute("/ZID_OzizizaroUI", "000setvboequal");
+    // Answered in its turn, after the server took the calls before it on this connection.
+    EXPECT_TRUE(call("/DDEServer", kTopic, "Items", {}).toStringList().contains("RadioState"));
     QTest::qWait(50);
     EXPECT_TRUE(commands.calls.isEmpty()) << "run inside the wait";
-    commands.waiting = false;
-    EXPECT_EQ(call("/DDEServer", kTopic, "Execute", {"000setvfoa"}), QVariant(true));
-    QTest::qWait(50);
-    EXPECT_TRUE(commands.calls.isEmpty()) << "run ahead of those held";
-    server.ServeHeld();
-    EXPECT_EQ(commands.calls, (QStringList{"vfo b", "a=b", "vfo a"}));
+    EXPECT_FALSE(first.isFinished()) << "answered before it ran";
+    wait.reset();
+    QTRY_VERIFY_WITH_TIMEOUT(first.isFinished() && second.isFinished(), 5000);
+    EXPECT_TRUE(first.isValid() && first.value());
+    EXPECT_TRUE(second.isValid() && second.value());
+    EXPECT_EQ(commands.calls, (QStringList{"vfo b", "a=b"}));
 
     commands.calls.clear();
-    commands.waiting = true;
-    EXPECT_EQ(call("/DDEServer", kTopic, "Execute", {"000transmit"}), QVariant(true));
-    QTest::qWait(50);
+    wait = std::make_unique<vyx::HoldScope>();
+    QDBusPendingReply<bool> transmit = execute("/DDEServer", "000transmit");
+    EXPECT_TRUE(call("/DDEServer", kTopic, "Items", {}).toStringList().contains("RadioState"));
     server.Shutdown();
-    commands.waiting = false;
-    server.ServeHeld();
+    wait.reset();
+    QTRY_VERIFY_WITH_TIMEOUT(transmit.isFinished(), 5000);
+    EXPECT_TRUE(transmit.isValid());
+    EXPECT_FALSE(transmit.value()) << "refused";
     QTest::qWait(50);
     EXPECT_TRUE(commands.calls.isEmpty()) << commands.calls.join(", ").toStdString();
 }

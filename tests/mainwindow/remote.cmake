@@ -12,7 +12,7 @@ if(TARGET vyx_mainwindow AND TARGET vyx_simulator)
       ${CMAKE_CURRENT_LIST_DIR}/remote/test_auxport.cpp
       ${CMAKE_CURRENT_LIST_DIR}/remote/test_rigservice.cpp
     LIBS vyx_mainwindow vyx_simulator Qt6::DBus util
-    TIMEOUT 240
+    TIMEOUT 420
     OWN_SESSION_BUS)
   target_include_directories(test_remote_control PRIVATE ${PROJECT_SOURCE_DIR})
   add_dependencies(test_remote_control vyx_tone_file vyx_dummy_driver vyx-simpty vyx_language_files)

@@ -65,7 +65,6 @@ public:
             QThread::msleep(1);
         }
     }
-    void PumpMessages() override { QCoreApplication::processEvents(); }
     bool Closing() const override { return false; }
     void ApplyFirstSettings(const ConnectionSettings&) override {}
     void ApplyPanelSettings(const ConnectionSettings&) override {}

@@ -5,10 +5,13 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPushButton>
+#include <QStringList>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -121,3 +124,164 @@ TEST_F(PumpWaitTest, ACloseRequestEndsTheRunningWaitsOnceAndLaterWaitsRunTheirTi
 }
 
 }  // namespace
+
+namespace {
+
+// What happened to the requests of a test, in order: "ran 1", "refused 2".
+class Requests {
+public:
+    vyx::OutsideRequests::Admission ask(int n, const void* source = nullptr) {
+        const auto a = vyx::OutsideRequests::admit(
+            source, [this, n] { log << QStringLiteral("ran %1").arg(n); },
+            [this, n] { log << QStringLiteral("refused %1").arg(n); });
+        if (a == vyx::OutsideRequests::Admission::Now) log << QStringLiteral("ran %1").arg(n);
+        if (a == vyx::OutsideRequests::Admission::Refused) log << QStringLiteral("refused %1").arg(n);
+        return a;
+    }
+    QStringList log;
+};
+
+using Admission = vyx::OutsideRequests::Admission;
+
+class OutsideRequestsTest : public PumpWaitTest {
+protected:
+    void SetUp() override { vyx::OutsideRequests::open(); }
+    void TearDown() override {
+        // Nothing of one test is left for the next.
+        vyx::OutsideRequests::close();
+        vyx::OutsideRequests::open();
+        QCoreApplication::processEvents();
+        PumpWaitTest::TearDown();
+    }
+};
+
+}  // namespace
+
+// Requests of both services that come while a wait runs (here nested in another) are served
+// once the outermost one has ended, in the order they came, never inside; one that comes after
+// the wait but before those held were served waits its turn.
+TEST_F(OutsideRequestsTest, HeldDuringTheWaitsAndServedInOrderAfterTheOutermost) {
+    Requests r;
+    const int remote = 0, rigService = 0;
+    QObject ctx;
+    QStringList insideTheWaits;
+    QTimer::singleShot(10, &ctx, [&] {
+        EXPECT_EQ(r.ask(1, &remote), Admission::Held);
+        QTimer::singleShot(30, &ctx, [&] { EXPECT_EQ(r.ask(3, &remote), Admission::Held); });
+        PumpWait(100);  // a wait inside the wait
+        EXPECT_EQ(r.ask(4, &rigService), Admission::Held) << "the outer wait still runs";
+    });
+    QTimer::singleShot(20, &ctx, [&] { EXPECT_EQ(r.ask(2, &rigService), Admission::Held); });
+    PumpWait(300);
+    insideTheWaits = r.log;
+    EXPECT_EQ(r.ask(5, &remote), Admission::Held) << "behind those still held";
+    EXPECT_TRUE(insideTheWaits.isEmpty()) << insideTheWaits.join(", ").toStdString();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(r.log, (QStringList{"ran 1", "ran 2", "ran 3", "ran 4", "ran 5"}));
+    EXPECT_EQ(r.ask(6), Admission::Now);
+}
+
+// A hold an operation takes for its whole length (its frames one after the other) keeps
+// requests out between its waits too; they are served once it ends.
+TEST_F(OutsideRequestsTest, AnOperationsHoldSpansItsWaits) {
+    Requests r;
+    {
+        const vyx::HoldScope operation;
+        PumpWait(10);
+        EXPECT_EQ(r.ask(1), Admission::Held);
+        PumpWait(10);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(r.log.isEmpty()) << "served between the operation's waits";
+    }
+    EXPECT_FALSE(vyx::OutsideRequests::holding());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(r.log, QStringList{"ran 1"});
+}
+
+// The ways a request is refused and never run: while a long wait runs (and what was held when
+// it began), beyond the bound of held requests, once held longer than a caller may wait, when
+// its service stops, and from the start of the program's end on.
+TEST_F(OutsideRequestsTest, RefusedWhenLongFullExpiredWithdrawnOrClosed) {
+    {
+        Requests r;
+        auto wait = std::make_unique<vyx::HoldScope>();
+        EXPECT_EQ(r.ask(1), Admission::Held);
+        {
+            const vyx::HoldScope tune(vyx::HoldScope::Length::Long);
+            EXPECT_EQ(r.log, QStringList{"refused 1"}) << "held when the long wait began";
+            EXPECT_EQ(r.ask(2), Admission::Refused);
+        }
+        EXPECT_EQ(r.ask(3), Admission::Held) << "after the long wait";
+        wait.reset();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(r.log, (QStringList{"refused 1", "refused 2", "ran 3"}));
+    }
+    {
+        Requests r;
+        auto wait = std::make_unique<vyx::HoldScope>();
+        for (int n = 1; n <= vyx::OutsideRequests::kMaxHeld; ++n) ASSERT_EQ(r.ask(n), Admission::Held) << n;
+        EXPECT_EQ(r.ask(0), Admission::Refused);
+        EXPECT_EQ(r.log, QStringList{"refused 0"});
+        wait.reset();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(r.log.size(), vyx::OutsideRequests::kMaxHeld + 1);
+        EXPECT_EQ(r.log.last(), QStringLiteral("ran %1").arg(vyx::OutsideRequests::kMaxHeld));
+    }
+    {
+        // Answered as refused when it expires, while the wait still runs; the younger one is
+        // served after the wait.
+        Requests r;
+        QObject ctx;
+        QElapsedTimer clock;
+        clock.start();
+        qint64 refusedAt = -1;
+        EXPECT_EQ(r.ask(1), Admission::Now);
+        QTimer::singleShot(0, &ctx, [&] { r.ask(2); });
+        QTimer::singleShot(vyx::OutsideRequests::kExpiryMs / 2, &ctx, [&] { r.ask(3); });
+        QTimer::singleShot(vyx::OutsideRequests::kExpiryMs + 300, &ctx, [&] {
+            if (r.log.contains("refused 2")) refusedAt = clock.elapsed();
+        });
+        PumpWait(vyx::OutsideRequests::kExpiryMs + 600);
+        EXPECT_GE(refusedAt, vyx::OutsideRequests::kExpiryMs) << "refused while the wait ran";
+        QCoreApplication::processEvents();
+        EXPECT_EQ(r.log, (QStringList{"ran 1", "refused 2", "ran 3"}));
+    }
+    {
+        Requests r;
+        const int one = 0, other = 0;
+        auto wait = std::make_unique<vyx::HoldScope>();
+        r.ask(1, &one);
+        r.ask(2, &other);
+        vyx::OutsideRequests::withdraw(&one);
+        EXPECT_EQ(r.log, QStringList{"refused 1"});
+        r.ask(3, &one);
+        vyx::OutsideRequests::close();
+        EXPECT_EQ(r.log, (QStringList{"refused 1", "refused 2", "refused 3"}));
+        wait.reset();
+        EXPECT_EQ(r.ask(4), Admission::Refused) << "the program ends";
+        QCoreApplication::processEvents();
+        EXPECT_EQ(r.log, (QStringList{"refused 1", "refused 2", "refused 3", "refused 4"}));
+        vyx::OutsideRequests::open();
+        EXPECT_EQ(r.ask(5), Admission::Now);
+    }
+}
+
+// Once the held requests were served, what waited for the hold's end (the window's read-backs)
+// goes on; a hold started again before they were served defers both.
+TEST_F(OutsideRequestsTest, TheOwnersHookRunsAfterTheHeldRequestsOnceNothingHolds) {
+    Requests r;
+    const int owner = 0;
+    vyx::OutsideRequests::setAfterRelease(&owner, [&] { r.log << QStringLiteral("after"); });
+    {
+        auto wait = std::make_unique<vyx::HoldScope>();
+        r.ask(1);
+    }
+    {
+        const vyx::HoldScope again;
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(r.log.isEmpty()) << r.log.join(", ").toStdString();
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(r.log, (QStringList{"ran 1", "after"}));
+    vyx::OutsideRequests::setAfterRelease(&owner, {});
+}

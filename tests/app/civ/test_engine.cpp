@@ -92,7 +92,6 @@ public:
     bool HasLink() override { return true; }
     bool IsOffline() override { return offline; }
     bool IsClosing() override { return false; }
-    void PumpMessages() override { QCoreApplication::processEvents(); }
     void NotifyListeners(int code, int value) override {
         queuedAtNote.push_back(engine->GetCommandCount());
         notes.push_back({code, value});

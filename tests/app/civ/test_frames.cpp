@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractEventDispatcher>
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QFile>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -33,15 +35,29 @@ public:
     bool HasLink() override { return link; }
     bool IsOffline() override { return offline; }
     bool IsClosing() override { return closing; }
-    void PumpMessages() override { ++pumps; }
     void NotifyListeners(int code, int value) override { notes.push_back({code, value}); }
     void SetDdeFrequency(int hz) override { ddeHz = hz; }
 
     int filter = 2;
     bool link = true, offline = false, closing = false;
-    int pumps = 0;
     int ddeHz = -1;
     std::vector<std::pair<int, int>> notes;
+};
+
+// What a wait of the sender did with the event loop: a call posted before it ran (the wait
+// handled the events), and how often the thread went to sleep in it.
+class LoopWatch {
+public:
+    LoopWatch() {
+        QMetaObject::invokeMethod(&target_, [this] { posted = true; }, Qt::QueuedConnection);
+        QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &target_,
+                         [this] { ++sleeps; });
+    }
+    bool posted = false;
+    int sleeps = 0;
+
+private:
+    QObject target_;
 };
 
 QByteArray hexOf(const std::uint8_t* b, int n) { return QByteArray(reinterpret_cast<const char*>(b), n).toHex(' ').toUpper(); }
@@ -261,10 +277,12 @@ TEST_F(SenderTest, OfflineOrWithoutLinkNothingHappens) {
         host.link = link;
         host.offline = offline;
         std::vector<std::uint8_t> data = param("01");
+        const LoopWatch loop;
         EXPECT_EQ(sender.SendCommand(0x1C, 0x00, data.data(), true), SendResult::NoLink);
         EXPECT_EQ(engine.commandQueue.GetCount(), 0);
         EXPECT_TRUE(host.notes.empty());
-        EXPECT_EQ(host.pumps, 0);  // a waiting caller does not wait
+        EXPECT_FALSE(loop.posted);  // a waiting caller does not wait
+        QCoreApplication::processEvents();
     }
 }
 
@@ -272,9 +290,12 @@ TEST_F(SenderTest, Ic7100FilterDropsBeforeQueueAndNotification) {
     sender.SetRigModel(1);
     sender.SetRigAddress(0x88);
     std::vector<std::uint8_t> data = param("009201");
-    EXPECT_EQ(sender.SendCommand(0x1A, 0x05, data.data(), true), SendResult::Filtered);
-    EXPECT_EQ(engine.commandQueue.GetCount(), 0);
-    EXPECT_EQ(host.pumps, 0);
+    {
+        const LoopWatch loop;
+        EXPECT_EQ(sender.SendCommand(0x1A, 0x05, data.data(), true), SendResult::Filtered);
+        EXPECT_EQ(engine.commandQueue.GetCount(), 0);
+        EXPECT_FALSE(loop.posted);
+    }
     // 16 51 is dropped for the IC-7100; no listener hears of a set that never goes out.
     data = param("01");
     EXPECT_EQ(sender.SendCommand(0x16, 0x51, data.data(), false), SendResult::Filtered);
@@ -296,12 +317,16 @@ TEST_F(SenderTest, WaitTimesOutOnABusyEngineAndLogs) {
     sender.SetReplyWaitMs(0);
     std::vector<std::uint8_t> data(kParamBufferSize, 0);
     // The engine is not running: it stays busy with the queued frame.
-    EXPECT_EQ(sender.SendCommand(0x03, 0x00, data.data(), true), SendResult::TimedOut);
-    EXPECT_EQ(host.pumps, 1);  // exactly one pass
+    {
+        const LoopWatch loop;
+        EXPECT_EQ(sender.SendCommand(0x03, 0x00, data.data(), true), SendResult::TimedOut);
+        EXPECT_TRUE(loop.posted);  // one pass, which handles what waits
+        EXPECT_EQ(loop.sleeps, 0);
+    }
     // The wait sleeps until an event comes (here one timer, as an answer handed over would be)
     // and handles it at once; it does not wake every millisecond to look.
     sender.SetReplyWaitMs(60);
-    host.pumps = 0;
+    const LoopWatch loop;
     QElapsedTimer waited;
     qint64 handledAt = -1;
     // A precise timer started after the clock: a coarse one may fire a millisecond early.
@@ -311,7 +336,7 @@ TEST_F(SenderTest, WaitTimesOutOnABusyEngineAndLogs) {
     EXPECT_GE(waited.elapsed(), 60);
     EXPECT_GE(handledAt, 20);
     EXPECT_LT(handledAt, 50) << "the event waited for the end of the wait";
-    EXPECT_LE(host.pumps, 5) << "the wait looked again and again instead of sleeping";
+    EXPECT_LE(loop.sleeps, 5) << "the wait looked again and again instead of sleeping";
     log.Close();
     QFile f(dir.filePath("log.txt"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));

@@ -135,7 +135,6 @@ public:
     }
     // The link test's one-second pause, shortened: the pause is not what these tests look at.
     void PumpWait(int ms) override { pump(std::min(ms, 20)); }
-    void PumpMessages() override { QCoreApplication::processEvents(); }
     bool Closing() const override { return closing; }
     void OpenProgress(int, int, const QString&) override { ++progressOpened; }
     void SetProgress(int pos) override { progressPositions.push_back(pos); }

@@ -76,7 +76,6 @@ public:
     bool HasLink() override { return true; }
     bool IsOffline() override { return state.offline; }
     bool IsClosing() override { return state.closing; }
-    void PumpMessages() override { QCoreApplication::processEvents(); }
     void NotifyListeners(int, int) override {}
     void SetDdeFrequency(int) override {}
 

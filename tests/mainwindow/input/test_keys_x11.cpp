@@ -65,12 +65,14 @@ protected:
 
 }  // namespace
 
-TEST_F(KeysOnX, ThePttKeyAltGrKeysWithEitherAltKeyAndWithAltGr) {
+// The PTT key "ALT GR" is the right-hand key: AltGr (the key of most keyboards, ISO_Level3_Shift)
+// and the right Alt of a keyboard without AltGr key while held. The left Alt never keys: not
+// alone, not as the Alt of a menu mnemonic, not as the window manager's Alt+Tab, whose Alt the
+// program never sees let go.
+TEST_F(KeysOnX, ThePttKeyAltGrIsTheRightHandKeyAndTheLeftAltNeverKeys) {
     w.link->settings_.pttKey = 18;  // "ALT GR"
     run([&] {
-        // What the keys send as X key symbols: the left and right Alt of a US keyboard, and the
-        // AltGr of the keyboards of most other countries.
-        for (const char* key : {"Alt_L", "Alt_R", "ISO_Level3_Shift"}) {
+        for (const char* key : {"ISO_Level3_Shift", "Alt_R"}) {
             w.settle();
             w.sim.clearReceived();
             ASSERT_TRUE(keyDown(QString::fromLatin1(key)));
@@ -78,6 +80,25 @@ TEST_F(KeysOnX, ThePttKeyAltGrKeysWithEitherAltKeyAndWithAltGr) {
             EXPECT_TRUE(pumpUntil([&] { return g_pTxRx->transmitting != 0; }, 3000)) << key;
             ASSERT_TRUE(keyUp(QString::fromLatin1(key)));
             EXPECT_TRUE(w.received(QStringLiteral("1C 00 00 FD"))) << key << ": " << keying().toStdString();
+        }
+        const struct {
+            const char* what;
+            std::function<bool()> keys;
+        } leftAlt[] = {
+            {"Alt_L", [] { return keyDown(QStringLiteral("Alt_L")) && keyUp(QStringLiteral("Alt_L")); }},
+            {"Alt+F", [] { return pressKeys({QStringLiteral("alt+f")}); }},
+            // Last: the window manager may give the input to another window.
+            {"Alt+Tab", [] { return pressKeys({QStringLiteral("alt+Tab")}); }},
+        };
+        for (const auto& c : leftAlt) {
+            w.settle();
+            w.sim.clearReceived();
+            ASSERT_TRUE(c.keys()) << c.what;
+            // Time for the keys to arrive and anything they start to reach the radio.
+            pumpUntil([] { return false; }, 500);
+            w.settle();
+            EXPECT_FALSE(keying().contains(QStringLiteral("1C 00 01"))) << c.what << ": " << keying().toStdString();
+            EXPECT_EQ(g_pTxRx->transmitting, 0) << c.what;
         }
     });
 }

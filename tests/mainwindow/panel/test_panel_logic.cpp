@@ -247,7 +247,6 @@ public:
     bool HasLink() override { return true; }
     bool IsOffline() override { return false; }
     bool IsClosing() override { return false; }
-    void PumpMessages() override { QCoreApplication::processEvents(); }
     void NotifyListeners(int, int) override {}
     void SetDdeFrequency(int) override {}
 

@@ -143,6 +143,60 @@ TEST(PttWindow, ShutdownUnkeysThroughItAndWaitsForTheRadio) {
     EXPECT_LT(w.steps.indexOf("unkey"), w.steps.indexOf("engine stopped"));
 }
 
+// Once the shutdown has begun the program's own ways of keying refuse too, however the user is
+// quick: here each acts while the shutdown waits for the radio's answer to the unkey. Nothing
+// but the unkey reaches the transmitter, and the PTT window does not show transmit.
+TEST(PttWindow, NoWayOfKeyingKeysOnceTheShutdownHasBegun) {
+    struct Way {
+        const char* name;
+        std::function<void(RemoteWindow&)> key;
+    };
+    const Way ways[] = {
+        {"PTT button", [](RemoteWindow&) { click(CTxRx::kPttId); }},
+        {"hot key F12",
+         [](RemoteWindow& w) {
+             QKeyEvent e(QEvent::KeyPress, Qt::Key_F12, Qt::NoModifier);
+             QCoreApplication::sendEvent(w.dlg->windowHandle(), &e);
+         }},
+        {"Tune", [](RemoteWindow&) { click(CTxRx::kTuneId); }},
+        {"1750Hz", [](RemoteWindow&) { click(CTxRx::kToneId); }},
+        {"AutoTune", [](RemoteWindow&) { click(CTxRx::kAutoTuneId); }},
+        {"clipboard marker", [](RemoteWindow& w) { w.dlg->bandPanel()->HandleClipboardText(QStringLiteral("@[on]@")); }},
+        {"remote request", [](RemoteWindow& w) { EXPECT_EQ(w.dlg->OnRemoteControl(15, 1), -1); }},
+    };
+    qApp->installEventFilter(&theApp.keys);
+    for (const Way& way : ways) {
+        RemoteWindow w;
+        ASSERT_TRUE(w.start()) << way.name;
+        w.dlg->ptt.key = 123;  // F12
+        w.dlg->show();
+        w.settle();
+        w.sim.clearReceived();
+        // The radio is slow to answer the unkey: the user acts meanwhile.
+        w.sim.setTurnaroundMs(300);
+        bool acted = false;
+        const auto trace = w.dlg->traceStep;
+        w.dlg->traceStep = [&](const QString& step) {
+            if (step == QStringLiteral("unkey"))
+                QTimer::singleShot(20, w.dlg.get(), [&] {
+                    way.key(w);
+                    acted = true;
+                });
+            trace(step);
+        };
+        w.dlg->ShutDown();
+        EXPECT_TRUE(acted) << way.name;
+        const QStringList sent = w.frames({"1C 00", "1C 01", "14 0A", "06"});
+        EXPECT_FALSE(sent.isEmpty()) << way.name;
+        EXPECT_EQ(sent.count(QStringLiteral("1C 00 00 FD")), sent.size()) << way.name << ": " << sent.join(", ").toStdString();
+        EXPECT_EQ(g_pTxRx->transmitting, 0) << way.name;
+        for (int id : {CTxRx::kPttId, CTxRx::kTuneId, CTxRx::kToneId, CTxRx::kAutoTuneId})
+            EXPECT_FALSE(g_pTxRx->isChecked(id)) << way.name << " " << id;
+        w.dlg->traceStep = trace;
+    }
+    qApp->removeEventFilter(&theApp.keys);
+}
+
 // Tune: power and mode of the settings, the carrier for TuneSec, then mode and power restored.
 TEST(PttWindow, TuneSendsPowerModeCarrierAndRestores) {
     RemoteWindow w;

@@ -7,11 +7,16 @@
 #include "integration/MainDialogHost.h"
 #include "mainwindow/PanelFront.h"
 #include "memories/BankFile.h"
+#include "memories/DlgMem.h"
+#include "memories/MemoryHost.h"
 #include "memories/MemPage.h"
 #include "tests/mainwindow/remote/BusClient.h"
 #include "tests/mainwindow/remote/RemoteWindow.h"
+#include "tests/memories/SyncWindow.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
+#include <QDBusPendingCallWatcher>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QElapsedTimer>
@@ -401,6 +406,102 @@ TEST_F(RemoteControlTest, ARequestDuringAWaitOfTheWindowIsServedAfterIt) {
     EXPECT_EQ(results[1], 7074000) << "the second request is served after the first";
     EXPECT_GE(answered[0], waitEnded);
     EXPECT_TRUE(w.received(QStringLiteral("05 00 40 07 07 00 FD")));
+}
+
+namespace {
+
+// A request another program sends now and whose answer comes later, while this thread goes on;
+// `inside` tells whether it came while `busy` was true.
+struct AnsweredLater {
+    AnsweredLater(BusClient& client, int code, int value, const bool& busy) : watcher(call(client, code, value)) {
+        QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, [this, &busy] { inside = busy; });
+    }
+    static QDBusPendingCall call(BusClient& client, int code, int value) {
+        QDBusMessage m = QDBusMessage::createMethodCall(
+            QString::fromLatin1(CRemoteControl::kServiceName), QString::fromLatin1(CRemoteControl::kObjectPath),
+            QString::fromLatin1(CRemoteControl::kInterface), QStringLiteral("Request"));
+        m << code << value;
+        return client.bus.asyncCall(m);
+    }
+    int result() const {
+        const QDBusPendingReply<int> reply = watcher;
+        return reply.isFinished() && reply.isValid() ? reply.value() : INT_MIN;
+    }
+    QDBusPendingCallWatcher watcher;
+    bool inside = false;
+};
+
+}  // namespace
+
+// A request that comes while a memory is cleared on the radio (its selection sent frame by
+// frame, each waited for) is answered after the clear, and its frame follows the clear's, none
+// between them. One that comes while a bank is synchronised (a long wait: a bank's 99
+// memories) is refused at once and sends nothing.
+TEST(RemoteControlHold, NoRequestComesBetweenTheFramesOfAMemoryClearOrASynchronisation) {
+    if (busMissing()) GTEST_SKIP() << "no session bus (run under scripts/test-services.sh)";
+    vyxtest::SyncWindow w;
+    ASSERT_TRUE(w.start());
+    ASSERT_NE(g_pDlgMem[0], nullptr);
+    BusClient client;
+    bool busy = false;
+
+    // The clear of memory A 05; the radio misses its first frame, which the engine sends again
+    // after its reply wait: the request comes while the window waits for that frame's answer.
+    w.settle();
+    w.sim.setFault(vyxsim::Fault::Silence, 1, [](const QByteArray& f) {
+        return f.size() == 6 && std::uint8_t(f[4]) == 0x08 && std::uint8_t(f[5]) == 0xFD;
+    });
+    w.sim.clearReceived();
+    {
+        AnsweredLater vfoB(client, 10, 0, busy);
+        busy = true;
+        g_pDlgMem[0]->DeleteMemory(5);
+        busy = false;
+        ASSERT_TRUE(pumpUntil([&] { return vfoB.watcher.isFinished(); }, 10000));
+        EXPECT_FALSE(vfoB.inside) << "answered during the clear";
+        EXPECT_EQ(vfoB.result(), 0);
+        w.settle();
+        const QStringList wire = vyxtest::wire(w.sim);
+        const QStringList clear = {"08 FD", "08 FD", "08 A0 01 FD", "08 00 05 FD", "0B FD"};
+        int at = -1;
+        for (const QString& f : clear) {
+            const int next = wire.indexOf(f, at + 1);
+            EXPECT_GT(next, at) << f.toStdString() << " in " << wire.join(", ").toStdString();
+            at = std::max(at, next);
+        }
+        const int request = wire.indexOf("07 01 FD");
+        EXPECT_GT(request, at) << wire.join(", ").toStdString();
+    }
+    w.sim.clearFault();
+
+    // The synchronisation of bank A: the file holds 40 memories the radio lacks, each written.
+    QList<MemoryEntry> rows = rowsFromContent(BankFileContent{});
+    for (int n = 1; n <= 40; ++n) rows[n - 1] = vyxtest::bankEntry(n, 7000000 + n * 1000, QStringLiteral("M%1").arg(n));
+    w.writeBank(1, rows);
+    for (int n = 1; n <= 99; ++n) w.sim.clearMemory(1, n);
+    w.settle();
+    w.sim.clearReceived();
+    std::unique_ptr<AnsweredLater> vfoA;
+    vyxtest::whenModal([&](QWidget* d) {
+        auto* start = d->findChild<QAbstractButton*>(QStringLiteral("1057"));
+        ASSERT_NE(start, nullptr);
+        vfoA = std::make_unique<AnsweredLater>(client, 9, 0, busy);
+        busy = true;
+        start->click();
+        busy = false;
+    });
+    ASSERT_TRUE(w.dlg->memoryBankHost()->RunSynchronisation(1, MemoryHost::SyncMode::Normal));
+    ASSERT_NE(vfoA, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return vfoA->watcher.isFinished(); }, 10000));
+    EXPECT_TRUE(vfoA->inside) << "not refused at once";
+    EXPECT_EQ(vfoA->result(), -1);
+    w.settle();
+    const QStringList wire = vyxtest::wire(w.sim);
+    int writes = 0;
+    for (const QString& f : wire)
+        if (f.startsWith("1A 00 01 ") && f.size() > 40) ++writes;
+    EXPECT_EQ(writes, 80) << "each memory written twice";
+    EXPECT_FALSE(wire.contains("07 00 FD")) << wire.join(", ").toStdString();
 }
 
 TEST_F(RemoteControlTest, CodesWithoutARequestMeaningAnswerMinusOne) {

@@ -3,11 +3,19 @@
 #include "integration/MyServer.h"
 #include "mainwindow/PanelBandsWindow.h"
 #include "mainwindow/TxRx.h"
+#include "scanner/Scan.h"
+#include "skeds/Skeds.h"
+#include "shared/PumpWait.h"
 #include "tests/mainwindow/remote/RemoteWindow.h"
+#include "tests/mainwindow/shutdown/PtyRadio.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingReply>
+#include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QWindow>
 
@@ -15,6 +23,9 @@
 #include <QTimer>
 
 #include <atomic>
+#include <chrono>
+#include <memory>
+#include <vector>
 #include <climits>
 #include <functional>
 #include <thread>
@@ -153,18 +164,24 @@ TEST(RigService, ExecutedCommandsSendWhatThePanelSends) {
 
 namespace {
 
-// Another program on a connection of its own, in a thread of its own: one blocking call after
-// `delayMs` once `go` is set.
+using Clock = std::chrono::steady_clock;
+
+// Another program on a connection of its own, in a thread of its own: one blocking call with
+// the caller's own time-out, made `delayMs` after `go` is set. Its reply (an error when it gave
+// up waiting) and when it came.
 class LateCaller {
 public:
-    LateCaller(std::function<void(const QDBusConnection&)> call, int delayMs) {
-        thread_ = std::thread([this, call, delayMs] {
-            const QString name = QStringLiteral("vyx-late-caller");
+    using Call = std::function<QDBusMessage(const QDBusConnection&, int timeoutMs)>;
+    LateCaller(Call call, int delayMs, int timeoutMs = 10000) {
+        static std::atomic<int> serial{0};
+        const QString name = QStringLiteral("vyx-late-caller-%1").arg(++serial);
+        thread_ = std::thread([this, call, delayMs, timeoutMs, name] {
             {
                 QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
                 while (!go) QThread::msleep(1);
                 QThread::msleep(delayMs);
-                call(bus);
+                reply = call(bus, timeoutMs);
+                answeredAt = Clock::now();
             }
             QDBusConnection::disconnectFromBus(name);
             done = true;
@@ -174,91 +191,282 @@ public:
         go = true;
         thread_.join();
     }
+    // What the caller heard: the first value of the reply, or "error <name>".
+    QString heard() const {
+        if (!done) return QStringLiteral("<still waiting>");
+        if (reply.type() != QDBusMessage::ReplyMessage) return QStringLiteral("error ") + reply.errorName();
+        return reply.arguments().value(0).toString();
+    }
     std::atomic<bool> go{false};
     std::atomic<bool> done{false};
+    QDBusMessage reply;
+    Clock::time_point answeredAt{};
 
 private:
     std::thread thread_;
 };
 
-void blockingExecute(const QDBusConnection& bus, const QString& command) {
+QDBusMessage blockingExecute(const QDBusConnection& bus, const QString& command, int timeoutMs) {
     QDBusMessage m = QDBusMessage::createMethodCall(QString::fromLatin1(CMyServer::kServiceName),
                                                     QStringLiteral("/DDEServer"), QStringLiteral("net.ostrel.DdeTopic"),
                                                     QStringLiteral("Execute"));
     m << command;
-    bus.call(m, QDBus::Block, 10000);
+    return bus.call(m, QDBus::Block, timeoutMs);
 }
 
-void blockingRequest(const QDBusConnection& bus, int code, int value) {
+QDBusMessage blockingRequest(const QDBusConnection& bus, int code, int value, int timeoutMs) {
     QDBusMessage m = QDBusMessage::createMethodCall(QStringLiteral("net.ostrel.IC7000VYX"), QStringLiteral("/RemoteControl"),
                                                     QStringLiteral("net.ostrel.IC7000VYX.RemoteControl"),
                                                     QStringLiteral("Request"));
     m << code << value;
-    bus.call(m, QDBus::Block, 10000);
+    return bus.call(m, QDBus::Block, timeoutMs);
 }
+
+// The two services' ways of asking for transmit, and of asking for VFO B.
+const LateCaller::Call kRemoteTransmit = [](const QDBusConnection& bus, int ms) { return blockingRequest(bus, 15, 1, ms); };
+const LateCaller::Call kServiceTransmit = [](const QDBusConnection& bus, int ms) {
+    return blockingExecute(bus, QStringLiteral("000transmit"), ms);
+};
 
 }  // namespace
 
-// A command executed while the window waits for the radio (a user's action) is not run inside
-// that wait, but right after it.
-TEST(RigService, ACommandDuringAWaitOfTheWindowRunsAfterIt) {
+// What other programs ask for while the window waits for the radio (a user's action) is not
+// served inside that wait, but right after it, in the order it came whichever service it came
+// through: here the rig service's VFO B first, then a remote request for VFO A.
+TEST(RigService, RequestsOfBothServicesDuringAWaitOfTheWindowRunAfterItInTheirOrder) {
     if (!QDBusConnection::sessionBus().isConnected() && !qEnvironmentVariableIsSet("VYX_IN_SESSION"))
         GTEST_SKIP() << "no session bus (run under scripts/test-services.sh)";
     RemoteWindow w;
     ASSERT_TRUE(w.start());
     w.settle();
     w.sim.clearReceived();
-    LateCaller caller([](const QDBusConnection& bus) { blockingExecute(bus, QStringLiteral("000setvfob")); }, 100);
+    LateCaller command([](const QDBusConnection& bus, int ms) { return blockingExecute(bus, QStringLiteral("000setvfob"), ms); },
+                       100);
+    LateCaller request([](const QDBusConnection& bus, int ms) { return blockingRequest(bus, 9, 0, ms); }, 400);
     QStringList insideTheWait;
     QTimer::singleShot(900, [&] { insideTheWait = w.frames({"07"}); });
-    caller.go = true;
+    command.go = true;
+    request.go = true;
     w.dlg->PumpWait(1000);
     EXPECT_TRUE(insideTheWait.isEmpty()) << "run inside the wait: " << insideTheWait.join(", ").toStdString();
-    EXPECT_TRUE(pumpUntil([&] { return caller.done.load(); }, 15000));
-    EXPECT_TRUE(pumpUntil([&] { return w.frames({"07"}).contains("07 01 FD"); })) << "run after the wait";
+    EXPECT_TRUE(pumpUntil([&] { return command.done.load() && request.done.load(); }, 15000));
+    EXPECT_EQ(command.heard(), "true");
+    EXPECT_EQ(request.heard(), "0");
+    EXPECT_TRUE(pumpUntil([&] { return w.frames({"07"}).size() >= 2; })) << "run after the wait";
+    w.settle();
+    EXPECT_EQ(w.frames({"07"}), (QStringList{"07 01 FD", "07 00 FD"}));
 }
 
-// What another program asked for while the shutdown waits for the radio's answer to the unkey
-// is never served: a "transmit" held over that wait would key the radio again.
-TEST(RigService, NothingHeldOverTheUnkeyKeysTheRadioAgain) {
+// Once the shutdown has begun nothing keys the transmitter: not another program's transmit,
+// held or new, nor the clipboard marker, whether the shutdown has a running scan to stop or
+// not. The radio is on a pty and answers late from the unkey on, so each ask certainly comes
+// inside the shutdown's waits: one as the unkey goes out, one once it was answered (during the
+// scan's stop, when a scan runs). The last transmit frame the radio hears is the unkey.
+TEST(RigService, NothingKeysTheRadioOnceTheShutdownHasBegun) {
     if (!QDBusConnection::sessionBus().isConnected() && !qEnvironmentVariableIsSet("VYX_IN_SESSION"))
         GTEST_SKIP() << "no session bus (run under scripts/test-services.sh)";
-    struct Way {
+    enum class Way { RemoteRequest, RigServiceCommand, ClipboardMarker };
+    const struct {
         const char* name;
-        std::function<void(const QDBusConnection&)> call;
+        Way way;
+    } ways[] = {{"remote request 15 1", Way::RemoteRequest},
+                {"rig service 000transmit", Way::RigServiceCommand},
+                {"clipboard marker", Way::ClipboardMarker}};
+    for (const bool scanning : {false, true}) {
+        for (const auto& way : ways) {
+            const std::string row = std::string(way.name) + (scanning ? ", scan running" : ", no scan");
+            e2e::PtyRadio radio;
+            ASSERT_TRUE(radio.path.startsWith("/dev/")) << row;
+            RemoteWindow w("[Setup]\r\nLanguage=English.lng\r\nIndirizzo=112\r\nRTX=0\r\nPorta=5\r\nBaud=19200\r\n"
+                           "PortaModo=0\r\n[AudioRecorder]\r\nAbilitato=0\r\n[CurrentSet]\r\nCluster=1\r\n"
+                           "[Scanner]\r\nFrStart=145000000\r\nFrStop=145500000\r\nModo=FM\r\nMemorie=0\r\n"
+                           "[SerialDevices]\r\nCOM5=" +
+                               radio.path.toLocal8Bit() + "\r\n",
+                           RemoteWindow::Link::Program);
+            ASSERT_TRUE(w.start()) << row;
+            ASSERT_TRUE(w.dlg->link() && w.dlg->link()->HasLink()) << row;
+            if (scanning) {
+                ASSERT_NE(g_pScan, nullptr);
+                g_pScan->OnStart();
+                ASSERT_TRUE(pumpUntil([] { return g_pScan->scanThread.HasThread(); }, 10000)) << row;
+                ASSERT_TRUE(pumpUntil([&] { return radio.sim.scanning(); }, 10000)) << row;
+            }
+            std::vector<std::unique_ptr<LateCaller>> callers;
+            int clipboardAsks = 0;
+            auto ask = [&] {
+                switch (way.way) {
+                case Way::RemoteRequest: callers.push_back(std::make_unique<LateCaller>(kRemoteTransmit, 0)); break;
+                case Way::RigServiceCommand: callers.push_back(std::make_unique<LateCaller>(kServiceTransmit, 0)); break;
+                case Way::ClipboardMarker: {
+                    // A logging program copies the marker a moment later, while the window waits.
+                    const QString text = QStringLiteral("@[on]@ %1").arg(++clipboardAsks);
+                    QTimer::singleShot(20, w.dlg.get(), [text] { QGuiApplication::clipboard()->setText(text); });
+                    return;
+                }
+                }
+                callers.back()->go = true;
+            };
+            const auto trace = w.dlg->traceStep;
+            w.dlg->traceStep = [&](const QString& step) {
+                if (step == QStringLiteral("unkey")) {
+                    // From now on the radio is slow to answer.
+                    radio.sim.setTurnaroundMs(400);
+                    ask();
+                } else if (step.startsWith(QStringLiteral("unkey "))) {
+                    ask();
+                }
+                trace(step);
+            };
+            // The window's close box, as the user ends the program.
+            w.dlg->close();
+            ASSERT_TRUE(w.dlg->state.shuttingDown) << row;
+            for (const auto& caller : callers) {
+                EXPECT_TRUE(pumpUntil([&] { return caller->done.load(); }, 15000)) << row;
+                EXPECT_NE(caller->heard(), way.way == Way::RemoteRequest ? "0" : "true") << row << ": served";
+            }
+            QCoreApplication::processEvents();
+            radio.sim.waitUntilQuiet(3000);
+            QStringList keying;
+            for (const QByteArray& f : radio.frames(0x1C, 0x00))
+                if (f.size() == 8) keying << QString::fromLatin1(f.mid(4).toHex(' ').toUpper());
+            ASSERT_FALSE(keying.isEmpty()) << row;
+            EXPECT_EQ(keying.last(), "1C 00 00 FD") << row << ": " << keying.join(", ").toStdString();
+            EXPECT_FALSE(keying.contains("1C 00 01 FD")) << row << ": " << keying.join(", ").toStdString();
+            EXPECT_FALSE(g_pTxRx && g_pTxRx->transmitting) << row << ": the program believes it transmits";
+            w.dlg->traceStep = trace;
+        }
+    }
+}
+
+// A signal that ends the program while a sked counts down runs the shutdown inside the
+// countdown's wait (the main window is disabled then, so neither Exit nor the close box can).
+// The sked is not applied, nothing keys the radio once the shutdown has begun (a remote
+// transmit and a clipboard marker while it waits for the unkey's answer), and the timer tick
+// that started the countdown does nothing more: no update check starts at the program's end.
+TEST(RigService, TheShutdownDuringASkedsCountdownAppliesNothingAndKeysNothing) {
+    if (!QDBusConnection::sessionBus().isConnected() && !qEnvironmentVariableIsSet("VYX_IN_SESSION"))
+        GTEST_SKIP() << "no session bus (run under scripts/test-services.sh)";
+    // The clipboard markers are read (the band page's hook is on).
+    RemoteWindow w("[CurrentSet]\r\nCluster=1\r\n");
+    ASSERT_TRUE(w.start());
+    ASSERT_NE(g_pSkeds, nullptr);
+    const QDateTime now(QDate(2014, 2, 3), QTime(14, 5, 0));
+    w.dlg->clock = [now] { return now; };
+    w.dlg->utcOffsetHours = 0;
+    w.dlg->lastTimerMinute = -1;
+    // The update check is due at this minute.
+    w.dlg->updateCheckDays = 1;
+    w.dlg->lastUpdateCheck = 0;
+    QStringList started;
+    w.dlg->processStarter = [&started](const QString& program, const QStringList&, const QString&) {
+        started << program;
+        return true;
     };
-    const Way ways[] = {
-        {"rig service command", [](const QDBusConnection& bus) { blockingExecute(bus, QStringLiteral("000transmit")); }},
-        {"remote request", [](const QDBusConnection& bus) { blockingRequest(bus, 15, 1); }},
+    g_pSkeds->countdownSeconds = 3;
+    g_pSkeds->entryList = {QStringLiteral("201402031405 ~ net ~ 7.050.000 ~ LSB ~ 1 ~ 0 ~ LSB ~ 1 ~ NOSPLIT ~ VFO A ~ ")};
+    w.settle();
+    w.sim.clearReceived();
+
+    std::unique_ptr<LateCaller> caller;
+    const auto trace = w.dlg->traceStep;
+    w.dlg->traceStep = [&](const QString& step) {
+        if (step == QStringLiteral("unkey")) {
+            // The radio is slow to answer the unkey: another program and a logging program ask
+            // for transmit meanwhile.
+            w.sim.setTurnaroundMs(400);
+            caller = std::make_unique<LateCaller>(kRemoteTransmit, 0);
+            caller->go = true;
+            QTimer::singleShot(20, w.dlg.get(), [] { QGuiApplication::clipboard()->setText(QStringLiteral("@[on]@")); });
+        }
+        trace(step);
     };
-    for (const Way& way : ways) {
-        RemoteWindow w;
-        ASSERT_TRUE(w.start()) << way.name;
+    bool countingDown = false;
+    // What the signal's handler does once the program is asked to end.
+    QTimer::singleShot(1500, w.dlg.get(), [&] {
+        for (QWidget* t : QApplication::topLevelWidgets())
+            if (qobject_cast<CAttivaSkeds*>(t) && t->isVisible()) countingDown = true;
+        w.dlg->ShutDown();
+    });
+    w.dlg->OnTimer(w.dlg->timerId);
+    EXPECT_TRUE(countingDown) << "the shutdown came after the countdown";
+    ASSERT_TRUE(w.dlg->state.shuttingDown);
+    ASSERT_NE(caller, nullptr);
+    EXPECT_TRUE(pumpUntil([&] { return caller->done.load(); }, 15000));
+    EXPECT_EQ(caller->heard(), "-1");
+    pumpUntil([] { return false; }, 500);
+    const QStringList sent = w.frames({"1C 00", "07", "05", "06", "0F", "1A 05"});
+    // The unkey alone, as often as the slow radio made the engine send it.
+    EXPECT_FALSE(sent.isEmpty());
+    EXPECT_EQ(sent.count(QStringLiteral("1C 00 00 FD")), sent.size()) << sent.join(", ").toStdString();
+    EXPECT_EQ(g_pTxRx->transmitting, 0);
+    EXPECT_TRUE(started.isEmpty()) << started.join(", ").toStdString();
+    w.dlg->traceStep = trace;
+}
+
+// A transmit asked for while the user's Tune carrier is on is refused at once, by either
+// service: its caller does not wait for it longer than it would, and the radio is not keyed
+// again after the Tune, when the caller has long given up.
+TEST(RigService, ATransmitAskedDuringTuneIsRefusedAndNeverKeysAfterIt) {
+    if (!QDBusConnection::sessionBus().isConnected() && !qEnvironmentVariableIsSet("VYX_IN_SESSION"))
+        GTEST_SKIP() << "no session bus (run under scripts/test-services.sh)";
+    const struct {
+        const char* name;
+        LateCaller::Call call;
+        const char* refused;
+    } ways[] = {{"remote request 15 1", kRemoteTransmit, "-1"}, {"rig service 000transmit", kServiceTransmit, "false"}};
+    RemoteWindow w;
+    ASSERT_TRUE(w.start());
+    w.dlg->ptt.tuneSeconds = 2;
+    for (const auto& way : ways) {
         w.settle();
         w.sim.clearReceived();
-        // The radio hears the unkey but does not answer it: the caller's request comes while the
-        // shutdown waits for that answer.
-        w.sim.setFault(vyxsim::Fault::Silence, -1, [](const QByteArray& f) {
-            return f.size() == 8 && std::uint8_t(f[4]) == 0x1C && std::uint8_t(f[5]) == 0x00 && std::uint8_t(f[6]) == 0x00;
-        });
-        // Where the program stands once its engine has stopped: keyed or not.
-        bool keyedAtTheEnd = false;
-        const auto trace = w.dlg->traceStep;
-        w.dlg->traceStep = [&](const QString& step) {
-            if (step == QStringLiteral("engine stopped")) keyedAtTheEnd = g_pTxRx && g_pTxRx->transmitting;
-            trace(step);
-        };
+        // A caller that waits one second for its answer, asking half a second into the Tune.
+        LateCaller caller(way.call, 500, 1000);
+        caller.go = true;
+        auto* tune = g_pTxRx->DlgItem<QAbstractButton>(CTxRx::kTuneId);
+        ASSERT_NE(tune, nullptr);
+        tune->click();  // returns when the Tune is over
+        const QStringList duringTune = w.frames({"1C 00"});
+        EXPECT_TRUE(pumpUntil([&] { return caller.done.load(); }, 15000)) << way.name;
+        EXPECT_EQ(caller.heard(), way.refused) << way.name;
+        // Whatever was left of it has had its turn.
+        pumpUntil([] { return false; }, 500);
+        w.settle();
+        const QStringList keying = w.frames({"1C 00"});
+        EXPECT_EQ(duringTune, (QStringList{"1C 00 01 FD", "1C 00 00 FD"})) << way.name;
+        EXPECT_EQ(keying, duringTune) << way.name << ": keyed after the Tune";
+        EXPECT_EQ(g_pTxRx->transmitting, 0) << way.name;
+    }
+}
+
+// A caller's time-out is not sent with its call: a request held longer than a caller may wait
+// is answered as refused, while the wait still runs, and never served after it.
+TEST(RigService, ARequestHeldLongerThanACallerWaitsIsRefusedAndNeverServed) {
+    if (!QDBusConnection::sessionBus().isConnected() && !qEnvironmentVariableIsSet("VYX_IN_SESSION"))
+        GTEST_SKIP() << "no session bus (run under scripts/test-services.sh)";
+    const struct {
+        const char* name;
+        LateCaller::Call call;
+        const char* refused;
+    } ways[] = {{"remote request 10", [](const QDBusConnection& bus, int ms) { return blockingRequest(bus, 10, 0, ms); }, "-1"},
+                {"rig service 000setvfob",
+                 [](const QDBusConnection& bus, int ms) { return blockingExecute(bus, QStringLiteral("000setvfob"), ms); },
+                 "false"}};
+    RemoteWindow w;
+    ASSERT_TRUE(w.start());
+    for (const auto& way : ways) {
+        w.settle();
+        w.sim.clearReceived();
         LateCaller caller(way.call, 100);
         caller.go = true;
-        w.dlg->ShutDown();
+        const int waitMs = vyx::OutsideRequests::kExpiryMs + 1500;
+        w.dlg->PumpWait(waitMs);
+        const Clock::time_point waitEnded = Clock::now();
         EXPECT_TRUE(pumpUntil([&] { return caller.done.load(); }, 15000)) << way.name;
-        const QStringList keying = w.frames({"1C 00"});
-        EXPECT_FALSE(keying.isEmpty()) << way.name;
-        EXPECT_FALSE(keying.contains("1C 00 01 FD")) << way.name << ": " << keying.join(", ").toStdString();
-        EXPECT_FALSE(keyedAtTheEnd) << way.name << ": the program keyed again after the unkey";
-        // Nor later, once the ended program's events have run.
-        QCoreApplication::processEvents();
-        EXPECT_FALSE(g_pTxRx && g_pTxRx->transmitting) << way.name << ": keyed after the shutdown";
-        EXPECT_LT(w.steps.indexOf("unkey"), w.steps.indexOf("unkey unanswered")) << way.name;
+        EXPECT_EQ(caller.heard(), way.refused) << way.name;
+        EXPECT_LT(caller.answeredAt, waitEnded) << way.name << ": answered only after the wait";
+        pumpUntil([] { return false; }, 300);
+        w.settle();
+        EXPECT_TRUE(w.frames({"07"}).isEmpty()) << way.name << ": " << w.frames({"07"}).join(", ").toStdString();
     }
 }
