@@ -496,7 +496,7 @@ TEST(MainWindowOnX, TooltipsOfTheWindowShowTheirTexts) {
         {1236, 1158, "Tuning Scale  -  Right Click for manual input"},
         {1030, 1188, "ON/OFF Attenuator 20db"},
         {1113, 1008, nullptr},
-        {1094, 1017, nullptr},
+        {1094, 1017, "Exit the program"},
         {1292, 1220, nullptr},
         {1271, 1340, nullptr},
         {1024, 1386, nullptr},
