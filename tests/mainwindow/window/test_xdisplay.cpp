@@ -442,7 +442,7 @@ TEST(MainWindowOnX, MetersLightTheShareOfTheirRange) {
     EXPECT_GT(meters[0]->LitShare(), 0.0);  // the S-meter goes on showing the signal
 }
 
-TEST(MainWindowOnX, PassbandRowKeepsItsNamesAndShowsValuesBesideThem) {
+TEST(MainWindowOnX, ButtonRowsShowTheirNamesAndValuesBesideThem) {
     XWindow w;
     ASSERT_TRUE(w.start());
     QStringList names;
@@ -454,6 +454,14 @@ TEST(MainWindowOnX, PassbandRowKeepsItsNamesAndShowsValuesBesideThem) {
         }
     names.sort();
     EXPECT_EQ(names, (QStringList{"AGC-T", "Anti-VOX", "PBT", "PBT in", "PBT out", "Width"}));
+    // Each value lies between its "-" and its "+" button, drawn on the screen.
+    const QImage screen = vyxtest::grabScreen();
+    for (const auto& [down, up] : {std::pair{1228, 1229}, {1230, 1231}, {1238, 1237}, {1232, 1233}, {1234, 1235}}) {
+        EXPECT_EQ(w.dlg->GetDlgItemText(down).toStdString(), "-") << down;
+        EXPECT_EQ(w.dlg->GetDlgItemText(up).toStdString(), "+") << up;
+        for (int id : {down, up})
+            EXPECT_TRUE(vyxtest::hasInk(screen, XWindow::globalRect(w.control(id)), 4)) << id << " not drawn";
+    }
     // The values, written by the start-up's full read, stand in their own fields.
     struct ValueField {
         int id;
