@@ -59,6 +59,7 @@ const DialogItem kMainItems[] = {
     {1028, BTN, "Filter ", 0, 168, 70, 36, 12, nullptr, 0},
     {1035, BTN, "AGC", 0, 206, 70, 34, 12, nullptr, 0},
     {1052, BTN, "Band", 0, 242, 70, 61, 12, nullptr, 0},
+    {IDC_STATIC, "static", "Band Stacking :", 0, 262, 60, 75, 9, nullptr, DS_RIGHT},
     {1054, BTN, "1", 0, 305, 70, 10, 12, nullptr, 0},
     {1055, BTN, "2", 0, 316, 70, 10, 12, nullptr, 0},
     {1056, BTN, "3", 0, 327, 70, 10, 12, nullptr, 0},

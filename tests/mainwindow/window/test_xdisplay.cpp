@@ -456,12 +456,32 @@ TEST(MainWindowOnX, ButtonRowsShowTheirNamesAndValuesBesideThem) {
     EXPECT_EQ(names, (QStringList{"AGC-T", "Anti-VOX", "PBT", "PBT in", "PBT out", "Width"}));
     // Each value lies between its "-" and its "+" button, drawn on the screen.
     const QImage screen = vyxtest::grabScreen();
+    vyxtest::saveScreenshot(screen, QStringLiteral("button_rows"));
     for (const auto& [down, up] : {std::pair{1228, 1229}, {1230, 1231}, {1238, 1237}, {1232, 1233}, {1234, 1235}}) {
         EXPECT_EQ(w.dlg->GetDlgItemText(down).toStdString(), "-") << down;
         EXPECT_EQ(w.dlg->GetDlgItemText(up).toStdString(), "+") << up;
         for (int id : {down, up})
             EXPECT_TRUE(vyxtest::hasInk(screen, XWindow::globalRect(w.control(id)), 4)) << id << " not drawn";
     }
+    // The band-stacking buttons 1, 2 and 3 under their name, which is drawn whole and covers
+    // no other control.
+    QLabel* stacking = nullptr;
+    for (QLabel* l : w.dlg->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+        if (l->isVisible() && l->text() == QLatin1String("Band Stacking :")) stacking = l;
+    ASSERT_TRUE(stacking) << "no \"Band Stacking :\" on the window";
+    const QRect name = stacking->geometry();
+    EXPECT_TRUE(vyxtest::hasInk(screen, XWindow::globalRect(stacking), 8));
+    EXPECT_LE(stacking->fontMetrics().horizontalAdvance(stacking->text()), stacking->contentsRect().width());
+    for (int id : {1054, 1055, 1056}) {
+        const QRect button = w.control(id)->geometry();
+        EXPECT_EQ(w.dlg->GetDlgItemText(id).toStdString(), std::to_string(id - 1053));
+        EXPECT_LT(name.bottom(), button.top()) << id;
+        EXPECT_LE(button.top() - name.bottom(), 8) << id;
+        EXPECT_TRUE(button.left() >= name.left() && button.right() <= name.right() + 8) << id << " not under the name";
+    }
+    for (QWidget* c : w.dlg->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (c != stacking && c->isVisible() && !c->isWindow())
+            EXPECT_FALSE(name.intersects(c->geometry())) << "over control " << c->objectName().toStdString();
     // The values, written by the start-up's full read, stand in their own fields.
     struct ValueField {
         int id;
