@@ -137,4 +137,20 @@ bool hasXFocus(QWidget* w, int timeoutMs) {
     }
 }
 
+QString windowProperty(QWidget* w, const QString& property) {
+    if (!w) return QString();
+    QProcess p;
+    p.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(w->window()->winId()), property});
+    if (!p.waitForFinished(5000)) {
+        p.kill();
+        p.waitForFinished(1000);
+        return QString();
+    }
+    const QString text = QString::fromLatin1(p.readAllStandardOutput()).trimmed();
+    // "NAME(TYPE) = value" or "NAME: ..."; "not found." and "no such atom" when there is none.
+    if (text.contains(QLatin1String("not found")) || text.contains(QLatin1String("no such atom"))) return QString();
+    const qsizetype at = text.indexOf(QLatin1Char('='));
+    return at < 0 ? QString() : text.mid(at + 1).trimmed();
+}
+
 }  // namespace vyxtest

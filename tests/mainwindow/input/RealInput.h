@@ -40,5 +40,8 @@ QList<unsigned long> stackingOrder();
 bool stackedAbove(QWidget* upper, QWidget* lower, int timeoutMs = 5000);
 // Whether the X window `w` is the one the server has the focus on, or holds it (bounded wait).
 bool hasXFocus(QWidget* w, int timeoutMs = 5000);
+// A property of the top-level X window of `w` as the server holds it (xprop's text after the
+// property's name; empty when the window has no such property).
+QString windowProperty(QWidget* w, const QString& property);
 
 }  // namespace vyxtest

@@ -40,6 +40,25 @@ TEST(FloatingWindows, ThePttWindowKeysAndUnkeysWhileTheMainWindowRuns) {
     const MainLoopRun run = runMainLoop(*w.dlg, {
         [&] {
             ASSERT_TRUE(shown(g_pTxRx));
+            // A tool window with a caption and no window menu: the window manager is asked for a
+            // caption and a border, and to move the window, nothing else (no window menu, no
+            // closing, minimising, maximising or resizing: the Motif hints that X window managers
+            // read). Openbox then offers neither maximising nor resizing (it keeps its close and
+            // minimise, which it never lets the hints take away).
+            ASSERT_TRUE(settled(g_pTxRx));
+            const QStringList hints = windowProperty(g_pTxRx, QStringLiteral("_MOTIF_WM_HINTS")).split(QLatin1Char(','));
+            ASSERT_EQ(hints.size(), 5) << hints.join(QLatin1Char(',')).toStdString();
+            const auto hint = [&](int i) { return hints.at(i).trimmed().toUInt(nullptr, 16); };
+            EXPECT_EQ(hint(0) & 3u, 3u) << "functions and decorations given";
+            EXPECT_EQ(hint(1), 4u) << "functions: move only";
+            EXPECT_EQ(hint(2) & (8u | 16u | 32u | 64u), 8u) << "decorations: a caption, no menu or buttons";
+            const QString actions = windowProperty(g_pTxRx, QStringLiteral("_NET_WM_ALLOWED_ACTIONS"));
+            EXPECT_TRUE(actions.contains(QLatin1String("_NET_WM_ACTION_MOVE"))) << actions.toStdString();
+            for (const char* action : {"_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ"})
+                EXPECT_FALSE(actions.contains(QLatin1String(action))) << action << " in " << actions.toStdString();
+            const QStringList extents = windowProperty(g_pTxRx, QStringLiteral("_NET_FRAME_EXTENTS")).split(QLatin1Char(','));
+            ASSERT_EQ(extents.size(), 4);
+            EXPECT_GT(extents[2].trimmed().toInt(), extents[3].trimmed().toInt()) << "no caption";
             auto* key = g_pTxRx->DlgItem<QAbstractButton>(CTxRx::kPttId);
             w.settle();
             w.sim.clearReceived();
