@@ -8,6 +8,7 @@
 #include "tests/mainwindow/input/RealInput.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QTabWidget>
 #include <QTest>
 
@@ -27,6 +28,19 @@ QString lastOf(const QStringList& frames, const QString& prefix) {
 }
 
 bool shown(QWidget* w) { return w && w->isVisible() && QTest::qWaitForWindowExposed(w, 5000); }
+
+// Whether the X window of `w` shows an icon of the program's own: the window manager gives a
+// window that has none the icon of a plain window.
+bool ownIcon(QWidget* w) {
+    QWidget plain;
+    plain.resize(60, 40);
+    plain.show();
+    if (!shown(&plain) || !settled(&plain)) return false;
+    QString none;
+    pumpUntil([&] { return !(none = windowProperty(&plain, QStringLiteral("_NET_WM_ICON"))).isEmpty(); }, 3000);
+    const QString icon = windowProperty(w, QStringLiteral("_NET_WM_ICON"));
+    return !icon.isEmpty() && icon != none;
+}
 
 }  // namespace
 
@@ -82,6 +96,9 @@ TEST(FloatingWindows, MiniKeepsTheProgramRunningUntilExit) {
     CompanionWindow w;
     const MainLoopRun run = runMainLoop(*w.dlg, {
         [&] {
+            // The window carries the program's icon, and so does the compact window in its place
+            // (a window without one shows the window manager's).
+            EXPECT_TRUE(ownIcon(w.dlg.get())) << "main window";
             w.dlg->tabCtrl()->setCurrentIndex(3);
             ASSERT_TRUE(clickOn(w.dlg->GetDlgItem(kMiniId)));
             EXPECT_TRUE(pumpUntil([&] { return g_pMini->isVisible() && !w.dlg->isVisible(); }, 5000));
@@ -89,6 +106,7 @@ TEST(FloatingWindows, MiniKeepsTheProgramRunningUntilExit) {
         [&] {
             // Back in the loop: the compact window is up and answers.
             ASSERT_TRUE(shown(g_pMini));
+            EXPECT_TRUE(ownIcon(g_pMini)) << "compact window";
             EXPECT_FALSE(w.dlg->isVisible());
             EXPECT_EQ(w.dlg->state.miniActive, 1);
             ASSERT_TRUE(clickOn(g_pMini->GetDlgItem(CIC7000VYXMini::kFullId)));
