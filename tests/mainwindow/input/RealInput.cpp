@@ -153,4 +153,15 @@ QString windowProperty(QWidget* w, const QString& property) {
     return at < 0 ? QString() : text.mid(at + 1).trimmed();
 }
 
+bool asksForCaptionOnly(QWidget* w, QString* found) {
+    const QString text = windowProperty(w, QStringLiteral("_MOTIF_WM_HINTS"));
+    if (found) *found = text;
+    const QStringList hints = text.split(QLatin1Char(','));
+    if (hints.size() != 5) return false;
+    const auto hint = [&](int i) { return hints.at(i).trimmed().toUInt(nullptr, 16); };
+    // Functions and decorations given; functions: move (4) only; decorations: a caption (8), no
+    // menu (16), minimise (32) or maximise (64) button.
+    return (hint(0) & 3u) == 3u && hint(1) == 4u && (hint(2) & (8u | 16u | 32u | 64u)) == 8u;
+}
+
 }  // namespace vyxtest

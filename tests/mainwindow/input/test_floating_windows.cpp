@@ -60,12 +60,8 @@ TEST(FloatingWindows, ThePttWindowKeysAndUnkeysWhileTheMainWindowRuns) {
             // read). Openbox then offers neither maximising nor resizing (it keeps its close and
             // minimise, which it never lets the hints take away).
             ASSERT_TRUE(settled(g_pTxRx));
-            const QStringList hints = windowProperty(g_pTxRx, QStringLiteral("_MOTIF_WM_HINTS")).split(QLatin1Char(','));
-            ASSERT_EQ(hints.size(), 5) << hints.join(QLatin1Char(',')).toStdString();
-            const auto hint = [&](int i) { return hints.at(i).trimmed().toUInt(nullptr, 16); };
-            EXPECT_EQ(hint(0) & 3u, 3u) << "functions and decorations given";
-            EXPECT_EQ(hint(1), 4u) << "functions: move only";
-            EXPECT_EQ(hint(2) & (8u | 16u | 32u | 64u), 8u) << "decorations: a caption, no menu or buttons";
+            QString hints;
+            EXPECT_TRUE(asksForCaptionOnly(g_pTxRx, &hints)) << hints.toStdString();
             const QString actions = windowProperty(g_pTxRx, QStringLiteral("_NET_WM_ALLOWED_ACTIONS"));
             EXPECT_TRUE(actions.contains(QLatin1String("_NET_WM_ACTION_MOVE"))) << actions.toStdString();
             for (const char* action : {"_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ"})
