@@ -1,11 +1,13 @@
 // The main window runs its own loop the way the program runs it, and a person's clicks reach the
 // floating windows meanwhile; Mini swaps in the compact window without ending the program, Full
 // brings the main window back, and only Exit ends the loop, with the whole shutdown.
+#include "controls/ColourScheme.h"
 #include "mainwindow/Mini.h"
 #include "mainwindow/TxRx.h"
 #include "tests/mainwindow/companions/CompanionWindow.h"
 #include "tests/support/MainLoop.h"
 #include "tests/mainwindow/input/RealInput.h"
+#include "tests/support/XServer.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -40,6 +42,24 @@ bool ownIcon(QWidget* w) {
     pumpUntil([&] { return !(none = windowProperty(&plain, QStringLiteral("_NET_WM_ICON"))).isEmpty(); }, 3000);
     const QString icon = windowProperty(w, QStringLiteral("_NET_WM_ICON"));
     return !icon.isEmpty() && icon != none;
+}
+
+// Whether the X server shows `w` in a border one pixel wide, of the scheme's light background,
+// around the scheme's background.
+bool thinBorder(QWidget* w) {
+    const vyx::ColourScheme scheme = vyx::AppliedColourScheme(w);
+    const QRect r(w->mapToGlobal(QPoint(0, 0)), w->size());
+    return pumpUntil(
+        [&] {
+            const QImage screen = grabScreen();
+            const auto is = [&](int x, int y, const QColor& c) { return QColor(screen.pixel(x, y)) == c; };
+            for (int x = r.left(); x <= r.right(); ++x)
+                if (!is(x, r.top(), scheme.backgroundLight) || !is(x, r.bottom(), scheme.backgroundLight)) return false;
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                if (!is(r.left(), y, scheme.backgroundLight) || !is(r.right(), y, scheme.backgroundLight)) return false;
+            return is(r.left() + 1, r.center().y(), scheme.background);
+        },
+        3000);
 }
 
 }  // namespace
@@ -103,6 +123,8 @@ TEST(FloatingWindows, MiniKeepsTheProgramRunningUntilExit) {
             // Back in the loop: the compact window is up and answers.
             ASSERT_TRUE(shown(g_pMini));
             EXPECT_TRUE(ownIcon(g_pMini)) << "compact window";
+            // A bar without caption, in a thin border around the panel's background.
+            EXPECT_TRUE(thinBorder(g_pMini));
             EXPECT_FALSE(w.dlg->isVisible());
             EXPECT_EQ(w.dlg->state.miniActive, 1);
             ASSERT_TRUE(clickOn(g_pMini->GetDlgItem(CIC7000VYXMini::kFullId)));
