@@ -244,6 +244,7 @@ bool CIC7000VYXDlg::OnInitDialog() {
     if (!ConnectionLoop(0) || vyx::programEndRequested()) return false;
     EnablePolling(false);
     showLinkIndicators(2);
+    setWindowIcon(programIcon());
 
     PrepareScanLogFolder();
     trace(QStringLiteral("companion windows"));

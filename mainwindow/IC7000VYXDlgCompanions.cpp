@@ -30,6 +30,7 @@
 #include "platform/MessageBoxService.h"
 #include "platform/ProgramFolder.h"
 #include "platform/WinTypes.h"
+#include "platform/WindowOwner.h"
 #include "scanner/Scan.h"
 #include "scanner/ScanHost.h"
 #include "mainwindow/ScanHostAdapter.h"
@@ -674,7 +675,9 @@ void CIC7000VYXDlg::CreateCompanionWindows() {
     page(g_pPlugIn, 274);
     g_pTxRx->SetDialogFont(otherFontFace, otherFontSize);
     g_pTxRx->Create(CTxRx::kTemplateId, nullptr);
+    // A tool window with a caption and no window menu.
     g_pTxRx->setWindowFlag(Qt::Tool);
+    captionWithoutWindowMenu(g_pTxRx);
     followMainWindow(g_pTxRx);
     g_pTxRx->hide();
     g_pQuickSet->mainDialog = host;

@@ -10,7 +10,9 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPalette>
+#include <QPixmap>
 #include <QPointer>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -153,6 +155,36 @@ QList<CPeakMeterCtrl*> createMeters(CMyFontDialog& window, const ColourScheme& s
         meters.append(m);
     }
     return meters;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The program's icon
+
+QIcon programIcon() {
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64}) {
+        QPixmap p(size, size);
+        p.fill(Qt::transparent);
+        QPainter g(&p);
+        g.setRenderHint(QPainter::Antialiasing);
+        g.scale(size / 32.0, size / 32.0);
+        // The radio's body, its display with the frequency's green, a tuning knob and keys.
+        g.setPen(QPen(QColor(20, 20, 20), 1));
+        g.setBrush(QColor(70, 74, 80));
+        g.drawRoundedRect(QRectF(1.5, 6.5, 29, 20), 3, 3);
+        g.setPen(Qt::NoPen);
+        g.setBrush(QColor(10, 30, 10));
+        g.drawRect(QRectF(4, 9, 15, 7));
+        g.setBrush(QColor(90, 230, 90));
+        g.drawRect(QRectF(5.5, 11, 12, 3));
+        g.setPen(QPen(QColor(20, 20, 20), 1));
+        g.setBrush(QColor(170, 172, 176));
+        g.drawEllipse(QRectF(21, 9, 8, 8));
+        g.setBrush(QColor(255, 60, 40));
+        for (int k = 0; k < 3; ++k) g.drawRect(QRectF(4.5 + 5 * k, 19.5, 3.5, 3.5));
+        icon.addPixmap(p);
+    }
+    return icon;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 // window and on the pages of its tab control.
 #include "controls/ColourScheme.h"
 
+#include <QIcon>
 #include <QList>
 #include <QRect>
 
@@ -42,6 +43,10 @@ QList<CPeakMeterCtrl*> createMeters(CMyFontDialog& window, const ColourScheme& s
 // meter values: SIG in S units from S 0 to S 9+60 (0..15), the transmit meters over what
 // level 255 gives (SWR one more, as it is shown one up).
 std::pair<int, int> meterRange(int meter, int sMeterOffset, int sMeterDivisor);
+
+// The program's icon (a transceiver's front): the main window's, and the compact window's in its
+// place.
+QIcon programIcon();
 
 // The scheme on the whole window: the direct controls by class, the window's background, and
 // the tab control with its pages and their controls, so that the scheme's text colours are

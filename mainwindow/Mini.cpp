@@ -19,6 +19,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QSignalBlocker>
 #include <QWindow>
 
@@ -304,6 +305,15 @@ void CIC7000VYXMini::changeEvent(QEvent* event) {
 }
 
 void CIC7000VYXMini::repaintAll() { RepaintAll(this); }
+
+void CIC7000VYXMini::paintEvent(QPaintEvent* event) {
+    CMyFontDialog::paintEvent(event);
+    // A bar without caption, and with a thin border (the window manager draws none on it).
+    QPainter p(this);
+    p.setPen(QPen(AppliedColourScheme(this).backgroundLight, 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+}
 
 // Dragged by any point of its client area that no control takes.
 void CIC7000VYXMini::mousePressEvent(QMouseEvent* event) {

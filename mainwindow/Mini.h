@@ -75,6 +75,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    // The bar's thin border, around the panel's background.
+    void paintEvent(QPaintEvent* event) override;
     int HelpContextId() const override { return 102; }
 
 private:

@@ -10,6 +10,7 @@
 #include "controls/DialogBuilder.h"
 #include "mainwindow/IC7000VYXDlg.h"
 #include "platform/WinTypes.h"
+#include "platform/WindowOwner.h"
 #include "shared/Language.h"
 #include "shared/ToolTipLoc.h"
 
@@ -97,9 +98,11 @@ CSetting::~CSetting() {
 
 namespace {
 
-// Like the dialogs' templates: a caption without a close box; the Close button ends them.
+// Like the dialogs' templates: a caption and no window menu (no close box); the Close button
+// ends them.
 void captionWithoutCloseBox(QWidget* dialog) {
     dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    captionWithoutWindowMenu(dialog);
 }
 
 }  // namespace

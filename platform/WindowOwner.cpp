@@ -8,6 +8,9 @@
 
 #include <xcb/xcb.h>
 
+#include <cstdint>
+#include <cstdlib>
+
 namespace vyx {
 
 namespace {
@@ -30,6 +33,42 @@ void tellWindowManager(QWidget* w, QWidget* owner) {
     }
     xcb_flush(c);
 }
+
+// The window manager's Motif hints of `w`'s X window: a caption and a border, moved only.
+void writeCaptionOnlyHints(QWidget* w) {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !x11->connection() || !w->testAttribute(Qt::WA_WState_Created)) return;
+    xcb_connection_t* c = x11->connection();
+    static const char kName[] = "_MOTIF_WM_HINTS";
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof kName - 1, kName), nullptr);
+    if (!reply) return;
+    const xcb_atom_t hintsAtom = reply->atom;
+    free(reply);
+    enum : std::uint32_t { kFunctions = 1, kDecorations = 2, kFuncMove = 4, kDecorBorder = 2, kDecorTitle = 8 };
+    const std::uint32_t hints[5] = {kFunctions | kDecorations, kFuncMove, kDecorBorder | kDecorTitle, 0, 0};
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, xcb_window_t(w->winId()), hintsAtom, hintsAtom, 32, 5, hints);
+    xcb_flush(c);
+}
+
+class CaptionOnly : public QObject {
+public:
+    explicit CaptionOnly(QWidget* w) : QObject(w), window_(w) {
+        setObjectName(QStringLiteral("vyxCaptionOnly"));
+        w->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // After the toolkit's own mapping, which writes the hints of the window's flags.
+        if (watched == window_ && event->type() == QEvent::ShowToParent && window_->isWindow())
+            writeCaptionOnlyHints(window_);
+        return false;
+    }
+
+private:
+    QWidget* window_;
+};
 
 class OwnerFollower : public QObject {
 public:
@@ -75,6 +114,12 @@ void followOwner(QWidget* w, std::function<QWidget*()> owner) {
         delete old;
     }
     g_followers << QPointer<OwnerFollower>(new OwnerFollower(w, std::move(owner)));
+}
+
+void captionWithoutWindowMenu(QWidget* w) {
+    if (!w || w->findChild<CaptionOnly*>(QStringLiteral("vyxCaptionOnly"), Qt::FindDirectChildrenOnly)) return;
+    new CaptionOnly(w);
+    if (w->isVisible()) writeCaptionOnlyHints(w);
 }
 
 void updateWindowOwners() {

@@ -14,6 +14,11 @@ namespace vyx {
 // leaves `w` a window of its own. The rule lives as long as `w`.
 void followOwner(QWidget* w, std::function<QWidget*()> owner);
 
+// The top-level window `w` gets a caption and a border from the window manager, and no window
+// menu: no button or key to close, minimise or maximise it (a window without a system menu).
+// Kept every time the window is shown.
+void captionWithoutWindowMenu(QWidget* w);
+
 // Asks each shown window that follows an owner for its owner again and tells the window manager:
 // after the window that owned them was hidden (the window manager forgets what a hidden window
 // owned) or another one took its place.

@@ -114,7 +114,7 @@ const StringEntry kStringsMainwindow[] = {
     {1349, "- 10MHz"},
     {1347, "- 100MHz"},
     {1012, "Synchronize the program with the radio"},
-    {1017, "Exit"},
+    {1017, "Exit the program"},
     {1158, "Tuning Scale  -  Right Click for manual input"},
     {1159, "Frequency  - Wheel mouse, key F2- F9 plus Shift to change  -  Right Click for manual input"},
     {1188, "ON/OFF Attenuator 20db"},

@@ -137,4 +137,31 @@ bool hasXFocus(QWidget* w, int timeoutMs) {
     }
 }
 
+QString windowProperty(QWidget* w, const QString& property) {
+    if (!w) return QString();
+    QProcess p;
+    p.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(w->window()->winId()), property});
+    if (!p.waitForFinished(5000)) {
+        p.kill();
+        p.waitForFinished(1000);
+        return QString();
+    }
+    const QString text = QString::fromLatin1(p.readAllStandardOutput()).trimmed();
+    // "NAME(TYPE) = value" or "NAME: ..."; "not found." and "no such atom" when there is none.
+    if (text.contains(QLatin1String("not found")) || text.contains(QLatin1String("no such atom"))) return QString();
+    const qsizetype at = text.indexOf(QLatin1Char('='));
+    return at < 0 ? QString() : text.mid(at + 1).trimmed();
+}
+
+bool asksForCaptionOnly(QWidget* w, QString* found) {
+    const QString text = windowProperty(w, QStringLiteral("_MOTIF_WM_HINTS"));
+    if (found) *found = text;
+    const QStringList hints = text.split(QLatin1Char(','));
+    if (hints.size() != 5) return false;
+    const auto hint = [&](int i) { return hints.at(i).trimmed().toUInt(nullptr, 16); };
+    // Functions and decorations given; functions: move (4) only; decorations: a caption (8), no
+    // menu (16), minimise (32) or maximise (64) button.
+    return (hint(0) & 3u) == 3u && hint(1) == 4u && (hint(2) & (8u | 16u | 32u | 64u)) == 8u;
+}
+
 }  // namespace vyxtest

@@ -40,5 +40,12 @@ QList<unsigned long> stackingOrder();
 bool stackedAbove(QWidget* upper, QWidget* lower, int timeoutMs = 5000);
 // Whether the X window `w` is the one the server has the focus on, or holds it (bounded wait).
 bool hasXFocus(QWidget* w, int timeoutMs = 5000);
+// A property of the top-level X window of `w` as the server holds it (xprop's text after the
+// property's name; empty when the window has no such property).
+QString windowProperty(QWidget* w, const QString& property);
+// Whether the window of `w` asks the window manager for a caption and a border and to move the
+// window, nothing else (its Motif hints: no window menu, no closing, minimising, maximising or
+// resizing); what it asks for otherwise in `found`.
+bool asksForCaptionOnly(QWidget* w, QString* found = nullptr);
 
 }  // namespace vyxtest

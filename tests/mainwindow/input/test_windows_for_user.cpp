@@ -4,6 +4,7 @@
 #include "controls/NumEdit.h"
 #include "controls/SmallDialogs.h"
 #include "mainwindow/PanelFront.h"
+#include "mainwindow/SetMode.h"
 #include "memories/DlgMem.h"
 #include "memories/MemPage.h"
 #include "platform/MessageBoxService.h"
@@ -296,5 +297,28 @@ TEST_F(MainWindowOnX, ThePagesShowTheFramesOfUncheckedBoxesAndEmptyFields) {
         EXPECT_GT(inkCount(screen, onScreen), 8) << "the unchecked box is not drawn";
         const QRect fieldRect(field->mapToGlobal(QPoint(0, 0)), field->size());
         EXPECT_GT(inkCount(screen, fieldRect), 8) << "the empty field has no frame";
+    }});
+}
+
+// The set-mode page's Setting and CW Setting dialogs have a caption and no window menu: the
+// window manager is asked to move them and nothing else; their Close button ends them.
+TEST_F(MainWindowOnX, TheSetModePagesDialogsHaveACaptionAndNoWindowMenu) {
+    run({[&] {
+        QTabBar* tabs = w.dlg->tabCtrl()->tabBar();
+        ASSERT_TRUE(clickOn(tabs, 1, tabs->tabRect(5).center()));
+        ASSERT_TRUE(pumpUntil([&] { return g_pSetMode->isVisible(); }));
+        for (const int button : {int(CSetMode::kSettingId), int(CSetMode::kCwSettingId)}) {
+            SCOPED_TRACE(button);
+            QString dialog, hints;
+            bool captionOnly = false;
+            whenModalOpens([&](QWidget* modal) {
+                dialog = QString::fromLatin1(modal->metaObject()->className());
+                if (shown(modal) && settled(modal)) captionOnly = asksForCaptionOnly(modal, &hints);
+                clickOn(static_cast<CMyFontDialog*>(modal)->GetDlgItem(1322));
+            });
+            ASSERT_TRUE(clickOn(g_pSetMode->GetDlgItem(button)));
+            ASSERT_TRUE(pumpUntil([&] { return !dialog.isEmpty() && !QApplication::activeModalWidget(); }, 8000));
+            EXPECT_TRUE(captionOnly) << dialog.toStdString() << ": " << hints.toStdString();
+        }
     }});
 }

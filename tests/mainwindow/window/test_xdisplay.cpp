@@ -442,7 +442,7 @@ TEST(MainWindowOnX, MetersLightTheShareOfTheirRange) {
     EXPECT_GT(meters[0]->LitShare(), 0.0);  // the S-meter goes on showing the signal
 }
 
-TEST(MainWindowOnX, PassbandRowKeepsItsNamesAndShowsValuesBesideThem) {
+TEST(MainWindowOnX, ButtonRowsShowTheirNamesAndValuesBesideThem) {
     XWindow w;
     ASSERT_TRUE(w.start());
     QStringList names;
@@ -454,6 +454,34 @@ TEST(MainWindowOnX, PassbandRowKeepsItsNamesAndShowsValuesBesideThem) {
         }
     names.sort();
     EXPECT_EQ(names, (QStringList{"AGC-T", "Anti-VOX", "PBT", "PBT in", "PBT out", "Width"}));
+    // Each value lies between its "-" and its "+" button, drawn on the screen.
+    const QImage screen = vyxtest::grabScreen();
+    vyxtest::saveScreenshot(screen, QStringLiteral("button_rows"));
+    for (const auto& [down, up] : {std::pair{1228, 1229}, {1230, 1231}, {1238, 1237}, {1232, 1233}, {1234, 1235}}) {
+        EXPECT_EQ(w.dlg->GetDlgItemText(down).toStdString(), "-") << down;
+        EXPECT_EQ(w.dlg->GetDlgItemText(up).toStdString(), "+") << up;
+        for (int id : {down, up})
+            EXPECT_TRUE(vyxtest::hasInk(screen, XWindow::globalRect(w.control(id)), 4)) << id << " not drawn";
+    }
+    // The band-stacking buttons 1, 2 and 3 under their name, which is drawn whole and covers
+    // no other control.
+    QLabel* stacking = nullptr;
+    for (QLabel* l : w.dlg->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+        if (l->isVisible() && l->text() == QLatin1String("Band Stacking :")) stacking = l;
+    ASSERT_TRUE(stacking) << "no \"Band Stacking :\" on the window";
+    const QRect name = stacking->geometry();
+    EXPECT_TRUE(vyxtest::hasInk(screen, XWindow::globalRect(stacking), 8));
+    EXPECT_LE(stacking->fontMetrics().horizontalAdvance(stacking->text()), stacking->contentsRect().width());
+    for (int id : {1054, 1055, 1056}) {
+        const QRect button = w.control(id)->geometry();
+        EXPECT_EQ(w.dlg->GetDlgItemText(id).toStdString(), std::to_string(id - 1053));
+        EXPECT_LT(name.bottom(), button.top()) << id;
+        EXPECT_LE(button.top() - name.bottom(), 8) << id;
+        EXPECT_TRUE(button.left() >= name.left() && button.right() <= name.right() + 8) << id << " not under the name";
+    }
+    for (QWidget* c : w.dlg->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (c != stacking && c->isVisible() && !c->isWindow())
+            EXPECT_FALSE(name.intersects(c->geometry())) << "over control " << c->objectName().toStdString();
     // The values, written by the start-up's full read, stand in their own fields.
     struct ValueField {
         int id;
@@ -496,7 +524,7 @@ TEST(MainWindowOnX, TooltipsOfTheWindowShowTheirTexts) {
         {1236, 1158, "Tuning Scale  -  Right Click for manual input"},
         {1030, 1188, "ON/OFF Attenuator 20db"},
         {1113, 1008, nullptr},
-        {1094, 1017, nullptr},
+        {1094, 1017, "Exit the program"},
         {1292, 1220, nullptr},
         {1271, 1340, nullptr},
         {1024, 1386, nullptr},
