@@ -54,9 +54,10 @@ void CDlgLng::OnSelect() {
     }
     const QString fileName = QFileInfo(path).fileName();
     const QString stored = theApp.ini.GetString(QStringLiteral("Setup"), QStringLiteral("Language"), QString());
-    const bool same = stored.compare(QFileInfo(path).absoluteFilePath(), Qt::CaseInsensitive) == 0 ||
-                      stored.compare(fileName, Qt::CaseInsensitive) == 0;
-    // Choosing the language that is already set is a success like any other.
+    // A setting that already holds the file's full path stays as it is; any other value becomes
+    // the file's name. Choosing the language that is already set is a success like any other (at
+    // start-up a cancel would end the program after a valid choice).
+    const bool same = stored.compare(QFileInfo(path).absoluteFilePath(), Qt::CaseInsensitive) == 0;
     if (!same) theApp.ini.WriteString(QStringLiteral("Setup"), QStringLiteral("Language"), fileName);
     EndDialog(vyx::IDOK);
 }

@@ -320,7 +320,11 @@ bool CLanguage::FindLanguageFiles(const QString& folder) {
     languageFiles_.clear();
     const QString dirPath = folder.isEmpty() ? QStringLiteral(".") : folder;
     QDir dir(dirPath);
-    const QStringList names = dir.entryList({QStringLiteral("*.lng")}, QDir::Files | QDir::Readable | QDir::Hidden, QDir::Name);
+    // Everything the pattern finds counts as found; what cannot be opened as a file (a folder, a
+    // file without read rights) is passed over below.
+    const QStringList names = dir.entryList({QStringLiteral("*.lng")},
+                                            QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                                            QDir::Name);
     if (!dir.exists()) return false;
     if (names.isEmpty()) return false;
     const QString marker = Marker();

@@ -269,6 +269,12 @@ TEST_F(LanguageTest, LanguageFilesOfAFolder) {
     QTemporaryDir none;
     EXPECT_FALSE(lang.FillLanguageCombo(none.path(), &combo)) << "no *.lng at all";
     EXPECT_EQ(combo.count(), 0);
+
+    // A folder named like a language file is found but cannot be read: the search succeeds and
+    // lists nothing.
+    ASSERT_TRUE(QDir(none.path()).mkdir("Folder.lng"));
+    EXPECT_TRUE(lang.FillLanguageCombo(none.path(), &combo));
+    EXPECT_EQ(combo.count(), 0);
 }
 
 TEST_F(LanguageTest, TranslateDialogChangesCaptionAndControlTexts) {

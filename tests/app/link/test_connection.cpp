@@ -249,15 +249,15 @@ protected:
 };
 
 TEST_F(ConnectionTest, ConfigurationThatIsNotValidAsksToSetItNow) {
-    // A setup that stores a link is tried again; one that is cancelled (or whose settings do not
-    // reach the file) ends the program as No does, whatever the file held.
+    // Yes runs the setup dialog and the set-up is tried again, whatever the dialog did (a
+    // cancelled one brings the question back then); No ends the program.
     QByteArray binary;
     for (int i = 0; i < 256; ++i) binary += char(255 - i);
     const struct { const char* name; QByteArray ini; int answer; bool setupStores; int result; int setupRuns; } cases[] = {
         {"no port, no driver, Yes, stored", "[Setup]\r\nIndirizzo=112\r\n", IDYES, true, CONNECTION_TRY_AGAIN, 1},
-        {"no port, no driver, Yes, cancelled", "[Setup]\r\nIndirizzo=112\r\n", IDYES, false, CONNECTION_NOT_VALID, 1},
-        {"empty file, Yes, cancelled", "", IDYES, false, CONNECTION_NOT_VALID, 1},
-        {"binary file, Yes, cancelled", binary, IDYES, false, CONNECTION_NOT_VALID, 1},
+        {"no port, no driver, Yes, cancelled", "[Setup]\r\nIndirizzo=112\r\n", IDYES, false, CONNECTION_TRY_AGAIN, 1},
+        {"empty file, Yes, cancelled", "", IDYES, false, CONNECTION_TRY_AGAIN, 1},
+        {"binary file, Yes, cancelled", binary, IDYES, false, CONNECTION_TRY_AGAIN, 1},
         {"carriage returns only, Yes, stored", QByteArray(64, '\r'), IDYES, true, CONNECTION_TRY_AGAIN, 1},
         {"no port, no driver, No", "[Setup]\r\nIndirizzo=112\r\n", IDNO, false, CONNECTION_NOT_VALID, 0},
         {"address 0", "[Setup]\r\nPorta=3\r\nIndirizzo=0\r\n", IDNO, false, CONNECTION_NOT_VALID, 0},
@@ -352,7 +352,8 @@ TEST_F(ConnectionTest, DriverStartResults) {
         {14, 1, CONNECTION_LINK_UP, true, true, true, false, 0},
         {10, 0, CONNECTION_NOT_VALID, false, true, false, true, 1},
         {0, 0, CONNECTION_NOT_VALID, false, false, false, true, 1},
-        {-2, 0, CONNECTION_NOT_VALID, false, false, false, true, 1},  // no success either
+        {-2, 0, CONNECTION_LINK_UP, true, false, false, false, 1},  // a start like any other
+        {-12, 0, CONNECTION_LINK_UP, true, false, false, false, 1},
         {-1, 0, CONNECTION_END_PROGRAM, false, false, false, false, 1},
         {-11, 0, CONNECTION_END_PROGRAM, false, true, false, false, 1},
     };
@@ -375,6 +376,21 @@ TEST_F(ConnectionTest, DriverStartResults) {
             EXPECT_EQ(host.waveInits, c.recorderMode == 0 ? 0 : 1);
         }
         EXPECT_TRUE(host.noPorts.empty()) << "a driver set-up never opens a COM port";
+        setup.reset();
+        engine.Stop(true);
+    }
+}
+
+TEST_F(ConnectionTest, UtcOffsetIsAutoOrTheNumberTheTextBeginsWith) {
+    const struct { const char* text; int hours; } cases[] = {
+        {"AUTO", 127}, {"auto", 0}, {"+2", 2}, {"-5", -5}, {" 3", 3}, {"5.5", 5}, {"2h", 2}, {"x", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        host = FakeHost{};
+        start("[Setup]\r\nIndirizzo=112\r\nDriver=VyxDummy.dll - Dummy\r\nUTCOffset=" + QByteArray(c.text) + "\r\n");
+        ASSERT_EQ(setup->LoadSettings(0), CONNECTION_LINK_UP);
+        EXPECT_EQ(setup->settings().utcOffsetHours, c.hours);
         setup.reset();
         engine.Stop(true);
     }
