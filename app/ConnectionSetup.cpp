@@ -474,11 +474,12 @@ ConnectionSetup::Wait ConnectionSetup::waitEngineIdle() {
     }
 }
 
-void ConnectionSetup::endMeasurement(bool pollingWas) {
+void ConnectionSetup::endMeasurement(bool pollingWas, bool restartAudio) {
     linkTestRunning_ = false;
     host_.EnablePolling(pollingWas);
-    // The driver's audio runs again on every way out, aborted tests included.
-    if (driverMode_ && driverHasAudio_ && RigDriverLoaded()) g_rigDriver.DrvAudioStart();
+    // The driver's audio runs again after a measurement and after a time-out; an aborted test
+    // (Cancel, the program closing, the link off line or gone) leaves it stopped.
+    if (restartAudio && driverMode_ && driverHasAudio_ && RigDriverLoaded()) g_rigDriver.DrvAudioStart();
     readingAll_ = false;
 }
 
@@ -504,7 +505,7 @@ int ConnectionSetup::measureOnce(bool pollingWas) {
         return -1;
     }
     if (w == Wait::Aborted) {
-        endMeasurement(pollingWas);
+        endMeasurement(pollingWas, false);
         return -1;
     }
 
@@ -524,7 +525,7 @@ int ConnectionSetup::measureOnce(bool pollingWas) {
             return -1;
         }
         if (w == Wait::Aborted) {
-            endMeasurement(pollingWas);
+            endMeasurement(pollingWas, false);
             return -1;
         }
     }

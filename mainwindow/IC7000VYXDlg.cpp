@@ -754,13 +754,12 @@ void CIC7000VYXDlg::PauseThen(int ms, std::function<void()> next) {
 void CIC7000VYXDlg::OnPollingCheck() { poller_.togglePollingButton(); }
 
 void CIC7000VYXDlg::OnSync() {
-    if (state.offline) {
-        if (!ConnectionLoop(0)) {
-            ShutDown();
-            return;
-        }
-        // Still off line: the radio is not there yet, and nothing was started.
-        if (state.offline) return;
+    // Off line: a new set-up first. One that is still off line (the port did not open and the
+    // user chose to work off line, or the driver is not connected) goes on to the measurement,
+    // which then fails and offers Exit or Work off line again.
+    if (state.offline && !ConnectionLoop(0)) {
+        ShutDown();
+        return;
     }
     state.linkTestRunning = 0;
     const int delay = link_->MeasureLinkDelay();

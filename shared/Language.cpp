@@ -187,8 +187,10 @@ int CLanguage::Load(const QString& path, bool setHelpFile) {
     while (nextLine(&line)) {
         line = trimSpaces(line);
         if (line.left(5).compare(QLatin1String("HELP="), Qt::CaseInsensitive) == 0) {
+            // The last HELP= line names the help file; an empty one names none. A name with a
+            // path is refused: help opens from the program folder only.
             const QString name = line.mid(5);
-            if (isBareFileName(name)) helpName_ = name;
+            if (name.isEmpty() || isBareFileName(name)) helpName_ = name;
             continue;
         }
         const int split = line.indexOf(QLatin1String("\"="));
@@ -197,7 +199,9 @@ int CLanguage::Load(const QString& path, bool setHelpFile) {
             cutShort = true;
             break;
         }
-        const QString source = trimSpaces(DecodeEscapes(line.mid(1, split - 1)));
+        // The source lies between the line's first character and the split; a line that begins
+        // with the split has an empty one.
+        const QString source = split < 1 ? QString() : trimSpaces(DecodeEscapes(line.mid(1, split - 1)));
         const int start = split + 3;
         const int length = line.size() - 1 - start;
         QString translation = length > 0 ? DecodeEscapes(line.mid(start, length)) : QString();

@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSettings>
 #include <QTabWidget>
@@ -293,24 +294,39 @@ TEST(LanguageDialog, ListsSortedAndStoresTheChosenName) {
     vyxtest::MessageBoxRecorder boxes;
     for (const QString& n : f.files())
         if (n.endsWith(".lng", Qt::CaseInsensitive)) QFile::remove(f.dir.file(n));
-    f.dir.write("Zulu.lng", languageFile("\"Ok\"=\"Zulu ok\"\r\n"));
+    f.dir.write("Zulu.lng", languageFile("\"Ok\"=\"Zulu ok\"\r\n\"Abort\"=\"Zulu abort\"\r\n"
+                                         "\"Select language\"=\"Zulu select\"\r\n"
+                                         "\"IC7000VYX - Select Language\"=\"Zulu caption\"\r\n"));
     f.dir.write("Alpha.LNG", languageFile("\"Ok\"=\"Alpha ok\"\r\n"));
+    f.dir.write("english.lng", languageFile("\"Ok\"=\"english ok\"\r\n"));
     f.dir.write("NotOne.lng", "no marker here\r\n");
     f.setIni("[Setup]\r\nPorta=1\r\n");
+    // A language already loaded (the dialog opened from the setup) leaves the dialog's own texts
+    // as they are.
+    ASSERT_EQ(theApp.language.Load(f.dir.file("Zulu.lng"), false), 0);
     CDlgLng dlg;
     QStringList listed;
+    QStringList texts;
+    QString first;
     whenModal([&](QWidget* d) {
-        auto* combo = static_cast<CDlgLng*>(d)->DlgItem<QComboBox>(1003);
+        auto* dl = static_cast<CDlgLng*>(d);
+        auto* combo = dl->DlgItem<QComboBox>(1003);
         for (int i = 0; i < combo->count(); ++i) listed << combo->itemText(i);
+        first = combo->currentText();
+        texts << d->windowTitle() << dl->GetDlgItemText(1004) << dl->GetDlgItemText(1000);
+        for (QLabel* l : d->findChildren<QLabel*>()) texts << l->text();
         vyxtest::screenshot(d, "dialog_101_language_selection");
         // Enter and Escape do nothing here.
         QTest::keyClick(d, Qt::Key_Escape);
         QTest::keyClick(d, Qt::Key_Return);
-        combo->setCurrentIndex(1);
-        QTest::mouseClick(static_cast<CDlgLng*>(d)->GetDlgItem(1004), Qt::LeftButton);
+        combo->setCurrentIndex(combo->findText("Zulu"));
+        QTest::mouseClick(dl->GetDlgItem(1004), Qt::LeftButton);
     });
     EXPECT_EQ(dlg.DoModal(), vyx::IDOK);
-    EXPECT_EQ(listed, QStringList({"Alpha", "Zulu"}));
+    // In alphabetical order whatever the letter case, the first one chosen at first.
+    EXPECT_EQ(listed, QStringList({"Alpha", "english", "Zulu"}));
+    EXPECT_EQ(first, "Alpha");
+    EXPECT_EQ(texts, QStringList({"IC7000VYX - Select Language", "Ok", "Abort", "Select language"}));
     EXPECT_EQ(theApp.language.Translate("Ok"), "Zulu ok");
     EXPECT_EQ(theApp.ini.GetString("Setup", "Language", ""), "Zulu.lng");
     EXPECT_TRUE(boxes.boxes.isEmpty());

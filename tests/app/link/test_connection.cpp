@@ -591,11 +591,15 @@ TEST_F(ConnectionTest, LatencySettingReplacesTheMeasurement) {
     EXPECT_EQ(host.delayText, QStringLiteral("250 ms"));
 }
 
-TEST_F(ConnectionTest, AbortedLinkTestRestartsTheDriversAudio) {
-    const struct { const char* name; bool cancel; bool closing; const char* connected; } cases[] = {
-        {"Cancel", true, false, "1"},
-        {"closing", false, true, "1"},
-        {"driver reports no connection", false, false, "0"},
+// The driver's audio stops for the link test. A test that times out starts it again; one that
+// is aborted (Cancel, the program closing, the driver without its connection) leaves it stopped,
+// as the link it would carry is being given up.
+TEST_F(ConnectionTest, LinkTestStopsTheDriversAudioAndOnlyATimeOutStartsItAgain) {
+    const struct { const char* name; bool cancel; bool closing; const char* connected; bool aborted; } cases[] = {
+        {"Cancel", true, false, "1", true},
+        {"closing", false, true, "1", true},
+        {"driver reports no connection", false, false, "0", true},
+        {"test read unanswered", false, false, "1", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -609,12 +613,12 @@ TEST_F(ConnectionTest, AbortedLinkTestRestartsTheDriversAudio) {
         ASSERT_EQ(setup->LoadSettings(0), CONNECTION_LINK_UP);
         EXPECT_EQ(setup->MeasureLinkDelay(), -1);
         EXPECT_EQ(scripted(2), 1) << "audio stopped for the test";
-        EXPECT_EQ(scripted(3), 1) << "and started again";
+        EXPECT_EQ(scripted(3), c.aborted ? 0 : 1) << "started again only after a time-out";
         EXPECT_EQ(host.progressOpened, host.progressClosed);
         EXPECT_TRUE(host.polling);
         EXPECT_FALSE(setup->linkTestRunning());
         EXPECT_FALSE(setup->readingAll());
-        EXPECT_FALSE(logText().contains("Timeout")) << "an abort writes no log line";
+        EXPECT_EQ(logText().contains("Timeout"), !c.aborted) << "an abort writes no log line";
         setup.reset();
         engine.Stop(true);
     }
