@@ -1343,9 +1343,12 @@ int CIC7000VYXDlg::MessageBox(const QString& text, unsigned style) { return lang
 QString CIC7000VYXDlg::VersionText() { return theApp.GetVersionText(); }
 
 void CIC7000VYXDlg::ApplyFirstSettings(const ConnectionSettings& s) {
+    // Setup\FontSize: the main display's font again at that size, bold (the start-up gives it its
+    // own size afterwards; a later set-up keeps this one).
     if (auto* e = DlgItem<CNumEdit>(1000)) {
         QFont f = e->font();
         if (s.fontSize > 0) f.setPointSize(s.fontSize);
+        f.setWeight(QFont::Bold);
         e->setFont(f);
     }
 }

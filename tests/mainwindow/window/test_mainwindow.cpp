@@ -352,6 +352,27 @@ TEST(MainWindowLink, SyncThatStaysOffLineAsksExitOrWorkOffLine) {
     }
 }
 
+// The main display's size: the start-up gives it 3.2 times the window's point size at weight
+// 900; a later set-up (Sync while off line) gives it Setup\FontSize, bold.
+TEST(MainWindowLink, ALaterSetupGivesTheMainDisplayItsSetSizeInBold) {
+    vyxtest::SimWindowOptions o;
+    o.ini = "[Setup]\r\nDriver=VyxDummy.dll - Simulated transceiver\r\nIndirizzo=112\r\nFontSize=30\r\n"
+            "[AudioRecorder]\r\nAbilitato=0\r\n";
+    o.copyBuiltFolder = true;
+    o.simulatedLink = false;
+    vyxtest::SimWindow w(o);
+    ASSERT_TRUE(w.dlg->StartWindow());
+    auto* display = w.dlg->DlgItem<CNumEdit>(1000);
+    ASSERT_NE(display, nullptr);
+    EXPECT_EQ(display->font().weight(), QFont::Black);
+    EXPECT_EQ(display->font().pointSize(), int(w.dlg->GetDialogFontSize() * 3.2));
+    const QString face = display->font().family();
+    ASSERT_EQ(w.dlg->link()->LoadSettings(0), CONNECTION_LINK_UP);
+    EXPECT_EQ(display->font().pointSize(), 30);
+    EXPECT_EQ(display->font().weight(), QFont::Bold);
+    EXPECT_EQ(display->font().family(), face);
+}
+
 TEST(MainWindowLink, ReSetup) {
     struct Case {
         const char* name;
