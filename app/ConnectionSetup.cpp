@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 
 namespace vyx {
 
@@ -38,6 +39,19 @@ constexpr int kQueueSize = 512;
 constexpr int kEngineWaitMs = 5000;
 constexpr int kEngineWaitSliceMs = 50;
 constexpr int kMeasurePauseMs = 1000;
+
+// The decimal number a text begins with (after blanks, with an optional sign); 0 when none.
+int leadingNumber(const QString& text) {
+    int i = 0;
+    while (i < text.size() && text.at(i).isSpace()) ++i;
+    bool negative = false;
+    if (i < text.size() && (text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-')))
+        negative = text.at(i++) == QLatin1Char('-');
+    long long n = 0;
+    for (; i < text.size() && text.at(i) >= QLatin1Char('0') && text.at(i) <= QLatin1Char('9'); ++i)
+        n = std::min<long long>(n * 10 + (text.at(i).unicode() - '0'), INT_MAX);
+    return int(negative ? -n : n);
+}
 
 }  // namespace
 
@@ -143,7 +157,7 @@ void ConnectionSetup::readSecondBlock() {
     s.logPath = read(ini_, kLogPath);
     s.callSign = ini_.GetString(kSetup, QStringLiteral("Nominativo"), QStringLiteral("OSTREL"));
     const QString utc = read(ini_, kUtcOffset);
-    s.utcOffsetHours = utc == QLatin1String("AUTO") ? 127 : utc.trimmed().toInt();
+    s.utcOffsetHours = utc == QLatin1String("AUTO") ? 127 : leadingNumber(utc);
     s.sMeterLower = read(ini_, kSMeterFloor);
     s.sMeterDivisor = read(ini_, kSMeterDivisor);
     s.idlePeriodMs = read(ini_, kSMeterRefresh);
@@ -182,10 +196,8 @@ ConnectionResult ConnectionSetup::LoadSettings(int runSetupFirst) {
         if (host_.MessageBox(host_.Text(IDS_CONFIG_NOT_VALID_SET_NOW), MB_YESNO | MB_ICONQUESTION) == IDYES) {
             driverSetupDone_ = true;
             host_.RunSetupDialog();
-            // A setup that was cancelled, or whose settings did not reach the file, leaves the
-            // configuration as it was: the program ends as with No rather than asking again.
-            readFirstBlock();
-            return valid() ? CONNECTION_TRY_AGAIN : CONNECTION_NOT_VALID;
+            // Tried again: a setup that changed nothing brings the question back, and No ends.
+            return CONNECTION_TRY_AGAIN;
         }
         return CONNECTION_NOT_VALID;
     }
@@ -274,9 +286,8 @@ int ConnectionSetup::startDriver() {
         if (r < 0) return CONNECTION_END_PROGRAM;
     }
     if (r == -1) return CONNECTION_END_PROGRAM;
-    if (r <= 0) {
-        // 0 is the driver's failure; a negative result other than its Exit is no success either.
-        if (r < 0) qWarning("rig driver start failed with %d", r);
+    // 0 is the driver's failure; every other result (other negative ones too) is a start.
+    if (r == 0) {
         driverHost_->StopDriver();
         return askDriverError();
     }
@@ -472,11 +483,12 @@ ConnectionSetup::Wait ConnectionSetup::waitEngineIdle() {
     }
 }
 
-void ConnectionSetup::endMeasurement(bool pollingWas) {
+void ConnectionSetup::endMeasurement(bool pollingWas, bool restartAudio) {
     linkTestRunning_ = false;
     host_.EnablePolling(pollingWas);
-    // The driver's audio runs again on every way out, aborted tests included.
-    if (driverMode_ && driverHasAudio_ && RigDriverLoaded()) g_rigDriver.DrvAudioStart();
+    // The driver's audio runs again after a measurement and after a time-out; an aborted test
+    // (Cancel, the program closing, the link off line or gone) leaves it stopped.
+    if (restartAudio && driverMode_ && driverHasAudio_ && RigDriverLoaded()) g_rigDriver.DrvAudioStart();
     readingAll_ = false;
 }
 
@@ -502,7 +514,7 @@ int ConnectionSetup::measureOnce(bool pollingWas) {
         return -1;
     }
     if (w == Wait::Aborted) {
-        endMeasurement(pollingWas);
+        endMeasurement(pollingWas, false);
         return -1;
     }
 
@@ -522,7 +534,7 @@ int ConnectionSetup::measureOnce(bool pollingWas) {
             return -1;
         }
         if (w == Wait::Aborted) {
-            endMeasurement(pollingWas);
+            endMeasurement(pollingWas, false);
             return -1;
         }
     }

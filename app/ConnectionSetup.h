@@ -247,7 +247,7 @@ private:
     bool disableLocalRecorder();
     int measureOnce(bool pollingWas);
     Wait waitEngineIdle();
-    void endMeasurement(bool pollingWas);
+    void endMeasurement(bool pollingWas, bool restartAudio = true);
     void stopEngine();
     void deletePort(std::unique_ptr<CSerialPort>& port);
     void deletePort(std::unique_ptr<CSerialEx>& port);

@@ -8,6 +8,8 @@
 #include <QComboBox>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
 constexpr int kIdAbort = 1000;
 constexpr int kIdLanguage = 1003;
@@ -19,11 +21,16 @@ CDlgLng::CDlgLng(QWidget* parent) : CMyFontDialog(101, parent) {}
 CDlgLng::~CDlgLng() = default;
 
 bool CDlgLng::OnInitDialog() {
-    // Not translated: no language may be loaded yet.
     combo_ = DlgItem<QComboBox>(kIdLanguage);
     if (combo_) {
         theApp.language.FillLanguageCombo(theApp.programFolder, combo_);
-        combo_->model()->sort(0);
+        // A sorted list: names in alphabetical order whatever their letter case.
+        QStringList names;
+        for (int i = 0; i < combo_->count(); ++i) names << combo_->itemText(i);
+        std::stable_sort(names.begin(), names.end(),
+                         [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+        combo_->clear();
+        combo_->addItems(names);
         if (combo_->count() > 0) combo_->setCurrentIndex(0);
     }
     onCommand(kIdOk, [this] { OnSelect(); });
@@ -54,9 +61,10 @@ void CDlgLng::OnSelect() {
     }
     const QString fileName = QFileInfo(path).fileName();
     const QString stored = theApp.ini.GetString(QStringLiteral("Setup"), QStringLiteral("Language"), QString());
-    const bool same = stored.compare(QFileInfo(path).absoluteFilePath(), Qt::CaseInsensitive) == 0 ||
-                      stored.compare(fileName, Qt::CaseInsensitive) == 0;
-    // Choosing the language that is already set is a success like any other.
+    // A setting that already holds the file's full path stays as it is; any other value becomes
+    // the file's name. Choosing the language that is already set is a success like any other (at
+    // start-up a cancel would end the program after a valid choice).
+    const bool same = stored.compare(QFileInfo(path).absoluteFilePath(), Qt::CaseInsensitive) == 0;
     if (!same) theApp.ini.WriteString(QStringLiteral("Setup"), QStringLiteral("Language"), fileName);
     EndDialog(vyx::IDOK);
 }

@@ -21,6 +21,8 @@ protected:
     void OnOK() override {}
     void OnCancel() override {}
     int HelpContextId() const override { return 101; }
+    // Its texts stay as they are: it is where the language is chosen, before any may be loaded.
+    bool TranslatesTexts() const override { return false; }
 
 private:
     QComboBox* combo_ = nullptr;

@@ -123,7 +123,6 @@ void CIC7000VYXApp::RenamePendingFiles() {
             const int dot = name.lastIndexOf('.');
             if (name.isEmpty() || dot < 0) continue;
             const QString from = programFolder + name;
-            if (!QFileInfo(from).isFile()) continue;
             // The file it replaces may be spelt in any case; it keeps that spelling. Without one
             // the new file takes the program's spelling of the extension.
             const QString target = folderNames.resolve(name.left(dot + 1) + QLatin1String(pass.extension));

@@ -130,7 +130,7 @@ bool CMyFontDialog::buildFromTemplate(int templateId) {
 
 void CMyFontDialog::translateAndAddToolTips() {
     CLanguage& language = theLanguage();
-    language.TranslateDialog(this);
+    if (TranslatesTexts()) language.TranslateDialog(this);
     // A new tooltip for the new widgets, in the font the window was just built with.
     toolTip_ = std::make_unique<CToolTipLoc>();
     toolTip_->Create(this, &language);

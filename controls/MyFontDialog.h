@@ -108,6 +108,9 @@ protected:
     virtual void OnCancel() { EndDialog(2); }
     // The help context of F1; 0 leaves F1 alone.
     virtual int HelpContextId() const { return templateId_; }
+    // Whether the window's texts go through the language table when its widgets are built (a
+    // dialog that may open before any language is chosen keeps its own texts).
+    virtual bool TranslatesTexts() const { return true; }
     virtual bool OnHelpInfo();
 
     void keyPressEvent(QKeyEvent* event) override;

@@ -728,13 +728,12 @@ void CIC7000VYXDlg::PauseThen(int ms, std::function<void()> next) {
 void CIC7000VYXDlg::OnPollingCheck() { poller_.togglePollingButton(); }
 
 void CIC7000VYXDlg::OnSync() {
-    if (state.offline) {
-        if (!ConnectionLoop(0)) {
-            ShutDown();
-            return;
-        }
-        // Still off line: the radio is not there yet, and nothing was started.
-        if (state.offline) return;
+    // Off line: a new set-up first. One that is still off line (the port did not open and the
+    // user chose to work off line, or the driver is not connected) goes on to the measurement,
+    // which then fails and offers Exit or Work off line again.
+    if (state.offline && !ConnectionLoop(0)) {
+        ShutDown();
+        return;
     }
     state.linkTestRunning = 0;
     const int delay = link_->MeasureLinkDelay();
@@ -1325,9 +1324,12 @@ int CIC7000VYXDlg::MessageBox(const QString& text, unsigned style) { return lang
 QString CIC7000VYXDlg::VersionText() { return theApp.GetVersionText(); }
 
 void CIC7000VYXDlg::ApplyFirstSettings(const ConnectionSettings& s) {
+    // Setup\FontSize: the main display's font again at that size, bold (the start-up gives it its
+    // own size afterwards; a later set-up keeps this one).
     if (auto* e = DlgItem<CNumEdit>(1000)) {
         QFont f = e->font();
         if (s.fontSize > 0) f.setPointSize(s.fontSize);
+        f.setWeight(QFont::Bold);
         e->setFont(f);
     }
 }

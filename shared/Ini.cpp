@@ -323,13 +323,13 @@ int CIni::GetBinary(const QString& section, const QString& key, std::uint8_t* bu
 }
 
 bool CIni::WriteBinary(const QString& section, const QString& key, const std::uint8_t* bytes, int length) {
-    if (!bytes && length > 0) return false;
-    return WriteString(section, key, bytes ? hexText(bytes, std::max(length, 0)) : QString(QLatin1String("")));
+    if (!bytes) return false;
+    return WriteString(section, key, hexText(bytes, std::max(length, 0)));
 }
 
 bool CIni::AppendBinary(const QString& section, const QString& key, const std::uint8_t* bytes, int length) {
-    if (!bytes && length > 0) return false;
-    return AppendString(section, key, bytes ? hexText(bytes, std::max(length, 0)) : QString(QLatin1String("")));
+    if (!bytes) return false;
+    return AppendString(section, key, hexText(bytes, std::max(length, 0)));
 }
 
 bool CIni::WriteFreq(const QString& section, unsigned value) {
@@ -478,10 +478,11 @@ void CIni::GetKeyList(const QString& section, QStringList& keys) const {
     keys.clear();
     QStringList lines;
     GetSectionEntries(section, lines);
+    // A line counts when it holds '=' after its first character; its key is the text before
+    // the first '='.
     for (const QString& line : lines) {
-        const int eq = line.indexOf('=', 1);
-        if (eq < 1) continue;
-        keys.append(trimList(line.left(eq)));
+        if (line.indexOf('=', 1) < 1) continue;
+        keys.append(trimList(line.left(line.indexOf('='))));
     }
 }
 

@@ -187,8 +187,10 @@ int CLanguage::Load(const QString& path, bool setHelpFile) {
     while (nextLine(&line)) {
         line = trimSpaces(line);
         if (line.left(5).compare(QLatin1String("HELP="), Qt::CaseInsensitive) == 0) {
+            // The last HELP= line names the help file; an empty one names none. A name with a
+            // path is refused: help opens from the program folder only.
             const QString name = line.mid(5);
-            if (isBareFileName(name)) helpName_ = name;
+            if (name.isEmpty() || isBareFileName(name)) helpName_ = name;
             continue;
         }
         const int split = line.indexOf(QLatin1String("\"="));
@@ -197,7 +199,9 @@ int CLanguage::Load(const QString& path, bool setHelpFile) {
             cutShort = true;
             break;
         }
-        const QString source = trimSpaces(DecodeEscapes(line.mid(1, split - 1)));
+        // The source lies between the line's first character and the split; a line that begins
+        // with the split has an empty one.
+        const QString source = split < 1 ? QString() : trimSpaces(DecodeEscapes(line.mid(1, split - 1)));
         const int start = split + 3;
         const int length = line.size() - 1 - start;
         QString translation = length > 0 ? DecodeEscapes(line.mid(start, length)) : QString();
@@ -320,7 +324,11 @@ bool CLanguage::FindLanguageFiles(const QString& folder) {
     languageFiles_.clear();
     const QString dirPath = folder.isEmpty() ? QStringLiteral(".") : folder;
     QDir dir(dirPath);
-    const QStringList names = dir.entryList({QStringLiteral("*.lng")}, QDir::Files | QDir::Readable | QDir::Hidden, QDir::Name);
+    // Everything the pattern finds counts as found; what cannot be opened as a file (a folder, a
+    // file without read rights) is passed over below.
+    const QStringList names = dir.entryList({QStringLiteral("*.lng")},
+                                            QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                                            QDir::Name);
     if (!dir.exists()) return false;
     if (names.isEmpty()) return false;
     const QString marker = Marker();

@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSettings>
 #include <QTabWidget>
@@ -179,7 +180,22 @@ TEST(Startup, PendingFilesReplaceTheirTargetsInAnyCase) {
     for (const char* gone : {"a.b.bkp", "MemA.DA_", "Frase1.Wa_", "a.b.ini"})
         EXPECT_FALSE(files.contains(gone)) << gone;
     EXPECT_TRUE(files.contains("noextension"));
-    EXPECT_TRUE(QFileInfo(f.dir.file("folder.bkp")).isDir());
+    // Whatever the pattern finds is put in place, a folder too; one that would take the place of
+    // a file is refused, and the file stays.
+    EXPECT_FALSE(QFileInfo::exists(f.dir.file("folder.bkp")));
+    EXPECT_TRUE(QFileInfo(f.dir.file("folder.ini")).isDir());
+}
+
+TEST(Startup, APendingFolderNeverTakesTheSettingsFilesPlace) {
+    Folder f;
+    vyxtest::MessageBoxRecorder boxes;
+    f.dir.write("Keep.ini", "settings");
+    QDir(f.dir.path()).mkdir("Keep.bkp");
+    theApp.RenamePendingFiles();
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_TRUE(boxes.boxes[0].text.startsWith("Error: ")) << boxes.boxes[0].text.toStdString();
+    EXPECT_EQ(f.dir.read("Keep.ini"), "settings");
+    EXPECT_TRUE(QFileInfo(f.dir.file("Keep.bkp")).isDir());
 }
 
 TEST(Startup, AFailedRenameLosesNeitherFile) {
@@ -278,24 +294,39 @@ TEST(LanguageDialog, ListsSortedAndStoresTheChosenName) {
     vyxtest::MessageBoxRecorder boxes;
     for (const QString& n : f.files())
         if (n.endsWith(".lng", Qt::CaseInsensitive)) QFile::remove(f.dir.file(n));
-    f.dir.write("Zulu.lng", languageFile("\"Ok\"=\"Zulu ok\"\r\n"));
+    f.dir.write("Zulu.lng", languageFile("\"Ok\"=\"Zulu ok\"\r\n\"Abort\"=\"Zulu abort\"\r\n"
+                                         "\"Select language\"=\"Zulu select\"\r\n"
+                                         "\"IC7000VYX - Select Language\"=\"Zulu caption\"\r\n"));
     f.dir.write("Alpha.LNG", languageFile("\"Ok\"=\"Alpha ok\"\r\n"));
+    f.dir.write("english.lng", languageFile("\"Ok\"=\"english ok\"\r\n"));
     f.dir.write("NotOne.lng", "no marker here\r\n");
     f.setIni("[Setup]\r\nPorta=1\r\n");
+    // A language already loaded (the dialog opened from the setup) leaves the dialog's own texts
+    // as they are.
+    ASSERT_EQ(theApp.language.Load(f.dir.file("Zulu.lng"), false), 0);
     CDlgLng dlg;
     QStringList listed;
+    QStringList texts;
+    QString first;
     whenModal([&](QWidget* d) {
-        auto* combo = static_cast<CDlgLng*>(d)->DlgItem<QComboBox>(1003);
+        auto* dl = static_cast<CDlgLng*>(d);
+        auto* combo = dl->DlgItem<QComboBox>(1003);
         for (int i = 0; i < combo->count(); ++i) listed << combo->itemText(i);
+        first = combo->currentText();
+        texts << d->windowTitle() << dl->GetDlgItemText(1004) << dl->GetDlgItemText(1000);
+        for (QLabel* l : d->findChildren<QLabel*>()) texts << l->text();
         vyxtest::screenshot(d, "dialog_101_language_selection");
         // Enter and Escape do nothing here.
         QTest::keyClick(d, Qt::Key_Escape);
         QTest::keyClick(d, Qt::Key_Return);
-        combo->setCurrentIndex(1);
-        QTest::mouseClick(static_cast<CDlgLng*>(d)->GetDlgItem(1004), Qt::LeftButton);
+        combo->setCurrentIndex(combo->findText("Zulu"));
+        QTest::mouseClick(dl->GetDlgItem(1004), Qt::LeftButton);
     });
     EXPECT_EQ(dlg.DoModal(), vyx::IDOK);
-    EXPECT_EQ(listed, QStringList({"Alpha", "Zulu"}));
+    // In alphabetical order whatever the letter case, the first one chosen at first.
+    EXPECT_EQ(listed, QStringList({"Alpha", "english", "Zulu"}));
+    EXPECT_EQ(first, "Alpha");
+    EXPECT_EQ(texts, QStringList({"IC7000VYX - Select Language", "Ok", "Abort", "Select language"}));
     EXPECT_EQ(theApp.language.Translate("Ok"), "Zulu ok");
     EXPECT_EQ(theApp.ini.GetString("Setup", "Language", ""), "Zulu.lng");
     EXPECT_TRUE(boxes.boxes.isEmpty());
@@ -303,11 +334,14 @@ TEST(LanguageDialog, ListsSortedAndStoresTheChosenName) {
 }
 
 TEST(LanguageDialog, ChoosingTheLanguageAlreadySetIsASuccess) {
+    // The setting is left alone only when it holds the file's full path (in any case); a name
+    // in another spelling becomes the file's own name.
     for (const bool fullPath : {false, true}) {
         Folder f;
         f.dir.write("Italiano.lng", languageFile());
         const QByteArray stored = fullPath ? f.dir.file("ITALIANO.lng").toLatin1() : QByteArray("italiano.LNG");
         const QByteArray ini = "[Setup]\r\nLanguage=" + stored + "\r\n";
+        const QByteArray after = fullPath ? ini : QByteArray("[Setup]\r\nLanguage=Italiano.lng\r\n");
         f.setIni(ini);
         CDlgLng dlg;
         whenModal([](QWidget* d) {
@@ -317,7 +351,7 @@ TEST(LanguageDialog, ChoosingTheLanguageAlreadySetIsASuccess) {
             QTest::mouseClick(dl->GetDlgItem(1004), Qt::LeftButton);
         });
         EXPECT_EQ(dlg.DoModal(), vyx::IDOK) << fullPath;
-        EXPECT_EQ(f.ini(), ini) << fullPath;  // nothing rewritten
+        EXPECT_EQ(f.ini(), after) << fullPath;
         theApp.language.Load(QString(), false);
     }
 }
@@ -596,9 +630,9 @@ TEST(SettingsKept, MemoryPageNamesAndSelectionAreSavedAtExit) {
     clearProfile();
 }
 
-// A settings file without a link (empty, binary, only carriage returns) asks once whether to
-// set it now; a setup that is cancelled ends the program as No does, instead of asking again.
-TEST(SettingsKept, ConfigurationNotValidIsAskedOncePerSetup) {
+// A settings file without a link (empty, binary, only carriage returns) asks whether to set it
+// now; a setup that is cancelled brings the question back, and No ends the program.
+TEST(SettingsKept, ConfigurationNotValidIsAskedAgainAfterACancelledSetup) {
     QByteArray binary;
     for (int i = 0; i < 512; ++i) binary += char((i * 37 + 11) % 256);
     binary.replace('\n', '\x01');
@@ -614,7 +648,7 @@ TEST(SettingsKept, ConfigurationNotValidIsAskedOncePerSetup) {
         clearProfile();
         f.setIni(c.file);
         // The language is chosen (the file has none); then every setup dialog is cancelled at
-        // once. Should the question come back, it is answered No from the third setup on.
+        // once. The question is answered Yes, and No once the second setup has run.
         int setups = 0;
         QTimer user;
         QObject::connect(&user, &QTimer::timeout, [&] {
@@ -625,17 +659,18 @@ TEST(SettingsKept, ConfigurationNotValidIsAskedOncePerSetup) {
                 list->setCurrentIndex(list->findText("English"));
                 click(lng, 1004);
             } else if (auto* setup = qobject_cast<CIC7000VYXSetup*>(modal)) {
-                if (++setups >= 3) boxes.answer = vyx::IDNO;
+                if (++setups >= 2) boxes.answer = vyx::IDNO;
                 click(setup, vyx::IDCANCEL);
             }
         });
         user.start(20);
         EXPECT_FALSE(theApp.InitInstance());
         user.stop();
-        EXPECT_EQ(setups, 1);
+        EXPECT_EQ(setups, 2);
         QStringList asked;
         for (const auto& b : boxes.boxes) asked << b.text;
-        EXPECT_EQ(asked, (QStringList{"Configuration not valid.\n\nSet now ?", "Configuration not valid."}));
+        const QString question = QStringLiteral("Configuration not valid.\n\nSet now ?");
+        EXPECT_EQ(asked, (QStringList{question, question, question, "Configuration not valid."}));
         clearProfile();
     }
 }

@@ -166,6 +166,10 @@ TEST_F(IniTest, ByteBlocksAreHexPairs) {
     ASSERT_TRUE(ini.AppendBinary("S", "B", block, 1));
     EXPECT_EQ(ini.GetString("S", "B"), "007FA5FF00");
     EXPECT_FALSE(ini.WriteBinary("S", "B", nullptr, 4));
+    // Without bytes nothing is written, whatever the length says.
+    EXPECT_FALSE(ini.WriteBinary("S", "N", nullptr, 0));
+    EXPECT_FALSE(ini.AppendBinary("S", "N", nullptr, 0));
+    EXPECT_FALSE(ini.KeyExists("S", "N"));
     std::uint8_t small[2];
     EXPECT_EQ(ini.GetBinary("S", "B", small, 2, 0), 2) << "the copy is bounded by the size";
 }
@@ -312,6 +316,18 @@ TEST_F(IniTest, SectionsAndKeyLists) {
     ini.GetKeyList("ONE", keys);
     EXPECT_EQ(keys, QStringList({"a", "b"}));
     EXPECT_EQ(ini.GetKeyList("ONE", nullptr, 0), 4);
+    {
+        // A key is the text before the first '=' of a line that holds one after its first
+        // character; "=b=2" names the empty key, a lone "=" names none.
+        CIni other(dir.filePath("keys.ini"));
+        QFile f(other.GetPathName());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[K]\r\na=b=c\r\n=b=2\r\n=\r\n d =4\r\n");
+        f.close();
+        QStringList names;
+        other.GetKeyList("K", names);
+        EXPECT_EQ(names, QStringList({"a", "", "d"}));
+    }
 
     EXPECT_FALSE(ini.CopySection("One", "ONE", false)) << "onto itself";
     EXPECT_FALSE(ini.CopySection("none", "Three", false));

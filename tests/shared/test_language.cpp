@@ -91,13 +91,14 @@ TEST_F(LanguageTest, EntryLinesSplitAtTheFirstQuoteEquals) {
         "\"Cut\"=\"Taglio\r\n"                  // a missing closing quote costs the last character
         "\"Tab\\tEnd\"=\"Tab\\\\Fine\\z\\\"\"\r\n"
         "\"Key \"a\"=\"b\"\"=\"x\"\r\n"         // the first quote-equals pair is the split
+        "\"=\"Nothing\"\r\n"                     // the split first: an empty source
         "\"Price\"=\"Prezzo \x80 \x93tutto\x94 \xe0\"\r\n"  // Windows-1252 text
         "comment line without the pair\r\n";
     ASSERT_EQ(lang.Load(file("it.lng", body), false), 0);
     struct { QString in; QString out; } cases[] = {
         {"Save", "Salva"},   {"Same", "Same"},      {"Dup", "Doppio"},   {"Cut", "Tagli"},
         {"Short", "Short"},  {"Tab\tEnd", "Tab\\Fine\""},  {"Spaced", "Spaziato"},
-        {"Key \"a", "b\"\"=\"x"},
+        {"Key \"a", "b\"\"=\"x"},        {"=\"Nothing\"", "=\"Nothing\""},
         {"Price", QString::fromUtf8("Prezzo \u20ac \u201ctutto\u201d \u00e0")},
     };
     for (const auto& c : cases) EXPECT_EQ(lang.Translate(c.in), c.out) << c.in.toStdString();
@@ -234,6 +235,9 @@ TEST_F(LanguageTest, HelpLineNamesABareFileOnly) {
         EXPECT_EQ(lang.GetHelpName(), "Italiano.chm") << bad;
         EXPECT_EQ(lang.HelpFilePath(), QDir(folder.path()).filePath("Italiano.chm")) << bad;
     }
+    // A last HELP= line without a name names no help file: the one before it no longer counts.
+    ASSERT_EQ(lang.Load(file("none.lng", "HELP=first.chm\r\nHELP=\r\n\"A\"=\"B\"\r\n"), false), 0);
+    EXPECT_EQ(lang.GetHelpName(), "");
 }
 
 TEST_F(LanguageTest, TheShippedEnglishFileLoads) {
@@ -268,6 +272,12 @@ TEST_F(LanguageTest, LanguageFilesOfAFolder) {
 
     QTemporaryDir none;
     EXPECT_FALSE(lang.FillLanguageCombo(none.path(), &combo)) << "no *.lng at all";
+    EXPECT_EQ(combo.count(), 0);
+
+    // A folder named like a language file is found but cannot be read: the search succeeds and
+    // lists nothing.
+    ASSERT_TRUE(QDir(none.path()).mkdir("Folder.lng"));
+    EXPECT_TRUE(lang.FillLanguageCombo(none.path(), &combo));
     EXPECT_EQ(combo.count(), 0);
 }
 

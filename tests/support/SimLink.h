@@ -28,6 +28,9 @@ public:
     bool driverAudio = false;
     bool driverRecording = false;
     bool linkUp = true;
+    // The set-ups leave the link off line (the port did not open and the user chose to work off
+    // line, or the driver starts off line).
+    bool offlineAfterLoad = false;
     bool setupDone = false;
     bool logOn = false;  // the test opened the window's debug log
     int loadCount = 0;
@@ -41,7 +44,7 @@ public:
         if (result != vyx::CONNECTION_LINK_UP) return result;
         ClosePorts();
         dialog_.ApplyPanelSettings(settings_);
-        offline_ = false;
+        offline_ = offlineAfterLoad;
         sim_.setFrameSink(&dialog_.commandThread);
         dialog_.commandThread.Configure(&dialog_, &dialog_, false, settings_.idlePeriodMs, 300, sim_.address(),
                                         nullptr, driverMode);
@@ -51,6 +54,8 @@ public:
     }
     int MeasureLinkDelay() override {
         events << QStringLiteral("measure");
+        // Off line the measurement is aborted, as the program's own is.
+        if (offline_) return -1;
         QElapsedTimer t;
         t.start();
         dialog_.SendFrequencyRead();

@@ -248,15 +248,15 @@ protected:
 };
 
 TEST_F(ConnectionTest, ConfigurationThatIsNotValidAsksToSetItNow) {
-    // A setup that stores a link is tried again; one that is cancelled (or whose settings do not
-    // reach the file) ends the program as No does, whatever the file held.
+    // Yes runs the setup dialog and the set-up is tried again, whatever the dialog did (a
+    // cancelled one brings the question back then); No ends the program.
     QByteArray binary;
     for (int i = 0; i < 256; ++i) binary += char(255 - i);
     const struct { const char* name; QByteArray ini; int answer; bool setupStores; int result; int setupRuns; } cases[] = {
         {"no port, no driver, Yes, stored", "[Setup]\r\nIndirizzo=112\r\n", IDYES, true, CONNECTION_TRY_AGAIN, 1},
-        {"no port, no driver, Yes, cancelled", "[Setup]\r\nIndirizzo=112\r\n", IDYES, false, CONNECTION_NOT_VALID, 1},
-        {"empty file, Yes, cancelled", "", IDYES, false, CONNECTION_NOT_VALID, 1},
-        {"binary file, Yes, cancelled", binary, IDYES, false, CONNECTION_NOT_VALID, 1},
+        {"no port, no driver, Yes, cancelled", "[Setup]\r\nIndirizzo=112\r\n", IDYES, false, CONNECTION_TRY_AGAIN, 1},
+        {"empty file, Yes, cancelled", "", IDYES, false, CONNECTION_TRY_AGAIN, 1},
+        {"binary file, Yes, cancelled", binary, IDYES, false, CONNECTION_TRY_AGAIN, 1},
         {"carriage returns only, Yes, stored", QByteArray(64, '\r'), IDYES, true, CONNECTION_TRY_AGAIN, 1},
         {"no port, no driver, No", "[Setup]\r\nIndirizzo=112\r\n", IDNO, false, CONNECTION_NOT_VALID, 0},
         {"address 0", "[Setup]\r\nPorta=3\r\nIndirizzo=0\r\n", IDNO, false, CONNECTION_NOT_VALID, 0},
@@ -351,7 +351,8 @@ TEST_F(ConnectionTest, DriverStartResults) {
         {14, 1, CONNECTION_LINK_UP, true, true, true, false, 0},
         {10, 0, CONNECTION_NOT_VALID, false, true, false, true, 1},
         {0, 0, CONNECTION_NOT_VALID, false, false, false, true, 1},
-        {-2, 0, CONNECTION_NOT_VALID, false, false, false, true, 1},  // no success either
+        {-2, 0, CONNECTION_LINK_UP, true, false, false, false, 1},  // a start like any other
+        {-12, 0, CONNECTION_LINK_UP, true, false, false, false, 1},
         {-1, 0, CONNECTION_END_PROGRAM, false, false, false, false, 1},
         {-11, 0, CONNECTION_END_PROGRAM, false, true, false, false, 1},
     };
@@ -374,6 +375,21 @@ TEST_F(ConnectionTest, DriverStartResults) {
             EXPECT_EQ(host.waveInits, c.recorderMode == 0 ? 0 : 1);
         }
         EXPECT_TRUE(host.noPorts.empty()) << "a driver set-up never opens a COM port";
+        setup.reset();
+        engine.Stop(true);
+    }
+}
+
+TEST_F(ConnectionTest, UtcOffsetIsAutoOrTheNumberTheTextBeginsWith) {
+    const struct { const char* text; int hours; } cases[] = {
+        {"AUTO", 127}, {"auto", 0}, {"+2", 2}, {"-5", -5}, {" 3", 3}, {"5.5", 5}, {"2h", 2}, {"x", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        host = FakeHost{};
+        start("[Setup]\r\nIndirizzo=112\r\nDriver=VyxDummy.dll - Dummy\r\nUTCOffset=" + QByteArray(c.text) + "\r\n");
+        ASSERT_EQ(setup->LoadSettings(0), CONNECTION_LINK_UP);
+        EXPECT_EQ(setup->settings().utcOffsetHours, c.hours);
         setup.reset();
         engine.Stop(true);
     }
@@ -574,11 +590,15 @@ TEST_F(ConnectionTest, LatencySettingReplacesTheMeasurement) {
     EXPECT_EQ(host.delayText, QStringLiteral("250 ms"));
 }
 
-TEST_F(ConnectionTest, AbortedLinkTestRestartsTheDriversAudio) {
-    const struct { const char* name; bool cancel; bool closing; const char* connected; } cases[] = {
-        {"Cancel", true, false, "1"},
-        {"closing", false, true, "1"},
-        {"driver reports no connection", false, false, "0"},
+// The driver's audio stops for the link test. A test that times out starts it again; one that
+// is aborted (Cancel, the program closing, the driver without its connection) leaves it stopped,
+// as the link it would carry is being given up.
+TEST_F(ConnectionTest, LinkTestStopsTheDriversAudioAndOnlyATimeOutStartsItAgain) {
+    const struct { const char* name; bool cancel; bool closing; const char* connected; bool aborted; } cases[] = {
+        {"Cancel", true, false, "1", true},
+        {"closing", false, true, "1", true},
+        {"driver reports no connection", false, false, "0", true},
+        {"test read unanswered", false, false, "1", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -592,12 +612,12 @@ TEST_F(ConnectionTest, AbortedLinkTestRestartsTheDriversAudio) {
         ASSERT_EQ(setup->LoadSettings(0), CONNECTION_LINK_UP);
         EXPECT_EQ(setup->MeasureLinkDelay(), -1);
         EXPECT_EQ(scripted(2), 1) << "audio stopped for the test";
-        EXPECT_EQ(scripted(3), 1) << "and started again";
+        EXPECT_EQ(scripted(3), c.aborted ? 0 : 1) << "started again only after a time-out";
         EXPECT_EQ(host.progressOpened, host.progressClosed);
         EXPECT_TRUE(host.polling);
         EXPECT_FALSE(setup->linkTestRunning());
         EXPECT_FALSE(setup->readingAll());
-        EXPECT_FALSE(logText().contains("Timeout")) << "an abort writes no log line";
+        EXPECT_EQ(logText().contains("Timeout"), !c.aborted) << "an abort writes no log line";
         setup.reset();
         engine.Stop(true);
     }

@@ -316,6 +316,63 @@ TEST(MainWindowLink, DriverThatDropsStaysOffLineUntilSync) {
     EXPECT_EQ(w.dlg->state.mainFrequency(), 14195000.0);
 }
 
+// Sync while off line sets the link up again; when that leaves it off line (the driver is still
+// not connected, or the port did not open and the user chose to work off line), the measurement
+// fails and the link window asks, without its Setup button, whether to end or to go on off line.
+TEST(MainWindowLink, SyncThatStaysOffLineAsksExitOrWorkOffLine) {
+    const struct { const char* name; int choice; bool shutDown; } cases[] = {
+        {"work off line", NOPORT_OFFLINE, false},
+        {"exit", NOPORT_EXIT, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window w;
+        ASSERT_TRUE(w.start());
+        w.link->driverMode = true;
+        w.link->linkUp = false;
+        w.dlg->OnTimer(1);
+        ASSERT_EQ(w.dlg->state.offline, 1);
+        ASSERT_TRUE(pumpUntil([&] { return !w.dlg->commandThread.IsRunning(); }));
+
+        QList<bool> asked;  // with the Setup button?
+        w.dlg->noPortHook = [&](int, bool withSetup) {
+            asked << withSetup;
+            return c.choice;
+        };
+        w.link->offlineAfterLoad = true;
+        const int loads = w.link->loadCount;
+        w.dlg->OnSync();
+        EXPECT_EQ(w.link->loadCount, loads + 1);
+        EXPECT_EQ(asked, QList<bool>({false}));
+        EXPECT_EQ(w.dlg->state.shuttingDown, c.shutDown ? 1 : 0);
+        if (!c.shutDown) {
+            EXPECT_EQ(w.dlg->state.offline, 1);
+            EXPECT_EQ(w.text(1000), QStringLiteral("OFF LINE"));
+        }
+    }
+}
+
+// The main display's size: the start-up gives it 3.2 times the window's point size at weight
+// 900; a later set-up (Sync while off line) gives it Setup\FontSize, bold.
+TEST(MainWindowLink, ALaterSetupGivesTheMainDisplayItsSetSizeInBold) {
+    vyxtest::SimWindowOptions o;
+    o.ini = "[Setup]\r\nDriver=VyxDummy.dll - Simulated transceiver\r\nIndirizzo=112\r\nFontSize=30\r\n"
+            "[AudioRecorder]\r\nAbilitato=0\r\n";
+    o.copyBuiltFolder = true;
+    o.simulatedLink = false;
+    vyxtest::SimWindow w(o);
+    ASSERT_TRUE(w.dlg->StartWindow());
+    auto* display = w.dlg->DlgItem<CNumEdit>(1000);
+    ASSERT_NE(display, nullptr);
+    EXPECT_EQ(display->font().weight(), QFont::Black);
+    EXPECT_EQ(display->font().pointSize(), int(w.dlg->GetDialogFontSize() * 3.2));
+    const QString face = display->font().family();
+    ASSERT_EQ(w.dlg->link()->LoadSettings(0), CONNECTION_LINK_UP);
+    EXPECT_EQ(display->font().pointSize(), 30);
+    EXPECT_EQ(display->font().weight(), QFont::Bold);
+    EXPECT_EQ(display->font().family(), face);
+}
+
 TEST(MainWindowLink, ReSetup) {
     struct Case {
         const char* name;
