@@ -190,6 +190,8 @@ OutsideRequests::Admission OutsideRequests::admit(const void* source, std::funct
 
 bool OutsideRequests::holding() { return gate().holds > 0; }
 
+int OutsideRequests::holdCount() { return gate().holds; }
+
 bool OutsideRequests::holdingLong() { return gate().longHolds > 0; }
 
 int OutsideRequests::heldCount() { return int(gate().queue.size()); }

@@ -11,6 +11,8 @@ if(TARGET vyx_mainwindow AND TARGET vyx_simulator)
       ${CMAKE_CURRENT_LIST_DIR}/remote/test_remotecontrol.cpp
       ${CMAKE_CURRENT_LIST_DIR}/remote/test_auxport.cpp
       ${CMAKE_CURRENT_LIST_DIR}/remote/test_rigservice.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/remote/test_splitvisit.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/remote/test_remoteanswers.cpp
     LIBS vyx_mainwindow vyx_simulator Qt6::DBus util
     TIMEOUT 420
     OWN_SESSION_BUS)
