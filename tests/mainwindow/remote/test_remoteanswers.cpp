@@ -181,17 +181,17 @@ TEST(RemoteAnswers, ARefusedRequestIsAnsweredSoAndThePanelReadsTheRadioAfterTheF
     std::set<QString> wire;
     for (const QString& f : w.frames()) wire.insert(f);
     int served = 0;
+    QStringList untrue;
     for (const Asked& a : remoteSets) {
         const bool sent = wire.count(frequencyFrame(a.hz)) > 0;
-        EXPECT_EQ(sent, a.served) << a.hz << (a.served ? " answered 0, never sent" : " answered -1, sent");
+        if (sent != a.served) untrue << QStringLiteral("%1 answered %2").arg(a.hz).arg(a.served ? 0 : -1);
         served += a.served ? 1 : 0;
     }
+    for (const Asked& a : serviceSets)
+        if (a.served && wire.count(frequencyFrame(a.hz)) == 0) untrue << QStringLiteral("%1 answered true").arg(a.hz);
     EXPECT_GT(served, 0);
-    for (const Asked& a : serviceSets) {
-        if (a.served) {
-            EXPECT_TRUE(wire.count(frequencyFrame(a.hz)) > 0) << a.hz << " answered true, never sent";
-        }
-    }
+    EXPECT_TRUE(untrue.isEmpty()) << untrue.size() << " answers the radio contradicts, such as "
+                                  << untrue.mid(0, 5).join(", ").toStdString();
 }
 
 // A read right after a setting answers what was set, also while the radio has still to answer a
