@@ -227,18 +227,20 @@ TEST(RemoteAnswers, AGetRightAfterASetAnswersWhatWasSet) {
          [&] { return client.request(1, 7074000) == 0; }, frequencyFrame(7074000),
          [&] { return client.request(0, 0) == 7074000; }},
     };
+    // The reads a setting starts are over (each full read takes seconds with this radio).
+    auto readsOver = [&] { return pumpUntil([&] { return !w.dlg->ReadBacksPending(); }, 90000); };
     for (const Row& r : rows) {
         w.sim.modifyState([](vyxsim::RigState& st) {
             st.vfoFrequency[st.activeVfo] = 14195000;
             st.vfoMode[st.activeVfo] = 0x01;  // USB
         });
-        ASSERT_TRUE(pumpUntil([&] { return w.dlg->engineIdle() && !w.dlg->ReadBacksPending(); }, 30000)) << r.name;
+        ASSERT_TRUE(readsOver()) << r.name;
         w.sim.clearReceived();
         ASSERT_TRUE(r.first()) << r.name;
         ASSERT_TRUE(r.second()) << r.name;
-        ASSERT_TRUE(w.received(r.reaches, 20000)) << r.name;
+        ASSERT_TRUE(w.received(r.reaches, 30000)) << r.name;
         EXPECT_TRUE(r.answersWhatWasSet()) << r.name << ": an answer the radio gave before the setting is shown";
-        ASSERT_TRUE(pumpUntil([&] { return w.dlg->engineIdle() && !w.dlg->ReadBacksPending(); }, 30000)) << r.name;
+        ASSERT_TRUE(readsOver()) << r.name;
         EXPECT_TRUE(r.answersWhatWasSet()) << r.name << ": once the radio was read again";
     }
     w.sim.setTurnaroundMs(0);

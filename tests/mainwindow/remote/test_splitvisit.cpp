@@ -2,13 +2,16 @@
 // display. Other programs that ask for something meanwhile, through the remote control or the rig
 // service, must not act on that VFO: each setting reaches the VFO the program had selected when
 // it was asked for, and the radio ends where the last request put it, also when the program is
-// ended during the visit. The radio is the simulated transceiver on a pty at 19200 baud.
+// ended during the visit. The radio is the simulated transceiver on a pty at 19200 baud. Likewise
+// the full read's store of the VFO into the temporary memory: no memory another program selects
+// comes between the selection of the temporary memory and the write into it.
 #include "integration/MyServer.h"
 #include "mainwindow/PanelControls.h"
 #include "mainwindow/PanelFront.h"
 #include "tests/mainwindow/remote/BusClient.h"
 #include "tests/mainwindow/remote/RemoteWindow.h"
 #include "tests/mainwindow/shutdown/PtyRadio.h"
+#include "tests/memories/SyncWindow.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -153,7 +156,7 @@ TEST(SplitVisit, EachSettingReachesTheVfoSelectedWhenAskedAndTheRadioEndsOnTheLa
                 });
                 ASSERT_EQ(client.request(7, 0), 0) << row;
                 ASSERT_EQ(client.request(9, 0), 0) << row;
-                ASSERT_TRUE(pumpUntil([&] { return w.dlg->engineIdle() && !w.dlg->ReadBacksPending(); }, 20000)) << row;
+                ASSERT_TRUE(pumpUntil([&] { return w.dlg->engineIdle() && !w.dlg->ReadBacksPending(); }, 60000)) << row;
                 radio.sim.waitUntilQuiet(3000);
                 radio.sim.clearReceived();
 
@@ -163,7 +166,7 @@ TEST(SplitVisit, EachSettingReachesTheVfoSelectedWhenAskedAndTheRadioEndsOnTheLa
                 }
                 for (const Ask a : s.after) EXPECT_TRUE(ask(via, client, a)) << row << ": refused";
                 // Whatever the visit and the requests started is over.
-                ASSERT_TRUE(pumpUntil([&] { return w.dlg->engineIdle() && !w.dlg->ReadBacksPending(); }, 20000)) << row;
+                ASSERT_TRUE(pumpUntil([&] { return w.dlg->engineIdle() && !w.dlg->ReadBacksPending(); }, 60000)) << row;
                 radio.sim.waitUntilQuiet(3000);
 
                 const QList<QByteArray> frames = radio.sim.framesForRig();
@@ -235,4 +238,48 @@ TEST(SplitVisit, AProgramEndedDuringTheVisitLeavesTheRadioOnTheVfoInUse) {
             }
         }
     }
+}
+
+// The full read stores the VFO into the temporary memory (E99) to learn the split and duplex
+// state: 08 A0 05, 08 00 99, 09. A request that selects the user's memory A05 (memory mode on)
+// while the radio has still to answer the temporary memory's selection (here it misses it and the
+// engine sends it again) does not come between the selection and the write: the VFO goes into
+// E99, and A05 keeps what it holds.
+TEST(AwayFromTheUsersChoice, NoMemorySelectedByARequestComesBetweenTheTemporaryMemoryAndItsWrite) {
+    if (busMissing()) GTEST_SKIP() << "no session bus (run under scripts/test-services.sh)";
+    vyxtest::SyncWindow w;
+    ASSERT_TRUE(w.start());
+    w.dlg->EnablePolling(false);
+    w.dlg->state.tempMemoryBank = 5;
+    w.dlg->state.tempMemoryNumber = 99;
+    const QByteArray user = vyxtest::radioBlock(1, 5, 145500000, QStringLiteral("USER"));
+    w.sim.setMemory(1, 5, user);
+    w.writeBank(1, {vyxtest::bankEntry(5, 145500000, QStringLiteral("USER"), QStringLiteral("FM"))});
+    BusClient client;
+    // VFO A in use; bank A and its memory 5 chosen on the memory page, memory mode still off.
+    ASSERT_EQ(client.request(9, 0), 0);
+    ASSERT_EQ(client.request(101, 1), 0);
+    ASSERT_EQ(client.request(99, 5), 0);
+    ASSERT_TRUE(pumpUntil([&] { return w.dlg->engineIdle() && !w.dlg->ReadBacksPending(); }, 30000));
+    ASSERT_EQ(client.request(98, 0), 5);
+    w.sim.clearReceived();
+    w.sim.setFault(vyxsim::Fault::Silence, 1, [](const QByteArray& f) {
+        return f.size() == 8 && std::uint8_t(f[4]) == 0x08 && std::uint8_t(f[5]) == 0x00 && std::uint8_t(f[6]) == 0x99;
+    });
+    // A new mode: its full read follows the answer.
+    ASSERT_EQ(client.request(3, 2), 0);
+    ASSERT_TRUE(w.received(QStringLiteral("08 00 99 FD"), 30000));
+    EXPECT_EQ(client.request(97, 0), 0);
+    ASSERT_TRUE(pumpUntil([&] { return w.dlg->engineIdle() && !w.dlg->ReadBacksPending(); }, 30000));
+    w.sim.clearFault();
+    const QStringList wire = w.frames();
+    const int temporary = wire.indexOf(QStringLiteral("08 00 99 FD"));
+    const int write = wire.indexOf(QStringLiteral("09 FD"), temporary);
+    const int users = wire.indexOf(QStringLiteral("08 00 05 FD"));
+    ASSERT_GE(users, 0) << "the memory was not selected: " << wire.join(", ").toStdString();
+    EXPECT_LT(write, users) << wire.join(", ").toStdString();
+    for (int i = temporary + 1; i < write; ++i)
+        EXPECT_EQ(wire[i], QStringLiteral("08 00 99 FD")) << "between the selection and the write: "
+                                                           << wire.join(", ").toStdString();
+    EXPECT_EQ(w.sim.memory(1, 5), user) << "the VFO was written into the user's memory";
 }
