@@ -187,7 +187,7 @@ bool CIC7000VYXApp::runCompanion(const QStringList& args, QString* error) {
     // The wait handles events in short steps, so a request to end the program is heard.
     const QDeadlineTimer deadline(companionTimeoutMs);
     while (!process.waitForFinished(50)) {
-        vyx::pumpWait(0);
+        ::PumpWait(0);
         if (vyx::programEndRequested() || deadline.hasExpired() || process.state() == QProcess::NotRunning) {
             // A companion that hangs does not hold the program: its check counts as failed.
             process.kill();

@@ -203,7 +203,7 @@ bool CMyFontDialog::Create(int templateId, QWidget* parent) {
 
 void CMyFontDialog::EndDialog(int result) { done(result); }
 
-void CMyFontDialog::PumpMessages() { vyx::pumpWait(0); }
+void CMyFontDialog::PumpMessages() { ::PumpWait(0); }
 
 QWidget* CMyFontDialog::GetDlgItem(int id) const {
     // The poller and the frame parser reach the same few dozen controls many times a second: a

@@ -953,6 +953,10 @@ void CIC7000VYXDlg::OnTimer(int id) {
             setText(RigWindow::Main, 1144, QStringLiteral("Invalid DateTime"));
         CheckSkeds(validUtc ? utc.time().minute() : -1,
                    validUtc ? utc.toString(QStringLiteral("yyyyMMddHHmm")) : QString());
+        // A sked's countdown waits for seconds, and a signal may end the program meanwhile: once
+        // the shutdown has run, the settings are saved and the wave engine released, so this
+        // tick does nothing more.
+        if (shutdownBegun_ || state.shuttingDown) return;
 
         const qint64 nowSecs = now.toSecsSinceEpoch();
         if (updateCheckDays != 0 && (nowSecs - lastUpdateCheck) / 86400 >= updateCheckDays) {

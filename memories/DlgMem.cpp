@@ -975,7 +975,7 @@ public:
     bool step(int position, const QString& text) {
         dialog_.setLabelText(QString("%1 : %2").arg(text).arg(position));
         dialog_.setValue(position);
-        vyx::pumpWait(0);
+        ::PumpWait(0);
         if (!cancelled_) return true;
         cancelled_ = false;
         if (memoryMessage(memoryText(1049, "Abort operation"), 0, "", MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) ==

@@ -152,25 +152,8 @@ HoldScope::HoldScope(Length length) : length_(length) {
         refuseHeld([](const HeldRequest&) { return true; });
 }
 
-HoldScope::~HoldScope() { end(); }
-
-HoldScope::HoldScope(HoldScope&& other) noexcept : active_(other.active_), length_(other.length_) {
-    other.active_ = false;
-}
-
-HoldScope& HoldScope::operator=(HoldScope&& other) noexcept {
-    if (this != &other) {
-        end();
-        active_ = other.active_;
-        length_ = other.length_;
-        other.active_ = false;
-    }
-    return *this;
-}
-
-void HoldScope::end() {
+HoldScope::~HoldScope() {
     if (!active_) return;
-    active_ = false;
     Gate& g = gate();
     if (length_ == Length::Long) --g.longHolds;
     if (--g.holds == 0) postRelease();
@@ -192,17 +175,11 @@ bool OutsideRequests::holding() { return gate().holds > 0; }
 
 int OutsideRequests::holdCount() { return gate().holds; }
 
-bool OutsideRequests::holdingLong() { return gate().longHolds > 0; }
-
-int OutsideRequests::heldCount() { return int(gate().queue.size()); }
-
 void OutsideRequests::close() {
     gate().closed = true;
     refuseHeld([](const HeldRequest&) { return true; });
     scheduleExpiry();
 }
-
-bool OutsideRequests::closed() { return gate().closed; }
 
 void OutsideRequests::open() { gate().closed = false; }
 

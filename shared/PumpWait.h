@@ -35,20 +35,14 @@ WaitEnd pumpWait(int milliseconds, const std::function<bool()>& done = {}, const
 // While a hold lives, what other programs ask for is held (Short) or refused at once (Long: a
 // wait that may outlast a caller's patience, such as Tune's carrier or a synchronisation of a
 // whole bank). Every wait takes a Short hold; an operation whose frames must not be mixed with
-// anyone else's takes one for its whole length. A hold can be moved, so one that outlives a
-// function (a read-back that goes on after it) can be kept with it. UI thread only.
+// anyone else's takes one for its whole length. UI thread only.
 class HoldScope {
 public:
     enum class Length { Short, Long };
     explicit HoldScope(Length length = Length::Short);
     ~HoldScope();
-    HoldScope(HoldScope&& other) noexcept;
-    HoldScope& operator=(HoldScope&& other) noexcept;
     HoldScope(const HoldScope&) = delete;
     HoldScope& operator=(const HoldScope&) = delete;
-    // Ends the hold before the scope does.
-    void end();
-    bool active() const { return active_; }
 
 private:
     bool active_ = false;
@@ -77,11 +71,8 @@ public:
     static bool holding();
     // How many holds live: an owner that holds for itself tells its own hold from the others'.
     static int holdCount();
-    static bool holdingLong();
-    static int heldCount();
     // The program ends: everything held is refused now, and so is every later request.
     static void close();
-    static bool closed();
     // A new main window takes requests again.
     static void open();
     // A service stops: its held requests are refused now.

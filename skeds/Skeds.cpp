@@ -67,7 +67,7 @@ bool lineFits(const QString& line) { return fitsOnALine(int(vyx::SkedLineBytes(l
 
 bool CAttivaSkeds::CheckAbort()
 {
-    vyx::pumpWait(0);
+    ::PumpWait(0);
     const bool pressed = abortPressed;
     abortPressed = false;
     return pressed;

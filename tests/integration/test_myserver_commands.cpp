@@ -235,7 +235,8 @@ TEST(MyServerCommands, CommandsDuringAWaitAreHeldInOrderAndRefusedWhenTheService
     auto wait = std::make_unique<vyx::HoldScope>();
     QDBusPendingReply<bool> first = execute("/DDEServer", "000setvfob");
     QDBusPendingReply<bool> second = execute("/ZID_OzizizaroUI", "000setvboequal");
-    QTRY_COMPARE_WITH_TIMEOUT(vyx::OutsideRequests::heldCount(), 2, 5000);
+    // Answered in its turn, after the server took the calls before it on this connection.
+    EXPECT_TRUE(call("/DDEServer", kTopic, "Items", {}).toStringList().contains("RadioState"));
     QTest::qWait(50);
     EXPECT_TRUE(commands.calls.isEmpty()) << "run inside the wait";
     EXPECT_FALSE(first.isFinished()) << "answered before it ran";
@@ -248,7 +249,7 @@ TEST(MyServerCommands, CommandsDuringAWaitAreHeldInOrderAndRefusedWhenTheService
     commands.calls.clear();
     wait = std::make_unique<vyx::HoldScope>();
     QDBusPendingReply<bool> transmit = execute("/DDEServer", "000transmit");
-    QTRY_COMPARE_WITH_TIMEOUT(vyx::OutsideRequests::heldCount(), 1, 5000);
+    EXPECT_TRUE(call("/DDEServer", kTopic, "Items", {}).toStringList().contains("RadioState"));
     server.Shutdown();
     wait.reset();
     QTRY_VERIFY_WITH_TIMEOUT(transmit.isFinished(), 5000);

@@ -176,27 +176,23 @@ TEST_F(OutsideRequestsTest, HeldDuringTheWaitsAndServedInOrderAfterTheOutermost)
     insideTheWaits = r.log;
     EXPECT_EQ(r.ask(5, &remote), Admission::Held) << "behind those still held";
     EXPECT_TRUE(insideTheWaits.isEmpty()) << insideTheWaits.join(", ").toStdString();
-    EXPECT_EQ(vyx::OutsideRequests::heldCount(), 5);
     QCoreApplication::processEvents();
     EXPECT_EQ(r.log, (QStringList{"ran 1", "ran 2", "ran 3", "ran 4", "ran 5"}));
     EXPECT_EQ(r.ask(6), Admission::Now);
 }
 
 // A hold an operation takes for its whole length (its frames one after the other) keeps
-// requests out between its waits too, and a hold can be kept beyond the function that took it.
-TEST_F(OutsideRequestsTest, AnOperationsHoldSpansItsWaitsAndCanBeMoved) {
+// requests out between its waits too; they are served once it ends.
+TEST_F(OutsideRequestsTest, AnOperationsHoldSpansItsWaits) {
     Requests r;
-    auto operation = std::make_unique<vyx::HoldScope>();
-    PumpWait(10);
-    EXPECT_EQ(r.ask(1), Admission::Held);
-    PumpWait(10);
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(r.log.isEmpty()) << "served between the operation's waits";
-    vyx::HoldScope kept = std::move(*operation);
-    operation.reset();
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(r.log.isEmpty()) << "the moved hold still holds";
-    kept.end();
+    {
+        const vyx::HoldScope operation;
+        PumpWait(10);
+        EXPECT_EQ(r.ask(1), Admission::Held);
+        PumpWait(10);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(r.log.isEmpty()) << "served between the operation's waits";
+    }
     EXPECT_FALSE(vyx::OutsideRequests::holding());
     QCoreApplication::processEvents();
     EXPECT_EQ(r.log, QStringList{"ran 1"});
@@ -208,26 +204,25 @@ TEST_F(OutsideRequestsTest, AnOperationsHoldSpansItsWaitsAndCanBeMoved) {
 TEST_F(OutsideRequestsTest, RefusedWhenLongFullExpiredWithdrawnOrClosed) {
     {
         Requests r;
-        vyx::HoldScope wait;
+        auto wait = std::make_unique<vyx::HoldScope>();
         EXPECT_EQ(r.ask(1), Admission::Held);
         {
             const vyx::HoldScope tune(vyx::HoldScope::Length::Long);
             EXPECT_EQ(r.log, QStringList{"refused 1"}) << "held when the long wait began";
             EXPECT_EQ(r.ask(2), Admission::Refused);
-            EXPECT_TRUE(vyx::OutsideRequests::holdingLong());
         }
         EXPECT_EQ(r.ask(3), Admission::Held) << "after the long wait";
-        wait.end();
+        wait.reset();
         QCoreApplication::processEvents();
         EXPECT_EQ(r.log, (QStringList{"refused 1", "refused 2", "ran 3"}));
     }
     {
         Requests r;
-        vyx::HoldScope wait;
+        auto wait = std::make_unique<vyx::HoldScope>();
         for (int n = 1; n <= vyx::OutsideRequests::kMaxHeld; ++n) ASSERT_EQ(r.ask(n), Admission::Held) << n;
         EXPECT_EQ(r.ask(0), Admission::Refused);
         EXPECT_EQ(r.log, QStringList{"refused 0"});
-        wait.end();
+        wait.reset();
         QCoreApplication::processEvents();
         EXPECT_EQ(r.log.size(), vyx::OutsideRequests::kMaxHeld + 1);
         EXPECT_EQ(r.log.last(), QStringLiteral("ran %1").arg(vyx::OutsideRequests::kMaxHeld));
@@ -254,7 +249,7 @@ TEST_F(OutsideRequestsTest, RefusedWhenLongFullExpiredWithdrawnOrClosed) {
     {
         Requests r;
         const int one = 0, other = 0;
-        vyx::HoldScope wait;
+        auto wait = std::make_unique<vyx::HoldScope>();
         r.ask(1, &one);
         r.ask(2, &other);
         vyx::OutsideRequests::withdraw(&one);
@@ -262,7 +257,7 @@ TEST_F(OutsideRequestsTest, RefusedWhenLongFullExpiredWithdrawnOrClosed) {
         r.ask(3, &one);
         vyx::OutsideRequests::close();
         EXPECT_EQ(r.log, (QStringList{"refused 1", "refused 2", "refused 3"}));
-        wait.end();
+        wait.reset();
         EXPECT_EQ(r.ask(4), Admission::Refused) << "the program ends";
         QCoreApplication::processEvents();
         EXPECT_EQ(r.log, (QStringList{"refused 1", "refused 2", "refused 3", "refused 4"}));
@@ -278,7 +273,7 @@ TEST_F(OutsideRequestsTest, TheOwnersHookRunsAfterTheHeldRequestsOnceNothingHold
     const int owner = 0;
     vyx::OutsideRequests::setAfterRelease(&owner, [&] { r.log << QStringLiteral("after"); });
     {
-        vyx::HoldScope wait;
+        auto wait = std::make_unique<vyx::HoldScope>();
         r.ask(1);
     }
     {

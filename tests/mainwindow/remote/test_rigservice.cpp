@@ -4,6 +4,7 @@
 #include "mainwindow/PanelBandsWindow.h"
 #include "mainwindow/TxRx.h"
 #include "scanner/Scan.h"
+#include "skeds/Skeds.h"
 #include "shared/PumpWait.h"
 #include "tests/mainwindow/remote/RemoteWindow.h"
 #include "tests/mainwindow/shutdown/PtyRadio.h"
@@ -12,6 +13,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingReply>
 #include <QAbstractButton>
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -228,25 +230,31 @@ const LateCaller::Call kServiceTransmit = [](const QDBusConnection& bus, int ms)
 
 }  // namespace
 
-// A command executed while the window waits for the radio (a user's action) is not run inside
-// that wait, but right after it.
-TEST(RigService, ACommandDuringAWaitOfTheWindowRunsAfterIt) {
+// What other programs ask for while the window waits for the radio (a user's action) is not
+// served inside that wait, but right after it, in the order it came whichever service it came
+// through: here the rig service's VFO B first, then a remote request for VFO A.
+TEST(RigService, RequestsOfBothServicesDuringAWaitOfTheWindowRunAfterItInTheirOrder) {
     if (!QDBusConnection::sessionBus().isConnected() && !qEnvironmentVariableIsSet("VYX_IN_SESSION"))
         GTEST_SKIP() << "no session bus (run under scripts/test-services.sh)";
     RemoteWindow w;
     ASSERT_TRUE(w.start());
     w.settle();
     w.sim.clearReceived();
-    LateCaller caller([](const QDBusConnection& bus, int ms) { return blockingExecute(bus, QStringLiteral("000setvfob"), ms); },
-                      100);
+    LateCaller command([](const QDBusConnection& bus, int ms) { return blockingExecute(bus, QStringLiteral("000setvfob"), ms); },
+                       100);
+    LateCaller request([](const QDBusConnection& bus, int ms) { return blockingRequest(bus, 9, 0, ms); }, 400);
     QStringList insideTheWait;
     QTimer::singleShot(900, [&] { insideTheWait = w.frames({"07"}); });
-    caller.go = true;
+    command.go = true;
+    request.go = true;
     w.dlg->PumpWait(1000);
     EXPECT_TRUE(insideTheWait.isEmpty()) << "run inside the wait: " << insideTheWait.join(", ").toStdString();
-    EXPECT_TRUE(pumpUntil([&] { return caller.done.load(); }, 15000));
-    EXPECT_EQ(caller.heard(), "true");
-    EXPECT_TRUE(pumpUntil([&] { return w.frames({"07"}).contains("07 01 FD"); })) << "run after the wait";
+    EXPECT_TRUE(pumpUntil([&] { return command.done.load() && request.done.load(); }, 15000));
+    EXPECT_EQ(command.heard(), "true");
+    EXPECT_EQ(request.heard(), "0");
+    EXPECT_TRUE(pumpUntil([&] { return w.frames({"07"}).size() >= 2; })) << "run after the wait";
+    w.settle();
+    EXPECT_EQ(w.frames({"07"}), (QStringList{"07 01 FD", "07 00 FD"}));
 }
 
 // Once the shutdown has begun nothing keys the transmitter: not another program's transmit,
@@ -328,6 +336,71 @@ TEST(RigService, NothingKeysTheRadioOnceTheShutdownHasBegun) {
             w.dlg->traceStep = trace;
         }
     }
+}
+
+// A signal that ends the program while a sked counts down runs the shutdown inside the
+// countdown's wait (the main window is disabled then, so neither Exit nor the close box can).
+// The sked is not applied, nothing keys the radio once the shutdown has begun (a remote
+// transmit and a clipboard marker while it waits for the unkey's answer), and the timer tick
+// that started the countdown does nothing more: no update check starts at the program's end.
+TEST(RigService, TheShutdownDuringASkedsCountdownAppliesNothingAndKeysNothing) {
+    if (!QDBusConnection::sessionBus().isConnected() && !qEnvironmentVariableIsSet("VYX_IN_SESSION"))
+        GTEST_SKIP() << "no session bus (run under scripts/test-services.sh)";
+    // The clipboard markers are read (the band page's hook is on).
+    RemoteWindow w("[CurrentSet]\r\nCluster=1\r\n");
+    ASSERT_TRUE(w.start());
+    ASSERT_NE(g_pSkeds, nullptr);
+    const QDateTime now(QDate(2014, 2, 3), QTime(14, 5, 0));
+    w.dlg->clock = [now] { return now; };
+    w.dlg->utcOffsetHours = 0;
+    w.dlg->lastTimerMinute = -1;
+    // The update check is due at this minute.
+    w.dlg->updateCheckDays = 1;
+    w.dlg->lastUpdateCheck = 0;
+    QStringList started;
+    w.dlg->processStarter = [&started](const QString& program, const QStringList&, const QString&) {
+        started << program;
+        return true;
+    };
+    g_pSkeds->countdownSeconds = 3;
+    g_pSkeds->entryList = {QStringLiteral("201402031405 ~ net ~ 7.050.000 ~ LSB ~ 1 ~ 0 ~ LSB ~ 1 ~ NOSPLIT ~ VFO A ~ ")};
+    w.settle();
+    w.sim.clearReceived();
+
+    std::unique_ptr<LateCaller> caller;
+    const auto trace = w.dlg->traceStep;
+    w.dlg->traceStep = [&](const QString& step) {
+        if (step == QStringLiteral("unkey")) {
+            // The radio is slow to answer the unkey: another program and a logging program ask
+            // for transmit meanwhile.
+            w.sim.setTurnaroundMs(400);
+            caller = std::make_unique<LateCaller>(kRemoteTransmit, 0);
+            caller->go = true;
+            QTimer::singleShot(20, w.dlg.get(), [] { QGuiApplication::clipboard()->setText(QStringLiteral("@[on]@")); });
+        }
+        trace(step);
+    };
+    bool countingDown = false;
+    // What the signal's handler does once the program is asked to end.
+    QTimer::singleShot(1500, w.dlg.get(), [&] {
+        for (QWidget* t : QApplication::topLevelWidgets())
+            if (qobject_cast<CAttivaSkeds*>(t) && t->isVisible()) countingDown = true;
+        w.dlg->ShutDown();
+    });
+    w.dlg->OnTimer(w.dlg->timerId);
+    EXPECT_TRUE(countingDown) << "the shutdown came after the countdown";
+    ASSERT_TRUE(w.dlg->state.shuttingDown);
+    ASSERT_NE(caller, nullptr);
+    EXPECT_TRUE(pumpUntil([&] { return caller->done.load(); }, 15000));
+    EXPECT_EQ(caller->heard(), "-1");
+    pumpUntil([] { return false; }, 500);
+    const QStringList sent = w.frames({"1C 00", "07", "05", "06", "0F", "1A 05"});
+    // The unkey alone, as often as the slow radio made the engine send it.
+    EXPECT_FALSE(sent.isEmpty());
+    EXPECT_EQ(sent.count(QStringLiteral("1C 00 00 FD")), sent.size()) << sent.join(", ").toStdString();
+    EXPECT_EQ(g_pTxRx->transmitting, 0);
+    EXPECT_TRUE(started.isEmpty()) << started.join(", ").toStdString();
+    w.dlg->traceStep = trace;
 }
 
 // A transmit asked for while the user's Tune carrier is on is refused at once, by either
