@@ -323,11 +323,27 @@ SendResult CommandSender::SendCommand(std::uint8_t cmd, std::uint8_t sub, std::u
     if (model != 0 && !FilterForModel(model, frame.bytes, frame.length))
         return SendResult::Filtered;
     std::uint64_t sequence = 0;
-    if (!engine_.QueueCommand(frame.bytes, frame.length, frame.expectOk, 0, &sequence))
+    if (!engine_.QueueCommand(frame.bytes, frame.length, frame.expectOk, 0, &sequence)) {
+        const QCoreApplication* app = QCoreApplication::instance();
+        if (app && QThread::currentThread() == app->thread())
+            ++refusedOnUiThread_;
         return SendResult::Refused;
-    if (frame.length > 4 && frame.bytes[4] == 0x05) {
-        std::uint64_t seen = lastFrequencySet_.load();
-        while (seen < sequence && !lastFrequencySet_.compare_exchange_weak(seen, sequence)) {
+    }
+    auto raise = [sequence](std::atomic<std::uint64_t>& last) {
+        std::uint64_t seen = last.load();
+        while (seen < sequence && !last.compare_exchange_weak(seen, sequence)) {
+        }
+    };
+    if (frame.length > 5) {
+        switch (frame.bytes[4]) {
+        case 0x05: raise(lastFrequencySet_); break;
+        case 0x06: raise(lastModeSet_); break;
+        case 0x07:
+            // VFO A, VFO B, or the two exchanged (not A=B, which leaves the VFO in use as it is).
+            if (frame.bytes[5] == 0x00 || frame.bytes[5] == 0x01 || frame.bytes[5] == 0xB0)
+                raise(lastVfoChange_);
+            break;
+        default: break;
         }
     }
 

@@ -103,10 +103,17 @@ public:
     // that goes before everything queued (CGestCommand::SendFirst); never waits. Queued or
     // Refused (no engine running); NoLink and Filtered as for SendCommand.
     SendResult SendFirst(std::uint8_t cmd, std::uint8_t sub, std::uint8_t* data, int dataSize = kParamBufferSize);
-    // The engine's sequence number of the last frequency setting (05) queued; 0: none yet. A
-    // frequency the radio reported before that frame's transmission had ended is older than the
-    // frequency set.
+    // The engine's sequence numbers of the last frequency setting (05), mode setting (06) and
+    // change of the VFO in use (07 selecting or exchanging a VFO) queued; 0: none yet. A frequency
+    // or mode the radio reported before such a frame's transmission had ended is older than what
+    // the program set, or belongs to the other VFO.
     std::uint64_t LastFrequencySet() const { return lastFrequencySet_.load(); }
+    std::uint64_t LastModeSet() const { return lastModeSet_.load(); }
+    std::uint64_t LastVfoChange() const { return lastVfoChange_.load(); }
+    // Frames the engine's send queue refused (it was full) to senders on the UI thread, since
+    // construction: a request served on that thread while this grew was not carried out. The
+    // scanner's thread counts apart.
+    std::uint64_t RefusedOnUiThread() const { return refusedOnUiThread_.load(); }
 
 private:
     CommandSenderHost& host_;
@@ -116,6 +123,9 @@ private:
     std::atomic<int> replyWaitMs_{1000};
     std::atomic<DebugLog*> log_{nullptr};
     std::atomic<std::uint64_t> lastFrequencySet_{0};
+    std::atomic<std::uint64_t> lastModeSet_{0};
+    std::atomic<std::uint64_t> lastVfoChange_{0};
+    std::atomic<std::uint64_t> refusedOnUiThread_{0};
 };
 
 }  // namespace vyx

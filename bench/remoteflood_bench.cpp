@@ -11,7 +11,9 @@
 //     tenth fills what the program keeps for good: caches of the drawing and the like);
 //   - the request rate against the line: how long one request's frame, its echo and the radio's
 //     answer take on the wire, how many of them the line could carry per second, and how many
-//     frames the radio really got.
+//     frames the radio really got;
+//   - how many requests were answered -1, not served (their frames refused by the full send
+//     queue, or held past a caller's patience while Split's visit had the radio on VFO B).
 // --compare DIR runs the build whose bin folder is DIR first, so both see the same machine.
 //
 //   vyx-bench-remoteflood [--requests N] [--clients C] [--baud B] [--compare DIR]
@@ -69,6 +71,7 @@ struct Result {
     bool ok = false;
     long rssStart = 0, rssTenth = 0, rssEnd = 0, rssQuiet = 0, peak = 0;
     long long answered = 0, failed = 0;
+    long long refused = 0;  // answered -1: the radio's send queue was full
     double seconds = 0, frames = 0, byteUs = 0;
     int messages = 0;     // lines the program wrote on its standard error
     QByteArray lastMessage;
@@ -144,7 +147,7 @@ Result runOnce(const QString& built, const Options& o) {
 
     const long long total = static_cast<long long>(o.requests);
     const int clients = int(o.clients);
-    std::atomic<long long> next{0}, answered{0}, failed{0};
+    std::atomic<long long> next{0}, answered{0}, failed{0}, refused{0};
     std::vector<std::thread> senders;
     QElapsedTimer flood;
     flood.start();
@@ -158,8 +161,12 @@ Result runOnce(const QString& built, const Options& o) {
                 for (long long i = next++; i < total; i = next++) {
                     const QDBusMessage call = i % 2 == 0 ? request(3, modes[(i / 2) % 4]) : request(7, int((i / 2) % 2));
                     const QDBusMessage reply = conn.call(call, QDBus::Block, 30000);
-                    if (reply.type() == QDBusMessage::ReplyMessage) ++answered;
-                    else ++failed;
+                    if (reply.type() == QDBusMessage::ReplyMessage) {
+                        ++answered;
+                        if (reply.arguments().value(0).toInt() == -1) ++refused;
+                    } else {
+                        ++failed;
+                    }
                 }
             }
             QDBusConnection::disconnectFromBus(name);
@@ -186,6 +193,7 @@ Result runOnce(const QString& built, const Options& o) {
     r.seconds = flood.nsecsElapsed() / 1e9;
     r.answered = answered;
     r.failed = failed;
+    r.refused = refused;
     r.rssEnd = statusKb(pid, "VmRSS:");
     const RadioStats s1 = freshStats(stats);
     r.frames = double(s1.frames - s0.frames);
@@ -208,8 +216,8 @@ void printResult(const char* build, const Result& r, const Options& o) {
     }
     const double rate = r.answered / r.seconds;
     const double wireMs = kBytesPerRequest * (r.byteUs > 0 ? r.byteUs : 10e6 / o.baud) / 1000.0;
-    std::printf("%s: %lld requests answered (%lld failed) in %.1f s: %.0f requests/s\n", build, r.answered, r.failed,
-                r.seconds, rate);
+    std::printf("%s: %lld requests answered (%lld failed) in %.1f s: %.0f requests/s; %lld answered -1 (not served)\n",
+                build, r.answered, r.failed, r.seconds, rate, r.refused);
     std::printf("  line: one request's frame, echo and answer take %.2f ms on the wire, so it carries %.0f requests/s;"
                 " the requests came %.0f x faster; the radio got %.0f frames (%.0f/s)\n",
                 wireMs, 1000.0 / wireMs, rate * wireMs / 1000.0, r.frames, r.frames / r.seconds);

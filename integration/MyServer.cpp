@@ -73,7 +73,7 @@ bool CMyTopic::Execute(const QString& command)
         return false;
     if (!calledFromDBus())
         return server_->TakeCommand(command);
-    // The caller is answered by the server: before the command runs, or when it is refused.
+    // The caller is answered by the server: once the command has run, or when it is refused.
     setDelayedReply(true);
     server_->TakeCommand(command, [bus = connection(), call = message()](bool taken) mutable {
         if (bus.isConnected())
@@ -315,20 +315,32 @@ double leadingDouble(const QString& text)
 bool CMyServer::TakeCommand(const QString& command, std::function<void(bool taken)> answer)
 {
     QPointer<CMyServer> self(this);
-    auto run = [self, command, answer] {
+    // A command whose frames the send queue refused (a flood) was not carried out: its caller
+    // hears false, "cannot be served now".
+    auto serve = [self, command] {
+        if (!self)
+            return false;
+        vyx::DdeCommandHost* host = self->commands;
+        const std::uint64_t refusedBefore = host ? host->RefusedFrames() : 0;
+        self->RunCommand(command);
+        return !(self && self->commands == host && host && host->RefusedFrames() != refusedBefore);
+    };
+    auto run = [serve, answer] {
+        const bool served = serve();
         if (answer)
-            answer(true);
-        if (self)
-            self->RunCommand(command);
+            answer(served);
     };
     auto refuse = [answer] {
         if (answer)
             answer(false);
     };
     switch (vyx::OutsideRequests::admit(this, run, refuse)) {
-    case vyx::OutsideRequests::Admission::Now:
-        run();
-        return true;
+    case vyx::OutsideRequests::Admission::Now: {
+        const bool served = serve();
+        if (answer)
+            answer(served);
+        return served;
+    }
     case vyx::OutsideRequests::Admission::Held:
         return true;
     case vyx::OutsideRequests::Admission::Refused:

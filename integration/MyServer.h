@@ -33,6 +33,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -57,6 +58,9 @@ public:
     virtual void SetMode(int code) = 0;
     // The main display := hz, then sent as if typed (nothing outside the radio's limits).
     virtual void TuneTo(double hz) = 0;
+    // A count that grows with every frame for the radio that its send queue refused (it was
+    // full): a command during which it grew was not carried out.
+    virtual std::uint64_t RefusedFrames() const = 0;
 };
 }
 
@@ -198,9 +202,9 @@ public:
 
     // An executed command, taken whole ("000" first; anything else is ignored).
     void RunCommand(const QString& command);
-    // An executed command: `answer` (when the caller waits for one) is told true just before it
-    // runs, now or once the program's wait is over, or false when it is refused; false when it
-    // was refused at once.
+    // An executed command: `answer` (when the caller waits for one) is told true once it has
+    // run, now or once the program's wait is over, or false when it is refused (also when the
+    // send queue refused a frame of it); false when it was refused now.
     bool TakeCommand(const QString& command, std::function<void(bool taken)> answer = {});
     // "000xcvrfreqmode" and its two tagged fields: frequency in kHz, then a mode name.
     void RunXcvrFreqMode(const QString& command);

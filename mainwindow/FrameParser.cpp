@@ -83,13 +83,13 @@ QString sMeterTextFor(int sMeter) {
 FrameParser::FrameParser(RigState& state, RigPanel& panel, RigLink& link)
     : state_(state), panel_(panel), link_(link) {}
 
-bool FrameParser::onAnswer(const std::uint8_t* frame, int length, bool beforeFrequencySet) {
+bool FrameParser::onAnswer(const std::uint8_t* frame, int length, AnswerAge age) {
     state_.indicatorPhase = state_.indicatorPhase == 1 ? 0 : 1;
     panel_.showLinkIndicators(state_.indicatorPhase);
     if (!frame || length < 4 || frame[3] != state_.rigAddress) return false;
-    beforeFrequencySet_ = beforeFrequencySet;
+    age_ = age;
     parseFrame(frame, length);
-    beforeFrequencySet_ = false;
+    age_ = {};
     return true;
 }
 
@@ -143,7 +143,7 @@ void FrameParser::parseFrequency(const std::uint8_t* f, int n) {
     if (state_.startingUp || state_.linkTestRunning || state_.tuning) return;
     // A reading the radio gave before the frequency the program set last had reached it: the
     // display already shows the newer frequency and does not go back to this one.
-    if (beforeFrequencySet_) return;
+    if (age_.beforeFrequencySet) return;
     long long hz = 0;
     if (f[4] == 0x03 && n == 7 && f[5] == 0xFF) {
         state_.setMainFrequency(0);
@@ -166,6 +166,9 @@ void FrameParser::parseFrequency(const std::uint8_t* f, int n) {
 
 void FrameParser::parseMode(const std::uint8_t* f, int n) {
     if (n != 8) return;  // mode and filter before FD
+    // Likewise a mode the radio had before the one the program set last: a Get Mode right after
+    // a Set Mode answers the mode set, not this one.
+    if (age_.beforeModeSet) return;
     const std::uint8_t modeCode = f[n - 3];
     const std::uint8_t filter = f[n - 2];
     if (modeCode != state_.modeCode) {

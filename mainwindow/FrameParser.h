@@ -26,6 +26,14 @@ FoundFrame findCivFrame(const std::uint8_t* bytes, int length);
 // The S-meter text: "S %d" below 10, else "S 9+%d" with 10 dB per unit above S9.
 QString sMeterTextFor(int sMeter);
 
+// How an answer stands to what the program set last: the radio sent it before the last
+// frequency (or mode) setting, or change of the VFO in use, had reached it, so a frequency (or
+// mode) in it is older than the one the panel shows, or the other VFO's, and is not shown.
+struct AnswerAge {
+    bool beforeFrequencySet = false;
+    bool beforeModeSet = false;
+};
+
 class FrameParser {
 public:
     FrameParser(RigState& state, RigPanel& panel, RigLink& link);
@@ -35,10 +43,8 @@ public:
 
     // One answer taken from the engine (length 0 when there was none): swaps the link
     // indicators, then parses the frame when it comes from the radio's address. True when the
-    // frame was handed to parseFrame (the caller then logs it). `beforeFrequencySet`: the radio
-    // sent the frame before the program's last frequency setting had reached it, so a frequency
-    // in it is older than the one the display shows and is not shown.
-    bool onAnswer(const std::uint8_t* frame, int length, bool beforeFrequencySet = false);
+    // frame was handed to parseFrame (the caller then logs it).
+    bool onAnswer(const std::uint8_t* frame, int length, AnswerAge age = {});
 
     // The fallback receive path: bytes of one serial ring slot that arrived while no engine was
     // the port's receiver. A frame from the radio found in them is given to `passing` (the
@@ -79,7 +85,7 @@ private:
     RigPanel& panel_;
     RigLink& link_;
     Poller* poller_ = nullptr;
-    bool beforeFrequencySet_ = false;  // the frame being parsed came before the last frequency set
+    AnswerAge age_;  // of the frame being parsed
     // The context of the delayed frequency read after the transmitter went off: it ends with
     // the parser.
     QObject later_;

@@ -142,7 +142,9 @@ CIC7000VYXDlg::CIC7000VYXDlg(QWidget* parent)
       sender_(*this, commandThread),
       parser_(state, *this, *this),
       poller_(state, *this, *this),
-      readBacks_([this] { return Closing() || state.shuttingDown != 0; }, [] { return vyx::OutsideRequests::holding(); }) {
+      readBacks_([this] { return Closing() || state.shuttingDown != 0; },
+                 // A wait or an operation holds, not only the read-backs' own hold while the radio is away.
+                 [this] { return vyx::OutsideRequests::holdCount() > (awayHold_ ? 1 : 0); }) {
     registerMainWindowControls();
     // The debug log's header, link-test and time-out lines speak the loaded language; a waiting
     // command that runs out of time leaves its line in the log.
@@ -178,6 +180,7 @@ CIC7000VYXDlg::CIC7000VYXDlg(QWidget* parent)
 
 CIC7000VYXDlg::~CIC7000VYXDlg() {
     vyx::OutsideRequests::setAfterRelease(this, {});
+    awayHold_.reset();
     // The engine must not hand anything to a window that is going away.
     commandThread.ClearQueues();
     commandThread.Stop(true);
@@ -621,8 +624,13 @@ void CIC7000VYXDlg::OnAnswersReady() {
         parser_.onAnswer(nullptr, 0);
         return;
     }
-    const bool beforeFrequencySet = settledBefore < sender_.LastFrequencySet();
-    if (parser_.onAnswer(buffer, length, beforeFrequencySet) && link_ && link_->LogOn() && length > 0)
+    // What the radio said before the program's last setting of the frequency or the mode, or its
+    // last change of the VFO in use, had reached it is older than what the panel shows.
+    const std::uint64_t vfoChange = sender_.LastVfoChange();
+    AnswerAge age;
+    age.beforeFrequencySet = settledBefore < std::max(sender_.LastFrequencySet(), vfoChange);
+    age.beforeModeSet = settledBefore < std::max(sender_.LastModeSet(), vfoChange);
+    if (parser_.onAnswer(buffer, length, age) && link_ && link_->LogOn() && length > 0)
         logFile.WriteAnswer(buffer, length);
 }
 
@@ -659,6 +667,15 @@ void CIC7000VYXDlg::OnDriverHelp(int context) { CMyFontDialog::OpenHelp(context)
 
 void CIC7000VYXDlg::OnCommandIdle() {
     readBacks_.poke();
+    // Frames the send queue refused (a flood of requests) may have left the panel showing what
+    // the radio never got: once the line is free the rig is read again, after the answer of the
+    // requests (queued, never in a wait of this call, which the engine waits for).
+    const std::uint64_t refused = sender_.RefusedOnUiThread();
+    if (refused != refusalsReadAgain_ && HasLink() && !state.offline && !Closing() && !shutdownBegun_ &&
+        !state.shuttingDown && !state.startingUp) {
+        refusalsReadAgain_ = refused;
+        QueueResync();
+    }
     poller_.onCommandIdle();
 }
 
@@ -695,11 +712,7 @@ void CIC7000VYXDlg::ReadAll() {
 
 void CIC7000VYXDlg::Resync() {
     if (queueReadBacks()) {
-        readBacks_.add(ReadBackQueue::Kind::Resync, [this] {
-            ReadSteps steps = poller_.resyncSteps();
-            steps.push_back({[this] { updateSubDisplayLabel(); }, 0, {}, true});
-            return steps;
-        });
+        QueueResync();
         return;
     }
     setBusy(true);
@@ -708,12 +721,50 @@ void CIC7000VYXDlg::Resync() {
     setBusy(false);
 }
 
+void CIC7000VYXDlg::QueueResync() {
+    readBacks_.add(ReadBackQueue::Kind::Resync, [this] {
+        ReadSteps steps = poller_.resyncSteps();
+        steps.push_back({[this] { updateSubDisplayLabel(); }, 0, {}, true});
+        return steps;
+    });
+}
+
 void CIC7000VYXDlg::VisitOtherVfo(std::function<void()> visit) {
     if (!queueReadBacks()) {
         visit();
         return;
     }
-    readBacks_.add(ReadBackQueue::Kind::OtherVfo, [visit] { return ReadSteps{{visit}}; });
+    // While the radio is on the other VFO other programs wait: the visit begins once the frames
+    // queued before it have gone out, so that a long queue (a flood of requests) is not sent in
+    // that time. Other programs are served meanwhile, on the VFO in use.
+    constexpr int kLineFreeWaitMs = 30000;
+    readBacks_.add(ReadBackQueue::Kind::OtherVfo, [this, visit] {
+        return ReadSteps{{{}, kLineFreeWaitMs, [this] { return engineIdle(); }}, {visit}};
+    });
+}
+
+void CIC7000VYXDlg::LeaveUsersChoice(std::function<void()> putBack) {
+    putBacks_.push_back(std::move(putBack));
+    if (!awayHold_) awayHold_ = std::make_unique<vyx::HoldScope>();
+}
+
+void CIC7000VYXDlg::BackToUsersChoice() {
+    if (!putBacks_.empty()) putBacks_.pop_back();
+    // The held requests are served at the next turn of the event loop, in the order they came.
+    if (putBacks_.empty()) awayHold_.reset();
+}
+
+void CIC7000VYXDlg::ReturnToUsersChoice() {
+    if (putBacks_.empty()) return;
+    const std::vector<std::function<void()>> putBacks = std::move(putBacks_);
+    putBacks_.clear();
+    awayHold_.reset();
+    if (!HasLink() || state.offline || !commandThread.IsRunning()) return;
+    trace(QStringLiteral("return to the user's choice"));
+    for (auto it = putBacks.rbegin(); it != putBacks.rend(); ++it)
+        if (*it) (*it)();
+    // Bounded as the unkey's wait: a silent radio does not hold the program.
+    waitFor(UnkeyWaitMs(), [this] { return engineIdle(); });
 }
 
 void CIC7000VYXDlg::PauseThen(int ms, std::function<void()> next) {
@@ -996,6 +1047,9 @@ void CIC7000VYXDlg::ShutDown(int) {
     // What is still queued (polling's reads) is dropped first, so that nothing follows the unkey
     // onto the line once the radio has answered it.
     if (commandThread.IsRunning()) commandThread.ClearQueues();
+    // A read that has the radio on the other VFO (Split's visit) brings it back first: the
+    // program does not end with the radio where the user did not put it.
+    ReturnToUsersChoice();
     UnkeyTransmitter();
     // A running scan ends (its thread, its recording, its log) and the radio stops scanning.
     if (g_pScan) g_pScan->OnDestroy();

@@ -38,6 +38,7 @@
 class CIni;
 class CRemoteControl;
 namespace vyx {
+class HoldScope;
 class MainDialogHost;
 class MemoryHost;
 class UtcClock;
@@ -126,6 +127,11 @@ public:
     // or queued with the read-backs as above.
     void VisitOtherVfo(std::function<void()> visit);
     void PauseThen(int ms, std::function<void()> next);
+    // A read has taken the radio away from what the user chose (the other VFO during Split's
+    // visit) until BackToUsersChoice: what other programs ask for is held meanwhile (served
+    // once it is back, in order), and the shutdown first brings the radio back with `putBack`.
+    void LeaveUsersChoice(std::function<void()> putBack);
+    void BackToUsersChoice();
     // While the guard lives the window serves a request of another program (the remote control,
     // the rig service's commands): the read-backs it starts are queued, as ReadAll says.
     [[nodiscard]] auto ServingRequest() {
@@ -246,7 +252,8 @@ public:
 
     // ---- remote control ----
     // One request of another program or of the compact window: the value asked for, 0 for a
-    // set, -1 when the code has no request meaning or cannot be served now.
+    // set, -1 when the code has no request meaning or cannot be served now (also when the send
+    // queue refused a frame of it: the radio is not told).
     int OnRemoteControl(int code, int value);
     // Tells the compact window and every registered listener (code, value); 0 when listeners
     // are registered, -1 when none. Never waits for a listener on the bus.
@@ -491,7 +498,17 @@ private:
     // started while the queue holds any, so that they keep their order.
     int readBacksDeferred_ = 0;
     vyx::ReadBackQueue readBacks_;
+    // The frames that bring the radio back to what the user chose, innermost last, and the hold
+    // of other programs' requests while there are any.
+    std::vector<std::function<void()>> putBacks_;
+    std::unique_ptr<vyx::HoldScope> awayHold_;
+    // The shutdown: a radio a read has taken away from what the user chose is brought back.
+    void ReturnToUsersChoice();
+    // The refusals of the send queue already followed by a read of the whole rig.
+    std::uint64_t refusalsReadAgain_ = 0;
+    void QueueResync();
     bool queueReadBacks() const { return readBacksDeferred_ > 0 || readBacks_.busy(); }
     vyx::ReadSteps duplexOffsetSteps();
+    int ServeRemoteControl(int code, int value);
     static LinkFactory linkFactory_;
 };

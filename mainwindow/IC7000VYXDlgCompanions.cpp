@@ -462,6 +462,7 @@ public:
         d_.setValue(RigWindow::Main, 1000, hz);
         if (CFrontPanel* panel = d_.frontPanel()) panel->OnFrequencyEntered();
     }
+    std::uint64_t RefusedFrames() const override { return d_.sender().RefusedOnUiThread(); }
 
 private:
     CIC7000VYXDlg& d_;

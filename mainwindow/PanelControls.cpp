@@ -183,21 +183,21 @@ void FrontPanelLogic::OnSplit() {
 void FrontPanelLogic::VisitOtherVfo() {
     // Split went off again before a queued visit came to run.
     if (!view_.checked(pid::kSplit)) return;
-    if (view_.checked(pid::kVfoA)) {
-        OnVfoB();
-        view_.pauseThen(state_.replyWaitMs, [this] {
-            OnVfoA();
-            UpdateSubDisplayLabel();
-        });
-    } else if (view_.checked(pid::kVfoB)) {
-        OnVfoA();
-        view_.pauseThen(state_.replyWaitMs, [this] {
-            OnVfoB();
-            UpdateSubDisplayLabel();
-        });
-    } else {
+    const int home = view_.checked(pid::kVfoA) ? 0 : view_.checked(pid::kVfoB) ? 1 : -1;
+    if (home < 0) {
         UpdateSubDisplayLabel();
+        return;
     }
+    // Until the radio is back on the VFO in use and the panel has read it again, what another
+    // program asks for would act on the other VFO or read its values: it waits. A program that
+    // ends meanwhile brings the radio back first.
+    view_.leaveUsersChoice([this, home] { send(0x07, home == 0 ? 0x00 : 0x01); });
+    SelectVfo(1 - home);
+    view_.pauseThen(state_.replyWaitMs, [this, home] {
+        SelectVfo(home);
+        UpdateSubDisplayLabel();
+        view_.pauseThen(0, [this] { view_.backToUsersChoice(); });
+    });
 }
 
 void FrontPanelLogic::UpdateSubDisplayLabel() {

@@ -59,6 +59,12 @@ public:
     virtual void visitOtherVfo(std::function<void()> visit) = 0;
     // pause(ms), then next; queued as visitOtherVfo is.
     virtual void pauseThen(int ms, std::function<void()> next) = 0;
+    // The radio is taken, for a read, away from what the user chose (the other VFO during
+    // Split's visit) until backToUsersChoice(): what other programs ask for meanwhile waits, as
+    // it would act there, and the end of the program first runs `putBack`, which queues the
+    // frames that bring the radio back. Calls pair up, innermost first.
+    virtual void leaveUsersChoice(std::function<void()> putBack) = 0;
+    virtual void backToUsersChoice() = 0;
     virtual void resync() = 0;
     virtual void readAll() = 0;
     virtual void readAgcTimeConstant() = 0;

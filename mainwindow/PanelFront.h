@@ -59,6 +59,8 @@ public:
     void pause(int ms) override;
     void visitOtherVfo(std::function<void()> visit) override;
     void pauseThen(int ms, std::function<void()> next) override;
+    void leaveUsersChoice(std::function<void()> putBack) override;
+    void backToUsersChoice() override;
     void resync() override;
     void readAll() override;
     void readAgcTimeConstant() override;

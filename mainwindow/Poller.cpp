@@ -311,6 +311,9 @@ void Poller::memorySteps(ReadSteps& steps) {
     } else if (state_.tempMemoryNumber != -1 && state_.currentVfo != kVfoUnknown) {
         bank = state_.tempMemoryBank;
         number = state_.tempMemoryNumber;
+        // The three frames are queued together: nothing another program asks for meanwhile (a
+        // memory of its choice selected) can come between the selection and the write, which
+        // would store the VFO into the user's memory. The radio takes them in turn.
         steps.push_back({[this, bank, number] {
                              std::uint8_t* b = clearedBuffer();
                              NumberToBcd1(b, bank);
@@ -319,10 +322,9 @@ void Poller::memorySteps(ReadSteps& steps) {
                              b = clearedBuffer();
                              NumberToBcd2(b, number);
                              link_.sendCommand(0x08, 0xF9, b, false);  // select the memory
+                             link_.sendCommand(0x09, 0x00, nullptr, false);  // store the VFO into it
                          },
-                         kTempMemoryWaitMs, idle});
-        steps.push_back({[this] { link_.sendCommand(0x09, 0x00, nullptr, false); },  // store the VFO into it
-                         kTempMemoryWaitMs, idle});
+                         2 * kTempMemoryWaitMs, idle});
     } else {
         return;
     }

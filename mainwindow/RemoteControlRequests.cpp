@@ -47,6 +47,15 @@ constexpr int kOffsetField = 1009;
 int CIC7000VYXDlg::OnRemoteControl(int code, int value) {
     // Nothing is served while the program ends.
     if (shutdownBegun_ || state.shuttingDown || state.closing) return -1;
+    // A request whose frames the send queue refused (it is full: a flood) was not carried out,
+    // whatever the panel shows: "cannot be served now". The rig is read again once the line is
+    // free.
+    const std::uint64_t refusedBefore = sender_.RefusedOnUiThread();
+    const int result = ServeRemoteControl(code, value);
+    return sender_.RefusedOnUiThread() != refusedBefore ? -1 : result;
+}
+
+int CIC7000VYXDlg::ServeRemoteControl(int code, int value) {
     // The caller waits for the answer: the read-backs a request starts (the rig state after a
     // VFO switch or a new mode, the other VFO's frequency when Split goes on, the duplex offsets
     // after a new one) are queued and run once it has it, without a nested event loop.

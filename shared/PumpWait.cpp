@@ -173,6 +173,8 @@ OutsideRequests::Admission OutsideRequests::admit(const void* source, std::funct
 
 bool OutsideRequests::holding() { return gate().holds > 0; }
 
+int OutsideRequests::holdCount() { return gate().holds; }
+
 void OutsideRequests::close() {
     gate().closed = true;
     refuseHeld([](const HeldRequest&) { return true; });

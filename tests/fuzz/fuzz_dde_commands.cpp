@@ -21,6 +21,7 @@ public:
     void SetFilter(int filter) override { vyxfuzz::require(filter >= 1 && filter <= 3, "filter 1 to 3"); }
     void SetMode(int code) override { vyxfuzz::require(code >= 0 && code <= 0xFF, "a CI-V mode code"); }
     void TuneTo(double hz) override { vyxfuzz::require(std::isfinite(hz), "a frequency is a number"); }
+    std::uint64_t RefusedFrames() const override { return 0; }
     bool split = false;
 };
 

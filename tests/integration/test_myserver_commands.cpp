@@ -47,12 +47,8 @@ class Commands : public vyx::DdeCommandHost {
 public:
     void SetPtt(bool on) override {
         calls << QStringLiteral("ptt %1").arg(on ? 1 : 0);
-        if (pttTakesMs > 0) {
-            // A command that waits on the radio while the UI goes on.
-            QEventLoop loop;
-            QTimer::singleShot(pttTakesMs, &loop, &QEventLoop::quit);
-            loop.exec();
-        }
+        // The radio's send queue is full: the frame is refused.
+        if (queueFull) ++refused;
     }
     void OnVfoAEqualsB() override { calls << QStringLiteral("a=b"); }
     bool splitPressed() const override { return split; }
@@ -65,9 +61,11 @@ public:
     void SetFilter(int filter) override { calls << QStringLiteral("filter %1").arg(filter); }
     void SetMode(int code) override { calls << QStringLiteral("mode %1").arg(code); }
     void TuneTo(double hz) override { calls << QStringLiteral("tune %1").arg(qint64(hz + 0.5)); }
+    std::uint64_t RefusedFrames() const override { return refused; }
     QStringList calls;
     bool split = false;
-    int pttTakesMs = 0;
+    bool queueFull = false;
+    std::uint64_t refused = 0;
 };
 
 const QString kService = QString::fromLatin1(CMyServer::kServiceName);
@@ -175,11 +173,10 @@ TEST(MyServerCommands, CommandsActThroughTheMainWindow) {
     }
 }
 
-TEST(MyServerCommands, ExecuteAnswersAtOnceAndRunsTheCommandAfter) {
+TEST(MyServerCommands, ExecuteAnswersOnceTheCommandRanFalseWhenTheRadioCouldNotBeTold) {
     VYX_REQUIRE_SESSION_BUS();
     Rig rig;
     Commands commands;
-    commands.pttTakesMs = 3000;
     CMyServer server;
     server.mainDialog = &rig;
     server.commands = &commands;
@@ -204,16 +201,19 @@ TEST(MyServerCommands, ExecuteAnswersAtOnceAndRunsTheCommandAfter) {
     delete caller;
     QDBusConnection::disconnectFromBus(QStringLiteral("vyx-caller"));
     EXPECT_TRUE(answer);
-    EXPECT_LT(ms, 2000) << "the caller does not wait for the radio";
-    QTRY_COMPARE_WITH_TIMEOUT(commands.calls, QStringList{"ptt 1"}, 5000);
+    EXPECT_EQ(commands.calls, QStringList{"ptt 1"}) << "answered once it ran";
+    // A command whose frame the send queue refused is answered false: it was not carried out.
+    commands.queueFull = true;
+    EXPECT_EQ(call("/DDEServer", kTopic, "Execute", {"000transmit"}), QVariant(false));
+    commands.queueFull = false;
     // Both rig topics run commands; what is not a command is acknowledged all the same.
     EXPECT_EQ(call("/ZID_OzizizaroUI", kTopic, "Execute", {"000setvfob"}), QVariant(true));
     EXPECT_EQ(call("/DDEServer", kTopic, "Execute", {"hello"}), QVariant(true));
-    QTRY_COMPARE_WITH_TIMEOUT(commands.calls, (QStringList{"ptt 1", "vfo b"}), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(commands.calls, (QStringList{"ptt 1", "ptt 1", "vfo b"}), 5000);
     // The System topic runs nothing.
     EXPECT_EQ(call("/System", kTopic, "Execute", {"000receive"}), QVariant(false));
     QTest::qWait(50);
-    EXPECT_EQ(commands.calls, (QStringList{"ptt 1", "vfo b"}));
+    EXPECT_EQ(commands.calls, (QStringList{"ptt 1", "ptt 1", "vfo b"}));
 }
 
 // While the program waits (a hold lives), executed commands are held in the order they came,

@@ -18,6 +18,25 @@ if(TARGET vyx_mainwindow AND TARGET vyx_simulator)
   add_dependencies(test_remote_control vyx_tone_file vyx_dummy_driver vyx-simpty vyx_language_files)
 endif()
 
+# What other programs are told, and what reaches the radio, when their requests meet Split's
+# visit to the other VFO, a full send queue or a read the radio answers late: the radio on a pty
+# or the simulated transceiver in process.
+if(TARGET vyx_mainwindow AND TARGET vyx_simulator)
+  vyx_add_test(test_remote_answers
+    SOURCES
+      ${CMAKE_CURRENT_LIST_DIR}/remote/main.cpp
+      ${PROJECT_SOURCE_DIR}/tests/support/SimLink.h
+      ${CMAKE_CURRENT_LIST_DIR}/remote/RemoteWindow.h
+      ${CMAKE_CURRENT_LIST_DIR}/remote/BusClient.h
+      ${CMAKE_CURRENT_LIST_DIR}/remote/test_splitvisit.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/remote/test_remoteanswers.cpp
+    LIBS vyx_mainwindow vyx_simulator Qt6::DBus util
+    TIMEOUT 420
+    OWN_SESSION_BUS)
+  target_include_directories(test_remote_answers PRIVATE ${PROJECT_SOURCE_DIR})
+  add_dependencies(test_remote_answers vyx_tone_file vyx_dummy_driver vyx_language_files)
+endif()
+
 # A listener process that hangs (stopped with SIGSTOP) while the window notifies it.
 if(TARGET vyx_mainwindow AND TARGET vyx_simulator)
   add_executable(vyx_test_buslistener ${CMAKE_CURRENT_LIST_DIR}/remote/BusListener.cpp)

@@ -250,8 +250,9 @@ TEST(Poller, ReadAllLeavesButtonsWhenMemoryAnswerMissingOrEmpty) {
         };
         fx.poller.readAll();
         for (const QString& e : fx.panel.events) EXPECT_FALSE(e.startsWith("check Main")) << c.name << " " << e.toStdString();
-        // Every wait is bounded; the memory wait grows with the reply wait of a slow link.
-        EXPECT_EQ(fx.link.waits, (QList<int>{500, 500, 2000})) << c.name;
+        // Every wait is bounded (the temporary memory's selection and write, queued together, are
+        // waited for at once); the memory wait grows with the reply wait of a slow link.
+        EXPECT_EQ(fx.link.waits, (QList<int>{1000, 2000})) << c.name;
         EXPECT_EQ(fx.state.pollingOn, 1) << c.name;
     }
 }

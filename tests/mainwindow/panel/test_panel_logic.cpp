@@ -211,6 +211,8 @@ public:
         pause(ms);
         next();
     }
+    void leaveUsersChoice(std::function<void()>) override { ++away; }
+    void backToUsersChoice() override { --away; }
     void resync() override { ++resyncs; }
     void readAll() override { ++readAlls; }
     void readAgcTimeConstant() override {}
@@ -262,6 +264,7 @@ public:
     std::optional<double> typed, tone;
     std::optional<QString> dtcs;
     int resyncs = 0, readAlls = 0;
+    int away = 0;  // reads that have the radio away from the user's choice
 };
 
 TEST(PanelLive, FrequencyEntryAndSteps) {
