@@ -3,6 +3,7 @@
 #include "memories/MemoryTexts.h"
 
 #include "platform/WinTypes.h"
+#include "shared/DataFiles.h"
 #include "shared/Ini.h"
 #include "shared/Language.h"
 
@@ -167,9 +168,8 @@ void CSincronizzaMem::RunTickedBanks() {
             continue;
         }
         if (r.outcome == BankSyncResult::SaveFailed) {
-            memoryMessage(theLanguage().FormatMessageText(memoryText(113, "Impossible to save the memories : %1"),
-                                                          {r.error}),
-                          0, "", MB_OK | MB_ICONERROR);
+            tellSaveFailed(theLanguage().FormatMessageText(memoryText(113, "Impossible to save the memories : %1"),
+                                                           {r.error}));
             break;
         }
         if (r.outcome == BankSyncResult::Closing) break;

@@ -7,6 +7,7 @@
 #include "setup/IC7000VYXSetup.h"
 #include "setup/Limiti.h"
 #include "shared/Ini.h"
+#include "shared/DataFiles.h"
 #include "shared/Language.h"
 #include "shared/Registry.h"
 #include "tools/Backup.h"
@@ -110,10 +111,8 @@ void CUtility::OnBackup() {
     }
     if (!result.ok) {
         // The old archive stays, and so does the folder the chooser offers next time.
-        theLanguage().MessageBoxText(theLanguage().FormatMessageId(134, {QStringLiteral("%1: %2").arg(
-                                                                            QDir::toNativeSeparators(result.file),
-                                                                            result.error)}),
-                                     MB_OK | MB_ICONERROR);
+        tellSaveFailed(theLanguage().FormatMessageId(
+            134, {QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(result.file), result.error)}));
         return;
     }
     writeProfileString(kCurrentSet, QStringLiteral("Backup"), archive);
@@ -154,8 +153,7 @@ void CUtility::OnRestore() {
         QString entry = result.entry;
         for (QChar& c : entry)
             if (c.unicode() < 0x20 || c.unicode() == 0x7F) c = QLatin1Char('?');
-        theLanguage().MessageBoxText(theLanguage().FormatMessageId(173, {QStringLiteral("%1: %2").arg(entry, result.error)}),
-                                     MB_OK | MB_ICONERROR);
+        tellSaveFailed(theLanguage().FormatMessageId(173, {QStringLiteral("%1: %2").arg(entry, result.error)}));
         return;
     }
     }

@@ -177,6 +177,35 @@ TEST(MemorySync, AfterImportWritesTheBankAndClearsWhatItDoesNotHold) {
     EXPECT_TRUE(told);
 }
 
+// A bank file the synchronisation cannot write is told at once, in a box and on standard error,
+// and keeps what it held.
+TEST(MemorySync, ABankThatCannotBeSavedIsToldInABoxAndOnStandardError) {
+    SyncWindow w;
+    ASSERT_TRUE(w.start());
+    w.writeBank(1, blankRows());
+    w.sim.setMemory(1, 7, radioBlock(1, 7, 145500000, "SEVEN"));
+    const QByteArray before = w.folder.read("MemA.Dat");
+    w.boxes.boxes.clear();
+    vyxtest::ReadOnlyFolder readOnly(w.folder.path());
+    if (!readOnly.mounted()) {
+        if (qEnvironmentVariableIsSet("VYX_IN_SESSION")) FAIL() << "no mount: " << readOnly.error().toStdString();
+        GTEST_SKIP() << "no mount: " << readOnly.error().toStdString();
+    }
+    testing::internal::CaptureStderr();
+    runSync(w, 1, RunSettings{});
+    const QString err = QString::fromStdString(testing::internal::GetCapturedStderr());
+    QStringList told;
+    for (const auto& b : w.boxes.boxes)
+        if (b.text.startsWith("Impossible to save the memories : ")) {
+            told << b.text;
+            EXPECT_EQ(b.type & 0xF0, unsigned(MB_ICONERROR));
+        }
+    ASSERT_EQ(told.size(), 1) << w.boxes.boxes.value(0).text.toStdString();
+    EXPECT_GT(told[0].size(), 34);  // with the system's reason
+    EXPECT_EQ(err.count("IC7000VYX: Impossible to save the memories : "), 1) << err.toStdString();
+    EXPECT_EQ(w.folder.read("MemA.Dat"), before);
+}
+
 TEST(MemorySync, BankFiles) {
     SyncWindow w;
     ASSERT_TRUE(w.start());
