@@ -4,6 +4,7 @@
 #include "integration/PlugInGest.h"
 #include "mainwindow/StartupPrograms.h"
 #include "platform/WinTypes.h"
+#include "shared/DataLimits.h"
 #include "tests/integration/FakeMainDialog.h"
 #include "tests/support/TestSupport.h"
 
@@ -315,6 +316,15 @@ TEST_F(PlugIns, ManagerSavesThatFailAreToldInABoxAndOnStandardError) {
              manager.OnSave();
          },
          "the PlugIn New has not been saved", 0},
+        // A plug-in whose file cannot be written: replaced after the question, it stays.
+        {"Save over a plug-in",
+         [&] {
+             manager.SetDlgItemText(1111, "Keyer");
+             manager.SetDlgItemText(1219, "A new description");
+             manager.SetDlgItemText(1223, program);
+             manager.OnSave();
+         },
+         "the PlugIn Keyer has not been saved", 1},
         {"Copy in StartUp", [&] { manager.OnCopyToStartup(); }, "Read-only file system", 0},
         {"Delete",
          [&] {
@@ -334,6 +344,7 @@ TEST_F(PlugIns, ManagerSavesThatFailAreToldInABoxAndOnStandardError) {
         EXPECT_TRUE(err.startsWith("IC7000VYX: ") && err.contains(c.told)) << err.toStdString();
     }
     EXPECT_EQ(picture(dir.path()), before);
+    EXPECT_EQ(listed(manager), QStringList{"Keyer"});
 }
 
 // What the manager saves reads back as it was saved: a plug-in file as large as the reader reads
@@ -376,4 +387,44 @@ TEST_F(PlugIns, WhatTheManagerSavesReadsBackOrIsRefused) {
         EXPECT_TRUE(err.contains(c.told)) << err.left(200).toStdString();
         EXPECT_FALSE(QFile::exists(plugin(c.name))) << c.name;
     }
+}
+
+// The plug-in writer writes only what its reader reads back as written: two lines, within the
+// bytes the reader reads. Anything else is refused with the reason, and a file already there keeps
+// what it held.
+TEST_F(PlugIns, TheWriterWritesOnlyWhatReadsBack) {
+    const QString folder = plugInFolder(dir.path());
+    const QByteArray old = "Old\r\n" + program.toLatin1() + "\r\n";
+    // Description and program with their two CR LF fill the file to the byte.
+    const QString filling(int(limits::kPlugInFileBytes) - 4 - int(program.size()), 'd');
+    const struct {
+        const char* name;
+        QString description, program;
+        const char* refused;  // empty: written
+    } cases[] = {
+        {"line feed in the description", "Two\nlines", program, "a line break cannot be stored"},
+        {"carriage return in the description", "Two\rlines", program, "a line break cannot be stored"},
+        {"line break in the program", "Logger", program + "\r\n--evil", "a line break cannot be stored"},
+        {"one byte over", filling + "d", program, "a plug-in file holds at most 65536 bytes, and this one would have 65537"},
+        {"to the byte", filling, program, ""},
+        {"in any script", QString::fromUtf8("Журнал 日志"), program, ""},
+    };
+    for (const auto& c : cases) {
+        put(plugin("P"), old);
+        QString error;
+        const bool written = writePlugInFile(folder, "P", {c.description, c.program, 2}, &error);
+        EXPECT_EQ(written, !*c.refused) << c.name;
+        if (*c.refused) {
+            EXPECT_TRUE(error.startsWith(QString::fromUtf8(c.refused))) << c.name << ": " << error.toStdString();
+            EXPECT_EQ(get(plugin("P")), old) << c.name;
+            continue;
+        }
+        const auto back = readPlugInFile(plugin("P"));
+        ASSERT_TRUE(back.has_value()) << c.name;
+        EXPECT_EQ(back->lines, 2) << c.name;
+        EXPECT_EQ(back->description, c.description) << c.name;
+        EXPECT_EQ(back->program, c.program) << c.name;
+    }
+    EXPECT_EQ(QFileInfo(plugin("P")).size(), 4 + program.size() + QString::fromUtf8("Журнал 日志").toUtf8().size());
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden) == QStringList{"P.vyx"});
 }
