@@ -461,7 +461,8 @@ void CBandPanel::RewriteMemoryTxFrequencies() {
         return g_pDlgMem[bank - 1];
     };
     hooks.saveBank = [editor](int bank) {
-        if (CDlgMem* e = editor(bank)) e->SaveBank();
+        CDlgMem* e = editor(bank);
+        return !e || e->SaveBank();
     };
     hooks.loadBank = [editor](int bank) {
         if (CDlgMem* e = editor(bank)) e->LoadBank();

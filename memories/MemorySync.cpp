@@ -185,6 +185,12 @@ BankSyncResult syncBank(MemorySyncRadio& radio, SyncProgress& progress, int bank
         result.error = content.error;
         return result;
     }
+    // Written back, a file read in part would lose what was not read; and what was not read would
+    // count as blank memories, cleared or overwritten on the radio.
+    if (content.cutShort) {
+        result.outcome = BankSyncResult::ReadInPart;
+        return result;
+    }
     QList<MemoryEntry> rows = rowsFromContent(content);
     const SyncLimits limits = radio.limits();
     const bool wasPolling = radio.pollingEnabled();

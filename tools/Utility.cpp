@@ -174,7 +174,16 @@ void CUtility::OnShowWindow(int id) {
         if (b.id != id) continue;
         auto* box = DlgItem<QAbstractButton>(id);
         const bool show = box && box->isChecked();
-        mainDialog->ini().WriteInt(kSetup, QLatin1String(b.key), show ? 1 : 0);
+        CIni& ini = mainDialog->ini();
+        if (!ini.WriteInt(kSetup, QLatin1String(b.key), show ? 1 : 0)) {
+            // Nothing changes when the choice cannot be stored: the box shows what the file holds.
+            tellSettingsSaveFailed(ini);
+            if (box) {
+                const QSignalBlocker block(box);
+                box->setChecked(!show);
+            }
+            return;
+        }
         tools->PlaceFloatingWindow(b.window, show);
     }
 }
