@@ -7,6 +7,7 @@
 #include "platform/ProgramFolder.h"
 #include "platform/TerminationSignals.h"
 #include "platform/WinTypes.h"
+#include "shared/DataFiles.h"
 #include "shared/Language.h"
 #include "shared/PumpWait.h"
 #include "shared/Registry.h"
@@ -112,7 +113,7 @@ void CIC7000VYXApp::RenamePendingFiles() {
     } passes[] = {{"*.bkp", "ini"}, {"*.da_", "dat"}, {"*.wa_", "wav"}};
     // A restore killed while it wrote its files is completed, or its temporaries removed, first.
     const QString restoreError = vyx::finishInterruptedRestore(QDir::cleanPath(programFolder));
-    if (!restoreError.isEmpty()) vyx::messageBox(QStringLiteral("Error: ") + restoreError, QString(), vyx::MB_OK);
+    if (!restoreError.isEmpty()) vyx::tellSaveFailed(QStringLiteral("Error: ") + restoreError);
     // One listing of the folder finds every file a pending one replaces.
     vyx::FolderNames folderNames(QDir::cleanPath(programFolder));
     for (const auto& pass : passes) {
@@ -129,7 +130,7 @@ void CIC7000VYXApp::RenamePendingFiles() {
             // One rename puts the new file in place of the old: should it fail, both stay.
             if (!vyx::replaceFile(from, target)) {
                 const QString why = QString::fromLocal8Bit(std::strerror(errno)).left(255);
-                vyx::messageBox(QStringLiteral("Error: ") + why, QString(), vyx::MB_OK);
+                vyx::tellSaveFailed(QStringLiteral("Error: ") + why);
             } else {
                 folderNames.add(QFileInfo(target).fileName());
             }

@@ -4,6 +4,7 @@
 #include "controls/Sliders.h"
 #include "controls/SmallDialogs.h"
 #include "integration/MainDialogHost.h"
+#include "shared/DataFiles.h"
 #include "shared/Language.h"
 #include "shared/Ini.h"
 #include "shared/Registry.h"
@@ -56,11 +57,22 @@ CAudioRecorder::CAudioRecorder(QWidget* parent) : CMyFontDialog(kTemplateId, par
 {
     vyx::registerProgramControls();
     engine.onPlaybackEnded = [this] { onPlaybackEnded(); };
+    engine.onRecordingFailed = [this](const QString& path, const QString& why) { onRecordingFailed(path, why); };
 }
 
 CAudioRecorder::~CAudioRecorder()
 {
     engine.onPlaybackEnded = nullptr;
+    engine.onRecordingFailed = nullptr;
+}
+
+void CAudioRecorder::onRecordingFailed(const QString& path, const QString& why)
+{
+    // The buttons as after a stop; the file keeps what was recorded until then.
+    Record(false, QStringLiteral("AUTO"), QString());
+    vyx::tellSaveFailed(theLanguage()
+                            .Translate(QStringLiteral("The recording %1 stopped: %2\nWhat was recorded until then is kept."))
+                            .arg(QDir::toNativeSeparators(path), why));
 }
 
 bool CAudioRecorder::OnInitDialog()
@@ -431,8 +443,8 @@ void CAudioRecorder::OnDriverAudio(const std::uint8_t* bytes, int length)
 {
     if (!isChecked(kRecordId) || isChecked(kPauseId))
         return;
-    if (engine.WriteData(bytes, length) != 0)
-        Record(false, QStringLiteral("AUTO"), QString());
+    // A write that fails ends the recording and is told (onRecordingFailed).
+    engine.WriteData(bytes, length);
 }
 
 void CAudioRecorder::saveRect()

@@ -114,6 +114,7 @@ protected:
 
 private:
     void onPlaybackEnded();
+    void onRecordingFailed(const QString& path, const QString& why);
     QString pathOf(const QString& file, const QString& dir) const;
     // The same text for every way of writing one file's path.
     static QString fileKey(const QString& path);

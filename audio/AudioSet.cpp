@@ -4,6 +4,7 @@
 
 #include "controls/PathDialog.h"
 #include "integration/MainDialogHost.h"
+#include "shared/DataFiles.h"
 #include "shared/Ini.h"
 #include "shared/SettingKeys.h"
 #include "shared/Language.h"
@@ -194,14 +195,26 @@ void CAudioSet::OnOK()
                     return;
                 }
             }
-            vyx::writeRecordingFormat(QByteArray(reinterpret_cast<const char*>(engine.GetFormat()), engine.GetMaxFormatSize()));
         }
+    }
+    // The settings file first, in one save: when it fails the dialog stays open and nothing
+    // changes.
+    QList<CIni::Change> changes;
+    if (enabled) {
+        changes.append({kSection, QStringLiteral("AudioFile"), fileName.isEmpty() ? QStringLiteral("AUTO") : fileName});
+        changes.append({kSection, QStringLiteral("Front"), QString::number(front)});
+    }
+    changes.append({kSection, QStringLiteral("Abilitato"), QString::number(enabled)});
+    if (!ini_.WriteBatch(changes)) {
+        vyx::tellSettingsSaveFailed(ini_);
+        return;
+    }
+    if (enabled) {
+        if (engine.IsInitialised())
+            vyx::writeRecordingFormat(QByteArray(reinterpret_cast<const char*>(engine.GetFormat()), engine.GetMaxFormatSize()));
         vyx::writeProfileString(kSection, QStringLiteral("AudioFolder"), folder);
-        ini_.WriteString(kSection, QStringLiteral("AudioFile"), fileName.isEmpty() ? QStringLiteral("AUTO") : fileName);
-        ini_.WriteInt(kSection, QStringLiteral("Front"), front);
         vyx::writeProfileString(kSection, QStringLiteral("AudioInput"), inputName);
         vyx::writeProfileString(kSection, QStringLiteral("AudioOutput"), outputName);
     }
-    ini_.WriteInt(kSection, QStringLiteral("Abilitato"), enabled);
     EndDialog(1);
 }

@@ -20,9 +20,26 @@ WavWriter::~WavWriter()
     Close();
 }
 
-int WavWriter::Create(const QString& path, const std::uint8_t* formatBlock, int formatSize)
+namespace {
+// What comes before the sound: "RIFF", its size, "WAVE"; "fmt " and its size; "fact", its size and
+// its count; "data" and its size.
+qint64 headerBytes(int formatSize)
+{
+    return 12 + 8 + formatSize + formatSize % 2 + 12 + 8;
+}
+}  // namespace
+
+qint64 WavWriter::maxDataBytes(int formatSize)
+{
+    // The RIFF size counts every byte after its own 8, a pad byte after odd data included.
+    return 0xFFFFFFFFLL + 8 - headerBytes(formatSize) - 1;
+}
+
+int WavWriter::Create(const QString& path, const std::uint8_t* formatBlock, int formatSize, qint64 dataLimit)
 {
     Close();
+    error_.clear();
+    dataLimit_ = dataLimit < 0 ? maxDataBytes(formatSize) : std::min(dataLimit, maxDataBytes(formatSize));
     file_.setFileName(path);
     // Unbuffered: a short write shows at once, and the sizes written at close match the disk.
     if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
@@ -55,10 +72,22 @@ bool WavWriter::Append(const char* bytes, qint64 count)
 {
     if (!file_.isOpen())
         return false;
-    const qint64 written = file_.write(bytes, count);
-    if (written > 0)
+    const qint64 take = std::clamp<qint64>(dataLimit_ - dataBytes_, 0, count);
+    // A short write (a disk that fills up) is followed by one more, which fails with the reason.
+    for (qint64 done = 0; done < take;) {
+        const qint64 written = file_.write(bytes + done, take - done);
+        if (written <= 0) {
+            error_ = file_.errorString();
+            return false;
+        }
+        done += written;
         dataBytes_ += written;
-    return written == count;
+    }
+    if (take < count) {
+        error_ = QStringLiteral("a recording holds at most %1 bytes of sound").arg(dataLimit_);
+        return false;
+    }
+    return true;
 }
 
 void WavWriter::Close()

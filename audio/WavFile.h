@@ -32,22 +32,35 @@ constexpr std::uint16_t kMaxBlockAlign = 32000;
 bool FormatChunkUsable(const QByteArray& chunk);
 
 // Writes one recording. Every failure leaves the file closed.
+//
+// A WAV file counts its bytes in 32 bits: a recording holds at most a little less than 4 GiB of
+// sound (maxDataBytes), and the writer takes no more, so that every file it writes reads back
+// whole.
 class WavWriter {
 public:
     ~WavWriter();
-    // 0, or the file codes 11 (cannot create) to 17 (a header part could not be written).
-    int Create(const QString& path, const std::uint8_t* formatBlock, int formatSize);
-    // False when the write was short.
+    // The most bytes of sound a file holds behind a "fmt " chunk of `formatSize` bytes.
+    static qint64 maxDataBytes(int formatSize);
+    // 0, or the file codes 11 (cannot create) to 17 (a header part could not be written). The
+    // recording takes at most `dataLimit` bytes of sound (below 0, or above what the file can
+    // count: maxDataBytes).
+    int Create(const QString& path, const std::uint8_t* formatBlock, int formatSize, qint64 dataLimit = -1);
+    // False when the write was short, or when the bytes would pass the recording's limit (what
+    // fits is written); errorString() tells why.
     bool Append(const char* bytes, qint64 count);
     // Writes the chunk sizes (and a pad byte for an odd data size) and closes.
     void Close();
     bool isOpen() const { return file_.isOpen(); }
     qint64 dataBytes() const { return dataBytes_; }
+    QString fileName() const { return file_.fileName(); }
+    QString errorString() const { return error_; }
 
 private:
     QFile file_;
     qint64 dataStart_ = 0;
     qint64 dataBytes_ = 0;
+    qint64 dataLimit_ = 0;
+    QString error_;
 };
 
 struct WavInfo {

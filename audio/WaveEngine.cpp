@@ -253,6 +253,7 @@ int CWaveEngine::Record(const QString& path)
     startOffset_ = 0;
     recordBytesPerSec_ = f.nAvgBytesPerSec;
     recordPaused_ = false;
+    writeFailed_ = false;
     if (source_) {
         sourceIo_ = source_->start();
         if (!sourceIo_ || source_->error() != QAudio::NoError) {
@@ -275,10 +276,20 @@ void CWaveEngine::readInput()
     const QByteArray bytes = sourceIo_->readAll();
     // A sound server may go on delivering for a while after the pause (a stream paused before it
     // ran is not held at all): the pause holds what is written, not only the device.
-    if (recordPaused_)
+    if (recordPaused_ || writeFailed_)
         return;
     if (!bytes.isEmpty() && !writer_.Append(bytes.constData(), bytes.size()))
-        StopRecording();
+        recordingWriteFailed();
+}
+
+void CWaveEngine::recordingWriteFailed()
+{
+    writeFailed_ = true;
+    const QString path = writer_.fileName();
+    const QString why = writer_.errorString();
+    StopRecording();
+    if (onRecordingFailed)
+        onRecordingFailed(path, why);
 }
 
 void CWaveEngine::StopRecording()
@@ -319,7 +330,7 @@ int CWaveEngine::WriteData(const std::uint8_t* bytes, int count)
     if (state_ != Recording || count <= 0)
         return 0;
     if (!writer_.Append(reinterpret_cast<const char*>(bytes), count)) {
-        StopRecording();
+        recordingWriteFailed();
         return 1;
     }
     return 0;

@@ -116,10 +116,14 @@ public:
 
     // Called once when a playback ends, by itself, by StopPlaying or by a failed seek.
     std::function<void()> onPlaybackEnded;
+    // Called once when a recording stops because its file takes no more (a full disk, the most a
+    // WAV file holds): the file named, and why. What was written until then is kept, whole.
+    std::function<void(const QString& path, const QString& why)> onRecordingFailed;
 
 private:
     bool driverAudio() const;
     void readInput();
+    void recordingWriteFailed();
     void finishPlayback(int generation);
     void closePlayback();
     void onSinkState(int generation);
@@ -138,6 +142,8 @@ private:
     qint64 recordBytesPerSec_ = 0;
     // The recording is paused: what the input still delivers is not written.
     bool recordPaused_ = false;
+    // A write of the recording failed: nothing more is written to it.
+    bool writeFailed_ = false;
     quint32 bytesToPlay_ = 0;
     QString playPath_;
     CWaveDevice inputDevice_;

@@ -1,6 +1,7 @@
 #include "integration/PlugInFile.h"
 
 #include "platform/ProgramFolder.h"
+#include "shared/DataLimits.h"
 #include "shared/TextCodec.h"
 
 #include <QDir>
@@ -34,7 +35,7 @@ std::optional<PlugInFile> readPlugInFile(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
     // Two lines are all a plug-in file holds; a huge file is not read whole.
-    return parsePlugInFile(f.read(64 * 1024));
+    return parsePlugInFile(f.read(limits::kPlugInFileBytes));
 }
 
 bool isValidPlugInName(const QString& name) {
@@ -71,7 +72,20 @@ bool writePlugInFile(const QString& folder, const QString& name, const PlugInFil
         if (error) *error = QStringLiteral("cannot create the folder %1").arg(folder);
         return false;
     }
+    // What is written reads back as it is: two lines, within what the reader reads.
+    for (const QString& field : {file.description, file.program})
+        if (field.contains(QLatin1Char('\n')) || field.contains(QLatin1Char('\r'))) {
+            if (error) *error = QStringLiteral("a line break cannot be stored in a plug-in file");
+            return false;
+        }
     const QByteArray bytes = encodeLines({file.description, file.program}, "\r\n");
+    if (bytes.size() > limits::kPlugInFileBytes) {
+        if (error)
+            *error = QStringLiteral("a plug-in file holds at most %1 bytes, and this one would have %2")
+                         .arg(limits::kPlugInFileBytes)
+                         .arg(bytes.size());
+        return false;
+    }
     return writeFileAtomically(resolveFile(QDir::cleanPath(folder), name + QStringLiteral(".vyx")), bytes, error);
 }
 

@@ -127,7 +127,7 @@ void CPlugInGest::OnDelete() {
     const QString path = resolveFile(QDir::cleanPath(pluginFolder), name + QStringLiteral(".vyx"));
     QFile file(path);
     if (file.exists() && !file.remove()) {
-        theLanguage().MessageBoxText(file.errorString(), MB_OK | MB_ICONERROR);
+        vyx::tellSaveFailed(file.errorString());
         return;
     }
     FillList();

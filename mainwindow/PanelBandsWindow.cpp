@@ -13,6 +13,7 @@
 #include "platform/WinTypes.h"
 #include "shared/Ini.h"
 #include "shared/SettingKeys.h"
+#include "shared/DataFiles.h"
 #include "shared/Language.h"
 #include "shared/ToolTipLoc.h"
 
@@ -460,14 +461,15 @@ void CBandPanel::RewriteMemoryTxFrequencies() {
         return g_pDlgMem[bank - 1];
     };
     hooks.saveBank = [editor](int bank) {
-        if (CDlgMem* e = editor(bank)) e->SaveBank();
+        CDlgMem* e = editor(bank);
+        return !e || e->SaveBank();
     };
     hooks.loadBank = [editor](int bank) {
         if (CDlgMem* e = editor(bank)) e->LoadBank();
     };
     const DuplexRewriteResult result = rewriteDuplexMemories(dlg_.dataFolder, dlg_.state.dupOffsetHz, dlg_.ini(), hooks);
     if (open) dlg_.CloseProgress();
-    if (!result.error.isEmpty()) dlg_.MessageBox(result.error, MB_OK | MB_ICONERROR);
+    if (!result.error.isEmpty()) vyx::tellSaveFailed(dlg_.language().FormatMessageId(113, {result.error}));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -55,12 +55,18 @@ DuplexRewriteResult rewriteDuplexMemories(const QString& dataFolder, const Duple
     };
     for (int b = 0; b < 5; ++b) {
         const int bank = b + 1;
-        if (hooks.saveBank) hooks.saveBank(bank);
+        if (hooks.saveBank && !hooks.saveBank(bank)) {
+            // The bank keeps what its file holds, and the offsets are applied at the next start.
+            result.editorSaveFailed = true;
+            return result;
+        }
         const QString name = QStringLiteral("Mem%1.Dat").arg(QChar(QLatin1Char('A' + b)));
         // The bank editors save under whatever letter case the file already has.
         const QString path = resolveFile(dataFolder, name);
         const BankFileContent content = readBankFile(path);
-        if (content.status != BankLoadStatus::Loaded) {
+        // A file that is no bank file, or holds more than a bank, is left as it is: written back,
+        // it would lose what was not read.
+        if (content.status != BankLoadStatus::Loaded || content.cutShort) {
             progress(b * 100 + 99);
             continue;
         }

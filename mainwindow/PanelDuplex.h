@@ -29,8 +29,9 @@ ReversePlan planReverse(int mainHz, double offsetKHz, bool dupPlus, bool dupMinu
 using DuplexOffsets = std::array<int, 4>;
 
 struct DuplexRewriteHooks {
-    // Bank 1..5: its editor saves it before the file is read, and loads it again after a rewrite.
-    std::function<void(int bank)> saveBank;
+    // Bank 1..5: its editor saves it before the file is read (false: the save failed, and the
+    // editor told it), and loads it again after a rewrite.
+    std::function<bool(int bank)> saveBank;
     std::function<void(int bank)> loadBank;
     // Progress 1..495 while the banks are read; called first with 0 when a rewrite starts.
     std::function<void(int position)> progress;
@@ -41,6 +42,7 @@ struct DuplexRewriteResult {
     int banksWritten = 0;
     int memoriesChanged = 0;
     QString error;         // a file that could not be written: the rewrite stopped there
+    bool editorSaveFailed = false;  // an editor could not save its bank (and told it): stopped there
 };
 
 // Brings the duplex memories of MemA.Dat .. MemE.Dat in `dataFolder` up to date with the

@@ -30,9 +30,11 @@ QList<QByteArray> splitLines(const QByteArray& bytes) {
 }
 
 // One line of a record: a line break inside a text (pasted into a cell, imported) would
-// shift every record after it, so it is written as a space.
+// shift every record after it, so it is written as a space. The reader stops at a line longer
+// than a line of the program's files, and every memory after it would be lost: a text never
+// goes beyond that length (the editors and imports keep theirs well within it).
 QByteArray recordLine(const QString& text) {
-    QByteArray line = encodeText(text);
+    QByteArray line = encodeText(leftFittingBytes(text, limits::kLineBytes));
     line.replace('\r', ' ').replace('\n', ' ');
     return line;
 }

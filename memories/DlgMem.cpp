@@ -1108,8 +1108,7 @@ void CDlgMem::OnExport() {
     }
     QString error;
     if (!writeFileAtomically(options.path, bytes, &error)) {
-        memoryMessage(theLanguage().FormatMessageText(memoryText(181, "Error in export file : %1"), {error}), 0, "",
-                      MB_OK | MB_ICONERROR);
+        tellSaveFailed(theLanguage().FormatMessageText(memoryText(181, "Error in export file : %1"), {error}));
         return;
     }
     memoryMessage(theLanguage().FormatText(memoryText(182, "Memories exported in %s"), options.path), 0, "",

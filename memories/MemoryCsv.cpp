@@ -3,6 +3,7 @@
 #include "memories/MemoryContent.h"
 
 #include "app/Conversions.h"
+#include "shared/DataLimits.h"
 #include "shared/TextCodec.h"
 
 namespace vyx {
@@ -137,9 +138,14 @@ CsvImportResult importMemoryCsv(const QByteArray& bytes, QChar sep, QChar decima
             case ColSelected:
                 cellText = checkedFromText(field) ? QStringLiteral("1") : QStringLiteral("0");
                 break;
+            case ColDescription:
+                // The part the description field takes, as the grid cuts a longer one.
+                cellText = field.left(kDescriptionLength);
+                break;
             default:
-                // Description, modes, filters, "^Tx" and the tone functions are taken as written.
-                cellText = field;
+                // Modes, filters, "^Tx" and the tone functions are taken as written, as much of
+                // them as a line of the bank file holds.
+                cellText = leftFittingBytes(field, limits::kLineBytes);
                 break;
             }
         }
@@ -270,7 +276,7 @@ TravelPlusResult importTravelPlus(const QByteArray& bytes, QChar sep, QChar deci
         else if (inField == QLatin1String("+")) e[ColOffset] = QStringLiteral("DUP+");
         else e[ColOffset] = in != out ? QStringLiteral("SPLIT") : QString();
         e[ColTxFreq] = groupedFrequencyText(in);
-        e[ColDescription] = field(columns[3].index);
+        e[ColDescription] = field(columns[3].index).left(kDescriptionLength);
         QString tone = field(columns[4].index);
         if (!tone.isEmpty()) {
             tone = ReplaceChar(tone, decimal, QLatin1Char(','));

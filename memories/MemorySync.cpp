@@ -186,6 +186,12 @@ BankSyncResult syncBank(MemorySyncRadio& radio, SyncProgress& progress, int bank
         result.error = content.error;
         return result;
     }
+    // Written back, a file read in part would lose what was not read; and what was not read would
+    // count as blank memories, cleared or overwritten on the radio.
+    if (content.cutShort) {
+        result.outcome = BankSyncResult::ReadInPart;
+        return result;
+    }
     QList<MemoryEntry> rows = rowsFromContent(content);
     // A bank's 99 memories take seconds: other programs are refused meanwhile, rather than held
     // past their patience or served between the exchanges of one memory.

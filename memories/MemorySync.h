@@ -99,6 +99,7 @@ struct BankSyncResult {
         Cancelled,     // stopped by the user; what was done is kept and written
         Closing,       // the program closes; what was done is written
         FileRefused,   // the bank file is there but is no bank file: nothing read, sent or written
+        ReadInPart,    // the bank file holds more than a bank reads: nothing sent or written
         SaveFailed,    // the bank file could not be written (`error`)
     };
     Outcome outcome = Done;

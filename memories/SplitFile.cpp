@@ -26,6 +26,11 @@ QStringList ParseSplitFile(const QByteArray& bytes)
     return lines;
 }
 
+QByteArray SplitLineBytes(const QString& line)
+{
+    return encodeText(line);
+}
+
 QByteArray FormatSplitFile(const QStringList& lines)
 {
     return encodeLines(lines, "\n");

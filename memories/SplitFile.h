@@ -2,11 +2,20 @@
 // Split.Dat: one split preset per line, its four fields (description, offset, mode, filter)
 // joined by " ~ ", each line ending in a line feed. No widgets: the split page and the tests use
 // these directly.
+#include "shared/DataLimits.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 namespace vyx {
+
+// The room of a description in a line: the other fields take at most 38 bytes with the three
+// " ~ " (the offset "-999.999.999" of 12, a mode name of up to 16, the filter digit).
+inline constexpr int kSplitDescriptionBytes = int(limits::kLineBytes) - (12 + 16 + 1 + 3 * 3);
+
+// The bytes of a preset line (or of a text in it) as the file holds them.
+QByteArray SplitLineBytes(const QString& line);
 
 // The lines of the file in file order, without their line ends (LF, or CR LF); empty lines at
 // the end of the file are no presets.

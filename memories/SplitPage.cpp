@@ -3,6 +3,7 @@
 #include "memories/SplitFile.h"
 
 #include "app/Conversions.h"
+#include "controls/FieldBytes.h"
 #include "controls/NumEdit.h"
 #include "integration/CompanionControls.h"
 #include "integration/MainDialogHost.h"
@@ -78,8 +79,11 @@ bool CSplit::OnInitDialog()
             selectPreset(index);
             OnSelect();
         });
-    if (auto* description = DlgItem<QLineEdit>(kDescriptionId))
+    if (auto* description = DlgItem<QLineEdit>(kDescriptionId)) {
         connect(description, &QLineEdit::textEdited, this, [this](const QString& t) { onDescriptionEdited(t); });
+        // A preset fits on a line of Split.Dat.
+        vyx::capFieldBytes(description, vyx::kSplitDescriptionBytes, vyx::SplitLineBytes);
+    }
     LoadSplits();
     return true;
 }
@@ -298,10 +302,26 @@ void CSplit::OnSave()
     const QString line = description + QStringLiteral(" ~ ") + field->text() + QStringLiteral(" ~ ") + currentModeText() +
                          QStringLiteral(" ~ ") + QString::number(currentFilter());
 
+    // Split.Dat reads back what is saved: no preset beyond its count, no line beyond its length.
+    const QString fileName = QStringLiteral("Split.Dat");
+    const int bytes = int(vyx::SplitLineBytes(line).size());
+    if (bytes > vyx::limits::kLineBytes) {
+        theLanguage().MessageBoxText(theLanguage().FormatMessageId(61101, {fileName, QString::number(vyx::limits::kLineBytes),
+                                                                           QString::number(bytes)}),
+                                     kIconError);
+        if (QWidget* w = GetDlgItem(kDescriptionId))
+            w->setFocus();
+        return;
+    }
     QStringList descriptions;
     for (const QString& l : presets_)
         descriptions.append(DescriptionOf(l));
     const int found = findPrefix(descriptions, description);
+    if (found < 0 && presets_.size() >= vyx::limits::kSplitPresets) {
+        theLanguage().MessageBoxText(
+            theLanguage().FormatMessageId(61100, {fileName, QString::number(vyx::limits::kSplitPresets)}), kIconError);
+        return;
+    }
     if (found >= 0) {
         const int same = findPrefix(presets_, line);
         if (same >= 0) {

@@ -3,6 +3,7 @@
 #include "memories/MemoryTexts.h"
 
 #include "platform/WinTypes.h"
+#include "shared/DataFiles.h"
 #include "shared/Ini.h"
 #include "shared/Language.h"
 #include "shared/PumpWait.h"
@@ -170,10 +171,17 @@ void CSincronizzaMem::RunTickedBanks() {
                           0, "", MB_OK | MB_ICONERROR);
             continue;
         }
-        if (r.outcome == BankSyncResult::SaveFailed) {
-            memoryMessage(theLanguage().FormatMessageText(memoryText(113, "Impossible to save the memories : %1"),
-                                                          {r.error}),
+        if (r.outcome == BankSyncResult::ReadInPart) {
+            memoryMessage(theLanguage().FormatMessageText(
+                              memoryText(0, "The file %1 holds more than a memory bank: bank %2 was not synchronised "
+                                            "and the file was left as it is."),
+                              {radio_->bankFilePath(b), letter}),
                           0, "", MB_OK | MB_ICONERROR);
+            continue;
+        }
+        if (r.outcome == BankSyncResult::SaveFailed) {
+            tellSaveFailed(theLanguage().FormatMessageText(memoryText(113, "Impossible to save the memories : %1"),
+                                                           {r.error}));
             break;
         }
         if (r.outcome == BankSyncResult::Closing) break;

@@ -155,7 +155,7 @@ bool CDlgLogSQL::WriteLog(bool dropRecorded)
     if (loadRefused_) {
         QString error;
         if (!vyx::setAsideUnreadFile(logPath, &error)) {
-            theLanguage().MessageBox(174, MB_OK | MB_ICONERROR);
+            vyx::tellSaveFailed(theLanguage().GetText(174));
             return false;
         }
         loadRefused_ = false;
@@ -166,7 +166,7 @@ bool CDlgLogSQL::WriteLog(bool dropRecorded)
         return true;
     }
     if (!vyx::WriteScanLogKeeping(logPath, &kept_, all, dropRecorded)) {
-        theLanguage().MessageBox(174, MB_OK | MB_ICONERROR);
+        vyx::tellSaveFailed(theLanguage().GetText(174));
         return false;
     }
     loadFailed_ = false;

@@ -10,6 +10,7 @@
 #include "scanner/ScanFrEScluse.h"
 #include "scanner/ScanHost.h"
 #include "scanner/ScanPreset.h"
+#include "shared/DataFiles.h"
 #include "shared/Ini.h"
 #include "shared/SettingKeys.h"
 #include "shared/Language.h"
@@ -345,7 +346,7 @@ bool CScan::StartScan(bool resume)
             logFile_ = std::move(file);
             logSink_ = std::make_unique<FileLogSink>(*logFile_);
         } else {
-            theLanguage().MessageBox(145, MB_OK | MB_ICONERROR);
+            vyx::tellSaveFailed(theLanguage().GetText(145));
             setTicked(kLogId, false);
         }
     }
@@ -570,7 +571,7 @@ void CScan::onRunEndedByItself()
     if (!params.logWriteFailed || scanStopped)
         return;
     waitForThread();
-    theLanguage().MessageBox(174, MB_OK | MB_ICONERROR);
+    vyx::tellSaveFailed(theLanguage().GetText(174));
     if (!scanStopped)
         OnStop();
 }

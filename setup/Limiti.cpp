@@ -199,16 +199,18 @@ void CLimiti::restoreDefault() {
     if (!mainDialog) return;
     if (theLanguage().MessageBox(1091, MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) != IDYES) return;
     QList<CIni::Change> changes;
-    for (int r = 0; r < kBandRows; ++r) {
-        CopyLimits(mainDialog->bandRow(r), bandDefaults()[std::size_t(r)].entry);
+    for (int r = 0; r < kBandRows; ++r)
         for (const LimitKey& k : kLimitKeys)
             changes.append({kBanda, BandTable::rowName(r) + QLatin1String(k.suffix), QString(), true});
-    }
     changes.append({kSetup, QStringLiteral("LimiteInferiore"), QString(), true});
     changes.append({kSetup, QStringLiteral("LimiteSuperiore"), QString(), true});
+    // The defaults apply once they are stored: a failed save changes nothing, here or in the file.
     CIni& ini = mainDialog->ini();
-    if (!ini.WriteBatch(changes))
+    if (!ini.WriteBatch(changes)) {
         vyx::tellSettingsSaveFailed(ini);
+        return;
+    }
+    for (int r = 0; r < kBandRows; ++r) CopyLimits(mainDialog->bandRow(r), bandDefaults()[std::size_t(r)].entry);
     mainDialog->Resync();
     refresh();
 }

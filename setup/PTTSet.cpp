@@ -1,6 +1,7 @@
 #include "setup/PTTSet.h"
 
 #include "setup/IC7000VYXSetup.h"
+#include "shared/DataFiles.h"
 #include "shared/Ini.h"
 #include "shared/SettingKeys.h"
 #include "shared/Language.h"
@@ -15,7 +16,6 @@ struct PttKey {
     int code;
 };
 constexpr PttKey kPttKeys[] = {{"NONE", 0}, {"CTRL", 17}, {"ALT GR", 18}, {"F11", 122}, {"F12", 123}};
-const QString kSetup = QStringLiteral("Setup");
 }  // namespace
 
 CPTTSet::CPTTSet(CIni& ini, QWidget* parent) : CMyFontDialog(kTemplateId, parent), ini_(ini) {}
@@ -80,6 +80,14 @@ void CPTTSet::OnOK()
     auto* front = DlgItem<QCheckBox>(1187);
     pttFront = front && front->isChecked() ? 1 : 0;
 
+    // Stored together, or not at all: a dialog whose save failed stays open and changes nothing.
+    using namespace vyx::setting;
+    if (!ini_.WriteBatch({change(kTuneMode, tuneMode), change(kTunePower, int(tunePower)), change(kPttCopyOn, pttCopyOn),
+                          change(kPttCopyOff, pttCopyOff), change(kPttFront, pttFront),
+                          change(kPttKey, GetPttKeyCode()), change(kTuneSeconds, tuneSeconds)})) {
+        vyx::tellSettingsSaveFailed(ini_);
+        return;
+    }
     if (setupDialog) {
         vyx::SetupValues& v = setupDialog->values;
         v.tunePower = int(tunePower);
@@ -90,12 +98,5 @@ void CPTTSet::OnOK()
         v.pttKey = GetPttKeyCode();
         v.tuneSeconds = tuneSeconds;
     }
-    ini_.WriteString(kSetup, QStringLiteral("PTTModo"), tuneMode);
-    ini_.WriteInt(kSetup, QStringLiteral("PTTPower"), int(tunePower));
-    ini_.WriteString(kSetup, QStringLiteral("PTTCopyON"), pttCopyOn);
-    ini_.WriteString(kSetup, QStringLiteral("PTTCopyOFF"), pttCopyOff);
-    ini_.WriteInt(kSetup, QStringLiteral("PTTFront"), pttFront);
-    ini_.WriteInt(kSetup, QStringLiteral("PTTKey"), GetPttKeyCode());
-    ini_.WriteInt(QStringLiteral("TxRx"), QStringLiteral("TuneSec"), tuneSeconds);
     EndDialog(1);
 }

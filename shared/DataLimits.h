@@ -53,8 +53,12 @@ inline constexpr std::int64_t kScanLogFileBytes = kScanLogEntries * kLineWithEnd
 inline constexpr int kStartupPrograms = 100;
 inline constexpr std::int64_t kStartupFileBytes = kStartupPrograms * kLineWithEnd;
 
-// A file in INI format (the settings file, QuickSet.dat): the size of a private profile file.
+// A file in INI format (the settings file, QuickSet.dat): the size of a private profile file. A
+// write that would make the file larger fails, and the file keeps what it held.
 inline constexpr std::int64_t kIniFileBytes = 256 * 1024;
+
+// A plug-in file: its description and the path of its program, two lines.
+inline constexpr std::int64_t kPlugInFileBytes = 64 * 1024;
 
 // The entries of a backup archive: a program folder with more files of the backup's kinds than
 // this is refused by the backup, so a restore refuses more too.

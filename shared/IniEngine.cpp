@@ -138,6 +138,15 @@ bool saveNow(const QString& path, const Document& doc, QString* error) {
         data += l.text;
         data += l.eol;
     }
+    // The program reads no larger file: a write that would pass that size leaves the file as it was.
+    if (data.size() > limits::kIniFileBytes) {
+        if (error)
+            *error = QStringLiteral("The settings file %1 cannot be written: it would hold more than %2 bytes, the "
+                                    "most such a file holds")
+                         .arg(path)
+                         .arg(limits::kIniFileBytes);
+        return false;
+    }
     QString why;
     if (!writeFileAtomically(path, data, &why)) {
         if (error) *error = QStringLiteral("The settings file %1 cannot be written: %2").arg(path, why);

@@ -35,6 +35,13 @@ inline int read(const CIni& ini, const Int& s) {
 inline QString read(const CIni& ini, const Text& s) {
     return ini.GetString(QLatin1String(s.section), QLatin1String(s.key), QLatin1String(s.def));
 }
+// The change that stores `value` (CIni::WriteBatch).
+inline CIni::Change change(const Int& s, int value) {
+    return {QLatin1String(s.section), QLatin1String(s.key), QString::number(value), false};
+}
+inline CIni::Change change(const Text& s, const QString& value) {
+    return {QLatin1String(s.section), QLatin1String(s.key), value, false};
+}
 
 // The link to the rig.
 inline constexpr Int kModel{"Setup", "RTX", 0};          // 0 IC-7000, 1 IC-7100, 2 OTHER

@@ -1,5 +1,6 @@
 #include "shared/TextCodec.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -98,6 +99,19 @@ QByteArray encodeText(QStringView text) {
     std::optional<QByteArray> single = singleByteForm(text);
     if (single && !isMultiByteUtf8(*single)) return *std::move(single);
     return text.toUtf8();
+}
+
+QString leftFittingBytes(QStringView text, qsizetype maxBytes) {
+    qsizetype n = std::min(text.size(), std::max<qsizetype>(maxBytes, 0));
+    for (;;) {
+        // A surrogate pair stays whole.
+        if (n > 0 && n < text.size() && text[n - 1].isHighSurrogate()) --n;
+        const qsizetype bytes = encodeText(text.left(n)).size();
+        if (bytes <= maxBytes) return text.left(n).toString();
+        // A character takes at most three bytes (a pair of two takes four): leaving out a third
+        // of the excess in characters never passes the longest part that fits in UTF-8.
+        n -= std::max<qsizetype>(1, (bytes - maxBytes) / 3);
+    }
 }
 
 QByteArray encodeLines(const QStringList& lines, QByteArrayView lineEnd) {

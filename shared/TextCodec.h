@@ -32,6 +32,10 @@ QString decodeText(QByteArrayView bytes);
 // begin with U+FEFF.
 QByteArray encodeText(QStringView text);
 
+// The longest leading part of `text` whose bytes (encodeText) are at most `maxBytes`, for a text
+// that goes into a line of limited length; `text` itself when it fits. No character is split.
+QString leftFittingBytes(QStringView text, qsizetype maxBytes);
+
 // The lines of a file, each encoded on its own and followed by `lineEnd`.
 QByteArray encodeLines(const QStringList& lines, QByteArrayView lineEnd);
 

@@ -146,12 +146,12 @@ void CStartup::OnDelete() {
 bool CStartup::SaveEntries() {
     QString error;
     if (fileCutShort_ && !setAsideUnreadFile(filePath(), &error)) {
-        theLanguage().MessageBoxText(theLanguage().FormatId(1309, error.left(255)), MB_OK | MB_ICONERROR);
+        tellSaveFailed(theLanguage().FormatId(1309, error.left(255)));
         return false;
     }
     fileCutShort_ = false;
     if (writeStartupEntries(filePath(), entries, &error)) return true;
-    theLanguage().MessageBoxText(theLanguage().FormatId(1309, error.left(255)), MB_OK | MB_ICONERROR);
+    tellSaveFailed(theLanguage().FormatId(1309, error.left(255)));
     return false;
 }
 

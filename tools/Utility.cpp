@@ -7,6 +7,7 @@
 #include "setup/IC7000VYXSetup.h"
 #include "setup/Limiti.h"
 #include "shared/Ini.h"
+#include "shared/DataFiles.h"
 #include "shared/Language.h"
 #include "shared/Registry.h"
 #include "tools/Backup.h"
@@ -110,10 +111,8 @@ void CUtility::OnBackup() {
     }
     if (!result.ok) {
         // The old archive stays, and so does the folder the chooser offers next time.
-        theLanguage().MessageBoxText(theLanguage().FormatMessageId(134, {QStringLiteral("%1: %2").arg(
-                                                                            QDir::toNativeSeparators(result.file),
-                                                                            result.error)}),
-                                     MB_OK | MB_ICONERROR);
+        tellSaveFailed(theLanguage().FormatMessageId(
+            134, {QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(result.file), result.error)}));
         return;
     }
     writeProfileString(kCurrentSet, QStringLiteral("Backup"), archive);
@@ -155,8 +154,7 @@ void CUtility::OnRestore() {
         QString entry = result.entry;
         for (QChar& c : entry)
             if (c.unicode() < 0x20 || c.unicode() == 0x7F) c = QLatin1Char('?');
-        theLanguage().MessageBoxText(theLanguage().FormatMessageId(173, {QStringLiteral("%1: %2").arg(entry, result.error)}),
-                                     MB_OK | MB_ICONERROR);
+        tellSaveFailed(theLanguage().FormatMessageId(173, {QStringLiteral("%1: %2").arg(entry, result.error)}));
         return;
     }
     }
@@ -177,7 +175,16 @@ void CUtility::OnShowWindow(int id) {
         if (b.id != id) continue;
         auto* box = DlgItem<QAbstractButton>(id);
         const bool show = box && box->isChecked();
-        mainDialog->ini().WriteInt(kSetup, QLatin1String(b.key), show ? 1 : 0);
+        CIni& ini = mainDialog->ini();
+        if (!ini.WriteInt(kSetup, QLatin1String(b.key), show ? 1 : 0)) {
+            // Nothing changes when the choice cannot be stored: the box shows what the file holds.
+            tellSettingsSaveFailed(ini);
+            if (box) {
+                const QSignalBlocker block(box);
+                box->setChecked(!show);
+            }
+            return;
+        }
         tools->PlaceFloatingWindow(b.window, show);
     }
 }

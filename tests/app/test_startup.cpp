@@ -204,9 +204,12 @@ TEST(Startup, AFailedRenameLosesNeitherFile) {
     f.dir.write("c.bkp", "pending");
     f.dir.write("c.ini/inside", "a folder where the file would go");
     f.dir.write("d.bkp", "next one");
+    testing::internal::CaptureStderr();
     theApp.RenamePendingFiles();
+    const QString err = QString::fromStdString(testing::internal::GetCapturedStderr());
     ASSERT_EQ(boxes.boxes.size(), 1);
     EXPECT_TRUE(boxes.boxes[0].text.startsWith("Error: ")) << boxes.boxes[0].text.toStdString();
+    EXPECT_TRUE(err.startsWith("IC7000VYX: Error: ")) << err.toStdString();
     EXPECT_GT(boxes.boxes[0].text.size(), 7);
     EXPECT_EQ(f.dir.read("c.bkp"), "pending");
     EXPECT_EQ(f.dir.read("c.ini/inside"), "a folder where the file would go");

@@ -196,6 +196,52 @@ TEST_F(RecorderFixture, DriverAudioFollowsTheSquelch) {
     EXPECT_EQ(info.dataSize, 200u);
 }
 
+// A recording whose file takes no more (here a full disk) stops, is told at once in a box and on
+// standard error, and keeps what was recorded, readable whole.
+TEST_F(RecorderFixture, ARecordingThatCannotBeWrittenStopsAndIsTold) {
+    main.driver = true;
+    main.driverAudio = true;
+    VYX_REQUIRE_SOUND();
+    ASSERT_EQ(recorder.engine.Init(), 0);
+    const QString full = dir.filePath("full");
+    ASSERT_TRUE(QDir().mkpath(full));
+    vyxtest::SmallFolder small(full, 64 * 1024);
+    if (!small.mounted()) {
+        if (qEnvironmentVariableIsSet("VYX_IN_SESSION")) FAIL() << "no mount: " << small.error().toStdString();
+        GTEST_SKIP() << "no mount: " << small.error().toStdString();
+    }
+    vyxtest::MessageBoxRecorder boxes;
+    ASSERT_EQ(recorder.Record(true, "long.wav", full), 0);
+    const QByteArray block(1000, '\x40');
+    testing::internal::CaptureStderr();
+    int blocks = 0;
+    while (recorder.engine.state() == CWaveEngine::Recording && blocks < 1000) {
+        recorder.OnDriverAudio(reinterpret_cast<const std::uint8_t*>(block.constData()), int(block.size()));
+        ++blocks;
+    }
+    const QString err = QString::fromStdString(testing::internal::GetCapturedStderr());
+    EXPECT_EQ(recorder.engine.state(), CWaveEngine::Idle);
+    EXPECT_FALSE(recorder.isChecked(CAudioRecorder::kRecordId));
+    const QString path = full + "/long.wav";
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_EQ(boxes.boxes[0].text, "The recording " + path + " stopped: No space left on device\n"
+                                   "What was recorded until then is kept.");
+    EXPECT_EQ(boxes.boxes[0].type & 0xF0, 0x10u);  // an error
+    EXPECT_EQ(err.count("IC7000VYX: The recording " + path + " stopped: No space left on device What was recorded"),
+              1)
+        << err.toStdString();
+    // More sound after the stop writes nothing.
+    recorder.OnDriverAudio(reinterpret_cast<const std::uint8_t*>(block.constData()), int(block.size()));
+    EXPECT_EQ(boxes.boxes.size(), 1);
+    vyx::WavInfo info;
+    ASSERT_EQ(vyx::ReadWavInfo(path, 50, 0, &info), 0);
+    EXPECT_GT(info.dataSize, 30000u);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray head = file.read(8);
+    EXPECT_EQ(qFromLittleEndian<quint32>(head.constData() + 4), quint32(file.size() - 8));
+}
+
 TEST_F(RecorderFixture, SquelchIsIgnoredUnlessTheBoxIsTicked) {
     main.driver = true;
     main.driverAudio = true;
@@ -546,6 +592,39 @@ TEST_F(AudioSetFixture, OkChecksTheFolderAndWritesWhatIsOn) {
     EXPECT_EQ(vyx::profileString("AudioRecorder", "AudioInput"), "VYX_Remap_Input");
     EXPECT_EQ(vyx::readRecordingFormat().size(), 50);
     EXPECT_EQ(boxes.boxes.size(), 1);
+}
+
+// An OK whose save fails tells it at once, in a box and on standard error, and the dialog stays
+// open: neither the settings file nor the profile changes.
+TEST_F(AudioSetFixture, OkWhoseSaveFailsIsToldAndChangesNothing) {
+    VYX_REQUIRE_SOUND();
+    main.ini().WriteString("AudioRecorder", "AudioFile", "old.WAV");
+    main.ini().WriteInt("AudioRecorder", "Abilitato", 0);
+    vyx::writeProfileString("AudioRecorder", "AudioFolder", "/old/folder");
+    auto settingsFile = [&] {
+        QFile f(main.ini().GetPathName());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray before = settingsFile();
+    open();
+    dialog->DlgItem<QAbstractButton>(CAudioSet::kEnabledId)->click();
+    dialog->SetDlgItemText(CAudioSet::kFolderId, "/new/folder");
+    dialog->SetDlgItemText(CAudioSet::kFileId, "new");
+    vyxtest::ReadOnlyFolder readOnly(dir.path());
+    if (!readOnly.mounted()) {
+        if (qEnvironmentVariableIsSet("VYX_IN_SESSION")) FAIL() << "no mount: " << readOnly.error().toStdString();
+        GTEST_SKIP() << "no mount: " << readOnly.error().toStdString();
+    }
+    testing::internal::CaptureStderr();
+    dialog->accept();
+    const QString err = QString::fromStdString(testing::internal::GetCapturedStderr());
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_TRUE(boxes.boxes[0].text.startsWith("The settings could not be saved:\n")) << boxes.boxes[0].text.toStdString();
+    EXPECT_EQ(boxes.boxes[0].type & 0xF0, 0x10u);  // an error
+    EXPECT_EQ(err.count("IC7000VYX: The settings could not be saved: "), 1) << err.toStdString();
+    EXPECT_EQ(dialog->result(), 0);
+    EXPECT_EQ(settingsFile(), before);
+    EXPECT_EQ(vyx::profileString("AudioRecorder", "AudioFolder"), "/old/folder");
 }
 
 TEST_F(AudioSetFixture, FromTheRecorderWithDriverAudio) {

@@ -69,6 +69,39 @@ TEST(WavWriter, LayoutWithSizesPatchedAtClose) {
     EXPECT_EQ(info.dataOffset, 90);
 }
 
+// A recording takes no more sound than its limit: what fits is written, the rest refused with the
+// reason, and the file reads back whole with every byte written. The limit the program records
+// with is what the file's 32-bit counts hold behind the header the writer writes.
+TEST(WavWriter, ARecordingStopsAtItsLimitAndReadsBackWhole) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("rec.wav");
+    std::uint8_t block[50] = {};
+    const vyx::WaveFormatEx f{1, 1, 8000, 16000, 2, 16, 0};
+    std::memcpy(block, &f, sizeof f);
+    vyx::WavWriter w;
+    ASSERT_EQ(w.Create(path, block, 50, 1001), 0);
+    const QByteArray sound(600, 'x');
+    EXPECT_TRUE(w.Append(sound.constData(), sound.size()));
+    EXPECT_TRUE(w.errorString().isEmpty());
+    EXPECT_FALSE(w.Append(sound.constData(), sound.size()));
+    EXPECT_EQ(w.errorString(), "a recording holds at most 1001 bytes of sound");
+    EXPECT_EQ(w.dataBytes(), 1001);
+    EXPECT_FALSE(w.Append(sound.constData(), 1));
+    EXPECT_EQ(w.dataBytes(), 1001);
+    w.Close();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray b = file.readAll();
+    EXPECT_EQ(u32(b, 4), quint32(b.size() - 8));
+    EXPECT_EQ(u32(b, 86), 1001u);
+    vyx::WavInfo info;
+    ASSERT_EQ(vyx::ReadWavInfo(path, 50, 0, &info), 0);
+    EXPECT_EQ(info.dataSize, 1000u);  // whole frames
+    // The largest recording: its RIFF count (every byte after the first 8, a pad byte included)
+    // is the largest a 32-bit count holds.
+    EXPECT_EQ(info.dataOffset + vyx::WavWriter::maxDataBytes(50) + 1 - 8, 0xFFFFFFFFLL);
+}
+
 TEST(WavWriter, FileThatCannotBeCreated) {
     std::uint8_t block[50] = {};
     vyx::WavWriter w;

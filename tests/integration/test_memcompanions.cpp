@@ -3,11 +3,13 @@
 #include "memories/BankFile.h"
 #include "memories/MemPage.h"
 #include "memories/QuickSet.h"
+#include "memories/SplitFile.h"
 #include "memories/SplitPage.h"
 #include "controls/NumEdit.h"
 #include "shared/Ini.h"
 #include "tests/controls/ModalHelper.h"
 #include "shared/Language.h"
+#include "shared/DataLimits.h"
 #include "shared/Registry.h"
 #include "shared/ToolTipLoc.h"
 #include "tests/integration/FakeMainDialog.h"
@@ -19,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -342,6 +345,38 @@ TEST_F(QuickSetFixture, DescriptionsInAnyScriptAndASaveThatFails) {
     EXPECT_EQ(readFile(window.filePath), saved);
 }
 
+// QuickSet.dat never grows beyond what its reader reads: a store that would pass that size is
+// refused and told, and the file keeps every quick set stored before.
+TEST_F(QuickSetFixture, AStoreThatWouldPassTheFileSizeIsRefusedAndTheFileReadsBack) {
+    // As long as the store dialog's field takes, in a script of three bytes a letter.
+    const QString longText(30000, QChar(0x6771));
+    QStringList stored;
+    for (int i = 0; i < 4; ++i) {
+        const qsizetype told = boxes.boxes.size();
+        testing::internal::CaptureStderr();
+        window.StoreButton(i, longText + QString::number(i));
+        const QString err = QString::fromStdString(testing::internal::GetCapturedStderr());
+        if (boxes.boxes.size() == told) {
+            stored << longText + QString::number(i);
+            continue;
+        }
+        EXPECT_TRUE(boxes.boxes.last().text.contains("would hold more than 262144 bytes"))
+            << boxes.boxes.last().text.left(300).toStdString();
+        EXPECT_TRUE(err.contains("IC7000VYX: The quick sets could not be saved: ")) << err.left(300).toStdString();
+    }
+    ASSERT_EQ(stored.size(), 2);
+    ASSERT_EQ(boxes.boxes.size(), 2);
+    EXPECT_TRUE(boxes.boxes[0].text.startsWith("The quick sets could not be saved:\n")) << boxes.boxes[0].text.toStdString();
+    EXPECT_LE(QFileInfo(window.filePath).size(), vyx::limits::kIniFileBytes);
+    CQuickSet again;
+    again.mainDialog = &main;
+    again.filePath = window.filePath;
+    ASSERT_TRUE(again.Create(CQuickSet::kTemplateId, nullptr));
+    again.LoadButtons();
+    for (int i = 0; i < stored.size(); ++i) EXPECT_EQ(again.GetDlgItemText(1112 + i), stored[i]) << i;
+    EXPECT_EQ(again.GetDlgItemText(1112 + int(stored.size())), "");
+}
+
 TEST_F(QuickSetFixture, StoreProposesTheFirstFreeButtonAndRefusesAnEmptyDescription) {
     // No VFO in use (memory mode): message 1485, nothing stored.
     main.checkedButtons = {};
@@ -559,6 +594,80 @@ TEST_F(SplitFixture, DescriptionsThatSortApartFromTheirLinesStayPaired) {
     page.OnDelete();
     EXPECT_EQ(page.presetLines(), (QStringList{"A B ~ +2.000 ~ LSB ~ 2"}));
     EXPECT_EQ(descriptions(), (QStringList{"A B"}));
+}
+
+// What the page saves reads back whole: the description field takes what a line leaves, typed
+// in any script; a preset whose line would still pass a line's length is refused with a message.
+TEST_F(SplitFixture, WhatIsSavedReadsBackWhole) {
+    QByteArray atTheLimit = "d ~ +1 ~ FM ~ 1";  // a line of 1024 bytes, as another program may leave it
+    atTheLimit.insert(1, QByteArray(vyx::limits::kLineBytes - atTheLimit.size(), 'd'));
+    create("zz ~ +1.000 ~ USB ~ 1\n" + atTheLimit + "\n");
+    ASSERT_EQ(page.presetLines().size(), 2);
+    auto* description = page.DlgItem<QLineEdit>(CSplit::kDescriptionId);
+    auto* split = page.DlgItem<CNumEdit>(CSplit::kSplitFieldId);
+    auto* modes = page.DlgItem<QComboBox>(CSplit::kModeListId);
+    const struct {
+        QString typed;
+        int fieldBytes;  // what the field holds at most of it
+    } cases[] = {{QString(1100, 'n'), vyx::kSplitDescriptionBytes},
+                 {QString(600, QChar(0x416)), vyx::kSplitDescriptionBytes / 2 * 2}};  // two bytes a letter
+    for (const auto& c : cases) {
+        description->clear();
+        // Typed a letter at a time, as the keyboard sends them (in any script).
+        for (const QChar letter : c.typed) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(letter));
+            QApplication::sendEvent(description, &press);
+        }
+        EXPECT_EQ(vyx::SplitLineBytes(description->text()).size(), c.fieldBytes);
+        split->SetValue(-999999999);
+        modes->setCurrentIndex(modes->findText("RTTY-R"));
+        page.DlgItem<QComboBox>(CSplit::kFilterListId)->setCurrentIndex(2);
+        page.DlgItem<QAbstractButton>(CSplit::kSaveId)->click();
+    }
+    ASSERT_EQ(page.presetLines().size(), 4);
+    EXPECT_TRUE(boxes.boxes.isEmpty()) << boxes.boxes.value(0).text.toStdString();
+
+    // The preset at the line's limit, its offset made longer: refused, nothing changes.
+    const int index = int(page.presetLines().indexOf(QString::fromLatin1(atTheLimit)));
+    ASSERT_GE(index, 0);
+    page.selectPreset(index);
+    page.OnSelect();
+    split->SetValue(999999999);
+    page.DlgItem<QAbstractButton>(CSplit::kSaveId)->click();
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_EQ(boxes.boxes[0].text, "Split.Dat holds lines of at most 1024 characters, and this one would have 1034: "
+                                   "shorten it.");
+    EXPECT_TRUE(page.presetLines().contains(QString::fromLatin1(atTheLimit)));
+
+    ASSERT_TRUE(page.SaveSplits());
+    const QByteArray saved = readFile(dir.filePath("Split.Dat"));
+    for (const QByteArray& line : saved.split('\n')) EXPECT_LE(line.size(), vyx::limits::kLineBytes);
+    SplitRig again;
+    writeFile(again.dir.filePath("Split.Dat"), saved);
+    again.create();
+    EXPECT_EQ(again.page.presetLines(), page.presetLines());
+    EXPECT_TRUE(again.boxes.boxes.isEmpty()) << again.boxes.boxes.value(0).text.toStdString();
+}
+
+// Split.Dat reads back as many presets as the page saves.
+TEST_F(SplitFixture, SaveStopsAtThePresetsTheFileHolds) {
+    QByteArray full;
+    for (int i = 0; i < vyx::limits::kSplitPresets; ++i) full += "p" + QByteArray::number(i) + " ~ +1.000 ~ USB ~ 1\n";
+    create(full);
+    save("one more", 2000, "CW", 1);
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_EQ(boxes.boxes[0].text, "Split.Dat holds at most 1000 entries: delete one before adding another.");
+    EXPECT_EQ(page.presetLines().size(), vyx::limits::kSplitPresets);
+    save("p999", 2000, "CW", 1);  // replaces p999, after the question
+    EXPECT_EQ(boxes.boxes.size(), 2);
+    EXPECT_TRUE(page.presetLines().contains("p999 ~ +2.000 ~ CW ~ 1"));
+    EXPECT_EQ(page.presetLines().size(), vyx::limits::kSplitPresets);
+    ASSERT_TRUE(page.SaveSplits());
+    SplitRig again;
+    writeFile(again.dir.filePath("Split.Dat"), readFile(dir.filePath("Split.Dat")));
+    again.create();
+    EXPECT_EQ(again.page.presetLines().size(), vyx::limits::kSplitPresets);
+    EXPECT_TRUE(again.boxes.boxes.isEmpty()) << again.boxes.boxes.value(0).text.toStdString();
 }
 
 TEST_F(SplitFixture, MessagesAndDeletion) {

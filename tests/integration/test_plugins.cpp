@@ -4,6 +4,7 @@
 #include "integration/PlugInGest.h"
 #include "mainwindow/StartupPrograms.h"
 #include "platform/WinTypes.h"
+#include "shared/DataLimits.h"
 #include "tests/integration/FakeMainDialog.h"
 #include "tests/support/TestSupport.h"
 
@@ -355,8 +356,8 @@ TEST_F(PlugIns, AProgramInAFolderNamedInAnyScriptIsShownAndStarted) {
     EXPECT_TRUE(startedOnce()) << "the start-up program did not run";
 }
 
-// A folder that takes no new file: the manager's Save and Copy in StartUp tell at once, in a box
-// and on standard error, that nothing was saved.
+// A folder that takes no new file: the manager's Save, Copy in StartUp and Delete tell at once,
+// in a box and on standard error, that nothing was changed.
 TEST_F(PlugIns, ManagerSavesThatFailAreToldInABoxAndOnStandardError) {
     put(plugin("Keyer"), "CW\r\n" + program.toLatin1() + "\r\n");
     CPlugInGest manager;
@@ -368,27 +369,130 @@ TEST_F(PlugIns, ManagerSavesThatFailAreToldInABoxAndOnStandardError) {
         if (qEnvironmentVariableIsSet("VYX_IN_SESSION")) FAIL() << "no mount: " << readOnly.error().toStdString();
         GTEST_SKIP() << "no mount: " << readOnly.error().toStdString();
     }
-    const struct { const char* name; std::function<void()> act; const char* told; } cases[] = {
+    const struct {
+        const char* name;
+        std::function<void()> act;
+        const char* told;
+        int questions;  // asked before
+    } cases[] = {
         {"Save",
          [&] {
              manager.SetDlgItemText(1111, "New");
              manager.SetDlgItemText(1223, program);
              manager.OnSave();
          },
-         "the PlugIn New has not been saved"},
-        {"Copy in StartUp", [&] { manager.OnCopyToStartup(); }, "Read-only file system"},
+         "the PlugIn New has not been saved", 0},
+        // A plug-in whose file cannot be written: replaced after the question, it stays.
+        {"Save over a plug-in",
+         [&] {
+             manager.SetDlgItemText(1111, "Keyer");
+             manager.SetDlgItemText(1219, "A new description");
+             manager.SetDlgItemText(1223, program);
+             manager.OnSave();
+         },
+         "the PlugIn Keyer has not been saved", 1},
+        {"Copy in StartUp", [&] { manager.OnCopyToStartup(); }, "Read-only file system", 0},
+        {"Delete",
+         [&] {
+             manager.SetDlgItemText(1111, "Keyer");
+             manager.OnDelete();
+         },
+         "Read-only file system", 1},
     };
     for (const auto& c : cases) {
         MessageBoxRecorder boxes(IDYES);
         testing::internal::CaptureStderr();
         c.act();
         const QString err = QString::fromStdString(testing::internal::GetCapturedStderr());
-        ASSERT_EQ(boxes.boxes.size(), 1) << c.name;
-        EXPECT_TRUE(boxes.boxes[0].text.contains(c.told)) << boxes.boxes[0].text.toStdString();
-        EXPECT_EQ(boxes.boxes[0].type & 0xF0, unsigned(MB_ICONERROR)) << c.name;
+        ASSERT_EQ(boxes.boxes.size(), 1 + c.questions) << c.name;
+        EXPECT_TRUE(boxes.boxes.last().text.contains(c.told)) << boxes.boxes.last().text.toStdString();
+        EXPECT_EQ(boxes.boxes.last().type & 0xF0, unsigned(MB_ICONERROR)) << c.name;
         EXPECT_TRUE(err.startsWith("IC7000VYX: ") && err.contains(c.told)) << err.toStdString();
     }
     EXPECT_EQ(picture(dir.path()), before);
+    EXPECT_EQ(listed(manager), QStringList{"Keyer"});
+}
+
+// What the manager saves reads back as it was saved: a plug-in file as large as the reader reads
+// is saved; a larger one, or a field with a line break, is refused and told, and nothing is written.
+TEST_F(PlugIns, WhatTheManagerSavesReadsBackOrIsRefused) {
+    const QString lineBreak = dir.filePath("bin/two\nlines");
+    put(lineBreak, "#!/bin/sh\n");
+    CPlugInGest manager;
+    manager.mainDialog = main.get();
+    ASSERT_TRUE(manager.Create(CPlugInGest::kTemplateId, nullptr));
+    const QString wide(20000, QChar(0x6771));  // three bytes a letter: 60,000 bytes
+    const QString tooWide(25000, QChar(0x6771));
+    const struct {
+        const char* name;
+        QString description, program;
+        const char* told;  // empty: saved
+    } cases[] = {
+        {"Large", wide, program, ""},
+        {"TooLarge", tooWide, program, "a plug-in file holds at most 65536 bytes"},
+        {"Broken", "Two lines", lineBreak, "a line break cannot be stored"},
+    };
+    for (const auto& c : cases) {
+        MessageBoxRecorder boxes(IDYES);
+        manager.SetDlgItemText(1111, c.name);
+        manager.SetDlgItemText(1219, c.description);
+        manager.SetDlgItemText(1223, c.program);
+        testing::internal::CaptureStderr();
+        manager.OnSave();
+        const QString err = QString::fromStdString(testing::internal::GetCapturedStderr());
+        if (!*c.told) {
+            EXPECT_TRUE(boxes.boxes.isEmpty()) << c.name << ": " << boxes.boxes.value(0).text.toStdString();
+            const auto back = readPlugInFile(plugin(c.name));
+            ASSERT_TRUE(back.has_value()) << c.name;
+            EXPECT_EQ(back->description, c.description) << c.name;
+            EXPECT_EQ(back->program, c.program) << c.name;
+            continue;
+        }
+        ASSERT_EQ(boxes.boxes.size(), 1) << c.name;
+        EXPECT_TRUE(boxes.boxes[0].text.contains(c.told)) << boxes.boxes[0].text.left(200).toStdString();
+        EXPECT_TRUE(err.contains(c.told)) << err.left(200).toStdString();
+        EXPECT_FALSE(QFile::exists(plugin(c.name))) << c.name;
+    }
+}
+
+// The plug-in writer writes only what its reader reads back as written: two lines, within the
+// bytes the reader reads. Anything else is refused with the reason, and a file already there keeps
+// what it held.
+TEST_F(PlugIns, TheWriterWritesOnlyWhatReadsBack) {
+    const QString folder = plugInFolder(dir.path());
+    const QByteArray old = "Old\r\n" + program.toLatin1() + "\r\n";
+    // Description and program with their two CR LF fill the file to the byte.
+    const QString filling(int(limits::kPlugInFileBytes) - 4 - int(program.size()), 'd');
+    const struct {
+        const char* name;
+        QString description, program;
+        const char* refused;  // empty: written
+    } cases[] = {
+        {"line feed in the description", "Two\nlines", program, "a line break cannot be stored"},
+        {"carriage return in the description", "Two\rlines", program, "a line break cannot be stored"},
+        {"line break in the program", "Logger", program + "\r\n--evil", "a line break cannot be stored"},
+        {"one byte over", filling + "d", program, "a plug-in file holds at most 65536 bytes, and this one would have 65537"},
+        {"to the byte", filling, program, ""},
+        {"in any script", QString::fromUtf8("Журнал 日志"), program, ""},
+    };
+    for (const auto& c : cases) {
+        put(plugin("P"), old);
+        QString error;
+        const bool written = writePlugInFile(folder, "P", {c.description, c.program, 2}, &error);
+        EXPECT_EQ(written, !*c.refused) << c.name;
+        if (*c.refused) {
+            EXPECT_TRUE(error.startsWith(QString::fromUtf8(c.refused))) << c.name << ": " << error.toStdString();
+            EXPECT_EQ(get(plugin("P")), old) << c.name;
+            continue;
+        }
+        const auto back = readPlugInFile(plugin("P"));
+        ASSERT_TRUE(back.has_value()) << c.name;
+        EXPECT_EQ(back->lines, 2) << c.name;
+        EXPECT_EQ(back->description, c.description) << c.name;
+        EXPECT_EQ(back->program, c.program) << c.name;
+    }
+    EXPECT_EQ(QFileInfo(plugin("P")).size(), 4 + program.size() + QString::fromUtf8("Журнал 日志").toUtf8().size());
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden) == QStringList{"P.vyx"});
 }
 
 // "..." offers the system's programs under the name "Program Files" and puts the chosen path into

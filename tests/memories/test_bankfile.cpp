@@ -97,6 +97,24 @@ TEST(BankFile, LineBreaksInsideATextNeverShiftTheRecords) {
     for (int n : {6, 9, 99}) EXPECT_EQ(back.records.at(n), rows[n - 1]) << n;
 }
 
+// A text longer than a line of the file is written as much as a line holds: the file reads back
+// whole, with every memory after it.
+TEST(BankFile, ATextLongerThanALineNeverHidesTheMemoriesAfterIt) {
+    QList<MemoryEntry> rows;
+    for (int n = 1; n <= 99; ++n) rows.append(sampleMemory(n));
+    const QString longText = QString(700, QChar(0x416)) + "tail";  // 1404 bytes
+    for (int c = ColDescription; c < ColSelected; ++c) rows[9][c] = longText;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("MemA.Dat");
+    ASSERT_TRUE(writeBankFile(path, rows));
+    const BankFileContent back = readBankFile(path);
+    ASSERT_EQ(back.status, BankLoadStatus::Loaded);
+    EXPECT_FALSE(back.cutShort);
+    ASSERT_EQ(back.records.size(), 99u);
+    for (int c = ColDescription; c < ColSelected; ++c) EXPECT_EQ(back.records.at(10)[c], longText.left(512)) << c;
+    for (int n : {11, 50, 99}) EXPECT_EQ(back.records.at(n), rows[n - 1]) << n;
+}
+
 TEST(BankFile, LoaderVariants) {
     struct Case {
         const char* name;

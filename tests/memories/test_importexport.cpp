@@ -2,6 +2,7 @@
 // editor's buttons and the options dialog, with real files in a temporary program folder.
 #include "memories/ImportExport.h"
 #include "memories/MemoryCsv.h"
+#include "shared/DataLimits.h"
 
 #include "EditorBench.h"
 
@@ -79,11 +80,14 @@ TEST(ImportExport, ExportWritesTheBankInDisplayOrder) {
     ASSERT_FALSE(boxes.boxes.isEmpty());
     EXPECT_EQ(boxes.boxes.last().text, "Memories exported in " + csvPath);
 
-    // A file that cannot be made: message 181, nothing else written.
+    // A file that cannot be made: message 181, in a box and on standard error; nothing else written.
     const QString badPath = b.folder.file("no-such-folder/bank.csv");
     onNextModal([&](QWidget* w) { fillOptions(w, badPath, ";", ","); });
+    testing::internal::CaptureStderr();
     click(ed, 1143);
+    const QString err = QString::fromStdString(testing::internal::GetCapturedStderr());
     EXPECT_TRUE(boxes.boxes.last().text.startsWith("Error in export file : ")) << boxes.boxes.last().text.toStdString();
+    EXPECT_TRUE(err.startsWith("IC7000VYX: Error in export file : ")) << err.toStdString();
     EXPECT_FALSE(QFile::exists(badPath));
 }
 
@@ -200,6 +204,42 @@ TEST(ImportExport, ImportFillsTheBankAndSynchronisesIt) {
     EXPECT_FALSE(b.host.sawEvent("sync"));
 }
 
+// What an import brings reads back whole from the bank file: a description keeps what the field
+// takes, the texts taken as written keep what a line holds, and the memories after a line that
+// long are all still there.
+TEST(ImportExport, ImportedTextsOfAnyLengthReadBackWhole) {
+    EditorBench b;
+    MessageBoxRecorder boxes(IDYES);
+    writeBankFile(b.bankFile(2), bank({entry(99, 145500000, "LAST")}));
+    CDlgMem& ed = b.open(2);
+    const QString longAscii(5000, 'D');
+    const QString longCyrillic(2000, QChar(0x416));  // two bytes a letter
+    QString everyColumn = "04;";
+    for (int c = ColDescription; c < MemoryColumnCount; ++c) everyColumn += longCyrillic + ";";
+    const QString csv = "Nr;Description;Rx Freq.;Rx Mode;Rx Filter;\r\n"
+                        "03;" + longAscii + ";146520000;FM;1;\r\n" + everyColumn + "\r\n" +
+                        "05;AFTER;145600000;FM;1;\r\n";
+    b.folder.write("long.csv", csv.toUtf8());
+    onNextModal([&](QWidget* w) { fillOptions(w, b.folder.file("long.csv"), ";", ","); });
+    click(ed, 1144);
+
+    const QByteArray file = b.folder.read("MemB.Dat");
+    for (const QByteArray& line : file.split('\n')) EXPECT_LE(line.size(), limits::kLineWithEnd);
+    const BankFileContent after = readBankFile(b.bankFile(2));
+    ASSERT_EQ(after.status, BankLoadStatus::Loaded);
+    EXPECT_FALSE(after.cutShort);
+    EXPECT_EQ(after.records.size(), 99u);
+    EXPECT_EQ(after.records.at(3)[ColDescription], longAscii.left(kDescriptionLength));
+    EXPECT_EQ(after.records.at(3)[ColRxFreq], "146.520.000");
+    EXPECT_EQ(after.records.at(4)[ColDescription], longCyrillic.left(kDescriptionLength));
+    EXPECT_EQ(after.records.at(4)[ColRxMode], longCyrillic.left(limits::kLineBytes / 2));
+    EXPECT_EQ(after.records.at(4)[ColTxToneFunction], longCyrillic.left(limits::kLineBytes / 2));
+    EXPECT_EQ(after.records.at(5)[ColDescription], "AFTER");
+    EXPECT_EQ(after.records.at(99)[ColDescription], "LAST");
+    // The editor shows what the file holds.
+    for (int n : {3, 4, 5, 99}) EXPECT_EQ(ed.rowEntry(ed.FindRow(n)), after.records.at(n)) << n;
+}
+
 TEST(ImportExport, TravelPlusThroughTheEditor) {
     EditorBench b;
     MessageBoxRecorder boxes(IDYES);
@@ -209,7 +249,9 @@ TEST(ImportExport, TravelPlusThroughTheEditor) {
     b.folder.write("noCall.csv", "\"Sequence\",\"Output Freq\",\"Input Freq\",\"CTCSS Tone\"\r\n"
                                  "\"1\",\"146.9400\",\"+\",\"100.0\"\r\n");
     b.folder.write("travel.csv", "\"Sequence\",\"Location\",\"Output Freq\",\"Input Freq\",\"Call Sign\",\"CTCSS Tone\"\r\n"
-                                 "\"2\",\"Town, ST\",\"146.9400\",\"+\",\"W1AW\",\"100.0\"\r\n");
+                                 "\"2\",\"Town, ST\",\"146.9400\",\"+\",\"W1AW\",\"100.0\"\r\n"
+                                 "\"3\",\"City\",\"146.9400\",\"+\",\"" + QByteArray(3000, 'K') + "\",\"\"\r\n"
+                                 "\"4\",\"Town\",\"147.0000\",\"-\",\"W1XX\",\"\"\r\n");
     auto run = [&](const QString& file) {
         onNextModal([&, file](QWidget* w) {
             auto* d = static_cast<CImportExport*>(w);
@@ -234,5 +276,9 @@ TEST(ImportExport, TravelPlusThroughTheEditor) {
     EXPECT_EQ(after.records.at(2)[ColDescription], "W1AW");
     EXPECT_EQ(after.records.at(2)[ColTxFreq], "147.540.000");
     EXPECT_EQ(after.records.at(2)[ColOffset], "DUP+");
+    // A call sign longer than the description field: the part the field takes.
+    EXPECT_EQ(after.records.at(3)[ColDescription], QString(kDescriptionLength, 'K'));
+    EXPECT_EQ(after.records.at(4)[ColDescription], "W1XX");
+    EXPECT_FALSE(after.cutShort);
     EXPECT_TRUE(b.host.events.contains("sync 1 1"));
 }

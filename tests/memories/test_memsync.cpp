@@ -177,6 +177,66 @@ TEST(MemorySync, AfterImportWritesTheBankAndClearsWhatItDoesNotHold) {
     EXPECT_TRUE(told);
 }
 
+// A bank file that holds more than a bank reads (here a line longer than any the program writes,
+// from another program) is neither synchronised nor written: the memories beyond that line are not
+// lost, nor taken as blank and cleared on the radio.
+TEST(MemorySync, ABankFileReadInPartIsLeftAsItIsAndNothingIsSent) {
+    SyncWindow w;
+    ASSERT_TRUE(w.start());
+    QList<MemoryEntry> rows = blankRows();
+    rows[4] = bankEntry(5, 145500000, "FIVE");
+    rows[29] = bankEntry(30, 145600000, "LONGLINE");
+    rows[79] = bankEntry(80, 145700000, "FILE80");
+    QByteArray bytes = formatBankFile(rows);
+    bytes.replace("LONGLINE", QByteArray(2000, 'L'));
+    w.folder.write("MemA.Dat", bytes);
+    ASSERT_TRUE(w.readBank(1).cutShort);
+    w.sim.setMemory(1, 80, radioBlock(1, 80, 144000000, "RADIO80"));
+    w.sim.clearReceived();
+    w.boxes.boxes.clear();
+    RunSettings s;
+    s.choice = 2;  // Overwrite RTX
+    s.deleteOnRadio = true;
+    runSync(w, 1, s);
+    EXPECT_EQ(w.folder.read("MemA.Dat"), bytes);
+    EXPECT_FALSE(w.sim.memory(1, 80).isEmpty());
+    for (const QString& f : w.wire()) EXPECT_FALSE(f.startsWith("1A 00 01") || f.startsWith("08 A0 01")) << f.toStdString();
+    bool told = false;
+    for (const auto& b : w.boxes.boxes)
+        told = told || (b.text.contains("MemA.Dat") && b.text.contains("holds more than a memory bank: bank A was not "
+                                                                        "synchronised and the file was left as it is."));
+    EXPECT_TRUE(told) << (w.boxes.boxes.isEmpty() ? std::string() : w.boxes.boxes[0].text.toStdString());
+}
+
+// A bank file the synchronisation cannot write is told at once, in a box and on standard error,
+// and keeps what it held.
+TEST(MemorySync, ABankThatCannotBeSavedIsToldInABoxAndOnStandardError) {
+    SyncWindow w;
+    ASSERT_TRUE(w.start());
+    w.writeBank(1, blankRows());
+    w.sim.setMemory(1, 7, radioBlock(1, 7, 145500000, "SEVEN"));
+    const QByteArray before = w.folder.read("MemA.Dat");
+    w.boxes.boxes.clear();
+    vyxtest::ReadOnlyFolder readOnly(w.folder.path());
+    if (!readOnly.mounted()) {
+        if (qEnvironmentVariableIsSet("VYX_IN_SESSION")) FAIL() << "no mount: " << readOnly.error().toStdString();
+        GTEST_SKIP() << "no mount: " << readOnly.error().toStdString();
+    }
+    testing::internal::CaptureStderr();
+    runSync(w, 1, RunSettings{});
+    const QString err = QString::fromStdString(testing::internal::GetCapturedStderr());
+    QStringList told;
+    for (const auto& b : w.boxes.boxes)
+        if (b.text.startsWith("Impossible to save the memories : ")) {
+            told << b.text;
+            EXPECT_EQ(b.type & 0xF0, unsigned(MB_ICONERROR));
+        }
+    ASSERT_EQ(told.size(), 1) << w.boxes.boxes.value(0).text.toStdString();
+    EXPECT_GT(told[0].size(), 34);  // with the system's reason
+    EXPECT_EQ(err.count("IC7000VYX: Impossible to save the memories : "), 1) << err.toStdString();
+    EXPECT_EQ(w.folder.read("MemA.Dat"), before);
+}
+
 TEST(MemorySync, BankFiles) {
     SyncWindow w;
     ASSERT_TRUE(w.start());

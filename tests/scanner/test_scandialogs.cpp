@@ -373,6 +373,27 @@ TEST(ScanLogViewer, SynchronizeBuildsRowsFromEveryWavAndDeleteAllEmptiesEverythi
     EXPECT_EQ(v.g()->GetRowCount(), 1);
 }
 
+// A close whose save fails is told at once, in a box and on standard error, and the log stays as
+// it was.
+TEST(ScanLogViewer, ACloseWhoseSaveFailsIsToldInABoxAndOnStandardError) {
+    Viewer v;
+    writeFile(v.dlg.logPath, kTwoStops);
+    v.open();
+    ReadOnlyFolder readOnly(v.dir.path());
+    if (!readOnly.mounted()) {
+        if (qEnvironmentVariableIsSet("VYX_IN_SESSION")) FAIL() << "no mount: " << readOnly.error().toStdString();
+        GTEST_SKIP() << "no mount: " << readOnly.error().toStdString();
+    }
+    testing::internal::CaptureStderr();
+    v.dlg.OnClose();
+    const QString err = QString::fromStdString(testing::internal::GetCapturedStderr());
+    ASSERT_EQ(v.boxes.boxes.size(), 1);
+    EXPECT_EQ(v.boxes.boxes[0].text, "Impossible to save the scan log");
+    EXPECT_EQ(v.boxes.boxes[0].type & 0xF0, 0x10u);  // an error
+    EXPECT_EQ(err.count("IC7000VYX: Impossible to save the scan log\n"), 1) << err.toStdString();
+    EXPECT_EQ(readFile(v.dlg.logPath), kTwoStops);
+}
+
 TEST(ScanLogViewer, ClosingWithAnEmptyListDeletesTheLog) {
     Viewer v;
     writeFile(v.dlg.logPath, "no fields\n");

@@ -3,6 +3,7 @@
 // recording running.
 #include "controls/ButtonST.h"
 #include "controls/NumEdit.h"
+#include "platform/WinTypes.h"
 #include "scanner/Scan.h"
 #include "scanner/ScanFrEScluse.h"
 #include "scanner/ScanPreset.h"
@@ -241,17 +242,39 @@ TEST(ScanPage, StopDuringAStopEndsOnlyTheScansRecordingClosesTheLogAndStopsTheRa
     EXPECT_EQ(p.main.recorder.running, "/home/user/mine.wav");
 }
 
+// A log that cannot be opened for writing is told at once, in a box and on standard error, and
+// the scan runs without it.
+TEST(ScanPage, ALogThatCannotBeOpenedIsToldAndTheScanRunsWithoutIt) {
+    Page p;
+    p.page.logFilePath = p.dir.path();  // a folder: no log opens there
+    ASSERT_TRUE(p.st(CScan::kLogId)->GetCheck());
+    testing::internal::CaptureStderr();
+    p.click(CScan::kStartId);
+    const QString err = QString::fromStdString(testing::internal::GetCapturedStderr());
+    ASSERT_EQ(p.boxes.boxes.size(), 1);
+    EXPECT_EQ(p.boxes.boxes[0].text, "Error in opening the log file");
+    EXPECT_EQ(p.boxes.boxes[0].type & 0xF0, unsigned(vyx::MB_ICONERROR));
+    EXPECT_TRUE(err.contains("IC7000VYX: Error in opening the log file\n")) << err.toStdString();
+    EXPECT_FALSE(p.st(CScan::kLogId)->GetCheck());
+    EXPECT_TRUE(p.page.scanThread.HasThread());
+}
+
 TEST(ScanPage, AFailedLogWriteEndsTheScanAsStopDoes) {
     if (!QFile::exists("/dev/full"))
         GTEST_SKIP() << "no /dev/full";
     Page p;
     p.page.logFilePath = "/dev/full";
     p.main.sim.setScanSignals({{145050000, 170, 0, -1}});
+    testing::internal::CaptureStderr();
     p.click(CScan::kStartId);
-    ASSERT_TRUE(p.page.scanThread.HasThread());
-    ASSERT_TRUE(pumpUntil([&] { return p.page.scanStopped; }, 10000));
+    const bool started = p.page.scanThread.HasThread();
+    const bool stopped = pumpUntil([&] { return p.page.scanStopped; }, 10000);
+    const QString err = QString::fromStdString(testing::internal::GetCapturedStderr());
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(stopped);
     ASSERT_FALSE(p.boxes.boxes.isEmpty());
     EXPECT_EQ(p.boxes.boxes.last().text, "Impossible to save the scan log");
+    EXPECT_TRUE(err.contains("IC7000VYX: Impossible to save the scan log\n")) << err.toStdString();
     EXPECT_FALSE(p.page.scanThread.HasThread());
     EXPECT_EQ(p.button(CScan::kStopId)->text(), "Resume");
     EXPECT_TRUE(p.main.recorder.running.isEmpty());

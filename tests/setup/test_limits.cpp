@@ -172,7 +172,8 @@ TEST(Limits, RestoreDefaultDeletesTheKeysAndRefreshes) {
 }
 
 // A settings file whose folder takes no new file: Save and Restore Default tell at once, in a box
-// and on standard error, that nothing was saved, and the file stays as it was.
+// and on standard error, that nothing was saved; the file, the limits the program uses and the
+// dialog stay as they were.
 TEST(Limits, ASaveThatFailsIsToldAtOnceInABoxAndOnStandardError) {
     const struct { const char* name; int command; QString asked; } cases[] = {
         {"Save", 1, "Save these settings?"},
@@ -183,6 +184,8 @@ TEST(Limits, ASaveThatFailsIsToldAtOnceInABoxAndOnStandardError) {
         f.ini().WriteInt("Banda", "40_limite_upCW", 7030000);
         const QByteArray before = f.iniBytes();
         OpenLimits l(f, true);
+        f.main.bands[2].cwUpper = 7030000;
+        l.set(1115, 100000);
         vyxtest::ReadOnlyFolder readOnly(f.folder.path());
         if (!readOnly.mounted()) {
             if (qEnvironmentVariableIsSet("VYX_IN_SESSION")) FAIL() << "no mount: " << readOnly.error().toStdString();
@@ -201,6 +204,9 @@ TEST(Limits, ASaveThatFailsIsToldAtOnceInABoxAndOnStandardError) {
         EXPECT_EQ(f.iniBytes(), before) << c.name;
         EXPECT_TRUE(l.dlg.isVisible()) << c.name;
         EXPECT_TRUE(f.ini().TakeWriteFailure().isEmpty()) << c.name;
+        EXPECT_EQ(f.main.bands[2].cwUpper, 7030000) << c.name;
+        EXPECT_EQ(f.main.resyncs, 0) << c.name;
+        EXPECT_EQ(l.value(1115), 100000) << c.name;
     }
 }
 

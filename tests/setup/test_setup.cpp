@@ -508,6 +508,51 @@ TEST(Setup, PttDialogCopiesIntoTheSetupAndWritesItsKeys) {
     EXPECT_FALSE(f.ini().KeyExists("Setup", "Baud"));
 }
 
+// A PTT dialog whose save fails tells it at once, in a box and on standard error, and stays open:
+// neither the file nor the setup dialog changes, and the end of the program does not tell it again.
+TEST(Setup, PttDialogWhoseSaveFailsStaysOpenAndChangesNothing) {
+    SetupFolder f;
+    f.ini().WriteInt("AudioRecorder", "Abilitato", 0);
+    f.ini().WriteString("Setup", "PTTModo", "USB");
+    f.ini().WriteInt("Setup", "PTTKey", 17);
+    const QByteArray before = f.iniBytes();
+    OpenSetup s(f);
+    const vyx::SetupValues shown = s.dlg.values;
+    vyxtest::ReadOnlyFolder readOnly(f.folder.path());
+    if (!readOnly.mounted()) {
+        if (qEnvironmentVariableIsSet("VYX_IN_SESSION")) FAIL() << "no mount: " << readOnly.error().toStdString();
+        GTEST_SKIP() << "no mount: " << readOnly.error().toStdString();
+    }
+    bool seen = false, stillOpen = false;
+    QString err;
+    vyxtest::onModal<CPTTSet>(
+        [&](CPTTSet* p) {
+            p->DlgItem<QComboBox>(1015)->setCurrentText("CW");
+            p->DlgItem<QComboBox>(1021)->setCurrentText("F11");
+            p->SetDlgItemText(1253, "45");
+            testing::internal::CaptureStderr();
+            p->OnCommand(1, 0);
+            err = QString::fromStdString(testing::internal::GetCapturedStderr());
+            stillOpen = p->isVisible();
+            p->OnCommand(2, 0);
+        },
+        &seen);
+    s.dlg.OnCommand(1185, 0);
+    ASSERT_TRUE(seen);
+    EXPECT_TRUE(stillOpen);
+    const QStringList boxes = f.boxTexts();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith("The settings could not be saved:\n")) << boxes[0].toStdString();
+    EXPECT_TRUE(boxes[0].contains("IC7000VYX.ini cannot be written: ")) << boxes[0].toStdString();
+    EXPECT_EQ(f.boxes.boxes[0].type & 0xF0, unsigned(vyx::MB_ICONERROR));
+    EXPECT_EQ(err.count("IC7000VYX: The settings could not be saved: "), 1) << err.toStdString();
+    EXPECT_EQ(f.iniBytes(), before);
+    EXPECT_EQ(s.dlg.values.pttKey, shown.pttKey);
+    EXPECT_EQ(s.dlg.values.tuneMode, shown.tuneMode);
+    EXPECT_EQ(s.dlg.values.tunePower, shown.tunePower);
+    EXPECT_TRUE(f.ini().TakeWriteFailure().isEmpty());
+}
+
 // ---- font lists ----
 
 TEST(FontLists, OneEntryPerFamilyAndTheStoredFaceByItsBeginning) {

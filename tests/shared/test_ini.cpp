@@ -524,12 +524,18 @@ TEST_F(IniTest, HeldWritesReachTheFileOnceWhenTheLastScopeEnds) {
     EXPECT_TRUE(readFile().endsWith("[S]\r\nK=2\r\n"));
 }
 
+// A file larger than a settings file is neither read nor written over; a write that would make a
+// file larger than that fails and leaves the file as it was, so every file written reads back.
 TEST(IniEngineBounds, AFileLargerThanASettingsFileIsNeitherReadNorWrittenOver) {
     const QByteArray head = "[Setup]\r\nLanguage=English.lng\r\n";
     const struct {
         qint64 size;
         bool readable;
-    } cases[] = {{vyx::limits::kIniFileBytes, true}, {vyx::limits::kIniFileBytes + 1, false}, {20 * 1000 * 1000, false}};
+        bool writable;  // one key more still fits
+    } cases[] = {{vyx::limits::kIniFileBytes - 100, true, true},
+                 {vyx::limits::kIniFileBytes, true, false},
+                 {vyx::limits::kIniFileBytes + 1, false, false},
+                 {20 * 1000 * 1000, false, false}};
     for (const auto& c : cases) {
         QTemporaryDir dir;
         const QString path = dir.filePath("IC7000VYX.ini");
@@ -545,12 +551,18 @@ TEST(IniEngineBounds, AFileLargerThanASettingsFileIsNeitherReadNorWrittenOver) {
         EXPECT_EQ(value.has_value(), c.readable) << c.size;
         EXPECT_EQ(vyx::ini::unreadable(path), !c.readable) << c.size;
         const QByteArray key = "Key", v = "value";
-        EXPECT_EQ(vyx::ini::writeValue(path, "Other", &key, &v), c.readable) << c.size;
-        if (!c.readable) {
+        QString writeError;
+        EXPECT_EQ(vyx::ini::writeValue(path, "Other", &key, &v, &writeError), c.writable) << c.size;
+        if (!c.readable)
             EXPECT_TRUE(error.contains(QString::number(vyx::limits::kIniFileBytes))) << error.toStdString();
-            QFile f(path);
-            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-            EXPECT_EQ(f.readAll(), bytes) << c.size;
-        }
+        if (c.readable && !c.writable)
+            EXPECT_TRUE(writeError.contains(QStringLiteral("would hold more than %1 bytes").arg(vyx::limits::kIniFileBytes)))
+                << writeError.toStdString();
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray after = f.readAll();
+        EXPECT_LE(after.size(), c.readable ? vyx::limits::kIniFileBytes : after.size()) << c.size;
+        if (!c.writable) EXPECT_EQ(after, bytes) << c.size;
+        if (c.writable) EXPECT_EQ(vyx::ini::readValue(path, "Other", "Key"), std::optional<QByteArray>("value"));
     }
 }

@@ -84,3 +84,37 @@ TEST(TextCodec, EachLineIsEncodedOnItsOwn) {
         vyx::encodeLines({QString::fromUtf8("Café"), QString::fromUtf8("Αθήνα"), QString()}, "\r\n");
     EXPECT_EQ(hex(bytes), hex("Caf\xE9\r\n" + QString::fromUtf8("Αθήνα").toUtf8() + "\r\n\r\n"));
 }
+
+TEST(TextCodec, TheLeadingPartThatFitsABytesLimit) {
+    const QString cyrillic = QString::fromUtf8("Жук");
+    const QString emoji = QString::fromUtf8("📻📻");
+    const struct {
+        const char* name;
+        QString text;
+        qsizetype maxBytes;
+        QString part;
+    } cases[] = {
+        {"fits", "Morning net", 11, "Morning net"},
+        {"ASCII", "Morning net", 7, "Morning"},
+        {"code page 1252: one byte a letter", QString::fromUtf8("éééé"), 3, QString::fromUtf8("ééé")},
+        {"UTF-8: no letter split", cyrillic, 5, QString::fromUtf8("Жу")},
+        {"a pair stays whole", emoji, 7, QString::fromUtf8("📻")},
+        {"nothing fits", cyrillic, 1, QString()},
+        {"no room", "abc", 0, QString()},
+        // The single-byte form of "Ã©" reads as UTF-8, so it is written in UTF-8 (four bytes).
+        {"bytes that read as UTF-8", QString::fromUtf8("Ã©Ã©"), 2, QString::fromUtf8("Ã")},
+        {"the single-byte form again", QString::fromUtf8("Ã©Ã©"), 3, QString::fromUtf8("Ã©Ã")},
+    };
+    for (const auto& c : cases) {
+        const QString part = vyx::leftFittingBytes(c.text, c.maxBytes);
+        EXPECT_EQ(part, c.part) << c.name << ": " << part.toStdString();
+        EXPECT_LE(encodeText(part).size(), c.maxBytes) << c.name;
+    }
+    // A long text in any script is cut within a few bytes of the limit.
+    for (const QString& letter : {QStringLiteral("x"), QString::fromUtf8("é"), QString::fromUtf8("Ж"),
+                                  QString::fromUtf8("東"), QString::fromUtf8("📻")}) {
+        const QByteArray bytes = encodeText(vyx::leftFittingBytes(letter.repeated(5000), 1024));
+        EXPECT_LE(bytes.size(), 1024) << letter.toStdString();
+        EXPECT_GT(bytes.size(), 1020) << letter.toStdString();
+    }
+}

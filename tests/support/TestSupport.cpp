@@ -82,19 +82,29 @@ MessageBoxRecorder::MessageBoxRecorder(int a) : answer(a) {
 
 MessageBoxRecorder::~MessageBoxRecorder() { vyx::setMessageBoxHook({}); }
 
-ReadOnlyFolder::ReadOnlyFolder(const QString& path) : path_(QFile::encodeName(path)) {
-    mounted_ = ::mount(path_.constData(), path_.constData(), nullptr, MS_BIND, nullptr) == 0;
-    if (mounted_ && ::mount(nullptr, path_.constData(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
-        const int why = errno;
-        ::umount2(path_.constData(), MNT_DETACH);
-        mounted_ = false;
-        errno = why;
-    }
-    if (!mounted_) error_ = QString::fromLocal8Bit(std::strerror(errno));
+MountedFolder::MountedFolder(const QString& path) : path_(QFile::encodeName(path)) {}
+
+MountedFolder::~MountedFolder() {
+    if (mounted_) ::umount2(path_.constData(), MNT_DETACH);
 }
 
-ReadOnlyFolder::~ReadOnlyFolder() {
+void MountedFolder::failed() {
+    const int why = errno;
     if (mounted_) ::umount2(path_.constData(), MNT_DETACH);
+    mounted_ = false;
+    error_ = QString::fromLocal8Bit(std::strerror(why));
+}
+
+ReadOnlyFolder::ReadOnlyFolder(const QString& path) : MountedFolder(path) {
+    mounted_ = ::mount(path_.constData(), path_.constData(), nullptr, MS_BIND, nullptr) == 0;
+    if (!mounted_ || ::mount(nullptr, path_.constData(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+        failed();
+}
+
+SmallFolder::SmallFolder(const QString& path, qint64 bytes) : MountedFolder(path) {
+    const QByteArray options = "size=" + QByteArray::number(bytes);
+    mounted_ = ::mount("tmpfs", path_.constData(), "tmpfs", MS_NOSUID | MS_NODEV, options.constData()) == 0;
+    if (!mounted_) failed();
 }
 
 void screenshot(QWidget* w, const QString& name) {

@@ -52,18 +52,18 @@ struct ProgramRun {
 };
 ProgramRun runProgram(const TempProgramFolder& folder, const QString& configHome, int timeoutMs = 60000);
 
-// The folder made read-only for as long as the object lives (a read-only bind mount over it): its
-// files stay readable, nothing can be created or replaced there. Needs the right to mount; a test
-// that needs it fails under the test services when it is missing and skips when run by hand.
-class ReadOnlyFolder {
+// A file system mounted over a folder for as long as the object lives. Needs the right to mount;
+// a test that needs it fails under the test services when it is missing and skips when run by hand.
+class MountedFolder {
 public:
-    explicit ReadOnlyFolder(const QString& path);
-    ~ReadOnlyFolder();
-    ReadOnlyFolder(const ReadOnlyFolder&) = delete;
-    ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
+    ~MountedFolder();
+    MountedFolder(const MountedFolder&) = delete;
+    MountedFolder& operator=(const MountedFolder&) = delete;
     bool mounted() const { return mounted_; }
     QString error() const { return error_; }
-private:
+protected:
+    explicit MountedFolder(const QString& path);
+    void failed();
     QByteArray path_;
     bool mounted_ = false;
     QString error_;
@@ -71,6 +71,20 @@ private:
 
 // Runs `act` on the next modal window that comes up (a dialog a handler opens with exec).
 void onNextModal(std::function<void(QWidget*)> act, int timeoutMs = 3000);
+
+// The folder made read-only (a read-only bind mount over it): its files stay readable, nothing can
+// be created or replaced there.
+class ReadOnlyFolder : public MountedFolder {
+public:
+    explicit ReadOnlyFolder(const QString& path);
+};
+
+// The folder replaced by an empty file system of `bytes` bytes (a tmpfs): a write that would pass
+// them fails, as on a full disk.
+class SmallFolder : public MountedFolder {
+public:
+    SmallFolder(const QString& path, qint64 bytes);
+};
 
 // When VYX_SCREENSHOT_DIR is set, renders the widget to <dir>/<name>.png.
 void screenshot(class QWidget* w, const QString& name);

@@ -241,10 +241,14 @@ TEST_F(UtilityPageBackup, BackupSavesFirstThenRemembersTheFolder) {
     chosen = elsewhere.path();
     {
         MessageBoxRecorder boxes(IDOK);
+        testing::internal::CaptureStderr();
         page.OnBackup();
+        const QString err = QString::fromStdString(testing::internal::GetCapturedStderr());
         ASSERT_EQ(boxes.boxes.size(), 1);
         EXPECT_TRUE(boxes.boxes[0].text.startsWith("Error performing backup : ")) << boxes.boxes[0].text.toStdString();
         EXPECT_TRUE(boxes.boxes[0].text.contains("IC7000VYX_BACKUP.ZIP")) << boxes.boxes[0].text.toStdString();
+        EXPECT_TRUE(err.startsWith("IC7000VYX: Error performing backup : ") && err.contains("IC7000VYX_BACKUP.ZIP"))
+            << err.toStdString();
     }
     EXPECT_EQ(vyx::profileString("CurrentSet", "Backup"), archive);
     EXPECT_TRUE(leftovers(elsewhere.path()).isEmpty());
@@ -300,13 +304,16 @@ TEST_F(UtilityPageBackup, RestoreOutcomes) {
         EXPECT_EQ(boxes.boxes[1].text, "Backup file not valid or damaged");
     }
     EXPECT_FALSE(tools.calls.contains("ShutDown"));
-    // A bad entry: message 173 names it.
+    // A bad entry: message 173 names it, in a box and on standard error.
     ASSERT_TRUE(writeZip(archive, {{"MemA.da_", "x"}, {"evil.so", "x"}}));
     {
         MessageBoxRecorder boxes(IDYES);
+        testing::internal::CaptureStderr();
         page.OnRestore();
+        const QString err = QString::fromStdString(testing::internal::GetCapturedStderr());
         ASSERT_EQ(boxes.boxes.size(), 2);
         EXPECT_TRUE(boxes.boxes[1].text.startsWith("Error performing restore : evil.so")) << boxes.boxes[1].text.toStdString();
+        EXPECT_TRUE(err.startsWith("IC7000VYX: Error performing restore : evil.so")) << err.toStdString();
     }
     EXPECT_FALSE(tools.calls.contains("ShutDown"));
     // No to the question: nothing at all.

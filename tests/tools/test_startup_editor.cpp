@@ -176,6 +176,7 @@ TEST_F(Editor, OkWritesTheListAbortLeavesTheFile) {
               "\"Digital modes\"=\"/opt/dm/dm\"=\"--port \"=\" 2\"\r\n");
 }
 
+// A save that fails is told at once, in a box and on standard error; the file stays as it was.
 TEST_F(Editor, AFileThatCannotBeWrittenStaysAsItWas) {
     // Startup.dat cannot be replaced (here a folder stands in its place).
     QTemporaryDir other;
@@ -188,10 +189,15 @@ TEST_F(Editor, AFileThatCannotBeWrittenStaysAsItWas) {
     dialog.SetDlgItemText(1223, "/bin/new");
     dialog.OnSave();
     MessageBoxRecorder boxes(IDOK);
+    testing::internal::CaptureStderr();
     dialog.OnCommand(1, 0);
+    const QString err = QString::fromStdString(testing::internal::GetCapturedStderr());
     ASSERT_EQ(boxes.boxes.size(), 1);
     EXPECT_TRUE(boxes.boxes[0].text.startsWith("Error ")) << boxes.boxes[0].text.toStdString();
     EXPECT_TRUE(boxes.boxes[0].text.endsWith("The changes won't be saved"));
+    EXPECT_EQ(boxes.boxes[0].type & 0xF0, unsigned(MB_ICONERROR));
+    // Told on standard error too, on one line.
+    EXPECT_TRUE(err.startsWith("IC7000VYX: Error ") && err.endsWith(" The changes won't be saved\n")) << err.toStdString();
     EXPECT_EQ(readFile(other.filePath("Startup.dat/keep")), "kept");
     EXPECT_EQ(dialog.result(), IDOK);  // the dialog closes all the same
     EXPECT_TRUE(QDir(other.path()).entryList({"*.tmp", ".*"}, QDir::Files | QDir::Hidden).isEmpty());

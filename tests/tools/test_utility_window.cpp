@@ -82,6 +82,40 @@ TEST(UtilityOnTheWindow, ShowBoxesWriteTheirSettingAndShowOrHideTheWindowAtOnce)
     EXPECT_TRUE(w.boxes.boxes.isEmpty());
 }
 
+// A show box whose setting cannot be stored tells it at once, in a box and on standard error, and
+// changes nothing: the box goes back, the window stays as it was, and so does the file.
+TEST(UtilityOnTheWindow, AShowBoxWhoseSettingCannotBeSavedIsToldAndChangesNothing) {
+    Window w;
+    ASSERT_TRUE(w.dlg->StartWindow());
+    ASSERT_NE(g_pQuickSet, nullptr);
+    g_pQuickSet->show();
+    const QByteArray before = w.folder.read("IC7000VYX.ini");
+    w.boxes.boxes.clear();
+    {
+        vyxtest::ReadOnlyFolder readOnly(w.folder.path());
+        if (!readOnly.mounted()) {
+            if (qEnvironmentVariableIsSet("VYX_IN_SESSION")) FAIL() << "no mount: " << readOnly.error().toStdString();
+            GTEST_SKIP() << "no mount: " << readOnly.error().toStdString();
+        }
+        testing::internal::CaptureStderr();
+        w.button(1210)->click();
+        const QString err = QString::fromStdString(testing::internal::GetCapturedStderr());
+        ASSERT_EQ(w.boxes.boxes.size(), 1);
+        EXPECT_TRUE(w.boxes.boxes[0].text.startsWith("The settings could not be saved:\n"))
+            << w.boxes.boxes[0].text.toStdString();
+        EXPECT_EQ(w.boxes.boxes[0].type & 0xF0, unsigned(MB_ICONERROR));
+        EXPECT_EQ(err.count("IC7000VYX: The settings could not be saved: "), 1) << err.toStdString();
+        EXPECT_TRUE(w.button(1210)->isChecked());
+        EXPECT_TRUE(g_pQuickSet->isVisible());
+        EXPECT_EQ(w.folder.read("IC7000VYX.ini"), before);
+    }
+    // Stored, the same click hides the window.
+    w.button(1210)->click();
+    EXPECT_EQ(theApp.ini.GetInt("Setup", "QuickSet", 7), 0);
+    EXPECT_FALSE(g_pQuickSet->isVisible());
+    EXPECT_EQ(w.boxes.boxes.size(), 1);
+}
+
 TEST(UtilityOnTheWindow, UpdateCheckStartsTheHelperWithoutAShell) {
     Window w;
     ASSERT_TRUE(w.dlg->StartWindow());

@@ -82,10 +82,20 @@ TEST(Duplex, RewriteOfTheBankFiles) {
     folder.write(QStringLiteral("MemD.Dat"), foreign);
     folder.write(QStringLiteral("MemB.Dat"), formatBankFile(bank({memory(5, "145.000.000", " ", "")})));
     const QByteArray bankB = folder.read(QStringLiteral("MemB.Dat"));
+    // Bank E holds a line longer than any the program writes (from another program): it is read
+    // only up to there, and written back it would lose the memories after it.
+    QByteArray bankE = formatBankFile(bank({memory(1, "438.650.000", "DUP-", "438.650.000"),
+                                            memory(30, "145.000.000", " ", ""),
+                                            memory(60, "438.700.000", "DUP-", "438.700.000")}));
+    bankE.replace("M30", QByteArray(2000, 'L'));
+    folder.write(QStringLiteral("MemE.Dat"), bankE);
 
     QList<int> saved, loaded, progress;
     DuplexRewriteHooks hooks;
-    hooks.saveBank = [&](int b) { saved << b; };
+    hooks.saveBank = [&](int b) {
+        saved << b;
+        return true;
+    };
     hooks.loadBank = [&](int b) { loaded << b; };
     hooks.progress = [&](int p) { progress << p; };
     const DuplexOffsets offsets{100000, 500000, 0, 7600000};
@@ -112,6 +122,7 @@ TEST(Duplex, RewriteOfTheBankFiles) {
     EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral("MemC.Dat"))));
     EXPECT_EQ(folder.read(QStringLiteral("MemD.Dat")), foreign);
     EXPECT_EQ(folder.read(QStringLiteral("MemB.Dat")), bankB);
+    EXPECT_EQ(folder.read(QStringLiteral("MemE.Dat")), bankE);
     EXPECT_EQ(ini.GetInt(QStringLiteral("CurrentSet"), QStringLiteral("DUP430"), 0), 7600000);
     EXPECT_EQ(ini.GetInt(QStringLiteral("CurrentSet"), QStringLiteral("DUP144"), -1), 0);
 
@@ -124,4 +135,14 @@ TEST(Duplex, RewriteOfTheBankFiles) {
     EXPECT_TRUE(saved.isEmpty());
     EXPECT_TRUE(progress.isEmpty());
     EXPECT_EQ(folder.read(QStringLiteral("MemA.Dat")), afterA);
+
+    // New offsets, and an editor that cannot save its bank (it tells why): the rewrite stops
+    // there, and the offsets stay to be applied at the next start.
+    hooks.saveBank = [](int) { return false; };
+    const DuplexRewriteResult stopped = rewriteDuplexMemories(folder.path(), {100000, 500000, 0, 5000000}, ini, hooks);
+    EXPECT_TRUE(stopped.editorSaveFailed);
+    EXPECT_TRUE(stopped.error.isEmpty());
+    EXPECT_EQ(stopped.banksWritten, 0);
+    EXPECT_EQ(folder.read(QStringLiteral("MemA.Dat")), afterA);
+    EXPECT_EQ(ini.GetInt(QStringLiteral("CurrentSet"), QStringLiteral("DUP430"), 0), 7600000);
 }

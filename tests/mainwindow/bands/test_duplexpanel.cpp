@@ -2,11 +2,16 @@
 // up to date with the radio's offsets at start-up, in the main window against the simulated
 // transceiver and real bank files.
 #include "memories/BankFile.h"
+#include "platform/WinTypes.h"
 #include "shared/Ini.h"
 #include "tests/mainwindow/bands/BandWindow.h"
+#include "tests/support/TestSupport.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -157,5 +162,43 @@ TEST(DuplexMemories, StartUpRewritesOnceForNewOffsets) {
         const BankFileContent a = readBankFile(w.folder.file(QStringLiteral("MemA.Dat")));
         EXPECT_EQ(a.records.at(1)[ColTxFreq], QStringLiteral("438.650.000"));
         (void)before;
+    }
+}
+
+// A bank that cannot be rewritten at start is told at once, in a box and on standard error, and
+// keeps what it held.
+TEST(DuplexMemories, ABankThatCannotBeRewrittenIsToldInABoxAndOnStandardError) {
+    std::unique_ptr<vyxtest::ReadOnlyFolder> readOnly;
+    QByteArray before;
+    {
+        BandWindow w(QByteArray(), [&](vyxtest::TempProgramFolder& folder) {
+            // MemA.Dat stands for a file in a folder that takes no new file.
+            writeBankA(folder);
+            before = folder.read(QStringLiteral("MemA.Dat"));
+            QDir().mkpath(folder.file(QStringLiteral("banks")));
+            QFile::rename(folder.file(QStringLiteral("MemA.Dat")), folder.file(QStringLiteral("banks/MemA.Dat")));
+            QFile::link(folder.file(QStringLiteral("banks/MemA.Dat")), folder.file(QStringLiteral("MemA.Dat")));
+            readOnly = std::make_unique<vyxtest::ReadOnlyFolder>(folder.file(QStringLiteral("banks")));
+        });
+        // Unmounted before the folder goes.
+        const auto unmount = qScopeGuard([&] { readOnly.reset(); });
+        if (!readOnly->mounted()) {
+            if (qEnvironmentVariableIsSet("VYX_IN_SESSION")) FAIL() << "no mount: " << readOnly->error().toStdString();
+            GTEST_SKIP() << "no mount: " << readOnly->error().toStdString();
+        }
+        testing::internal::CaptureStderr();
+        const bool started = w.start();
+        const QString err = QString::fromStdString(testing::internal::GetCapturedStderr());
+        ASSERT_TRUE(started);
+        QStringList told;
+        for (const auto& b : w.boxes.boxes)
+            if (b.text.startsWith(QStringLiteral("Impossible to save the memories : "))) {
+                told << b.text;
+                EXPECT_EQ(b.type & 0xF0, unsigned(MB_ICONERROR));
+            }
+        ASSERT_EQ(told.size(), 1) << told.join(" | ").toStdString();
+        EXPECT_GT(told[0].size(), 34);  // with the system's reason
+        EXPECT_EQ(err.count(QStringLiteral("IC7000VYX: Impossible to save the memories : ")), 1) << err.toStdString();
+        EXPECT_EQ(w.folder.read(QStringLiteral("banks/MemA.Dat")), before);
     }
 }
