@@ -171,7 +171,7 @@ TEST(BankEditor, RemapCancelledByTheUserKeepsTheOldNumbers) {
                 *poll = nullptr;
                 return;
             }
-        QTimer::singleShot(0, *poll);
+        if (*poll) QTimer::singleShot(0, *poll);
     };
     QTimer::singleShot(0, *poll);
     vyxtest::click(a, IdRemap);
