@@ -1002,6 +1002,10 @@ TEST(Journey, c_memory_bank) {
     EXPECT_TRUE(j.waitFor([&] { return j.folder().read(QStringLiteral("MemA.Dat")).contains("IMP"); }, 15000))
         << "the imported memories are not in the bank's file\n" << j.diagnostics().toStdString();
 
+    // The synchronisation the import offers is left for another time.
+    if (j.shown(QStringLiteral("CSincronizzaMem"))) j.clickOn(QStringLiteral("CSincronizzaMem/2"));
+    ASSERT_TRUE(j.waitNoWindow(QStringLiteral("CSincronizzaMem"))) << j.diagnostics().toStdString();
+
     // Delete Block over memories 10 to 40, stopped with Abort in its progress window: the editor
     // takes no input while the window shows where the deleting is, and after Yes to "Abort
     // operation" the deleting ends there and the editor is back.
