@@ -940,15 +940,21 @@ TEST(Journey, c_memory_bank) {
 
     // A click on the number of another memory stores the memory of the fields again (memory 01
     // of bank A, written to the radio) and leaves the cursor on it.
-    int from = j.frameCount();
+    const QRegularExpression storedRow1 = toRadio(QStringLiteral("1A00010001.*524F5731.*"));
+    auto row1Writes = [&] {
+        int writes = 0;
+        for (const QString& f : j.frames()) writes += storedRow1.match(f).hasMatch();
+        return writes;
+    };
+    EXPECT_TRUE(j.waitFor([&] { return row1Writes() == 2; }, 15000)) << "Save writes the memory twice";
     j.clickOn(QStringLiteral("CDlgMem/1166/#4,0"));
-    EXPECT_TRUE(j.waitFrame(toRadio(QStringLiteral("1A00010001.*524F5731.*")), from, 15000))
+    EXPECT_TRUE(j.waitFor([&] { return row1Writes() == 4; }, 15000))
         << "the memory of the fields was not stored\n" << j.diagnostics().toStdString();
     EXPECT_EQ(j.text(QStringLiteral("CDlgMem/1287")), QStringLiteral("01"));
     EXPECT_EQ(hz(j.text(QStringLiteral("CDlgMem/1031"))), tuned);
 
     // To the radio: the synchronisation writes the bank's memories.
-    from = j.frameCount();
+    int from = j.frameCount();
     j.clickOn(QStringLiteral("CDlgMem/1045"));
     ASSERT_TRUE(j.waitWindow(QStringLiteral("CSincronizzaMem"))) << j.diagnostics().toStdString();
     j.clickOn(QStringLiteral("CSincronizzaMem/1057"));
