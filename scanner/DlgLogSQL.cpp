@@ -231,7 +231,7 @@ bool CDlgLogSQL::playRow(int row)
     if (file.size() <= 3)
         return false;
     // A log line names its recording; it never leads outside the recording folder.
-    if (!vyx::IsScanRecordingName(file))
+    if (!vyx::IsBareFileName(file))
         return false;
     vyx::ScanPlayer& player = scanHost->ScanPlayerOnUi();
     if (player.Play(true, file, recordingFolder, this) != 0)
@@ -332,7 +332,7 @@ void CDlgLogSQL::OnDelete()
     if (!g || currentRow < 1 || currentRow >= g->GetRowCount())
         return;
     const QString file = audioCell(g, currentRow);
-    if (file.size() > 4 && vyx::IsScanRecordingName(file))
+    if (file.size() > 4 && vyx::IsBareFileName(file))
         QFile::remove(QDir(recordingFolder).filePath(file));
     g->DeleteRow(currentRow);
     currentRow = std::max(0, currentRow - 1);
@@ -356,8 +356,7 @@ void CDlgLogSQL::OnDeleteAll()
         for (const QString& name : wavs) {
             if (!going)
                 break;
-            if (vyx::IsScanRecordingName(name))
-                going = QFile::remove(QDir(recordingFolder).filePath(name));
+            going = QFile::remove(QDir(recordingFolder).filePath(name));
         }
         if (CMyGridCtrl* g = grid()) {
             g->SetRowCount(1);
@@ -379,11 +378,10 @@ void CDlgLogSQL::OnSyncWav()
         for (int r = g->GetRowCount() - 1; r >= 1; --r)
             if (audioCell(g, r).size() > 3)
                 g->DeleteRow(r);
-        QDir dir(recordingFolder);
-        QStringList names = dir.entryList(QDir::Files, QDir::Name);
+        const QStringList names =
+            QDir(recordingFolder).entryList({QStringLiteral("*.wav")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
         for (const QString& name : names)
-            if (name.endsWith(QLatin1String(".wav"), Qt::CaseInsensitive) && vyx::IsScanRecordingName(name))
-                appendRow(vyx::ScanLogRowFromRecording(name));
+            appendRow(vyx::ScanLogRowFromRecording(name));
         currentRow = -1;
         g->Refresh();
     }

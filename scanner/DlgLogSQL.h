@@ -1,8 +1,8 @@
 #pragma once
 // CDlgLogSQL: the scan log viewer. Shows ScanLog.dat in a grid; tunes the radio to a logged
 // frequency, plays one recording or all of them, deletes entries with their recordings, empties
-// the log, rebuilds it from the recordings present and prints it. Only bare recording names of
-// the scanner's own form are ever played, deleted or turned into rows.
+// the log, rebuilds it from the recordings present and prints it. A log line's audio file is
+// played or deleted only as a bare name in the recording folder.
 #include "controls/MyFontDialog.h"
 #include "scanner/GridDialogResize.h"
 #include "scanner/ScanFiles.h"

@@ -362,10 +362,10 @@ bool WriteScanLogKeeping(const QString& path, ScanLogTail* kept, const QList<Sca
     return true;
 }
 
-bool IsScanRecordingName(const QString& name)
+bool IsBareFileName(const QString& name)
 {
-    static const QRegularExpression kName(QStringLiteral("^\\d{8}_\\d{6}_\\d{9}_[^/\\\\]+\\.wav$"));
-    return kName.match(name).hasMatch() && name != QStringLiteral(".") && !name.contains(QLatin1String(".."));
+    return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) &&
+           name != QLatin1String(".") && name != QLatin1String("..");
 }
 
 ScanLogRow ScanLogRowFromRecording(const QString& name)

@@ -88,10 +88,12 @@ ScanLogTail ReadScanLogTail(const QString& path, int maxEntries, qint64 maxBytes
 bool WriteScanLogKeeping(const QString& path, ScanLogTail* kept, const QList<ScanLogRow>& rows, bool dropRecorded,
                          QString* error = nullptr);
 
-// True for a bare recording name of the scanner: "yyyyMMdd_HHmmss_<9 digits>_<S-meter>.wav",
-// no folder part. Only such names are played, deleted or turned into log rows.
-bool IsScanRecordingName(const QString& name);
-// The log row a recording's name stands for.
+// True for a bare file name: not empty, no folder part, not "." or "..". A log line's audio file
+// is played or deleted in the recording folder only when it is one, so it never leads elsewhere.
+bool IsBareFileName(const QString& name);
+// The log row a recording's name stands for, read by position
+// ("yyyyMMdd_HHmmss_<9 digits>_<S-meter>.wav"); a name of another form gives the cells its
+// characters at those positions.
 ScanLogRow ScanLogRowFromRecording(const QString& name);
 
 // Writes a file whole through a temporary file in the same folder and a rename; false (and the

@@ -302,11 +302,8 @@ void ScanLogic::WaitAfterStop()
         return;
     }
     if (p.pause1Ms > 0) {
-        // The pause runs from the moment the stop was seen, so the reads and waits of the stop
-        // do not lengthen it.
-        const std::int64_t elapsed =
-            stats_.lastStopMs < 0 ? 0 : std::max<std::int64_t>(0, clock_.NowMs() - stats_.lastStopMs);
-        if (!Sleep(int(std::max<std::int64_t>(0, p.pause1Ms - elapsed))))
+        // The whole pause, from here: the stop has been logged and its recording runs.
+        if (!Sleep(p.pause1Ms))
             return;
         WaitPortFree();
         if (!Sleep(period / 4))

@@ -279,7 +279,7 @@ void CScanPreset::OnSave()
 
 void CScanPreset::OnDelete()
 {
-    const int row = FindPreset(GetDlgItemText(kDescriptionId).trimmed());
+    const int row = FindPreset(GetDlgItemText(kDescriptionId));
     CMyGridCtrl* g = grid();
     if (row < 1 || !g)
         return;

@@ -86,10 +86,8 @@ bool CSkeds::OnInitDialog()
             f->SetFormat(0, 0, 0, 1, 9, 0, 0, 0);
             f->SetValue(0);
         }
-    if (auto* f = DlgItem<CNumEdit>(kMinutesId)) {
-        f->SetFormat(0, 0, 0, 1, 4, 0, 0, 0);
+    if (auto* f = DlgItem<CNumEdit>(kMinutesId))
         f->SetValue(0);
-    }
     for (int id : {kActiveVfoId, kFilterAId, kFilterBId})
         if (auto* c = DlgItem<QComboBox>(id))
             c->setCurrentIndex(0);
@@ -296,10 +294,10 @@ void CSkeds::ShowSked()
             if (m >= 0)
                 modes->setCurrentIndex(m);
         }
+        // A filter the list does not hold leaves it without a selection.
         if (auto* filters = DlgItem<QComboBox>(v.filterId)) {
             const int filter = f[v.filterField].toInt();
-            if (filter >= 1 && filter <= filters->count())
-                filters->setCurrentIndex(filter - 1);
+            filters->setCurrentIndex(filter >= 1 && filter <= filters->count() ? filter - 1 : -1);
         }
     }
     if (auto* split = DlgItem<CButtonST>(kSplitId))
@@ -483,9 +481,9 @@ void CSkeds::OnDeleteSkeds()
     dialog.SetLists(&entryList);
     if (dialog.DoModal() == 2)
         return;
+    // The first sked is selected; the fields keep what they showed.
     selected = entryList.isEmpty() ? -1 : 0;
     rebuildLists();
-    ShowSked();
 }
 
 bool CSkeds::CheckSkeds(int utcMinute, const QString& utcStamp)
@@ -522,6 +520,18 @@ bool CSkeds::CheckSkeds(int utcMinute, const QString& utcStamp)
     if (!vyx::ParseSked(entryList[found], &sked))
         return false;
     OnListSelect(found);
+    // Modes and filters as the page shows them: the entries the line's texts select.
+    const struct {
+        int modeId, filterId;
+        QString& mode;
+        int& filter;
+    } shown[] = {{kModeAId, kFilterAId, sked.modeA, sked.filterA}, {kModeBId, kFilterBId, sked.modeB, sked.filterB}};
+    for (const auto& v : shown) {
+        auto* modes = DlgItem<QComboBox>(v.modeId);
+        auto* filters = DlgItem<QComboBox>(v.filterId);
+        v.mode = modes ? modes->currentText() : QString();
+        v.filter = filters ? filters->currentIndex() + 1 : 0;
+    }
 
     // The main window stays disabled while the countdown runs, and is enabled again however it
     // ends. The countdown is a window of its own so that it stays usable meanwhile.
@@ -589,7 +599,8 @@ bool CSkeds::ActivateSked(const vyx::SkedEntry& sked)
         const int code = vyx::ModeNameToCode(mode);
         if (code >= 0) {
             clear();
-            data[0] = std::uint8_t(code == 6 ? 1 : std::clamp(filter, 1, 3));
+            // No filter chosen (0): the radio's current filter.
+            data[0] = std::uint8_t(code == 6 ? 1 : std::clamp(filter, 0, 3));
             m.SendCommand(0x06, std::uint8_t(code), data, false);
         }
     };

@@ -1,6 +1,6 @@
 // ScanLog.dat as anybody may have edited it: read, written as the viewer writes it and read
 // again. Rows keep seven cells, the rewritten file is stable, and an audio cell that passes the
-// recording-name check never names anything outside the recording folder. Read as the viewer
+// bare-name check never names anything outside the recording folder. Read as the viewer
 // reads it (its newest entries), the file is written back with every byte not shown as it was,
 // no line the viewer writes is longer than a line of the file, and the viewer's rows come back.
 #include "scanner/ScanFiles.h"
@@ -14,8 +14,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         vyxfuzz::require(row.size() == vyx::kScanLogColumns, "seven cells");
         vyxfuzz::require(!row[0].trimmed().isEmpty(), "a first field");
         const QString& audio = row[6];
-        if (vyx::IsScanRecordingName(audio)) {
-            vyxfuzz::require(!audio.contains(QLatin1Char('/')) && !audio.contains(QLatin1Char('\\')), "a bare name");
+        if (vyx::IsBareFileName(audio)) {
+            vyxfuzz::require(!audio.contains(QLatin1Char('/')) && !audio.contains(QLatin1Char('\\')) &&
+                                 audio != QLatin1String("..") && audio != QLatin1String("."),
+                             "a bare name");
             const vyx::ScanLogRow rebuilt = vyx::ScanLogRowFromRecording(audio);
             vyxfuzz::require(rebuilt.size() == vyx::kScanLogColumns && rebuilt[6] == audio, "a row from the name");
         }

@@ -132,9 +132,12 @@ TEST(ScanPresets, DeleteRemovesTheNamedPresetOnly) {
     Presets p;
     writeFile(p.file(), "a ~ 7.000.000 ~ 7.200.000 ~ LSB ~ 2 ~ 1 KHz ~ \nb ~ 14.000.000 ~ 14.350.000 ~ USB ~ 2 ~ 1 KHz ~ \n");
     p.open();
-    p.dlg.DlgItem<QLineEdit>(CScanPreset::kDescriptionId)->setText("nobody");
-    p.dlg.OnDelete();
-    EXPECT_EQ(p.dlg.presets().size(), 2);
+    // The field's text as it stands: a name no preset has, and one with blanks round it.
+    for (const char* text : {"nobody", " b ", ""}) {
+        p.dlg.DlgItem<QLineEdit>(CScanPreset::kDescriptionId)->setText(text);
+        p.dlg.OnDelete();
+        EXPECT_EQ(p.dlg.presets().size(), 2) << text;
+    }
     p.dlg.DlgItem<QLineEdit>(CScanPreset::kDescriptionId)->setText("B");
     p.dlg.OnDelete();
     ASSERT_EQ(p.dlg.presets().size(), 1);
@@ -337,27 +340,36 @@ TEST(ScanLogViewer, DeleteRemovesRowAndRecordingButNeverFollowsAPath) {
     EXPECT_EQ(v.g()->GetRowCount(), 2);
 }
 
-TEST(ScanLogViewer, SynchronizeBuildsRowsFromRecordingNamesAndDeleteAllEmptiesEverything) {
+TEST(ScanLogViewer, SynchronizeBuildsRowsFromEveryWavAndDeleteAllEmptiesEverything) {
     Viewer v;
     writeFile(v.dlg.logPath, "01 ~ 01 ~ 2024 ~ 00:00:01 ~ 7050000 ~ S 1 ~  ~ \n"
                              "01 ~ 01 ~ 2024 ~ 00:00:02 ~ 7050000 ~ S 1 ~ 20240101_000002_007050000_S 1.wav ~ \n");
     v.wav("20240203_140509_145500000_S 9+20.wav");
-    v.wav("holiday.wav");
+    v.wav("holiday.WAV");
+    writeFile(v.folder + "notes.txt", "not audio");
     v.open();
     v.dlg.OnSyncWav();
-    ASSERT_EQ(v.g()->GetRowCount(), 3);
+    ASSERT_EQ(v.g()->GetRowCount(), 4);
     EXPECT_EQ(v.g()->GetItemText(1, 3), "00:00:01");  // rows without a recording stay
     QStringList synced;
     for (int c = 0; c < 7; ++c)
         synced << v.g()->GetItemText(2, c);
     EXPECT_EQ(synced, (QStringList{"03", "02", "2024", "14:05:09", "145.500.000", "S 9+20",
                                    "20240203_140509_145500000_S 9+20.wav"}));
+    // Every WAV file of the folder gets its row, whatever its name says.
+    EXPECT_EQ(v.g()->GetItemText(3, 6), "holiday.WAV");
     EXPECT_TRUE(readFile(v.dlg.logPath).contains("14:05:09 ~ 145.500.000 ~ S 9+20 ~ 20240203_140509"));
+    // A row of another name plays from the recording folder.
+    emit v.g()->clicked(3, 0);
+    v.dlg.OnPlay();
+    EXPECT_EQ(v.main.player.played, QStringList{v.folder + "holiday.WAV"});
+    v.main.player.playing = false;
 
     v.dlg.OnDeleteAll();
     EXPECT_FALSE(QFile::exists(v.dlg.logPath));
     EXPECT_FALSE(QFile::exists(v.folder + "20240203_140509_145500000_S 9+20.wav"));
-    EXPECT_TRUE(QFile::exists(v.folder + "holiday.wav"));  // not a recording of the scanner
+    EXPECT_FALSE(QFile::exists(v.folder + "holiday.WAV"));
+    EXPECT_TRUE(QFile::exists(v.folder + "notes.txt"));
     EXPECT_EQ(v.g()->GetRowCount(), 1);
 }
 

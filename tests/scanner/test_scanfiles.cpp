@@ -77,23 +77,28 @@ TEST(ScanFiles, ScanLogShowsFrequenciesGroupedAndWritesThemBackSo) {
     EXPECT_EQ(ReadScanLog(rewritten), rows);
 }
 
-TEST(ScanFiles, OnlyBareScannerRecordingNamesAreAccepted) {
+TEST(ScanFiles, OnlyBareFileNamesAreAccepted) {
     const std::pair<const char*, bool> cases[] = {
         {"20240203_140509_145500000_S 9+20.wav", true},
-        {"20240203_140509_007050000_S 1.wav", true},
+        {"holiday.WAV", true},
+        {"Error 3 from audio device", true},
         {"../20240203_140509_145500000_S 9+20.wav", false},
         {"/etc/20240203_140509_145500000_S 9+20.wav", false},
         {"20240203_140509_145500000_S/../../x.wav", false},
-        {"20240203_140509_145500000_.wav", false},
-        {"2024023_140509_145500000_S 1.wav", false},
-        {"20240203_140509_145500000_S 1.WAV", false},
-        {"Error 3 from audio device", false},
+        {"..\\IC7000VYX.ini", false},
+        {"..", false},
+        {".", false},
         {"", false},
     };
     for (auto [name, ok] : cases)
-        EXPECT_EQ(IsScanRecordingName(QString::fromLatin1(name)), ok) << name;
+        EXPECT_EQ(IsBareFileName(QString::fromLatin1(name)), ok) << name;
+}
+
+TEST(ScanFiles, ALogRowIsReadFromARecordingNameByPosition) {
     EXPECT_EQ(ScanLogRowFromRecording("20240203_140509_145500000_S 9+20.wav"),
               (QStringList{"03", "02", "2024", "14:05:09", "145.500.000", "S 9+20", "20240203_140509_145500000_S 9+20.wav"}));
+    // A name of another form gives whatever stands at those positions, and no more.
+    EXPECT_EQ(ScanLogRowFromRecording("holiday.wav"), (QStringList{"y.", "da", "holi", "av::", "0", "", "holiday.wav"}));
 }
 
 TEST(ScanFiles, SavingReplacesTheFileWholeOrLeavesIt) {

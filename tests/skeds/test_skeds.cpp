@@ -513,6 +513,57 @@ TEST_F(SkedFixture, FiringCases) {
     EXPECT_FALSE(main.sent.isEmpty());
 }
 
+// A line written by hand: the page shows the mode list's entry that the text begins (any case)
+// and no filter for a number the list does not hold; the radio gets what the page shows, the
+// radio's current filter (data byte 0) where none is shown.
+TEST(SkedFiring, TheRadioGetsTheModeAndFilterThePageShows) {
+    const struct {
+        const char* mode;
+        const char* filter;
+        int shownFilter;  // list index, -1 none
+        QByteArray frame;  // 06 <mode>: the filter byte
+        int modeCode;
+    } cases[] = {
+        {"usb", "2", 1, QByteArray("\x02", 1), 0x01},
+        {"Us", "0", -1, QByteArray("\x00", 1), 0x01},
+        {"cw", "9", -1, QByteArray("\x00", 1), 0x03},
+        {"RTTY-R", "3", 2, QByteArray("\x03", 1), 0x08},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        QTemporaryDir dir;
+        vyxtest::FakeMainDialog main(dir.path());
+        main.dataBytes = 1;
+        QWidget window;
+        CSkeds page;
+        page.mainDialog = &main;
+        page.filePath = dir.filePath("Skeds.Dat");
+        page.countdownSeconds = 1;
+        QFile f(page.filePath);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("201402031405 ~ x ~ 7.050.000 ~ %1 ~ %2 ~ 0 ~ LSB ~ 1 ~ NOSPLIT ~ VFO A ~ \r\n")
+                    .arg(QLatin1String(c.mode), QLatin1String(c.filter))
+                    .toLatin1());
+        f.close();
+        ASSERT_TRUE(page.Create(CSkeds::kTemplateId, &window));
+        EXPECT_EQ(page.DlgItem<QComboBox>(CSkeds::kFilterAId)->currentIndex(), c.shownFilter);
+        ASSERT_TRUE(page.CheckSkeds(5, "201402031405"));
+        EXPECT_TRUE(main.sent.contains(SentCommand{0x06, c.modeCode, c.frame})) << c.mode;
+    }
+}
+
+TEST_F(PageFixture, TheMinutesFieldTakesAsManyDigitsAsANumberField) {
+    create();
+    enter("long", "202403111200", 7050000, "LSB", 1, 7050000, "LSB", 1, false, true, 1);
+    auto* minutes = item<CNumEdit>(CSkeds::kMinutesId);
+    minutes->setFocus();
+    minutes->selectAll();
+    QTest::keyClicks(minutes, "20160");  // two weeks
+    save();
+    ASSERT_EQ(page.entryList.size(), 1);
+    EXPECT_TRUE(page.entryList[0].endsWith(" ~ 1 ~ 20160 ~ 0 ~ ")) << page.entryList[0].toStdString();
+}
+
 TEST_F(SkedFixture, ClosingDuringTheCountdownAppliesNothing) {
     create((kMorning + "\r\n").toLatin1());
     page.countdownSeconds = 3;
@@ -790,10 +841,14 @@ TEST_F(PageFixture, DeleteDialogRemovesUpToNow) {
         EXPECT_EQ(c->GetDlgItemText(CSkedsCancella::kToTimeId), "12:30");
         c->OnProceed();
     });
+    EXPECT_EQ(page.GetDlgItemText(CSkeds::kDescriptionId), "A");
     QTest::mouseClick(item<QAbstractButton>(CSkeds::kDeleteSkedsId), Qt::LeftButton);
     EXPECT_TRUE(boxes.boxes.value(0).text.startsWith("Cancel all skeds programmed from "));
     EXPECT_EQ(visible(), QStringList{"202403101231 ~ C"});
     EXPECT_EQ(page.selected, 0);
+    EXPECT_EQ(item<QComboBox>(CSkeds::kSkedListId)->currentText(), "202403101231 ~ C");
+    // The first sked is selected; the fields show what they showed before.
+    EXPECT_EQ(page.GetDlgItemText(CSkeds::kDescriptionId), "A");
 }
 
 TEST_F(PageFixture, AbortInTheDeletionsProgressAsksWhetherToStopAndYesKeepsTheRest) {

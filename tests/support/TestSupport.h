@@ -4,7 +4,10 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <QStringList>
+#include <functional>
 #include <memory>
+
+class QWidget;
 
 namespace vyxtest {
 
@@ -65,6 +68,9 @@ private:
     bool mounted_ = false;
     QString error_;
 };
+
+// Runs `act` on the next modal window that comes up (a dialog a handler opens with exec).
+void onNextModal(std::function<void(QWidget*)> act, int timeoutMs = 3000);
 
 // When VYX_SCREENSHOT_DIR is set, renders the widget to <dir>/<name>.png.
 void screenshot(class QWidget* w, const QString& name);
