@@ -271,8 +271,16 @@ QModelIndex CMyGridCtrl::indexOf(int row, int col) const {
 
 void CMyGridCtrl::SetFocusCell(int row, int col) {
     if (!IsValid(row, col) || row < viewRowOffset()) return;
+    if (col < fixedCols_ && IsValid(row, fixedCols_)) col = fixedCols_;
     lastFocus_ = {row, col};  // set by the program: no selChanged
     selectionModel()->setCurrentIndex(indexOf(row, col), QItemSelectionModel::NoUpdate);
+}
+
+QModelIndex CMyGridCtrl::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    QModelIndex next = QTableView::moveCursor(action, modifiers);
+    // Left, Home and the like stop at the first column after the fixed ones.
+    if (next.isValid() && next.column() < fixedCols_ && fixedCols_ < cols_) next = next.siblingAtColumn(fixedCols_);
+    return next;
 }
 
 CCellID CMyGridCtrl::GetFocusCell() const {

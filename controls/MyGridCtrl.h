@@ -8,7 +8,9 @@
 //
 // Cells: text, optional check box (SetCellCheckBox), read-only flag, item data, colours.
 // Focus and selection: SetFocusCell / GetFocusCell, SetSelectedRange, list mode (a click selects
-// the whole row), single-row selection, EnsureVisible.
+// the whole row), single-row selection, EnsureVisible. The focus cell never rests in a fixed column
+// when the program sets it or the keyboard moves it (it goes to the first column after them); a
+// click on a fixed cell of a row is reported as that cell.
 // Editing: SetEditable(true) allows in-place editing (double-click, F2 or typing) of non-fixed,
 // non-read-only cells. beginLabelEdit(row, col, &cancel, &keyTaken) comes before the editor opens
 // (a handler may change the cell text first, or cancel; one that used the key that opens the
@@ -152,6 +154,7 @@ signals:
 
 protected:
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
 
 private:
     friend class CMyGridModel;

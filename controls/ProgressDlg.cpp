@@ -70,8 +70,15 @@ int CProgressDlg::SetStep(int step) {
     return previous;
 }
 
+void CProgressDlg::pump() {
+    if (pump_)
+        pump_();
+    else
+        PumpMessages();
+}
+
 int CProgressDlg::SetPos(int pos) {
-    PumpMessages();
+    pump();
     const int previous = pos_;
     pos_ = pos;
     if (progressBar_) progressBar_->setValue(std::clamp(pos, progressBar_->minimum(), progressBar_->maximum()));
@@ -80,7 +87,7 @@ int CProgressDlg::SetPos(int pos) {
 }
 
 bool CProgressDlg::CheckCancelButton() {
-    PumpMessages();
+    pump();
     const bool was = cancelled_;
     cancelled_ = false;
     return was;

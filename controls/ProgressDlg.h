@@ -21,6 +21,8 @@
 
 #include <QPointer>
 
+#include <functional>
+
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -46,6 +48,10 @@ public:
     int SetPos(int pos);
     // Handles every waiting event, then tells whether Abort was pressed since the last call.
     bool CheckCancelButton();
+    // How SetPos and CheckCancelButton let the waiting events be handled: by default every one of
+    // them at once; a caller inside the program's waits passes its own wait (one that holds what
+    // other programs ask meanwhile), or nothing to do when its waits handle them.
+    void SetPump(std::function<void()> pump) { pump_ = std::move(pump); }
     void HideCancelButton();
     void ToggleShowPosition();
     // Enables the owner again and closes the window.
@@ -67,6 +73,7 @@ private:
     using CMyFontDialog::Create;
     void enableOwner();
     void updateStatus();
+    void pump();
 
     QString statusText_;
     QProgressBar* progressBar_ = nullptr;
@@ -80,4 +87,5 @@ private:
     bool showPosition_ = true;
     bool created_ = false;
     QPointer<QWidget> owner_;
+    std::function<void()> pump_;
 };

@@ -341,12 +341,10 @@ public:
     bool offline() const override { return d_.state.offline != 0; }
     bool closing() const override { return d_.state.closing != 0; }
     void EnablePolling(bool on) override { d_.EnablePolling(on); }
+    // Transfer to VFO: the VFO A button's own action (the listeners hear of it, the memory page
+    // leaves memory mode, the rig is read back).
     void OnVfoA() override {
-        std::array<std::uint8_t, kParamBufferSize> buffer{};
-        d_.SendCommand(0x07, 0x00, buffer.data(), false);
-        d_.state.currentVfo = 0;
-        d_.setChecked(RigWindow::Main, 1031, true);
-        d_.setChecked(RigWindow::Main, 1032, false);
+        if (CFrontPanel* panel = d_.frontPanel()) panel->OnVfoA();
     }
     void Resync() override { d_.Resync(); }
     void PumpWait(int milliseconds) override { d_.waitFor(milliseconds); }

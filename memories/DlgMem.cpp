@@ -12,6 +12,7 @@
 #include "controls/DialogBuilder.h"
 #include "controls/MyGridCtrl.h"
 #include "controls/NumEdit.h"
+#include "controls/ProgressDlg.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ProgramFolder.h"
 #include "shared/Ini.h"
@@ -31,7 +32,6 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSizeGrip>
@@ -668,10 +668,9 @@ void CDlgMem::OnGridClick(int row, int col) {
 
 void CDlgMem::OnGridSelChanged(int row, int col) {
     if (settingCursor_) return;
-    if (rowChanged && (row != currentRow || col == 0)) {
-        // The store sorts the grid again and puts the cursor on the stored memory: the cursor
-        // goes back to the cell the user went to (in the memory's row after the sort), so the
-        // keys typed next reach that cell.
+    // Leaving a changed row stores it; a click on a memory number stores the memory of the
+    // fields, changed or not, and the cursor stays on that memory.
+    if ((rowChanged && row != currentRow) || col == 0) {
         const int target = row >= 1 ? int(leadingInteger(grid_->GetItemText(row, ColNumber))) : 0;
         StoreMemory();
         if (storeRefused) {
@@ -679,8 +678,13 @@ void CDlgMem::OnGridSelChanged(int row, int col) {
             return;
         }
         rowChanged = false;
-        if (target >= 1) row = FindRow(target);
-        setCursor(row, col);
+        // The store sorts the grid again and puts the cursor on the stored memory: the cursor
+        // goes on to the cell the user went to (in the memory's row after the sort), so the
+        // keys typed next reach that cell.
+        if (col >= 1) {
+            if (target >= 1) row = FindRow(target);
+            setCursor(row, col);
+        }
     }
     if (row < 1 || col < 1) return;
     currentRow = row;
@@ -958,36 +962,28 @@ void CDlgMem::OnPaste() {
 
 namespace {
 
-// The progress window of the long loops: Cancel asks whether to stop.
+// The progress window of the long loops ("Mem. : n", the editor disabled behind it): Abort asks
+// whether to stop.
 class LoopProgress {
 public:
-    LoopProgress(QWidget* owner, const QString& caption, int from, int to) : dialog_(owner) {
-        dialog_.setWindowTitle(caption);
-        dialog_.setRange(from, to);
-        dialog_.setAutoClose(false);
-        dialog_.setAutoReset(false);
-        dialog_.setMinimumDuration(0);
-        dialog_.setWindowModality(Qt::WindowModal);  // the editor waits while the loop runs
-        QObject::connect(&dialog_, &QProgressDialog::canceled, [this] { cancelled_ = true; });
-        dialog_.show();
+    LoopProgress(MemoryHost& host, const QString& caption, int from, int to) {
+        // The window's events are handled in the program's one wait.
+        dialog_.SetPump([&host] { host.PumpWait(0); });
+        dialog_.Create();
+        dialog_.SetCaption(caption);
+        dialog_.SetRange(from, to, memoryText(1073, "Mem."));
+        dialog_.SetStep(1);
     }
-    // False when the user cancelled and confirmed the stop.
-    bool step(int position, const QString& text) {
-        dialog_.setLabelText(QString("%1 : %2").arg(text).arg(position));
-        dialog_.setValue(position);
-        ::PumpWait(0);
-        if (!cancelled_) return true;
-        cancelled_ = false;
-        if (memoryMessage(memoryText(1049, "Abort operation"), 0, "", MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) ==
-            IDYES)
-            return false;
-        dialog_.show();
-        return true;
+    // False when the user pressed Abort and confirmed the stop.
+    bool step(int position) {
+        dialog_.SetPos(position);
+        if (!dialog_.CheckCancelButton()) return true;
+        return memoryMessage(memoryText(1049, "Abort operation"), 0, "", MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) !=
+               IDYES;
     }
 
 private:
-    QProgressDialog dialog_;
-    bool cancelled_ = false;
+    CProgressDlg dialog_;
 };
 
 }  // namespace
@@ -999,10 +995,10 @@ void CDlgMem::OnDeleteBlock() {
         // Each memory takes more than half a second: other programs are refused while the range
         // is cleared, rather than held past their patience or served between the clears.
         const vyx::HoldScope clearing(vyx::HoldScope::Length::Long);
-        LoopProgress progress(this, baseCaption + memoryText(1495, "Memory Delete"), ask.deleteFrom, ask.deleteTo);
+        LoopProgress progress(*host_, baseCaption + memoryText(1495, "Memory Delete"), ask.deleteFrom, ask.deleteTo);
         host_->EnablePolling(false);
         for (int n = ask.deleteFrom; n <= ask.deleteTo && !host_->closing(); ++n) {
-            if (!progress.step(n, memoryText(1073, "Mem."))) break;
+            if (!progress.step(n)) break;
             DeleteMemory(n);
         }
         SaveBank();
@@ -1018,10 +1014,10 @@ void CDlgMem::OnRemap() {
     for (int r = 1; r <= kMemoriesPerBank; ++r) before.append(grid_->GetItemText(r, ColNumber));
     bool complete = true;
     {
-        LoopProgress progress(this, baseCaption + memoryText(1497, "Memory Remap"), 1, kMemoriesPerBank);
+        LoopProgress progress(*host_, baseCaption + memoryText(1497, "Memory Remap"), 1, kMemoriesPerBank);
         host_->EnablePolling(false);
         for (int i = 1; i <= kMemoriesPerBank; ++i) {
-            if (host_->closing() || !progress.step(i, memoryText(1073, "Mem."))) {
+            if (host_->closing() || !progress.step(i)) {
                 complete = false;
                 break;
             }
@@ -1147,8 +1143,9 @@ void CDlgMem::OnImport() {
         return;
     }
     QList<MemoryEntry> rows = displayRows();
-    importMemoryCsv(bytes, options.fieldSeparator, options.decimalSeparator, host_->freqLowerLimit(),
-                    host_->freqUpperLimit(), rows);
+    const CsvImportResult result = importMemoryCsv(bytes, options.fieldSeparator, options.decimalSeparator,
+                                                   host_->freqLowerLimit(), host_->freqUpperLimit(), rows);
+    if (!result.headerRead) return;  // not even a header: nothing is saved or written to the radio
     finishImport(rows, 0);
 }
 
@@ -1168,6 +1165,7 @@ void CDlgMem::ImportTravelPlus(const QString& path, QChar fieldSeparator, QChar 
     QList<MemoryEntry> rows = displayRows();
     const TravelPlusResult result = importTravelPlus(bytes, fieldSeparator, decimalSeparator, useSequence,
                                                      host_->freqLowerLimit(), host_->freqUpperLimit(), offsets, rows);
+    if (!result.headerRead) return;  // not even a header: nothing is saved or written to the radio
     if (result.missingColumnMessage) {
         static const std::map<int, const char*> kTexts = {
             {1476, "I cannot find the \"Sequen\" field in the import file: %1"},

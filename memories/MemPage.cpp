@@ -221,7 +221,9 @@ void CMem::LeaveMemoryMode()
 {
     if (auto* mode = DlgItem<QAbstractButton>(kMemoryModeId))
         mode->setChecked(false);
-    savedVfo = 249;
+    // No memory is selected any more: memory mode asked again selects none until one is chosen.
+    if (auto* memories = DlgItem<QComboBox>(kMemoryListId))
+        memories->setCurrentIndex(-1);
 }
 
 void CMem::OnBankButton(int bank)

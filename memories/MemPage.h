@@ -38,7 +38,7 @@ public:
     void OnBankButton(int bank);
     // Synchronize (1045): every bank with the radio, after the open editors were saved.
     void OnSynchronize();
-    // The main window's VFO buttons: memory mode is off and no VFO is remembered to return to.
+    // The main window's VFO buttons: memory mode is off and no memory is selected.
     void LeaveMemoryMode();
     // Lists the memories of bank index 0..4 from its file (a bank file with its signature), in
     // memory-number order; every entry carries its memory number.

@@ -86,14 +86,7 @@ QByteArray exportMemoryCsv(const QStringList& headers, const QList<MemoryEntry>&
 
 QString importedToneText(const QString& field, QChar decimalSeparator) {
     QString t = ReplaceChar(field, decimalSeparator, QLatin1Char(','));
-    if (!t.contains(QLatin1Char(','))) {
-        bool digits = false;
-        const long long v = t.trimmed().toLongLong(&digits);
-        if (digits && double(v) > kToneTable[kToneCount - 1])
-            t = QString::number(v / 10.0, 'f', 1);  // tenths of Hz, as the radio counts them
-        else
-            t += QStringLiteral(",0");
-    }
+    if (!t.contains(QLatin1Char(','))) t += QStringLiteral(",0");
     return NormalizeToneText(t);
 }
 
@@ -102,6 +95,7 @@ CsvImportResult importMemoryCsv(const QByteArray& bytes, QChar sep, QChar decima
     CsvImportResult result;
     QStringList lines = textLines(bytes);
     if (lines.isEmpty()) return result;
+    result.headerRead = true;
     lines.removeFirst();  // the header
     for (QString line : lines) {
         if (line.isEmpty()) continue;
@@ -230,6 +224,7 @@ TravelPlusResult importTravelPlus(const QByteArray& bytes, QChar sep, QChar deci
     TravelPlusResult result;
     QStringList lines = textLines(bytes);
     if (lines.isEmpty()) return result;
+    result.headerRead = true;
     QString header = lines.takeFirst();
     if (!header.endsWith(sep)) header += sep;
     const QStringList headers = quotedFields(header, sep);

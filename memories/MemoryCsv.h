@@ -25,7 +25,8 @@ QByteArray exportMemoryCsv(const QStringList& headers, const QList<MemoryEntry>&
                            QChar decimalSeparator);
 
 struct CsvImportResult {
-    int imported = 0;  // lines that reached their memory
+    bool headerRead = false;  // false: the file holds no line at all, and the import ends
+    int imported = 0;         // lines that reached their memory
 };
 
 // Reads a CSV file into `rows` (matched by the number in column 0). The header line is
@@ -37,8 +38,9 @@ struct CsvImportResult {
 CsvImportResult importMemoryCsv(const QByteArray& bytes, QChar fieldSeparator, QChar decimalSeparator,
                                 long long lowerLimit, long long upperLimit, QList<MemoryEntry>& rows);
 
-// A tone field of a CSV or TravelPlus file as the grid keeps it (decimal separator read as ",").
-// Plain digits beyond the tone table are tenths of Hz: "885" is 88.5.
+// A tone field of a CSV file as the grid keeps it: the decimal separator read as ",", ",0" added
+// to a field without one, then the tone of the radio's table (a value beyond the table, such as
+// "885", gives the table's first tone).
 QString importedToneText(const QString& field, QChar decimalSeparator);
 
 // ---- TravelPlus ----
@@ -60,6 +62,7 @@ struct TravelPlusResult {
     // 0 when every column was found, else the message id of the first missing one
     // (1476 Sequen, 1480 Output Fre, 1477 Input Freq, 1478 Call Sign, 1479 CTCSS T).
     int missingColumnMessage = 0;
+    bool headerRead = false;  // false: the file holds no line at all, and the import ends
     int imported = 0;
     int skipped = 0;  // lines passed over: no memory for the number, frequencies outside the limits
 };

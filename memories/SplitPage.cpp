@@ -1,5 +1,6 @@
 #include "memories/SplitPage.h"
 
+#include "memories/MemoryEntry.h"
 #include "memories/SplitFile.h"
 
 #include "app/Conversions.h"
@@ -241,9 +242,10 @@ void CSplit::OnSelect()
         SetDlgItemText(kDescriptionId, f.description);
     if (f.parsed >= 2) {
         if (auto* field = DlgItem<CNumEdit>(kSplitFieldId)) {
+            // The leading whole number once the '.' are dropped ("1500 Hz" is 1500).
             QString digits = f.split;
             digits.remove(QLatin1Char('.'));
-            field->SetValue(double(digits.trimmed().toLong()));
+            field->SetValue(double(vyx::leadingInteger(digits)));
         }
     }
     if (f.parsed >= 4) {

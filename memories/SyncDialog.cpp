@@ -2,6 +2,7 @@
 
 #include "memories/MemoryTexts.h"
 
+#include "controls/ProgressDlg.h"
 #include "platform/WinTypes.h"
 #include "shared/DataFiles.h"
 #include "shared/Ini.h"
@@ -10,71 +11,41 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
-#include <QDialog>
-#include <QLabel>
-#include <QProgressBar>
-#include <QPushButton>
-#include <QVBoxLayout>
+
+#include <memory>
 
 using namespace vyx;
 
 namespace {
 
-// The progress window of one bank: position, "Mem. n", Cancel. It keeps its owner disabled
-// while it is shown.
+// The progress window of one bank: "Mem. : n" and Abort; the dialog behind it is disabled while
+// it is shown.
 class ProgressWindow : public SyncProgress {
 public:
-    explicit ProgressWindow(QWidget* owner) : owner_(owner) {}
     ~ProgressWindow() override { end(); }
 
     void begin(int bank) override {
-        // Without a parent: the dialog it belongs to is disabled while it runs.
-        window_ = new QDialog(nullptr, Qt::Dialog);
-        window_->setObjectName(QStringLiteral("syncProgress"));
-        window_->setWindowTitle(QStringLiteral("IC7000VYX - ") + memoryText(1389, "Memory bank") + QLatin1Char(' ') +
-                                QString(bankNumberToLetter(bank)));
-        auto* layout = new QVBoxLayout(window_);
-        bar_ = new QProgressBar(window_);
-        bar_->setRange(1, kMemoriesPerBank);
-        bar_->setFormat(QStringLiteral("%v / %m"));
-        label_ = new QLabel(window_);
-        auto* cancel = new QPushButton(memoryText(1319, "Cancel"), window_);
-        cancel->setObjectName(QStringLiteral("2"));
-        QObject::connect(cancel, &QPushButton::clicked, [this] { cancelled_ = true; });
-        layout->addWidget(label_);
-        layout->addWidget(bar_);
-        layout->addWidget(cancel);
-        window_->setMinimumWidth(280);
-        if (owner_) owner_->setEnabled(false);
-        window_->show();
+        window_ = std::make_unique<CProgressDlg>();
+        // The run's own waits handle the window's events.
+        window_->SetPump([] {});
+        window_->Create();
+        window_->SetCaption(QStringLiteral("IC7000VYX - ") + memoryText(1389, "Memory bank") + QLatin1Char(' ') +
+                            QString(bankNumberToLetter(bank)));
+        window_->SetRange(1, kMemoriesPerBank, memoryText(1073, "Mem."));
+        window_->SetStep(1);
     }
     void setPosition(int memory) override {
-        if (!window_) return;
-        bar_->setValue(memory);
-        label_->setText(memoryText(1073, "Mem.") + QStringLiteral(" %1").arg(memory));
+        if (window_) window_->SetPos(memory);
     }
-    bool cancelPressed() override {
-        const bool was = cancelled_;
-        cancelled_ = false;
-        return was;
-    }
+    bool cancelPressed() override { return window_ && window_->CheckCancelButton(); }
     bool confirmAbort() override {
         return memoryMessage(memoryText(1072, "Abort reading the memories?"), 0, "",
                              MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) == IDYES;
     }
-    void end() override {
-        if (!window_) return;
-        delete window_;
-        window_ = nullptr;
-        if (owner_) owner_->setEnabled(true);
-    }
+    void end() override { window_.reset(); }
 
 private:
-    QWidget* owner_;
-    QDialog* window_ = nullptr;
-    QProgressBar* bar_ = nullptr;
-    QLabel* label_ = nullptr;
-    bool cancelled_ = false;
+    std::unique_ptr<CProgressDlg> window_;
 };
 
 const QString kCurrentSet = QStringLiteral("CurrentSet");
@@ -155,7 +126,7 @@ void CSincronizzaMem::RunTickedBanks() {
     // The banks one after the other, with the messages between them: nothing another program asks
     // for is served until the last one is done.
     const HoldScope syncing(HoldScope::Length::Long);
-    ProgressWindow progress(this);
+    ProgressWindow progress;
     for (int b = 1; b <= kBankCount; ++b) {
         if (!ticked(IdFirstBank + b - 1)) continue;
         if (radio_->closing()) break;

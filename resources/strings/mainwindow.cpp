@@ -121,7 +121,7 @@ const StringEntry kStringsMainwindow[] = {
     // Tooltips of the main window's controls.
     {1008, "Select operating mode"},
     {1009, "IF filter selection"},
-    {1010, "ON/OFF Split"},
+    {1010, "Activate/Deactivate the split"},
     {1013, "Equalize the two VFOs (A=B)"},
     {1014, "Select VFO A"},
     {1015, "Select VFO B"},

@@ -146,6 +146,30 @@ TEST(Grid, UserSelectionNotifiesProgramFocusDoesNot) {
     EXPECT_EQ(b.grid->GetSelectedRows(), QList<int>({4}));
 }
 
+// The focus cell never rests in the fixed number column when the program sets it or the keyboard
+// moves it; a click on a number is reported as that cell.
+TEST(Grid, FocusStaysOutOfTheFixedColumnButAClickThereIsReported) {
+    Bank b;
+    b.grid->SetListMode(true);
+    b.grid->SetSingleRowSelection(true);
+    QList<QPair<int, int>> changes;
+    QObject::connect(b.grid, &CMyGridCtrl::selChanged, [&](int r, int c) { changes.append({r, c}); });
+    b.grid->SetFocusCell(2, 0);
+    EXPECT_EQ(b.grid->GetFocusCell(), (CCellID{2, 1}));
+    b.grid->setFocus();
+    struct Key { Qt::Key key; CCellID focus; };
+    const Key keys[] = {{Qt::Key_Left, {2, 1}}, {Qt::Key_Home, {2, 1}}, {Qt::Key_Down, {3, 1}}, {Qt::Key_Right, {3, 2}},
+                        {Qt::Key_Left, {3, 1}}, {Qt::Key_Left, {3, 1}}};
+    for (const Key& k : keys) {
+        QTest::keyClick(b.grid, k.key);
+        EXPECT_EQ(b.grid->GetFocusCell(), k.focus) << k.key;
+    }
+    for (const auto& c : changes) EXPECT_NE(c.second, 0);
+    changes.clear();
+    QTest::mouseClick(b.grid->viewport(), Qt::LeftButton, {}, b.rectOf(4, 0).center());
+    EXPECT_EQ(changes, (QList<QPair<int, int>>{{4, 0}}));
+}
+
 TEST(Grid, InPlaceEditingWithBeginAndEndNotifications) {
     Bank b;
     b.grid->SetEditable(true);

@@ -120,12 +120,21 @@ TEST_F(MemPageFixture, MemoryModeSelectsBankAndMemoryOnTheRadio) {
     EXPECT_TRUE(main.calls.contains("OnVfoB"));
     EXPECT_TRUE(main.storeEnabled);
 
-    // A VFO button of the main window ends memory mode with no VFO to return to.
+    // A VFO button of the main window ends memory mode and no memory is selected any more:
+    // pressing Memory Mode again sends nothing until a memory is chosen.
     memoryMode()->setChecked(true);
     page.OnMemoryMode();
     page.LeaveMemoryMode();
     EXPECT_FALSE(memoryMode()->isChecked());
-    EXPECT_EQ(page.savedVfo, 249);
+    EXPECT_EQ(memories()->currentIndex(), -1);
+    EXPECT_EQ(page.selectedMemoryNumber(), 0);
+    main.sent.clear();
+    memoryMode()->setChecked(true);
+    page.OnMemoryMode();
+    EXPECT_TRUE(main.sent.isEmpty());
+    memories()->setCurrentIndex(0);
+    page.OnMemoryChange();
+    EXPECT_EQ(main.sent.value(2), (SentCommand{0x08, 0xF9, QByteArray("\x00\x05\x00", 3)}));
 }
 
 TEST_F(MemPageFixture, NothingIsSentOutsideMemoryModeOrWithoutAVfoToReturnTo) {
@@ -540,6 +549,21 @@ TEST_F(SplitFixture, SavedPresetIsStoredAndSelectedAgain) {
     EXPECT_EQ(readFile(dir.filePath("Split.Dat")), "20m DX ~ +1.500 ~ USB ~ 2\nA B ~ -10.000 ~ CW ~ 1\n");
     EXPECT_EQ(main.ini().GetInt("Split", "Corrente", -1), 0);
     EXPECT_TRUE(boxes.boxes.isEmpty());
+}
+
+// The offset of a preset line is its leading whole number once the '.' are dropped.
+TEST(SplitPage, TheOffsetOfALineIsReadAsAWholeNumber) {
+    struct Case { const char* offset; double shown; };
+    const Case cases[] = {{"+1.500", 1500}, {"-10.000", -10000}, {"1500 Hz", 1500}, {" +2.000", 2000}, {"abc", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.offset);
+        SplitRig rig;
+        rig.create(QByteArray("DX ~ ") + c.offset + " ~ USB ~ 2\n");
+        rig.page.selectPreset(0);
+        rig.page.OnSelect();
+        EXPECT_EQ(rig.page.DlgItem<CNumEdit>(CSplit::kSplitFieldId)->GetValue(), c.shown);
+        EXPECT_EQ(rig.page.DlgItem<QComboBox>(CSplit::kFilterListId)->currentIndex(), 1);
+    }
 }
 
 TEST(SplitPage, SameDescriptionCases) {

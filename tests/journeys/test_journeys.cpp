@@ -938,6 +938,21 @@ TEST(Journey, c_memory_bank) {
     EXPECT_TRUE(j.waitFor([&] { return j.folder().read(QStringLiteral("MemA.Dat")).contains("ROW1"); }, 15000))
         << "the edited description is not in the bank's file\n" << j.diagnostics().toStdString();
 
+    // A click on the number of another memory stores the memory of the fields again (memory 01
+    // of bank A, written to the radio) and leaves the cursor on it.
+    const QRegularExpression storedRow1 = toRadio(QStringLiteral("1A00010001.*524F5731.*"));
+    auto row1Writes = [&] {
+        int writes = 0;
+        for (const QString& f : j.frames()) writes += storedRow1.match(f).hasMatch();
+        return writes;
+    };
+    EXPECT_TRUE(j.waitFor([&] { return row1Writes() == 2; }, 15000)) << "Save writes the memory twice";
+    j.clickOn(QStringLiteral("CDlgMem/1166/#4,0"));
+    EXPECT_TRUE(j.waitFor([&] { return row1Writes() == 4; }, 15000))
+        << "the memory of the fields was not stored\n" << j.diagnostics().toStdString();
+    EXPECT_EQ(j.text(QStringLiteral("CDlgMem/1287")), QStringLiteral("01"));
+    EXPECT_EQ(hz(j.text(QStringLiteral("CDlgMem/1031"))), tuned);
+
     // To the radio: the synchronisation writes the bank's memories.
     int from = j.frameCount();
     j.clickOn(QStringLiteral("CDlgMem/1045"));
@@ -992,6 +1007,52 @@ TEST(Journey, c_memory_bank) {
     j.clickOn(QStringLiteral("CDlgMem/1042"));  // Save
     EXPECT_TRUE(j.waitFor([&] { return j.folder().read(QStringLiteral("MemA.Dat")).contains("IMP"); }, 15000))
         << "the imported memories are not in the bank's file\n" << j.diagnostics().toStdString();
+
+    // The synchronisation the import offers is left for another time.
+    if (j.shown(QStringLiteral("CSincronizzaMem"))) j.clickOn(QStringLiteral("CSincronizzaMem/2"));
+    ASSERT_TRUE(j.waitNoWindow(QStringLiteral("CSincronizzaMem"))) << j.diagnostics().toStdString();
+
+    // Delete Block over memories 10 to 40, stopped with Abort in its progress window: the editor
+    // takes no input while the window shows where the deleting is, and after Yes to "Abort
+    // operation" the deleting ends there and the editor is back.
+    j.clickOn(QStringLiteral("CDlgMem/1077"));
+    ASSERT_TRUE(j.waitWindow(QStringLiteral("CDelBlockMem"))) << j.diagnostics().toStdString();
+    for (auto [field, value] : {std::pair{"1333", "10"}, std::pair{"1334", "40"}}) {
+        j.clickOn(QStringLiteral("CDelBlockMem/") + QLatin1String(field));
+        j.key(QStringLiteral("End"));
+        j.key(QStringLiteral("shift+Home"));
+        j.type(QLatin1String(value));
+    }
+    j.clickOn(QStringLiteral("CDelBlockMem/1057"));
+    ASSERT_TRUE(j.waitWindow(QStringLiteral("QMessageBox"))) << j.diagnostics().toStdString();
+    EXPECT_TRUE(j.text(QStringLiteral("QMessageBox")).contains(QLatin1String("from 10 to 40")))
+        << j.text(QStringLiteral("QMessageBox")).toStdString();
+    from = j.frameCount();
+    j.clickOn(QStringLiteral("QMessageBox/@Yes"));
+    Journey::Window progress;
+    ASSERT_TRUE(j.waitWindow(QStringLiteral("CProgressDlg"), 15000, &progress)) << j.diagnostics().toStdString();
+    EXPECT_TRUE(progress.title.endsWith(QLatin1String("Memory Delete"))) << progress.title.toStdString();
+    EXPECT_TRUE(j.waitText(QStringLiteral("CProgressDlg/1004"), QRegularExpression(QStringLiteral("^Mem\\. : 1[0-9]$"))))
+        << j.text(QStringLiteral("CProgressDlg/1004")).toStdString();
+    EXPECT_TRUE(j.state(QStringLiteral("CDlgMem")).endsWith(QLatin1String("disabled")))
+        << j.state(QStringLiteral("CDlgMem")).toStdString();
+    j.clickOn(QStringLiteral("CProgressDlg/2"));
+    ASSERT_TRUE(j.waitWindow(QStringLiteral("QMessageBox"))) << j.diagnostics().toStdString();
+    EXPECT_EQ(j.text(QStringLiteral("QMessageBox")), QStringLiteral("Abort operation"));
+    j.clickOn(QStringLiteral("QMessageBox/@Yes"));
+    ASSERT_TRUE(j.waitNoWindow(QStringLiteral("CProgressDlg"))) << j.diagnostics().toStdString();
+    EXPECT_TRUE(j.waitFor([&] { return j.state(QStringLiteral("CDlgMem")).endsWith(QLatin1String(" enabled")); }, 5000))
+        << j.state(QStringLiteral("CDlgMem")).toStdString();
+    auto clearedSince = [&](int first) {
+        int cleared = 0;
+        for (const QString& f : j.frames().mid(first)) cleared += toRadio(QStringLiteral("0B")).match(f).hasMatch();
+        return cleared;
+    };
+    const int stoppedAt = j.frameCount();
+    j.waitFor([] { return false; }, 1500);
+    EXPECT_GE(clearedSince(from), 1);
+    EXPECT_LT(clearedSince(from), 31);
+    EXPECT_EQ(clearedSince(stoppedAt), 0) << "the deleting went on after Abort";
 }
 
 // The voice keyer with the recorder on: a phrase recorded from the sound card after its question,

@@ -7,6 +7,7 @@
 #include "simulator/SimulatedRig.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QList>
 #include <QStringList>
 
@@ -88,7 +89,11 @@ public:
         SendCommand(0x07, 0x00, d, false);
     }
     void Resync() override { events.append("resync"); }
-    void PumpWait(int ms) override { events.append(QString("wait %1").arg(ms)); }
+    // The wait takes no time, but the events waiting meanwhile are handled, as in the program.
+    void PumpWait(int ms) override {
+        events.append(QString("wait %1").arg(ms));
+        QCoreApplication::processEvents();
+    }
     CIni& ini() override { return *iniFile; }
     void ShowMemoryBank(bool show, int bank, int memory) override {
         events.append(QString("show %1 %2 %3").arg(show).arg(bank).arg(memory));

@@ -6,6 +6,8 @@
 
 #include "memories/MemoryPickers.h"
 
+#include "controls/ProgressDlg.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -150,11 +152,35 @@ TEST(BankEditor, RemapCancelledByTheUserKeepsTheOldNumbers) {
     const QByteArray before = readAll(bench.bankFile(1));
     CDlgMem& a = bench.open(1);
     vyxtest::clickHeader(a.grid(), ColRxFreq);
-    vyxtest::onNextModal([](QWidget* w) {
-        // The progress window: its Cancel button, then Yes to "Abort operation".
-        for (auto* b : w->findChildren<QAbstractButton*>()) b->click();
-    });
+    a.activateWindow();
+    QApplication::processEvents();
+    // The program's progress window, with the editor disabled behind it: its Abort button,
+    // then Yes to "Abort operation".
+    QString caption, status, button;
+    bool editorDisabled = false;
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [&, poll] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* p = qobject_cast<CProgressDlg*>(top); p && p->isVisible() && p->Pos() >= 3) {
+                caption = p->windowTitle();
+                status = p->StatusText();
+                editorDisabled = !a.isEnabled();
+                auto* abort = p->findChild<QAbstractButton*>("2");
+                button = abort->text();
+                abort->click();
+                *poll = nullptr;
+                return;
+            }
+        if (*poll) QTimer::singleShot(0, *poll);
+    };
+    QTimer::singleShot(0, *poll);
     vyxtest::click(a, IdRemap);
+    *poll = nullptr;
+    EXPECT_EQ(caption, a.baseCaption + "Memory Remap");
+    EXPECT_TRUE(status.startsWith("Mem. : ")) << status.toStdString();
+    EXPECT_EQ(button, "Abort");
+    EXPECT_TRUE(editorDisabled);
+    EXPECT_TRUE(a.isEnabled());
     EXPECT_TRUE(std::any_of(boxes.boxes.begin(), boxes.boxes.end(),
                             [](const auto& b) { return b.text == "Abort operation"; }));
     EXPECT_EQ(readAll(bench.bankFile(1)), before);
@@ -511,4 +537,33 @@ TEST(BankEditor, TheSelBoxStoresTheMemoryWithItsNewFlag) {
     EXPECT_EQ(boxes.boxes[0].text, "Add a description to the highlighted memory");
     EXPECT_FALSE(g->GetCheck(a.FindRow(6), ColSelected));
     EXPECT_EQ(bench.radioFrames().size(), 2);
+}
+
+// A click on a memory number stores the memory of the fields, changed or not, and leaves the
+// cursor on it; with an empty memory in the fields that is message 115.
+TEST(BankEditor, AClickOnAMemoryNumberStoresTheMemoryOfTheFields) {
+    vyxtest::MessageBoxRecorder boxes;
+    EditorBench bench;
+    writeBank(bench.bankFile(1), {memoryOf(5, "REPEATER", 145500000), memoryOf(9, "OTHER", 145600000)});
+    CDlgMem& a = bench.open(1);
+    CMyGridCtrl* g = a.grid();
+    vyxtest::clickCell(g, a.FindRow(5), ColDescription);
+    EXPECT_TRUE(bench.radioFrames().isEmpty());  // only moving the cursor stores nothing
+
+    vyxtest::clickCell(g, a.FindRow(9), ColNumber);
+    const QList<QByteArray> frames = bench.radioFrames();
+    ASSERT_EQ(frames.size(), 2);
+    EXPECT_EQ(frames[0].mid(4, 5), QByteArray::fromHex("1A00010005"));
+    EXPECT_EQ(frames[0].mid(6 + 38, 8), QByteArray("REPEATER"));
+    EXPECT_EQ(a.currentMemory, 5);
+    EXPECT_EQ(g->GetFocusCell().row, a.FindRow(5));
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+
+    vyxtest::clickCell(g, a.FindRow(20), ColDescription);
+    ASSERT_EQ(a.currentMemory, 20);
+    vyxtest::clickCell(g, a.FindRow(9), ColNumber);
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_EQ(boxes.boxes[0].text, "Add a description to the highlighted memory");
+    EXPECT_EQ(bench.radioFrames().size(), 2);
+    EXPECT_EQ(g->GetFocusCell().row, a.FindRow(20));
 }

@@ -175,3 +175,33 @@ TEST(BankEditorInTheMainWindow, SaveAndImportWriteEachMemoryAsOftenAsTheirSequen
     EXPECT_EQ(w.sim.memory(1, 2).mid(38, 3), QByteArray("TWO"));
     a->hide();
 }
+
+// Transfer to VFO goes to VFO A the way the VFO A button does, so the listeners hear of the VFO
+// (75 with 1) before the memory is copied into it.
+TEST(BankEditorInTheMainWindow, TransferToVfoSelectsVfoAAsItsButtonDoes) {
+    SyncWindow w;
+    ASSERT_TRUE(w.start());
+    QList<MemoryEntry> rows = rowsFromContent(BankFileContent{});
+    rows[11] = duplexEntry(12, 145500000, "NET", Duplex::None);
+    w.writeBank(2, rows);
+    w.dlg->EnablePolling(false);
+    w.dlg->ShowMemoryBank(true, 2, 12);
+    CDlgMem* b = g_pDlgMem[1];
+    ASSERT_TRUE(b && b->isVisible());
+    QList<QPair<int, int>> heard;
+    w.dlg->listeners << [&](int code, int value) { heard << qMakePair(code, value); };
+    w.sim.clearReceived();
+    b->DlgItem<QAbstractButton>(1043)->click();
+    ASSERT_TRUE(vyxtest::pumpUntil([&] { return w.wire().contains("0A FD") && w.dlg->engineIdle(); }));
+    w.sim.waitUntilQuiet(500);
+    w.dlg->listeners.clear();
+    EXPECT_TRUE(heard.contains(qMakePair(75, 1)));
+    const QStringList wire = w.wire();
+    const int vfoA = int(wire.indexOf("07 00 FD"));
+    ASSERT_GE(vfoA, 0) << wire.join(" / ").toStdString();
+    EXPECT_LT(vfoA, wire.indexOf("08 A0 02 FD")) << wire.join(" / ").toStdString();
+    EXPECT_LT(wire.indexOf("08 A0 02 FD"), wire.indexOf("08 00 12 FD"));
+    EXPECT_LT(wire.indexOf("08 00 12 FD"), wire.indexOf("0A FD"));
+    EXPECT_EQ(w.dlg->state.currentVfo, 0);
+    b->hide();
+}

@@ -188,7 +188,7 @@ TEST(ImportExport, ImportFillsTheBankAndSynchronisesIt) {
     // A mode the radio does not know is taken as written with the rest of its line.
     EXPECT_EQ(after.records.at(4)[ColDescription], "BAD");
     EXPECT_EQ(after.records.at(4)[ColRxMode], "XYZ");
-    EXPECT_EQ(after.records.at(7)[ColRxTone], "88.5");
+    EXPECT_EQ(after.records.at(7)[ColRxTone], "67.0");  // "885,0" lies above the tone table
     EXPECT_EQ(ed.rowEntry(ed.FindRow(7))[ColDescription], "SEVEN");
     EXPECT_EQ(b.ini.GetString("MemorieB", "LastFileCsv"), b.folder.file("in.csv"));
     // Asked once; then the bank alone went to the radio.
@@ -281,4 +281,36 @@ TEST(ImportExport, TravelPlusThroughTheEditor) {
     EXPECT_EQ(after.records.at(4)[ColDescription], "W1XX");
     EXPECT_FALSE(after.cutShort);
     EXPECT_TRUE(b.host.events.contains("sync 1 1"));
+}
+
+// A file without a single line (not even the header) ends the import: the bank file is not
+// rewritten and no synchronisation writes the bank into the radio.
+TEST(ImportExport, AnEmptyFileImportsNothing) {
+    for (bool travelPlus : {false, true}) {
+        SCOPED_TRACE(travelPlus ? "TravelPlus" : "CSV");
+        EditorBench b;
+        MessageBoxRecorder boxes(IDYES);
+        writeBankFile(b.bankFile(1), bank({entry(1, 145500000, "KEEP")}));
+        CDlgMem& ed = b.open(1);
+        // Moved on in the grid: a save would write the cursor into the settings.
+        ed.OnSelectMemoryNumber(40);
+        const int savedRow = b.ini.GetInt("MemorieA", "RigaCorrente", -7);
+        ASSERT_NE(savedRow, ed.currentRow);
+        const QByteArray before = b.folder.read("MemA.Dat");
+        b.folder.write("empty.csv", "");
+        onNextModal([&](QWidget* w) {
+            auto* d = static_cast<CImportExport*>(w);
+            if (travelPlus) {
+                onNextModal([](QWidget* help) { help->findChild<QAbstractButton*>("1")->click(); });
+                d->DlgItem<QAbstractButton>(CImportExport::IdTravelPlus)->click();
+            }
+            fillOptions(w, b.folder.file("empty.csv"), travelPlus ? "," : ";", travelPlus ? "." : ",");
+        });
+        click(ed, 1144);
+        EXPECT_EQ(b.folder.read("MemA.Dat"), before);
+        EXPECT_FALSE(b.host.sawEvent("sync"));
+        EXPECT_EQ(b.ini.GetInt("MemorieA", "RigaCorrente", -7), savedRow) << "the bank was saved";
+        ASSERT_EQ(boxes.boxes.size(), 1);  // the confirmation only
+        EXPECT_EQ(b.ini.GetString("MemorieA", "LastFileCsv"), b.folder.file("empty.csv"));
+    }
 }

@@ -135,7 +135,7 @@ TEST(MemoryCsv, ImportLines) {
         {"short line: ^Tx kept", "05;NEW;145600000;fm;2;", ',', ColOffset, "DUP-"},
         {"line without its last separator", "05;NEW;145600000;FM;3", ',', ColRxFilter, "3"},
         {"frequency above the upper limit", "05;X;470000001;FM;1;", ',', ColRxFreq, ""},
-        {"tone in tenths", "05;X;145600000;FM;1;885;", ',', ColRxTone, "88.5"},
+        {"three digits without a separator", "05;X;145600000;FM;1;885;", ',', ColRxTone, "67.0"},
         {"tone in Hz", "05;X;145600000;FM;1;100;", ',', ColRxTone, "100.0"},
         {"tone with the other separator", "05;X;145600000;FM;1;88.5;", ',', ColRxTone, "88.5"},
         {"tone with the chosen separator", "05;X;145600000;FM;1;123.0;", '.', ColRxTone, "123.0"},

@@ -6,6 +6,7 @@
 
 #include "SyncWindow.h"
 
+#include "controls/ProgressDlg.h"
 #include "platform/WinTypes.h"
 
 #include <QAbstractButton>
@@ -329,28 +330,41 @@ TEST(MemorySync, CancelAskedNoGoesOnYesKeepsWhatWasDone) {
         ASSERT_TRUE(w.start());
         w.boxes.answer = answer;
         for (int n = 1; n <= 99; ++n) w.sim.setMemory(1, n, radioBlock(1, n, 145000000 + n * 10000, QStringLiteral("M%1").arg(n)));
-        // Cancel is pressed while memory 20 is on its way.
+        // Abort is pressed while memory 20 is on its way; the progress window shows the bank and
+        // the memory, and the dialog behind it takes no input.
         auto pressed = std::make_shared<bool>(false);
         auto poll = std::make_shared<std::function<void()>>();
-        *poll = [&w, pressed, poll] {
+        QString caption, status, button;
+        bool dialogDisabled = false;
+        *poll = [&, pressed, poll] {
             if (*pressed) return;
             bool at20 = false;
             for (const QByteArray& f : w.sim.framesForRig()) at20 = at20 || f.mid(4, 5) == QByteArray::fromHex("1a00010020");
-            QWidget* progress = nullptr;
+            CProgressDlg* progress = nullptr;
             for (QWidget* top : QApplication::topLevelWidgets())
-                if (top->objectName() == "syncProgress" && top->isVisible()) progress = top;
+                if (auto* p = qobject_cast<CProgressDlg*>(top); p && p->isVisible()) progress = p;
             if (at20 && progress) {
                 *pressed = true;
-                progress->findChild<QPushButton*>("2")->click();
+                caption = progress->windowTitle();
+                status = progress->StatusText();
+                dialogDisabled = progress->Owner() && qobject_cast<CSincronizzaMem*>(progress->Owner()) &&
+                                 !progress->Owner()->isEnabled();
+                auto* abort = progress->findChild<QPushButton*>("2");
+                button = abort->text();
+                abort->click();
                 return;
             }
-            QTimer::singleShot(1, *poll);
+            if (*poll) QTimer::singleShot(1, *poll);
         };
         QTimer::singleShot(0, *poll);
         w.sim.clearReceived();
         ASSERT_TRUE(runSync(w, 1, RunSettings{}));
         *poll = nullptr;
         ASSERT_TRUE(*pressed);
+        EXPECT_EQ(caption, "IC7000VYX - Memory bank A");
+        EXPECT_TRUE(QRegularExpression("^Mem\\. : [0-9]+$").match(status).hasMatch()) << status.toStdString();
+        EXPECT_EQ(button, "Abort");
+        EXPECT_TRUE(dialogDisabled);
         int asked = 0;
         for (const auto& b : w.boxes.boxes) asked += b.text == "Abort reading the memories?";
         EXPECT_EQ(asked, 1);

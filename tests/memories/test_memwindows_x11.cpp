@@ -7,6 +7,8 @@
 #include "memories/SyncDialog.h"
 #include "shared/ToolTipLoc.h"
 
+#include "controls/ProgressDlg.h"
+
 #include "TestSupport.h"
 #include "XServer.h"
 
@@ -79,7 +81,7 @@ public:
         if (!looked) {
             looked = true;
             for (QWidget* top : QApplication::topLevelWidgets())
-                if (top->objectName() == "syncProgress" && top->isVisible()) progress = drawnPixels(top);
+                if (qobject_cast<CProgressDlg*>(top) && top->isVisible()) progress = drawnPixels(top);
         }
         return false;
     }

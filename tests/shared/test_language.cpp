@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHash>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
@@ -356,6 +357,25 @@ TEST_F(LanguageTest, ATranslationIsAFormatOnlyWhenItsConversionsMatch) {
     EXPECT_EQ(lang.FormatText("Port %d at %s", 3, "19200"), "Port 3 at 19200");
     EXPECT_EQ(lang.FormatMessageText("Error %1 on %2", {"FA", "COM3"}), "Errore FA su COM3");
     EXPECT_EQ(lang.FormatText("Unknown %u", 7u), "Unknown 7");
+}
+
+// The string table is one table: an id that two folders list carries one text, or every window
+// but the first would show a text that is not its own (the bank editor's Split tooltip).
+TEST(StringTable, AnIdListedTwiceHasOneText) {
+    std::size_t blocks = 0;
+    const vyx::StringBlock* all = vyx::stringBlocks(&blocks);
+    QHash<int, QString> seen;
+    for (std::size_t b = 0; b < blocks; ++b)
+        for (std::size_t i = 0; i < all[b].count; ++i) {
+            const int id = all[b].entries[i].id;
+            const QString text = QString::fromLatin1(all[b].entries[i].text);
+            if (id == 0) continue;
+            if (seen.contains(id))
+                EXPECT_EQ(seen.value(id), text) << "string " << id << " in " << all[b].area;
+            else
+                seen.insert(id, text);
+        }
+    EXPECT_EQ(vyx::loadString(1010), "Activate/Deactivate the split");
 }
 
 TEST_F(LanguageTest, StringIdsAndMessageBoxes) {

@@ -244,6 +244,14 @@ TEST_F(RemoteControlTest, MemoryCodesNameMemoriesByNumber) {
         {98, 0, 5, {}},
         {99, 7, 0, {"08 A0 03 FD", "08 00 07 FD"}},
         {98, 0, 7, {}},
+        // VFO A ends memory mode: no memory is chosen any more, and memory mode asked again
+        // selects none on the radio until one is chosen.
+        {9, 0, 0, {}},
+        {98, 0, 0, {}},
+        {97, 0, 0, {}},
+        {98, 0, 0, {}},
+        {99, 7, 0, {"08 A0 03 FD", "08 00 07 FD"}},
+        {98, 0, 7, {}},
     };
     bool told = false;  // a memory was selected on the radio and notified
     for (const Case& c : cases) {
@@ -252,7 +260,7 @@ TEST_F(RemoteControlTest, MemoryCodesNameMemoriesByNumber) {
         EXPECT_EQ(client.request(c.code, c.value), c.result) << "code " << c.code << " value " << c.value;
         w.settle();
         EXPECT_EQ(w.frames({"08"}), c.frames) << "code " << c.code << " value " << c.value;
-        told = told || !c.frames.isEmpty();
+        told = (told && c.code != 9) || !c.frames.isEmpty();  // VFO A: notification 75 tells it
         if (c.code == 98 && told) {
             ASSERT_TRUE(pumpUntil([&] { return !client.notesWith({98}).isEmpty(); }));
             EXPECT_EQ(client.notesWith({98}).last(), qMakePair(98, c.result)) << "the answer and the last notification";
@@ -262,7 +270,7 @@ TEST_F(RemoteControlTest, MemoryCodesNameMemoriesByNumber) {
     ASSERT_NE(memories, nullptr);
     EXPECT_EQ(memories->currentText(), QStringLiteral("07 -> M7"));
     // The listeners hear the memory selected on the radio by its number.
-    EXPECT_EQ(client.notesWith({98}), (QList<QPair<int, int>>{{98, 40}, {98, 5}, {98, 7}}));
+    EXPECT_EQ(client.notesWith({98}), (QList<QPair<int, int>>{{98, 40}, {98, 5}, {98, 7}, {98, 7}}));
 }
 
 // The time another program waits for an answer: a blocking call from a thread of its own, while
