@@ -47,6 +47,8 @@ public:
     // Handles every waiting event, then tells whether Abort was pressed since the last call.
     bool CheckCancelButton();
     void HideCancelButton();
+    // Abort stays in view but takes no click.
+    void DisableCancelButton();
     void ToggleShowPosition();
     // Enables the owner again and closes the window.
     bool DestroyWindow();

@@ -189,6 +189,10 @@ public:
     void ShowOfflineText();
     // The full caption as set at start-up.
     QString BaseCaption() const;
+    // The caption after a new set-up: title, " - Ver. " and the version (and a beta number).
+    QString ReSetupCaption() const;
+    // Text 0 of the product texts, the title every caption begins with.
+    QString ProgramTitle() const;
 
     // ---- what the window is made of ----
     QWidget* control(int id) const { return GetDlgItem(id); }
@@ -349,7 +353,7 @@ public:
     // The program is closing, or was asked to end and its shutdown has not begun: the waits of
     // the start-up and of the operations under way end; those of the shutdown (the unkey) run.
     bool Closing() const override;
-    void OpenProgress(int low, int high, const QString& status) override;
+    void OpenProgress(int low, int high, const QString& status, vyx::ProgressLook look) override;
     void SetProgress(int pos) override;
     bool ProgressCancelled() override;
     void CloseProgress() override;
@@ -418,6 +422,8 @@ private:
     // Hands the input back to the main window when the window manager gives it to a companion
     // window the start-up has just shown.
     void keepInputAtStart();
+    // Lives while the input is handed back (keepInputAtStart).
+    QPointer<QObject> inputGuard_;
     void OnMinimised();
     void OnRestored();
     void OnActivated(bool byClick);
