@@ -355,35 +355,36 @@ bool CIC7000VYXDlg::OnInitDialog() {
     setWindowTitle(caption);
     EnablePolling(true);
     trace(QStringLiteral("polling on"));
-    // The input goes on being handed back to the main window for a few seconds.
-    if (inputGuard_) QTimer::singleShot(3000, inputGuard_, [guard = inputGuard_] { delete guard.data(); });
+    // The start-up is over: the input is where it belongs, from here on the user moves it.
+    takeInputBack(QGuiApplication::focusWindow());
+    delete inputGuard_.data();
     return !state.closing;
 }
 
 void CIC7000VYXDlg::keepInputAtStart() {
     // A window manager gives the input to a window it maps: the companion windows just shown
     // beside the main window must not keep it, the operator starts in the main window (its keys
-    // and tooltips). Through the rest of the start-up (its progress windows come and go, and the
-    // input may fall back on a companion when they close) and a few seconds after it; never once
-    // the user has clicked a companion.
+    // and tooltips). Through the rest of the start-up, while its progress windows come and go and
+    // the input may fall back on a companion when they close; never once the user has clicked one.
     delete inputGuard_.data();
     auto* guard = new QObject(this);
     inputGuard_ = guard;
-    auto takeBack = [this, guard](QWindow* focus) {
-        if (!focus || focus == windowHandle()) return;
-        for (QWidget* c : {static_cast<QWidget*>(g_pAudioRecorder), static_cast<QWidget*>(g_pTxRx),
-                           static_cast<QWidget*>(g_pQuickSet)}) {
-            if (!c || c->windowHandle() != focus) continue;
-            if (QGuiApplication::mouseButtons() != Qt::NoButton) {
-                guard->deleteLater();  // the user's own choice
-                return;
-            }
-            if (isVisible() && !isMinimized()) activateWindow();
+    connect(qApp, &QGuiApplication::focusWindowChanged, guard, [this](QWindow* focus) { takeInputBack(focus); });
+    takeInputBack(QGuiApplication::focusWindow());
+}
+
+void CIC7000VYXDlg::takeInputBack(QWindow* focus) {
+    if (!inputGuard_ || !focus || focus == windowHandle()) return;
+    for (QWidget* c : {static_cast<QWidget*>(g_pAudioRecorder), static_cast<QWidget*>(g_pTxRx),
+                       static_cast<QWidget*>(g_pQuickSet)}) {
+        if (!c || c->windowHandle() != focus) continue;
+        if (QGuiApplication::mouseButtons() != Qt::NoButton) {
+            delete inputGuard_.data();  // the user's own choice
             return;
         }
-    };
-    connect(qApp, &QGuiApplication::focusWindowChanged, guard, takeBack);
-    takeBack(QGuiApplication::focusWindow());
+        if (isVisible() && !isMinimized()) activateWindow();
+        return;
+    }
 }
 
 void CIC7000VYXDlg::buildSystemMenu() {

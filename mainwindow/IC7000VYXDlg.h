@@ -22,6 +22,7 @@
 #include "platform/TerminationSignals.h"
 
 #include <QDateTime>
+#include <QWindow>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QElapsedTimer>
@@ -422,6 +423,7 @@ private:
     // Hands the input back to the main window when the window manager gives it to a companion
     // window the start-up has just shown.
     void keepInputAtStart();
+    void takeInputBack(QWindow* focus);
     // Lives while the input is handed back (keepInputAtStart).
     QPointer<QObject> inputGuard_;
     void OnMinimised();

@@ -184,7 +184,8 @@ TEST(MainWindowStartup, FloatingWindowsShownBeforeTheLinkTestAfterAPause) {
     ASSERT_GT(linkTestAt, shownAt);
     EXPECT_GE(linkTestAt - shownAt, 500);
     EXPECT_FALSE(handledInThePause) << "an event was handled before the link test";
-    EXPECT_EQ(visibleAtLinkTest, (QStringList{"CTxRx", "CAudioRecorder", "CQuickSet"}));
+    // (The simulated link runs without the recorder; the program with it: test_link_e2e.)
+    EXPECT_EQ(visibleAtLinkTest, (QStringList{"CTxRx", "CQuickSet"}));
 }
 
 TEST(MainWindowStartup, FollowsTheRadioWhilePolling) {

@@ -581,15 +581,17 @@ TEST(MainWindowOnX, SchemeColoursTheWindowsOwnControlsAndNotThePages) {
     // What the screen shows: the page in the desktop's colour, the window around it in the scheme's.
     QImage screen;
     const QRect pageArea = XWindow::globalRect(page);
+    const QRect stationArea = XWindow::globalRect(station);
+    // Bounded: until the new scheme has reached the screen.
     pumpUntil(
         [&] {
             screen = vyxtest::grabScreen();
-            return QColor::fromRgb(vyxtest::dominantColour(screen, pageArea)) != scheme;
+            return QColor::fromRgb(vyxtest::dominantColour(screen, stationArea)) == scheme;
         },
         3000);
     vyxtest::saveScreenshot(screen, QStringLiteral("scheme-and-page"));
     EXPECT_EQ(QColor::fromRgb(vyxtest::dominantColour(screen, pageArea)), desktop.color(QPalette::Window));
-    EXPECT_EQ(QColor::fromRgb(vyxtest::dominantColour(screen, XWindow::globalRect(station))), scheme);
+    EXPECT_EQ(QColor::fromRgb(vyxtest::dominantColour(screen, stationArea)), scheme);
 }
 
 TEST(MainWindowOnX, TextIsReadableOnEveryPage) {
