@@ -81,7 +81,7 @@ namespace {
 
 constexpr int kMainTimerId = 1;
 // The start-up's pause once the floating windows are shown.
-constexpr unsigned long kStartUpPauseMs = 500;
+constexpr int kStartUpPauseMs = 500;
 
 // The controls of the main window that are the program's own classes.
 // The factories are process-wide, so the main window and every other dialog build a control
@@ -297,7 +297,8 @@ bool CIC7000VYXDlg::OnInitDialog() {
         PlaceQuickSetWindow();
         keepInputAtStart();
         trace(QStringLiteral("floating windows"));
-        QThread::msleep(kStartUpPauseMs);
+        // A signal to end cuts it short, and the start-up ends at its next wait.
+        vyx::pauseUnlessEndSignalled(kStartUpPauseMs);
         state.startingUp = 0;
     }
     localTimeLabel = Text(1169);
