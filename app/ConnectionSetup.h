@@ -97,7 +97,6 @@ struct ConnectionSettings {
     bool recorderInFront = false;
 };
 
-// The window services the set-up uses. Everything runs on the UI thread.
 // How a progress window of a long operation looks: whether its status line shows the position
 // after the text, and whether its Abort button is there to press, there but disabled, or hidden.
 enum class ProgressAbort { Offered, Disabled, Hidden };
@@ -106,6 +105,7 @@ struct ProgressLook {
     ProgressAbort abort = ProgressAbort::Offered;
 };
 
+// The window services the set-up uses. Everything runs on the UI thread.
 class ConnectionHost {
 public:
     virtual ~ConnectionHost() = default;

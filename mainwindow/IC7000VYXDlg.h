@@ -22,7 +22,6 @@
 #include "platform/TerminationSignals.h"
 
 #include <QDateTime>
-#include <QWindow>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QElapsedTimer>
@@ -50,6 +49,7 @@ class CPeakMeterCtrl;
 class QMenu;
 class QProgressBar;
 class QTabWidget;
+class QWindow;
 class CIC7000VYXDlg;
 
 // Created by the main window; the front panel's handlers (frequency entry, VFOs, mode and filter

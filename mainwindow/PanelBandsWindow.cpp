@@ -1,10 +1,9 @@
 #include "mainwindow/PanelBandsWindow.h"
 
-#include "controls/ProgressDlg.h"
-
 #include "app/Conversions.h"
 #include "controls/ButtonST.h"
 #include "controls/NumEdit.h"
+#include "controls/ProgressDlg.h"
 #include "controls/Sliders.h"
 #include "mainwindow/BandScale.h"
 #include "mainwindow/IC7000VYXDlg.h"

@@ -21,7 +21,7 @@ class CDlgWaitConn : public QDialog {
     Q_OBJECT
 public:
     // F1 opens the driver's help through `app` (topic 2), as in its other dialogs.
-    explicit CDlgWaitConn(CVYXClient2App* app = nullptr, QWidget* parent = nullptr);
+    explicit CDlgWaitConn(CVYXClient2App& app, QWidget* parent = nullptr);
     ~CDlgWaitConn() override;
     // Disables the owner while the window exists; false when it could not be created.
     bool CreateModeless(QWidget* owner);
@@ -38,7 +38,7 @@ protected:
     void reject() override {}  // Escape does nothing here
 
 private:
-    CVYXClient2App* app_;
+    CVYXClient2App& app_;
     QWidget* owner_ = nullptr;
     QLineEdit* edit_;
 };
