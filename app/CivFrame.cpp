@@ -321,8 +321,14 @@ SendResult CommandSender::SendCommand(std::uint8_t cmd, std::uint8_t sub, std::u
     BuiltFrame frame = BuildCivFrame(rigAddress_.load(), model, cmd, sub, data, &host_, dataSize);
     if (model != 0 && !FilterForModel(model, frame.bytes, frame.length))
         return SendResult::Filtered;
-    if (!engine_.QueueCommand(frame.bytes, frame.length, frame.expectOk))
+    std::uint64_t sequence = 0;
+    if (!engine_.QueueCommand(frame.bytes, frame.length, frame.expectOk, 0, &sequence))
         return SendResult::Refused;
+    if (frame.length > 4 && frame.bytes[4] == 0x05) {
+        std::uint64_t seen = lastFrequencySet_.load();
+        while (seen < sequence && !lastFrequencySet_.compare_exchange_weak(seen, sequence)) {
+        }
+    }
 
     // Listeners hear of a set only once it is on its way to the radio.
     if (frame.notification.valid())

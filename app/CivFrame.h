@@ -103,6 +103,10 @@ public:
     // that goes before everything queued (CGestCommand::SendFirst); never waits. Queued or
     // Refused (no engine running); NoLink and Filtered as for SendCommand.
     SendResult SendFirst(std::uint8_t cmd, std::uint8_t sub, std::uint8_t* data, int dataSize = kParamBufferSize);
+    // The engine's sequence number of the last frequency setting (05) queued; 0: none yet. A
+    // frequency the radio reported before that frame's transmission had ended is older than the
+    // frequency set.
+    std::uint64_t LastFrequencySet() const { return lastFrequencySet_.load(); }
 
 private:
     CommandSenderHost& host_;
@@ -111,6 +115,7 @@ private:
     std::atomic<int> rigModel_{0};
     std::atomic<int> replyWaitMs_{1000};
     std::atomic<DebugLog*> log_{nullptr};
+    std::atomic<std::uint64_t> lastFrequencySet_{0};
 };
 
 }  // namespace vyx

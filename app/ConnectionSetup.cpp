@@ -5,6 +5,7 @@
 #include "app/SerialTty.h"
 #include "platform/WinTypes.h"
 #include "shared/Ini.h"
+#include "shared/SettingKeys.h"
 
 #include <QObject>
 
@@ -106,64 +107,59 @@ void ConnectionSetup::readFirstBlock() {
     s.showQuickSet = ini_.GetInt(kSetup, QStringLiteral("QuickSet"), 1) != 0;
     s.showAudioRec = ini_.GetInt(kSetup, QStringLiteral("AudioRec"), 1) != 0;
     s.showPtt = ini_.GetInt(kSetup, QStringLiteral("PTT"), 1) != 0;
-    const char* rgb[3] = {"R", "G", "B"};
-    const int textDefaults[3] = {90, 230, 90};
-    const int checkedDefaults[3] = {255, 0, 0};
-    for (int i = 0; i < 3; ++i) {
-        s.background[i] = ini_.GetInt(kSetup, QStringLiteral("Bkg") + QLatin1String(rgb[i]), 0);
-        s.text[i] = ini_.GetInt(kSetup, QStringLiteral("Text") + QLatin1String(rgb[i]), textDefaults[i]);
-        s.checkedOn[i] = ini_.GetInt(kSetup, QStringLiteral("CheckOn") + QLatin1String(rgb[i]), checkedDefaults[i]);
-    }
-    s.comPort = ini_.GetInt(kSetup, QStringLiteral("Porta"), 0);
-    s.driver = ini_.GetString(kSetup, QStringLiteral("Driver"), QStringLiteral(""));
+    setting::read(ini_, setting::kBackgroundColour, s.background);
+    setting::read(ini_, setting::kTextColour, s.text);
+    setting::read(ini_, setting::kCheckedColour, s.checkedOn);
+    s.comPort = setting::read(ini_, setting::kPort);
+    s.driver = setting::read(ini_, setting::kDriver);
+    // 0 without the key: not configured, which the configuration test asks about.
     s.rigAddress = ini_.GetInt(kSetup, QStringLiteral("Indirizzo"), 0) & 0xFF;
-    s.rigModel = ini_.GetInt(kSetup, QStringLiteral("RTX"), 0);
+    s.rigModel = setting::read(ini_, setting::kModel);
 }
 
 void ConnectionSetup::readSecondBlock() {
+    using namespace setting;
     ConnectionSettings& s = settings_;
     // The same default as the configuration test: with Porta absent a configured driver is used,
     // never COM1.
-    s.comPort = ini_.GetInt(kSetup, QStringLiteral("Porta"), 0);
-    s.baudRate = ini_.GetInt(kSetup, QStringLiteral("Baud"), 19200);
-    s.dataBits = ini_.GetInt(kSetup, QStringLiteral("Bit"), 8);
-    const QString parity = ini_.GetString(kSetup, QStringLiteral("Parita"), QStringLiteral("N"));
+    s.comPort = read(ini_, kPort);
+    s.baudRate = read(ini_, kBaud);
+    s.dataBits = read(ini_, kDataBits);
+    const QString parity = read(ini_, kParity);
     s.parity = parity.isEmpty() ? 'N' : char(parity.at(0).toLatin1());
-    s.stopBits = ini_.GetInt(kSetup, QStringLiteral("Stop"), 1);
-    s.rtsControl = ini_.GetInt(kSetup, QStringLiteral("RTS"), 1);
-    s.dtrControl = ini_.GetInt(kSetup, QStringLiteral("DTR"), 1);
-    s.useSerialPort = ini_.GetInt(kSetup, QStringLiteral("PortaModo"), 0) != 0;
-    s.pttModeText = ini_.GetString(kSetup, QStringLiteral("PTTModo"), QStringLiteral("RTTY"));
-    s.pttPower = ini_.GetInt(kSetup, QStringLiteral("PTTPower"), 20);
-    s.pttCopyOn = ini_.GetString(kSetup, QStringLiteral("PTTCopyON"), QStringLiteral("@[on]@"));
-    s.pttCopyOff = ini_.GetString(kSetup, QStringLiteral("PTTCopyOFF"), QStringLiteral("@[off]@"));
-    s.pttFront = ini_.GetInt(kSetup, QStringLiteral("PTTFront"), 0);
-    s.pttKey = ini_.GetInt(kSetup, QStringLiteral("PTTKey"), 0);
-    s.tuneSeconds = ini_.GetInt(QStringLiteral("TxRx"), QStringLiteral("TuneSec"), 5);
-    s.logPath = ini_.GetString(kSetup, QStringLiteral("Log"), QStringLiteral(""));
+    s.stopBits = read(ini_, kStopBits);
+    s.rtsControl = read(ini_, kRts);
+    s.dtrControl = read(ini_, kDtr);
+    s.useSerialPort = read(ini_, kPortMode) != 0;
+    s.pttModeText = read(ini_, kTuneMode);
+    s.pttPower = read(ini_, kTunePower);
+    s.pttCopyOn = read(ini_, kPttCopyOn);
+    s.pttCopyOff = read(ini_, kPttCopyOff);
+    s.pttFront = read(ini_, kPttFront);
+    s.pttKey = read(ini_, kPttKey);
+    s.tuneSeconds = read(ini_, kTuneSeconds);
+    s.logPath = read(ini_, kLogPath);
     s.callSign = ini_.GetString(kSetup, QStringLiteral("Nominativo"), QStringLiteral("OSTREL"));
-    const QString utc = ini_.GetString(kSetup, QStringLiteral("UTCOffset"), QStringLiteral("AUTO"));
+    const QString utc = read(ini_, kUtcOffset);
     s.utcOffsetHours = utc == QLatin1String("AUTO") ? 127 : utc.trimmed().toInt();
-    const QString sMeter = QStringLiteral("S-Meter");
-    s.sMeterLower = ini_.GetInt(sMeter, QStringLiteral("Inferiore"), 0);
-    s.sMeterDivisor = ini_.GetInt(sMeter, QStringLiteral("Divisore"), 15);
-    s.idlePeriodMs = ini_.GetInt(sMeter, QStringLiteral("Refresh"), 200);
-    const QString cluster = QStringLiteral("Cluster");
-    s.clusterAutoMode = ini_.GetInt(cluster, QStringLiteral("AutoMode"), 1);
-    s.clusterDecimal = std::uint8_t(ini_.GetInt(cluster, QStringLiteral("Decimale"), 46));
-    s.clusterMultiplier = ini_.GetInt(cluster, QStringLiteral("Moltiplicatore"), 1000);
-    if (ini_.GetInt(kSetup, QStringLiteral("UseMemTemp"), 1) != 0) {
+    s.sMeterLower = read(ini_, kSMeterFloor);
+    s.sMeterDivisor = read(ini_, kSMeterDivisor);
+    s.idlePeriodMs = read(ini_, kSMeterRefresh);
+    s.clusterAutoMode = read(ini_, kClusterAutoMode);
+    s.clusterDecimal = std::uint8_t(read(ini_, kClusterDecimal));
+    s.clusterMultiplier = read(ini_, kClusterMultiplier);
+    if (read(ini_, kUseTempMemory) != 0) {
         s.tempMemoryNumber = 99;
         s.tempMemoryBank = 5;
     } else {
         s.tempMemoryNumber = -1;
     }
-    s.syncClockAtStart = ini_.GetInt(kSetup, QStringLiteral("SyncClockStup"), 0) != 0;
-    s.toolTipsOn = ini_.GetInt(kSetup, QStringLiteral("ToolTips"), 1) != 0;
-    s.updateCheckDays = ini_.GetInt(kSetup, QStringLiteral("GiorniUpd"), 30);
+    s.syncClockAtStart = read(ini_, kSyncClock) != 0;
+    s.toolTipsOn = read(ini_, kToolTips) != 0;
+    s.updateCheckDays = read(ini_, kUpdateDays);
     std::fill(std::begin(s.lastUpdateCheck), std::end(s.lastUpdateCheck), 0);
     ini_.GetHex8(QStringLiteral("UltimoCheckUpd"), s.lastUpdateCheck);
-    s.audioRecorderMode = ini_.GetInt(QStringLiteral("AudioRecorder"), QStringLiteral("Abilitato"), 2);
+    s.audioRecorderMode = read(ini_, kAudioRecorderMode);
     s.recorderInFront = ini_.GetInt(QStringLiteral("AudioRecorder"), QStringLiteral("Front"), 0) != 0;
 }
 
@@ -299,7 +295,7 @@ void ConnectionSetup::prepareLocalAudio() {
         switch (step) {
         case Step::ReadMode:
             // Read again each time: the audio settings dialog may have changed it.
-            audioRecorderMode_ = ini_.GetInt(QStringLiteral("AudioRecorder"), QStringLiteral("Abilitato"), 2);
+            audioRecorderMode_ = setting::read(ini_, setting::kAudioRecorderMode);
             if (driverRecording_ && disableLocalRecorder()) {
                 audioRecorderMode_ = 0;
                 return;
@@ -535,7 +531,7 @@ int ConnectionSetup::MeasureLinkDelay(int) {
     }
     linkTestRunning_ = true;
     host_.ShowDelay(QString());
-    const int latency = ini_.GetInt(kSetup, QStringLiteral("Latency"), 0);
+    const int latency = setting::read(ini_, setting::kLatency);
     if (latency >= 1) {
         host_.ShowDelay(QStringLiteral("%1 ms").arg(latency));
         linkTestRunning_ = false;

@@ -95,6 +95,8 @@ struct ConnectionSettings {
     std::uint8_t lastUpdateCheck[8] = {};
     int audioRecorderMode = 2;
     bool recorderInFront = false;
+
+    bool operator==(const ConnectionSettings&) const = default;
 };
 
 // How a progress window of a long operation looks: whether its status line shows the position

@@ -1,5 +1,7 @@
 #include "app/DebugLog.h"
 
+#include "shared/TextCodec.h"
+
 #include <QFile>
 
 namespace vyx {
@@ -134,7 +136,7 @@ void DebugLog::WriteHeader(int rigModel, const QString& version, int comPort, in
     text += format(QStringLiteral("COM Port : COM%d,%d,%d,%c,%d RTS=%d DTR=%d\r\n"),
                    {comPort, baud, dataBits, int(std::uint8_t(parity)), stopBits, rtsControl, dtrControl});
     text += format(QStringLiteral("Delay : %dms\r\n"), {delayMs});
-    WriteRaw(text.toLatin1());
+    WriteRaw(vyx::encodeText(text));
 }
 
 void DebugLog::WriteEngineFrame(bool sent, const std::uint8_t* frame, int length, int expectOk) {
@@ -153,7 +155,7 @@ void DebugLog::WriteAnswer(const std::uint8_t* frame, int length) {
     for (int i = 0; i < length; ++i)
         line += format(QStringLiteral("%02X"), {int(frame[i])});
     line += QStringLiteral("\r\n");
-    WriteRaw(line.toLatin1());
+    WriteRaw(vyx::encodeText(line));
 }
 
 void DebugLog::WriteFrameMessage(const std::uint8_t* frame, int length) {
@@ -166,22 +168,23 @@ void DebugLog::WriteReceiveError() { WriteRaw("RX:Error "); }
 
 void DebugLog::WriteCommandTimeout() {
     if (IsOpen())
-        WriteRaw(format(QStringLiteral("Timeout invio comando\r\n"), {}).toLatin1());
+        WriteRaw(vyx::encodeText(format(QStringLiteral("Timeout invio comando\r\n"), {})));
 }
 
 void DebugLog::WriteDrainTimeout() {
     if (IsOpen())
-        WriteRaw(format(QStringLiteral("Timeout attesa svuotamento buffer nel test di velocit\u00e0\r\n"), {}).toLatin1());
+        WriteRaw(
+            vyx::encodeText(format(QStringLiteral("Timeout attesa svuotamento buffer nel test di velocit\u00e0\r\n"), {})));
 }
 
 void DebugLog::WriteTestReadTimeout() {
     if (IsOpen())
-        WriteRaw(format(QStringLiteral("Timeout invio comando nel test di velocit\u00e0\r\n"), {}).toLatin1());
+        WriteRaw(vyx::encodeText(format(QStringLiteral("Timeout invio comando nel test di velocit\u00e0\r\n"), {})));
 }
 
 void DebugLog::WriteMeasuredDelay(int totalMs) {
     if (IsOpen())
-        WriteRaw(format(QStringLiteral("\r\nTimeout calcolato:%dms\r\n"), {totalMs}).toLatin1());
+        WriteRaw(vyx::encodeText(format(QStringLiteral("\r\nTimeout calcolato:%dms\r\n"), {totalMs})));
 }
 
 void DebugLog::WriteCommandDropped(const std::uint8_t* frame, int length, int transmissions) {

@@ -2,7 +2,7 @@
 // DebugLog: the optional text log of the CI-V link (the file named by Setup\Log).
 //
 // Lines end with CR LF except where noted; frame bytes are two upper-case hex digits each,
-// without separators. Text is written in Latin-1. Every line is written whole under one lock,
+// without separators. Text is written as the data files hold it (shared/TextCodec.h). Every line is written whole under one lock,
 // so lines of the engine thread, the UI thread and the scan thread never interleave.
 //
 // The header, link-test and time-out lines (and the per-byte format of answer lines) go through

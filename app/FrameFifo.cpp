@@ -12,12 +12,14 @@ void CFrameFifo::Clear() {
     for (FifoSlot& slot : slots_) {
         slot.tag = 0;
         slot.owner = 0;
+        slot.stamp = 0;
         slot.length = 0;
         std::memset(slot.data, 0, sizeof slot.data);
     }
 }
 
-bool CFrameFifo::Push(const std::uint8_t* data, std::int32_t length, std::uint8_t tag, std::uint8_t owner) {
+bool CFrameFifo::Push(const std::uint8_t* data, std::int32_t length, std::uint8_t tag, std::uint8_t owner,
+                      std::uint64_t stamp) {
     if (length < 0 || length > kMaxFrame || (length > 0 && !data))
         return false;
     std::lock_guard<std::mutex> guard(lock_);
@@ -29,12 +31,13 @@ bool CFrameFifo::Push(const std::uint8_t* data, std::int32_t length, std::uint8_
     slot.length = length;
     slot.tag = tag;
     slot.owner = owner;
+    slot.stamp = stamp;
     writeIndex_ = (writeIndex_ + 1) % kCapacity;
     ++count_;
     return true;
 }
 
-bool CFrameFifo::PopTagged(std::uint8_t* buffer, std::int32_t& length, std::uint8_t& tag) {
+bool CFrameFifo::PopTagged(std::uint8_t* buffer, std::int32_t& length, std::uint8_t& tag, std::uint64_t* stamp) {
     std::lock_guard<std::mutex> guard(lock_);
     if (count_ == 0)
         return false;
@@ -45,6 +48,8 @@ bool CFrameFifo::PopTagged(std::uint8_t* buffer, std::int32_t& length, std::uint
         std::memcpy(buffer, slot.data, std::size_t(slot.length));
     length = slot.length;
     tag = slot.tag;
+    if (stamp)
+        *stamp = slot.stamp;
     readIndex_ = (readIndex_ + 1) % kCapacity;
     --count_;
     return true;
@@ -68,6 +73,7 @@ std::int32_t CFrameFifo::RemoveOwned(std::uint8_t owner) {
         if (&to != &from) {
             to.tag = from.tag;
             to.owner = from.owner;
+            to.stamp = from.stamp;
             to.length = from.length;
             std::memcpy(to.data, from.data, sizeof to.data);
         }

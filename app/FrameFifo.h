@@ -11,6 +11,7 @@ namespace vyx {
 struct FifoSlot {
     std::uint8_t tag = 0;
     std::uint8_t owner = 0;  // who queued the frame (0: anybody; see RemoveOwned)
+    std::uint64_t stamp = 0;  // the owner's number for the frame (the engine's sequence numbers)
     std::int32_t length = 0;
     std::uint8_t data[256] = {};
 };
@@ -27,13 +28,14 @@ public:
     void Clear();
     // False when the frame is longer than 256 bytes, negative, or the queue is full; a full
     // queue never overwrites a frame that is still queued.
-    bool Push(const std::uint8_t* data, std::int32_t length, std::uint8_t tag, std::uint8_t owner = 0);
+    bool Push(const std::uint8_t* data, std::int32_t length, std::uint8_t tag, std::uint8_t owner = 0,
+              std::uint64_t stamp = 0);
     // Takes out every queued frame of `owner` (not 0), keeping the others in their order; returns
     // how many went.
     std::int32_t RemoveOwned(std::uint8_t owner);
     // `length` holds the buffer's size on entry. False (nothing changes) when the queue is empty
     // or the oldest frame does not fit.
-    bool PopTagged(std::uint8_t* buffer, std::int32_t& length, std::uint8_t& tag);
+    bool PopTagged(std::uint8_t* buffer, std::int32_t& length, std::uint8_t& tag, std::uint64_t* stamp = nullptr);
     bool Pop(std::uint8_t* buffer, std::int32_t& length);
     std::int32_t GetCount() const;
 

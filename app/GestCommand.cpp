@@ -81,15 +81,21 @@ void CGestCommand::Wake() {
     wake_.notify_all();
 }
 
-bool CGestCommand::QueueCommand(const std::uint8_t* frame, int length, std::uint8_t expectOk, std::uint8_t owner) {
+bool CGestCommand::QueueCommand(const std::uint8_t* frame, int length, std::uint8_t expectOk, std::uint8_t owner,
+                                std::uint64_t* sequence) {
     bool queued;
     {
         // Under the idle lock: the engine decides "idle" either before the frame is queued (and
-        // the frame then clears it) or after (and sees the frame), never in between.
+        // the frame then clears it) or after (and sees the frame), never in between. The lock
+        // also keeps the sequence numbers in the order of the queue.
         std::lock_guard<std::mutex> guard(idleMutex_);
-        queued = commandQueue.Push(frame, length, expectOk, owner);
-        if (queued)
+        queued = commandQueue.Push(frame, length, expectOk, owner, lastSequence_ + 1);
+        if (queued) {
             idle_ = false;  // there is work: a waiting caller must not see the idle state of before
+            ++lastSequence_;
+            if (sequence)
+                *sequence = lastSequence_;
+        }
     }
     if (!queued) {
         // A flood refuses frames by the hundred: standard error gets one line a second.
@@ -160,26 +166,40 @@ void CGestCommand::WakeUiWaiter() {
 bool CGestCommand::PushReceived(const std::uint8_t* frame, int length) {
     if (!frame || length < 4 || frame[3] != rigAddress_.load())
         return true;  // the echo of our own frames (source E0) and other stations
+    const std::uint64_t settled = settledSequence_.load();
     if (inFlight_.load())
-        replyQueue.Push(frame, length, 0);
+        replyQueue.Push(frame, length, 0, 0, settled);
     else
-        answerQueue.Push(frame, length, 0);
+        answerQueue.Push(frame, length, 0, 0, settled);
     Wake();
     return true;
 }
 
-bool CGestCommand::PopAnswer(std::uint8_t* buffer, int& length) {
+bool CGestCommand::PopAnswer(std::uint8_t* buffer, int& length, std::uint64_t* settledBefore) {
     std::int32_t len = length;
-    const bool ok = answerQueue.Pop(buffer, len);
+    std::uint8_t tag = 0;
+    const bool ok = answerQueue.PopTagged(buffer, len, tag, settledBefore);
     if (ok)
         length = len;
     return ok;
 }
 
 void CGestCommand::ClearQueues() {
-    commandQueue.Clear();
+    std::uint64_t last;
+    {
+        std::lock_guard<std::mutex> guard(idleMutex_);
+        commandQueue.Clear();
+        last = lastSequence_;
+    }
     replyQueue.Clear();
     answerQueue.Clear();
+    Settled(last);  // nothing queued so far goes out any more
+}
+
+void CGestCommand::Settled(std::uint64_t sequence) {
+    std::uint64_t seen = settledSequence_.load();
+    while (seen < sequence && !settledSequence_.compare_exchange_weak(seen, sequence)) {
+    }
 }
 
 bool CGestCommand::WaitIdle(int timeoutMs) {
@@ -275,11 +295,13 @@ void CGestCommand::ProcessLoop(CivTransport* transport) {
             setBusy();
             std::int32_t length = sizeof frame;
             std::uint8_t tag = 0;
-            if (commandQueue.PopTagged(frame, length, tag)) {
+            std::uint64_t sequence = 0;
+            if (commandQueue.PopTagged(frame, length, tag, &sequence)) {
                 progress = true;
                 if (length > 0 && IsCivFrame(frame, length) && transport)
                     Transmit(transport, frame, length, tag, false);
                 // Not a frame, or no transport: dropped.
+                Settled(sequence);
             }
         }
 
@@ -287,8 +309,9 @@ void CGestCommand::ProcessLoop(CivTransport* transport) {
         if (!inFlight_.load() && replyQueue.GetCount() > 0) {
             std::int32_t length = sizeof frame;
             std::uint8_t tag = 0;
-            if (replyQueue.PopTagged(frame, length, tag)) {
-                answerQueue.Push(frame, length, tag);
+            std::uint64_t settled = 0;
+            if (replyQueue.PopTagged(frame, length, tag, &settled)) {
+                answerQueue.Push(frame, length, tag, 0, settled);
                 progress = true;
             }
         }
@@ -417,7 +440,9 @@ bool CGestCommand::SendAndWait(const std::uint8_t* sent, int length, std::uint8_
             seen = wakeups_;
         }
         std::int32_t len = sizeof reply;
-        if (!replyQueue.Pop(reply, len)) {
+        std::uint8_t tag = 0;
+        std::uint64_t settled = 0;
+        if (!replyQueue.PopTagged(reply, len, tag, &settled)) {
             if (Clock::now() >= deadline)
                 return false;
             std::unique_lock<std::mutex> lock(wakeMutex_);
@@ -445,7 +470,7 @@ bool CGestCommand::SendAndWait(const std::uint8_t* sent, int length, std::uint8_
                 return true;
             }
         }
-        answerQueue.Push(reply, len, 0);
+        answerQueue.Push(reply, len, 0, 0, settled);
         const bool toUs = destination == kController || destination == kBroadcast;
         if (toUs && len >= length - 1 &&
             std::memcmp(reply + 4, sent + 4, std::size_t(std::max(0, length - 5))) == 0) {

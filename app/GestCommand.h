@@ -12,6 +12,12 @@
 //
 // Waits are milliseconds on a steady clock; with nothing to do the thread sleeps on a condition
 // variable and is woken by new commands, received frames, timing changes and Stop().
+//
+// Every queued frame gets a sequence number, in the order of queueing (and so of sending). A
+// frame from the radio carries the number of the last frame whose transmission had ended (answered,
+// refused, given up or taken back) when it came in: the radio said it before any later frame
+// reached it. So a reading the radio gave before a setting was on the line is told from one it
+// gave after.
 #include "app/CivTransport.h"
 #include "app/FrameFifo.h"
 #include "app/Thread.h"
@@ -65,15 +71,20 @@ public:
 
     // Queues a frame to send; expectOk = 1: an FB settles it. False (and logged) when refused:
     // too long, or the send queue is full.
-    // `owner` marks the frame for DiscardQueued (0: nobody in particular).
-    bool QueueCommand(const std::uint8_t* frame, int length, std::uint8_t expectOk, std::uint8_t owner = 0);
+    // `owner` marks the frame for DiscardQueued (0: nobody in particular). `sequence`, when given,
+    // receives the frame's sequence number.
+    bool QueueCommand(const std::uint8_t* frame, int length, std::uint8_t expectOk, std::uint8_t owner = 0,
+                      std::uint64_t* sequence = nullptr);
     // Takes back the frames `owner` queued that were not sent yet; the others stay queued.
     int DiscardQueued(std::uint8_t owner) { return commandQueue.RemoveOwned(owner); }
     // A frame from the radio (any thread). Frames from other addresses than the radio's are
     // dropped. Always true.
     bool PushReceived(const std::uint8_t* frame, int length) override;
     // The oldest frame for the main window's parser; `length` holds the buffer's size on entry.
-    bool PopAnswer(std::uint8_t* buffer, int& length);
+    // `settledBefore`, when given, receives the sequence number of the last frame whose
+    // transmission had ended when this one came in (0: none yet).
+    bool PopAnswer(std::uint8_t* buffer, int& length, std::uint64_t* settledBefore = nullptr);
+    // Empties the queues; the frames taken out count as ended.
     void ClearQueues();
     // The frame that must reach the radio before anything else (the unkey at the end of the
     // program): it is transmitted before every queued frame and before the next transmission of
@@ -161,6 +172,8 @@ private:
     void WakeUiWaiter();
     void CallWindow(bool answers);
     void Wake();
+    // The transmission of the frame with this sequence number (and of those before) has ended.
+    void Settled(std::uint64_t sequence);
 
     CommandEngineWindow* window_ = nullptr;
     UiHandover handover_;
@@ -180,6 +193,8 @@ private:
     std::atomic<int> dropped_{0};
     std::atomic<std::uint64_t> answered_{0};
     std::atomic<std::uint64_t> firstTransmissions_{0};
+    std::uint64_t lastSequence_ = 0;                // under idleMutex_: the last frame queued
+    std::atomic<std::uint64_t> settledSequence_{0};  // the last frame whose transmission ended
     // Steady-clock time (ns) at which the running transport send began; 0 when none runs.
     std::atomic<std::int64_t> sendCallSince_{0};
     int unreportedDrops_ = 0;                   // engine thread only

@@ -5,14 +5,18 @@
 #include <QAbstractSlider>
 #include <QApplication>
 #include <QComboBox>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QQueue>
 #include <QTabBar>
 #include <QTextEdit>
 #include <QWidget>
+
+#include <utility>
 
 namespace vyx {
 namespace {
@@ -130,6 +134,39 @@ QString oneLine(QString text) {
     return text;
 }
 
+// The fields being watched, by path, with the texts they showed since they were last asked for.
+struct Watch {
+    QPointer<QLineEdit> field;
+    QMetaObject::Connection changed;
+    QStringList shown;
+};
+constexpr int kMaxWatched = 10000;
+
+QHash<QString, Watch>& watches() {
+    static QHash<QString, Watch> all;
+    return all;
+}
+
+QString startWatch(const QString& path) {
+    auto* field = qobject_cast<QLineEdit*>(locate(path).widget);
+    if (!field) return QStringLiteral("watch %1 -").arg(path);
+    Watch& w = watches()[path];
+    QObject::disconnect(w.changed);
+    w.field = field;
+    w.shown.clear();
+    w.changed = QObject::connect(field, &QLineEdit::textChanged, field, [path](const QString& text) {
+        QStringList& shown = watches()[path].shown;
+        if (shown.size() < kMaxWatched) shown << oneLine(text);
+    });
+    return QStringLiteral("watch %1 on").arg(path);
+}
+
+QString takeSeen(const QString& path) {
+    const auto it = watches().find(path);
+    if (it == watches().end() || !it->field) return QStringLiteral("seen %1 -").arg(path);
+    return QStringLiteral("seen %1 %2").arg(path, std::exchange(it->shown, {}).join(QLatin1Char('|')));
+}
+
 }  // namespace
 
 QString AnswerTestProbe(const QString& line) {
@@ -160,6 +197,8 @@ QString AnswerTestProbe(const QString& line) {
         return QStringLiteral("state %1 %2 %3")
             .arg(path, check, f.widget->isEnabled() ? QStringLiteral("enabled") : QStringLiteral("disabled"));
     }
+    if (line.startsWith(QLatin1String("watch "))) return startWatch(line.mid(6).trimmed());
+    if (line.startsWith(QLatin1String("seen "))) return takeSeen(line.mid(5).trimmed());
     if (line == QLatin1String("windows")) {
         QString out;
         for (QWidget* w : QApplication::topLevelWidgets()) {

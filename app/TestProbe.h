@@ -12,6 +12,10 @@
 //                  "state <path> -" while it is not there
 //   windows        "window <class> <x> <y> <w> <h> <active> <modal> <title>" per shown window,
 //                  then "windows end"
+//   watch <path>   "watch <path> on": from now on every text the field (a line edit) shows is
+//                  kept, also those shown for a moment only; "watch <path> -" when there is none
+//   seen <path>    "seen <path> <text>|<text>|...": the texts the watched field showed since the
+//                  watch began or since the last "seen", oldest first (at most 10000 are kept)
 // A path names a shown window by its class or object name (or * for any), then controls inside
 // it by object name (the control id) or class, each searched below the one before; "@text" is the
 // entry of a menu, the tab of a tab bar or a shown button with that text, "#row,column" a cell of a table.

@@ -10,4 +10,4 @@ add_library(vyx_civ STATIC
   DebugLog.h DebugLog.cpp
   DebugLogLanguage.h)
 target_include_directories(vyx_civ PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(vyx_civ PUBLIC vyx_platform Qt6::Core)
+target_link_libraries(vyx_civ PUBLIC vyx_textcodec vyx_platform Qt6::Core)

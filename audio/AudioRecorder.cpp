@@ -305,7 +305,8 @@ void CAudioRecorder::SetPause(bool pause)
 
 void CAudioRecorder::OnRecord()
 {
-    if (engine.state() == CWaveEngine::Playing) {
+    // Busy with a playback, or held by the voice keyer between two repetitions.
+    if (engine.state() == CWaveEngine::Playing || keyerHold_) {
         setChecked(kRecordId, false);
         return;
     }

@@ -5,6 +5,7 @@
 #include "controls/PathDialog.h"
 #include "integration/MainDialogHost.h"
 #include "shared/Ini.h"
+#include "shared/SettingKeys.h"
 #include "shared/Language.h"
 #include "shared/Registry.h"
 
@@ -67,7 +68,7 @@ bool CAudioSet::OnInitDialog()
     fill(DlgItem<QComboBox>(kInputId), CWaveDevice::InputNames(false));
     fill(DlgItem<QComboBox>(kOutputId), CWaveDevice::OutputNames(false));
 
-    enabled = ini_.GetInt(kSection, QStringLiteral("Abilitato"), 1) != 0 ? 1 : 0;
+    enabled = vyx::setting::read(ini_, vyx::setting::kAudioRecorderMode) != 0 ? 1 : 0;
     folder = vyx::profileString(kSection, QStringLiteral("AudioFolder"));
     fileName = ini_.GetString(kSection, QStringLiteral("AudioFile"), QStringLiteral("AUTO"));
     front = ini_.GetInt(kSection, QStringLiteral("Front"), 0) != 0 ? 1 : 0;
@@ -172,7 +173,9 @@ void CAudioSet::OnOK()
     auto* on = DlgItem<QAbstractButton>(kEnabledId);
     enabled = on && on->isChecked() ? 1 : 0;
     if (enabled) {
-        if (folder.size() < 2) {
+        // No folder is the data folder, the recorder's own default; a folder of one character
+        // names none.
+        if (!folder.isEmpty() && folder.size() < 2) {
             theLanguage().MessageBox(1267, MB_ICONERROR);
             if (QWidget* w = GetDlgItem(kFolderId))
                 w->setFocus();

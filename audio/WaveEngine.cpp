@@ -97,7 +97,7 @@ int CWaveEngine::Init()
 {
     if (initialised_)
         return 0;
-    if (QMediaDevices::audioInputs().isEmpty() && QMediaDevices::audioOutputs().isEmpty())
+    if (QMediaDevices::audioInputs().isEmpty())
         return 1;
     inputDevice_.SelectSaved(true);
     format_.reset(new std::uint8_t[kMaxFormatSize]());

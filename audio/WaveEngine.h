@@ -42,8 +42,8 @@ public:
 
     vyx::MainDialogHost* mainWindow = nullptr;
 
-    // Opens audio support once: 0 ready (also when already open), 1 the system has no sound
-    // device at all. A machine without a capture device still plays: Record then answers 1.
+    // Opens audio support once: 0 ready (also when already open), 1 the system has no input
+    // device.
     int Init();
     bool IsInitialised() const { return initialised_; }
     int GetMaxFormatSize() const { return kMaxFormatSize; }

@@ -32,6 +32,7 @@
 // Goals: full polling at most 1.0 % of a core and light polling at most 0.5 % (serial link, on
 // a display, quiet machine); S-meter reads at the polling rate; no growth after the first minute.
 #include "XServer.h"
+#include "bench/BenchProgram.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -54,6 +55,8 @@
 
 namespace {
 
+using namespace vyxbench;
+
 int usage(const char* program) {
     std::fprintf(stderr,
                  "usage: %s [--link dummy|port|ex|all] [--display offscreen|xvfb|both]\n"
@@ -71,57 +74,6 @@ int usage(const char* program) {
                  "  --compare DIR    also run the build whose bin folder is DIR, before this one\n",
                  program);
     return 2;
-}
-
-bool parseNumber(const char* text, double low, double high, double& out) {
-    char* end = nullptr;
-    const double v = std::strtod(text, &end);
-    if (!end || *end || end == text || v < low || v > high) return false;
-    out = v;
-    return true;
-}
-
-void copyProgramFolder(const QString& from, const QString& to) {
-    const QDir src(from);
-    QDirIterator it(from, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString p = it.next();
-        const QString rel = src.relativeFilePath(p);
-        if (rel == QLatin1String("bench") || rel.startsWith(QLatin1String("bench/"))) continue;
-        const QString dest = to + QLatin1Char('/') + rel;
-        if (QFileInfo(p).isDir()) {
-            QDir().mkpath(dest);
-        } else {
-            QDir().mkpath(QFileInfo(dest).path());
-            QFile::copy(p, dest);
-        }
-    }
-}
-
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// utime + stime of a process or one of its threads, in seconds.
-double cpuSeconds(const QString& statPath) {
-    const QByteArray line = readFile(statPath);
-    if (line.isEmpty()) return -1;
-    // The command name may hold blanks: the fields start after its closing parenthesis.
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13) return -1;
-    const double ticks = double(sysconf(_SC_CLK_TCK));
-    return (fields.at(11).toDouble() + fields.at(12).toDouble()) / ticks;
-}
-
-long statusValue(const QByteArray& status, const char* field) {
-    for (const QByteArray& line : status.split('\n'))
-        if (line.startsWith(field)) return line.mid(int(std::strlen(field))).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
-
-long statusKb(qint64 pid, const char* field) {
-    return statusValue(readFile(QStringLiteral("/proc/%1/status").arg(pid)), field);
 }
 
 // CPU seconds and context switches of a process: its own threads, the UI thread, and those of
@@ -151,39 +103,6 @@ ThreadCpu threadCpu(qint64 pid) {
     return t;
 }
 
-QByteArray loadAverage() { return readFile(QStringLiteral("/proc/loadavg")).split(' ').mid(0, 3).join(' '); }
-
-struct RadioStats {
-    long long frames = -1, sMeter = -1, bytesOut = -1, byteUs = 0;
-};
-
-RadioStats readStats(const QString& path) {
-    RadioStats s;
-    const QList<QByteArray> w = readFile(path).simplified().split(' ');
-    if (w.size() >= 8) {
-        s.frames = w.at(1).toLongLong();
-        s.sMeter = w.at(3).toLongLong();
-        s.bytesOut = w.at(5).toLongLong();
-        s.byteUs = w.at(7).toLongLong();
-    }
-    return s;
-}
-
-// A counter that only moves at its next rewrite: wait for the rewrite, so a window starts and
-// ends on a fresh value.
-RadioStats freshStats(const QString& path) {
-    const RadioStats before = readStats(path);
-    QElapsedTimer t;
-    t.start();
-    for (;;) {
-        // A read between the writer's truncation and its write finds nothing: read again.
-        const RadioStats now = readStats(path);
-        if (now.frames >= 0 && (now.frames != before.frames || t.elapsed() > 2000)) return now;
-        if (t.elapsed() > 5000) return now;
-        QThread::msleep(5);
-    }
-}
-
 int iniValue(const QString& iniPath, const QString& section, const QString& key, int def) {
     QString current;
     for (const QByteArray& raw : readFile(iniPath).split('\n')) {
@@ -195,15 +114,6 @@ int iniValue(const QString& iniPath, const QString& section, const QString& key,
             return line.section(QLatin1Char('='), 1).trimmed().toInt();
     }
     return def;
-}
-
-void stopProcess(QProcess& p) {
-    if (p.state() == QProcess::NotRunning) return;
-    p.terminate();
-    if (!p.waitForFinished(3000)) {
-        p.kill();
-        p.waitForFinished(3000);
-    }
 }
 
 // A spinning thread per core while it lives: a machine that is busy with other work.
@@ -473,17 +383,9 @@ int main(int argc, char** argv) {
         o.display = x.display();
     }
     // A session bus of our own when there is none: the program publishes its state on it.
-    QProcess bus;
-    o.sessionBus = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
-    if (o.sessionBus.isEmpty()) {
-        bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-        if (bus.waitForStarted(5000)) {
-            while (!bus.canReadLine() && bus.waitForReadyRead(5000)) {
-            }
-            o.sessionBus = QString::fromLocal8Bit(bus.readLine()).trimmed();
-        }
-        if (o.sessionBus.isEmpty()) std::printf("note: no D-Bus session bus; the program publishes nothing\n");
-    }
+    const vyxbench::SessionBus bus;
+    o.sessionBus = bus.address();
+    if (o.sessionBus.isEmpty()) std::printf("note: no D-Bus session bus; the program publishes nothing\n");
 
     std::printf("baud %d, turnaround %d ms, echo on; window %.0f s after the first full read; %u cores\n", int(o.baud),
                 int(o.turnaround), o.seconds, std::thread::hardware_concurrency());
@@ -511,6 +413,5 @@ int main(int argc, char** argv) {
                 }
     std::printf("goals: full polling at most 1.0 %%, light at most 0.5 %% of a core (serial link, on a display, quiet "
                 "machine); S-meter reads at the polling rate; no RSS growth after the first minute\n");
-    stopProcess(bus);
     return allOk ? 0 : 1;
 }

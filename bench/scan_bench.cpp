@@ -1,8 +1,8 @@
 // vyx-bench-scan: the scan thread watches a programmed scan of the simulated transceiver at
 // 19200 baud (echo on) over twenty channels that each carry a signal. The monitor period is the
 // measured link delay. Per stop it prints the detection delay (the radio's stop to the thread's
-// decision) against one period plus two squelch round trips, and the dwell (the radio's stop to
-// the scan command) against pause 1 plus a quarter period; then the most reads the thread had
+// decision) against one period plus two squelch round trips, and the dwell (the thread's decision
+// to the scan command) against pause 1 plus a quarter period; then the most reads the thread had
 // outstanding and its CPU while it watches a scan that never stops.
 //
 //   vyx-bench-scan [--stops N] [--monitor-seconds S] [--pause S]
@@ -293,7 +293,8 @@ int main(int argc, char** argv) {
             continue;
         ++measured;
         const double detect = msBetween(stop, decided);
-        const double dwell = msBetween(stop, resumed) + 7 * kByteMs;  // the 0E frame on the wire
+        // The stop's handling (its frequency read and the log line) comes before the pause.
+        const double dwell = msBetween(decided, resumed) + 7 * kByteMs;  // the 0E frame on the wire
         const bool ok = dwell - dwellGoal <= 50.0 && dwell >= dwellGoal - 1;
         met += ok;
         std::printf("stop %2zu: detection %6.1f ms = %.2f x (period + 2 squelch round trips = %.1f ms); dwell %7.1f ms, "

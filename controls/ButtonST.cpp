@@ -99,6 +99,32 @@ QSize CButtonST::sizeHint() const {
     return {text.width() + is.width() + 4, std::max(text.height(), is.height() + 8)};
 }
 
+// The style keeps what it draws in the process's pixmap cache, under a key that holds the
+// palette's identity (its cacheKey) among others. A palette coloured anew for each paint has a
+// new identity each time, so each paint added an entry; the cache drops the oldest pictures at
+// its limit but keeps the key of every one it ever held, and a flood of requests that redraw the
+// panel's buttons grew the program without end. The button keeps one palette per pair of colours
+// it is drawn with instead, so the style finds its picture again: a handful of pairs (hover,
+// focus, checked or not).
+const QPalette& CButtonST::drawingPalette(const QColor& background, const QColor& text) {
+    constexpr qsizetype kMaxPalettes = 16;
+    const qint64 base = palette().cacheKey();
+    if (base != drawingPalettesBase_ || drawingPalettes_.size() >= kMaxPalettes) {
+        drawingPalettes_.clear();
+        drawingPalettesBase_ = base;
+    }
+    const QPair<QRgb, QRgb> key(background.rgba(), text.rgba());
+    auto it = drawingPalettes_.find(key);
+    if (it == drawingPalettes_.end()) {
+        QPalette p = palette();
+        p.setColor(QPalette::Button, background);
+        p.setColor(QPalette::ButtonText, text);
+        p.setColor(QPalette::WindowText, text);
+        it = drawingPalettes_.insert(key, p);
+    }
+    return *it;
+}
+
 void CButtonST::paintEvent(QPaintEvent*) {
     QStylePainter p(this);
     QStyleOptionButton opt;
@@ -106,9 +132,7 @@ void CButtonST::paintEvent(QPaintEvent*) {
     const bool focus = hasFocus();
     const QColor bk = colors_[hover_ ? BTNST_COLOR_BK_IN : (focus ? BTNST_COLOR_BK_FOCUS : BTNST_COLOR_BK_OUT)];
     const QColor fg = colors_[hover_ ? BTNST_COLOR_FG_IN : (focus ? BTNST_COLOR_FG_FOCUS : BTNST_COLOR_FG_OUT)];
-    opt.palette.setColor(QPalette::Button, bk);
-    opt.palette.setColor(QPalette::ButtonText, fg);
-    opt.palette.setColor(QPalette::WindowText, fg);
+    opt.palette = drawingPalette(bk, fg);
     const QPixmap& img = (isChecked() || isDown()) && !pressed_.isNull() ? pressed_ : released_;
     if (img.isNull() || align_ != ST_ALIGN_VERT) {
         if (!img.isNull()) {

@@ -8,6 +8,9 @@
 // shown only by the text colour; a click does not change it (the owner's handler does). The menu
 // functions edit the button's drop-down menu by command id.
 #include <QColor>
+#include <QHash>
+#include <QPair>
+#include <QPalette>
 #include <QPixmap>
 #include <QPushButton>
 
@@ -56,7 +59,12 @@ protected:
     QAction* findMenuAction(int id) const;
 
 private:
+    // The palette the button is drawn with for a background and a text colour (see paintEvent).
+    const QPalette& drawingPalette(const QColor& background, const QColor& text);
+
     QColor colors_[BTNST_MAX_COLORS];
+    QHash<QPair<QRgb, QRgb>, QPalette> drawingPalettes_;
+    qint64 drawingPalettesBase_ = 0;  // cacheKey() of the widget palette they were made from
     QPixmap pressed_, released_;
     int align_ = ST_ALIGN_HORIZ;
     bool hover_ = false;

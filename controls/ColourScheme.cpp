@@ -7,6 +7,7 @@
 #include "controls/PeakMeter.h"
 #include "controls/Sliders.h"
 #include "shared/Ini.h"
+#include "shared/SettingKeys.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -92,17 +93,10 @@ ColourScheme ColourScheme::Defaults() {
 }
 
 ColourScheme ColourScheme::FromIni(const CIni& ini) {
-    const QString setup = QStringLiteral("Setup");
-    auto read = [&](const char* prefix, const int defaults[3], int out[3]) {
-        const char* suffix[3] = {"R", "G", "B"};
-        for (int i = 0; i < 3; ++i)
-            out[i] = ini.GetInt(setup, QLatin1String(prefix) + QLatin1String(suffix[i]), defaults[i]);
-    };
-    const int bkgDef[3] = {0, 0, 0}, textDef[3] = {90, 230, 90}, checkedDef[3] = {255, 0, 0};
     int bkg[3], text[3], checked[3];
-    read("Bkg", bkgDef, bkg);
-    read("Text", textDef, text);
-    read("CheckOn", checkedDef, checked);
+    vyx::setting::read(ini, vyx::setting::kBackgroundColour, bkg);
+    vyx::setting::read(ini, vyx::setting::kTextColour, text);
+    vyx::setting::read(ini, vyx::setting::kCheckedColour, checked);
     return FromComponents(bkg, text, checked);
 }
 

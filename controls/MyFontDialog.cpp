@@ -157,8 +157,11 @@ int CMyFontDialog::DoModal() {
     if (!buildFromTemplate(templateId_)) return -1;
     QWidget* owner = SafeOwner();
     setWindowModality(Qt::ApplicationModal);
+    // A dialog that takes its stored place in its initialisation keeps it; any other opens over
+    // the window it belongs to.
+    setAttribute(Qt::WA_Moved, false);
     OnInitDialog();
-    if (owner && owner != this && owner->isVisible()) {
+    if (!testAttribute(Qt::WA_Moved) && owner && owner != this && owner->isVisible()) {
         const QPoint c = owner->frameGeometry().center();
         move(c.x() - width() / 2, c.y() - height() / 2);
     }

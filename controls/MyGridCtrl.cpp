@@ -1,5 +1,6 @@
 #include "controls/MyGridCtrl.h"
 
+#include "controls/ControlNotify.h"
 #include "controls/PrintDialogService.h"
 #include "resources/StringTable.h"
 
@@ -60,7 +61,12 @@ public:
         if (!g_->IsValid(row, i.column())) return false;
         GridCell& c = g_->cells_[row][i.column()];
         if (role == Qt::EditRole) {
-            c.text = v.toString();
+            QString text = v.toString();
+            if (g_->textCheck_ && !g_->textCheck_(row, i.column(), text)) {
+                vyx::controlBeep();
+                return false;
+            }
+            c.text = text;
             emit dataChanged(i, i);
             emit g_->endLabelEdit(row, i.column());
             return true;
@@ -331,8 +337,11 @@ bool CMyGridCtrl::edit(const QModelIndex& index, EditTrigger trigger, QEvent* ev
                        (model_->flags(index) & Qt::ItemIsEditable) && state() != EditingState;
     if (opens) {
         bool cancel = false;
-        emit beginLabelEdit(index.row() + viewRowOffset(), index.column(), &cancel);
+        bool keyTaken = false;
+        emit beginLabelEdit(index.row() + viewRowOffset(), index.column(), &cancel, &keyTaken);
         if (cancel) return false;
+        // The key went to the handler's own picker: the editor opens with the cell's text.
+        if (keyTaken) return QTableView::edit(index, trigger, nullptr);
     }
     return QTableView::edit(index, trigger, event);
 }

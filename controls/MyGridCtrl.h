@@ -10,8 +10,12 @@
 // Focus and selection: SetFocusCell / GetFocusCell, SetSelectedRange, list mode (a click selects
 // the whole row), single-row selection, EnsureVisible.
 // Editing: SetEditable(true) allows in-place editing (double-click, F2 or typing) of non-fixed,
-// non-read-only cells. beginLabelEdit(row, col, &cancel) comes before the editor opens (a handler
-// may change the cell text first, or cancel); endLabelEdit(row, col) after the new text is in.
+// non-read-only cells. beginLabelEdit(row, col, &cancel, &keyTaken) comes before the editor opens
+// (a handler may change the cell text first, or cancel; one that used the key that opens the
+// editor, say for a picker of its own, sets keyTaken, and the editor opens with the cell's text
+// instead of the key); endLabelEdit(row, col) after the new text is in. A text check
+// (SetTextCheck) decides on every text typed before it is taken: a refused text leaves the cell
+// as it was, with a beep.
 // Notifications: clicked(row, col) for a left click on a cell or on the header (row 0; a click on
 // a check box has toggled it already), selChanged(row, col) when the focus cell moves.
 // Sorting: SortItems(col, ascending) with the compare function set by SetCompareFunction (the
@@ -23,6 +27,7 @@
 #include <QStringList>
 #include <QTableView>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class QPrinter;
@@ -109,6 +114,10 @@ public:
     void SetEditable(bool on);
     bool IsEditable() const { return editable_; }
     bool IsEditing() const { return state() == EditingState; }
+    // Whether a typed text can go into a cell: false refuses it; the check may rewrite the text
+    // into the form the cell keeps. None: every text is taken.
+    using TextCheck = std::function<bool(int row, int col, QString& text)>;
+    void SetTextCheck(TextCheck check) { textCheck_ = std::move(check); }
 
     // Sorting.
     void SetCompareFunction(GridCompareFn fn) { compare_ = fn; }
@@ -138,7 +147,7 @@ public:
 signals:
     void clicked(int row, int col);
     void selChanged(int row, int col);
-    void beginLabelEdit(int row, int col, bool* cancel);
+    void beginLabelEdit(int row, int col, bool* cancel, bool* keyTaken);
     void endLabelEdit(int row, int col);
 
 protected:
@@ -161,6 +170,7 @@ private:
     bool editable_ = false;
     bool headerSort_ = false;
     GridCompareFn compare_ = &CMyGridCtrl::pfnCellTextCompare;
+    TextCheck textCheck_;
     int sortColumn_ = -1;
     bool sortAscending_ = true;
     QString printTitle_;

@@ -6,6 +6,7 @@ set(VYX_CONTROLS_SOURCES
   NumFormat.cpp NumFormat.h
   ColorEdit.cpp ColorEdit.h
   NumEdit.cpp NumEdit.h
+  FieldBytes.cpp FieldBytes.h
   MyGridCtrl.cpp MyGridCtrl.h
   ButtonST.cpp ButtonST.h
   MaskEdit.cpp MaskEdit.h

@@ -1,6 +1,7 @@
 #include "integration/PlugInFile.h"
 
 #include "platform/ProgramFolder.h"
+#include "shared/TextCodec.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,7 +17,7 @@ PlugInFile parsePlugInFile(const QByteArray& bytes) {
     if (bytes.endsWith('\n')) lines.removeLast();
     auto text = [](QByteArray line) {
         if (line.endsWith('\r')) line.chop(1);
-        return QString::fromLatin1(line);
+        return decodeText(line);
     };
     if (!lines.isEmpty()) {
         file.description = text(lines[0]);
@@ -70,7 +71,7 @@ bool writePlugInFile(const QString& folder, const QString& name, const PlugInFil
         if (error) *error = QStringLiteral("cannot create the folder %1").arg(folder);
         return false;
     }
-    const QByteArray bytes = file.description.toLatin1() + "\r\n" + file.program.toLatin1() + "\r\n";
+    const QByteArray bytes = encodeLines({file.description, file.program}, "\r\n");
     return writeFileAtomically(resolveFile(QDir::cleanPath(folder), name + QStringLiteral(".vyx")), bytes, error);
 }
 

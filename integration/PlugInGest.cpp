@@ -3,8 +3,10 @@
 #include "integration/MainDialogHost.h"
 #include "platform/ProgramFolder.h"
 #include "platform/WinTypes.h"
+#include "shared/DataFiles.h"
 #include "shared/Language.h"
 #include "shared/ToolTipLoc.h"
+#include "shared/DataLimits.h"
 #include "tools/StartupFile.h"
 
 #include <QDir>
@@ -107,7 +109,7 @@ void CPlugInGest::OnSave() {
     }
     QString error;
     if (!writePlugInFile(pluginFolder, name, {description, program, 2}, &error)) {
-        theLanguage().MessageBoxText(theLanguage().FormatId(170, error.left(255), name), MB_OK | MB_ICONERROR);
+        vyx::tellSaveFailed(theLanguage().FormatId(170, error.left(255), name));
         return;
     }
     shownName_ = name;
@@ -149,8 +151,28 @@ void CPlugInGest::OnCopyToStartup() {
         return;
     }
     QString error;
-    if (!appendStartupEntry(startupFilePath(mainDialog->dataFolder()), entry, &error)) {
-        theLanguage().MessageBoxText(theLanguage().Translate(error.left(255)), MB_OK | MB_ICONERROR);
+    StartupAppendRefusal refusal = StartupAppendRefusal::None;
+    const QString path = startupFilePath(mainDialog->dataFolder());
+    if (!appendStartupEntry(path, entry, &error, &refusal)) {
+        // The start-up reads back what is added, or nothing is added.
+        const QString file = QStringLiteral("Startup.dat");
+        const QString count = QString::number(limits::kStartupPrograms), length = QString::number(limits::kLineBytes);
+        switch (refusal) {
+        case StartupAppendRefusal::Full:
+            error = theLanguage().FormatMessageId(61100, {file, count});
+            break;
+        case StartupAppendRefusal::LineTooLong:
+            error = theLanguage().FormatMessageId(61101, {file, length, QString::number(startupLineBytes(entry).size())});
+            break;
+        case StartupAppendRefusal::ReadInPart:
+            error = theLanguage().FormatMessageId(61106, {QDir::toNativeSeparators(path), count, length});
+            break;
+        case StartupAppendRefusal::None:
+            // The file could not be written.
+            vyx::tellSaveFailed(theLanguage().Translate(error.left(255)));
+            return;
+        }
+        theLanguage().MessageBoxText(error, MB_OK | MB_ICONERROR);
         return;
     }
     theLanguage().MessageBoxText(theLanguage().FormatId(172, entry.description), MB_OK | MB_ICONINFORMATION);

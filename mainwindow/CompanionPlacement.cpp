@@ -4,6 +4,7 @@
 #include "mainwindow/IC7000VYXDlg.h"
 
 #include "audio/AudioRecorder.h"
+#include "mainwindow/FramePlacement.h"
 #include "mainwindow/Mini.h"
 #include "mainwindow/WindowPlacement.h"
 #include "memories/DlgMem.h"
@@ -16,10 +17,8 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QGuiApplication>
-#include <QTimer>
 #include <QWindowStateChangeEvent>
 
 using namespace vyx;
@@ -33,42 +32,6 @@ constexpr int kBankPlaceholder = 1178;  // the frame that gives a bank editor it
 // change is made.
 void setTopmost(QWidget* w, bool on) {
     if (w->windowFlags().testFlag(Qt::WindowStaysOnTopHint) != on) w->setWindowFlag(Qt::WindowStaysOnTopHint, on);
-}
-
-constexpr char kClampWatching[] = "_vyxClampWhenFramed";
-void clampWhenFramed(QWidget* w);
-
-// Moves a top-level window so that its frame's top-left corner is `at`, kept on the screens.
-void moveOnScreens(QWidget* w, QPoint at) {
-    const QRect frame(at, w->frameGeometry().size());
-    w->move(ClampToScreens(frame, AvailableScreens()));
-    // A window just shown gets its frame (the title bar) from the window manager a moment later.
-    if (w->isVisible() && w->frameGeometry() == w->geometry()) clampWhenFramed(w);
-}
-
-// Once the window manager has framed the window (or after a bound, without one), the window is
-// kept on the screens once more with its whole frame, so its title bar can always be reached.
-void clampWhenFramed(QWidget* w) {
-    if (w->property(kClampWatching).toBool()) return;
-    w->setProperty(kClampWatching, true);
-    auto* timer = new QTimer(w);
-    timer->setInterval(25);
-    auto* since = new QElapsedTimer;
-    since->start();
-    QObject::connect(timer, &QTimer::timeout, w, [w, timer, since] {
-        const bool framed = w->frameGeometry() != w->geometry();
-        if (!framed && w->isVisible() && since->elapsed() < 3000) return;
-        timer->stop();
-        timer->deleteLater();
-        delete since;
-        w->setProperty(kClampWatching, false);
-        if (framed && w->isVisible()) {
-            const QRect frame = w->frameGeometry();
-            const QPoint at = ClampToScreens(frame, AvailableScreens());
-            if (at != frame.topLeft()) w->move(at);
-        }
-    });
-    timer->start();
 }
 
 void showBeside(QWidget* w) {
@@ -128,11 +91,12 @@ bool CIC7000VYXDlg::placeCompanion(QWidget* w, int which, bool shown, bool topmo
         w->hide();
         return false;
     }
+    // A window the user has on the screen (or minimised) stays where the user left it; one that
+    // is hidden opens at its stored place, or beside the main window.
+    const bool shownNow = w->isVisible();
     setTopmost(w, topmost);
-    moveOnScreens(w, companionPlace(which));
+    if (!shownNow) PlaceFrame(w, companionPlace(which), QSize(), this);
     showBeside(w);
-    // Shown for the first time, its frame is known only now.
-    moveOnScreens(w, w->frameGeometry().topLeft());
     return true;
 }
 
@@ -187,20 +151,15 @@ void CIC7000VYXDlg::ShowMemoryBank(bool show, int bank, int memory) {
     if (bankPlaced[std::size_t(bank - 1)]) {
         editor->ShowForUser();
     } else {
+        // The stored rectangle is the window's outer one, its frame included.
         const StoredRect stored = ReadStoredRect(editor->settingsSection());
-        QPoint at = editor->frameGeometry().topLeft();
-        // The frame is known once the window is on screen: shown first, then sized and placed.
-        editor->show();
-        const QSize frameExtra = editor->frameGeometry().size() - editor->size();
         if (stored.present) {
-            const QSize outer(stored.right - stored.left, stored.bottom - stored.top);
-            if (outer.width() > frameExtra.width() && outer.height() > frameExtra.height())
-                editor->resize(outer - frameExtra);
-            at = QPoint(stored.left, stored.top);
-        } else if (QWidget* placeholder = editor->GetDlgItem(kBankPlaceholder)) {
-            editor->resize(placeholder->size());
+            PlaceFrame(editor, QPoint(stored.left, stored.top), QSize(stored.right - stored.left, stored.bottom - stored.top),
+                       this);
+        } else {
+            if (QWidget* placeholder = editor->GetDlgItem(kBankPlaceholder)) editor->resize(placeholder->size());
+            PlaceFrame(editor, editor->pos(), QSize(), this);
         }
-        moveOnScreens(editor, at);
         bankPlaced[std::size_t(bank - 1)] = 1;
         editor->ShowForUser();
     }
@@ -265,6 +224,7 @@ void CIC7000VYXDlg::changeEvent(QEvent* event) {
 // ---- the compact window ----
 
 void CIC7000VYXDlg::HideForCompact() {
+    if (isVisible() && !isMinimized()) frameBeforeCompact_ = frameGeometry();
     if (g_pAudioRecorder) g_pAudioRecorder->hide();
     if (g_pTxRx) g_pTxRx->hide();
     if (g_pQuickSet) g_pQuickSet->hide();
@@ -274,9 +234,13 @@ void CIC7000VYXDlg::HideForCompact() {
 
 void CIC7000VYXDlg::ShowFull() {
     state.miniActive = 0;
+    // Back where it was: without a place asked for, the window manager would choose one.
+    if (frameBeforeCompact_.isValid()) PlaceFrame(this, frameBeforeCompact_.topLeft());
     show();
-    // The windows still shown (the bank editors) belong to the main window again.
+    // The windows still shown (the bank editors) belong to the main window again, above it.
     updateWindowOwners();
+    for (CDlgMem* editor : g_pDlgMem)
+        if (editor && editor->isVisible()) editor->raise();
     PlaceAudioRecorderWindow();
     PlaceQuickSetWindow();
     PlaceTxRxWindow();
@@ -295,10 +259,9 @@ void CIC7000VYXDlg::OnMini() {
     if (at.x() < 0) at.setX(m.left() + m.width());
     if (at.y() < 0) at.setY(m.top());
     HideForCompact();
-    moveOnScreens(mini, at);
+    PlaceFrame(mini, at, QSize(), this);
     mini->show();
     mini->raise();
     // The windows still shown (the bank editors) belong to the compact window meanwhile.
     updateWindowOwners();
-    moveOnScreens(mini, mini->frameGeometry().topLeft());
 }

@@ -83,11 +83,13 @@ QString sMeterTextFor(int sMeter) {
 FrameParser::FrameParser(RigState& state, RigPanel& panel, RigLink& link)
     : state_(state), panel_(panel), link_(link) {}
 
-bool FrameParser::onAnswer(const std::uint8_t* frame, int length) {
+bool FrameParser::onAnswer(const std::uint8_t* frame, int length, bool beforeFrequencySet) {
     state_.indicatorPhase = state_.indicatorPhase == 1 ? 0 : 1;
     panel_.showLinkIndicators(state_.indicatorPhase);
     if (!frame || length < 4 || frame[3] != state_.rigAddress) return false;
+    beforeFrequencySet_ = beforeFrequencySet;
     parseFrame(frame, length);
+    beforeFrequencySet_ = false;
     return true;
 }
 
@@ -139,6 +141,9 @@ void FrameParser::parseFrame(const std::uint8_t* frame, int length) {
 
 void FrameParser::parseFrequency(const std::uint8_t* f, int n) {
     if (state_.startingUp || state_.linkTestRunning || state_.tuning) return;
+    // A reading the radio gave before the frequency the program set last had reached it: the
+    // display already shows the newer frequency and does not go back to this one.
+    if (beforeFrequencySet_) return;
     long long hz = 0;
     if (f[4] == 0x03 && n == 7 && f[5] == 0xFF) {
         state_.setMainFrequency(0);

@@ -35,8 +35,10 @@ public:
 
     // One answer taken from the engine (length 0 when there was none): swaps the link
     // indicators, then parses the frame when it comes from the radio's address. True when the
-    // frame was handed to parseFrame (the caller then logs it).
-    bool onAnswer(const std::uint8_t* frame, int length);
+    // frame was handed to parseFrame (the caller then logs it). `beforeFrequencySet`: the radio
+    // sent the frame before the program's last frequency setting had reached it, so a frequency
+    // in it is older than the one the display shows and is not shown.
+    bool onAnswer(const std::uint8_t* frame, int length, bool beforeFrequencySet = false);
 
     // The fallback receive path: bytes of one serial ring slot that arrived while no engine was
     // the port's receiver. A frame from the radio found in them is given to `passing` (the
@@ -77,6 +79,7 @@ private:
     RigPanel& panel_;
     RigLink& link_;
     Poller* poller_ = nullptr;
+    bool beforeFrequencySet_ = false;  // the frame being parsed came before the last frequency set
     // The context of the delayed frequency read after the transmitter went off: it ends with
     // the parser.
     QObject later_;

@@ -1,6 +1,6 @@
 #include "mainwindow/IC7000VYXDlg.h"
 #include "scanner/Scan.h"
-#include "mainwindow/WindowPlacement.h"
+#include "mainwindow/FramePlacement.h"
 
 #include "mainwindow/MainLook.h"
 #include "mainwindow/PanelBandsWindow.h"
@@ -538,11 +538,9 @@ void CIC7000VYXDlg::placeMainWindow() {
     const int left = profileInt(QStringLiteral("CurrentSet"), QStringLiteral("MainLeft"), 0);
     // Where it was left, kept on the screens the desktop has now.
     const bool stored = top != 0 || bottom != 0;
-    if (stored) move(ClampToScreens(QRect(QPoint(left, top), frameGeometry().size()), AvailableScreens()));
+    if (stored) PlaceFrame(this, QPoint(left, top));
     // Shown at once, so the operator sees the link come up.
     show();
-    // Its frame is known now.
-    if (stored) move(ClampToScreens(frameGeometry(), AvailableScreens()));
 }
 
 void CIC7000VYXDlg::ApplyRigModelUi() {
@@ -571,11 +569,15 @@ void CIC7000VYXDlg::PrepareScanLogFolder() {
 
 void CIC7000VYXDlg::RunStartupPrograms() {
     const StartupPlan plan = readStartupPlan(dataFolder);
-    if (plan.cutShort)
-        tellFileCutShort(resolveFile(QDir::cleanPath(dataFolder), QStringLiteral("Startup.dat")),
-                         QStringLiteral("%1 programs, lines of at most %2 characters")
-                             .arg(limits::kStartupPrograms)
-                             .arg(limits::kLineBytes));
+    // Said as it is: what was not read was not started, and the file stays as it is.
+    if (plan.cutShort) {
+        const QString path = resolveFile(QDir::cleanPath(dataFolder), QStringLiteral("Startup.dat"));
+        tellFileOnce(path,
+                     theLanguage().FormatMessageId(61105, {QDir::toNativeSeparators(path),
+                                                           QString::number(limits::kStartupPrograms),
+                                                           QString::number(limits::kLineBytes)}),
+                     MB_ICONWARNING);
+    }
     startupQueue_ = plan.launches;
     StartNextStartupProgram();
 }
@@ -659,11 +661,14 @@ void CIC7000VYXDlg::OnAnswersReady() {
     readBacks_.poke();
     std::uint8_t buffer[1024];
     int length = sizeof buffer;
-    if (!commandThread.PopAnswer(buffer, length)) {
+    std::uint64_t settledBefore = 0;
+    if (!commandThread.PopAnswer(buffer, length, &settledBefore)) {
         parser_.onAnswer(nullptr, 0);
         return;
     }
-    if (parser_.onAnswer(buffer, length) && link_ && link_->LogOn() && length > 0) logFile.WriteAnswer(buffer, length);
+    const bool beforeFrequencySet = settledBefore < sender_.LastFrequencySet();
+    if (parser_.onAnswer(buffer, length, beforeFrequencySet) && link_ && link_->LogOn() && length > 0)
+        logFile.WriteAnswer(buffer, length);
 }
 
 void CIC7000VYXDlg::OnCivFrame(const std::uint8_t* bytes, int length) {
@@ -1023,18 +1028,6 @@ bool CIC7000VYXDlg::UnkeyTransmitter() {
     return answered;
 }
 
-namespace {
-// A settings file that could not be written (a full disk, a folder without write rights) keeps
-// what it held before; the user hears of it once, at the end, rather than never.
-void reportUnsavedSettings(const CIni& ini, const CLanguage& lng) {
-    const QString why = ini.TakeWriteFailure();
-    if (why.isEmpty()) return;
-    vyx::tellSaveFailed(
-        lng.Translate(QStringLiteral("The settings could not be saved:\n%1\n\nThe settings file was left as it was before."))
-            .arg(why));
-}
-}  // namespace
-
 void CIC7000VYXDlg::ShutDown(int) {
     // Exit, the close box, a signal or a remote request during the shutdown change nothing.
     if (state.shuttingDown || shutdownBegun_) return;
@@ -1106,7 +1099,9 @@ void CIC7000VYXDlg::ShutDown(int) {
     link_->ReleaseDriver();
     trace(QStringLiteral("driver released"));
     QApplication::restoreOverrideCursor();
-    reportUnsavedSettings(ini(), language());
+    // A settings file that could not be written (a full disk, a folder without write rights)
+    // keeps what it held before; what no save told yet is told now, rather than never.
+    vyx::tellUntoldSettingsFailure(ini());
     EndDialog(IDCANCEL);
 }
 

@@ -25,6 +25,7 @@
 #include <QPointer>
 #include <QScopeGuard>
 #include <QElapsedTimer>
+#include <QRect>
 #include <QTimer>
 #include <QString>
 #include <QStringList>
@@ -486,6 +487,8 @@ private:
     bool shutdownBegun_ = false;
     // The re-setup runs: the floating windows stay off the screen until it ends.
     bool setupRunning_ = false;
+    // Where the window's frame stood when the compact window took its place.
+    QRect frameBeforeCompact_;
     bool ended_ = false;
     // The loop DoModal runs until the window ends (done()); hiding the window does not end it.
     class QEventLoop* runLoop_ = nullptr;

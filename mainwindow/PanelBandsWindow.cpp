@@ -13,6 +13,7 @@
 #include "platform/MessageBoxService.h"
 #include "platform/WinTypes.h"
 #include "shared/Ini.h"
+#include "shared/SettingKeys.h"
 #include "shared/Language.h"
 #include "shared/ToolTipLoc.h"
 
@@ -83,10 +84,9 @@ bool CBandStacking::OnCommand(int id, int code) {
 
 CBandPanel::CBandPanel(CIC7000VYXDlg& dialog) : QObject(&dialog), dlg_(dialog) {
     bandTable.load(dlg_.ini());
-    const QString cluster = QStringLiteral("Cluster");
-    clusterAutoMode = dlg_.ini().GetInt(cluster, QStringLiteral("AutoMode"), 1);
-    clusterDecimal = static_cast<char>(dlg_.ini().GetInt(cluster, QStringLiteral("Decimale"), 46));
-    clusterMultiplier = dlg_.ini().GetInt(cluster, QStringLiteral("Moltiplicatore"), 1000);
+    clusterAutoMode = setting::read(dlg_.ini(), setting::kClusterAutoMode);
+    clusterDecimal = static_cast<char>(setting::read(dlg_.ini(), setting::kClusterDecimal));
+    clusterMultiplier = setting::read(dlg_.ini(), setting::kClusterMultiplier);
     dlg_.state.bandTrackingOn = 1;
     dlg_.state.currentBand = -1;
 }
@@ -429,8 +429,8 @@ void CBandPanel::OnOffsetField() {
     SendDuplexOffset(ask.offsetKhz);
 }
 
-void CBandPanel::SendDuplexOffset(int kHz) {
-    if (kHz < 1 || kHz > 9999) return;
+bool CBandPanel::SendDuplexOffset(int kHz) {
+    if (kHz < 0 || kHz > 9999) return false;
     dlg_.state.duplexOffsetKHz = kHz;
     dlg_.setValue(RigWindow::Main, kOffsetField, kHz);
     std::array<std::uint8_t, kParamBufferSize> buffer{};
@@ -439,6 +439,7 @@ void CBandPanel::SendDuplexOffset(int kHz) {
     dlg_.SendCommand(0x0D, sub, buffer.data(), false);
     ShowTxFrequency();
     dlg_.ReadDuplexOffsets();
+    return true;
 }
 
 void CBandPanel::RewriteMemoryTxFrequencies() {

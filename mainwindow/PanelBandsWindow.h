@@ -82,8 +82,10 @@ public:
     void RewriteMemoryTxFrequencies();
     // A click on the offset field: the offset picker, then the new offset to the radio.
     void OnOffsetField();
-    // CI-V 0D with an offset of 1..9999 kHz, the field shows it, the offsets are read again.
-    void SendDuplexOffset(int kHz);
+    // CI-V 0D with an offset of 0..9999 kHz (the four digits the command carries), the field
+    // shows it, the offsets are read again. Any other offset is refused: false, nothing sent and
+    // the field as it was.
+    bool SendDuplexOffset(int kHz);
 
     // ---- clipboard ----
     void OnHookClipboard();

@@ -104,8 +104,13 @@ void CFrontPanel::connectControls() {
         });
         e->installEventFilter(this);
     }
+    // Their right button is their own (the value typed by hand on its release): the window's
+    // system menu does not open over them on the press.
     for (int id : kHandLabels)
-        if (QWidget* w = dlg_.GetDlgItem(id)) w->installEventFilter(this);
+        if (QWidget* w = dlg_.GetDlgItem(id)) {
+            w->setContextMenuPolicy(Qt::PreventContextMenu);
+            w->installEventFilter(this);
+        }
     // The tuning sliders: a release tunes to the slider, the right button types a frequency.
     for (int id : {kBandTuningSlider, kGeneralTuningSlider})
         if (auto* z = dlg_.DlgItem<CZipSliderCtl>(id))

@@ -162,9 +162,9 @@ int CIC7000VYXDlg::OnRemoteControl(int code, int value) {
         return field ? int(TruncateFrequency(field->GetValue())) : 0;
     }
     case RC_SET_OFFSET:
-        setValue(RigWindow::Main, kOffsetField, value);
-        if (bandPanel_) bandPanel_->SendDuplexOffset(value);
-        return 0;
+        // The field shows the offset only once it has gone to the radio; one the command cannot
+        // carry is refused and the field keeps what the radio has.
+        return bandPanel_ && bandPanel_->SendDuplexOffset(value) ? 0 : -1;
     case RC_GET_COM_PORT: return link_ && !link_->DriverMode() ? link_->Settings().comPort : 0;
     case RC_ALWAYS_ZERO: return 0;
     case RC_OPEN_AUX_PORT: return link_ ? link_->OpenAuxPort(value) : 4;
@@ -199,14 +199,14 @@ int CIC7000VYXDlg::OnRemoteControl(int code, int value) {
             g_pMem->OnMemoryMode();
         }
         return 0;
-    case RC_GET_MEMORY: {
-        auto* list = memoryCombo(CMem::kMemoryListId);
-        return list && list->currentIndex() >= 0 ? list->currentIndex() + 1 : 0;
-    }
+    // Memories are named by their numbers, as the radio and the memory notifications name them:
+    // in a bank whose file skips numbers, the n-th entry of the list is not memory n.
+    case RC_GET_MEMORY: return g_pMem ? g_pMem->selectedMemoryNumber() : 0;
     case RC_SELECT_MEMORY:
         if (value >= 1 && value <= 99) {
-            if (auto* list = memoryCombo(CMem::kMemoryListId); list && value - 1 < list->count()) {
-                list->setCurrentIndex(value - 1);
+            // A number the listed bank does not hold chooses nothing.
+            if (auto* list = memoryCombo(CMem::kMemoryListId); list && list->findData(value) >= 0) {
+                list->setCurrentIndex(list->findData(value));
                 g_pMem->OnMemoryChange();
             }
         }

@@ -20,6 +20,7 @@
 
 #include "platform/ProgramFolder.h"
 #include "shared/DataLimits.h"
+#include "shared/TextCodec.h"
 
 namespace vyx {
 
@@ -113,11 +114,13 @@ bool startDetachedProcess(const QString& program, const QStringList& arguments, 
 StartupPlan readStartupPlan(const QString& dataFolder) {
     StartupPlan plan;
     const QString path = resolveFile(QDir::cleanPath(dataFolder), QStringLiteral("Startup.dat"));
-    const BoundedText text = readBoundedLines(path, limits::kStartupPrograms, limits::kStartupFileBytes);
-    plan.cutShort = text.cutShort;
+    // A line too long for an entry is left out, and the programs after it are started.
+    const BoundedText text =
+        readBoundedLines(path, limits::kStartupPrograms, limits::kStartupFileBytes, LongLines::Skip);
+    plan.cutShort = text.readInPart();
     // Each entry is started on its own: two identical lines start the program twice.
     for (const QByteArray& raw : text.lines) {
-        const auto entry = parseStartupLine(QString::fromLatin1(raw));
+        const auto entry = parseStartupLine(decodeText(raw));
         if (!entry || entry->program.isEmpty()) continue;
         plan.launches.append(launchFor(*entry));
     }

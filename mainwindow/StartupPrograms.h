@@ -41,9 +41,10 @@ struct StartupLaunch {
 StartupLaunch launchFor(const StartupEntryLine& entry);
 
 // What <dataFolder>/Startup.dat (name matched without regard to case) asks to start: as many
-// entries as the start-up programs editor holds (limits::kStartupPrograms, lines of at most
-// limits::kLineBytes), in file order, one start for each entry (identical lines included);
-// lines that do not fit are skipped silently. cutShort when the file holds more than that.
+// entries as the start-up programs editor holds (limits::kStartupPrograms lines of at most
+// limits::kLineBytes; a longer line is left out and the lines after it are read), in file order,
+// one start for each entry (identical lines included); lines that do not fit the form are skipped
+// silently. cutShort when the file holds more than was read.
 struct StartupPlan {
     QList<StartupLaunch> launches;
     bool cutShort = false;

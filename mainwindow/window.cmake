@@ -5,6 +5,7 @@ set(_vyx_mainwindow_sources
   ${CMAKE_CURRENT_LIST_DIR}/IC7000VYXDlgCompanions.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScanHostAdapter.cpp ${CMAKE_CURRENT_LIST_DIR}/ScanHostAdapter.h
   ${CMAKE_CURRENT_LIST_DIR}/CompanionPlacement.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FramePlacement.cpp ${CMAKE_CURRENT_LIST_DIR}/FramePlacement.h
   ${CMAKE_CURRENT_LIST_DIR}/WindowPlacement.cpp ${CMAKE_CURRENT_LIST_DIR}/WindowPlacement.h
   ${CMAKE_CURRENT_LIST_DIR}/Mini.cpp ${CMAKE_CURRENT_LIST_DIR}/Mini.h
   ${CMAKE_CURRENT_LIST_DIR}/SetMode.cpp ${CMAKE_CURRENT_LIST_DIR}/SetModeDialogs.cpp ${CMAKE_CURRENT_LIST_DIR}/SetMode.h

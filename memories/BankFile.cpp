@@ -2,6 +2,7 @@
 
 #include "platform/ProgramFolder.h"
 #include "shared/DataLimits.h"
+#include "shared/TextCodec.h"
 
 #include <QFile>
 
@@ -31,7 +32,7 @@ QList<QByteArray> splitLines(const QByteArray& bytes) {
 // One line of a record: a line break inside a text (pasted into a cell, imported) would
 // shift every record after it, so it is written as a space.
 QByteArray recordLine(const QString& text) {
-    QByteArray line = text.toLatin1();
+    QByteArray line = encodeText(text);
     line.replace('\r', ' ').replace('\n', ' ');
     return line;
 }
@@ -54,12 +55,12 @@ BankFileContent parseBankLines(const QList<QByteArray>& lines, const QByteArray*
     while (i < lines.size()) {
         const QByteArray& numberLine = lines[i++];
         if (numberLine.isEmpty()) continue;
-        const long long n = leadingInteger(QString::fromLatin1(numberLine));
+        const long long n = leadingInteger(decodeText(numberLine));
         if (n < 1 || n > kMemoriesPerBank) continue;
         MemoryEntry entry = emptyMemory(int(n));
         int col = ColDescription;
         for (; col <= ColSelected && i < lines.size(); ++col, ++i) {
-            const QString text = QString::fromLatin1(lines[i]);
+            const QString text = decodeText(lines[i]);
             entry[col] = col == ColSelected ? QString(checkedFromText(text) ? "1" : "0") : text;
         }
         if (cut && col <= ColSelected) break;

@@ -1,6 +1,7 @@
 #pragma once
 // The memory bank file (MemA.Dat .. MemE.Dat and the ".mem" copies): a signature line, then one
-// record of 18 lines per memory in the grid's display order, Latin-1, every line ended by CR LF.
+// record of 18 lines per memory in the grid's display order, every line ended by CR LF and its text
+// encoded on its own (shared/TextCodec.h).
 #include "memories/MemoryEntry.h"
 
 #include <QByteArray>

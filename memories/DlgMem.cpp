@@ -32,11 +32,14 @@
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSizeGrip>
 
 #include <algorithm>
+#include <cmath>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <map>
 
 using namespace vyx;
@@ -154,6 +157,7 @@ bool CDlgMem::OnInitDialog() {
         }
         grid_->AutoSize();
         grid_->SetEditable(true);
+        grid_->SetTextCheck([this](int row, int col, QString& text) { return acceptCellText(row, col, text); });
         grid_->installEventFilter(this);
         connect(grid_, &CMyGridCtrl::clicked, this, &CDlgMem::OnGridClick);
         connect(grid_, &CMyGridCtrl::selChanged, this, &CDlgMem::OnGridSelChanged);
@@ -664,7 +668,9 @@ void CDlgMem::OnGridClick(int row, int col) {
 void CDlgMem::OnGridSelChanged(int row, int col) {
     if (settingCursor_) return;
     if (rowChanged && (row != currentRow || col == 0)) {
-        // The store sorts the grid again: follow the memory the user went to, not its old row.
+        // The store sorts the grid again and puts the cursor on the stored memory: the cursor
+        // goes back to the cell the user went to (in the memory's row after the sort), so the
+        // keys typed next reach that cell.
         const int target = row >= 1 ? int(leadingInteger(grid_->GetItemText(row, ColNumber))) : 0;
         StoreMemory();
         if (storeRefused) {
@@ -672,10 +678,8 @@ void CDlgMem::OnGridSelChanged(int row, int col) {
             return;
         }
         rowChanged = false;
-        if (target >= 1 && FindRow(target) != row) {
-            row = FindRow(target);
-            setCursor(row, col);
-        }
+        if (target >= 1) row = FindRow(target);
+        setCursor(row, col);
     }
     if (row < 1 || col < 1) return;
     currentRow = row;
@@ -685,7 +689,7 @@ void CDlgMem::OnGridSelChanged(int row, int col) {
     MirrorToMainWindow();
 }
 
-void CDlgMem::OnGridBeginEdit(int row, int col, bool* /*cancel*/) {
+void CDlgMem::OnGridBeginEdit(int row, int col, bool* /*cancel*/, bool* keyTaken) {
     editText_ = grid_->GetItemText(row, col);
     QString picked;
     bool ok = false;
@@ -724,7 +728,9 @@ void CDlgMem::OnGridBeginEdit(int row, int col, bool* /*cancel*/) {
         return;
     }
     // The picked value is the cell's new text; the grid's own in-place editor opens on the cell
-    // all the same (after OK or cancel), so the text can still be typed over.
+    // all the same (after OK or cancel), so the text can still be typed over. The key that
+    // opened the picker was the picker's: it does not go on into that editor.
+    if (keyTaken) *keyTaken = true;
     if (!ok) return;
     grid_->SetItemText(row, col, picked);
     OnGridEndEdit(row, col);
@@ -734,6 +740,95 @@ void CDlgMem::OnGridEndEdit(int row, int col) {
     if (grid_->GetItemText(row, col).compare(editText_, Qt::CaseInsensitive) != 0) {
         rowChanged = true;
         LoadRowIntoFields();
+    }
+}
+
+bool CDlgMem::acceptCellText(int row, int col, QString& text) const {
+    if (grid_ && text == grid_->GetItemText(row, col)) return true;  // left as it was
+    const QString typed = text.trimmed();
+    // One entry of a list, in the list's spelling; `blank` is what an empty text stands for.
+    auto oneOf = [&](const QStringList& entries, const QString& blank) {
+        if (typed.isEmpty() && !blank.isNull()) {
+            text = blank;
+            return true;
+        }
+        for (const QString& e : entries)
+            if (!e.trimmed().isEmpty() && e.compare(typed, Qt::CaseInsensitive) == 0) {
+                text = e;
+                return true;
+            }
+        return false;
+    };
+    auto entriesOf = [this](int listId) {
+        QStringList entries;
+        if (auto* list = DlgItem<QComboBox>(listId))
+            for (int i = 0; i < list->count(); ++i) entries << list->itemText(i);
+        return entries;
+    };
+    switch (col) {
+    case ColDescription:
+        // The description field takes nine characters of any kind.
+        text = text.left(kDescriptionLength);
+        return true;
+    case ColRxFreq:
+    case ColTxFreq: {
+        // A number field of at most nine digits, grouped by ".".
+        QString digits = typed;
+        digits.remove(QLatin1Char('.'));
+        if (digits.isEmpty()) {
+            text = typed;
+            return true;
+        }
+        if (digits.size() > 9 || std::any_of(digits.begin(), digits.end(), [](QChar c) { return !c.isDigit(); }))
+            return false;
+        text = groupedFrequencyText(digits.toLongLong());
+        return true;
+    }
+    case ColRxMode:
+    case ColTxMode:
+        return oneOf(entriesOf(IdRxMode), QString());
+    case ColRxFilter:
+    case ColTxFilter:
+        return oneOf(entriesOf(IdRxFilter), QString());
+    case ColRxTone:
+    case ColRxTsql:
+    case ColTxTone:
+    case ColTxTsql: {
+        // A tone of the radio's table, with one decimal.
+        if (typed.isEmpty()) {
+            text = typed;
+            return true;
+        }
+        bool number = false;
+        const double hz = QString(typed).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&number);
+        if (!number || std::none_of(std::begin(kToneTable), std::end(kToneTable),
+                                    [hz](double t) { return std::abs(t - hz) < 0.05; }))
+            return false;
+        text = QString::asprintf("%.1f", hz);
+        return true;
+    }
+    case ColRxDtcs:
+    case ColTxDtcs: {
+        // A code of the radio's table and the two polarities, as the DTCS picker writes it.
+        if (typed.isEmpty()) {
+            text = typed;
+            return true;
+        }
+        static const QRegularExpression form(QStringLiteral("^([0-7]{3})-([NR])([NR])$"),
+                                             QRegularExpression::CaseInsensitiveOption);
+        const QRegularExpressionMatch m = form.match(typed);
+        const int code = m.hasMatch() ? m.captured(1).toInt() : -1;
+        if (std::find(std::begin(kDtcsTable), std::end(kDtcsTable), code) == std::end(kDtcsTable)) return false;
+        text = typed.toUpper();
+        return true;
+    }
+    case ColRxToneFunction:
+    case ColTxToneFunction:
+        return oneOf(CListe::entriesOf(3), QStringLiteral(" "));
+    case ColOffset:
+        return oneOf(CListe::entriesOf(4), QStringLiteral(" "));
+    default:
+        return true;
     }
 }
 
@@ -1202,34 +1297,6 @@ bool vyx::storeCurrentSetting(MemoryHost& host, CDlgMem* const editors[kBankCoun
     if (!editor->isVisible()) return false;
     editor->FillFromCurrentSetting(ask.memory, current);
     return true;
-}
-
-bool CDlgMem::RestoreWindowPosition() {
-    const QString section = settingsSection();
-    const int top = profileInt(section, "Top", -1);
-    const int bottom = profileInt(section, "Bottom", -1);
-    const int left = profileInt(section, "Left", -1);
-    const int right = profileInt(section, "Right", -1);
-    if (top < 0 || left < 0 || bottom <= top || right <= left) return false;
-    restoreRect_ = QRect(left, top, right - left, bottom - top);
-    applyRestoreRect();
-    return true;
-}
-
-void CDlgMem::applyRestoreRect() {
-    // The stored rectangle is the outer one, frame included; resize() sets the inner size.
-    const QSize frame = frameGeometry().size() - size();
-    move(restoreRect_.topLeft());
-    resize(restoreRect_.size() - frame);
-}
-
-void CDlgMem::showEvent(QShowEvent* e) {
-    CMyFontDialog::showEvent(e);
-    // The frame is known only once the window is on screen: place it again with it.
-    if (restoreRect_.isValid()) {
-        applyRestoreRect();
-        restoreRect_ = QRect();
-    }
 }
 
 // ---- IC-7100 set -----------------------------------------------------------------------------

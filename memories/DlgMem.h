@@ -94,8 +94,6 @@ public:
     // edit fields (the transmit frequency falls back to the receive one when it is 0); the row's
     // description and Selected box stay. Nothing is sent until the user presses Save.
     void FillFromCurrentSetting(int memory, const vyx::MemoryFields& current);
-    // Places the window at its stored rectangle; false when none is stored.
-    bool RestoreWindowPosition();
 
     // Button handlers.
     void OnDelete();
@@ -127,7 +125,6 @@ protected:
     void OnCancel() override {}
     void closeEvent(QCloseEvent* e) override;
     void hideEvent(QHideEvent* e) override;
-    void showEvent(QShowEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void changeEvent(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -139,8 +136,11 @@ private:
     bool keepFields_ = false;
     void OnGridClick(int row, int col);
     void OnGridSelChanged(int row, int col);
-    void OnGridBeginEdit(int row, int col, bool* cancel);
+    void OnGridBeginEdit(int row, int col, bool* cancel, bool* keyTaken);
     void OnGridEndEdit(int row, int col);
+    // Whether a text typed into a cell is one the field below for its column can hold; the text
+    // is brought into the form the grid keeps (a list's spelling, a grouped frequency).
+    bool acceptCellText(int row, int col, QString& text) const;
     void OnDupToggle(int id);
     void OnToneToggle(int id);
     void CopyToneButtons(bool fromReceive);
@@ -154,7 +154,6 @@ private:
     QString lastCsvPath() const;
     // The rows after an import: into the grid, saved, and written into the radio.
     void finishImport(const QList<vyx::MemoryEntry>& rows);
-    void applyRestoreRect();
 
     CMyGridCtrl* grid_ = nullptr;
     QSizeGrip* grip_ = nullptr;
@@ -164,7 +163,6 @@ private:
     bool mirrorOnLoad_ = true;
     QList<vyx::MemoryEntry> loadedRows_;
     int settingCursor_ = 0;
-    QRect restoreRect_;  // a stored place waiting for the first show
 };
 
 // CDlgMem7100: the bank editors kept for the IC-7100 model. They are never shown; they load the

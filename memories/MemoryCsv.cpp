@@ -3,6 +3,7 @@
 #include "memories/MemoryContent.h"
 
 #include "app/Conversions.h"
+#include "shared/TextCodec.h"
 
 namespace vyx {
 
@@ -31,12 +32,13 @@ namespace {
 bool isToneColumn(int c) { return c == ColRxTone || c == ColRxTsql || c == ColTxTone || c == ColTxTsql; }
 bool isFrequencyColumn(int c) { return c == ColRxFreq || c == ColTxFreq; }
 
-// Lines of a text file: LF ends a line, a CR before it is dropped.
+// Lines of a text file: LF ends a line, a CR before it is dropped. A file from another program
+// is read as one text: all of it UTF-8, or all of it in the single-byte code page.
 QStringList textLines(const QByteArray& bytes) {
     QStringList lines;
-    for (QByteArray line : bytes.split('\n')) {
-        if (line.endsWith('\r')) line.chop(1);
-        lines << QString::fromLatin1(line);
+    for (QString line : decodeText(bytes).split(QLatin1Char('\n'))) {
+        if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+        lines << line;
     }
     if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();  // the break after the last line
     return lines;
@@ -57,11 +59,12 @@ QByteArray exportMemoryCsv(const QStringList& headers, const QList<MemoryEntry>&
         text.replace(fieldSeparator, QLatin1Char(' '));
         text.replace(QLatin1Char('\r'), QLatin1Char(' '));
         text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        return text.toLatin1() + QString(fieldSeparator).toLatin1();
+        return text + fieldSeparator;
     };
-    QByteArray out;
+    // One text for the whole file, so that a spreadsheet reads it in one encoding.
+    QString out;
     for (int c = 0; c < MemoryColumnCount; ++c) out += cell(c < headers.size() ? headers[c] : QString());
-    out += "\r\n";
+    out += QStringLiteral("\r\n");
     for (const MemoryEntry& row : rows) {
         for (int c = 0; c < MemoryColumnCount; ++c) {
             QString text = row[c];
@@ -75,9 +78,9 @@ QByteArray exportMemoryCsv(const QStringList& headers, const QList<MemoryEntry>&
                 text = QString::number(checkedFromText(text) ? 1 : 0);
             out += cell(text);
         }
-        out += "\r\n";
+        out += QStringLiteral("\r\n");
     }
-    return out;
+    return encodeText(out);
 }
 
 QString importedToneText(const QString& field, QChar decimalSeparator) {

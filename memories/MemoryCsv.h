@@ -18,7 +18,8 @@ QString StripSeparators(const QString& text);
 QString ReplaceChar(const QString& text, QChar from, QChar to);
 
 // The file: the 18 headers, then one line per row, every field followed by the separator, every
-// line ended by CR LF, Latin-1. No quoting exists in this format, so a separator (or a line
+// line ended by CR LF, in the single-byte code page when all of it fits, else all of it in UTF-8
+// (shared/TextCodec.h); an import reads either. No quoting exists in this format, so a separator (or a line
 // break) inside a cell is written as a blank: it would shift every later column on re-import.
 QByteArray exportMemoryCsv(const QStringList& headers, const QList<MemoryEntry>& rows, QChar fieldSeparator,
                            QChar decimalSeparator);

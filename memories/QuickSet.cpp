@@ -96,30 +96,43 @@ void CQuickSet::SaveButtons()
     // A file that cannot be read is never written over: it is set aside first.
     QString error;
     if (vyx::ini::unreadable(filePath) && !vyx::setAsideUnreadFile(filePath, &error)) {
-        theLanguage().MessageBoxText(error, 0x10);
+        vyx::tellSaveFailed(error);
         return;
     }
-    CIni store(filePath);
+    // All the buttons in one save: the file holds all of them or, when it cannot be written,
+    // what it held before, and the user is told.
+    QList<CIni::Change> changes;
     for (int i = 0; i < kButtons; ++i) {
         const vyx::QuickSetEntry& e = entries[std::size_t(i)];
         if (e.description.isEmpty())
             continue;
         const QString section = sectionOf(i);
-        store.WriteString(section, QStringLiteral("Descrizione"), e.description);
-        store.WriteInt(section, QStringLiteral("VFO"), e.vfo);
-        store.WriteString(section, QStringLiteral("FREQUENZA"), QString::number(e.frequency));
-        store.WriteInt(section, QStringLiteral("MODO"), e.mode);
-        store.WriteInt(section, QStringLiteral("ATTENUATORE"), e.attenuator);
-        store.WriteInt(section, QStringLiteral("PREAMPLI"), e.preamp);
-        store.WriteInt(section, QStringLiteral("FILTRO"), e.filter);
-        store.WriteInt(section, QStringLiteral("NR"), e.noiseReduction);
-        store.WriteInt(section, QStringLiteral("NB"), e.noiseBlanker);
-        store.WriteInt(section, QStringLiteral("ANF"), e.autoNotch);
-        store.WriteInt(section, QStringLiteral("POTENZA"), e.power);
-        store.WriteInt(section, QStringLiteral("SQL"), e.squelch);
-        store.WriteInt(section, QStringLiteral("RF"), e.rfGain);
-        store.WriteInt(section, QStringLiteral("COMP"), e.compressor);
+        auto put = [&](const char* key, const QString& value) {
+            changes.append({section, QLatin1String(key), value, false});
+        };
+        put("Descrizione", e.description);
+        put("VFO", QString::number(e.vfo));
+        put("FREQUENZA", QString::number(e.frequency));
+        put("MODO", QString::number(e.mode));
+        put("ATTENUATORE", QString::number(e.attenuator));
+        put("PREAMPLI", QString::number(e.preamp));
+        put("FILTRO", QString::number(e.filter));
+        put("NR", QString::number(e.noiseReduction));
+        put("NB", QString::number(e.noiseBlanker));
+        put("ANF", QString::number(e.autoNotch));
+        put("POTENZA", QString::number(e.power));
+        put("SQL", QString::number(e.squelch));
+        put("RF", QString::number(e.rfGain));
+        put("COMP", QString::number(e.compressor));
     }
+    CIni store(filePath);
+    if (changes.isEmpty() || store.WriteBatch(changes))
+        return;
+    const QString why = store.LastError();
+    store.TakeWriteFailure();  // told here
+    vyx::tellSaveFailed(
+        theLanguage().Translate(QStringLiteral("The quick sets could not be saved:\n%1\n\nThe file was left as it was before."))
+            .arg(why));
 }
 
 bool CQuickSet::isRigModeCode(int code) const

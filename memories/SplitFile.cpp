@@ -1,5 +1,7 @@
 #include "memories/SplitFile.h"
 
+#include "shared/TextCodec.h"
+
 #include <algorithm>
 
 namespace vyx {
@@ -16,7 +18,7 @@ QStringList ParseSplitFile(const QByteArray& bytes)
         QByteArray raw = bytes.mid(start, end - start);
         while (raw.endsWith('\r'))
             raw.chop(1);
-        lines.append(QString::fromLatin1(raw));
+        lines.append(decodeText(raw));
         start = end + 1;
     }
     while (!lines.isEmpty() && lines.last().isEmpty())
@@ -26,10 +28,7 @@ QStringList ParseSplitFile(const QByteArray& bytes)
 
 QByteArray FormatSplitFile(const QStringList& lines)
 {
-    QByteArray bytes;
-    for (const QString& line : lines)
-        bytes += line.toLatin1() + '\n';
-    return bytes;
+    return encodeLines(lines, "\n");
 }
 
 SplitLineFields ParseSplitLine(const QString& line)

@@ -164,7 +164,9 @@ void CSplit::LoadSplits()
         selectFirstModeAndFilter();
         return;
     }
-    const vyx::BoundedText text = vyx::readBoundedLines(filePath, vyx::limits::kSplitPresets, vyx::limits::kSplitFileBytes);
+    // A line too long for a preset is left out, and the presets after it are read.
+    const vyx::BoundedText text = vyx::readBoundedLines(filePath, vyx::limits::kSplitPresets, vyx::limits::kSplitFileBytes,
+                                                        vyx::LongLines::Skip);
     if (!text.opened) {
         loadRefused_ = true;
         vyx::tellFileUnreadable(filePath, text.error);
@@ -175,7 +177,7 @@ void CSplit::LoadSplits()
     if (!text.error.isEmpty()) {
         loadRefused_ = true;
         vyx::tellFileUnreadable(filePath, text.error);
-    } else if (text.cutShort) {
+    } else if (text.readInPart()) {
         loadRefused_ = true;
         vyx::tellFileCutShort(filePath, QStringLiteral("%1 presets, lines of at most %2 characters")
                                             .arg(vyx::limits::kSplitPresets)

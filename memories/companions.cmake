@@ -1,7 +1,7 @@
 # Split.Dat, without widgets.
 add_library(vyx_splitfile STATIC ${CMAKE_CURRENT_LIST_DIR}/SplitFile.cpp ${CMAKE_CURRENT_LIST_DIR}/SplitFile.h)
 target_include_directories(vyx_splitfile PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(vyx_splitfile PUBLIC Qt6::Core)
+target_link_libraries(vyx_splitfile PUBLIC vyx_textcodec Qt6::Core)
 
 # The memory page, the split presets and the quick-set window: the companions the main window
 # creates of the memory area.

@@ -59,7 +59,11 @@ bool resolveAudioServer(const QString& server, std::uint32_t* address, QString* 
             ::freeaddrinfo(list);
         return false;
     }
-    *address = ntohl(reinterpret_cast<sockaddr_in*>(list->ai_addr)->sin_addr.s_addr);
+    // The last address of the list.
+    const addrinfo* last = list;
+    while (last->ai_next)
+        last = last->ai_next;
+    *address = ntohl(reinterpret_cast<sockaddr_in*>(last->ai_addr)->sin_addr.s_addr);
     ::freeaddrinfo(list);
     return true;
 }

@@ -11,7 +11,8 @@ namespace vyx::net {
 // after the first that begins with 0 is exactly 0.
 bool IsDottedIPv4(const char* text);
 
-// Resolves `server` to an IPv4 address (host byte order). False with the resolver's text.
+// Resolves `server` to an IPv4 address (host byte order; the last of a name's addresses). False
+// with the resolver's text.
 bool resolveAudioServer(const QString& server, std::uint32_t* address, QString* errorText);
 
 class RtpAudioHooks : public AudioHooks {

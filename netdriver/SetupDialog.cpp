@@ -118,15 +118,10 @@ bool CSetup::FillAdapterList() {
     adapterCombo_->setEnabled(true);
     for (const AdapterRecord& a : adapters)
         adapterCombo_->addItem(a.Description());
-    // The first adapter, unless it is the loopback one (listed last): a connection bound to it
-    // reaches no server beyond this machine, so it is used only when the user chooses it.
-    if (adapters.front().Type() == kLoopbackType) {
-        adapterCombo_->setCurrentIndex(-1);
-        netAdapter.clear();
-    } else {
-        adapterCombo_->setCurrentIndex(0);
-        netAdapter = adapters.front().Name();
-    }
+    // The list puts the loopback adapter last, so the first entry is one that reaches the
+    // network whenever the system has one.
+    adapterCombo_->setCurrentIndex(0);
+    netAdapter = adapters.front().Name();
     return true;
 }
 

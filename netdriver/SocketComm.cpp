@@ -16,12 +16,19 @@ namespace vyx::net {
 namespace {
 
 // host text and service text -> IPv4 socket address. A dotted address is taken as it is; any
-// other host text is looked up. A service starting with a digit is a port number, otherwise a
-// service name (unknown: port 0). Fails when the lookup fails or address and port are both 0.
+// other host text is looked up, the empty text as this machine's own name. A service starting
+// with a digit is a port number, otherwise a service name (unknown: port 0). Fails when the
+// lookup fails or address and port are both 0.
 bool buildAddress(const QString& host, const QString& service, sockaddr_in* out) {
     std::memset(out, 0, sizeof(*out));
     out->sin_family = AF_INET;
-    const QByteArray h = host.toUtf8();
+    QByteArray h = host.toUtf8();
+    if (h.isEmpty()) {
+        char name[256] = {};
+        if (::gethostname(name, sizeof name - 1) != 0)
+            return false;
+        h = QByteArray(name);
+    }
     if (inet_pton(AF_INET, h.constData(), &out->sin_addr) != 1) {
         addrinfo hints{};
         hints.ai_family = AF_INET;

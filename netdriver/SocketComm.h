@@ -28,7 +28,8 @@ public:
 
     // Connects to destination:service, bound first to localAddress when that is not empty.
     // False when the socket is already open or any step failed (the socket is then closed).
-    // An empty local address means no bind at all: the system picks the source address.
+    // An empty local address means no bind at all: the system picks the source address. An
+    // empty destination is this machine's own name.
     bool ConnectBound(const QString& destination, const QString& service, int family, int type,
                       const QString& localAddress);
     // Starts the receive thread; false when it already runs or the socket is not open.

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <chrono>
 #include <thread>
@@ -41,20 +42,20 @@ CDlgWaitConn::CDlgWaitConn(CVYXClient2App& app, QWidget* parent) : QDialog(paren
     resize(dialogUnitsSize(this, 257, 49));
 }
 
-CDlgWaitConn::~CDlgWaitConn() {
-    if (ownerDisabled && owner_)
-        owner_->setEnabled(true);
-}
+CDlgWaitConn::~CDlgWaitConn() = default;
 
 bool CDlgWaitConn::CreateModeless(QWidget* owner) {
     owner_ = owner ? owner : QApplication::activeWindow();
     if (owner_ == this)
         owner_ = nullptr;
-    if (owner_ && owner_->isEnabled()) {
-        owner_->setEnabled(false);
+    if (owner_) {
+        // The owner takes no input while this window exists. The window belongs to its owner
+        // and blocks it, rather than disabling it: the owner is often a modal dialog, whose own
+        // loop would keep the input from any window that is not its own, Abort included.
+        setParent(owner_, windowFlags());
+        setWindowModality(Qt::WindowModal);
         ownerDisabled = true;
     }
-    setModal(false);
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
     show();
     return true;
@@ -139,10 +140,20 @@ void CStart::keyPressEvent(QKeyEvent* e) {
 }
 
 void CStart::setTopmost(bool on) {
-    const bool visible = isVisible();
-    setWindowFlag(Qt::WindowStaysOnTopHint, on);
-    if (visible)
-        show();
+    // Told to the window system without hiding the window: a dialog hidden while it runs
+    // modally ends its run, as Exit would.
+    const Qt::WindowFlags flags = on ? windowFlags() | Qt::WindowStaysOnTopHint : windowFlags() & ~Qt::WindowStaysOnTopHint;
+    overrideWindowFlags(flags);
+    if (QWindow* window = windowHandle())
+        window->setFlags(flags);
+    if (on && isVisible())
+        raise();
+}
+
+void CStart::stepBack() {
+    setTopmost(false);
+    show();
+    lower();
 }
 
 void CStart::readLogin() {
@@ -165,14 +176,13 @@ QString CStart::firstAddressOf(const QString& adapterName) const {
     return QString();
 }
 
-void CStart::chooseBindAddress() {
-    // The first address of the adapter the user chose, however many the system has; without a
-    // choice that matches an adapter the system picks the address to connect from (a lone
-    // adapter may be the loopback one, which reaches no server beyond this machine).
+void CStart::chooseBindAddress(bool loneAdapterCounts) {
+    // The first address of the adapter the user chose; at the opening a lone adapter is used
+    // whatever the choice. Without either the system picks the address to connect from.
     bindAddress = QStringLiteral("000.000.000.000");
     FillAdapterList();
     netAdapter = DriverSettings::profileString(QStringLiteral("Setup/NetAdapter"), QStringLiteral("0"));
-    const QString a = firstAddressOf(netAdapter);
+    const QString a = loneAdapterCounts && adapterCount == 1 ? adapters.front().AddressAt(0) : firstAddressOf(netAdapter);
     if (!a.isEmpty())
         bindAddress = a;
 }
@@ -182,7 +192,7 @@ void CStart::OnInitDialog() {
     DriverSettings s(&app_.ini());
     readLogin();
     autoConnect = s.autoConnect();
-    chooseBindAddress();
+    chooseBindAddress(true);
     toControls();
 }
 
@@ -276,8 +286,7 @@ void CStart::OnConnect() {
         done(QDialog::Accepted);
         return;
     }
-    setTopmost(false);
-    show();
+    stepBack();
     app_.showMessage(app_.language().FormatText(driverString(IDS_ERROR_CONNECTION), server, port), MB_ICONSTOP);
     setTopmost(true);
 }
@@ -294,13 +303,13 @@ void CStart::OnOffline() {
 void CStart::OnSetup() {
     if (connecting_)
         return;
-    setTopmost(false);
+    stepBack();
     CSetup setup(app_, this);
     const int r = setup.DoModal();
     setTopmost(true);
     if (r != QDialog::Accepted)
         return;
-    chooseBindAddress();
+    chooseBindAddress(false);
     readLogin();
     toControls();
     if (setup.changedExceptLogin != 0) {

@@ -23,7 +23,7 @@ public:
     // F1 opens the driver's help through `app` (topic 2), as in its other dialogs.
     explicit CDlgWaitConn(CVYXClient2App& app, QWidget* parent = nullptr);
     ~CDlgWaitConn() override;
-    // Disables the owner while the window exists; false when it could not be created.
+    // Blocks the owner's input while the window exists; false when it could not be created.
     bool CreateModeless(QWidget* owner);
     void setMessage(const QString& text);
     // Handles every waiting event, then tells whether Abort was pressed.
@@ -75,10 +75,14 @@ private:
     void toControls();
     void fromControls();
     QString firstAddressOf(const QString& adapterName) const;
-    // Refills the adapters and takes the bind address from the stored choice.
-    void chooseBindAddress();
+    // Refills the adapters and takes the bind address from the stored choice (or, with
+    // `loneAdapterCounts`, from the only adapter there is).
+    void chooseBindAddress(bool loneAdapterCounts);
     bool connectLoop();
     void setTopmost(bool on);
+    // Drops the topmost state and goes beneath the other windows, while a message or the setup
+    // dialog is shown.
+    void stepBack();
 
     CVYXClient2App& app_;
     QLineEdit* serverEdit_;

@@ -98,11 +98,11 @@ int CVYXClient2App::showMessage(const QString& text, unsigned style) {
     if (!QCoreApplication::instance())
         return IDOK;
     if (onUiThread())
-        return vyx::messageBox(text, caption, style | MB_TOPMOST);
+        return vyx::messageBox(text, caption, style);
     int answer = IDOK;
     if (!handover_ || handover_->target() == nullptr)
         handover_ = std::make_unique<UiHandover>(QCoreApplication::instance());
-    handover_->send([&] { answer = vyx::messageBox(text, caption, style | MB_TOPMOST); });
+    handover_->send([&] { answer = vyx::messageBox(text, caption, style); });
     return answer;
 }
 
@@ -112,7 +112,7 @@ void CVYXClient2App::reportAudioNotSent(const QString& why) {
         return;
     const QString text = language_.FormatText(driverString(IDS_AUDIO_NOT_SENT), why);
     QMetaObject::invokeMethod(
-        qapp, [text] { vyx::messageBox(text, QStringLiteral("VYXClient2"), MB_ICONWARNING | MB_TOPMOST); },
+        qapp, [text] { vyx::messageBox(text, QStringLiteral("VYXClient2"), MB_ICONWARNING); },
         Qt::QueuedConnection);
 }
 
@@ -222,7 +222,6 @@ int CVYXClient2App::Init(RigHostHandle window, unsigned dataMessage, unsigned au
         std::lock_guard l(stateMutex_);
         serverVersion_ = QStringLiteral("0.0.0");
     }
-    loginAccepted_ = false;
     SendFrame(LAN_VERSION_REQUEST);
     password_ = DriverSettings(&ini_).loginPassword();
     SendFrame(LAN_LOGIN, password_);
@@ -250,7 +249,6 @@ bool CVYXClient2App::ConnectSocket(const QString& server, const QString& port, c
         return false;
     receiveQueue_.Clear();  // nothing of an earlier connection carries over
     connected_ = false;
-    loginAccepted_ = false;
     stopping_ = false;
     return true;
 }
@@ -271,7 +269,6 @@ void CVYXClient2App::Stop() {
     }
     stopping_ = true;
     SendFrame(LAN_PTT, QByteArray(1, '\0'));
-    pttState_ = 0;
     pause(100);
     if (audioOn_.load()) {
         if (audioRunning_.load()) {
@@ -290,7 +287,6 @@ void CVYXClient2App::Stop() {
         receiveQueue_.Clear();  // the receive thread has ended; on it, OnSocketData clears
     pause(100);
     connected_ = false;
-    loginAccepted_ = false;
     offline_ = true;
     stopInProgress_ = false;
 }
@@ -313,13 +309,17 @@ bool CVYXClient2App::SendFrame(std::uint8_t type, const QByteArray& payload) {
 }
 
 bool CVYXClient2App::SendCommand(const std::uint8_t* bytes, int length) {
-    if (!bytes || length <= 0 || std::uint32_t(length) >= kLanMaxPayload)
+    // A negative length, or bytes the server's reader would drop as too long, are never sent.
+    if (length < 0 || std::uint32_t(length) >= kLanMaxPayload || (!bytes && length > 0))
         return false;
-    return SendFrame(LAN_CIV, QByteArray(reinterpret_cast<const char*>(bytes), length));
+    return SendFrame(LAN_CIV, length > 0 ? QByteArray(reinterpret_cast<const char*>(bytes), length) : QByteArray());
 }
 
 void CVYXClient2App::SetPtt(int on) {
-    SendFrame(LAN_PTT, QByteArray(1, char(on & 0xFF)));
+    // Once a stop has begun, its PTT off is the last: the stop's pauses serve the host's events,
+    // and a PTT request served there would key the radio just before the link closes.
+    if (!stopping_.load())
+        SendFrame(LAN_PTT, QByteArray(1, char(on & 0xFF)));
     pttState_ = on != 0 ? 1 : 0;
 }
 
@@ -433,12 +433,13 @@ void CVYXClient2App::handleFrame(const LanFrameSlot& frame) {
         deliverCiv(payload);
         break;
     case LAN_RECORDED_MESSAGE:
-        if (loginAccepted_.load() && audioOn_.load() && !audioRunning_.load())
+        if (!audioRunning_.load())
             SendFrame(LAN_AUDIO_TX_START);
         break;
     case LAN_AUDIO_PARAMS: {
-        // Audio only after an accepted login with audio support, and only once.
-        if (!loginAccepted_.load() || !audioOn_.load() || audioRunning_.load())
+        // Once per session, and never with audio support off: the stop ends the audio only while
+        // audio support is on, so audio started without it would go on after the session.
+        if (!audioOn_.load() || audioRunning_.load())
             break;
         AudioParamBlock block;
         {
@@ -493,13 +494,11 @@ void CVYXClient2App::handleLoginReply(const QByteArray& payload) {
             refuseLogin(IDS_NEEDS_SERVER2);
             return;
         }
-        loginAccepted_ = true;
         SendFrame(LAN_AUDIO_TX_STOP);
         SendFrame(LAN_AUDIO_RX_START);
         SendFrame(LAN_AUDIO_PARAMS);
         SendFrame(LAN_AUDIO_TX_START);
     } else {
-        loginAccepted_ = true;
         SendFrame(LAN_AUDIO_TX_STOP);
         SendFrame(LAN_AUDIO_RX_STOP);
     }

@@ -201,7 +201,6 @@ private:
     LanFrameQueue receiveQueue_;
     std::atomic<bool> audioRunning_{false};
     std::atomic<bool> offline_{true};
-    std::atomic<bool> loginAccepted_{false};
     std::atomic<bool> stopping_{false};
     std::atomic<bool> stopInProgress_{false};
     int nextRxSlot_ = 0;

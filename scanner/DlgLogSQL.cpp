@@ -106,26 +106,32 @@ void CDlgLogSQL::LoadLog()
 {
     loadFailed_ = false;
     loadRefused_ = false;
+    kept_ = vyx::ScanLogTail();
     if (!QFileInfo::exists(logPath))
         return;
-    const vyx::BoundedText text =
-        vyx::readBoundedLines(logPath, vyx::limits::kScanLogEntries, vyx::limits::kScanLogFileBytes);
-    if (!text.opened) {
+    vyx::ScanLogTail tail = vyx::ReadScanLogTail(logPath, vyx::limits::kScanLogEntries, vyx::limits::kScanLogFileBytes);
+    if (!tail.opened) {
         loadFailed_ = true;  // never written over at Close
         return;
     }
-    // A log read only in part is set aside before it is rewritten, so no line of it is lost.
-    if (!text.error.isEmpty()) {
+    // A log that failed on the way is set aside before it is rewritten, so no line of it is lost.
+    if (!tail.error.isEmpty()) {
         loadRefused_ = true;
-        vyx::tellFileUnreadable(logPath, text.error);
-    } else if (text.cutShort) {
-        loadRefused_ = true;
-        vyx::tellFileCutShort(logPath, QStringLiteral("%1 entries, lines of at most %2 characters")
-                                           .arg(vyx::limits::kScanLogEntries)
-                                           .arg(vyx::limits::kLineBytes));
+        vyx::tellFileUnreadable(logPath, tail.error);
+        return;
     }
+    QStringList told;
+    if (tail.olderBytes > 0)
+        told << theLanguage().FormatMessageId(61103, {QString::number(vyx::limits::kScanLogEntries)});
+    if (!tail.longLines.isEmpty())
+        told << theLanguage().FormatMessageId(
+            61104, {QString::number(tail.longLines.size()), QString::number(vyx::limits::kLineBytes)});
+    if (!told.isEmpty())
+        vyx::tellFileOnce(logPath, told.join(QStringLiteral("\n\n")), MB_ICONINFORMATION);
     if (CMyGridCtrl* g = grid())
-        g->AppendRows(vyx::ReadScanLog(text.lines));
+        g->AppendRows(tail.rows);
+    tail.rows.clear();
+    kept_ = std::move(tail);
     currentRow = -1;
 }
 
@@ -142,7 +148,7 @@ QList<vyx::ScanLogRow> CDlgLogSQL::rows() const
     return out;
 }
 
-bool CDlgLogSQL::WriteLog()
+bool CDlgLogSQL::WriteLog(bool dropRecorded)
 {
     WaitCursor busy;
     const QList<vyx::ScanLogRow> all = rows();
@@ -153,12 +159,13 @@ bool CDlgLogSQL::WriteLog()
             return false;
         }
         loadRefused_ = false;
+        kept_ = vyx::ScanLogTail();
     }
-    if (all.isEmpty()) {
+    if (all.isEmpty() && kept_.olderBytes == 0 && kept_.longLines.isEmpty()) {
         QFile::remove(logPath);
         return true;
     }
-    if (!vyx::SaveFileAtomically(logPath, vyx::WriteScanLog(all))) {
+    if (!vyx::WriteScanLogKeeping(logPath, &kept_, all, dropRecorded)) {
         theLanguage().MessageBox(174, MB_OK | MB_ICONERROR);
         return false;
     }
@@ -224,7 +231,7 @@ bool CDlgLogSQL::playRow(int row)
     if (file.size() <= 3)
         return false;
     // A log line names its recording; it never leads outside the recording folder.
-    if (!vyx::IsScanRecordingName(file))
+    if (!vyx::IsBareFileName(file))
         return false;
     vyx::ScanPlayer& player = scanHost->ScanPlayerOnUi();
     if (player.Play(true, file, recordingFolder, this) != 0)
@@ -325,7 +332,7 @@ void CDlgLogSQL::OnDelete()
     if (!g || currentRow < 1 || currentRow >= g->GetRowCount())
         return;
     const QString file = audioCell(g, currentRow);
-    if (file.size() > 4 && vyx::IsScanRecordingName(file))
+    if (file.size() > 4 && vyx::IsBareFileName(file))
         QFile::remove(QDir(recordingFolder).filePath(file));
     g->DeleteRow(currentRow);
     currentRow = std::max(0, currentRow - 1);
@@ -349,14 +356,14 @@ void CDlgLogSQL::OnDeleteAll()
         for (const QString& name : wavs) {
             if (!going)
                 break;
-            if (vyx::IsScanRecordingName(name))
-                going = QFile::remove(QDir(recordingFolder).filePath(name));
+            going = QFile::remove(QDir(recordingFolder).filePath(name));
         }
         if (CMyGridCtrl* g = grid()) {
             g->SetRowCount(1);
             g->Refresh();
         }
         currentRow = -1;
+        kept_ = vyx::ScanLogTail();  // the whole log went, the part not shown too
     }
     WriteLog();
 }
@@ -371,15 +378,15 @@ void CDlgLogSQL::OnSyncWav()
         for (int r = g->GetRowCount() - 1; r >= 1; --r)
             if (audioCell(g, r).size() > 3)
                 g->DeleteRow(r);
-        QDir dir(recordingFolder);
-        QStringList names = dir.entryList(QDir::Files, QDir::Name);
+        const QStringList names =
+            QDir(recordingFolder).entryList({QStringLiteral("*.wav")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
         for (const QString& name : names)
-            if (name.endsWith(QLatin1String(".wav"), Qt::CaseInsensitive) && vyx::IsScanRecordingName(name))
-                appendRow(vyx::ScanLogRowFromRecording(name));
+            appendRow(vyx::ScanLogRowFromRecording(name));
         currentRow = -1;
         g->Refresh();
     }
-    WriteLog();
+    // The entries not shown that name a recording go too: every recording present has its row.
+    WriteLog(true);
 }
 
 void CDlgLogSQL::OnPrint()

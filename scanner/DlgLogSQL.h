@@ -1,8 +1,8 @@
 #pragma once
 // CDlgLogSQL: the scan log viewer. Shows ScanLog.dat in a grid; tunes the radio to a logged
 // frequency, plays one recording or all of them, deletes entries with their recordings, empties
-// the log, rebuilds it from the recordings present and prints it. Only bare recording names of
-// the scanner's own form are ever played, deleted or turned into rows.
+// the log, rebuilds it from the recordings present and prints it. A log line's audio file is
+// played or deleted only as a bare name in the recording folder.
 #include "controls/MyFontDialog.h"
 #include "scanner/GridDialogResize.h"
 #include "scanner/ScanFiles.h"
@@ -30,9 +30,13 @@ public:
     int currentRow = -1;
     bool playAllActive = false;
 
+    // Shows the newest entries of ScanLog.dat (limits::kScanLogEntries at most); what it does not
+    // show stays in the file.
     void LoadLog();
-    // Rewrites (or, with no row, deletes) ScanLog.dat; false after message 174.
-    bool WriteLog();
+    // Rewrites ScanLog.dat: what was not shown, as it was, then the rows (with `dropRecorded`,
+    // the entries not shown that name a recording are left out). With nothing to write the file
+    // is deleted. False after message 174.
+    bool WriteLog(bool dropRecorded = false);
     void ActivateEntry(int row);
     void PlayNext();
     void SortByColumn(int column);
@@ -70,5 +74,6 @@ private:
     int sortColumn_ = -1;
     bool sortAscending_ = true;
     bool loadFailed_ = false;   // the log is there but could not be opened: never rewritten
-    bool loadRefused_ = false;  // the log was read only in part: set aside before a rewrite
+    bool loadRefused_ = false;  // reading the log failed on the way: set aside before a rewrite
+    vyx::ScanLogTail kept_;     // what the viewer does not show, written back as it is
 };

@@ -11,6 +11,7 @@
 #include "scanner/ScanHost.h"
 #include "scanner/ScanPreset.h"
 #include "shared/Ini.h"
+#include "shared/SettingKeys.h"
 #include "shared/Language.h"
 #include "shared/ToolTipLoc.h"
 
@@ -353,7 +354,7 @@ bool CScan::StartScan(bool resume)
     params.activeRecording.clear();
     params.logWriteFailed = false;
     params.replyWaitMs = std::max(1, scanHost->ReplyWaitMs());
-    const int scannerTime = mainDialog->ini().GetInt(QStringLiteral("Setup"), QStringLiteral("ScannerTime"), 0);
+    const int scannerTime = vyx::setting::read(mainDialog->ini(), vyx::setting::kScannerTime);
     params.periodMs = scannerTime > 0 ? scannerTime : params.replyWaitMs;
     params.utcOffsetHours = mainDialog->utcOffsetHours();
     params.recordErrorFormat = theLanguage().GetText(1286);

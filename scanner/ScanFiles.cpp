@@ -1,9 +1,20 @@
 #include "scanner/ScanFiles.h"
 
+#include "shared/DataLimits.h"
+#include "shared/TextCodec.h"
+
+#include <QFile>
 #include <QRegularExpression>
 #include <QSaveFile>
 
+#include <optional>
+
 namespace vyx {
+
+QByteArray ScanFileText(const QString& text)
+{
+    return encodeText(text);
+}
 
 QStringList SplitTildeLine(const QString& line, int fieldCount)
 {
@@ -50,6 +61,14 @@ qint64 DigitsValue(const QString& text)
     return v;
 }
 
+QString CleanScanField(QString field)
+{
+    field.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    field.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    field.replace(QLatin1Char('~'), QLatin1Char(' '));
+    return field;
+}
+
 namespace {
 
 QList<QByteArray> lines(const QByteArray& bytes)
@@ -63,44 +82,54 @@ QList<QByteArray> lines(const QByteArray& bytes)
 
 // Appends a field the way the files are built: the field, blanks at the end of the line so far
 // removed, then " ~ ".
-void appendField(QByteArray& line, const QString& field)
+void appendField(QString& line, const QString& field)
 {
-    QString clean = field;
-    clean.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    clean.replace(QLatin1Char('\r'), QLatin1Char(' '));
-    clean.replace(QLatin1Char('~'), QLatin1Char(' '));
-    line += clean.toLatin1();
-    while (line.endsWith(' '))
+    line += CleanScanField(field);
+    while (line.endsWith(QLatin1Char(' ')))
         line.chop(1);
-    line += " ~ ";
+    line += QStringLiteral(" ~ ");
 }
 
 }  // namespace
 
 QList<ScanPresetEntry> ReadScanPresets(const QByteArray& bytes) { return ReadScanPresets(lines(bytes)); }
 
-QList<ScanPresetEntry> ReadScanPresets(const QList<QByteArray>& raw)
+QList<ScanPresetEntry> ReadScanPresets(const QList<QByteArray>& raw, int* tooLong)
 {
     QList<ScanPresetEntry> presets;
+    if (tooLong)
+        *tooLong = 0;
     for (const QByteArray& bytes : raw) {
-        const QString line = QString::fromLatin1(bytes);
+        const QString line = decodeText(bytes);
         if (line.isEmpty() || !line.contains(QLatin1Char('~')))
             continue;
         const QStringList f = SplitTildeLine(line, 6);
-        presets.append({f[0], f[1], f[2], f[3], f[4], f[5]});
+        const ScanPresetEntry preset{f[0], f[1], f[2], f[3], f[4], f[5]};
+        // Written back, a line may grow (a field's separator added): one that would no longer
+        // be read is not taken.
+        if (ScanPresetLine(preset).size() > limits::kLineBytes) {
+            if (tooLong)
+                ++*tooLong;
+            continue;
+        }
+        presets.append(preset);
     }
     return presets;
+}
+
+QByteArray ScanPresetLine(const ScanPresetEntry& p)
+{
+    QString line;
+    for (const QString& field : {p.description, p.start, p.end, p.mode, p.filter, p.step})
+        appendField(line, field);
+    return ScanFileText(line);
 }
 
 QByteArray WriteScanPresets(const QList<ScanPresetEntry>& presets)
 {
     QByteArray out;
-    for (const ScanPresetEntry& p : presets) {
-        QByteArray line;
-        for (const QString& field : {p.description, p.start, p.end, p.mode, p.filter, p.step})
-            appendField(line, field);
-        out += line + '\n';
-    }
+    for (const ScanPresetEntry& p : presets)
+        out += ScanPresetLine(p) + '\n';
     return out;
 }
 
@@ -113,46 +142,230 @@ QString CleanPresetDescription(const QString& text)
 
 QList<ScanLogRow> ReadScanLog(const QByteArray& bytes) { return ReadScanLog(lines(bytes)); }
 
+namespace {
+// The row of a log line; nullopt for a line that holds no entry (no "~", or a blank first field).
+std::optional<ScanLogRow> scanLogRow(const QByteArray& bytes)
+{
+    const QString line = decodeText(bytes);
+    if (!line.contains(QLatin1Char('~')))
+        return std::nullopt;
+    QStringList f = SplitTildeLine(line, kScanLogColumns);
+    if (f[0].trimmed().isEmpty())
+        return std::nullopt;
+    QString& freq = f[4];
+    if (freq.trimmed().isEmpty())
+        freq = QStringLiteral("0");
+    else if (!freq.contains(QLatin1Char('.')) && !freq.contains(QLatin1Char(',')))
+        freq = GroupDigits(DigitsValue(freq));
+    return f;
+}
+
+// An entry of the log that names a recording (an Audio File of more than 3 characters); the
+// line with or without its line end.
+bool namesRecording(QByteArray line)
+{
+    while (line.endsWith('\n') || line.endsWith('\r'))
+        line.chop(1);
+    const auto row = scanLogRow(line);
+    return row && (*row)[6].size() > 3;
+}
+}  // namespace
+
 QList<ScanLogRow> ReadScanLog(const QList<QByteArray>& raw)
 {
     QList<ScanLogRow> rows;
-    for (const QByteArray& bytes : raw) {
-        const QString line = QString::fromLatin1(bytes);
-        if (!line.contains(QLatin1Char('~')))
-            continue;
-        QStringList f = SplitTildeLine(line, kScanLogColumns);
-        if (f[0].trimmed().isEmpty())
-            continue;
-        QString& freq = f[4];
-        if (freq.trimmed().isEmpty())
-            freq = QStringLiteral("0");
-        else if (!freq.contains(QLatin1Char('.')) && !freq.contains(QLatin1Char(',')))
-            freq = GroupDigits(DigitsValue(freq));
-        rows << f;
-    }
+    for (const QByteArray& bytes : raw)
+        if (auto row = scanLogRow(bytes))
+            rows << *row;
     return rows;
+}
+
+QByteArray ScanLogLine(const ScanLogRow& row)
+{
+    QString line;
+    for (int i = 0; i < kScanLogColumns; ++i)
+        line += CleanScanField(i < row.size() ? row[i] : QString()) + QStringLiteral(" ~ ");
+    return ScanFileText(line);
 }
 
 QByteArray WriteScanLog(const QList<ScanLogRow>& rows)
 {
     QByteArray out;
-    for (const ScanLogRow& row : rows) {
-        for (int i = 0; i < kScanLogColumns; ++i) {
-            QString cell = i < row.size() ? row[i] : QString();
-            cell.replace(QLatin1Char('\n'), QLatin1Char(' '));
-            cell.replace(QLatin1Char('\r'), QLatin1Char(' '));
-            cell.replace(QLatin1Char('~'), QLatin1Char(' '));
-            out += cell.toLatin1() + " ~ ";
-        }
-        out += '\n';
-    }
+    for (const ScanLogRow& row : rows)
+        out += ScanLogLine(row) + '\n';
     return out;
 }
 
-bool IsScanRecordingName(const QString& name)
+ScanLogTail ReadScanLogTail(const QString& path, int maxEntries, qint64 maxBytes)
 {
-    static const QRegularExpression kName(QStringLiteral("^\\d{8}_\\d{6}_\\d{9}_[^/\\\\]+\\.wav$"));
-    return kName.match(name).hasMatch() && name != QStringLiteral(".") && !name.contains(QLatin1String(".."));
+    ScanLogTail tail;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        tail.error = file.errorString();
+        return tail;
+    }
+    tail.opened = true;
+    // The last bytes, and the one before them: whether they begin a line.
+    const qint64 size = file.size();
+    const qint64 from = std::max<qint64>(0, size - maxBytes - 1);
+    QByteArray bytes;
+    if (file.seek(from))
+        bytes = file.read(size - from);
+    if (file.error() != QFileDevice::NoError || bytes.size() != size - from) {
+        tail.error = file.errorString();
+        return tail;
+    }
+    qsizetype pos = 0;
+    if (from > 0) {
+        const qsizetype lineEnd = bytes.indexOf('\n');
+        pos = lineEnd < 0 ? bytes.size() : lineEnd + 1;
+    }
+    const qint64 regionStart = from + pos;
+    // The lines of the region, then from the newest back, each read until enough entries are.
+    struct Span {
+        qsizetype begin, length;
+    };
+    QList<Span> spans;
+    while (pos < bytes.size()) {
+        qsizetype end = bytes.indexOf('\n', pos);
+        if (end < 0)
+            end = bytes.size();
+        qsizetype length = end - pos;
+        if (length > 0 && bytes[end - 1] == '\r')
+            --length;
+        spans.append({pos, length});
+        pos = end + 1;
+    }
+    struct Line {
+        QByteArray raw;
+        std::optional<ScanLogRow> row;  // none: kept as it is
+    };
+    QList<Line> newest;  // newest first
+    tail.olderBytes = regionStart;
+    int entries = 0;
+    qsizetype firstKept = bytes.size();
+    for (qsizetype i = spans.size() - 1; i >= 0; --i) {
+        const Span& span = spans[i];
+        if (entries >= maxEntries) {
+            // What lies before the first line kept stays as it is.
+            tail.olderBytes = from + firstKept;
+            break;
+        }
+        Line line{bytes.mid(span.begin, span.length), std::nullopt};
+        if (line.raw.size() <= limits::kLineBytes) {
+            line.row = scanLogRow(line.raw);
+            if (!line.row)
+                continue;  // no entry: not shown, not kept
+            if (ScanLogLine(*line.row).size() > limits::kLineBytes)
+                line.row.reset();  // shown, it would be written back longer than a line
+        }
+        if (line.row)
+            ++entries;
+        firstKept = span.begin;
+        newest.append(std::move(line));
+    }
+    for (qsizetype i = newest.size() - 1; i >= 0; --i) {
+        if (newest[i].row)
+            tail.rows << *newest[i].row;
+        else
+            tail.longLines << newest[i].raw;
+    }
+    return tail;
+}
+
+bool WriteScanLogKeeping(const QString& path, ScanLogTail* kept, const QList<ScanLogRow>& rows, bool dropRecorded,
+                         QString* error)
+{
+    QSaveFile out(path);
+    auto fail = [&](const QString& why) {
+        if (error)
+            *error = why;
+        out.cancelWriting();
+        return false;
+    };
+    if (!out.open(QIODevice::WriteOnly))
+        return fail(out.errorString());
+    qint64 written = 0;
+    auto write = [&](const QByteArray& bytes) {
+        written += bytes.size();
+        return out.write(bytes) == bytes.size();
+    };
+    bool lineOpen = false;  // what was written so far does not end with a line end
+    if (kept && kept->olderBytes > 0) {
+        QFile in(path);
+        if (!in.open(QIODevice::ReadOnly))
+            return fail(in.errorString());
+        QByteArray pending;    // the line being read, when entries that name a recording are left out
+        bool passing = false;  // a line too long to be an entry, copied as it comes
+        auto endLine = [&] {
+            if (!pending.isEmpty() && !(dropRecorded && namesRecording(pending)) && !write(pending))
+                return false;
+            pending.clear();
+            return true;
+        };
+        for (qint64 left = kept->olderBytes; left > 0;) {
+            const QByteArray chunk = in.read(std::min<qint64>(left, 64 * 1024));
+            if (chunk.isEmpty())
+                return fail(in.error() != QFileDevice::NoError ? in.errorString()
+                                                               : QStringLiteral("the log changed while it was shown"));
+            left -= chunk.size();
+            if (!dropRecorded) {
+                if (!write(chunk))
+                    return fail(out.errorString());
+                lineOpen = !chunk.endsWith('\n');
+                continue;
+            }
+            for (qsizetype p = 0; p < chunk.size();) {
+                const qsizetype lineEnd = chunk.indexOf('\n', p);
+                const QByteArray piece = chunk.mid(p, (lineEnd < 0 ? chunk.size() : lineEnd + 1) - p);
+                p += piece.size();
+                if (passing) {
+                    if (!write(piece))
+                        return fail(out.errorString());
+                    passing = lineEnd < 0;
+                    continue;
+                }
+                pending += piece;
+                if (lineEnd >= 0) {
+                    if (!endLine())
+                        return fail(out.errorString());
+                } else if (pending.size() > limits::kLineBytes + 2) {
+                    if (!write(pending))
+                        return fail(out.errorString());
+                    pending.clear();
+                    passing = true;
+                }
+            }
+        }
+        if (dropRecorded) {
+            lineOpen = passing || !pending.isEmpty();
+            if (!endLine())
+                return fail(out.errorString());
+        }
+    }
+    if (lineOpen && ((kept && !kept->longLines.isEmpty()) || !rows.isEmpty()) && !write("\n"))
+        return fail(out.errorString());
+    if (kept)
+        for (const QByteArray& line : kept->longLines)
+            if (!(dropRecorded && line.size() <= limits::kLineBytes && namesRecording(line)) && !write(line + '\n'))
+                return fail(out.errorString());
+    const qint64 rowsAt = written;
+    if (!write(WriteScanLog(rows)))
+        return fail(out.errorString());
+    if (!out.commit())
+        return fail(out.errorString());
+    // The file now holds, before the rows, what was kept.
+    if (kept) {
+        kept->olderBytes = rowsAt;
+        kept->longLines.clear();
+    }
+    return true;
+}
+
+bool IsBareFileName(const QString& name)
+{
+    return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) &&
+           name != QLatin1String(".") && name != QLatin1String("..");
 }
 
 ScanLogRow ScanLogRowFromRecording(const QString& name)

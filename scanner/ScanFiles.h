@@ -3,7 +3,9 @@
 // ScanLog.dat (one line per stop of the scanner), and the names of the scanner's recordings.
 //
 // Both files hold lines of fields, each field followed by " ~ ", ended by a single line feed,
-// in Latin-1. Reading never trusts a line: fields of any length (or none) give empty cells.
+// each line's text encoded on its own (shared/TextCodec.h). Reading never trusts a line: fields of any length (or none) give empty cells.
+#include "shared/DataLimits.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -16,10 +18,16 @@ namespace vyx {
 // before the next one; once a "~" is missing the remaining fields are empty.
 QStringList SplitTildeLine(const QString& line, int fieldCount);
 
+// The bytes of a text as the scanner's files hold it.
+QByteArray ScanFileText(const QString& text);
+
 // "145.500.000": whole number with "." every three digits.
 QString GroupDigits(qint64 value);
 // The number formed by the digits of a text ("145.500.000" -> 145500000); 0 without digits.
 qint64 DigitsValue(const QString& text);
+// A field as it goes into a line of the scan files: a line end or a "~" of its own becomes a
+// blank, since it would split the line.
+QString CleanScanField(QString field);
 
 // ---- ScanPreset.Dat ------------------------------------------------------------------------
 struct ScanPresetEntry {
@@ -33,9 +41,16 @@ struct ScanPresetEntry {
 };
 // Lines that are empty or hold no "~" are skipped.
 QList<ScanPresetEntry> ReadScanPresets(const QByteArray& bytes);
-// The same from the file's lines (without their line ends), as readBoundedLines gives them.
-QList<ScanPresetEntry> ReadScanPresets(const QList<QByteArray>& lines);
+// The same from the file's lines (without their line ends), as readBoundedLines gives them. A
+// preset whose line, written back, would be longer than a line of the file (limits::kLineBytes)
+// is left out and counted in `tooLong`.
+QList<ScanPresetEntry> ReadScanPresets(const QList<QByteArray>& lines, int* tooLong = nullptr);
 QByteArray WriteScanPresets(const QList<ScanPresetEntry>& presets);
+// One preset's line as the file holds it, without its line end.
+QByteArray ScanPresetLine(const ScanPresetEntry& preset);
+// The room of a description in a line: the other five fields take at most 63 bytes with the six
+// " ~ " (two frequencies "99.999.999.999" of 14, a mode of up to 8, the filter, a step of up to 8).
+inline constexpr int kScanPresetDescriptionBytes = int(limits::kLineBytes) - (2 * 14 + 8 + 1 + 8 + 6 * 3);
 // A description as it is stored: blanks at both ends removed, "~" turned into a blank.
 QString CleanPresetDescription(const QString& text);
 
@@ -47,11 +62,38 @@ using ScanLogRow = QStringList;
 QList<ScanLogRow> ReadScanLog(const QByteArray& bytes);
 QList<ScanLogRow> ReadScanLog(const QList<QByteArray>& lines);
 QByteArray WriteScanLog(const QList<ScanLogRow>& rows);
+// One row's line as the viewer writes it, without its line end.
+QByteArray ScanLogLine(const ScanLogRow& row);
 
-// True for a bare recording name of the scanner: "yyyyMMdd_HHmmss_<9 digits>_<S-meter>.wav",
-// no folder part. Only such names are played, deleted or turned into log rows.
-bool IsScanRecordingName(const QString& name);
-// The log row a recording's name stands for.
+// What the scan log viewer reads of ScanLog.dat: the newest entries, at most `maxEntries` of them
+// within its last `maxBytes` bytes. What it leaves is kept, to be written back as it is: the
+// file's older part (its first `olderBytes` bytes) and the lines among the newest that are too
+// long to show or to write back as shown (longer than limits::kLineBytes either way). Time and
+// memory stay within the limits whatever the file holds.
+struct ScanLogTail {
+    bool opened = false;  // false: missing or cannot be opened (see error)
+    QString error;
+    qint64 olderBytes = 0;
+    QList<QByteArray> longLines;
+    QList<ScanLogRow> rows;  // in file order
+};
+ScanLogTail ReadScanLogTail(const QString& path, int maxEntries, qint64 maxBytes);
+
+// Writes ScanLog.dat whole (temporary file and rename): what the viewer kept of the old file at
+// `path` (`kept`: its older part, then its long lines), then `rows`. With `dropRecorded`, the
+// kept entries that name a recording (an Audio File of more than 3 characters) are left out, as
+// Synchronize Wav rebuilds those. Afterwards `kept` describes the new file: all that stands
+// before the rows is its older part. False with the reason when it could not be written; the old
+// file then stays as it was.
+bool WriteScanLogKeeping(const QString& path, ScanLogTail* kept, const QList<ScanLogRow>& rows, bool dropRecorded,
+                         QString* error = nullptr);
+
+// True for a bare file name: not empty, no folder part, not "." or "..". A log line's audio file
+// is played or deleted in the recording folder only when it is one, so it never leads elsewhere.
+bool IsBareFileName(const QString& name);
+// The log row a recording's name stands for, read by position
+// ("yyyyMMdd_HHmmss_<9 digits>_<S-meter>.wav"); a name of another form gives the cells its
+// characters at those positions.
 ScanLogRow ScanLogRowFromRecording(const QString& name);
 
 // Writes a file whole through a temporary file in the same folder and a rename; false (and the

@@ -1,5 +1,7 @@
 #include "scanner/ScanLogic.h"
 
+#include "scanner/ScanFiles.h"
+#include "shared/TextCodec.h"
 #include "shared/UtcClock.h"
 
 #include <algorithm>
@@ -56,18 +58,10 @@ QByteArray ScanLogLine(const QDateTime& utc, int frequencyHz, const QString& sMe
 {
     const QDate d = utc.date();
     const QTime t = utc.time();
-    QByteArray line = QString::asprintf("%02d ~ %02d ~ %04d ~ %02d:%02d:%02d ~ %9d ~ ", d.day(), d.month(),
-                                           d.year(), t.hour(), t.minute(), t.second(), frequencyHz)
-                          .toLatin1();
-    // The S-meter text and the file name never hold a line end or a "~" of their own.
-    auto field = [](QString s) {
-        s.replace(QLatin1Char('~'), QLatin1Char(' '));
-        s.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        s.replace(QLatin1Char('\r'), QLatin1Char(' '));
-        return s.toLatin1();
-    };
-    line += field(sMeter) + " ~ " + field(file) + " ~ \n";
-    return line;
+    const QString line = QString::asprintf("%02d ~ %02d ~ %04d ~ %02d:%02d:%02d ~ %9d ~ ", d.day(), d.month(), d.year(),
+                                           t.hour(), t.minute(), t.second(), frequencyHz) +
+                         CleanScanField(sMeter) + QStringLiteral(" ~ ") + CleanScanField(file) + QStringLiteral(" ~ ");
+    return encodeLines({line}, "\n");
 }
 
 ScanLogic::ScanLogic(ScanRig& rig, ScanClock& clock, ScanRecorder& recorder)
@@ -308,11 +302,8 @@ void ScanLogic::WaitAfterStop()
         return;
     }
     if (p.pause1Ms > 0) {
-        // The pause runs from the moment the stop was seen, so the reads and waits of the stop
-        // do not lengthen it.
-        const std::int64_t elapsed =
-            stats_.lastStopMs < 0 ? 0 : std::max<std::int64_t>(0, clock_.NowMs() - stats_.lastStopMs);
-        if (!Sleep(int(std::max<std::int64_t>(0, p.pause1Ms - elapsed))))
+        // The whole pause, from here: the stop has been logged and its recording runs.
+        if (!Sleep(p.pause1Ms))
             return;
         WaitPortFree();
         if (!Sleep(period / 4))

@@ -1,5 +1,6 @@
 #include "scanner/ScanPreset.h"
 
+#include "controls/FieldBytes.h"
 #include "controls/SmallDialogs.h"
 #include "controls/MyGridCtrl.h"
 #include "controls/NumEdit.h"
@@ -54,6 +55,8 @@ bool CScanPreset::OnInitDialog()
     }
     if (mainDialog)
         presetFile = mainDialog->dataFolder() + QStringLiteral("ScanPreset.Dat");
+    // A preset fits on a line of ScanPreset.Dat.
+    vyx::capFieldBytes(DlgItem<QLineEdit>(kDescriptionId), vyx::kScanPresetDescriptionBytes, vyx::ScanFileText);
     OnNew();
     onCommand(kSelectId, [this] { OnSelect(); });
     onCommand(kAbortId, [this] { OnAbort(); });
@@ -85,8 +88,9 @@ void CScanPreset::LoadPresets()
         return;
     loadFailed_ = false;
     loadRefused_ = false;
-    const vyx::BoundedText text =
-        vyx::readBoundedLines(presetFile, vyx::limits::kScanPresets, vyx::limits::kScanPresetFileBytes);
+    // A line too long for a preset is left out, and the presets after it are read.
+    const vyx::BoundedText text = vyx::readBoundedLines(presetFile, vyx::limits::kScanPresets,
+                                                        vyx::limits::kScanPresetFileBytes, vyx::LongLines::Skip);
     if (!text.opened) {
         // No presets yet; a file that is there but cannot be read is never written over.
         loadFailed_ = QFileInfo::exists(presetFile);
@@ -96,14 +100,17 @@ void CScanPreset::LoadPresets()
     if (!text.error.isEmpty()) {
         loadRefused_ = true;
         vyx::tellFileUnreadable(presetFile, text.error);
-    } else if (text.cutShort) {
+    }
+    int tooLong = 0;
+    const QList<vyx::ScanPresetEntry> read = vyx::ReadScanPresets(text.lines, &tooLong);
+    if (text.error.isEmpty() && (text.readInPart() || tooLong > 0)) {
         loadRefused_ = true;
         vyx::tellFileCutShort(presetFile, QStringLiteral("%1 presets, lines of at most %2 characters")
                                               .arg(vyx::limits::kScanPresets)
                                               .arg(vyx::limits::kLineBytes));
     }
     QList<QStringList> rows;
-    for (const vyx::ScanPresetEntry& p : vyx::ReadScanPresets(text.lines))
+    for (const vyx::ScanPresetEntry& p : read)
         rows.append({p.description, p.start, p.end, p.mode, p.filter, p.step});
     g->AppendRows(rows);
     if (mainDialog) {
@@ -139,13 +146,13 @@ bool CScanPreset::SavePresets()
         if (list.isEmpty())
             return false;  // nothing to save: the file stays as it is
         if (!vyx::setAsideUnreadFile(presetFile, &error)) {
-            theLanguage().MessageBoxText(theLanguage().FormatMessageId(195, {error}), MB_OK | MB_ICONERROR);
+            vyx::tellSaveFailed(theLanguage().FormatMessageId(195, {error}));
             return false;
         }
         loadRefused_ = false;
     }
     if (!vyx::SaveFileAtomically(presetFile, vyx::WriteScanPresets(list), &error)) {
-        theLanguage().MessageBoxText(theLanguage().FormatMessageId(195, {error}), MB_OK | MB_ICONERROR);
+        vyx::tellSaveFailed(theLanguage().FormatMessageId(195, {error}));
         return false;
     }
     if (!list.isEmpty() && mainDialog) {
@@ -235,15 +242,30 @@ void CScanPreset::OnSave()
     CMyGridCtrl* g = grid();
     if (!g)
         return;
-    int row = FindPreset(description);
-    if (row < 0)
-        row = g->InsertRow(description);
     const QString cells[] = {description,
                              s ? s->text() : QString(),
                              e ? e->text() : QString(),
                              GetDlgItemText(kModeId),
                              GetDlgItemText(kFilterId),
                              GetDlgItemText(kStepId)};
+    // ScanPreset.Dat reads back what is saved: no preset beyond its count, no line beyond its length.
+    const QString fileName = QStringLiteral("ScanPreset.Dat");
+    const int bytes = int(vyx::ScanPresetLine({cells[0], cells[1], cells[2], cells[3], cells[4], cells[5]}).size());
+    if (bytes > vyx::limits::kLineBytes) {
+        theLanguage().MessageBoxText(theLanguage().FormatMessageId(61101, {fileName, QString::number(vyx::limits::kLineBytes),
+                                                                           QString::number(bytes)}),
+                                     MB_OK | MB_ICONERROR);
+        return;
+    }
+    int row = FindPreset(description);
+    if (row < 0 && g->GetRowCount() - 1 >= vyx::limits::kScanPresets) {
+        theLanguage().MessageBoxText(
+            theLanguage().FormatMessageId(61100, {fileName, QString::number(vyx::limits::kScanPresets)}),
+            MB_OK | MB_ICONERROR);
+        return;
+    }
+    if (row < 0)
+        row = g->InsertRow(description);
     for (int c = 0; c < 6; ++c)
         g->SetItemText(row, c, cells[c]);
     SortBy(sortColumn, sortAscending);
@@ -257,7 +279,7 @@ void CScanPreset::OnSave()
 
 void CScanPreset::OnDelete()
 {
-    const int row = FindPreset(GetDlgItemText(kDescriptionId).trimmed());
+    const int row = FindPreset(GetDlgItemText(kDescriptionId));
     CMyGridCtrl* g = grid();
     if (row < 1 || !g)
         return;

@@ -6,6 +6,7 @@
 #include "platform/WinTypes.h"
 #include "setup/IC7000VYXSetup.h"
 #include "setup/SetupSettings.h"
+#include "shared/SettingKeys.h"
 #include "shared/Language.h"
 
 #include <QComboBox>
@@ -57,6 +58,8 @@ bool CComSet::OnInitDialog() {
     QString key = v.driverChosen ? v.driverText : v.portName;
     if (key.isEmpty()) key = QStringLiteral("COM1");
     int index = FindByPrefix(itemsOf(keys), key);
+    // Nothing matched: the entry the file names, or COM1 when it names none (what to select, not
+    // the stored value's default).
     if (index < 0)
         index = FindByPrefix(itemsOf(keys), mainDialog->ini().GetString(kSetup, QStringLiteral("Driver"),
                                                                         QStringLiteral("COM1")));
@@ -96,7 +99,7 @@ void CComSet::fillSerialPorts() {
 
 void CComSet::fillDrivers() {
     CIni& ini = mainDialog->ini();
-    const QString stored = ini.GetString(kSetup, QStringLiteral("Driver"), QString());
+    const QString stored = setting::read(ini, setting::kDriver);
     QString storedFile = stored;
     if (stored.size() > 1 && stored.contains(QLatin1Char('-'))) storedFile = DriverFileOfEntry(stored);
 

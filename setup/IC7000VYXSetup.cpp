@@ -11,7 +11,9 @@
 #include "platform/WinTypes.h"
 #include "setup/ComSet.h"
 #include "setup/PTTSet.h"
+#include "shared/DataFiles.h"
 #include "shared/Language.h"
+#include "shared/SettingKeys.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -285,7 +287,7 @@ void CIC7000VYXSetup::ShowStatus() {
 }
 
 QString CIC7000VYXSetup::audioLine() {
-    if (!mainDialog || mainDialog->ini().GetInt(QStringLiteral("AudioRecorder"), QStringLiteral("Abilitato"), 1) == 0)
+    if (!mainDialog || setting::read(mainDialog->ini(), setting::kAudioRecorderMode) == 0)
         return theLanguage().GetText(1257);
     CWaveEngine engine;
     if (engine.Init() != 0) {
@@ -336,8 +338,7 @@ void CIC7000VYXSetup::onRestoreDefault() {
     if (theLanguage().MessageBox(1091, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
     CIni& ini = mainDialog->ini();
     if (!RestoreSetupDefaults(ini)) {
-        theLanguage().MessageBoxText(QStringLiteral("The settings file cannot be written:\n%1").arg(ini.LastError()),
-                                     MB_OK | MB_ICONERROR);
+        vyx::tellSettingsSaveFailed(ini);
         return;
     }
     mainDialog->setDriverSetupDone(true);
@@ -391,8 +392,7 @@ void CIC7000VYXSetup::OnOK() {
     case SetupRefusal::None: break;
     }
     if (!written) {
-        theLanguage().MessageBoxText(QStringLiteral("The settings file cannot be written:\n%1").arg(ini.LastError()),
-                                     MB_OK | MB_ICONERROR);
+        vyx::tellSettingsSaveFailed(ini);
         return;
     }
     SetDlgItemText(1167, QString::number(values.sMeterRefresh));

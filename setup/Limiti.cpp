@@ -5,6 +5,7 @@
 #include "integration/MainDialogHost.h"
 #include "platform/WinTypes.h"
 #include "setup/IC7000VYXSetup.h"
+#include "shared/DataFiles.h"
 #include "shared/Ini.h"
 #include "shared/Language.h"
 
@@ -186,8 +187,7 @@ void CLimiti::OnOK() {
     changes.append({kSetup, QStringLiteral("LimiteSuperiore"), QString::number(value(1116)), false});
     CIni& ini = mainDialog->ini();
     if (!ini.WriteBatch(changes)) {
-        theLanguage().MessageBoxText(QStringLiteral("The settings file cannot be written:\n%1").arg(ini.LastError()),
-                                     MB_OK | MB_ICONERROR);
+        vyx::tellSettingsSaveFailed(ini);
         return;
     }
     for (int r = 0; r < kBandRows; ++r) CopyLimits(mainDialog->bandRow(r), limits[std::size_t(r)]);
@@ -208,8 +208,7 @@ void CLimiti::restoreDefault() {
     changes.append({kSetup, QStringLiteral("LimiteSuperiore"), QString(), true});
     CIni& ini = mainDialog->ini();
     if (!ini.WriteBatch(changes))
-        theLanguage().MessageBoxText(QStringLiteral("The settings file cannot be written:\n%1").arg(ini.LastError()),
-                                     MB_OK | MB_ICONERROR);
+        vyx::tellSettingsSaveFailed(ini);
     mainDialog->Resync();
     refresh();
 }

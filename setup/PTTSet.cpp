@@ -2,6 +2,7 @@
 
 #include "setup/IC7000VYXSetup.h"
 #include "shared/Ini.h"
+#include "shared/SettingKeys.h"
 #include "shared/Language.h"
 
 #include <QCheckBox>
@@ -37,13 +38,14 @@ QString CPTTSet::KeyNameForCode(int code)
 
 bool CPTTSet::OnInitDialog()
 {
-    tuneMode = ini_.GetString(kSetup, QStringLiteral("PTTModo"), QStringLiteral("RTTY"));
-    tunePower = unsigned(ini_.GetInt(kSetup, QStringLiteral("PTTPower"), 20));
-    pttCopyOn = ini_.GetString(kSetup, QStringLiteral("PTTCopyON"), QStringLiteral("@[on]@"));
-    pttCopyOff = ini_.GetString(kSetup, QStringLiteral("PTTCopyOFF"), QStringLiteral("@[off]@"));
-    pttFront = ini_.GetInt(kSetup, QStringLiteral("PTTFront"), 0) != 0 ? 1 : 0;
-    keyName = KeyNameForCode(ini_.GetInt(kSetup, QStringLiteral("PTTKey"), 0));
-    tuneSeconds = ini_.GetInt(QStringLiteral("TxRx"), QStringLiteral("TuneSec"), 5);
+    using namespace vyx::setting;
+    tuneMode = read(ini_, kTuneMode);
+    tunePower = unsigned(read(ini_, kTunePower));
+    pttCopyOn = read(ini_, kPttCopyOn);
+    pttCopyOff = read(ini_, kPttCopyOff);
+    pttFront = read(ini_, kPttFront) != 0 ? 1 : 0;
+    keyName = KeyNameForCode(read(ini_, kPttKey));
+    tuneSeconds = read(ini_, kTuneSeconds);
 
     if (auto* mode = DlgItem<QComboBox>(1015)) {
         int found = -1;

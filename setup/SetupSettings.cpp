@@ -2,6 +2,7 @@
 
 #include "platform/ProgramFolder.h"
 #include "shared/Registry.h"
+#include "shared/SettingKeys.h"
 #include "shared/VersionInfo.h"
 
 #include <algorithm>
@@ -11,11 +12,7 @@ namespace vyx {
 namespace {
 
 const QString kSetup = QStringLiteral("Setup");
-const QString kCluster = QStringLiteral("Cluster");
-const QString kMeter = QStringLiteral("S-Meter");
-const QString kTxRx = QStringLiteral("TxRx");
 const QString kCurrentSet = QStringLiteral("CurrentSet");
-const char* const kRgb[3] = {"R", "G", "B"};
 
 QString number(int v) { return QString::number(v); }
 
@@ -27,63 +24,61 @@ bool isPortText(const QString& text) {
 }  // namespace
 
 SetupValues ReadSetupValues(const CIni& ini, const QString& defaultFace) {
+    using namespace setting;
     SetupValues v;
-    v.baudText = number(ini.GetInt(kSetup, QStringLiteral("Baud"), 19200));
-    v.dataBits = ini.GetInt(kSetup, QStringLiteral("Bit"), 8);
+    v.baudText = number(read(ini, kBaud));
+    v.dataBits = read(ini, kDataBits);
+    // A new configuration is offered the IC-7000's own address; the connection set-up reads a
+    // missing address as "not configured".
     v.addressText = QString::number(unsigned(ini.GetInt(kSetup, QStringLiteral("Indirizzo"), 112)), 16);
-    v.parityText = ini.GetString(kSetup, QStringLiteral("Parita"), QStringLiteral("N"));
-    v.tuneMode = ini.GetString(kSetup, QStringLiteral("PTTModo"), QStringLiteral("RTTY"));
-    v.tunePower = ini.GetInt(kSetup, QStringLiteral("PTTPower"), 20);
-    v.pttCopyOn = ini.GetString(kSetup, QStringLiteral("PTTCopyON"), QStringLiteral("@[on]@"));
-    v.pttCopyOff = ini.GetString(kSetup, QStringLiteral("PTTCopyOFF"), QStringLiteral("@[off]@"));
-    v.pttFront = ini.GetInt(kSetup, QStringLiteral("PTTFront"), 0);
-    v.pttKey = ini.GetInt(kSetup, QStringLiteral("PTTKey"), 0);
-    v.tuneSeconds = ini.GetInt(kTxRx, QStringLiteral("TuneSec"), 5);
+    v.parityText = read(ini, kParity);
+    v.tuneMode = read(ini, kTuneMode);
+    v.tunePower = read(ini, kTunePower);
+    v.pttCopyOn = read(ini, kPttCopyOn);
+    v.pttCopyOff = read(ini, kPttCopyOff);
+    v.pttFront = read(ini, kPttFront);
+    v.pttKey = read(ini, kPttKey);
+    v.tuneSeconds = read(ini, kTuneSeconds);
     // The link the program uses: with Porta absent a configured driver, as the connection
     // set-up reads it; Porta 0 without a driver is COM1.
-    int port = ini.GetInt(kSetup, QStringLiteral("Porta"), 0);
-    v.driverText = ini.GetString(kSetup, QStringLiteral("Driver"), QString());
+    int port = read(ini, kPort);
+    v.driverText = read(ini, kDriver);
     v.driverChosen = port == 0 && !v.driverText.isEmpty();
     v.linkStored = v.driverChosen || port > 0;
     if (port == 0 && !v.driverChosen) port = 1;
     v.portName = QStringLiteral("COM%1").arg(port);
-    v.stopBits = ini.GetInt(kSetup, QStringLiteral("Stop"), 1);
-    v.rtsMode = ini.GetInt(kSetup, QStringLiteral("RTS"), 1);
-    v.dtrMode = ini.GetInt(kSetup, QStringLiteral("DTR"), 1);
-    v.portMode = ini.GetInt(kSetup, QStringLiteral("PortaModo"), 0);
+    v.stopBits = read(ini, kStopBits);
+    v.rtsMode = read(ini, kRts);
+    v.dtrMode = read(ini, kDtr);
+    v.portMode = read(ini, kPortMode);
 
-    v.logPath = ini.GetString(kSetup, QStringLiteral("Log"), QString());
-    v.utcOffset = ini.GetString(kSetup, QStringLiteral("UTCOffset"), QStringLiteral("AUTO"));
-    v.autoMode = ini.GetInt(kCluster, QStringLiteral("AutoMode"), 1);
-    v.multiplier = ini.GetInt(kCluster, QStringLiteral("Moltiplicatore"), 1000);
-    v.decimalText = QString(QChar(ini.GetInt(kCluster, QStringLiteral("Decimale"), 46) & 0x7F));
+    v.logPath = read(ini, kLogPath);
+    v.utcOffset = read(ini, kUtcOffset);
+    v.autoMode = read(ini, kClusterAutoMode);
+    v.multiplier = read(ini, kClusterMultiplier);
+    v.decimalText = QString(QChar(read(ini, kClusterDecimal) & 0x7F));
     if (v.decimalText == QChar(0)) v.decimalText.clear();
-    v.sMeterFloor = ini.GetInt(kMeter, QStringLiteral("Inferiore"), 0);
-    v.sMeterDivisor = ini.GetInt(kMeter, QStringLiteral("Divisore"), 14);
-    v.sMeterRefresh = unsigned(ini.GetInt(kMeter, QStringLiteral("Refresh"), 200));
+    v.sMeterFloor = read(ini, kSMeterFloor);
+    v.sMeterDivisor = read(ini, kSMeterDivisor);
+    v.sMeterRefresh = unsigned(read(ini, kSMeterRefresh));
 
     v.fontSizeMain = profileInt(kCurrentSet, QStringLiteral("FontSizeMain"), 8);
     v.fontSizeOther = profileInt(kCurrentSet, QStringLiteral("FontSizeOther"), 8);
     v.fontMain = profileString(kCurrentSet, QStringLiteral("FontMain"), defaultFace);
     v.fontOther = profileString(kCurrentSet, QStringLiteral("FontOther"), defaultFace);
 
-    const int textDefaults[3] = {90, 230, 90};
-    const int checkDefaults[3] = {255, 0, 0};
-    for (int i = 0; i < 3; ++i) {
-        v.background[i] = ini.GetInt(kSetup, QStringLiteral("Bkg") + QLatin1String(kRgb[i]), 0);
-        v.text[i] = ini.GetInt(kSetup, QStringLiteral("Text") + QLatin1String(kRgb[i]), textDefaults[i]);
-        v.checkOn[i] = ini.GetInt(kSetup, QStringLiteral("CheckOn") + QLatin1String(kRgb[i]), checkDefaults[i]);
-    }
+    read(ini, kBackgroundColour, v.background);
+    read(ini, kTextColour, v.text);
+    read(ini, kCheckedColour, v.checkOn);
 
-    // As the connection set-up reads it: without the key the program uses memory E99.
-    v.useMemTemp = ini.GetInt(kSetup, QStringLiteral("UseMemTemp"), 1);
-    v.syncClock = ini.GetInt(kSetup, QStringLiteral("SyncClockStup"), 0);
-    v.scannerTime = ini.GetInt(kSetup, QStringLiteral("ScannerTime"), 0);
-    v.toolTipsOn = ini.GetInt(kSetup, QStringLiteral("ToolTips"), 1);
-    v.updateDays = ini.GetInt(kSetup, QStringLiteral("GiorniUpd"), 30);
-    v.latency = ini.GetInt(kSetup, QStringLiteral("Latency"), 0);
+    v.useMemTemp = read(ini, kUseTempMemory);
+    v.syncClock = read(ini, kSyncClock);
+    v.scannerTime = read(ini, kScannerTime);
+    v.toolTipsOn = read(ini, kToolTips);
+    v.updateDays = read(ini, kUpdateDays);
+    v.latency = read(ini, kLatency);
 
-    const int model = ini.GetInt(kSetup, QStringLiteral("RTX"), 0);
+    const int model = read(ini, kModel);
     v.rigModel = model >= 0 && model <= 2 ? model : -1;
     return v;
 }
@@ -104,54 +99,56 @@ SetupRefusal CheckSetupValues(const SetupValues& v) {
 }
 
 QList<CIni::Change> SetupChanges(const SetupValues& v) {
+    using namespace setting;
     QList<CIni::Change> c;
-    auto put = [&c](const QString& section, const char* key, const QString& value) {
-        c.append({section, QLatin1String(key), value, false});
+    auto put = [&c](const char* section, const char* key, const QString& value) {
+        c.append({QLatin1String(section), QLatin1String(key), value, false});
     };
-    auto putInt = [&put](const QString& section, const char* key, int value) { put(section, key, number(value)); };
-    putInt(kSetup, "Baud", v.baudText.trimmed().toInt());
-    putInt(kSetup, "Bit", v.dataBits);
-    putInt(kSetup, "RTS", v.rtsMode);
-    putInt(kSetup, "DTR", v.dtrMode);
-    putInt(kSetup, "PortaModo", v.portMode);
-    putInt(kSetup, "RTX", v.rigModel);
-    putInt(kSetup, "Indirizzo", ParseRigAddress(v.addressText));
-    put(kSetup, "Parita", v.parityText);
+    auto putText = [&put](const Text& s, const QString& value) { put(s.section, s.key, value); };
+    auto putInt = [&put](const Int& s, int value) { put(s.section, s.key, number(value)); };
+    auto putColour = [&c](const Colour& colour, const int value[3]) {
+        for (int i = 0; i < 3; ++i) c.append({kSetup, componentKey(colour, i), number(value[i]), false});
+    };
+    putInt(kBaud, v.baudText.trimmed().toInt());
+    putInt(kDataBits, v.dataBits);
+    putInt(kRts, v.rtsMode);
+    putInt(kDtr, v.dtrMode);
+    putInt(kPortMode, v.portMode);
+    putInt(kModel, v.rigModel);
+    put("Setup", "Indirizzo", number(ParseRigAddress(v.addressText)));
+    putText(kParity, v.parityText);
     if (v.driverChosen) {
-        put(kSetup, "Driver", v.driverText);
-        putInt(kSetup, "Porta", 0);
+        putText(kDriver, v.driverText);
+        putInt(kPort, 0);
     } else {
-        put(kSetup, "Driver", QString(QLatin1String("")));
-        putInt(kSetup, "Porta", v.portName.mid(3).toInt());
+        putText(kDriver, QString(QLatin1String("")));
+        putInt(kPort, v.portName.mid(3).toInt());
     }
-    putInt(kSetup, "Stop", v.stopBits);
-    put(kSetup, "Log", v.logPath);
-    put(kSetup, "UTCOffset", v.utcOffset);
-    putInt(kCluster, "AutoMode", v.autoMode);
-    putInt(kCluster, "Decimale", v.decimalText.isEmpty() ? 0 : int(v.decimalText.at(0).unicode()));
-    putInt(kCluster, "Moltiplicatore", v.multiplier);
-    putInt(kMeter, "Inferiore", v.sMeterFloor);
-    putInt(kMeter, "Divisore", v.sMeterDivisor);
-    putInt(kMeter, "Refresh", int(std::clamp<unsigned>(v.sMeterRefresh, 50u, 30000u)));
-    for (int i = 0; i < 3; ++i)
-        c.append({kSetup, QStringLiteral("Bkg") + QLatin1String(kRgb[i]), number(v.background[i]), false});
-    for (int i = 0; i < 3; ++i)
-        c.append({kSetup, QStringLiteral("Text") + QLatin1String(kRgb[i]), number(v.text[i]), false});
-    for (int i = 0; i < 3; ++i)
-        c.append({kSetup, QStringLiteral("CheckOn") + QLatin1String(kRgb[i]), number(v.checkOn[i]), false});
-    put(kSetup, "PTTModo", v.tuneMode);
-    putInt(kSetup, "PTTPower", v.tunePower);
-    put(kSetup, "PTTCopyON", v.pttCopyOn);
-    put(kSetup, "PTTCopyOFF", v.pttCopyOff);
-    putInt(kSetup, "PTTFront", v.pttFront);
-    putInt(kSetup, "PTTKey", v.pttKey);
-    putInt(kTxRx, "TuneSec", v.tuneSeconds);
-    putInt(kSetup, "UseMemTemp", v.useMemTemp);
-    putInt(kSetup, "SyncClockStup", v.syncClock);
-    putInt(kSetup, "ScannerTime", v.scannerTime);
-    putInt(kSetup, "ToolTips", v.toolTipsOn);
-    putInt(kSetup, "GiorniUpd", v.updateDays);
-    putInt(kSetup, "Latency", v.latency);
+    putInt(kStopBits, v.stopBits);
+    putText(kLogPath, v.logPath);
+    putText(kUtcOffset, v.utcOffset);
+    putInt(kClusterAutoMode, v.autoMode);
+    putInt(kClusterDecimal, v.decimalText.isEmpty() ? 0 : int(v.decimalText.at(0).unicode()));
+    putInt(kClusterMultiplier, v.multiplier);
+    putInt(kSMeterFloor, v.sMeterFloor);
+    putInt(kSMeterDivisor, v.sMeterDivisor);
+    putInt(kSMeterRefresh, int(std::clamp<unsigned>(v.sMeterRefresh, 50u, 30000u)));
+    putColour(kBackgroundColour, v.background);
+    putColour(kTextColour, v.text);
+    putColour(kCheckedColour, v.checkOn);
+    putText(kTuneMode, v.tuneMode);
+    putInt(kTunePower, v.tunePower);
+    putText(kPttCopyOn, v.pttCopyOn);
+    putText(kPttCopyOff, v.pttCopyOff);
+    putInt(kPttFront, v.pttFront);
+    putInt(kPttKey, v.pttKey);
+    putInt(kTuneSeconds, v.tuneSeconds);
+    putInt(kUseTempMemory, v.useMemTemp);
+    putInt(kSyncClock, v.syncClock);
+    putInt(kScannerTime, v.scannerTime);
+    putInt(kToolTips, v.toolTipsOn);
+    putInt(kUpdateDays, v.updateDays);
+    putInt(kLatency, v.latency);
     return c;
 }
 

@@ -42,7 +42,7 @@ struct SetupValues {
     int multiplier = 1000;
     QString decimalText = QStringLiteral(".");
     int sMeterFloor = 0;
-    int sMeterDivisor = 14;
+    int sMeterDivisor = 15;
     unsigned sMeterRefresh = 200;
     int background[3] = {0, 0, 0};
     int text[3] = {90, 230, 90};

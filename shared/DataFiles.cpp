@@ -3,6 +3,7 @@
 #include "platform/MessageBoxService.h"
 #include "platform/ProgramFolder.h"
 #include "platform/WinTypes.h"
+#include "shared/Ini.h"
 #include "shared/Language.h"
 
 #include <QDir>
@@ -18,12 +19,12 @@
 namespace vyx {
 
 namespace {
-// True the first time it is asked about a file in this run.
-bool firstTime(const QString& path) {
+// True the first time it is asked about a file in this run (about one `topic` of it, when given).
+bool firstTime(const QString& path, const QString& topic = QString()) {
     static QMutex mutex;
     static QSet<QString> told;
     QMutexLocker lock(&mutex);
-    const QString key = QFileInfo(path).absoluteFilePath();
+    const QString key = QFileInfo(path).absoluteFilePath() + QLatin1Char('\n') + topic;
     if (told.contains(key)) return false;
     told.insert(key);
     return true;
@@ -47,6 +48,11 @@ void tellFileReadInPart(const QString& path, const QString& what) {
                                                               "What lies within that was read; the file is left as it is."))
                                 .arg(QDir::toNativeSeparators(path), what),
                             MB_OK | MB_ICONWARNING);
+}
+
+void tellFileOnce(const QString& path, const QString& text, unsigned icon) {
+    if (!firstTime(path, text)) return;
+    theLanguage().MessageBoxText(text, MB_OK | icon);
 }
 
 QString keepFileAside(const QString& path) {
@@ -79,6 +85,26 @@ void tellSaveFailed(const QString& text, const QString& caption) {
     std::fprintf(stderr, "%s: %s\n", program, qPrintable(line));
     std::fflush(stderr);
     messageBox(text, caption, MB_OK | MB_ICONERROR);
+}
+
+namespace {
+void tellSettingsNotSaved(const QString& why) {
+    tellSaveFailed(
+        theLanguage()
+            .Translate(QStringLiteral("The settings could not be saved:\n%1\n\nThe settings file was left as it was before."))
+            .arg(why));
+}
+}  // namespace
+
+void tellSettingsSaveFailed(const CIni& ini) {
+    const QString why = ini.LastError();
+    const QString untold = ini.TakeWriteFailure();
+    tellSettingsNotSaved(why.isEmpty() ? untold : why);
+}
+
+void tellUntoldSettingsFailure(const CIni& ini) {
+    const QString why = ini.TakeWriteFailure();
+    if (!why.isEmpty()) tellSettingsNotSaved(why);
 }
 
 bool setAsideUnreadFile(const QString& path, QString* error) {

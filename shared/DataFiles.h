@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 
+class CIni;
+
 namespace vyx {
 
 // Tells the user, once per file and run, that `path` holds more than the program reads (`what`
@@ -14,6 +16,9 @@ namespace vyx {
 void tellFileCutShort(const QString& path, const QString& what);
 // The same for a file the program only reads (a language file): it is left as it is.
 void tellFileReadInPart(const QString& path, const QString& what);
+
+// Tells the user `text` about `path`, once per file, text and run.
+void tellFileOnce(const QString& path, const QString& text, unsigned icon);
 
 // Renames a file that could not be read whole to "<path>.refused" (or ".refusedN" when that is
 // taken), so that a save writes a new file and loses nothing. The new name, or empty (errno set).
@@ -28,6 +33,14 @@ void tellFileUnreadable(const QString& path, const QString& why);
 // a signal or with the desktop session no box is shown, and standard error is then the one place
 // where the failure is told.
 void tellSaveFailed(const QString& text, const QString& caption = QString());
+
+// Tells (tellSaveFailed) that a save of the settings file `ini` has just failed, with the reason
+// of that save; the file keeps what it held before. A failure told here is not told again when
+// the program ends.
+void tellSettingsSaveFailed(const CIni& ini);
+// Tells (tellSaveFailed) the first failed write of the settings file `ini` that has not been told
+// yet (a setting written as a control changed); nothing when every write went through.
+void tellUntoldSettingsFailure(const CIni& ini);
 
 // Before a save over a file that could not be read whole: puts it aside (keepFileAside) and tells
 // the user where it went. True when the save may go on (also when there is no such file any

@@ -1,7 +1,8 @@
 #pragma once
-// What the program's data files can hold. The readers stop there (and say so once), the restore
-// of a backup refuses an entry larger than its kind of file can be, and a backup never stores
-// more entries than a restore takes.
+// What the program's data files can hold. The readers stop there (and say so once), and every
+// writer of the program stops before them and tells the user: editors cap their fields, the
+// generators and appenders refuse what would pass a count, and a backup never stores more
+// entries than a restore takes.
 #include <QByteArray>
 #include <QFile>
 #include <QList>
@@ -13,7 +14,8 @@
 namespace vyx::limits {
 
 // The longest line of the program's text data files (bank records, split presets, skeds,
-// start-up programs), without its line end. Every line the program writes is far shorter.
+// start-up programs, scan presets and log), without its line end, in the bytes the file holds.
+// The fields the user types into such a line are capped so that the line stays within it.
 inline constexpr std::int64_t kLineBytes = 1024;
 // A line and its CR LF.
 inline constexpr std::int64_t kLineWithEnd = kLineBytes + 2;
@@ -32,32 +34,27 @@ inline constexpr int kBankFileLines = 16 * (1 + kBankMemories * kBankRecordLines
 inline constexpr int kSplitPresets = 1000;
 inline constexpr std::int64_t kSplitFileBytes = kSplitPresets * kLineWithEnd;
 
-// Skeds.Dat: skeds, one a line (a year of daily recurring skeds several times over).
+// Skeds.Dat: skeds, one a line (a year of daily recurring skeds several times over). The page
+// saves no sked and generates no recurring copies beyond it.
 inline constexpr int kSkeds = 5000;
 inline constexpr std::int64_t kSkedsFileBytes = kSkeds * kLineWithEnd;
 
-// ScanPreset.Dat: scan presets, one a line.
+// ScanPreset.Dat: scan presets, one a line. The preset dialog saves no more.
 inline constexpr int kScanPresets = 1000;
 inline constexpr std::int64_t kScanPresetFileBytes = kScanPresets * kLineWithEnd;
 
-// ScanLog.dat: one line per stop of the scanner (weeks of busy scanning).
+// ScanLog.dat: one line per stop of the scanner, appended without end. The viewer shows the
+// newest entries, this many at most, and keeps the older ones in the file as they are.
 inline constexpr int kScanLogEntries = 10000;
 inline constexpr std::int64_t kScanLogFileBytes = kScanLogEntries * kLineWithEnd;
 
-// Startup.dat: the entries the start-up programs editor holds.
+// Startup.dat: the programs started with this one. The start-up programs editor and the plug-in
+// manager's copy stop there.
 inline constexpr int kStartupPrograms = 100;
 inline constexpr std::int64_t kStartupFileBytes = kStartupPrograms * kLineWithEnd;
 
 // A file in INI format (the settings file, QuickSet.dat): the size of a private profile file.
 inline constexpr std::int64_t kIniFileBytes = 256 * 1024;
-
-// Any other data file of the program folder ("*.dat"): the largest of the above.
-inline constexpr std::int64_t kOtherDataFileBytes =
-    std::max({kSplitFileBytes, kSkedsFileBytes, kScanPresetFileBytes, kScanLogFileBytes, kStartupFileBytes});
-
-// A WAV file of the program folder (a phrase, the PTT tone, a recording kept there): 1 GiB,
-// hours of recorded sound.
-inline constexpr std::int64_t kWavFileBytes = std::int64_t(1) << 30;
 
 // The entries of a backup archive: a program folder with more files of the backup's kinds than
 // this is refused by the backup, so a restore refuses more too.
@@ -70,14 +67,25 @@ namespace vyx {
 struct BoundedText {
     bool opened = false;    // false: missing or cannot be opened (see error)
     bool cutShort = false;  // the file holds more than was read
+    int longLines = 0;      // lines longer than limits::kLineBytes left out (LongLines::Skip)
     QString error;
     QList<QByteArray> lines;  // without their line ends (LF, or CR LF)
+
+    // Something of the file was not read: a save must not write over it.
+    bool readInPart() const { return cutShort || longLines > 0; }
 };
 
+// What a reader does at a line longer than limits::kLineBytes: stop there (a file whose lines
+// belong together, such as a bank file's records), or leave that line out and read on (a file of
+// one record a line).
+enum class LongLines { Stop, Skip };
+
 // The lines of a text file: at most `maxLines` lines and `maxBytes` bytes, no line longer than
-// limits::kLineBytes. Reading stops at the first limit reached (cutShort); time and memory stay
-// within the limits whatever the file holds.
-inline BoundedText readBoundedLines(const QString& path, int maxLines, qint64 maxBytes) {
+// limits::kLineBytes. Reading stops at the first limit reached (cutShort); a longer line stops it
+// too, or with LongLines::Skip is left out and counted. Time and memory stay within the limits
+// whatever the file holds.
+inline BoundedText readBoundedLines(const QString& path, int maxLines, qint64 maxBytes,
+                                    LongLines longLines = LongLines::Stop) {
     BoundedText text;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -102,6 +110,11 @@ inline BoundedText readBoundedLines(const QString& path, int maxLines, qint64 ma
         }
         qsizetype length = end - start;
         if (length > 0 && bytes[end - 1] == '\r') --length;
+        if (length > limits::kLineBytes && longLines == LongLines::Skip) {
+            ++text.longLines;
+            start = end + 1;
+            continue;
+        }
         if (length > limits::kLineBytes || text.lines.size() >= maxLines) {
             text.cutShort = true;
             break;

@@ -1,6 +1,7 @@
 #include "shared/Ini.h"
 
 #include "shared/IniEngine.h"
+#include "shared/TextCodec.h"
 
 #include <charconv>
 #include <cstring>
@@ -9,7 +10,10 @@ namespace {
 
 const char* const kKeyTestDefault = "{63788286-AE30-4D6B-95DF-3B451C1C79F9}";
 
-QByteArray bytes(const QString& s) { return s.toLatin1(); }
+// Names and values as the file holds them: each one on its own in the single-byte code page when
+// it fits, else in UTF-8 (shared/TextCodec.h).
+QByteArray bytes(const QString& s) { return vyx::encodeText(s); }
+QString text(const QByteArray& b) { return vyx::decodeText(b); }
 
 int normalBase(int base) { return (base == 2 || base == 8 || base == 16) ? base : 10; }
 
@@ -164,7 +168,7 @@ QString CIni::ReadRaw(const QString& section, const QString& key, const QString&
     if (section.isNull() || key.isNull() || path_.isEmpty()) return fallback;
     lastError_.clear();
     auto v = vyx::ini::readValue(path_, bytes(section), bytes(key), &lastError_);
-    return v ? QString::fromLatin1(*v) : fallback;
+    return v ? text(*v) : fallback;
 }
 
 QString CIni::GetString(const QString& section, const QString& key, const QString& def) const {
@@ -172,7 +176,7 @@ QString CIni::GetString(const QString& section, const QString& key, const QStrin
 }
 
 int CIni::GetStringBuf(const QString& section, const QString& key, char* buffer, int size, const QString& def) const {
-    const QByteArray v = ReadRaw(section, key, def).toLatin1();
+    const QByteArray v = bytes(ReadRaw(section, key, def));
     if (!buffer) return v.size();
     if (size <= 0) return 0;
 #ifdef VYX_DRIVER_BUILD
@@ -265,11 +269,11 @@ bool CIni::AddDouble(const QString& section, const QString& key, double delta, i
 
 char CIni::GetChar(const QString& section, const QString& key, char def) const {
     const QString v = ReadRaw(section, key, QString());
-    return v.isEmpty() ? def : v[0].toLatin1();
+    return v.isEmpty() ? def : bytes(v.left(1)).at(0);
 }
 
 bool CIni::WriteChar(const QString& section, const QString& key, char c) {
-    return WriteString(section, key, QString(QChar(static_cast<unsigned char>(c))));
+    return WriteString(section, key, text(QByteArray(1, c)));
 }
 
 QPoint CIni::GetPoint(const QString& section, const QString& key, const QPoint& def) const {
@@ -388,20 +392,20 @@ int CIni::GetStringList(const QString& section, const QString& key, char* buffer
     const QString delim = delimiter.isNull() ? QStringLiteral(",") : delimiter;
     QList<QByteArray> items;
     if (delim.isEmpty()) {
-        items.append(value.toLatin1());
+        items.append(bytes(value));
     } else {
         for (const QString& piece : value.split(delim)) {
             const QString p = trim ? trimList(piece) : piece;
-            if (!p.isEmpty()) items.append(p.toLatin1());
+            if (!p.isEmpty()) items.append(bytes(p));
         }
     }
-    if (delim.isEmpty() && !buffer) return value.size();
+    if (delim.isEmpty() && !buffer) return items[0].size();
     int needed = 0;
     for (const QByteArray& i : items) needed += i.size() + 1;
     if (!buffer) return needed;
     if (delim.isEmpty()) {
         fillZeroList(items, buffer, size);
-        return std::min<int>(static_cast<int>(value.size()), std::max(size - 2, 0));
+        return std::min<int>(static_cast<int>(items[0].size()), std::max(size - 2, 0));
     }
     return fillZeroList(items, buffer, size);
 }
@@ -450,7 +454,7 @@ void CIni::GetSectionNames(QStringList& names) const {
     names.clear();
     lastError_.clear();
     for (const QByteArray& n : vyx::ini::sectionNames(path_, &lastError_))
-        if (!n.isEmpty()) names.append(QString::fromLatin1(n));
+        if (!n.isEmpty()) names.append(text(n));
 }
 
 int CIni::GetSectionEntries(const QString& section, char* buffer, int size) const {
@@ -467,7 +471,7 @@ void CIni::GetSectionEntries(const QString& section, QStringList& lines) const {
     lastError_.clear();
     const auto l = vyx::ini::sectionLines(path_, bytes(section), &lastError_);
     if (!l) return;
-    for (const QByteArray& line : *l) lines.append(QString::fromLatin1(line));
+    for (const QByteArray& line : *l) lines.append(text(line));
 }
 
 void CIni::GetKeyList(const QString& section, QStringList& keys) const {
@@ -487,7 +491,7 @@ int CIni::GetKeyList(const QString& section, char* buffer, int size) const {
     QList<QByteArray> items;
     int needed = 0;
     for (const QString& k : keys) {
-        items.append(k.toLatin1());
+        items.append(bytes(k));
         needed += static_cast<int>(items.last().size()) + 1;
     }
     if (!buffer) return needed;

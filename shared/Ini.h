@@ -5,7 +5,9 @@
 // file whole (temporary file + rename), under a process-wide lock, so another thread never sees
 // half a file and two writers never lose each other's change.
 //
-// Texts are 8-bit (Latin-1/cp1252) in the file; a QString carries them one byte per character.
+// Texts read back as they were written, in any script: each name and value is stored in the
+// single-byte code page the files have always used when it fits, else in UTF-8
+// (shared/TextCodec.h); a value that is not written keeps its bytes.
 // "None" for a section, key or text argument is a null QString (QString()); an empty literal ""
 // is an empty text, not none.
 #include <QPoint>

@@ -2,6 +2,7 @@
 
 #include "platform/ProgramFolder.h"
 #include "shared/DataLimits.h"
+#include "shared/TextCodec.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,7 +42,7 @@ QByteArray trimBlanks(const QByteArray& s) {
 }
 
 bool sameName(const QByteArray& a, const QByteArray& b) {
-    return QString::fromLatin1(a).compare(QString::fromLatin1(b), Qt::CaseInsensitive) == 0;
+    return a == b || decodeText(a).compare(decodeText(b), Qt::CaseInsensitive) == 0;
 }
 
 // A section header: "[name]" after leading blanks. The name is what lies between the brackets,

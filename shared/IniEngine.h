@@ -5,8 +5,9 @@
 // rewrites the file whole through a temporary file and a rename, under one lock, so that a
 // reader never sees half a file and concurrent writers never lose each other's change.
 //
-// Texts are byte strings (Latin-1/cp1252). A file that exists but cannot be read is never
-// written over: the write fails and `error` says why.
+// Texts are byte strings, each name and value encoded on its own (shared/TextCodec.h); names match
+// as texts. A file that exists but cannot be read is never written over: the write fails and
+// `error` says why.
 #include <QByteArray>
 #include <QList>
 #include <QString>

@@ -46,7 +46,10 @@ bool ParseSked(const QString& line, SkedEntry* e)
 
 }  // namespace vyx
 
+#include "shared/TextCodec.h"
 #include "shared/UtcClock.h"
+
+#include <QHash>
 
 #include <algorithm>
 
@@ -60,10 +63,21 @@ QString JoinSkedFields(const QStringList& fields)
     return line;
 }
 
+QByteArray SkedLineBytes(const QString& line)
+{
+    return encodeText(line);
+}
+
 QString SkedDescription(const QString& line)
 {
-    const QStringList f = SkedFields(line);
-    return f.size() >= 2 ? f[1] : QString();
+    // The second of SkedFields, without cutting the others: lists of thousands of skeds are
+    // searched by it.
+    const int first = line.indexOf(QLatin1Char('~'));
+    if (first < 0)
+        return QString();
+    const int start = first + 2;
+    const int second = line.indexOf(QLatin1Char('~'), start);
+    return second < 0 ? QString() : line.mid(start, std::max(0, second - 1 - start));
 }
 
 int SkedLimitMessage(long long a, long long b, bool split, long long lower, long long upper)
@@ -115,14 +129,14 @@ int CheckRecurrence(const RecurrenceRequest& r)
     return 0;
 }
 
-QStringList RecurringLines(const RecurrenceRequest& r)
+QStringList RecurringLines(const RecurrenceRequest& r, qint64 maxCopies)
 {
     QStringList lines;
     if (CheckRecurrence(r) != 0)
         return lines;
     const QDateTime first = r.first.toUTC();
     const QDateTime end = r.end.toUTC();
-    for (int n = 1;; ++n) {
+    for (int n = 1; lines.size() < maxCopies; ++n) {
         const QDateTime moment = first.addDays(qint64(n - 1) * r.intervalDays);
         if (moment > end)
             break;
@@ -135,15 +149,69 @@ QStringList RecurringLines(const RecurrenceRequest& r)
     return lines;
 }
 
-int PutRecurringCopy(QStringList& list, const QString& line)
+qint64 CountRecurringCopies(const RecurrenceRequest& r)
 {
-    const int sameStamp = FindSkedByStamp(list, SkedStamp(line));
-    if (sameStamp >= 0)
-        list.removeAt(sameStamp);
-    const int sameDescription = FindSkedByDescription(list, SkedDescription(line));
-    if (sameDescription >= 0)
-        list.removeAt(sameDescription);
-    return InsertSkedLine(list, line);
+    if (CheckRecurrence(r) != 0)
+        return 0;
+    const QDateTime first = r.first.toUTC();
+    // Rounds n = 1..rounds; round n falls on the weekday of the first plus (n - 1) * interval days.
+    const qint64 rounds = first.secsTo(r.end.toUTC()) / (qint64(r.intervalDays) * 86400) + 1;
+    const int firstDay = first.date().dayOfWeek() % 7;
+    qint64 copies = 0;
+    for (int k = 0; k < 7 && k < rounds; ++k)
+        if (r.weekday[(firstDay + qint64(k) * r.intervalDays) % 7])
+            copies += (rounds - 1 - k) / 7 + 1;
+    return copies;
+}
+
+RecurrencePlan PlanRecurrence(const QStringList& list, const RecurrenceRequest& r, int maxSkeds)
+{
+    RecurrencePlan plan;
+    plan.copies = CountRecurringCopies(r);
+    // Past maxSkeds copies the list holds more than maxSkeds whatever they replace.
+    const QStringList copies = RecurringLines(r, qint64(maxSkeds) + 1);
+
+    // The skeds a copy replaces, found as the page finds them: the first of that stamp, then the
+    // first of that description, in list order.
+    QHash<QString, QList<int>> byStamp, byDescription;
+    for (int i = 0; i < list.size(); ++i) {
+        byStamp[SkedStamp(list[i])].append(i);
+        byDescription[SkedDescription(list[i]).toCaseFolded()].append(i);
+    }
+    QList<bool> removed(list.size(), false);
+    // Removes the first sked of `indices` still in the list; 1 when there was one.
+    const auto takeFirst = [&removed](QList<int>* indices) {
+        while (indices && !indices->isEmpty()) {
+            const int i = indices->takeFirst();
+            if (!removed[i]) {
+                removed[i] = true;
+                return 1;
+            }
+        }
+        return 0;
+    };
+    qint64 count = list.size();
+    for (int m = 0; m < copies.size(); ++m) {
+        const QString& line = copies[m];
+        plan.longestLine = std::max(plan.longestLine, int(SkedLineBytes(line).size()));
+        auto stamp = byStamp.find(SkedStamp(line));
+        count -= takeFirst(stamp == byStamp.end() ? nullptr : &stamp.value());
+        auto description = byDescription.find(SkedDescription(line).toCaseFolded());
+        count -= takeFirst(description == byDescription.end() ? nullptr : &description.value());
+        count += 1;
+        if (count <= maxSkeds)
+            plan.fitting = m + 1;
+    }
+    plan.fits = plan.copies == copies.size() && count <= maxSkeds;
+    if (!plan.fits)
+        return plan;
+    // The skeds kept, then the copies, sorted as one by one insertion would have left them.
+    for (int i = 0; i < list.size(); ++i)
+        if (!removed[i])
+            plan.list.append(list[i]);
+    plan.list += copies;
+    std::stable_sort(plan.list.begin(), plan.list.end(), lessNoCase);
+    return plan;
 }
 
 int DeleteSkedsInRange(QStringList& list, const QDateTime& from, const QDateTime& to,

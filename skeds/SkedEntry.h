@@ -33,14 +33,28 @@ QString SkedStamp(const QString& line);
 
 }  // namespace vyx
 
+#include "shared/DataLimits.h"
+
+#include <QByteArray>
 #include <QDateTime>
 
 #include <functional>
+#include <limits>
 
 namespace vyx {
 
 // A line from its fields: each field followed by " ~ ".
 QString JoinSkedFields(const QStringList& fields);
+// The bytes of a line as Skeds.Dat holds it.
+QByteArray SkedLineBytes(const QString& line);
+
+// The room of a description in a line of limits::kLineBytes: the other twelve fields with their
+// separators take at most 114 bytes (the stamp 12, two frequencies "9.999.999.999" of 13, two
+// modes of up to 8, two filters, "NOSPLIT", "VFO A", the recording and power-off choices, the
+// minutes "9.999", thirteen " ~ "), and a recurring copy adds " r->" and up to ten digits.
+inline constexpr int kSkedOtherFieldsBytes = 12 + 2 * (13 + 8 + 1) + 7 + 5 + 1 + 5 + 1 + 13 * 3;
+inline constexpr int kRecurrenceSuffixBytes = 14;
+inline constexpr int kSkedDescriptionBytes = int(limits::kLineBytes) - kSkedOtherFieldsBytes - kRecurrenceSuffixBytes;
 // The description of a line (its second field), empty when it has none.
 QString SkedDescription(const QString& line);
 
@@ -70,11 +84,23 @@ struct RecurrenceRequest {
 int CheckRecurrence(const RecurrenceRequest& r);
 // The copies, in order: "stamp ~ description r->N ~ fields...". N counts every round, also
 // those on days not ticked. Dates step in UTC, so the copies keep the UTC hour and minute
-// across a daylight-saving change of the local zone.
-QStringList RecurringLines(const RecurrenceRequest& r);
-// Puts a recurring copy into the list: a sked of the same stamp and one of the same description
-// go first, without asking. Returns the copy's index.
-int PutRecurringCopy(QStringList& list, const QString& line);
+// across a daylight-saving change of the local zone. At most `maxCopies` of them.
+QStringList RecurringLines(const RecurrenceRequest& r, qint64 maxCopies = std::numeric_limits<qint64>::max());
+// How many copies RecurringLines makes, counted without making them.
+qint64 CountRecurringCopies(const RecurrenceRequest& r);
+
+// What a recurrence run does to a list of skeds. Each copy goes into the list as the page puts a
+// sked there, without asking: a sked of the same stamp and one of the same description (any case)
+// go first.
+struct RecurrencePlan {
+    qint64 copies = 0;     // the copies the run makes
+    bool fits = false;     // the list holds at most `maxSkeds` afterwards
+    int fitting = 0;       // how many of the first copies fit (an earlier end date makes those)
+    int longestLine = 0;   // the bytes of the longest copy's line (SkedLineBytes)
+    QStringList list;      // the list after the run, sorted, when it fits
+};
+// Time and memory grow with the list and `maxSkeds`, not with the copies asked for.
+RecurrencePlan PlanRecurrence(const QStringList& list, const RecurrenceRequest& r, int maxSkeds);
 
 // Removes from the list every sked stamped within [from, to] (UTC, both ends included). `step`
 // is called before each look at index i of the current count; returning false stops there,

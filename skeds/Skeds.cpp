@@ -3,6 +3,7 @@
 #include "app/Conversions.h"
 #include "audio/AudioRecorder.h"
 #include "controls/ButtonST.h"
+#include "controls/FieldBytes.h"
 #include "controls/MaskEdit.h"
 #include "controls/NumEdit.h"
 #include "controls/ProgressDlg.h"
@@ -12,6 +13,7 @@
 #include "shared/DataFiles.h"
 #include "shared/Ini.h"
 #include "shared/Language.h"
+#include "shared/TextCodec.h"
 #include "shared/UtcClock.h"
 
 #include <QAbstractButton>
@@ -48,6 +50,18 @@ int findPrefixFromSecond(const QComboBox* list, const QString& text) {
 QString limitText(int message, long long lower, long long upper) {
     return theLanguage().FormatId(message, int(lower), int(upper));
 }
+
+// A sked line of `bytes` bytes fits on a line of Skeds.Dat; false after telling the user.
+bool fitsOnALine(int bytes) {
+    if (bytes <= vyx::limits::kLineBytes)
+        return true;
+    theLanguage().MessageBoxText(theLanguage().FormatMessageId(61101, {QStringLiteral("Skeds.Dat"),
+                                                                       QString::number(vyx::limits::kLineBytes),
+                                                                       QString::number(bytes)}),
+                                 MB_ICONERROR);
+    return false;
+}
+bool lineFits(const QString& line) { return fitsOnALine(int(vyx::SkedLineBytes(line).size())); }
 }  // namespace
 
 bool CAttivaSkeds::CheckAbort()
@@ -72,13 +86,13 @@ bool CSkeds::OnInitDialog()
             f->SetFormat(0, 0, 0, 1, 9, 0, 0, 0);
             f->SetValue(0);
         }
-    if (auto* f = DlgItem<CNumEdit>(kMinutesId)) {
-        f->SetFormat(0, 0, 0, 1, 4, 0, 0, 0);
+    if (auto* f = DlgItem<CNumEdit>(kMinutesId))
         f->SetValue(0);
-    }
     for (int id : {kActiveVfoId, kFilterAId, kFilterBId})
         if (auto* c = DlgItem<QComboBox>(id))
             c->setCurrentIndex(0);
+    // A sked and its recurring copies fit on a line of Skeds.Dat.
+    vyx::capFieldBytes(DlgItem<QLineEdit>(kDescriptionId), vyx::kSkedDescriptionBytes, vyx::SkedLineBytes);
     for (int id : {kDateId})
         if (auto* d = DlgItem<QDateEdit>(id)) {
             d->setCalendarPopup(true);
@@ -178,13 +192,15 @@ void CSkeds::LoadSkeds()
     selected = -1;
     loadRefused_ = false;
     if (!filePath.isEmpty() && QFile::exists(filePath)) {
-        const vyx::BoundedText text = vyx::readBoundedLines(filePath, vyx::limits::kSkeds, vyx::limits::kSkedsFileBytes);
+        // A line too long for a sked is left out, and the skeds after it are read.
+        const vyx::BoundedText text = vyx::readBoundedLines(filePath, vyx::limits::kSkeds, vyx::limits::kSkedsFileBytes,
+                                                            vyx::LongLines::Skip);
         // A file that could not be read whole is never written over: a save sets it aside first,
         // so neither its skeds nor the ones typed in this session are lost.
         if (!text.opened || !text.error.isEmpty()) {
             loadRefused_ = true;
             vyx::tellFileUnreadable(filePath, text.error);
-        } else if (text.cutShort) {
+        } else if (text.readInPart()) {
             loadRefused_ = true;
             vyx::tellFileCutShort(filePath, QStringLiteral("%1 skeds, lines of at most %2 characters")
                                                 .arg(vyx::limits::kSkeds)
@@ -196,7 +212,7 @@ void CSkeds::LoadSkeds()
         for (const QByteArray& raw : text.lines) {
             // A line without its separators (a blank line) is dropped; every other line is kept
             // as it stands, so nothing after it is lost when the skeds are written back.
-            const QString line = QString::fromLatin1(raw);
+            const QString line = vyx::decodeText(raw);
             if (line.indexOf(QLatin1Char('~')) < 0)
                 continue;
             if (dropOld) {
@@ -238,7 +254,7 @@ bool CSkeds::SaveSkeds()
     }
     QByteArray bytes;
     for (const QString& line : entryList)
-        bytes += line.toLatin1() + "\r\n";
+        bytes += vyx::SkedLineBytes(line) + "\r\n";
     if (!vyx::writeFileAtomically(filePath, bytes, &error)) {
         vyx::tellSaveFailed(theLanguage().FormatMessageId(136, {error}));
         return false;
@@ -278,10 +294,10 @@ void CSkeds::ShowSked()
             if (m >= 0)
                 modes->setCurrentIndex(m);
         }
+        // A filter the list does not hold leaves it without a selection.
         if (auto* filters = DlgItem<QComboBox>(v.filterId)) {
             const int filter = f[v.filterField].toInt();
-            if (filter >= 1 && filter <= filters->count())
-                filters->setCurrentIndex(filter - 1);
+            filters->setCurrentIndex(filter >= 1 && filter <= filters->count() ? filter - 1 : -1);
         }
     }
     if (auto* split = DlgItem<CButtonST>(kSplitId))
@@ -399,6 +415,15 @@ void CSkeds::OnSave()
         list.removeOne(minuteLine);
     if (!descriptionLine.isNull())
         list.removeOne(descriptionLine);
+    // Skeds.Dat reads back what is saved: no sked beyond its count, no line beyond its length.
+    if (list.size() >= vyx::limits::kSkeds) {
+        theLanguage().MessageBoxText(
+            theLanguage().FormatMessageId(61100, {QStringLiteral("Skeds.Dat"), QString::number(vyx::limits::kSkeds)}),
+            MB_ICONERROR);
+        return;
+    }
+    if (!lineFits(line))
+        return;
     const int index = vyx::InsertSkedLine(list, line);
     entryList = list;
     selected = index;
@@ -456,9 +481,9 @@ void CSkeds::OnDeleteSkeds()
     dialog.SetLists(&entryList);
     if (dialog.DoModal() == 2)
         return;
+    // The first sked is selected; the fields keep what they showed.
     selected = entryList.isEmpty() ? -1 : 0;
     rebuildLists();
-    ShowSked();
 }
 
 bool CSkeds::CheckSkeds(int utcMinute, const QString& utcStamp)
@@ -495,6 +520,18 @@ bool CSkeds::CheckSkeds(int utcMinute, const QString& utcStamp)
     if (!vyx::ParseSked(entryList[found], &sked))
         return false;
     OnListSelect(found);
+    // Modes and filters as the page shows them: the entries the line's texts select.
+    const struct {
+        int modeId, filterId;
+        QString& mode;
+        int& filter;
+    } shown[] = {{kModeAId, kFilterAId, sked.modeA, sked.filterA}, {kModeBId, kFilterBId, sked.modeB, sked.filterB}};
+    for (const auto& v : shown) {
+        auto* modes = DlgItem<QComboBox>(v.modeId);
+        auto* filters = DlgItem<QComboBox>(v.filterId);
+        v.mode = modes ? modes->currentText() : QString();
+        v.filter = filters ? filters->currentIndex() + 1 : 0;
+    }
 
     // The main window stays disabled while the countdown runs, and is enabled again however it
     // ends. The countdown is a window of its own so that it stays usable meanwhile.
@@ -562,7 +599,8 @@ bool CSkeds::ActivateSked(const vyx::SkedEntry& sked)
         const int code = vyx::ModeNameToCode(mode);
         if (code >= 0) {
             clear();
-            data[0] = std::uint8_t(code == 6 ? 1 : std::clamp(filter, 1, 3));
+            // No filter chosen (0): the radio's current filter.
+            data[0] = std::uint8_t(code == 6 ? 1 : std::clamp(filter, 0, 3));
             m.SendCommand(0x06, std::uint8_t(code), data, false);
         }
     };
@@ -641,17 +679,27 @@ void CSkedRicorsivo::OnOK()
             w->setFocus();
         return;
     }
-    const QStringList lines = vyx::RecurringLines(r);
+    // Skeds.Dat reads back what is generated: a run that would pass its count or its line length
+    // is refused before anything changes, saying how many copies fit.
+    const vyx::RecurrencePlan plan = vyx::PlanRecurrence(list ? *list : QStringList(), r, vyx::limits::kSkeds);
+    if (!plan.fits) {
+        theLanguage().MessageBoxText(theLanguage().FormatMessageId(61102, {QString::number(vyx::limits::kSkeds),
+                                                                           QString::number(plan.copies),
+                                                                           QString::number(plan.fitting)}),
+                                     MB_ICONERROR);
+        if (QWidget* w = GetDlgItem(kEndId))
+            w->setFocus();
+        return;
+    }
+    if (!fitsOnALine(plan.longestLine))
+        return;
     CProgressDlg progress;
     progress.Create();
-    progress.SetRange(0, std::max(1, int(lines.size())), QStringLiteral("Skeds"));
+    progress.SetRange(0, int(std::max<qint64>(1, plan.copies)), QStringLiteral("Skeds"));
     progress.SetStep(1);
-    int done = 0;
-    for (const QString& line : lines) {
-        progress.SetPos(done++);
-        if (list)
-            vyx::PutRecurringCopy(*list, line);
-    }
+    if (list)
+        *list = plan.list;
+    progress.SetPos(int(plan.copies));
     progress.DestroyWindow();
     EndDialog(1);
 }

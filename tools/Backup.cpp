@@ -7,8 +7,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRandomGenerator>
 #include <QSet>
+#include <QStorageInfo>
 #include <QTemporaryFile>
 
 #include <minizip/unzip.h>
@@ -212,6 +214,21 @@ BackupResult writeBackup(const QString& folder, const QString& archivePath) {
             return fail(folder, QStringLiteral("%1 files to store: a backup holds at most %2")
                                     .arg(items.size())
                                     .arg(limits::kBackupEntries));
+        // The restore takes every name once, and only names it can write back: a backup stores
+        // nothing its own restore would refuse.
+        QHash<QString, QString> storedBy;
+        for (const BackupItem& item : items) {
+            if (!isRestorableEntryName(item.stored))
+                return fail(dir.filePath(item.source),
+                            QStringLiteral("a name a restore cannot write back (a control character, ':' or '\\')"));
+            const QString key = item.stored.toLower();
+            if (storedBy.contains(key))
+                return fail(dir.filePath(item.source),
+                            QStringLiteral("its name differs from %1 only in the case of its letters, and a restore "
+                                           "writes both to one file")
+                                .arg(storedBy.value(key)));
+            storedBy.insert(key, item.source);
+        }
         for (const BackupItem& item : items) {
             errno = 0;
             if (!addFile(zip.handle, dir.filePath(item.source), item.stored, &error))
@@ -258,20 +275,12 @@ bool currentEntry(unzFile zip, QString* name, unz_file_info64* info) {
 constexpr const char* kRestoreTempPrefix = ".vyxrestore-";
 constexpr const char* kJournalName = ".vyxrestore.journal";
 
-// The size a restored file of that name may have: what its kind of file can hold.
-qint64 entryLimit(const QString& name) {
-    const QString lower = name.toLower();
-    if (lower.endsWith(QLatin1String(".wa_"))) return limits::kWavFileBytes;
-    if (lower.endsWith(QLatin1String(".bkp"))) return limits::kIniFileBytes;
-    if (lower.endsWith(QLatin1String(".mem"))) return limits::kBankFileBytes;
-    const QString base = lower.left(lower.size() - 4);
-    static const QSet<QString> banks{"mema", "memb", "memc", "memd", "meme"};
-    if (banks.contains(base)) return limits::kBankFileBytes;
-    if (base == QLatin1String("split")) return limits::kSplitFileBytes;
-    if (base == QLatin1String("skeds")) return limits::kSkedsFileBytes;
-    if (base == QLatin1String("startup")) return limits::kStartupFileBytes;
-    if (base == QLatin1String("quickset")) return limits::kIniFileBytes;
-    return limits::kOtherDataFileBytes;
+// How far an entry's data can inflate: deflate turns one byte into at most 1032 (a match of 258
+// bytes costs at least two bits), a stored entry is its own size.
+constexpr quint64 kDeflateMaxRatio = 1032;
+bool inflatesTo(const unz_file_info64& info, quint64 size) {
+    if (info.compression_method == 0) return size == info.compressed_size;
+    return size <= info.compressed_size * kDeflateMaxRatio + 64;
 }
 
 // A new file for a restored entry, created with the folder's usual permissions (0666 less the
@@ -300,6 +309,11 @@ bool writeAll(int fd, const char* data, qint64 size) {
         size -= n;
     }
     return true;
+}
+
+bool allZero(const char* data, std::size_t size) {
+    static const char zeros[kChunk] = {};
+    return size <= sizeof zeros && std::memcmp(data, zeros, size) == 0;
 }
 
 void setModificationTime(int fd, const QDateTime& when) {
@@ -390,7 +404,10 @@ RestoreResult restoreBackup(const QString& archivePath, const QString& folder) {
     if (global.number_entry > ZPOS64_T(limits::kBackupEntries)) return refuse(archiveName, tooMany);
 
     // Every entry is checked, from the archive's directory, before anything is written: its
-    // name, and its size against what its kind of file can hold.
+    // name, and its size against what the archive can really hold. Any size the program's own
+    // files have is taken (a recording of hours, a scan log of years), while an archive whose
+    // entries claim more than their data can inflate to, share their data, or need more room
+    // than the folder has, is refused.
     struct Entry {
         QString name;
         QString target;
@@ -398,6 +415,9 @@ RestoreResult restoreBackup(const QString& archivePath, const QString& folder) {
     QList<Entry> entries;
     QSet<QString> seen;
     const FolderNames names(QDir::cleanPath(folder));
+    const quint64 archiveSize = quint64(std::max<qint64>(0, QFileInfo(archivePath).size()));
+    quint64 compressedTotal = 0;
+    quint64 needed = 0;
     int rc = unzGoToFirstFile(zip.handle);
     while (rc == UNZ_OK) {
         QString name;
@@ -407,11 +427,16 @@ RestoreResult restoreBackup(const QString& archivePath, const QString& folder) {
         if (!isRestorableEntryName(name)) return refuse(name, QStringLiteral("not a file of a backup"));
         if (seen.contains(name.toLower())) return refuse(name, QStringLiteral("stored twice"));
         seen.insert(name.toLower());
-        const qint64 limit = entryLimit(name);
-        if (info.uncompressed_size > quint64(limit))
-            return refuse(name, QStringLiteral("%1 bytes: larger than such a file can be (%2 bytes)")
+        if (info.compression_method != 0 && info.compression_method != Z_DEFLATED)
+            return refuse(name, QStringLiteral("stored with a compression method the restore does not read"));
+        if (info.compressed_size > archiveSize - compressedTotal)
+            return refuse(name, QStringLiteral("its data lies outside the archive, or is shared with another entry"));
+        compressedTotal += info.compressed_size;
+        if (!inflatesTo(info, info.uncompressed_size))
+            return refuse(name, QStringLiteral("declares %1 bytes, more than its %2 bytes in the archive can hold")
                                     .arg(info.uncompressed_size)
-                                    .arg(limit));
+                                    .arg(info.compressed_size));
+        needed += info.uncompressed_size;
         const QString target = names.resolve(name);
         const QFileInfo existing(target);
         if (existing.exists() && !existing.isFile())
@@ -420,6 +445,13 @@ RestoreResult restoreBackup(const QString& archivePath, const QString& folder) {
         rc = unzGoToNextFile(zip.handle);
     }
     if (rc != UNZ_END_OF_LIST_OF_FILE) return refuse(archiveName, QStringLiteral("damaged archive"));
+    // The extracted files stand beside the old ones until the end: they need the room they take.
+    const qint64 available = QStorageInfo(folder).bytesAvailable();
+    if (available >= 0 && needed > quint64(available))
+        return refuse(archiveName, QStringLiteral("%1: the files need %2 bytes, the folder has %3 free")
+                                       .arg(systemError(ENOSPC))
+                                       .arg(needed)
+                                       .arg(available));
 
     // Extract everything to temporary files beside the targets. A restore cut short here (a
     // kill, a power cut) leaves only temporaries, which the next start removes.
@@ -462,7 +494,9 @@ RestoreResult restoreBackup(const QString& archivePath, const QString& folder) {
                 return failFile(QStringLiteral("wrong size"));
             }
             crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer.data()), uInt(n));
-            if (!writeAll(fd, buffer.data(), n)) {
+            // Silence of a recording, a sparse file: what is all zero stays a hole.
+            const bool hole = allZero(buffer.data(), std::size_t(n));
+            if (hole ? ::lseek(fd, n, SEEK_CUR) < 0 : !writeAll(fd, buffer.data(), n)) {
                 const QString why = systemError(errno);
                 unzCloseCurrentFile(zip.handle);
                 return failFile(why);
@@ -471,6 +505,7 @@ RestoreResult restoreBackup(const QString& archivePath, const QString& folder) {
         const int closed = unzCloseCurrentFile(zip.handle);
         if (closed != UNZ_OK || crc != info.crc || size != info.uncompressed_size)
             return failFile(size != info.uncompressed_size ? QStringLiteral("wrong size") : QStringLiteral("CRC error"));
+        if (::ftruncate(fd, off_t(size)) != 0) return failFile(systemError(errno));
         setModificationTime(fd, fromZipTime(info.tmu_date));
         if (::close(fd) != 0) return fail(e.name, systemError(errno));
         rc = unzGoToNextFile(zip.handle);

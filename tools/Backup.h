@@ -9,8 +9,9 @@
 //
 // Both are everything-or-nothing: the archive is written to a temporary file beside it and
 // renamed over the old one only when every file went in. A restore first checks every entry's
-// name and size against what its kind of file can hold, then extracts every entry to a temporary
-// file, checking its CRC and size, and only when all succeeded records in a journal which
+// name, and its size against what the archive really holds and the room the folder has (files of
+// any size come back, a "zip bomb" does not), then extracts every entry to a temporary file,
+// checking its CRC and size, and only when all succeeded records in a journal which
 // temporary becomes which file and renames them into place. A failure leaves the old archive, or
 // the program folder, as it was; a restore killed before its journal leaves temporaries that the
 // next start removes, one killed after it is completed by the next start.
@@ -44,8 +45,9 @@ struct BackupResult {
 };
 
 // Writes the archive `archivePath` from `folder`. On failure the old archive is kept and no
-// temporary file is left. A folder with more files to store than a restore takes
-// (limits::kBackupEntries) is refused before anything is written.
+// temporary file is left. What a restore would refuse is refused before anything is written,
+// naming the file: more files than a restore takes (limits::kBackupEntries), a name a restore
+// cannot write back, two names that differ only in letter case.
 BackupResult writeBackup(const QString& folder, const QString& archivePath);
 
 // An archive entry the restore accepts: a bare name (no folder, drive or parent step, no control

@@ -58,7 +58,11 @@ void CStartup::LoadEntries() {
                                          .arg(limits::kStartupPrograms)
                                          .arg(limits::kLineBytes));
     for (StartupEntryLine e : read) {
-        if (e.commandLine.isEmpty()) e.commandLine = QStringLiteral(" ");
+        // An empty command line is kept as a blank, when the line still fits.
+        if (e.commandLine.isEmpty()) {
+            e.commandLine = QStringLiteral(" ");
+            if (!startupLineFits(e)) e.commandLine.clear();
+        }
         entries.append(e);
     }
     refreshList();
@@ -93,6 +97,24 @@ void CStartup::OnSave() {
             theLanguage().Translate(QStringLiteral("A field of a startup program cannot hold a line break or the "
                                                    "characters \"= :\n%1"))
                 .arg(field),
+            MB_OK | MB_ICONERROR);
+        return;
+    }
+    // Startup.dat keeps what the start-up reads: no more programs, no longer lines.
+    const QString fileName = QStringLiteral("Startup.dat");
+    const qsizetype bytes = startupLineBytes(e).size();
+    if (bytes > limits::kLineBytes) {
+        theLanguage().MessageBoxText(theLanguage().FormatMessageId(61101, {fileName, QString::number(limits::kLineBytes),
+                                                                           QString::number(bytes)}),
+                                     MB_OK | MB_ICONERROR);
+        return;
+    }
+    int replaced = 0;
+    for (const StartupEntryLine& old : entries)
+        replaced += old.description.compare(e.description, Qt::CaseInsensitive) == 0 ? 1 : 0;
+    if (entries.size() - replaced >= limits::kStartupPrograms) {
+        theLanguage().MessageBoxText(
+            theLanguage().FormatMessageId(61100, {fileName, QString::number(limits::kStartupPrograms)}),
             MB_OK | MB_ICONERROR);
         return;
     }

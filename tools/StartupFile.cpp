@@ -2,6 +2,7 @@
 
 #include "platform/ProgramFolder.h"
 #include "shared/DataLimits.h"
+#include "shared/TextCodec.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,17 +17,18 @@ QList<StartupEntryLine> parseStartupEntries(const QByteArray& bytes) {
     QList<StartupEntryLine> entries;
     for (QByteArray line : bytes.split('\n')) {
         if (line.endsWith('\r')) line.chop(1);
-        if (const auto entry = parseStartupLine(QString::fromLatin1(line))) entries.append(*entry);
+        if (const auto entry = parseStartupLine(decodeText(line))) entries.append(*entry);
     }
     return entries;
 }
 
 QList<StartupEntryLine> readStartupEntries(const QString& path, bool* cutShort) {
-    const BoundedText text = readBoundedLines(path, limits::kStartupPrograms, limits::kStartupFileBytes);
-    if (cutShort) *cutShort = text.cutShort;
+    const BoundedText text =
+        readBoundedLines(path, limits::kStartupPrograms, limits::kStartupFileBytes, LongLines::Skip);
+    if (cutShort) *cutShort = text.readInPart();
     QList<StartupEntryLine> entries;
     for (const QByteArray& line : text.lines)
-        if (const auto entry = parseStartupLine(QString::fromLatin1(line))) entries.append(*entry);
+        if (const auto entry = parseStartupLine(decodeText(line))) entries.append(*entry);
     return entries;
 }
 
@@ -40,25 +42,45 @@ QString startupLine(const StartupEntryLine& e) {
            e.commandLine + QLatin1Char('"');
 }
 
+QByteArray startupLineBytes(const StartupEntryLine& entry) { return encodeText(startupLine(entry)); }
+
+bool startupLineFits(const StartupEntryLine& entry) { return startupLineBytes(entry).size() <= limits::kLineBytes; }
+
 bool writeStartupEntries(const QString& path, const QList<StartupEntryLine>& entries, QString* error) {
     QByteArray bytes;
-    for (const StartupEntryLine& e : entries) bytes += startupLine(e).toLatin1() + "\r\n";
+    for (const StartupEntryLine& e : entries) bytes += startupLineBytes(e) + "\r\n";
     return writeFileAtomically(path, bytes, error);
 }
 
-bool appendStartupEntry(const QString& path, const StartupEntryLine& entry, QString* error) {
+bool appendStartupEntry(const QString& path, const StartupEntryLine& entry, QString* error,
+                        StartupAppendRefusal* refusal) {
+    auto refuse = [&](StartupAppendRefusal why) {
+        if (refusal) *refusal = why;
+        return false;
+    };
+    if (refusal) *refusal = StartupAppendRefusal::None;
+    if (!startupLineFits(entry)) return refuse(StartupAppendRefusal::LineTooLong);
     QByteArray bytes;
     QFile file(path);
     if (file.exists()) {
+        // Appended behind what the start-up does not read, the entry would never start.
+        const BoundedText text =
+            readBoundedLines(path, limits::kStartupPrograms, limits::kStartupFileBytes, LongLines::Skip);
+        if (!text.opened || !text.error.isEmpty()) {
+            if (error) *error = text.error;
+            return false;
+        }
+        if (text.readInPart()) return refuse(StartupAppendRefusal::ReadInPart);
+        if (text.lines.size() >= limits::kStartupPrograms) return refuse(StartupAppendRefusal::Full);
         if (!file.open(QIODevice::ReadOnly)) {
             if (error) *error = file.errorString();
             return false;
         }
-        bytes = file.readAll();
+        bytes = file.read(limits::kStartupFileBytes);
         file.close();
     }
     if (!bytes.isEmpty() && !bytes.endsWith('\n')) bytes += "\r\n";
-    bytes += startupLine(entry).toLatin1() + "\r\n";
+    bytes += startupLineBytes(entry) + "\r\n";
     return writeFileAtomically(path, bytes, error);
 }
 

@@ -18,6 +18,8 @@ const StringEntry kStringsIntegration[] = {
     {168, "Full path of the Plug-In command line"},
     {169, "Replace <%s> PlugIn with the introduced data"},
     {170, "Error %s, the PlugIn %s has not been saved"},
+    {61106, "The file %1 holds more than the program starts (%2 programs, lines of at most %3 characters): "
+            "nothing is added to it."},
     {171, "%s is not a valid path"},
     {172, "PlugIn <%s>  has correctly been inserted in the startup program"},
     {1156, "Close this window"},

@@ -11,6 +11,8 @@ const StringEntry kStringsMainwindow[] = {
     {102, "Configuration not valid."},
     {106, "Radio Station : %1\nOperator : %2"},
     {149, "For enable the new configuration, the program will automatically be close, please restart."},
+    {61105, "The file %1 lists more than the program starts (%2 programs, lines of at most %3 characters): what "
+            "lies beyond that was not started. The file is left as it is."},
     {198, "Dummy Mode"},
     {200, "IC-7000"},
     {201, "IC-7100"},

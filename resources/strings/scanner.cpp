@@ -11,6 +11,10 @@ const StringEntry kStringsScanner[] = {
     {145, "Error in opening the log file"},
     {174, "Impossible to save the scan log"},
     {195, "Unable to save the file : %1"},
+    {61103, "The scan log holds more entries than the viewer shows: it shows the newest %1, and the older ones "
+            "stay in the file as they are."},
+    {61104, "%1 lines of the scan log are longer than the viewer shows (%2 characters): they stay in the file as "
+            "they are."},
     {602, "Day"},
     {603, "Month"},
     {604, "Year"},

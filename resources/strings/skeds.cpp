@@ -28,6 +28,8 @@ const StringEntry kStringsSkeds[] = {
     {1336, "Create the new skeds ?"},
     {1337, "Date not valid."},
     {1338, "Days interval not valid."},
+    {61102, "The skeds list holds at most %1 skeds, and these %2 copies would pass it: the first %3 of them fit. "
+            "Choose an earlier end date, a longer interval or fewer days."},
     {1339, "Delete the skeds already passed when the program starts"},
     {1515, "Record the audio when the sked is activated"},
     {1516, "Minutes of recording"},

@@ -72,7 +72,11 @@ TEST(DataFileBounds, StartUpWithHundredMegabyteFilesStaysQuickAndSmallAndSaysSoO
         {"Split.Dat", "", "Ham ~ +1.500 ~ USB ~ 2\n", "holds more than the program can read", true},
         {"Skeds.Dat", "209901010000 ~ one line ", "x", "holds more than the program can read", true},
         {"QuickSet.dat", "[BUTTON1]\r\nDescrizione=Net\r\n", "; padding of a settings file\r\n", "cannot be read", true},
-        {"Startup.dat", "", "\"Marker\"=\"/bin/true\"=\"\"\r\n", "holds more than the program can read", true},
+        // Only what happened: the programs beyond were not started (no editor sets anything aside).
+        {"Startup.dat", "", "\"Marker\"=\"/bin/true\"=\"\"\r\n",
+         "lists more than the program starts (100 programs, lines of at most 1024 characters): what lies beyond that "
+         "was not started. The file is left as it is.",
+         true},
         {"IC7000VYX.ini", kSettings, "; padding of a settings file\r\n", "cannot be read", false},
         // The language file the settings name: entries, comment lines, or one line without end.
         {"English.lng", kLanguageHead, "\"Frequency\"=\"Frequenza\"\r\n", "holds more than the program can read", true},
@@ -90,6 +94,9 @@ TEST(DataFileBounds, StartUpWithHundredMegabyteFilesStaysQuickAndSmallAndSaysSoO
         EXPECT_EQ(r.out.contains("main window shown"), c.mainWindow) << c.file << r.err.toStdString();
         EXPECT_EQ(messageBoxes(r.err).size(), 1) << c.file << ": " << r.err.toStdString();
         EXPECT_TRUE(r.err.contains(c.told)) << r.err.toStdString();
+        if (QLatin1String(c.file) == QLatin1String("Startup.dat")) {
+            EXPECT_FALSE(r.err.contains(".refused")) << r.err.toStdString();
+        }
         EXPECT_TRUE(r.err.contains(folder.file(c.file))) << r.err.toStdString();
         // Under 2 s and 100 MB more than an ordinary start in a Release build; the bounds here
         // leave room for the sanitizers and a loaded machine, and still catch a reader that takes

@@ -11,6 +11,7 @@
 
 #include <QAbstractButton>
 #include <QFile>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -176,6 +177,12 @@ TEST_F(KeyerFixture, LoopRepeatsWithItsPauseUntilReleased) {
     EXPECT_EQ(recorder.Play(true, "Frase1.wav", main.dataFolder()), 2);
     EXPECT_EQ(recorder.Record(true, "other.wav", dir.path()), 1);
     EXPECT_FALSE(QFile::exists(dir.filePath("other.wav")));
+    // Its Record button does nothing: no name is made for a recording that cannot start.
+    auto* field = recorder.DlgItem<QLineEdit>(CAudioRecorder::kFileNameId);
+    const QString name = field->text();
+    recorder.DlgItem<QAbstractButton>(CAudioRecorder::kRecordId)->click();
+    EXPECT_FALSE(recorder.isChecked(CAudioRecorder::kRecordId));
+    EXPECT_EQ(field->text(), name);
     const int sent = int(host.keys.size());
     button(1192)->click();
     EXPECT_FALSE(button(1192)->isChecked());

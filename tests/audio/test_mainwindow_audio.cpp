@@ -258,8 +258,8 @@ TEST_F(AudioWindow, PhraseSoundsAtOnceWhenTheRadioIsKeyed) {
 }
 
 // Every part of the program plays through the one recorder. Whatever was played, the recorder's
-// Record button then records under the name its field shows (AUTO: a new name from the clock)
-// and the played file stays as it was.
+// Record button then records under a new name from the clock, also when its field names the file
+// just played, and the played file stays as it was.
 TEST_F(AudioWindow, RecordButtonNeverWritesOverAPlayedFile) {
     CAudioRecorder& recorder = *g_pAudioRecorder;
     const QString data = dlg->dataFolder;
@@ -291,16 +291,18 @@ TEST_F(AudioWindow, RecordButtonNeverWritesOverAPlayedFile) {
     const struct {
         const char* path;
         QString file;
+        QString field;  // what the recorder's field shows before the playback
         std::function<void()> play;
     } cases[] = {
-        {"voice keyer", data + "Frase1.wav", [&] { keyerButton(1184)->click(); }},
-        {"PTT window's tone", data + "1750.wav", [&] { button(*g_pTxRx, CTxRx::kToneId)->click(); }},
-        {"scan log", g_pScan->recordingFolder + scanFile,
+        {"voice keyer", data + "Frase1.wav", "Frase1.wav", [&] { keyerButton(1184)->click(); }},
+        {"PTT window's tone", data + "1750.wav", "1750.wav", [&] { button(*g_pTxRx, CTxRx::kToneId)->click(); }},
+        {"scan log", g_pScan->recordingFolder + scanFile, scanFile,
          [&] {
              emit viewer.grid()->clicked(1, 0);
              button(viewer, CDlgLogSQL::kPlayId)->click();
          }},
-        {"recorder, a file chosen", picked,
+        // AUTO: the chooser opens, and the field then names the file chosen.
+        {"recorder, a file chosen", picked, "AUTO",
          [&] {
              vyxaudio::answerNextModal([&](QWidget* w) {
                  auto* chooser = qobject_cast<QFileDialog*>(w);
@@ -310,7 +312,7 @@ TEST_F(AudioWindow, RecordButtonNeverWritesOverAPlayedFile) {
              });
              button(recorder, CAudioRecorder::kPlayId)->click();
          }},
-        {"recorder, the name typed", data + "mine.wav",
+        {"recorder, the name typed", data + "mine.wav", "AUTO",
          [&] {
              field()->setText("mine.wav");
              emit field()->editingFinished();
@@ -321,12 +323,17 @@ TEST_F(AudioWindow, RecordButtonNeverWritesOverAPlayedFile) {
         SCOPED_TRACE(c.path);
         recorder.LoadSettings();  // as each activation of the main window does: the field shows AUTO
         ASSERT_EQ(field()->text(), "AUTO");
+        // The user names the file about to be played, as if to record over it.
+        field()->setText(c.field);
+        emit field()->editingFinished();
         const QByteArray before = vyxaudio::fileBytes(c.file);
         ASSERT_FALSE(before.isEmpty());
         c.play();
         ASSERT_TRUE(pumpUntil([&] { return recorder.engine.state() == CWaveEngine::Playing; }, 8000));
         ASSERT_TRUE(pumpUntil([&] { return recorder.engine.state() == CWaveEngine::Idle && !sim.state().transmitting; },
                               10000));
+        EXPECT_EQ(field()->text(), c.field == "AUTO" ? QFileInfo(c.file).fileName() : c.field)
+            << "the field names the file just played";
 
         button(recorder, CAudioRecorder::kRecordId)->click();
         ASSERT_TRUE(recorder.isChecked(CAudioRecorder::kRecordId));

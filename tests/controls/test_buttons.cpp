@@ -10,6 +10,14 @@
 
 #include "TestSupport.h"
 
+#include <cstddef>
+#include <malloc.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's allocator takes the place of malloc's: its own count of the bytes in use.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 namespace {
 
 TEST(MyBtnST, StateShowsAsTheTextColourAndAClickLeavesIt) {
@@ -90,6 +98,54 @@ public:
         item.itemHeight = 30;
     }
 };
+
+// The bytes the process holds on its heap now (through the sanitizer's allocator when it runs).
+std::size_t heapInUse() {
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
+}
+
+// A panel button redrawn over and over while its state changes (as a flood of Set Split and Set
+// Mode requests redraws the panel) keeps the heap where it was: whatever the style caches for
+// it, it caches once per look, not once per paint.
+TEST(MyBtnST, RepaintsInEveryStateKeepTheHeapBounded) {
+    QWidget w;
+    auto* b = new CMyBtnST(&w);
+    b->setText("SPLIT");
+    b->resize(60, 24);
+    b->SetCheckColors(Qt::red, QColor(90, 230, 90));
+    for (int i : {CButtonST::BTNST_COLOR_BK_IN, CButtonST::BTNST_COLOR_BK_OUT, CButtonST::BTNST_COLOR_BK_FOCUS})
+        b->SetColor(i, QColor(80, 80, 80), false);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    // The paints really happen (a window not yet shown would draw nothing).
+    struct PaintCounter : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint) ++count;
+            return false;
+        }
+    } counter;
+    b->installEventFilter(&counter);
+    auto paints = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            b->SetChecked(i % 2 == 0);
+            b->setText(i % 3 == 0 ? "SPLIT" : "SPL");
+            b->repaint();
+        }
+    };
+    paints(200);  // what the first paints of each look allocate for good
+    const std::size_t before = heapInUse();
+    paints(10000);
+    const std::size_t after = heapInUse();
+    ASSERT_GE(counter.count, 10200);
+    // A palette made anew for each paint left a picture and its key in the style's pixmap cache
+    // for each paint: 13 MB in 10 000 paints.
+    EXPECT_LT(after, before + 512 * 1024) << "grew by " << (after - before) << " bytes in 10 000 paints";
+}
 
 TEST(ODrawCombo, TheDrawerDrawsAndMeasuresTheItems) {
     QWidget w;

@@ -40,7 +40,7 @@ inline QByteArray bytesOf(const std::uint8_t* data, std::size_t size) {
     return QByteArray(reinterpret_cast<const char*>(data), qsizetype(size));
 }
 
-// The input as Latin-1 text, as the program reads its text files.
+// The input as text, one character per byte (Latin-1).
 inline QString textOf(const std::uint8_t* data, std::size_t size) { return QString::fromLatin1(bytesOf(data, size)); }
 
 // Aborts with a message when a property of a format does not hold (libFuzzer keeps the input).

@@ -1,8 +1,12 @@
 // ScanLog.dat as anybody may have edited it: read, written as the viewer writes it and read
 // again. Rows keep seven cells, the rewritten file is stable, and an audio cell that passes the
-// recording-name check never names anything outside the recording folder.
+// bare-name check never names anything outside the recording folder. Read as the viewer
+// reads it (its newest entries), the file is written back with every byte not shown as it was,
+// no line the viewer writes is longer than a line of the file, and the viewer's rows come back.
 #include "scanner/ScanFiles.h"
 #include "tests/fuzz/FuzzSupport.h"
+
+#include <QFile>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QList<vyx::ScanLogRow> first = vyx::ReadScanLog(vyxfuzz::bytesOf(data, size));
@@ -10,8 +14,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         vyxfuzz::require(row.size() == vyx::kScanLogColumns, "seven cells");
         vyxfuzz::require(!row[0].trimmed().isEmpty(), "a first field");
         const QString& audio = row[6];
-        if (vyx::IsScanRecordingName(audio)) {
-            vyxfuzz::require(!audio.contains(QLatin1Char('/')) && !audio.contains(QLatin1Char('\\')), "a bare name");
+        if (vyx::IsBareFileName(audio)) {
+            vyxfuzz::require(!audio.contains(QLatin1Char('/')) && !audio.contains(QLatin1Char('\\')) &&
+                                 audio != QLatin1String("..") && audio != QLatin1String("."),
+                             "a bare name");
             const vyx::ScanLogRow rebuilt = vyx::ScanLogRowFromRecording(audio);
             vyxfuzz::require(rebuilt.size() == vyx::kScanLogColumns && rebuilt[6] == audio, "a row from the name");
         }
@@ -21,5 +27,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     vyxfuzz::require(vyx::WriteScanLog(second) == vyx::WriteScanLog(vyx::ReadScanLog(vyx::WriteScanLog(second))),
                      "ScanLog.dat is stable once written");
     vyxfuzz::requireLinearTime(data, size, [](const QByteArray& b) { (void)vyx::ReadScanLog(b); });
+
+    // The viewer's reading, with small limits so that inputs pass them.
+    const QByteArray input = vyxfuzz::bytesOf(data, size);
+    const QString path = vyxfuzz::writeInput(QStringLiteral("ScanLog.dat"), input);
+    vyx::ScanLogTail tail = vyx::ReadScanLogTail(path, 4, 300);
+    vyxfuzz::require(tail.opened && tail.error.isEmpty(), "the log is read");
+    vyxfuzz::require(tail.rows.size() <= 4 && tail.olderBytes >= 0 && tail.olderBytes <= input.size(), "within the limits");
+    QByteArray expected = input.left(tail.olderBytes);
+    if (!expected.isEmpty() && !expected.endsWith('\n') && (!tail.longLines.isEmpty() || !tail.rows.isEmpty()))
+        expected += '\n';
+    for (const QByteArray& line : tail.longLines) expected += line + '\n';
+    const QList<vyx::ScanLogRow> rows = tail.rows;
+    expected += vyx::WriteScanLog(rows);
+    for (const vyx::ScanLogRow& row : rows)
+        vyxfuzz::require(vyx::ScanLogLine(row).size() <= vyx::limits::kLineBytes, "a row written within a line");
+    vyxfuzz::require(vyx::WriteScanLogKeeping(path, &tail, rows, false), "the log is written");
+    QFile rewritten(path);
+    vyxfuzz::require(rewritten.open(QIODevice::ReadOnly) && rewritten.readAll() == expected, "what was not shown stays");
+    // Opened again, the viewer shows those rows last.
+    const QList<vyx::ScanLogRow> again = vyx::ReadScanLogTail(path, 1 << 20, 1 << 24).rows;
+    vyxfuzz::require(again.size() >= rows.size() && again.mid(again.size() - rows.size()) == vyx::ReadScanLog(vyx::WriteScanLog(rows)),
+                     "the rows come back last");
     return 0;
 }

@@ -187,6 +187,28 @@ TEST(SplitPage, PresetsAreWrittenBackWhole) {
     EXPECT_EQ(main.ini().GetInt("Split", "Corrente", -1), 1);
 }
 
+// One line too long for a preset costs no more than itself: the presets after it are read, the
+// user is told, and the file is kept aside whole at the next save.
+TEST(SplitPage, ALongLineLosesOnlyItself) {
+    vyxtest::MessageBoxRecorder boxes;
+    QTemporaryDir dir;
+    vyxtest::FakeMainDialog main(dir.path());
+    const QString path = dir.filePath("Split.Dat");
+    const QByteArray file = "Zeta ~ +1.500 ~ USB ~ 2\n" + QByteArray(3000, 'x') + "\nAlpha ~ -10.000 ~ CW ~ 1\n";
+    writeFile(path, file);
+    QWidget window;
+    CSplit page;
+    page.mainDialog = &main;
+    page.filePath = path;
+    ASSERT_TRUE(page.Create(CSplit::kTemplateId, &window));
+    EXPECT_EQ(page.presetLines(), (QStringList{"Alpha ~ -10.000 ~ CW ~ 1", "Zeta ~ +1.500 ~ USB ~ 2"}));
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_TRUE(boxes.boxes[0].text.contains("holds more than the program can read")) << boxes.boxes[0].text.toStdString();
+    ASSERT_TRUE(page.SaveSplits());
+    EXPECT_EQ(readFile(path + ".refused"), file);
+    EXPECT_EQ(readFile(path), "Alpha ~ -10.000 ~ CW ~ 1\nZeta ~ +1.500 ~ USB ~ 2\n");
+}
+
 TEST(SplitPage, AFileThatCouldNotBeReadIsNotOverwritten) {
     vyxtest::MessageBoxRecorder boxes;
     QTemporaryDir dir;
@@ -282,6 +304,42 @@ TEST_F(QuickSetFixture, StoreWritesTheSettingAndKeepsTheRestOfTheFile) {
     EXPECT_TRUE(text.contains("[Other]\r\nx=1\r\n"));
     EXPECT_EQ(window.GetDlgItemText(1113), "40m SSB");
     EXPECT_TRUE(main.sent.isEmpty());
+}
+
+// A description in any script is stored and shown again; a button of an older file, with letters
+// of the single-byte code page, shows as it did and keeps its bytes. A file that cannot be
+// written is told at once, in a box and on standard error, and keeps what it held.
+TEST_F(QuickSetFixture, DescriptionsInAnyScriptAndASaveThatFails) {
+    writeFile(window.filePath, "[BUTTON1]\r\nDescrizione=Caf\xE9 \xB0\r\nMODO=5\r\n");
+    window.LoadButtons();
+    EXPECT_EQ(window.GetDlgItemText(1112), QString::fromUtf8("Café °"));
+    const QString typed = QString::fromUtf8("Ελλάδα 日本 Ж");
+    window.StoreButton(1, typed);
+    const QByteArray saved = readFile(window.filePath);
+    EXPECT_TRUE(saved.startsWith("[BUTTON1]\r\nDescrizione=Caf\xE9 \xB0\r\nMODO=5\r\n")) << saved.toStdString();
+    EXPECT_TRUE(saved.contains("Descrizione=" + typed.toUtf8() + "\r\n")) << saved.toStdString();
+    CQuickSet again;
+    again.mainDialog = &main;
+    again.filePath = window.filePath;
+    ASSERT_TRUE(again.Create(CQuickSet::kTemplateId, nullptr));
+    again.LoadButtons();
+    EXPECT_EQ(again.GetDlgItemText(1112), QString::fromUtf8("Café °"));
+    EXPECT_EQ(again.GetDlgItemText(1113), typed);
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+
+    vyxtest::ReadOnlyFolder readOnly(dir.path());
+    if (!readOnly.mounted()) {
+        if (qEnvironmentVariableIsSet("VYX_IN_SESSION")) FAIL() << "no mount: " << readOnly.error().toStdString();
+        GTEST_SKIP() << "no mount: " << readOnly.error().toStdString();
+    }
+    testing::internal::CaptureStderr();
+    window.StoreButton(2, "20m CW");
+    const QString err = QString::fromStdString(testing::internal::GetCapturedStderr());
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_TRUE(boxes.boxes[0].text.startsWith("The quick sets could not be saved:\n")) << boxes.boxes[0].text.toStdString();
+    EXPECT_TRUE(boxes.boxes[0].text.contains("QuickSet.dat cannot be written: ")) << boxes.boxes[0].text.toStdString();
+    EXPECT_EQ(err.count("IC7000VYX: The quick sets could not be saved: "), 1) << err.toStdString();
+    EXPECT_EQ(readFile(window.filePath), saved);
 }
 
 TEST_F(QuickSetFixture, StoreProposesTheFirstFreeButtonAndRefusesAnEmptyDescription) {

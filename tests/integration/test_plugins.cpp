@@ -2,6 +2,7 @@
 #include "integration/PlugIn.h"
 #include "integration/PlugInFile.h"
 #include "integration/PlugInGest.h"
+#include "mainwindow/StartupPrograms.h"
 #include "platform/WinTypes.h"
 #include "tests/integration/FakeMainDialog.h"
 #include "tests/support/TestSupport.h"
@@ -9,11 +10,15 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QListWidget>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace vyx;
 using namespace vyxtest;
@@ -209,6 +214,18 @@ TEST_F(PlugIns, ManagerDeleteAndCopyInStartUp) {
     }
     const QByteArray line = "\"Keyer\"=\"" + program.toLatin1() + "\"=\"\"\r\n";
     EXPECT_EQ(get(dir.filePath("Startup.dat")), line + line);
+    // Nothing goes beyond the programs the start-up reads, and the user is told.
+    QByteArray full;
+    for (int i = 0; i < 100; ++i) full += "\"P" + QByteArray::number(i) + "\"=\"/bin/p\"=\"\"\r\n";
+    put(dir.filePath("Startup.dat"), full);
+    {
+        MessageBoxRecorder boxes(IDOK);
+        manager.OnCopyToStartup();
+        ASSERT_EQ(boxes.boxes.size(), 1);
+        EXPECT_EQ(boxes.boxes[0].text, "Startup.dat holds at most 100 entries: delete one before adding another.");
+        EXPECT_EQ(boxes.boxes[0].type & 0xF0, unsigned(MB_ICONERROR));
+    }
+    EXPECT_EQ(get(dir.filePath("Startup.dat")), full);
     {
         MessageBoxRecorder boxes(IDNO);
         manager.OnDelete();
@@ -221,4 +238,89 @@ TEST_F(PlugIns, ManagerDeleteAndCopyInStartUp) {
     EXPECT_FALSE(QFile::exists(plugin("Keyer")));
     EXPECT_EQ(listed(manager), QStringList{"Logger"});
     EXPECT_EQ(manager.GetDlgItemText(1111), "Logger");
+}
+
+// A program in a folder named in Cyrillic, Greek and Chinese letters: its plug-in, saved by the
+// manager, shows its button and starts the program, and its line in Startup.dat starts it when
+// the program starts. The program leaves a marker file where it lies.
+TEST_F(PlugIns, AProgramInAFolderNamedInAnyScriptIsShownAndStarted) {
+    const QString folder = dir.filePath(QString::fromUtf8("Программы Προγράμματα 程序"));
+    const QString script = folder + "/logbook.sh";
+    put(script, "#!/bin/sh\necho started >> \"$(dirname \"$0\")/ran\"\n");
+    QFile(script).setPermissions(QFile::permissions(script) | QFileDevice::ExeOwner);
+    const QString marker = folder + "/ran";
+    auto startedOnce = [&] {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 20000) {
+            if (get(marker) == "started\n") return QFile::remove(marker);
+            QTest::qWait(20);
+        }
+        return false;
+    };
+    const QString description = QString::fromUtf8("Журнал · Ημερολόγιο · 日志");
+    CPlugInGest manager;
+    manager.mainDialog = main.get();
+    ASSERT_TRUE(manager.Create(CPlugInGest::kTemplateId, nullptr));
+    {
+        MessageBoxRecorder boxes(IDYES);
+        manager.SetDlgItemText(1111, QString::fromUtf8("Λογότυπο"));
+        manager.SetDlgItemText(1219, description);
+        manager.SetDlgItemText(1223, script);
+        manager.OnSave();
+        EXPECT_TRUE(boxes.boxes.isEmpty()) << boxes.boxes.value(0).text.toStdString();
+    }
+
+    CPlugIn page;
+    page.mainDialog = main.get();
+    ASSERT_TRUE(page.Create(CPlugIn::kTemplateId, &parent));
+    ASSERT_EQ(shownButtons(page), QStringList{QString::fromUtf8("Λογότυπο")});
+    auto* button = page.DlgItem<QAbstractButton>(CPlugIn::kFirstButtonId);
+    EXPECT_EQ(button->toolTip(), description);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_TRUE(startedOnce()) << "the plug-in's program did not run";
+
+    {
+        MessageBoxRecorder boxes(IDOK);
+        manager.OnCopyToStartup();
+        ASSERT_EQ(boxes.boxes.size(), 1);
+    }
+    EXPECT_EQ(runStartupPrograms(dir.path()), 1);
+    EXPECT_TRUE(startedOnce()) << "the start-up program did not run";
+}
+
+// A folder that takes no new file: the manager's Save and Copy in StartUp tell at once, in a box
+// and on standard error, that nothing was saved.
+TEST_F(PlugIns, ManagerSavesThatFailAreToldInABoxAndOnStandardError) {
+    put(plugin("Keyer"), "CW\r\n" + program.toLatin1() + "\r\n");
+    CPlugInGest manager;
+    manager.mainDialog = main.get();
+    ASSERT_TRUE(manager.Create(CPlugInGest::kTemplateId, nullptr));
+    const QMap<QString, QByteArray> before = picture(dir.path());
+    vyxtest::ReadOnlyFolder readOnly(dir.path());
+    if (!readOnly.mounted()) {
+        if (qEnvironmentVariableIsSet("VYX_IN_SESSION")) FAIL() << "no mount: " << readOnly.error().toStdString();
+        GTEST_SKIP() << "no mount: " << readOnly.error().toStdString();
+    }
+    const struct { const char* name; std::function<void()> act; const char* told; } cases[] = {
+        {"Save",
+         [&] {
+             manager.SetDlgItemText(1111, "New");
+             manager.SetDlgItemText(1223, program);
+             manager.OnSave();
+         },
+         "the PlugIn New has not been saved"},
+        {"Copy in StartUp", [&] { manager.OnCopyToStartup(); }, "Read-only file system"},
+    };
+    for (const auto& c : cases) {
+        MessageBoxRecorder boxes(IDYES);
+        testing::internal::CaptureStderr();
+        c.act();
+        const QString err = QString::fromStdString(testing::internal::GetCapturedStderr());
+        ASSERT_EQ(boxes.boxes.size(), 1) << c.name;
+        EXPECT_TRUE(boxes.boxes[0].text.contains(c.told)) << boxes.boxes[0].text.toStdString();
+        EXPECT_EQ(boxes.boxes[0].type & 0xF0, unsigned(MB_ICONERROR)) << c.name;
+        EXPECT_TRUE(err.startsWith("IC7000VYX: ") && err.contains(c.told)) << err.toStdString();
+    }
+    EXPECT_EQ(picture(dir.path()), before);
 }

@@ -6,13 +6,16 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtEndian>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using vyxtest::Journey;
@@ -310,6 +313,181 @@ TEST(Journey, l_floating_windows_1920x1080) {
 }
 
 namespace {
+
+const QString kBankEditor = QStringLiteral("CDlgMem");
+
+// The frame lies wholly on the screen: its title bar can be reached.
+#define EXPECT_ON_SCREEN(w, desk, when)                                                                             \
+    EXPECT_TRUE((desk).contains((w).frame)) << (when) << ": '" << (w).title.toStdString() << "' has its frame at "   \
+                                            << (w).frame.x() << "," << (w).frame.y() << " " << (w).frame.width()    \
+                                            << "x" << (w).frame.height() << ", off the screen"
+
+// Where each window stands now on the X server, by class.
+QMap<QString, Journey::ServerWindow> standing(Journey& j, const QStringList& classes) {
+    QMap<QString, Journey::ServerWindow> out;
+    for (const QString& cls : classes) {
+        Journey::ServerWindow w;
+        EXPECT_TRUE(j.waitServerWindow(cls, &w)) << "no window " << cls.toStdString() << "\n" << j.diagnostics().toStdString();
+        out[cls] = w;
+    }
+    return out;
+}
+
+// Each window stands where it was left, at the size it had (a pixel or two aside).
+void expectWhereLeft(Journey& j, const QMap<QString, Journey::ServerWindow>& left, const char* when) {
+    const QMap<QString, Journey::ServerWindow> now = standing(j, left.keys());
+    for (auto it = left.cbegin(); it != left.cend(); ++it) {
+        const QRect was = it.value().frame, is = now.value(it.key()).frame;
+        EXPECT_LE((is.topLeft() - was.topLeft()).manhattanLength(), 2)
+            << when << ": " << it.key().toStdString() << " was left at " << was.x() << "," << was.y() << ", is at "
+            << is.x() << "," << is.y();
+        EXPECT_LE(std::abs(is.width() - was.width()) + std::abs(is.height() - was.height()), 2)
+            << when << ": " << it.key().toStdString() << " was left " << was.width() << "x" << was.height() << ", is "
+            << is.width() << "x" << is.height();
+    }
+}
+
+// The windows of `classes` that the X server stacks below the main window.
+QStringList belowTheMainWindow(Journey& j, const QStringList& classes) {
+    QStringList titles;
+    for (const QString& cls : classes) titles << j.serverWindow(cls).title;
+    QStringList stacking;
+    for (const Journey::ServerWindow& w : j.serverWindows()) stacking << w.title;
+    return notAbove(stacking, j.serverWindow(kMain).title, titles);
+}
+
+// Drags a window by its title bar so that its frame lands at `to` (kept on the screen `desk`).
+void dragFrameTo(Journey& j, const QString& cls, QPoint to, const QRect& desk) {
+    Journey::ServerWindow w;
+    ASSERT_TRUE(j.waitServerWindow(cls, &w)) << j.diagnostics().toStdString();
+    to.setX(std::clamp(to.x(), desk.left(), desk.right() + 1 - w.frame.width()));
+    to.setY(std::clamp(to.y(), desk.top(), desk.bottom() + 1 - w.frame.height()));
+    const QPoint grip(w.frame.center().x(), w.frame.top() + (w.client.top() - w.frame.top()) / 2);
+    j.drag(grip, grip + (to - w.frame.topLeft()));
+    Journey::ServerWindow moved;
+    EXPECT_TRUE(j.waitFor([&] { return j.waitServerWindow(cls, &moved, 3000) && moved.frame.topLeft() != w.frame.topLeft(); },
+                          10000))
+        << cls.toStdString() << " did not move from " << w.frame.x() << "," << w.frame.y() << "\n"
+        << j.diagnostics().toStdString();
+}
+
+// The user's windows over a session and the next one, read from the X server: every window opens
+// whole on the screen (the bank editor's first opening too); the PTT window, the quick set, the
+// recorder and the bank editor, moved and resized by the user, stay where they were left when
+// the main window is clicked, minimised and restored, and after Mini and Full, where the main
+// window comes back where it was, below all of them; after Exit and a new start each is there
+// again at the same size, and so is the compact window, moved too.
+void windowPlaces(Journey& j, const QSize& screen) {
+    const QRect desk(QPoint(0, 0), screen);
+    const QStringList companions{QStringLiteral("CTxRx"), QStringLiteral("CQuickSet"), QStringLiteral("CAudioRecorder")};
+    for (const Journey::ServerWindow& w : standing(j, QStringList(companions) << kMain)) EXPECT_ON_SCREEN(w, desk, "at the start");
+
+    // Bank A from the Memories page.
+    j.clickOn(kMain + QStringLiteral("/QTabBar/@Memories"));
+    j.clickOn(kMain + QStringLiteral("/CMem/1286"));
+    Journey::ServerWindow editor;
+    ASSERT_TRUE(j.waitServerWindow(kBankEditor, &editor)) << j.diagnostics().toStdString();
+    EXPECT_ON_SCREEN(editor, desk, "bank A opened");
+
+    // Each window moved by its title bar; the bank editor to the screen's lower right corner, then
+    // made smaller by its size grip.
+    const struct {
+        QString cls;
+        QPoint by;
+    } moves[] = {{QStringLiteral("CTxRx"), {-40, -260}},
+                 {QStringLiteral("CQuickSet"), {-60, -180}},
+                 {QStringLiteral("CAudioRecorder"), {30, 40}}};
+    for (const auto& m : moves) {
+        Journey::ServerWindow w;
+        ASSERT_TRUE(j.waitServerWindow(m.cls, &w)) << j.diagnostics().toStdString();
+        dragFrameTo(j, m.cls, w.frame.topLeft() + m.by, desk);
+    }
+    dragFrameTo(j, kBankEditor, QPoint(screen.width(), screen.height()) - QPoint(editor.frame.width() + 20, editor.frame.height() + 20), desk);
+    const QRect grip = j.where(kBankEditor + QStringLiteral("/1167"));
+    ASSERT_FALSE(grip.isEmpty()) << j.diagnostics().toStdString();
+    j.drag(grip.center(), grip.center() - QPoint(60, 40));
+    ASSERT_TRUE(j.waitFor([&] { return j.waitServerWindow(kBankEditor, &editor, 3000) && editor.client.width() < 900; }, 10000))
+        << "the bank editor did not take the new size\n" << j.diagnostics().toStdString();
+    QStringList floating = companions;
+    floating << kBankEditor;
+    const QMap<QString, Journey::ServerWindow> left = standing(j, QStringList(floating) << kMain);
+    for (const Journey::ServerWindow& w : left) EXPECT_ON_SCREEN(w, desk, "moved");
+
+    // A click on the main window (its empty Bands page) activates it and moves nothing.
+    j.clickOn(kMain + QStringLiteral("/QTabBar/@Bands"));
+    const QRect tabs = j.where(kMain + QStringLiteral("/2000"));
+    const QRect bar = j.where(kMain + QStringLiteral("/2000/QTabBar"));
+    QList<Journey::Window> others;
+    for (const Journey::Window& w : j.windows())
+        if (w.cls != kMain) others << w;
+    const QPoint empty = uncovered(QRect(tabs.left(), bar.bottom() + 1, tabs.width(), tabs.bottom() - bar.bottom()), others);
+    ASSERT_FALSE(empty.isNull()) << "the windows cover the whole Bands page\n" << j.diagnostics().toStdString();
+    j.click(empty);
+    const QString mainTitle = left.value(kMain).title;
+    EXPECT_TRUE(j.waitFor([&] { return j.activeTitle() == mainTitle; }, 10000)) << j.diagnostics().toStdString();
+    expectWhereLeft(j, left, "main window clicked");
+
+    // Minimised and restored as a task bar does: the PTT window in front stays on the screen.
+    const unsigned mainId = left.value(kMain).id;
+    j.minimise(mainId);
+    ASSERT_TRUE(j.waitNoWindow(QStringLiteral("CQuickSet"))) << "minimised, the quick set stays\n" << j.diagnostics().toStdString();
+    EXPECT_TRUE(j.serverWindow(QStringLiteral("CTxRx")).frame.isValid()) << "the PTT window in front left with the main window";
+    j.activate(mainId);
+    ASSERT_TRUE(j.waitWindow(QStringLiteral("CQuickSet"))) << "restored, the quick set is not back\n" << j.diagnostics().toStdString();
+    EXPECT_TRUE(j.waitFor([&] { return j.activeTitle() == mainTitle; }, 10000)) << j.diagnostics().toStdString();
+    expectWhereLeft(j, left, "main window minimised and restored");
+
+    // Mini, the compact window moved by its body (it has no title bar), then Full.
+    const QString compact = QStringLiteral("CIC7000VYXMini");
+    j.clickOn(kMain + QStringLiteral("/1112"));
+    ASSERT_TRUE(j.waitWindow(compact)) << j.diagnostics().toStdString();
+    ASSERT_TRUE(j.waitNoWindow(kMain, 5000)) << j.diagnostics().toStdString();
+    Journey::ServerWindow mini;
+    ASSERT_TRUE(j.waitServerWindow(compact, &mini)) << j.diagnostics().toStdString();
+    EXPECT_ON_SCREEN(mini, desk, "Mini");
+    const QRect meter = j.where(compact + QStringLiteral("/1340"));
+    const QPoint body(meter.right() - 3, meter.center().y());
+    j.drag(body, body + QPoint(40, 300));
+    ASSERT_TRUE(j.waitFor([&] {
+        Journey::ServerWindow now;
+        return j.waitServerWindow(compact, &now, 3000) && now.frame.topLeft() != mini.frame.topLeft();
+    }, 10000)) << "the compact window did not move\n" << j.diagnostics().toStdString();
+    const QMap<QString, Journey::ServerWindow> compactLeft = standing(j, {compact});
+    j.clickOn(compact + QStringLiteral("/1337"));
+    ASSERT_TRUE(j.waitWindow(kMain)) << "Full did not bring the main window back\n" << j.diagnostics().toStdString();
+    expectWhereLeft(j, left, "after Mini and Full");
+    EXPECT_TRUE(j.waitFor([&] { return belowTheMainWindow(j, floating).isEmpty(); }, 5000))
+        << "after Mini and Full below the main window: " << belowTheMainWindow(j, floating).join(QStringLiteral(", ")).toStdString()
+        << "\n" << j.diagnostics().toStdString();
+
+    // Exit and a new start: each window where it was left, at its size.
+    j.clickOn(kMain + QStringLiteral("/1094"));
+    int status = -1;
+    ASSERT_TRUE(j.waitExit(60000, &status)) << "Exit did not end the program\n" << j.diagnostics().toStdString();
+    QString error;
+    ASSERT_TRUE(j.restart(&error)) << error.toStdString();
+    expectWhereLeft(j, left, "at the next start");
+    j.clickOn(kMain + QStringLiteral("/1112"));
+    ASSERT_TRUE(j.waitWindow(compact)) << j.diagnostics().toStdString();
+    expectWhereLeft(j, compactLeft, "Mini at the next start");
+    j.clickOn(compact + QStringLiteral("/1337"));
+    EXPECT_TRUE(j.waitWindow(kMain)) << "Full did not bring the main window back\n" << j.diagnostics().toStdString();
+}
+
+}  // namespace
+
+// At 1280x1024 with the PTT window in front.
+TEST(Journey, l_window_places) {
+    START_SESSION(s, Journey::Options{true, kRecorderOn + "[Setup]\r\nPTTFront=1\r\n", false});
+    windowPlaces(j, QSize(1280, 1024));
+}
+
+TEST(Journey, l_window_places_1920x1080) {
+    START_SESSION(s, Journey::Options{true, kRecorderOn + "[Setup]\r\nPTTFront=1\r\n", false, QSize(1920, 1080)});
+    windowPlaces(j, QSize(1920, 1080));
+}
+
+namespace {
 // The frequency frame (05, BCD from the 1 Hz digit up) for a frequency.
 QString setFrequency(qint64 hz) {
     QString bcd;
@@ -406,6 +584,48 @@ TEST(Journey, a_tuning) {
     from = j.frameCount();
     j.clickOn(kMain + QStringLiteral("/1040"));
     EXPECT_TRUE(j.waitFrame(toRadio(QStringLiteral("0F01")), from)) << j.diagnostics().toStdString();
+}
+
+// Steps with the function keys at a user's pace while the polling reads the radio, over the
+// serial line and through the dummy rig driver: the display follows every step and, once it
+// shows a step, never shows a frequency from before it again (every text the display shows is
+// kept, also those shown for a moment only).
+TEST(Journey, a_steps_never_go_back) {
+    for (const bool serial : {true, false}) {
+        SCOPED_TRACE(serial ? "the radio on a serial line" : "the dummy rig driver");
+        Journey::Options options;
+        options.radio = serial;
+        START_SESSION(s, options);
+        const QString display = kMain + QStringLiteral("/1000");
+        const qint64 start = shownFrequency(j);
+        ASSERT_GT(start, 0) << j.diagnostics().toStdString();
+        ASSERT_TRUE(j.watch(display)) << j.diagnostics().toStdString();
+        // Shift+F8: 10 Hz up, so the display may only ever go up. The pauses between the keys
+        // vary, so that steps meet the polling's frequency reads at every point of their round.
+        constexpr int kSteps = 80;
+        for (int i = 0; i < kSteps; ++i) {
+            j.key(QStringLiteral("shift+F8"));
+            QThread::msleep(20 + (i * 37) % 230);
+        }
+        // Every step counts: a step taken from a frequency shown again would lose the ones
+        // before it.
+        const qint64 end = start + 10 * kSteps;
+        QString last;
+        EXPECT_TRUE(j.waitFor([&] { return hz(last = j.text(display)) == end; }, 15000))
+            << "the display shows " << last.toStdString() << ", not " << end << "\n" << j.diagnostics().toStdString();
+        qint64 highest = 0;
+        QStringList back;
+        const QStringList shown = j.seen(display);
+        for (const QString& text : shown) {
+            const qint64 v = hz(text);
+            if (v <= 0) continue;
+            if (v < highest) back << QStringLiteral("%1 after %2").arg(v).arg(highest);
+            highest = std::max(highest, v);
+        }
+        EXPECT_GE(shown.size(), kSteps / 2) << "the display's changes were not seen";
+        EXPECT_TRUE(back.isEmpty()) << "the display went back " << back.size() << " time(s): "
+                                    << back.mid(0, 10).join(QStringLiteral(", ")).toStdString();
+    }
 }
 
 namespace {

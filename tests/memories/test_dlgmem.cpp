@@ -243,16 +243,11 @@ TEST(BankEditor, WindowPlaceIsKeptInTheRegistryProfile) {
     EXPECT_EQ(profileInt("MemorieB", "Bottom", -1), frame.top() + frame.height());
     EXPECT_TRUE(bench.host.sawEvent("release 2"));
 
-    CDlgMem& c = bench.create(3);  // a bank never placed keeps the default place
-    EXPECT_FALSE(c.RestoreWindowPosition());
-    bench.editors[1].reset();
-    CDlgMem& b = bench.create(2);
-    ASSERT_TRUE(b.RestoreWindowPosition());
+    // (The main window places it there again when it opens it: the companion placement tests.)
+    // Resizing moves the buttons down and grows the grid by the same amount.
+    CDlgMem& b = a;
     b.show();
     QApplication::processEvents();
-    EXPECT_EQ(b.frameGeometry().size(), frame.size());
-
-    // Resizing moves the buttons down and grows the grid by the same amount.
     const QRect grid = b.grid()->geometry();
     const QPoint save = b.GetDlgItem(IdSave)->pos();
     b.resize(b.width() + 100, b.height() + 100);
@@ -425,4 +420,49 @@ TEST(BankEditor, InMemoryModeTheRadioFollowsTheCursor) {
     EXPECT_EQ(bench.radioFrames().size(), 2);
     EXPECT_TRUE(bench.host.memoryMode);
     EXPECT_EQ(bench.host.pageMemoryIndex, 7);
+}
+
+// What the grid's in-place editor commits, column by column: a text the field below for the
+// column can hold is kept in the form the grid shows, one it cannot hold leaves the cell as it
+// was (the keyboard path of both is in the real-input tests of the main window).
+TEST(BankEditor, GridCellsTakeWhatTheFieldsBelowCanHold) {
+    EditorBench bench;
+    writeBank(bench.bankFile(1), {memoryOf(1, "ONE", 145500000)});
+    CDlgMem& a = bench.open(1);
+    CMyGridCtrl* g = a.grid();
+    ASSERT_TRUE(g);
+    struct Case {
+        int col;
+        const char* typed;
+        const char* kept;  // the cell's text afterwards
+    };
+    const Case cases[] = {
+        {ColDescription, "TWELVELETTERS", "TWELVELET"},
+        {ColRxFreq, "7050000", "7.050.000"},
+        {ColRxFreq, "14.074.000", "14.074.000"},
+        {ColRxFreq, "7O5", "14.074.000"},
+        {ColRxMode, "cw-r", "CW-R"},
+        {ColRxMode, "DV", "CW-R"},
+        {ColTxMode, "usb", "USB"},
+        {ColRxFilter, "3", "3"},
+        {ColRxFilter, "0", "3"},
+        {ColRxTone, "100", "100.0"},
+        {ColRxTone, "123,0", "123.0"},
+        {ColRxTone, "100.1", "123.0"},
+        {ColTxTsql, "254.1", "254.1"},
+        {ColRxDtcs, "754-rn", "754-RN"},
+        {ColRxDtcs, "024-NN", "754-RN"},
+        {ColRxDtcs, "023-NX", "754-RN"},
+        {ColRxToneFunction, "tsql", "TSql"},
+        {ColRxToneFunction, "", " "},
+        {ColOffset, "dup-", "DUP-"},
+        {ColOffset, "DUP", "DUP-"},
+    };
+    const int row = a.FindRow(1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.col) + " " + c.typed);
+        const QModelIndex cell = g->model()->index(row - 1, c.col);
+        g->model()->setData(cell, QString::fromLatin1(c.typed), Qt::EditRole);
+        EXPECT_EQ(g->GetItemText(row, c.col), QString::fromLatin1(c.kept));
+    }
 }

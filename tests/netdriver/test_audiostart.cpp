@@ -30,9 +30,10 @@ namespace {
 class LoopbackUi : public DriverUi {
 public:
     quint16 port = 0;
+    QString bind = QStringLiteral("127.0.0.1");  // the chosen interface's address
     AccessResult runAccessDialog(CVYXClient2App& app) override {
-        return app.ConnectSocket("127.0.0.2", QString::number(port), "127.0.0.1") && app.StartReceiving() ? Connected
-                                                                                                         : Abandoned;
+        return app.ConnectSocket("127.0.0.2", QString::number(port), bind) && app.StartReceiving() ? Connected
+                                                                                                  : Abandoned;
     }
     int runSetupDialog(CVYXClient2App&) override { return -1; }
 };
@@ -253,6 +254,17 @@ TEST_F(DriverAudio, DisabledBlockThenEnabledBlockStartsTowardsTheLanPeer) {
     EXPECT_EQ(header(p).payloadType, 0);
     EXPECT_TRUE(boxes.boxes.isEmpty());
     EXPECT_EQ(app->audioErrorCode(), 0);
+}
+
+// With a network interface chosen for the link, the audio leaves from it too, where the server
+// knows its client (not from the system's own choice of address).
+TEST_F(DriverAudio, AudioLeavesFromTheInterfaceTheLinkComesFrom) {
+    ui.bind = QStringLiteral("127.0.0.3");
+    login(block());
+    ASSERT_TRUE(waitAudioStarted()) << app->audioErrorCode() << app->audioErrorText().toStdString();
+    std::uint32_t from = 0;
+    EXPECT_FALSE(nextPacket(8000, &from).isEmpty());
+    EXPECT_EQ(from, loopback(3));
 }
 
 TEST_F(DriverAudio, AudioGoesToTheLanPeerWhateverTheServerTextResolvesTo) {

@@ -136,8 +136,8 @@ TEST_F(Dialogs, SetupShowsTheStoredValuesAndOkWithoutChangeCountsNothing) {
         EXPECT_FALSE(child<QCheckBox>(w, "2005")->isChecked());
         EXPECT_EQ(child<QComboBox>(w, "1288")->currentText(), "  Default");  // the stored card is gone
         EXPECT_EQ(child<QLineEdit>(w, "2002")->text(), "OSTREL");           // nothing stored: the default
-        // NetAdapter "0" and only loopback adapters: none is chosen for the user.
-        EXPECT_EQ(child<QComboBox>(w, "2013")->currentIndex(), -1);
+        // NetAdapter "0" (never chosen): the first adapter is shown.
+        EXPECT_EQ(child<QComboBox>(w, "2013")->currentIndex(), 0);
         vyxtest::screenshot(w, "netdriver_setup");
         click(w, "1");
     });
@@ -150,7 +150,7 @@ TEST_F(Dialogs, SetupShowsTheStoredValuesAndOkWithoutChangeCountsNothing) {
     EXPECT_EQ(key("CommandMode"), "2");
     EXPECT_EQ(key("AudioOnPTT"), "0");
     EXPECT_EQ(profile("Audio/AudioInput"), "  Default");
-    EXPECT_EQ(profile("Setup/NetAdapter"), "<none>");
+    EXPECT_EQ(profile("Setup/NetAdapter"), "lo");  // OK stores the adapter shown
     // The default password went in scrambled.
     EXPECT_EQ(PasswordFromHex(key("Password")), ScramblePassword("OSTREL", defaultScrambleTable()));
 }
@@ -282,8 +282,9 @@ TEST_F(Dialogs, AccessControlChoosesTheBindAddressFromTheAdapters) {
         {"two, stored matches without case", twoAdapters(), "LO2", "127.0.0.2"},
         {"two, nothing stored", twoAdapters(), "0", "000.000.000.000"},
         {"one, stored", one("10.1.2.3"), "ETH0", "10.1.2.3"},
-        {"one, nothing stored: the system chooses", one("10.1.2.3"), "0", "000.000.000.000"},
-        {"one, another stored", one("10.1.2.3"), "wlan0", "000.000.000.000"},
+        {"one, nothing stored", one("10.1.2.3"), "0", "10.1.2.3"},
+        {"one, another stored", one("10.1.2.3"), "wlan0", "10.1.2.3"},
+        {"one without an address", one("0.0.0.0"), "0", "0.0.0.0"},
         {"none", {}, "lo", "000.000.000.000"},
     };
     for (const Case& c : cases) {
@@ -303,6 +304,24 @@ TEST_F(Dialogs, AccessControlChoosesTheBindAddressFromTheAdapters) {
         dlg.bindAddress = text;
         EXPECT_EQ(dlg.GetBindAddress(), sum) << text;
     }
+}
+
+// A lone adapter is used at the opening whatever the stored choice: the server sees the
+// connection come from its address.
+TEST_F(Dialogs, ALoneAdapterIsBoundWhateverTheStoredChoice) {
+    SystemAdapterEntry e;
+    e.name = "eth0";
+    e.addresses = {{"127.0.0.2", "255.0.0.0"}};
+    setAdapterSource([e] { return std::vector<SystemAdapterEntry>{e}; });
+    QSettings(QStringLiteral("OSTREL"), QStringLiteral("VYXClient2")).setValue("Setup/NetAdapter", "wlan0");
+    LanServer server;
+    ASSERT_TRUE(server.start());
+    writeIni("Server=127.0.0.1\r\nPort=" + QByteArray::number(server.port()) + "\r\n");
+    CStart dlg(app);
+    whenVisible("2007", [](QWidget* w) { click(w, "1"); });
+    ASSERT_EQ(dlg.DoModal(), QDialog::Accepted);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.hasClient(); }, 2000));
+    EXPECT_EQ(server.clientAddress(), "127.0.0.2");
 }
 
 // The adapters of this machine, with no choice stored: the loopback adapter is listed last and
@@ -442,6 +461,7 @@ TEST_F(Dialogs, AbortEndsTheLoopWithTheErrorAndTheDialogStaysForOffLine) {
     ASSERT_EQ(boxes.boxes.size(), 1);
     EXPECT_EQ(boxes.boxes[0].text, QString("Error connection to 127.0.0.1 on port %1").arg(port));
     EXPECT_EQ(boxes.boxes[0].type & 0xF0, unsigned(vyx::MB_ICONSTOP));
+    EXPECT_FALSE(boxes.boxes[0].type & vyx::MB_TOPMOST);
     EXPECT_EQ(key("AutoConnect"), "0");  // stored by the Connect, before the box was ticked
     EXPECT_FALSE(app.socket().IsOpen());
 }

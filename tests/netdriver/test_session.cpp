@@ -13,10 +13,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -184,6 +186,7 @@ TEST_F(Session, LoginOutcomes) {
             EXPECT_EQ(boxes.boxes[0].text, c.message);
             EXPECT_EQ(boxes.boxes[0].caption, "VYXClient2");
             EXPECT_EQ(boxes.boxes[0].type & 0xF0, unsigned(MB_ICONSTOP));
+            EXPECT_FALSE(boxes.boxes[0].type & vyx::MB_TOPMOST) << "a box like any other, not above every window";
             // The refused session is closed: PTT off went out, then the connection ended.
             EXPECT_EQ(server.frames().last().payload, QByteArray(1, '\0'));
             EXPECT_TRUE(QTest::qWaitFor([&] { return !server.hasClient(); }, 2000));
@@ -193,6 +196,28 @@ TEST_F(Session, LoginOutcomes) {
         server.setVersionText("2.0.1");
     }
     server.setLoginReply({});
+}
+
+// A refused login closes the session: what came behind the reply in the same read belongs to it
+// and is not handled (a CONNECTED there would report the closed link as up).
+TEST_F(Session, NothingBehindARefusedLoginReplyIsHandled) {
+    writeIni(0);
+    server.setRefuseLogin(true);
+    server.setReportConnected(false);
+    server.setFrameObserver([&](int type, const QByteArray&) {
+        if (type == LAN_LOGIN)
+            server.sendRaw(BuildFrame(LAN_LOGIN, QByteArray("0")) + BuildFrame(LAN_CONNECTED) +
+                           BuildFrame(LAN_CIV, QByteArray::fromHex("fefee07000fd")));
+    });
+    ASSERT_EQ(init(), 13);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->offline(); }, 3000));
+    QTest::qWait(100);
+    server.setFrameObserver({});
+    EXPECT_FALSE(app->IsConnected());
+    EXPECT_EQ(host_->count(), 0);
+    // One box: the server's own refusal behind these frames is not handled either.
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_EQ(boxes.boxes[0].text, "Wrong Password");
 }
 
 TEST_F(Session, AHalfFrameOfAnEarlierConnectionDoesNotSwallowTheNextOne) {
@@ -389,13 +414,35 @@ TEST_F(Session, FramesFromSeveralThreadsReachTheServerWhole) {
     EXPECT_TRUE(app->IsConnected());
 }
 
-TEST_F(Session, SendCommandRefusesBadArguments) {
-    ASSERT_EQ(init(), 13);
+TEST_F(Session, SendCommandSendsWhatItIsGivenAndRefusesWhatCannotBeRead) {
+    writeIni(0);
+    startSession(4);
     const std::uint8_t b[2] = {0xFE, 0xFD};
-    EXPECT_FALSE(app->SendCommand(b, -1));
-    EXPECT_FALSE(app->SendCommand(b, 0));
-    EXPECT_FALSE(app->SendCommand(nullptr, 2));
-    EXPECT_TRUE(app->SendCommand(b, 2));
+    const struct {
+        const std::uint8_t* bytes;
+        int length;
+        bool sent;
+    } cases[] = {
+        {b, -1, false},      // no such length
+        {nullptr, 2, false},  // no bytes to read
+        {b, 0, true},        // an empty frame
+        {nullptr, 0, true},
+        {b, 2, true},
+    };
+    QList<QByteArray> expected;
+    for (const auto& c : cases) {
+        EXPECT_EQ(app->SendCommand(c.bytes, c.length), c.sent) << c.length;
+        if (c.sent)
+            expected.append(QByteArray(reinterpret_cast<const char*>(c.bytes), c.length));
+    }
+    ASSERT_TRUE(server.waitForFrames(int(expected.size()), 2000));
+    QTest::qWait(50);
+    QList<QByteArray> payloads;
+    for (const auto& f : server.frames()) {
+        EXPECT_EQ(f.type, LAN_CIV);
+        payloads.append(f.payload);
+    }
+    EXPECT_EQ(payloads, expected);
 }
 
 TEST_F(Session, StopSendsPttOffThenClosesAndASecondStopSendsNothing) {
@@ -403,9 +450,15 @@ TEST_F(Session, StopSendsPttOffThenClosesAndASecondStopSendsNothing) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return app->IsConnected(); }, 3000));
     ASSERT_TRUE(server.waitForFrames(6, 2000));
     server.clearFrames();
+    // PTT asked for while the stop waits (its pauses serve the host's events, as a remote
+    // request would be served) never follows the stop's PTT off.
+    bool pttAsked = false;
+    QTimer::singleShot(30, [&] { app->SetPtt(1); pttAsked = true; });
+    QTimer::singleShot(150, [&] { app->SetPtt(1); });
     QElapsedTimer t;
     t.start();
     app->Stop();
+    EXPECT_TRUE(pttAsked);
     EXPECT_GE(t.elapsed(), 250);  // three pauses of about 100 ms
     EXPECT_TRUE(server.waitForDisconnect(2000));
     const auto frames = server.frames();
@@ -423,30 +476,23 @@ TEST_F(Session, StopSendsPttOffThenClosesAndASecondStopSendsNothing) {
     EXPECT_TRUE(server.frames().isEmpty());
 }
 
-TEST_F(Session, AudioStartsOnlyAfterAnAcceptedLoginAndOnce) {
+TEST_F(Session, AudioParametersStartTheAudioOnceAndNeverWithAudioSupportOff) {
     QByteArray block(32, '\0');  // longer than the 28-byte block: the rest is ignored
     block[0] = 1;
     block[2] = char(0x40);
     block[31] = char(0x77);
-    server.setAudioParams(block);
-    server.setReportConnected(false);
-    server.setRefuseLogin(true);
+    // With audio support on, a block the server sends ahead of its login reply starts the audio.
+    server.setFrameObserver([&](int type, const QByteArray&) {
+        if (type == LAN_LOGIN)
+            server.sendFrame(LAN_AUDIO_PARAMS, block);
+    });
     ASSERT_EQ(init(), 13);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.hasClient(); }, 2000));
-    // Parameters or a recorded message before the login is accepted do nothing.
-    server.sendFrame(LAN_AUDIO_PARAMS, block);
-    server.sendFrame(LAN_RECORDED_MESSAGE, "x");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.boxes.isEmpty(); }, 3000));
-    EXPECT_EQ(audio.starts, 0);
-    EXPECT_FALSE(server.types().contains(LAN_AUDIO_TX_START));
-
-    server.setRefuseLogin(false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return app->offline(); }, 2000));
-    server.clearFrames();
-    ASSERT_EQ(init(), 13);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return app->audioRunning(); }, 3000));
-    EXPECT_EQ(audio.starts, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return audio.starts.load() == 1; }, 3000));
+    EXPECT_TRUE(app->audioRunning());
     EXPECT_EQ(app->audioParams().bytes[2], 0x40);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.types().count(LAN_AUDIO_TX_START) == 1; }, 3000));
+    server.setFrameObserver({});
+    // Once: a second block and a recorded message find the audio tried.
     server.sendFrame(LAN_AUDIO_PARAMS, block);
     server.sendFrame(LAN_RECORDED_MESSAGE, "x");
     QTest::qWait(100);
@@ -454,6 +500,14 @@ TEST_F(Session, AudioStartsOnlyAfterAnAcceptedLoginAndOnce) {
     EXPECT_EQ(server.types().count(LAN_AUDIO_TX_START), 1);  // only the one after the login
     app->Stop();
     EXPECT_EQ(audio.stops, 1);
+    EXPECT_FALSE(app->audioRunning());
+
+    // With audio support off nothing starts the audio (the stop would never end it).
+    writeIni(0);
+    startSession(4);
+    server.sendFrame(LAN_AUDIO_PARAMS, block);
+    QTest::qWait(100);
+    EXPECT_EQ(audio.starts, 1);
     EXPECT_FALSE(app->audioRunning());
 }
 
@@ -502,12 +556,38 @@ TEST_F(Session, SettingsReadAnewDuringASessionWhileTheAudioStarts) {
 }
 
 TEST_F(Session, RecordedMessageFromTheServerStartsTransmitAudioWhileNoneRuns) {
-    server.setAudioParams(QByteArray(28, '\0'));  // enable 0: the session does not start
-    ASSERT_EQ(init(), 13);
-    ASSERT_TRUE(server.waitForFrames(6, 2000));
-    server.clearFrames();
-    server.sendFrame(LAN_RECORDED_MESSAGE, "whatever");
-    ASSERT_TRUE(server.waitForType(LAN_AUDIO_TX_START, 2000));
+    const struct {
+        const char* name;
+        int audioOn;
+        bool beforeLoginReply;
+        QList<std::uint8_t> after;  // frames after VERSION_REQUEST and LOGIN
+    } cases[] = {
+        {"audio on, the block disabled", 1, false,
+         {LAN_AUDIO_TX_STOP, LAN_AUDIO_RX_START, LAN_AUDIO_PARAMS, LAN_AUDIO_TX_START, LAN_AUDIO_TX_START}},
+        {"audio off", 0, false, {LAN_AUDIO_TX_STOP, LAN_AUDIO_RX_STOP, LAN_AUDIO_TX_START}},
+        {"ahead of the login reply", 0, true, {LAN_AUDIO_TX_START, LAN_AUDIO_TX_STOP, LAN_AUDIO_RX_STOP}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        server.clearFrames();
+        SetUp();
+        writeIni(c.audioOn);
+        server.setAudioParams(QByteArray(28, '\0'));  // enable 0: the session does not start
+        server.setFrameObserver([&](int type, const QByteArray&) {
+            if (type == LAN_LOGIN && c.beforeLoginReply)
+                server.sendFrame(LAN_RECORDED_MESSAGE, "whatever");
+        });
+        ASSERT_EQ(init(), 13);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return app->IsConnected(); }, 3000));
+        if (!c.beforeLoginReply) {
+            ASSERT_TRUE(server.waitForFrames(2 + int(c.after.size()) - 1, 2000));
+            QTest::qWait(30);
+            server.sendFrame(LAN_RECORDED_MESSAGE, "whatever");
+        }
+        EXPECT_EQ(typesAfterLogin(int(c.after.size())), c.after);
+        server.setFrameObserver({});
+    }
 }
 
 TEST_F(Session, ServerDroppingTheConnectionClearsConnectedWithoutMessage) {
@@ -742,4 +822,57 @@ TEST(Socket, ConnectFailuresAndBinding) {
         EXPECT_FALSE(s.IsStart());
         EXPECT_TRUE(server.waitForDisconnect(2000));
     }
+}
+
+// An empty server text is this machine's own name, as any other name looked up.
+TEST(Socket, AnEmptyServerIsThisMachinesOwnName) {
+    LanServer server;
+    ASSERT_TRUE(server.start(QStringLiteral("0.0.0.0")));
+    char name[256] = {};
+    ASSERT_EQ(::gethostname(name, sizeof name - 1), 0);
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    addrinfo* list = nullptr;
+    const bool resolves = ::getaddrinfo(name, nullptr, &hints, &list) == 0 && list;
+    if (list)
+        ::freeaddrinfo(list);
+    RecordingSocket s;
+    ASSERT_EQ(s.ConnectBound(QString(), QString::number(server.port()), AF_INET, SOCK_STREAM, QString()), resolves)
+        << name;
+    if (!resolves)
+        return;
+    ASSERT_TRUE(s.WatchComm());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server.hasClient(); }, 2000));
+    s.StopComm();
+}
+
+// A server that never answers the connection (its queue of connections is full, so the system
+// drops the request) ends an attempt within seconds, not after the system's minutes of retries:
+// the connection loop goes on and serves Abort.
+TEST(Socket, AnAttemptAtAServerThatNeverAnswersEndsWithinSeconds) {
+    const int lfd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(lfd, reinterpret_cast<sockaddr*>(&a), sizeof(a)), 0);
+    ASSERT_EQ(::listen(lfd, 0), 0);
+    socklen_t len = sizeof(a);
+    ::getsockname(lfd, reinterpret_cast<sockaddr*>(&a), &len);
+    // Fill the queue with connections nobody accepts.
+    std::vector<int> queued;
+    for (int i = 0; i < 4; ++i) {
+        const int c = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        ::connect(c, reinterpret_cast<sockaddr*>(&a), sizeof(a));
+        queued.push_back(c);
+    }
+    QThread::msleep(200);
+    RecordingSocket s;
+    QElapsedTimer t;
+    t.start();
+    EXPECT_FALSE(s.ConnectBound("127.0.0.1", QString::number(ntohs(a.sin_port)), AF_INET, SOCK_STREAM, QString()));
+    EXPECT_LT(t.elapsed(), 8000);
+    EXPECT_FALSE(s.IsOpen());
+    for (int c : queued)
+        ::close(c);
+    ::close(lfd);
 }

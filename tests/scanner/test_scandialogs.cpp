@@ -17,6 +17,9 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
+
+#include "shared/DataLimits.h"
 
 #include <gtest/gtest.h>
 
@@ -129,13 +132,52 @@ TEST(ScanPresets, DeleteRemovesTheNamedPresetOnly) {
     Presets p;
     writeFile(p.file(), "a ~ 7.000.000 ~ 7.200.000 ~ LSB ~ 2 ~ 1 KHz ~ \nb ~ 14.000.000 ~ 14.350.000 ~ USB ~ 2 ~ 1 KHz ~ \n");
     p.open();
-    p.dlg.DlgItem<QLineEdit>(CScanPreset::kDescriptionId)->setText("nobody");
-    p.dlg.OnDelete();
-    EXPECT_EQ(p.dlg.presets().size(), 2);
+    // The field's text as it stands: a name no preset has, and one with blanks round it.
+    for (const char* text : {"nobody", " b ", ""}) {
+        p.dlg.DlgItem<QLineEdit>(CScanPreset::kDescriptionId)->setText(text);
+        p.dlg.OnDelete();
+        EXPECT_EQ(p.dlg.presets().size(), 2) << text;
+    }
     p.dlg.DlgItem<QLineEdit>(CScanPreset::kDescriptionId)->setText("B");
     p.dlg.OnDelete();
     ASSERT_EQ(p.dlg.presets().size(), 1);
     EXPECT_EQ(p.dlg.presets()[0].description, "a");
+}
+
+// A description typed in other scripts is kept; a close whose save fails is told at once, in a
+// box and on standard error, and the file stays as it was.
+TEST(ScanPresets, DescriptionsInAnyScriptAndASaveThatFails) {
+    Presets p;
+    p.open();
+    const QString typed = QString::fromUtf8("Москва 2 м · 東京");
+    p.fill(typed, 144000000, 146000000, "FM", "2", "12.5 KHz");
+    p.dlg.OnSave();
+    p.dlg.close();
+    const QByteArray saved = readFile(p.file());
+    EXPECT_EQ(saved, typed.toUtf8() + " ~ 144.000.000 ~ 146.000.000 ~ FM ~ 2 ~ 12.5 KHz ~ \n");
+    CScanPreset again;
+    again.mainDialog = &p.main;
+    ASSERT_TRUE(again.Create(CScanPreset::kTemplateId, nullptr));
+    ASSERT_EQ(again.presets().size(), 1);
+    EXPECT_EQ(again.presets()[0].description, typed);
+
+    again.DlgItem<QLineEdit>(CScanPreset::kDescriptionId)->setText("40 m");
+    again.DlgItem<CNumEdit>(CScanPreset::kStartId)->SetValue(7000000);
+    again.DlgItem<CNumEdit>(CScanPreset::kEndId)->SetValue(7040000);
+    again.OnSave();
+    ASSERT_EQ(again.presets().size(), 2);
+    ReadOnlyFolder readOnly(p.dir.path());
+    if (!readOnly.mounted()) {
+        if (qEnvironmentVariableIsSet("VYX_IN_SESSION")) FAIL() << "no mount: " << readOnly.error().toStdString();
+        GTEST_SKIP() << "no mount: " << readOnly.error().toStdString();
+    }
+    testing::internal::CaptureStderr();
+    again.close();
+    const QString err = QString::fromStdString(testing::internal::GetCapturedStderr());
+    ASSERT_EQ(p.boxes.boxes.size(), 1);
+    EXPECT_TRUE(p.boxes.boxes[0].text.startsWith("Unable to save the file : ")) << p.boxes.boxes[0].text.toStdString();
+    EXPECT_EQ(err.count("IC7000VYX: Unable to save the file : "), 1) << err.toStdString();
+    EXPECT_EQ(readFile(p.file()), saved);
 }
 
 TEST(ScanPresets, AFileThatCannotBeReadIsNeverWrittenOver) {
@@ -146,6 +188,59 @@ TEST(ScanPresets, AFileThatCannotBeReadIsNeverWrittenOver) {
     p.dlg.OnAbort();
     EXPECT_TRUE(QFileInfo(p.file()).isDir());
     EXPECT_TRUE(p.boxes.boxes.isEmpty());
+}
+
+// One line too long for a preset, or one that would be written back too long, loses no more than
+// itself: the presets after it are read, the file is kept aside at the next save, and what the
+// dialog saves (its description capped to what a line leaves) reads back whole.
+TEST(ScanPresets, ALongLineLosesOnlyItselfAndWhatIsSavedReadsBackWhole) {
+    Presets p;
+    QByteArray grows = "g ~ 144.000.000 ~ 146.000.000 ~ FM ~ 2 ~ 5 KHz ~";  // written back with its last blank
+    grows.insert(1, QByteArray(vyx::limits::kLineBytes - grows.size(), 'g'));
+    const QByteArray file = "a ~ 7.000.000 ~ 7.200.000 ~ LSB ~ 2 ~ 1 KHz ~ \n" + QByteArray(2000, 'x') + "\n" + grows +
+                            "\nb ~ 14.000.000 ~ 14.350.000 ~ USB ~ 2 ~ 1 KHz ~ \n";
+    writeFile(p.file(), file);
+    p.open();
+    ASSERT_EQ(p.dlg.presets().size(), 2);
+    EXPECT_EQ(p.dlg.presets()[1].description, "b");
+    ASSERT_EQ(p.boxes.boxes.size(), 1);
+    EXPECT_TRUE(p.boxes.boxes[0].text.contains("holds more than the program can read")) << p.boxes.boxes[0].text.toStdString();
+
+    auto* description = p.dlg.DlgItem<QLineEdit>(CScanPreset::kDescriptionId);
+    description->clear();
+    QTest::keyClicks(description, QString(1100, 'n'));
+    EXPECT_EQ(description->text().size(), vyx::kScanPresetDescriptionBytes);
+    p.fill(description->text(), 144000000, 146000000, "RTTY-R", "2", "12.5 KHz");
+    p.dlg.OnSave();
+    p.dlg.close();
+    EXPECT_EQ(readFile(p.file() + ".refused"), file);
+    for (const QByteArray& line : readFile(p.file()).split('\n')) EXPECT_LE(line.size(), vyx::limits::kLineBytes);
+
+    Presets again;
+    writeFile(again.file(), readFile(p.file()));
+    again.open();
+    EXPECT_EQ(again.dlg.presets().size(), 3);
+    EXPECT_TRUE(again.boxes.boxes.isEmpty());
+}
+
+// ScanPreset.Dat reads back as many presets as the dialog saves.
+TEST(ScanPresets, SaveStopsAtThePresetsTheFileHolds) {
+    Presets p;
+    QByteArray full;
+    for (int i = 0; i < vyx::limits::kScanPresets; ++i)
+        full += "p" + QByteArray::number(i) + " ~ 7.000.000 ~ 7.200.000 ~ LSB ~ 2 ~ 1 KHz ~ \n";
+    writeFile(p.file(), full);
+    p.open();
+    p.fill("one more", 144000000, 146000000, "FM", "2", "5 KHz");
+    p.dlg.OnSave();
+    ASSERT_EQ(p.boxes.boxes.size(), 1);
+    EXPECT_EQ(p.boxes.boxes[0].text, "ScanPreset.Dat holds at most 1000 entries: delete one before adding another.");
+    EXPECT_EQ(p.dlg.presets().size(), vyx::limits::kScanPresets);
+    p.fill("P7", 144000000, 146000000, "FM", "2", "5 KHz");  // replaces p7
+    p.dlg.OnSave();
+    EXPECT_EQ(p.boxes.boxes.size(), 1);
+    EXPECT_EQ(p.dlg.FindPreset("one more"), -1);
+    EXPECT_EQ(p.dlg.grid()->GetItemText(p.dlg.FindPreset("P7"), 1), "144.000.000");
 }
 
 // ---- the scan log viewer ---------------------------------------------------------------------
@@ -245,27 +340,36 @@ TEST(ScanLogViewer, DeleteRemovesRowAndRecordingButNeverFollowsAPath) {
     EXPECT_EQ(v.g()->GetRowCount(), 2);
 }
 
-TEST(ScanLogViewer, SynchronizeBuildsRowsFromRecordingNamesAndDeleteAllEmptiesEverything) {
+TEST(ScanLogViewer, SynchronizeBuildsRowsFromEveryWavAndDeleteAllEmptiesEverything) {
     Viewer v;
     writeFile(v.dlg.logPath, "01 ~ 01 ~ 2024 ~ 00:00:01 ~ 7050000 ~ S 1 ~  ~ \n"
                              "01 ~ 01 ~ 2024 ~ 00:00:02 ~ 7050000 ~ S 1 ~ 20240101_000002_007050000_S 1.wav ~ \n");
     v.wav("20240203_140509_145500000_S 9+20.wav");
-    v.wav("holiday.wav");
+    v.wav("holiday.WAV");
+    writeFile(v.folder + "notes.txt", "not audio");
     v.open();
     v.dlg.OnSyncWav();
-    ASSERT_EQ(v.g()->GetRowCount(), 3);
+    ASSERT_EQ(v.g()->GetRowCount(), 4);
     EXPECT_EQ(v.g()->GetItemText(1, 3), "00:00:01");  // rows without a recording stay
     QStringList synced;
     for (int c = 0; c < 7; ++c)
         synced << v.g()->GetItemText(2, c);
     EXPECT_EQ(synced, (QStringList{"03", "02", "2024", "14:05:09", "145.500.000", "S 9+20",
                                    "20240203_140509_145500000_S 9+20.wav"}));
+    // Every WAV file of the folder gets its row, whatever its name says.
+    EXPECT_EQ(v.g()->GetItemText(3, 6), "holiday.WAV");
     EXPECT_TRUE(readFile(v.dlg.logPath).contains("14:05:09 ~ 145.500.000 ~ S 9+20 ~ 20240203_140509"));
+    // A row of another name plays from the recording folder.
+    emit v.g()->clicked(3, 0);
+    v.dlg.OnPlay();
+    EXPECT_EQ(v.main.player.played, QStringList{v.folder + "holiday.WAV"});
+    v.main.player.playing = false;
 
     v.dlg.OnDeleteAll();
     EXPECT_FALSE(QFile::exists(v.dlg.logPath));
     EXPECT_FALSE(QFile::exists(v.folder + "20240203_140509_145500000_S 9+20.wav"));
-    EXPECT_TRUE(QFile::exists(v.folder + "holiday.wav"));  // not a recording of the scanner
+    EXPECT_FALSE(QFile::exists(v.folder + "holiday.WAV"));
+    EXPECT_TRUE(QFile::exists(v.folder + "notes.txt"));
     EXPECT_EQ(v.g()->GetRowCount(), 1);
 }
 
@@ -276,6 +380,62 @@ TEST(ScanLogViewer, ClosingWithAnEmptyListDeletesTheLog) {
     EXPECT_EQ(v.g()->GetRowCount(), 1);
     v.dlg.OnClose();
     EXPECT_FALSE(QFile::exists(v.dlg.logPath));
+}
+
+// A log longer than the viewer shows: it shows the newest stops and says so, and Close keeps
+// every entry the user did not delete. Three rounds of a new stop and an opening each show the
+// new stop; nothing is set aside.
+TEST(ScanLogViewer, ShowsTheNewestStopsAndClosingKeepsTheOlderOnes) {
+    Viewer v;
+    auto stop = [](int n) {
+        return QStringLiteral("%1 ~ 01 ~ 2024 ~ %2:%3:%4 ~ %5 ~ S 5 ~  ~ \n")
+            .arg(1 + n / 86400, 2, 10, QLatin1Char('0'))
+            .arg(n / 3600 % 24, 2, 10, QLatin1Char('0'))
+            .arg(n / 60 % 60, 2, 10, QLatin1Char('0'))
+            .arg(n % 60, 2, 10, QLatin1Char('0'))
+            .arg(100000000 + n, 9)
+            .toLatin1();
+    };
+    const int total = vyx::limits::kScanLogEntries + 2;
+    QByteArray log;
+    for (int n = 0; n < total; ++n) log += stop(n);
+    writeFile(v.dlg.logPath, log);
+    v.open();
+    ASSERT_EQ(v.g()->GetRowCount() - 1, vyx::limits::kScanLogEntries);
+    EXPECT_EQ(v.g()->GetItemText(1, 4), "100.000.002");  // the oldest two are not shown
+    EXPECT_EQ(v.g()->GetItemText(vyx::limits::kScanLogEntries, 4), vyx::GroupDigits(100000000 + total - 1));
+    ASSERT_EQ(v.boxes.boxes.size(), 1);
+    EXPECT_EQ(v.boxes.boxes[0].text, "The scan log holds more entries than the viewer shows: it shows the newest 10000, "
+                                     "and the older ones stay in the file as they are.");
+    emit v.g()->clicked(1, 0);
+    v.dlg.OnDelete();  // the oldest shown
+    v.dlg.OnClose();
+    QByteArray after = readFile(v.dlg.logPath);
+    EXPECT_TRUE(after.startsWith(stop(0) + stop(1) + "01 ~ 01 ~ 2024 ~ 00:00:03 ~ 100.000.003 ~ ")) << after.left(300).constData();
+    EXPECT_EQ(after.count('\n'), total - 1);
+
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        const QByteArray newStop = stop(total + round);  // as the scan thread appends it
+        {
+            QFile f(v.dlg.logPath);
+            ASSERT_TRUE(f.open(QIODevice::Append));
+            f.write(newStop);
+        }
+        CDlgLogSQL viewer;
+        viewer.mainDialog = &v.main;
+        viewer.scanHost = &v.main;
+        viewer.logPath = v.dlg.logPath;
+        viewer.recordingFolder = v.folder;
+        ASSERT_TRUE(viewer.Create(CDlgLogSQL::kTemplateId, nullptr));
+        const int rows = viewer.grid()->GetRowCount() - 1;
+        ASSERT_EQ(rows, vyx::limits::kScanLogEntries);
+        EXPECT_EQ(viewer.grid()->GetItemText(rows, 3), vyx::ReadScanLog(newStop).value(0).value(3));
+        viewer.OnClose();
+        EXPECT_EQ(readFile(v.dlg.logPath).count('\n'), total + round);
+    }
+    EXPECT_TRUE(readFile(v.dlg.logPath).startsWith(stop(0) + stop(1)));
+    EXPECT_EQ(QDir(v.dir.path()).entryList({"ScanLog.dat.*"}, QDir::Files), QStringList());
 }
 
 TEST(ScanLogViewer, TheGridGrowsWithTheWindowAndTheButtonsFollowTheBottomEdge) {

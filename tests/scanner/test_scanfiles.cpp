@@ -1,6 +1,7 @@
 // ScanPreset.Dat and ScanLog.dat as bytes: the lines as the program writes them, reading any
 // line safely, and the recording names the scanner accepts.
 #include "scanner/ScanFiles.h"
+#include "shared/DataLimits.h"
 
 #include <QTemporaryDir>
 #include <QFile>
@@ -76,23 +77,28 @@ TEST(ScanFiles, ScanLogShowsFrequenciesGroupedAndWritesThemBackSo) {
     EXPECT_EQ(ReadScanLog(rewritten), rows);
 }
 
-TEST(ScanFiles, OnlyBareScannerRecordingNamesAreAccepted) {
+TEST(ScanFiles, OnlyBareFileNamesAreAccepted) {
     const std::pair<const char*, bool> cases[] = {
         {"20240203_140509_145500000_S 9+20.wav", true},
-        {"20240203_140509_007050000_S 1.wav", true},
+        {"holiday.WAV", true},
+        {"Error 3 from audio device", true},
         {"../20240203_140509_145500000_S 9+20.wav", false},
         {"/etc/20240203_140509_145500000_S 9+20.wav", false},
         {"20240203_140509_145500000_S/../../x.wav", false},
-        {"20240203_140509_145500000_.wav", false},
-        {"2024023_140509_145500000_S 1.wav", false},
-        {"20240203_140509_145500000_S 1.WAV", false},
-        {"Error 3 from audio device", false},
+        {"..\\IC7000VYX.ini", false},
+        {"..", false},
+        {".", false},
         {"", false},
     };
     for (auto [name, ok] : cases)
-        EXPECT_EQ(IsScanRecordingName(QString::fromLatin1(name)), ok) << name;
+        EXPECT_EQ(IsBareFileName(QString::fromLatin1(name)), ok) << name;
+}
+
+TEST(ScanFiles, ALogRowIsReadFromARecordingNameByPosition) {
     EXPECT_EQ(ScanLogRowFromRecording("20240203_140509_145500000_S 9+20.wav"),
               (QStringList{"03", "02", "2024", "14:05:09", "145.500.000", "S 9+20", "20240203_140509_145500000_S 9+20.wav"}));
+    // A name of another form gives whatever stands at those positions, and no more.
+    EXPECT_EQ(ScanLogRowFromRecording("holiday.wav"), (QStringList{"y.", "da", "holi", "av::", "0", "", "holiday.wav"}));
 }
 
 TEST(ScanFiles, SavingReplacesTheFileWholeOrLeavesIt) {
@@ -106,4 +112,87 @@ TEST(ScanFiles, SavingReplacesTheFileWholeOrLeavesIt) {
     QString error;
     EXPECT_FALSE(SaveFileAtomically(dir.filePath("missing/ScanPreset.Dat"), "x", &error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+namespace {
+QByteArray stop(int second, const char* audio = "") {
+    return QStringLiteral("03 ~ 02 ~ 2024 ~ 14:05:%1 ~ 145500000 ~ S 5 ~ %2 ~ \n")
+        .arg(second, 2, 10, QLatin1Char('0'))
+        .arg(QLatin1String(audio))
+        .toLatin1();
+}
+QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+}  // namespace
+
+// The viewer reads the newest entries; what it does not show is written back as it was: the older
+// part of the file, a line longer than a line may be, and one the viewer would write back longer.
+TEST(ScanFiles, TheLogsNewestEntriesAreReadAndTheRestWrittenBackAsItWas) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("ScanLog.dat");
+    const QByteArray older = stop(1, "20240203_140501_145500000_S 5.wav") + stop(2) + "no tildes\n";
+    const QByteArray tooLong = "04 ~ 02 ~ 2024 ~ 00:00:00 ~ 7050000 ~ S 1 ~ " + QByteArray(1100, 'x') + " ~ \n";
+    // 1024 bytes as read; its frequency shown as 145.500.000 would make it 1026.
+    QByteArray grows = "05 ~ 02 ~ 2024 ~ 00:00:00 ~ 145500000 ~ S 1 ~ 20240205_000000_145500000_S 1.wav ~ ";
+    grows.insert(grows.indexOf("S 1 ~") + 3, QByteArray(vyx::limits::kLineBytes - grows.size(), 's'));
+    ASSERT_EQ(grows.size(), vyx::limits::kLineBytes);
+    const QByteArray file = older + stop(3) + tooLong + stop(4, "20240203_140504_145500000_S 5.wav") + grows + "\n" + stop(5);
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(file);
+    }
+    ScanLogTail tail = ReadScanLogTail(path, 3, vyx::limits::kScanLogFileBytes);
+    ASSERT_TRUE(tail.opened);
+    EXPECT_EQ(tail.olderBytes, older.size());
+    EXPECT_EQ(tail.longLines, (QList<QByteArray>{tooLong.chopped(1), grows}));
+    ASSERT_EQ(tail.rows.size(), 3);
+    EXPECT_EQ(tail.rows[0][3], "14:05:03");
+    EXPECT_EQ(tail.rows[2][3], "14:05:05");
+
+    // The rows as the user left them (one deleted), behind all that was not shown.
+    QList<ScanLogRow> rows = tail.rows;
+    rows.removeAt(1);
+    ScanLogTail kept = tail;
+    ASSERT_TRUE(WriteScanLogKeeping(path, &kept, rows, false));
+    const QByteArray rewritten = older + tooLong + grows + "\n" + WriteScanLog(rows);
+    EXPECT_EQ(fileBytes(path), rewritten);
+    // Written again (a second Close), nothing is lost or doubled.
+    ASSERT_TRUE(WriteScanLogKeeping(path, &kept, rows, false));
+    EXPECT_EQ(fileBytes(path), rewritten);
+
+    // Synchronize Wav: the entries not shown that name a recording go; the others stay.
+    kept = tail;
+    ASSERT_TRUE(WriteScanLogKeeping(path, &kept, {}, true));
+    EXPECT_EQ(fileBytes(path), stop(2) + "no tildes\n" + tooLong);
+
+    // Only the last bytes are read: a line cut by their start is not taken.
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(stop(1) + stop(2) + stop(3));
+    }
+    tail = ReadScanLogTail(path, 10, stop(3).size() + 5);
+    EXPECT_EQ(tail.olderBytes, 2 * stop(1).size());
+    ASSERT_EQ(tail.rows.size(), 1);
+    EXPECT_EQ(tail.rows[0][3], "14:05:03");
+    tail = ReadScanLogTail(path, 10, stop(3).size());
+    EXPECT_EQ(tail.olderBytes, 2 * stop(1).size());
+    EXPECT_EQ(tail.rows.size(), 1);
+}
+
+// Scan presets: a preset whose line would grow past a line of the file when written back is
+// not taken.
+TEST(ScanFiles, APresetThatWouldBeWrittenBackTooLongIsNotTaken) {
+    QByteArray grows = "d ~ 144.000.000 ~ 146.000.000 ~ FM ~ 2 ~ 5 KHz ~";  // the last blank missing
+    grows.insert(1, QByteArray(vyx::limits::kLineBytes - grows.size(), 'd'));
+    ASSERT_EQ(grows.size(), vyx::limits::kLineBytes);
+    int tooLong = -1;
+    const QList<ScanPresetEntry> read = ReadScanPresets({"a ~ 1 ~ 2 ~ FM ~ 2 ~ 5 KHz ~ ", grows, "b ~ 1 ~ 2 ~ FM ~ 2 ~ 5 KHz ~ "}, &tooLong);
+    EXPECT_EQ(tooLong, 1);
+    ASSERT_EQ(read.size(), 2);
+    EXPECT_EQ(read[1].description, "b");
+    EXPECT_LE(WriteScanPresets(read).size(), 2 * (vyx::limits::kLineBytes + 1));
 }

@@ -73,6 +73,19 @@ const Case kCases[] = {
          EXPECT_LE(dwell, 3000 + 25 + 5);
          EXPECT_EQ(r.rig.count(0x0E, 0x02), 1);
      }},
+    {"pause 1 is slept in full once the stop has been logged, however long the logging took",
+     [](ScanRun& r) {
+         r.params.pause1Ms = 3000;
+         // The engine is busy with other windows' commands while the stop is being logged.
+         r.rig.idleAt = [](std::int64_t t) { return t < 1100 || t >= 1500; };
+     },
+     [](const ScanRun& r) {
+         ASSERT_EQ(r.logic.stats().resumes, 1);
+         EXPECT_EQ(r.log.lines.size(), 1);
+         // The log line waited for the engine until 1500; the pause and a quarter period follow.
+         EXPECT_GE(r.logic.stats().lastResumeMs, 1500 + 3000 + 25);
+         EXPECT_LE(r.logic.stats().lastResumeMs, 1500 + 3000 + 25 + 5);
+     }},
     {"one open judgement between closed ones is no stop",
      [](ScanRun& r) {
          r.params.pause1Ms = 3000;

@@ -171,6 +171,39 @@ TEST(Limits, RestoreDefaultDeletesTheKeysAndRefreshes) {
     EXPECT_EQ(f.boxes.boxes.size(), 1);
 }
 
+// A settings file whose folder takes no new file: Save and Restore Default tell at once, in a box
+// and on standard error, that nothing was saved, and the file stays as it was.
+TEST(Limits, ASaveThatFailsIsToldAtOnceInABoxAndOnStandardError) {
+    const struct { const char* name; int command; QString asked; } cases[] = {
+        {"Save", 1, "Save these settings?"},
+        {"Restore Default", 3, "ATTENTION !!!\nRestore the default settings of the program ?"},
+    };
+    for (const auto& c : cases) {
+        SetupFolder f;
+        f.ini().WriteInt("Banda", "40_limite_upCW", 7030000);
+        const QByteArray before = f.iniBytes();
+        OpenLimits l(f, true);
+        vyxtest::ReadOnlyFolder readOnly(f.folder.path());
+        if (!readOnly.mounted()) {
+            if (qEnvironmentVariableIsSet("VYX_IN_SESSION")) FAIL() << "no mount: " << readOnly.error().toStdString();
+            GTEST_SKIP() << "no mount: " << readOnly.error().toStdString();
+        }
+        testing::internal::CaptureStderr();
+        l.dlg.OnCommand(c.command, 0);
+        const QString err = QString::fromStdString(testing::internal::GetCapturedStderr());
+        const QStringList boxes = f.boxTexts();
+        ASSERT_EQ(boxes.size(), 2) << c.name;
+        EXPECT_EQ(boxes[0], c.asked) << c.name;
+        EXPECT_TRUE(boxes[1].startsWith("The settings could not be saved:\n")) << c.name;
+        EXPECT_TRUE(boxes[1].contains("IC7000VYX.ini cannot be written: ")) << boxes[1].toStdString();
+        EXPECT_EQ(f.boxes.boxes[1].type & 0xF0, unsigned(vyx::MB_ICONERROR)) << c.name;
+        EXPECT_EQ(err.count("IC7000VYX: The settings could not be saved: "), 1) << err.toStdString();
+        EXPECT_EQ(f.iniBytes(), before) << c.name;
+        EXPECT_TRUE(l.dlg.isVisible()) << c.name;
+        EXPECT_TRUE(f.ini().TakeWriteFailure().isEmpty()) << c.name;
+    }
+}
+
 TEST(Limits, CancelAsksOnlyAfterAChange) {
     const struct { const char* name; std::function<void(OpenLimits&)> edit; int answer; bool asked; bool closed; } cases[] = {
         {"no change", [](OpenLimits&) {}, vyx::IDNO, false, true},

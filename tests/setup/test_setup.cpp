@@ -63,7 +63,7 @@ TEST(Setup, EmptyFileShowsTheDefaultsInTheTemplatesOwnFont) {
     EXPECT_EQ(s.text(1025), "70");
     EXPECT_EQ(s.combo(1209)->currentText(), "IC-7000");
     EXPECT_EQ(s.text(1165), "0");
-    EXPECT_EQ(s.text(1166), "14");
+    EXPECT_EQ(s.text(1166), "15");  // the S-meter scale the program reads without the key
     EXPECT_EQ(s.text(1120), "1000");
     EXPECT_EQ(s.text(1122), ".");
     EXPECT_TRUE(s.check(1121)->isChecked());
@@ -96,7 +96,7 @@ TEST(Setup, OkStoresEveryKeyInOrderInOneSave) {
     EXPECT_EQ(s.text(1025), "88");
     const struct { int id; const char* typed; const char* section; const char* key; const char* stored; } edits[] = {
         {1025, "5e", "Setup", "Indirizzo", "94"},
-        {1041, "/tmp/vyx.log", "Setup", "Log", "/tmp/vyx.log"},
+        {1041, "/tmp/журнал/vyx.log", "Setup", "Log", "/tmp/журнал/vyx.log"},
         {1120, "10", "Cluster", "Moltiplicatore", "10"},
         {1122, ",", "Cluster", "Decimale", "44"},
         {1165, "3", "S-Meter", "Inferiore", "3"},
@@ -303,6 +303,45 @@ TEST(Setup, RestoreDefaultDeletesItsKeysOnly) {
     EXPECT_EQ(vyx::profileString("CurrentSet", "FontMain"), "Courier");
     EXPECT_TRUE(f.main.driverSetupDone);
     EXPECT_EQ(s.dlg.result(), vyx::IDOK);
+}
+
+// A settings file whose folder takes no new file: OK and Restore Default tell at once, in a box
+// and on standard error, that nothing was saved; the file and the dialog stay as they were, and
+// the end of the program does not tell it again.
+TEST(Setup, ASaveThatFailsIsToldAtOnceInABoxAndOnStandardError) {
+    const struct { const char* name; int command; QStringList asked; } cases[] = {
+        {"OK", 1, {}},
+        {"Restore Default", 1262, {"ATTENTION !!!\nRestore the default settings of the program ?"}},
+    };
+    for (const auto& c : cases) {
+        SetupFolder f;
+        f.ini().WriteInt("AudioRecorder", "Abilitato", 0);
+        f.ini().WriteString("Setup", "Log", "/tmp/old.log");
+        const QByteArray before = f.iniBytes();
+        OpenSetup s(f);
+        s.dlg.show();
+        s.dlg.SetDlgItemText(1041, "/tmp/new.log");
+        vyxtest::ReadOnlyFolder readOnly(f.folder.path());
+        if (!readOnly.mounted()) {
+            if (qEnvironmentVariableIsSet("VYX_IN_SESSION")) FAIL() << "no mount: " << readOnly.error().toStdString();
+            GTEST_SKIP() << "no mount: " << readOnly.error().toStdString();
+        }
+        testing::internal::CaptureStderr();
+        s.dlg.OnCommand(c.command, 0);
+        const QString err = QString::fromStdString(testing::internal::GetCapturedStderr());
+        const QStringList boxes = f.boxTexts();
+        ASSERT_EQ(boxes.size(), c.asked.size() + 1) << c.name;
+        EXPECT_EQ(boxes.mid(0, c.asked.size()), c.asked) << c.name;
+        EXPECT_TRUE(boxes.last().startsWith("The settings could not be saved:\n")) << c.name;
+        EXPECT_TRUE(boxes.last().contains("IC7000VYX.ini cannot be written: ")) << boxes.last().toStdString();
+        EXPECT_EQ(f.boxes.boxes.last().type & 0xF0, unsigned(vyx::MB_ICONERROR)) << c.name;
+        EXPECT_EQ(err.count("IC7000VYX: The settings could not be saved: "), 1) << err.toStdString();
+        EXPECT_TRUE(err.contains("IC7000VYX.ini cannot be written: ")) << err.toStdString();
+        EXPECT_EQ(f.iniBytes(), before) << c.name;
+        EXPECT_TRUE(s.dlg.isVisible()) << c.name;
+        EXPECT_FALSE(f.main.driverSetupDone) << c.name;
+        EXPECT_TRUE(f.ini().TakeWriteFailure().isEmpty()) << c.name;
+    }
 }
 
 TEST(Setup, RestoreDefaultAnsweredNoChangesNothing) {

@@ -1,8 +1,10 @@
 // The setup dialogs working on the real main window, linked to the simulated transceiver in
 // process: the band-edge request and the re-read after Save reach the radio, and Driver Setup
 // takes the window off line before the driver's own setup runs.
+#include "app/ConnectionSetup.h"
 #include "app/DlgLng.h"
 #include "app/IC7000VYXApp.h"
+#include "controls/ColourScheme.h"
 #include "controls/NumEdit.h"
 #include "integration/MainDialogHost.h"
 #include "mainwindow/IC7000VYXDlg.h"
@@ -51,6 +53,76 @@ private:
 };
 
 }  // namespace
+
+namespace {
+
+// What the program takes from its settings file, as text, for a readable failure.
+QStringList describe(const ConnectionSettings& s) {
+    auto rgb = [](const int c[3]) { return QStringLiteral("%1,%2,%3").arg(c[0]).arg(c[1]).arg(c[2]); };
+    return {QStringLiteral("port %1 driver '%2' address %3 model %4").arg(s.comPort).arg(s.driver).arg(s.rigAddress).arg(s.rigModel),
+            QStringLiteral("line %1 %2%3%4 rts %5 dtr %6 engine %7")
+                .arg(s.baudRate).arg(s.dataBits).arg(QChar(s.parity)).arg(s.stopBits).arg(s.rtsControl).arg(s.dtrControl)
+                .arg(s.useSerialPort),
+            QStringLiteral("tune %1 %2% %3 s, copy '%4' '%5', front %6, key %7")
+                .arg(s.pttModeText).arg(s.pttPower).arg(s.tuneSeconds).arg(s.pttCopyOn, s.pttCopyOff).arg(s.pttFront).arg(s.pttKey),
+            QStringLiteral("S-meter %1 / %2, every %3 ms").arg(s.sMeterLower).arg(s.sMeterDivisor).arg(s.idlePeriodMs),
+            QStringLiteral("clipboard %1 %2 x%3").arg(s.clusterAutoMode).arg(s.clusterDecimal).arg(s.clusterMultiplier),
+            QStringLiteral("colours %1 / %2 / %3").arg(rgb(s.background), rgb(s.text), rgb(s.checkedOn)),
+            QStringLiteral("log '%1' utc %2 temp memory %3/%4 clock %5 tooltips %6 update %7 recorder %8")
+                .arg(s.logPath).arg(s.utcOffsetHours).arg(s.tempMemoryBank).arg(s.tempMemoryNumber).arg(s.syncClockAtStart)
+                .arg(s.toolTipsOn).arg(s.updateCheckDays).arg(s.audioRecorderMode)};
+}
+
+// What the program uses from a settings file that names only its link (as a first start has
+// it), read by the program's own connection set-up on the dummy driver.
+struct ProgramReading {
+    ConnectionSettings settings;
+    ColourScheme colours;
+    int sMeterDivisor = 0;
+};
+ProgramReading startOn(const QByteArray& ini) {
+    vyxtest::SimWindowOptions o;
+    o.ini = ini;
+    o.copyBuiltFolder = true;
+    o.simulatedLink = false;
+    vyxtest::SimWindow w(o);
+    ProgramReading r;
+    EXPECT_TRUE(w.dlg->StartWindow());
+    EXPECT_TRUE(w.dlg->link() && w.dlg->link()->HasLink());
+    if (w.dlg->link()) r.settings = w.dlg->link()->Settings();
+    r.colours = ColourScheme::FromIni(theApp.ini);
+    r.sMeterDivisor = w.dlg->state.sMeterDivisor;
+    return r;
+}
+
+}  // namespace
+
+// OK in the setup dialog on a settings file without its keys stores what the program used
+// before: the program started on the file afterwards reads the same values (an S-meter scale
+// that differed turned a reading of 0126 from S 8 into S 9 after OK).
+TEST(SetupOnTheWindow, OkOnAFileWithoutItsKeysChangesNothingTheProgramUses) {
+    const QByteArray linkOnly = "[Setup]\r\nDriver=VyxDummy.dll - Simulated transceiver\r\nRTX=0\r\nIndirizzo=112\r\n"
+                                "[AudioRecorder]\r\nAbilitato=0\r\n";
+    vyxtest::SetupFolder f;
+    f.folder.write("IC7000VYX.ini", linkOnly);
+    {
+        CIC7000VYXSetup setup;
+        setup.mainDialog = &f.main;
+        ASSERT_TRUE(setup.Create(CIC7000VYXSetup::kTemplateId, nullptr));
+        setup.OnCommand(IDOK, 0);
+        ASSERT_TRUE(f.main.driverSetupDone);
+    }
+    const QByteArray afterOk = f.iniBytes();
+    ASSERT_TRUE(afterOk.contains("Divisore=")) << afterOk.constData();
+
+    const ProgramReading before = startOn(linkOnly);
+    const ProgramReading after = startOn(afterOk);
+    EXPECT_EQ(describe(after.settings), describe(before.settings));
+    EXPECT_TRUE(after.settings == before.settings);
+    EXPECT_TRUE(after.colours == before.colours);
+    EXPECT_EQ(after.sMeterDivisor, before.sMeterDivisor);
+    EXPECT_EQ(before.sMeterDivisor, 15);
+}
 
 TEST(SetupOnTheWindow, ReadFromRigAsksTheRadioAndShowsItsAnswer) {
     Window w;

@@ -16,6 +16,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimeZone>
@@ -303,10 +304,16 @@ TEST_F(PageFixture, SkedsTypedOverAFileThatWasNotReadWholeAreSavedAndTheFileIsKe
         bool directory;  // a folder stands where the file should be: it cannot be read at all
         QByteArray file;
         int readSkeds;
+        bool typedTaken = true;  // the list has room for the sked typed
     } cases[] = {
         {"unreadable", true, {}, 0},
-        {"one line beyond the limit", false, longFile, vyx::limits::kSkeds},
-        {"a line too long", false, kMorning.toLatin1() + "\r\n" + QByteArray(100000, 'x') + "\r\n", 1},
+        // The list is full: the sked typed is refused (and said so), the file kept all the same.
+        {"one line beyond the limit", false, longFile, vyx::limits::kSkeds, false},
+        // The long line is left out, the sked after it read.
+        {"a line too long", false,
+         kMorning.toLatin1() + "\r\n" + QByteArray(100000, 'x') + "\r\n" +
+             "209901010000 ~ After ~ 7.000.000 ~ LSB ~ 1 ~ 0 ~ LSB ~ 1 ~ NOSPLIT ~ VFO A ~ \r\n",
+         2},
     };
     create();
     for (const auto& c : cases) {
@@ -330,8 +337,8 @@ TEST_F(PageFixture, SkedsTypedOverAFileThatWasNotReadWholeAreSavedAndTheFileIsKe
         save();
         ASSERT_TRUE(page.SaveSkeds()) << c.what;
         // The typed sked is in the new file, the old file kept beside it, and the user told where.
-        EXPECT_TRUE(readFile(path).contains("203001011200 ~ Typed now")) << c.what;
-        EXPECT_EQ(readFile(path).count("\r\n"), c.readSkeds + 1) << c.what;
+        EXPECT_EQ(readFile(path).contains("203001011200 ~ Typed now"), c.typedTaken) << c.what;
+        EXPECT_EQ(readFile(path).count("\r\n"), c.readSkeds + (c.typedTaken ? 1 : 0)) << c.what;
         if (c.directory)
             EXPECT_TRUE(QFileInfo(path + ".refused").isDir()) << c.what;
         else
@@ -447,6 +454,43 @@ TEST_F(PageFixture, OldSkedsAreDroppedAtLoadWhenAsked) {
     EXPECT_EQ(item<QDateEdit>(CSkeds::kDateId)->date(), QDate(2024, 3, 10));
 }
 
+// A description typed in two scripts (through the input method, as such letters come) is saved
+// and reads back as typed; a sked of an older file, with letters of the single-byte code page,
+// reads as it did and keeps its bytes when the file is written again.
+TEST_F(PageFixture, ADescriptionInAnyScriptReadsBackAsTyped) {
+    const QByteArray old = "209901011200 ~ Caf\xE9 \xFC 25\xB0 ~ 7.000.000 ~ LSB ~ 1 ~ 7.000.000 ~ LSB ~ 1 ~ NOSPLIT ~ "
+                           "VFO A ~ 0 ~ 0 ~ 0 ~ \r\n";
+    create(old);
+    const QString typed = QString::fromUtf8("Ελληνικά 日本語");
+    enter(QString(), "209902011200", 7000000, "LSB", 1, 7000000, "LSB", 1, false, true);
+    QInputMethodEvent commit;
+    commit.setCommitString(typed);
+    QApplication::sendEvent(item<QLineEdit>(CSkeds::kDescriptionId), &commit);
+    ASSERT_EQ(page.GetDlgItemText(CSkeds::kDescriptionId), typed);
+    save();
+    EXPECT_TRUE(boxes.boxes.isEmpty()) << boxes.boxes.value(0).text.toStdString();
+    ASSERT_TRUE(page.SaveSkeds());
+    const QByteArray file = readFile(page.filePath);
+    EXPECT_TRUE(file.startsWith(old)) << file.toStdString();
+    EXPECT_TRUE(file.contains(" ~ " + typed.toUtf8() + " ~ ")) << file.toStdString();
+
+    // Read again by a new page.
+    CSkeds again;
+    again.mainDialog = &main;
+    again.filePath = page.filePath;
+    ASSERT_TRUE(again.Create(CSkeds::kTemplateId, &window));
+    QStringList shown;
+    auto* list = again.DlgItem<QComboBox>(CSkeds::kSkedListId);
+    for (int i = 0; i < list->count(); ++i) shown << list->itemText(i);
+    EXPECT_EQ(shown, (QStringList{QString::fromUtf8("209901011200 ~ Café ü 25°"), "209902011200 ~ " + typed}));
+    again.OnListSelect(1);
+    EXPECT_EQ(again.GetDlgItemText(CSkeds::kDescriptionId), typed);
+    again.OnListSelect(0);
+    EXPECT_EQ(again.GetDlgItemText(CSkeds::kDescriptionId), QString::fromUtf8("Café ü 25°"));
+    ASSERT_TRUE(again.SaveSkeds());
+    EXPECT_EQ(readFile(page.filePath), file);
+}
+
 TEST_F(SkedFixture, FiringCases) {
     create(("202403101300 ~ wfm ~ 88.000.000 ~ WFM ~ 3 ~ 0 ~ LSB ~ 1 ~ NOSPLIT ~ VFO A ~ \r\n"
             "202403101300 ~ twin ~ 7.000.000 ~ LSB ~ 1 ~ 0 ~ LSB ~ 1 ~ NOSPLIT ~ VFO A ~ \r\n"
@@ -467,6 +511,57 @@ TEST_F(SkedFixture, FiringCases) {
     EXPECT_TRUE(main.sent.isEmpty());
     EXPECT_TRUE(page.CheckSkeds(0, "202403101400"));
     EXPECT_FALSE(main.sent.isEmpty());
+}
+
+// A line written by hand: the page shows the mode list's entry that the text begins (any case)
+// and no filter for a number the list does not hold; the radio gets what the page shows, the
+// radio's current filter (data byte 0) where none is shown.
+TEST(SkedFiring, TheRadioGetsTheModeAndFilterThePageShows) {
+    const struct {
+        const char* mode;
+        const char* filter;
+        int shownFilter;  // list index, -1 none
+        QByteArray frame;  // 06 <mode>: the filter byte
+        int modeCode;
+    } cases[] = {
+        {"usb", "2", 1, QByteArray("\x02", 1), 0x01},
+        {"Us", "0", -1, QByteArray("\x00", 1), 0x01},
+        {"cw", "9", -1, QByteArray("\x00", 1), 0x03},
+        {"RTTY-R", "3", 2, QByteArray("\x03", 1), 0x08},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        QTemporaryDir dir;
+        vyxtest::FakeMainDialog main(dir.path());
+        main.dataBytes = 1;
+        QWidget window;
+        CSkeds page;
+        page.mainDialog = &main;
+        page.filePath = dir.filePath("Skeds.Dat");
+        page.countdownSeconds = 1;
+        QFile f(page.filePath);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("201402031405 ~ x ~ 7.050.000 ~ %1 ~ %2 ~ 0 ~ LSB ~ 1 ~ NOSPLIT ~ VFO A ~ \r\n")
+                    .arg(QLatin1String(c.mode), QLatin1String(c.filter))
+                    .toLatin1());
+        f.close();
+        ASSERT_TRUE(page.Create(CSkeds::kTemplateId, &window));
+        EXPECT_EQ(page.DlgItem<QComboBox>(CSkeds::kFilterAId)->currentIndex(), c.shownFilter);
+        ASSERT_TRUE(page.CheckSkeds(5, "201402031405"));
+        EXPECT_TRUE(main.sent.contains(SentCommand{0x06, c.modeCode, c.frame})) << c.mode;
+    }
+}
+
+TEST_F(PageFixture, TheMinutesFieldTakesAsManyDigitsAsANumberField) {
+    create();
+    enter("long", "202403111200", 7050000, "LSB", 1, 7050000, "LSB", 1, false, true, 1);
+    auto* minutes = item<CNumEdit>(CSkeds::kMinutesId);
+    minutes->setFocus();
+    minutes->selectAll();
+    QTest::keyClicks(minutes, "20160");  // two weeks
+    save();
+    ASSERT_EQ(page.entryList.size(), 1);
+    EXPECT_TRUE(page.entryList[0].endsWith(" ~ 1 ~ 20160 ~ 0 ~ ")) << page.entryList[0].toStdString();
 }
 
 TEST_F(SkedFixture, ClosingDuringTheCountdownAppliesNothing) {
@@ -491,6 +586,18 @@ TEST_F(SkedFixture, AbortThenNoGoesOn) {
     EXPECT_FALSE(main.sent.isEmpty());
 }
 
+namespace {
+// The copies of the sked "net" from `first` to `end`, every day.
+vyx::RecurrenceRequest netCopies(const QDateTime& first, const QDateTime& end, const QStringList& other) {
+    vyx::RecurrenceRequest r;
+    r.description = "net";
+    r.otherFields = other;
+    r.first = first;
+    r.end = end;
+    return r;
+}
+}  // namespace
+
 TEST(Recurrence, CopiesAsTableCases) {
     const QDateTime first(QDate(2024, 3, 4), QTime(14, 5), QTimeZone::utc());  // a Monday
     const QStringList other = {"14.200.000", "USB", "2", "0", "USB", "2", "NOSPLIT", "VFO A", "0", "0", "0"};
@@ -508,17 +615,14 @@ TEST(Recurrence, CopiesAsTableCases) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        vyx::RecurrenceRequest r;
-        r.description = "net";
-        r.otherFields = other;
-        r.first = first;
-        r.end = first.addDays(c.endDays);
+        vyx::RecurrenceRequest r = netCopies(first, first.addDays(c.endDays), other);
         r.intervalDays = c.interval;
         if (!c.weekdays.empty()) {
             for (bool& d : r.weekday) d = false;
             for (int d : c.weekdays) r.weekday[d] = true;
         }
         const QStringList lines = vyx::RecurringLines(r);
+        EXPECT_EQ(vyx::CountRecurringCopies(r), lines.size());
         std::vector<int> offsets = c.dayOffsets, suffixes = c.suffixes;
         if (offsets.empty())
             for (int i = 0; i <= 30; ++i) offsets.push_back(i), suffixes.push_back(i + 1);
@@ -531,12 +635,8 @@ TEST(Recurrence, CopiesAsTableCases) {
     }
     // The first copy replaces the sked that was copied (same stamp).
     QStringList list = {vyx::JoinSkedFields(QStringList{"202403041405", "net"} + other)};
-    vyx::RecurrenceRequest r;
-    r.description = "net";
-    r.otherFields = other;
-    r.first = first;
-    r.end = first.addDays(2);
-    for (const QString& l : vyx::RecurringLines(r)) vyx::PutRecurringCopy(list, l);
+    vyx::RecurrenceRequest r = netCopies(first, first.addDays(2), other);
+    list = vyx::PlanRecurrence(list, r, vyx::limits::kSkeds).list;
     ASSERT_EQ(list.size(), 3);
     EXPECT_EQ(vyx::SkedDescription(list[0]), "net r->1");
     // Refusals.
@@ -559,6 +659,66 @@ TEST(Recurrence, CopiesKeepTheUtcMinuteAcrossADaylightSavingChange) {
     for (const QString& l : vyx::RecurringLines(r)) EXPECT_TRUE(vyx::SkedStamp(l).endsWith("1930")) << l.toStdString();
     qunsetenv("TZ");
     tzset();
+}
+
+namespace {
+// The skeds of a list after its recurring copies went in one by one, as the page puts a sked in:
+// the first of the same stamp and then the first of the same description go first.
+QStringList oneByOne(QStringList list, const QStringList& copies) {
+    for (const QString& line : copies) {
+        const int sameStamp = vyx::FindSkedByStamp(list, vyx::SkedStamp(line));
+        if (sameStamp >= 0) list.removeAt(sameStamp);
+        const int sameDescription = vyx::FindSkedByDescription(list, vyx::SkedDescription(line));
+        if (sameDescription >= 0) list.removeAt(sameDescription);
+        vyx::InsertSkedLine(list, line);
+    }
+    return list;
+}
+}  // namespace
+
+// A run never makes more skeds than Skeds.Dat reads back; it says how many of its copies fit.
+TEST(Recurrence, ARunThatWouldPassTheFilesSkedsIsRefusedSayingHowManyFit) {
+    const QDateTime first(QDate(2024, 3, 11), QTime(14, 0), QTimeZone::utc());
+    const QStringList other = {"7.050.000", "LSB", "1", "7.050.000", "LSB", "1", "NOSPLIT", "VFO A", "0", "0", "0"};
+    const QString original = vyx::JoinSkedFields(QStringList{"202403111400", "net"} + other);
+    // Skeds of other days and names, later than every copy.
+    auto others = [&](int n) {
+        QStringList list{original};
+        for (int i = 0; i < n; ++i)
+            vyx::InsertSkedLine(list, vyx::JoinSkedFields(QStringList{vyx::UtcToStamp(first.addYears(50).addSecs(60 * i)),
+                                                                      QStringLiteral("other %1").arg(i)} + other));
+        return list;
+    };
+    const int limit = vyx::limits::kSkeds;
+    const struct {
+        const char* what;
+        QStringList list;
+        QDateTime end;
+        qint64 copies;
+        bool fits;
+        int fitting;
+    } cases[] = {
+        // 14 years and 3 leap days: copies on 5114 days.
+        {"daily for 14 years", {original}, first.addYears(14), 5114, false, limit},
+        // The first copy replaces the sked copied; each further one adds a sked.
+        {"a month over a nearly full list", others(limit - 10), first.addDays(30), 31, false, 10},
+        {"a month that just fits", others(limit - 31), first.addDays(30), 31, true, 31},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const vyx::RecurrenceRequest r = netCopies(first, c.end, other);
+        const vyx::RecurrencePlan plan = vyx::PlanRecurrence(c.list, r, limit);
+        EXPECT_EQ(plan.copies, c.copies);
+        EXPECT_EQ(plan.fits, c.fits);
+        EXPECT_EQ(plan.fitting, c.fitting);
+        EXPECT_LE(plan.longestLine, vyx::limits::kLineBytes);
+        if (!c.fits) {
+            EXPECT_TRUE(plan.list.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(plan.list.size(), limit);
+        EXPECT_EQ(plan.list, oneByOne(c.list, vyx::RecurringLines(r)));
+    }
 }
 
 TEST(SkedDeletion, RangeIncludesBothEndsAndCancelKeepsTheRest) {
@@ -597,6 +757,78 @@ TEST_F(PageFixture, RecurDialogGeneratesSavesAndReloads) {
     EXPECT_TRUE(file.startsWith("202403111400 ~ net r->1 ~ 7.050.000 ~ LSB ~ 1 ~ "));
 }
 
+// Daily for 14 years would pass the skeds Skeds.Dat holds: Generate refuses before anything
+// changes, says how many copies fit, and the dialog stays open for another end date.
+TEST_F(PageFixture, GenerateRefusesARunPastWhatTheFileHolds) {
+    create();
+    enter("net", "202403111400", 7050000, "LSB", 1, 7050000, "LSB", 1, false, true);
+    save();
+    ASSERT_TRUE(page.SaveSkeds());
+    const QByteArray before = readFile(page.filePath);
+    bool stillOpen = false;
+    vyxtest::whenModal([&](QDialog* d) {
+        auto* r = qobject_cast<CSkedRicorsivo*>(d);
+        ASSERT_NE(r, nullptr);
+        r->DlgItem<QDateEdit>(CSkedRicorsivo::kEndId)->setDate(QDate(2038, 3, 11));
+        r->accept();
+        stillOpen = r->isVisible();
+        r->reject();
+    });
+    QTest::mouseClick(item<QAbstractButton>(CSkeds::kRecurId), Qt::LeftButton);
+    EXPECT_TRUE(stillOpen);
+    ASSERT_EQ(boxes.boxes.size(), 2);  // the question, then the refusal
+    EXPECT_EQ(boxes.boxes[1].text,
+              "The skeds list holds at most 5000 skeds, and these 5114 copies would pass it: the first 5000 of them "
+              "fit. Choose an earlier end date, a longer interval or fewer days.");
+    EXPECT_EQ(visible(), QStringList{"202403111400 ~ net"});
+    EXPECT_EQ(readFile(page.filePath), before);
+}
+
+// A full list takes no new sked; one replacing a sked of its minute still goes in.
+TEST_F(PageFixture, SaveStopsAtTheSkedsTheFileHolds) {
+    QByteArray full;
+    for (int i = 0; i < vyx::limits::kSkeds; ++i)
+        full += vyx::UtcToStamp(QDateTime(QDate(2030, 1, 1), QTime(0, 0), QTimeZone::utc()).addSecs(60 * i)).toLatin1() +
+                " ~ s" + QByteArray::number(i) + " ~ 7.000.000 ~ LSB ~ 1 ~ 0 ~ LSB ~ 1 ~ NOSPLIT ~ VFO A ~ \r\n";
+    create(full);
+    ASSERT_EQ(page.entryList.size(), vyx::limits::kSkeds);
+    enter("one more", "203501011200", 7050000, "LSB", 1, 0, "LSB", 1, false, true);
+    save();
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_EQ(boxes.boxes[0].text, "Skeds.Dat holds at most 5000 entries: delete one before adding another.");
+    EXPECT_EQ(page.entryList.size(), vyx::limits::kSkeds);
+    EXPECT_EQ(vyx::FindSkedByDescription(page.entryList, "one more"), -1);
+
+    boxes.boxes.clear();
+    enter("instead", "203001010000", 7050000, "LSB", 1, 0, "LSB", 1, false, true);
+    save();  // Yes to "already exists, replace ?"
+    EXPECT_EQ(page.entryList.size(), vyx::limits::kSkeds);
+    EXPECT_GE(vyx::FindSkedByDescription(page.entryList, "instead"), 0);
+}
+
+// The description takes no more than a line of Skeds.Dat leaves it, so what the page saves and
+// generates reads back whole.
+TEST_F(PageFixture, ALongDescriptionStillMakesLinesTheFileReadsBack) {
+    create();
+    enter(QString(1100, 'd'), "202403111400", 7050000, "LSB", 1, 7050000, "LSB", 1, false, true);
+    EXPECT_EQ(item<QLineEdit>(CSkeds::kDescriptionId)->text().size(), vyx::kSkedDescriptionBytes);
+    save();
+    vyxtest::whenModal([](QDialog* d) {
+        auto* r = qobject_cast<CSkedRicorsivo*>(d);
+        ASSERT_NE(r, nullptr);
+        r->DlgItem<QDateEdit>(CSkedRicorsivo::kEndId)->setDate(QDate(2024, 3, 14));
+        r->accept();
+    });
+    QTest::mouseClick(item<QAbstractButton>(CSkeds::kRecurId), Qt::LeftButton);
+    const QList<QByteArray> lines = readFile(page.filePath).split('\n');
+    ASSERT_EQ(lines.size(), 5);  // four copies and the end of the last line
+    for (const QByteArray& line : lines) EXPECT_LE(line.size(), vyx::limits::kLineBytes + 1);  // and its CR
+    boxes.boxes.clear();
+    page.LoadSkeds();
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+    EXPECT_EQ(page.entryList.size(), 4);
+}
+
 TEST_F(PageFixture, DeleteDialogRemovesUpToNow) {
     create("202403091300 ~ A ~ 7.000.000 ~ LSB ~ 1 ~ 0 ~ LSB ~ 1 ~ NOSPLIT ~ VFO A ~ \r\n"
            "202403101230 ~ B ~ 7.000.000 ~ LSB ~ 1 ~ 0 ~ LSB ~ 1 ~ NOSPLIT ~ VFO A ~ \r\n"
@@ -609,10 +841,14 @@ TEST_F(PageFixture, DeleteDialogRemovesUpToNow) {
         EXPECT_EQ(c->GetDlgItemText(CSkedsCancella::kToTimeId), "12:30");
         c->OnProceed();
     });
+    EXPECT_EQ(page.GetDlgItemText(CSkeds::kDescriptionId), "A");
     QTest::mouseClick(item<QAbstractButton>(CSkeds::kDeleteSkedsId), Qt::LeftButton);
     EXPECT_TRUE(boxes.boxes.value(0).text.startsWith("Cancel all skeds programmed from "));
     EXPECT_EQ(visible(), QStringList{"202403101231 ~ C"});
     EXPECT_EQ(page.selected, 0);
+    EXPECT_EQ(item<QComboBox>(CSkeds::kSkedListId)->currentText(), "202403101231 ~ C");
+    // The first sked is selected; the fields show what they showed before.
+    EXPECT_EQ(page.GetDlgItemText(CSkeds::kDescriptionId), "A");
 }
 
 TEST_F(PageFixture, AbortInTheDeletionsProgressAsksWhetherToStopAndYesKeepsTheRest) {

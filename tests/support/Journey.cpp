@@ -284,6 +284,15 @@ QString Journey::state(const QString& path) {
     return ask(QStringLiteral("state ") + path, QStringLiteral("state ") + path + QLatin1Char(' '));
 }
 
+bool Journey::watch(const QString& path) {
+    return ask(QStringLiteral("watch ") + path, QStringLiteral("watch ") + path + QLatin1Char(' ')) == QLatin1String("on");
+}
+
+QStringList Journey::seen(const QString& path) {
+    const QString texts = ask(QStringLiteral("seen ") + path, QStringLiteral("seen ") + path + QLatin1Char(' '));
+    return texts.isEmpty() ? QStringList() : texts.split(QLatin1Char('|'));
+}
+
 bool Journey::waitState(const QString& path, const QRegularExpression& re, int timeoutMs, QString* last) {
     return waitAnswer([&] { return state(path); }, re, timeoutMs, last);
 }
@@ -374,6 +383,55 @@ QString Journey::activeTitle() {
     return title;
 }
 
+QList<Journey::ServerWindow> Journey::serverWindows() {
+    QList<ServerWindow> out;
+    const QByteArray d = display_.toLocal8Bit();
+    xcb_connection_t* c = xcb_connect(d.constData(), nullptr);
+    if (c && !xcb_connection_has_error(c)) {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        const QList<xcb_window_t> active = windowList(c, root, "_NET_ACTIVE_WINDOW");
+        for (xcb_window_t w : windowList(c, root, "_NET_CLIENT_LIST_STACKING")) {
+            ServerWindow sw;
+            sw.id = w;
+            sw.title = windowTitle(c, w);
+            sw.active = !active.isEmpty() && active.first() == w;
+            sw.frame = serverFrame(w, &sw.client, display_);
+            out << sw;
+        }
+    }
+    if (c) xcb_disconnect(c);
+    return out;
+}
+
+Journey::ServerWindow Journey::serverWindow(const QString& cls) {
+    QString title;
+    int sameTitle = 0;
+    const QList<Window> shown = windows();
+    for (const Window& w : shown)
+        if (w.cls == cls) title = w.title;
+    for (const Window& w : shown)
+        if (w.title == title) ++sameTitle;
+    // A title that two windows share names neither.
+    if (title.isEmpty() || sameTitle != 1) return {};
+    for (const ServerWindow& w : serverWindows())
+        if (w.title == title) return w;
+    return {};
+}
+
+bool Journey::waitServerWindow(const QString& cls, ServerWindow* found, int timeoutMs) {
+    QRect last;
+    return waitFor(
+        [&] {
+            const ServerWindow w = serverWindow(cls);
+            if (found) *found = w;
+            const bool settled = !w.frame.isEmpty() && w.frame == last;
+            last = w.frame;
+            if (!settled) QThread::msleep(100);
+            return settled;
+        },
+        timeoutMs);
+}
+
 void Journey::xdotool(const QStringList& args) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -424,6 +482,10 @@ void Journey::drag(QPoint from, QPoint to) {
              // gives the pointer back.
              QStringLiteral("sleep"), QStringLiteral("0.4")});
 }
+
+void Journey::minimise(unsigned id) { xdotool({QStringLiteral("windowminimize"), QString::number(id)}); }
+
+void Journey::activate(unsigned id) { xdotool({QStringLiteral("windowactivate"), QString::number(id)}); }
 
 void Journey::key(const QString& keys) {
     xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("50"), keys});

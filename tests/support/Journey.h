@@ -57,6 +57,11 @@ public:
     // A button's check state and whether the control takes input: "checked enabled",
     // "unchecked disabled", "- enabled" (no check state); "-" while it is not there.
     QString state(const QString& path);
+    // Keeps every text the field at `path` (a line edit) shows from now on, also for a moment
+    // only; false when there is no such field.
+    bool watch(const QString& path);
+    // The texts the watched field showed since watch() or the last seen(), oldest first.
+    QStringList seen(const QString& path);
     bool waitState(const QString& path, const QRegularExpression& re, int timeoutMs = 15000, QString* last = nullptr);
     struct Window {
         QString cls;
@@ -72,6 +77,22 @@ public:
     // manager's list on the root window).
     QStringList stackingTitles();
     QString activeTitle();
+    // A window as the X server holds it: its client area on the screen and its frame (the
+    // client's place less the _NET_FRAME_EXTENTS the window manager sets).
+    struct ServerWindow {
+        unsigned id = 0;
+        QString title;
+        QRect client;
+        QRect frame;
+        bool active = false;
+    };
+    // The managed windows, bottom to top (the window manager's stacking).
+    QList<ServerWindow> serverWindows();
+    // The shown window of class `cls` as the X server holds it (matched by its title); an empty
+    // frame while there is none.
+    ServerWindow serverWindow(const QString& cls);
+    // Waits (bounded) until that window stands still at two looks a moment apart.
+    bool waitServerWindow(const QString& cls, ServerWindow* found, int timeoutMs = 15000);
 
     // --- a person's hands
     void click(QPoint at, int button = 1);
@@ -79,6 +100,10 @@ public:
     void wheel(QPoint at, int notches);                  // > 0 up (away from the user)
     void drag(QPoint from, QPoint to);
     void key(const QString& keys);                       // xdotool key names: "ctrl+a", "Return"
+    // As a task bar does: asks the window manager to minimise the X window `id`, or to show it
+    // again and give it the input.
+    void minimise(unsigned id);
+    void activate(unsigned id);
     void type(const QString& text);
 
     // --- the radio

@@ -13,6 +13,10 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <sys/mount.h>
 
 namespace vyxtest {
 
@@ -75,6 +79,21 @@ MessageBoxRecorder::MessageBoxRecorder(int a) : answer(a) {
 }
 
 MessageBoxRecorder::~MessageBoxRecorder() { vyx::setMessageBoxHook({}); }
+
+ReadOnlyFolder::ReadOnlyFolder(const QString& path) : path_(QFile::encodeName(path)) {
+    mounted_ = ::mount(path_.constData(), path_.constData(), nullptr, MS_BIND, nullptr) == 0;
+    if (mounted_ && ::mount(nullptr, path_.constData(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
+        const int why = errno;
+        ::umount2(path_.constData(), MNT_DETACH);
+        mounted_ = false;
+        errno = why;
+    }
+    if (!mounted_) error_ = QString::fromLocal8Bit(std::strerror(errno));
+}
+
+ReadOnlyFolder::~ReadOnlyFolder() {
+    if (mounted_) ::umount2(path_.constData(), MNT_DETACH);
+}
 
 void screenshot(QWidget* w, const QString& name) {
     const QByteArray dir = qgetenv("VYX_SCREENSHOT_DIR");

@@ -1,5 +1,6 @@
 #pragma once
 // Shared helpers for the test executables.
+#include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
 #include <QStringList>
@@ -47,6 +48,23 @@ struct ProgramRun {
     qint64 peakRssKb = 0;   // the program's peak resident memory (VmHWM) as last seen while it ran
 };
 ProgramRun runProgram(const TempProgramFolder& folder, const QString& configHome, int timeoutMs = 60000);
+
+// The folder made read-only for as long as the object lives (a read-only bind mount over it): its
+// files stay readable, nothing can be created or replaced there. Needs the right to mount; a test
+// that needs it fails under the test services when it is missing and skips when run by hand.
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(const QString& path);
+    ~ReadOnlyFolder();
+    ReadOnlyFolder(const ReadOnlyFolder&) = delete;
+    ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
+    bool mounted() const { return mounted_; }
+    QString error() const { return error_; }
+private:
+    QByteArray path_;
+    bool mounted_ = false;
+    QString error_;
+};
 
 // When VYX_SCREENSHOT_DIR is set, renders the widget to <dir>/<name>.png.
 void screenshot(class QWidget* w, const QString& name);

@@ -27,6 +27,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+#include <QMargins>
+
 #include <xcb/xcb.h>
 
 namespace vyxtest {
@@ -217,6 +219,40 @@ void PrivateXServer::stopWindowManager() { stopProcess(wmPid_); }
 
 bool servicesRequired() { return qEnvironmentVariableIsSet("VYX_IN_SESSION"); }
 
+QRect serverFrame(unsigned long window, QRect* client, const QString& display) {
+    const QByteArray name = display.isEmpty() ? qgetenv("DISPLAY") : display.toLocal8Bit();
+    xcb_connection_t* c = xcb_connect(name.isEmpty() ? nullptr : name.constData(), nullptr);
+    QRect frame, inner;
+    if (c && !xcb_connection_has_error(c)) {
+        const xcb_window_t w = xcb_window_t(window);
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
+        xcb_translate_coordinates_reply_t* t =
+            xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, w, root, 0, 0), nullptr);
+        if (g && t) inner = QRect(t->dst_x, t->dst_y, g->width, g->height);
+        free(g);
+        free(t);
+        static const char kExtents[] = "_NET_FRAME_EXTENTS";
+        xcb_intern_atom_reply_t* a =
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof(kExtents) - 1, kExtents), nullptr);
+        QMargins extents;
+        if (a && a->atom != XCB_ATOM_NONE) {
+            xcb_get_property_reply_t* e =
+                xcb_get_property_reply(c, xcb_get_property(c, 0, w, a->atom, XCB_ATOM_CARDINAL, 0, 4), nullptr);
+            if (e && e->format == 32 && xcb_get_property_value_length(e) == 16) {
+                const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(e));
+                extents = QMargins(int(v[0]), int(v[2]), int(v[1]), int(v[3]));  // left, right, top, bottom
+            }
+            free(e);
+        }
+        free(a);
+        if (!inner.isEmpty()) frame = inner.marginsAdded(extents);
+    }
+    if (c) xcb_disconnect(c);
+    if (client) *client = inner;
+    return frame;
+}
+
 QImage grabScreen() {
     // A connection of its own, as a screenshot tool or a VNC server would look: only what the
     // program has really handed to the X server shows.
@@ -286,7 +322,7 @@ int inkCount(const QImage& image, const QRect& rect) {
     int ink = 0;
     for (int y = r.top(); y <= r.bottom(); ++y)
         for (int x = r.left(); x <= r.right(); ++x)
-            if (image.pixel(x, y) != back) ++ink;
+            if ((image.pixel(x, y) & 0xFFFFFF) != back) ++ink;
     return ink;
 }
 

@@ -58,6 +58,12 @@ bool servicesRequired();
 // own as any screenshot tool would: pictures that never reached the server do not show.
 QImage grabScreen();
 
+// Where the X server holds the top-level X window `window`: its frame (the client area's place on
+// the screen less the _NET_FRAME_EXTENTS the window manager sets on it), and its client area in
+// `client`. Read over a connection of its own to `display` ($DISPLAY when empty); an empty
+// rectangle when there is no such window.
+QRect serverFrame(unsigned long window, QRect* client = nullptr, const QString& display = QString());
+
 // Saves a picture to $VYX_SCREENSHOT_DIR/<name>.png when that variable is set.
 void saveScreenshot(const QImage& image, const QString& name);
 

@@ -383,9 +383,13 @@ qint64 timedRestore(const QString& archive, const QString& folder, vyx::RestoreR
     return threadCpuMs() - cpu;
 }
 
-// Sets the uncompressed size an archive declares for the entry `name`, in its directory and (when
-// asked) in its local header too.
-void declareSize(QByteArray& zip, const QByteArray& name, quint32 size, bool localToo) {
+// The sizes an entry's headers declare.
+enum class Declared { Uncompressed, Compressed };
+
+// Sets a size an archive declares for the entry `name`, in its directory and (when asked) in its
+// local header too.
+void declareSize(QByteArray& zip, const QByteArray& name, quint32 size, bool localToo,
+                 Declared which = Declared::Uncompressed) {
     const auto patch = [&](const QByteArray& signature, int nameLengthAt, int nameAt, int sizeAt) {
         for (qsizetype at = zip.indexOf(signature); at >= 0; at = zip.indexOf(signature, at + 1)) {
             const int length = quint8(zip[at + nameLengthAt]) | (quint8(zip[at + nameLengthAt + 1]) << 8);
@@ -393,8 +397,9 @@ void declareSize(QByteArray& zip, const QByteArray& name, quint32 size, bool loc
             for (int i = 0; i < 4; ++i) zip[at + sizeAt + i] = char((size >> (8 * i)) & 0xFF);
         }
     };
-    patch(QByteArray("PK\x01\x02", 4), 28, 46, 24);
-    if (localToo) patch(QByteArray("PK\x03\x04", 4), 26, 30, 22);
+    const int back = which == Declared::Compressed ? 4 : 0;
+    patch(QByteArray("PK\x01\x02", 4), 28, 46, 24 - back);
+    if (localToo) patch(QByteArray("PK\x03\x04", 4), 26, 30, 22 - back);
 }
 
 }  // namespace
@@ -447,51 +452,99 @@ TEST(BackupBounds, MoreEntriesThanABackupHoldsAreRefused) {
     EXPECT_TRUE(QDir(archiveFolder.path()).isEmpty());
 }
 
-TEST(BackupBounds, AnEntryLargerThanItsKindOfFileIsRefusedBeforeAnythingIsWritten) {
-    using namespace vyx::limits;
+// What the program writes comes back whatever its size: a recording of over 93 minutes at 48 kHz,
+// 16-bit stereo (more than a gibibyte; a sparse file here, as silence is) and a scan log of years.
+TEST(BackupBounds, EveryFileTheProgramWritesComesBackWhateverItsSize) {
+    QTemporaryDir program, archiveFolder, restored;
+    const qint64 recordingSize = (qint64(1) << 30) + 4096;
+    {
+        QFile f(program.filePath("VYX240203140509.WAV"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write("RIFF\x04\x10\x00\x40WAVEfmt ", 16), 16);
+        ASSERT_TRUE(f.resize(recordingSize));
+        ASSERT_TRUE(f.seek(recordingSize / 2));
+        ASSERT_EQ(f.write("middle"), 6);
+        ASSERT_TRUE(f.seek(recordingSize - 4));
+        ASSERT_EQ(f.write("tail"), 4);
+    }
+    QByteArray log;
+    for (int i = 0; log.size() < 12 * 1000 * 1000; ++i)
+        log += QStringLiteral("03 ~ 02 ~ 2024 ~ 14:05:09 ~ %1 ~ S 9+20 ~  ~ \n").arg(140000000 + i, 9).toLatin1();
+    writeFile(program.filePath("ScanLog.dat"), log);
+
+    const QString archive = archiveFolder.filePath("IC7000VYX_BACKUP.ZIP");
+    const vyx::BackupResult b = vyx::writeBackup(program.path(), archive);
+    ASSERT_TRUE(b.ok) << b.file.toStdString() << ": " << b.error.toStdString();
+    const vyx::RestoreResult r = vyx::restoreBackup(archive, restored.path());
+    ASSERT_EQ(r.status, vyx::RestoreResult::Restored) << r.entry.toStdString() << ": " << r.error.toStdString();
+    EXPECT_EQ(r.written, (QStringList{"ScanLog.da_", "VYX240203140509.wa_"}));
+    EXPECT_EQ(readFile(restored.filePath("ScanLog.da_")), log);
+    QFile wav(restored.filePath("VYX240203140509.wa_"));
+    ASSERT_TRUE(wav.open(QIODevice::ReadOnly));
+    EXPECT_EQ(wav.size(), recordingSize);
+    EXPECT_EQ(wav.read(16), QByteArray("RIFF\x04\x10\x00\x40WAVEfmt ", 16));
+    EXPECT_EQ(wav.read(64 * 1024), QByteArray(64 * 1024, '\0'));
+    ASSERT_TRUE(wav.seek(recordingSize / 2 - 2));
+    EXPECT_EQ(wav.read(10), QByteArray("\0\0middle\0\0", 10));
+    ASSERT_TRUE(wav.seek(recordingSize - 6));
+    EXPECT_EQ(wav.read(10), QByteArray("\0\0tail", 6));
+}
+
+// An archive that is no backup of ours claims sizes its data cannot have: refused, naming the
+// entry, before anything is written.
+TEST(BackupBounds, AnEntryClaimingMoreThanItsDataHoldsIsRefusedBeforeAnythingIsWritten) {
     const struct {
+        const char* what;
         const char* name;
         qint64 size;       // the bytes the entry really holds
-        qint64 declared;   // the size its headers declare (-1: the real one)
-        bool refused;
+        bool stored;       // not compressed
+        Declared which;    // the size its headers misstate
+        qint64 declared;   // -1: none
     } cases[] = {
-        {"MemA.da_", kBankFileBytes, -1, false},
-        {"MemA.da_", kBankFileBytes + 1, -1, true},
-        {"meme.DA_", kBankFileBytes + 1, -1, true},
-        {"MemA.mem", kBankFileBytes + 1, -1, true},
-        {"IC7000VYX.bkp", kIniFileBytes + 1, -1, true},
-        {"QuickSet.da_", kIniFileBytes + 1, -1, true},
-        {"Split.da_", kSplitFileBytes + 1, -1, true},
-        {"Startup.da_", kStartupFileBytes + 1, -1, true},
-        {"Skeds.da_", kSkedsFileBytes + 1, -1, true},
-        {"Other.da_", kOtherDataFileBytes + 1, -1, true},
-        // A bomb: small in the archive, declaring more than a WAV file may be.
-        {"Frase1.wa_", 1000, kWavFileBytes + 1, true},
-        // One that declares little and inflates to far more: nothing beyond its word is written.
-        {"MemB.da_", 3 * 1024 * 1024, 100, true},
+        {"a bomb: a little data declaring gigabytes", "Frase1.wa_", 1000, false, Declared::Uncompressed, 0x7FFFFFFF},
+        {"inflates beyond what it declares", "MemB.da_", 3 * 1024 * 1024, false, Declared::Uncompressed, 100},
+        {"stored, declaring more than it holds", "Skeds.da_", 1000, true, Declared::Uncompressed, 5000},
+        {"data beyond the end of the archive", "ScanLog.da_", 1000, false, Declared::Compressed, 0x7FFFFFFF},
     };
     for (const auto& c : cases) {
-        const std::string what = std::string(c.name) + " " + std::to_string(c.size);
+        SCOPED_TRACE(c.what);
         QTemporaryDir program, source;
         fillInstallation(program.path());
         const QMap<QString, QByteArray> before = folderPicture(program.path());
         const QString archive = source.filePath("IC7000VYX_BACKUP.ZIP");
         // A good entry first: it must not be written either when the second is refused.
-        ASSERT_TRUE(writeZip(archive, {{"Split.da_", "good\n"}, {c.name, QByteArray(c.size, 'z')}})) << what;
-        if (c.declared >= 0) {
-            QByteArray bytes = readFile(archive);
-            declareSize(bytes, c.name, quint32(c.declared), true);
-            writeFile(archive, bytes);
-        }
+        ASSERT_TRUE(writeZip(archive, {{"Split.da_", "good\n"}, {c.name, QByteArray(c.size, 'z'), c.stored}}));
+        QByteArray bytes = readFile(archive);
+        declareSize(bytes, c.name, quint32(c.declared), true, c.which);
+        writeFile(archive, bytes);
         const vyx::RestoreResult r = vyx::restoreBackup(archive, program.path());
-        if (!c.refused) {
-            EXPECT_EQ(r.status, vyx::RestoreResult::Restored) << what << ": " << r.error.toStdString();
-            EXPECT_EQ(QFileInfo(program.filePath(c.name)).size(), c.size) << what;
-            continue;
-        }
-        EXPECT_EQ(r.status, vyx::RestoreResult::Refused) << what;
-        EXPECT_EQ(r.entry, QString::fromLatin1(c.name)) << what;
-        EXPECT_EQ(folderPicture(program.path()), before) << what;
+        EXPECT_EQ(r.status, vyx::RestoreResult::Refused);
+        EXPECT_EQ(r.entry, QString::fromLatin1(c.name)) << r.error.toStdString();
+        EXPECT_EQ(folderPicture(program.path()), before);
+        EXPECT_TRUE(leftovers(program.path()).isEmpty());
+    }
+}
+
+// What a restore would refuse, the backup refuses first, naming the file.
+TEST(BackupBounds, ABackupRefusesWhatItsRestoreWouldRefuse) {
+    const struct {
+        const char* what;
+        QStringList files;
+        QStringList named;  // the file the refusal may name
+    } cases[] = {
+        {"names differing only in case", {"Frase1.wav", "frase1.WAV"}, {"Frase1.wav", "frase1.WAV"}},
+        {"a colon", {"MemA.Dat", "net:40m.dat"}, {"net:40m.dat"}},
+        {"a backslash", {"MemA.Dat", "a\\b.wav"}, {"a\\b.wav"}},
+        {"a line break", {"MemA.Dat", "two\nlines.ini"}, {"two\nlines.ini"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir program, archiveFolder;
+        for (const QString& f : c.files) writeFile(program.filePath(f), "bytes");
+        const vyx::BackupResult b = vyx::writeBackup(program.path(), archiveFolder.filePath("IC7000VYX_BACKUP.ZIP"));
+        EXPECT_FALSE(b.ok);
+        EXPECT_TRUE(c.named.contains(QFileInfo(b.file).fileName())) << b.file.toStdString() << ": " << b.error.toStdString();
+        EXPECT_TRUE(QDir(archiveFolder.path()).isEmpty());
     }
 }
 
@@ -531,7 +584,8 @@ TEST(BackupBounds, AFullDiskGivesTheSystemReasonAndChangesNothing) {
     ASSERT_TRUE(writeZip(archive, {{"MemA.da_", "new bank"}, {"Frase1.wa_", QByteArray(600 * 1024, 's')}}));
     const vyx::RestoreResult r = vyx::restoreBackup(archive, program.path());
     EXPECT_EQ(r.status, vyx::RestoreResult::Refused);
-    EXPECT_EQ(r.error, QString::fromLocal8Bit(std::strerror(ENOSPC)));
+    // Known before anything is written: the files need more room than the folder has.
+    EXPECT_TRUE(r.error.startsWith(QString::fromLocal8Bit(std::strerror(ENOSPC)))) << r.error.toStdString();
     EXPECT_EQ(folderPicture(program.path()), before);
 }
 

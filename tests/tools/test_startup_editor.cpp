@@ -7,6 +7,7 @@
 #include "tools/Startup.h"
 #include "tools/StartupFile.h"
 
+#include <QFileInfo>
 #include <QListWidget>
 #include <QTemporaryDir>
 
@@ -25,6 +26,14 @@ const QByteArray kFile =
     "plain text line\r\n"
     "\"From plug-in\"=\"/opt/cw/keyer\"=\"\"\n"
     "\"Digital modes\"=\"/opt/dm/dm\"=\"--port \"=\" 2\"\r\n";
+
+// A Startup.dat of `count` programs.
+QByteArray programs(int count) {
+    QByteArray file;
+    for (int i = 0; i < count; ++i)
+        file += "\"P" + QByteArray::number(i) + "\"=\"/bin/p" + QByteArray::number(i) + "\"=\"-x\"\r\n";
+    return file;
+}
 
 class Editor : public ::testing::Test {
 protected:
@@ -171,9 +180,7 @@ TEST_F(Editor, AFileThatCannotBeWrittenStaysAsItWas) {
 TEST(StartupEditorBounds, AFileLongerThanTheListIsShownAsFarAsItGoesAndKeptAtOk) {
     QTemporaryDir dir;
     FakeMainDialog host(dir.path());
-    QByteArray file;
-    for (int i = 0; i < limits::kStartupPrograms + 20; ++i)
-        file += "\"P" + QByteArray::number(i) + "\"=\"/bin/p" + QByteArray::number(i) + "\"=\"-x\"\r\n";
+    const QByteArray file = programs(limits::kStartupPrograms + 20);
     writeFile(dir.filePath("Startup.dat"), file);
     MessageBoxRecorder boxes(IDOK);
     CStartup dialog;
@@ -187,4 +194,87 @@ TEST(StartupEditorBounds, AFileLongerThanTheListIsShownAsFarAsItGoesAndKeptAtOk)
     EXPECT_EQ(readFile(dir.filePath("Startup.dat.refused")), file);
     EXPECT_EQ(readStartupEntries(dir.filePath("Startup.dat")).size(), limits::kStartupPrograms);
     EXPECT_EQ(boxes.boxes.size(), 2);
+}
+
+// The editor stops where the start-up stops reading, and says so: no program beyond the count
+// (one replacing an entry of its description still goes in), no line beyond a line's length. A
+// file the editor wrote reads back whole.
+TEST(StartupEditorBounds, SaveStopsWhereTheStartUpStopsReading) {
+    QTemporaryDir dir;
+    FakeMainDialog host(dir.path());
+    writeFile(dir.filePath("Startup.dat"), programs(limits::kStartupPrograms));
+    MessageBoxRecorder boxes(IDOK);
+    CStartup dialog;
+    dialog.mainDialog = &host;
+    ASSERT_TRUE(dialog.Create(CStartup::kTemplateId, nullptr));
+    ASSERT_EQ(dialog.entries.size(), limits::kStartupPrograms);
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+    const struct {
+        const char* what;
+        QString description, program;
+        const char* told;  // empty: saved
+    } cases[] = {
+        {"one more", "One more", "/bin/more", "Startup.dat holds at most 100 entries: delete one before adding another."},
+        {"a line too long", "p1", "/opt/" + QString(1100, 'l'),
+         "Startup.dat holds lines of at most 1024 characters, and this one would have 1117: shorten it."},
+        {"replacing one", "p1", "/opt/new", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        boxes.boxes.clear();
+        dialog.SetDlgItemText(1219, c.description);
+        dialog.SetDlgItemText(1223, c.program);
+        dialog.SetDlgItemText(1220, "-y");
+        dialog.OnSave();
+        EXPECT_EQ(dialog.entries.size(), limits::kStartupPrograms);
+        if (*c.told) {
+            ASSERT_EQ(boxes.boxes.size(), 1);
+            EXPECT_EQ(boxes.boxes[0].text, c.told);
+        } else {
+            EXPECT_TRUE(boxes.boxes.isEmpty());
+            EXPECT_EQ(dialog.entries.last().program, c.program);
+        }
+    }
+    dialog.OnCommand(1, 0);  // OK
+    bool cutShort = true;
+    EXPECT_EQ(readStartupEntries(dir.filePath("Startup.dat"), &cutShort).size(), limits::kStartupPrograms);
+    EXPECT_FALSE(cutShort);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("Startup.dat.refused")));
+}
+
+// The plug-in manager's copy appends only what the start-up then reads.
+TEST(StartupFile, AppendRefusesWhatTheStartUpWouldNotRead) {
+    const QByteArray full = programs(limits::kStartupPrograms);
+    const QByteArray longLine = "\"L\"=\"/opt/" + QByteArray(1100, 'l') + "\"=\"\"\r\n";
+    const struct {
+        const char* what;
+        QByteArray file;
+        StartupEntryLine entry;
+        StartupAppendRefusal refusal;
+    } cases[] = {
+        {"the start-up's count reached", full, {"Keyer", "/opt/cw/keyer", ""}, StartupAppendRefusal::Full},
+        {"a file holding a line it skips", longLine, {"Keyer", "/opt/cw/keyer", ""}, StartupAppendRefusal::ReadInPart},
+        {"a line too long", "", {"Keyer", "/opt/" + QString(1100, 'k'), ""}, StartupAppendRefusal::LineTooLong},
+        {"room left", full.left(full.lastIndexOf("\"P")), {"Keyer", "/opt/cw/keyer", ""}, StartupAppendRefusal::None},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Startup.dat");
+        writeFile(path, c.file);
+        QString error;
+        StartupAppendRefusal refusal = StartupAppendRefusal::Full;
+        const bool appended = appendStartupEntry(path, c.entry, &error, &refusal);
+        EXPECT_EQ(refusal, c.refusal);
+        EXPECT_EQ(appended, c.refusal == StartupAppendRefusal::None) << error.toStdString();
+        if (!appended) {
+            EXPECT_EQ(readFile(path), c.file);
+            continue;
+        }
+        bool cutShort = true;
+        const QList<StartupEntryLine> read = readStartupEntries(path, &cutShort);
+        EXPECT_FALSE(cutShort);
+        ASSERT_EQ(read.size(), limits::kStartupPrograms);
+        EXPECT_EQ(read.last().description, "Keyer");
+    }
 }

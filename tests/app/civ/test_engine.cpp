@@ -72,8 +72,11 @@ public:
         onUiThread = onUiThread && QThread::currentThread() == QCoreApplication::instance()->thread();
         std::uint8_t buffer[256];
         int length = sizeof buffer;
-        if (engine && engine->PopAnswer(buffer, length))
+        std::uint64_t settled = 0;
+        if (engine && engine->PopAnswer(buffer, length, &settled)) {
             answers << hexOf(buffer, length);
+            settledBefore.push_back(settled);
+        }
         if (onAnswer)
             onAnswer();
     }
@@ -99,6 +102,7 @@ public:
     CGestCommand* engine = nullptr;
     QElapsedTimer clock;
     QList<QByteArray> answers;
+    std::vector<std::uint64_t> settledBefore;  // of each answer: the last frame settled before it came
     int answerCalls = 0;
     std::vector<qint64> idleTimes;
     std::function<void()> onAnswer;
@@ -357,6 +361,42 @@ TEST_P(EngineTest, LateRepliesAndBroadcastsReachTheWindowOneFramePerCall) {
     EXPECT_EQ(window.answers.mid(1), QList<QByteArray>({"FE FE 00 70 00 00 00 00 07 00 FD",
                                                         "FE FE 00 70 00 00 10 00 07 00 FD", "FE FE 00 70 01 02 01 FD"}));
     EXPECT_EQ(window.answerCalls, 4);
+}
+
+// A frequency read queued before a frequency setting is answered before the setting reaches the
+// radio: its answer is marked as older than the setting, while the read queued after it is not.
+// A setting taken back with the queues never reaches the radio: nothing is older than it.
+TEST_P(EngineTest, AnswersTellWhetherTheRadioGaveThemBeforeTheLastFrequencySet) {
+    engine.SetRetryCount(kReplyWaitMs);
+    sim.setTurnaroundMs(60);
+    start();
+    std::vector<std::uint8_t> read = param("");
+    std::vector<std::uint8_t> set = param("00010700");  // 05 00 00 01 07 00: 7,010,000 Hz
+    const QByteArray before = "FE FE E0 70 03 00 50 19 14 00 FD";
+    const QByteArray after = "FE FE E0 70 03 00 00 01 07 00 FD";
+    sender.SendCommand(0x03, 0x00, read.data(), false);
+    ASSERT_TRUE(pumpUntil([this] { return engine.IsInFlight(); }));
+    ASSERT_EQ(sender.SendCommand(0x05, 0x00, set.data(), false), SendResult::Queued);  // behind the read
+    const std::uint64_t setting = sender.LastFrequencySet();
+    EXPECT_GT(setting, 0u);
+    sender.SendCommand(0x03, 0x00, read.data(), false);
+    ASSERT_TRUE(pumpUntil([this] { return window.answers.size() == 2 && engine.IsIdle(); }));
+    EXPECT_EQ(window.answers, QList<QByteArray>({before, after}));
+    EXPECT_LT(window.settledBefore.at(0), setting);
+    EXPECT_GE(window.settledBefore.at(1), setting);
+
+    // A read on the line, a setting queued behind it and then cleared away with the queues.
+    sender.SendCommand(0x03, 0x00, read.data(), false);
+    ASSERT_TRUE(pumpUntil([this] { return engine.IsInFlight(); }));
+    std::vector<std::uint8_t> other = param("00020700");
+    sender.SendCommand(0x05, 0x00, other.data(), false);
+    engine.ClearQueues();
+    ASSERT_TRUE(pumpUntil([this] { return engine.IsIdle(); }));
+    sender.SendCommand(0x03, 0x00, read.data(), false);
+    ASSERT_TRUE(pumpUntil([this] { return window.answers.size() >= 3 && engine.IsIdle(); }));
+    EXPECT_EQ(window.answers.last(), after);
+    EXPECT_GE(window.settledBefore.back(), sender.LastFrequencySet());
+    EXPECT_FALSE(wire().contains(QStringLiteral("05 00 00 02 07 00 FD"))) << wire().join(", ").toStdString();
 }
 
 TEST_P(EngineTest, IdleNoticeComesAfterEachIdlePeriod) {

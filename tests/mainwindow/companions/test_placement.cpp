@@ -10,6 +10,7 @@
 #include "tests/mainwindow/companions/CompanionWindow.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QScreen>
@@ -33,6 +34,13 @@ void store(const QString& section, int left, int top, int width, int height) {
     vyx::writeProfileInt(section, QStringLiteral("Top"), top);
     vyx::writeProfileInt(section, QStringLiteral("Right"), left + width);
     vyx::writeProfileInt(section, QStringLiteral("Bottom"), top + height);
+}
+
+// The companions hidden (each stores its place as it goes).
+void hideCompanions() {
+    for (QWidget* c : {static_cast<QWidget*>(g_pTxRx), static_cast<QWidget*>(g_pAudioRecorder),
+                       static_cast<QWidget*>(g_pQuickSet)})
+        if (c) c->hide();
 }
 
 // Wholly on one of the screens.
@@ -105,6 +113,8 @@ TEST_F(PlacementTest, CompanionsOpenBesideTheMainWindowOrWhereTheyWereLeft) {
          [](const QRect& m) { return QPoint(m.right() + 1, 700); }},
     };
     for (const Case& c : cases) {
+        // Placed as they open: a window on the screen stays where it is.
+        hideCompanions();
         clearStored();
         c.stored();
         w->dlg->move(c.mainAt);
@@ -158,6 +168,7 @@ TEST_F(PlacementTest, StoredPositionsOffTheScreensOpenOnTheNearestOneWhole) {
         {"left of both", QRect(-3000, 100, 100, 300), QRect(0, 0, 1920, 1200)},
     };
     for (const Case& c : cases) {
+        hideCompanions();
         clearStored();
         store("TxRx", c.stored.left(), c.stored.top(), c.stored.width(), c.stored.height());
         store("QuickSet", c.stored.left(), c.stored.top(), c.stored.width(), c.stored.height());
@@ -170,7 +181,7 @@ TEST_F(PlacementTest, StoredPositionsOffTheScreensOpenOnTheNearestOneWhole) {
     }
 }
 
-TEST_F(PlacementTest, MinimisingTakesTheCompanionsAlongAndActivationPlacesThemAgain) {
+TEST_F(PlacementTest, MinimisingTakesTheCompanionsAlongAndActivationLeavesThemWhereTheyAre) {
     w->dlg->PlaceWindows();
     ASSERT_TRUE(g_pTxRx->isVisible());
     const QPoint pttAt = g_pTxRx->pos();
@@ -189,13 +200,19 @@ TEST_F(PlacementTest, MinimisingTakesTheCompanionsAlongAndActivationPlacesThemAg
         EXPECT_TRUE(g_pQuickSet->isVisible()) << pttFront;
         EXPECT_EQ(g_pTxRx->pos(), pttAt) << "restoring does not move it";
     }
-    // Moved by the user (still shown), then the main window is activated: back to its place.
+    // Moved by the user (still shown), then the main window is activated: it stays where the
+    // user left it; closed meanwhile, it opens there again when it is placed.
     g_pTxRx->move(1000, 50);
     g_pTxRx->activateWindow();
     pumpUntil([&] { return g_pTxRx->isActiveWindow(); }, 2000);
     w->dlg->activateWindow();
     ASSERT_TRUE(pumpUntil([&] { return w->dlg->isActiveWindow(); }));
-    EXPECT_TRUE(pumpUntil([&] { return g_pTxRx->pos() == pttAt; }));
+    QApplication::processEvents();
+    EXPECT_EQ(g_pTxRx->pos(), QPoint(1000, 50));
+    g_pTxRx->close();
+    w->dlg->PlaceTxRxWindow();
+    EXPECT_TRUE(g_pTxRx->isVisible());
+    EXPECT_EQ(g_pTxRx->pos(), QPoint(1000, 50));
 }
 
 TEST_F(PlacementTest, BankEditorsOpenPlacedSelectedAndFollowTheirButtons) {

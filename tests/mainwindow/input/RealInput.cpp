@@ -69,6 +69,14 @@ bool dragAcross(QPoint from, QPoint to) {
                     QString::number(to.x()), QString::number(to.y()), QStringLiteral("mouseup"), QStringLiteral("1")});
 }
 
+bool dragSlowly(QPoint from, QPoint to) {
+    auto at = [](QPoint p) { return QStringList{QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())}; };
+    const QStringList pause{QStringLiteral("sleep"), QStringLiteral("0.1")};
+    return xdotool(at(from) + pause + QStringList{QStringLiteral("mousedown"), QStringLiteral("1")} + pause +
+                   at(from + (to - from) / 8) + pause + at((from + to) / 2) + pause + at(to) + pause +
+                   QStringList{QStringLiteral("mouseup"), QStringLiteral("1"), QStringLiteral("sleep"), QStringLiteral("0.4")});
+}
+
 bool pressKeys(const QStringList& keys) { return xdotool(QStringList{QStringLiteral("key")} + keys); }
 
 bool keyDown(const QString& key) { return xdotool({QStringLiteral("keydown"), key}); }

@@ -22,6 +22,9 @@ bool clickOn(QWidget* w, int button = 1, QPoint local = QPoint(-1, -1));
 bool clickAt(QPoint global, int button = 1);
 // Presses the left button at `from`, moves to `to` with it held, and lets it go there.
 bool dragAcross(QPoint from, QPoint to);
+// The same at a hand's pace, with pauses the window manager needs to take a window along by its
+// title bar or its frame (and to end the move before the next input).
+bool dragSlowly(QPoint from, QPoint to);
 // Keys as xdotool names them ("ctrl+a", "Return"), to the window that has the focus.
 bool pressKeys(const QStringList& keys);
 // One key held down, or let go, as xdotool names it ("Alt_R", "shift").

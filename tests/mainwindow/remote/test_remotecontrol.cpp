@@ -139,6 +139,18 @@ TEST_F(RemoteControlTest, EveryRequestCodeActsOnTheRigAndAnswers) {
         {41, 0, 1, nullptr, {}},
         {57, 600, 0, "0D", {"0D 00 60 00 FD"}},
         {56, 0, 600, nullptr, {}},
+        // Every offset of four digits goes to the radio, 0 kHz too; one the command cannot carry
+        // is refused, and the field keeps the offset the radio has.
+        {57, 0, 0, "0D", {"0D 00 00 00 FD"}},
+        {56, 0, 0, nullptr, {}},
+        {57, 9999, 0, "0D", {"0D 90 99 09 FD"}},
+        {56, 0, 9999, nullptr, {}},
+        {57, -1, -1, "0D", {}},
+        {56, 0, 9999, nullptr, {}},
+        {57, 10000, -1, "0D", {}},
+        {57, INT_MIN, -1, "0D", {}},
+        {56, 0, 9999, nullptr, {}},
+        {57, 600, 0, "0D", {"0D 00 60 00 FD"}},
         {98, 0, 0, nullptr, {}},  // no memory chosen
         {97, 0, 0, nullptr, {}},
         {13, 0, 1, nullptr, {}},
@@ -189,10 +201,10 @@ TEST_F(RemoteControlTest, EveryRequestCodeActsOnTheRigAndAnswers) {
     EXPECT_EQ(banks->currentIndex(), 4);
 }
 
-// The memory codes count entries of the memory page's memory list (98 answers the position of the
-// chosen entry, 99 chooses by position), while the radio is given the memory number the entry
-// stands for: bank C holds memories 5, 7 and 40 only.
-TEST_F(RemoteControlTest, MemoryCodesCountPositionsInTheMemoryList) {
+// The memory codes name memories by their numbers, as the radio and the notifications do, also
+// in a bank whose file skips numbers: bank C holds memories 5, 7 and 40 only. What request 98
+// answers is what the last notification 98 told.
+TEST_F(RemoteControlTest, MemoryCodesNameMemoriesByNumber) {
     QList<MemoryEntry> rows;
     for (int n : {40, 5, 7}) {
         MemoryEntry e = emptyMemory(n);
@@ -213,32 +225,38 @@ TEST_F(RemoteControlTest, MemoryCodesCountPositionsInTheMemoryList) {
         {101, 3, 0, {}},  // bank C listed; memory mode is off, so nothing is selected on the radio
         {100, 0, 3, {}},
         {98, 0, 0, {}},   // no memory chosen yet
-        {99, 3, 0, {}},   // the third entry: memory 40
-        {98, 0, 3, {}},
-        {99, 4, 0, {}},   // past the end of the list: the choice stays
-        {98, 0, 3, {}},
+        {99, 40, 0, {}},  // the third entry
+        {98, 0, 40, {}},
+        {99, 3, 0, {}},   // bank C holds no memory 3: the choice stays
+        {98, 0, 40, {}},
         {99, 0, 0, {}},
         {99, 100, 0, {}},
-        {98, 0, 3, {}},
+        {98, 0, 40, {}},
         {97, 0, 0, {"08 A0 03 FD", "08 00 40 FD"}},
         {75, 0, 4, {}},
-        {99, 1, 0, {"08 A0 03 FD", "08 00 05 FD"}},
-        {98, 0, 1, {}},
-        {99, 2, 0, {"08 A0 03 FD", "08 00 07 FD"}},
-        {98, 0, 2, {}},
+        {98, 0, 40, {}},
+        {99, 5, 0, {"08 A0 03 FD", "08 00 05 FD"}},
+        {98, 0, 5, {}},
+        {99, 7, 0, {"08 A0 03 FD", "08 00 07 FD"}},
+        {98, 0, 7, {}},
     };
+    bool told = false;  // a memory was selected on the radio and notified
     for (const Case& c : cases) {
         w.settle();
         w.sim.clearReceived();
         EXPECT_EQ(client.request(c.code, c.value), c.result) << "code " << c.code << " value " << c.value;
         w.settle();
         EXPECT_EQ(w.frames({"08"}), c.frames) << "code " << c.code << " value " << c.value;
+        told = told || !c.frames.isEmpty();
+        if (c.code == 98 && told) {
+            ASSERT_TRUE(pumpUntil([&] { return !client.notesWith({98}).isEmpty(); }));
+            EXPECT_EQ(client.notesWith({98}).last(), qMakePair(98, c.result)) << "the answer and the last notification";
+        }
     }
     auto* memories = g_pMem->DlgItem<QComboBox>(CMem::kMemoryListId);
     ASSERT_NE(memories, nullptr);
     EXPECT_EQ(memories->currentText(), QStringLiteral("07 -> M7"));
     // The listeners hear the memory selected on the radio by its number.
-    ASSERT_TRUE(pumpUntil([&] { return client.notesWith({98}).size() >= 3; }));
     EXPECT_EQ(client.notesWith({98}), (QList<QPair<int, int>>{{98, 40}, {98, 5}, {98, 7}}));
 }
 

@@ -95,9 +95,12 @@ int indexOf(const QStringList& list, const QString& item, int from = 0) { return
 
 TEST(MainWindowStartup, SequenceOnTheWireAndInTheWindow) {
     Window w;
-    // The same line twice: each entry is started.
+    // The same line twice: each entry is started. A program in a folder named in other scripts
+    // (its line in UTF-8, as the editor writes it) is started from there.
+    const QString far = QString::fromUtf8("/opt/Программы Προγράμματα 程序");
     w.folder.write(QStringLiteral("Startup.dat"),
-                   "\"Logger\"=\"/bin/true\"=\"-port 7\"\r\n\"Logger\"=\"/bin/true\"=\"-port 7\"\r\n");
+                   "\"Logger\"=\"/bin/true\"=\"-port 7\"\r\n\"Logger\"=\"/bin/true\"=\"-port 7\"\r\n" +
+                       QString::fromUtf8("\"Журнал\"=\"%1/logbook\"=\"--band 20m\"\r\n").arg(far).toUtf8());
     ASSERT_TRUE(w.start());
 
     // The steps in their order.
@@ -152,8 +155,9 @@ TEST(MainWindowStartup, SequenceOnTheWireAndInTheWindow) {
 
     // The start-up programs: their argument vector and their own folder, once for each line.
     const QStringList logger{QStringLiteral("/bin/true"), QStringLiteral("-port|7"), QStringLiteral("/bin")};
-    EXPECT_TRUE(pumpUntil([&] { return w.started.size() >= 2; }));
-    EXPECT_EQ(w.started, (QList<QStringList>{logger, logger}));
+    const QStringList logbook{far + QStringLiteral("/logbook"), QStringLiteral("--band|20m"), far};
+    EXPECT_TRUE(pumpUntil([&] { return w.started.size() >= 3; }));
+    EXPECT_EQ(w.started, (QList<QStringList>{logger, logger, logbook}));
     vyxtest::screenshot(w.dlg.get(), QStringLiteral("mainwindow-live"));
 }
 

@@ -89,7 +89,8 @@ TEST(StartupPrograms, AsManyAsTheEditorHoldsEachEntryStarted) {
         {"more entries than the editor holds", manyDistinct, limits::kStartupPrograms,
          "/bin/p99", true},
         {"one entry repeated over megabytes", sameOver, limits::kStartupPrograms, "/bin/true", true},
-        {"a line longer than a line can be", longLine, 1, "/bin/p0", true},
+        // The long line is left out; the entry after it starts.
+        {"a line longer than a line can be", longLine, 2, "/bin/p1", true},
         {"the same line twice", line(3) + line(4) + line(3), 3, "/bin/p3", false},
     };
     for (const auto& c : cases) {

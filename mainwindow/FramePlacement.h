@@ -1,0 +1,28 @@
+#pragma once
+// Putting a top-level window where its frame (title bar and borders included) belongs, as the
+// program's stored places count: a window's place is the top-left corner of its frame and its
+// size the outer one.
+//
+// The window manager draws the frame only once the window is shown, so a window shown for the
+// first time is placed with the frame of a window it already framed (or none), and placed once
+// more with its own frame as soon as that is known. Nothing moves a window between its showing
+// and its framing: a move then would land before or after the window manager's own and leave the
+// title bar off the screen.
+#include <QMargins>
+#include <QPoint>
+#include <QSize>
+
+class QWidget;
+
+namespace vyx {
+
+// The frame around the top-level window `w`: its own once it was framed, otherwise that of
+// `like` (a framed window of the program), otherwise none. A window without a frame has none.
+QMargins FrameMargins(const QWidget* w, const QWidget* like = nullptr);
+
+// Places the frame of the top-level window `w` at `frameTopLeft`, with the outer size `outer`
+// (an empty size keeps the window's size), kept whole on the screens. Called before the window is
+// shown, or while it is shown and framed.
+void PlaceFrame(QWidget* w, QPoint frameTopLeft, QSize outer = QSize(), const QWidget* like = nullptr);
+
+}  // namespace vyx

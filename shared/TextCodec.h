@@ -1,0 +1,38 @@
+#pragma once
+// How text is stored in the program's data files (the settings file and every file in INI format,
+// the bank files, Split.Dat, Skeds.Dat, Startup.dat, the plug-in files, the scan files) and in the
+// memory CSV files.
+//
+// The files have always held single-byte text in the Windows code page 1252 (Latin-1 with the
+// euro sign and typographic quotes in 0x80-0x9F), which other programs and the radio tools read.
+// A text that fits that code page is still written in it, byte for byte as before; a text that
+// does not (Cyrillic, Greek, CJK ...) is written as UTF-8. Reading takes bytes that are valid
+// UTF-8 with at least one multi-byte sequence as UTF-8, and anything else as code page 1252, so
+// files written before read as they did, and whatever the user typed reads back as typed.
+//
+// The choice is made per unit of text that the caller passes: a line of a data file, a value of
+// an INI file, or a whole exported file. A file's lines therefore keep their bytes when another
+// line of it is added or changed, and a line that is written again unchanged keeps its bytes.
+// No byte-order mark is written: the files carry none, and the programs that read them expect
+// none.
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+namespace vyx {
+
+// The text of a unit of bytes (see above). Every byte sequence reads as some text. A UTF-8
+// byte-order mark at the start (which some editors put before UTF-8) is no part of the text.
+QString decodeText(QByteArrayView bytes);
+
+// The bytes of a text: code page 1252 when every character fits it and those bytes cannot be
+// taken for UTF-8, otherwise UTF-8. decodeText(encodeText(t)) == t for every text that does not
+// begin with U+FEFF.
+QByteArray encodeText(QStringView text);
+
+// The lines of a file, each encoded on its own and followed by `lineEnd`.
+QByteArray encodeLines(const QStringList& lines, QByteArrayView lineEnd);
+
+}  // namespace vyx

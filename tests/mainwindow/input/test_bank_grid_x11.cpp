@@ -1,0 +1,267 @@
+// The bank editor's grid typed into with a real keyboard and mouse: after a cell of one memory
+// was edited, a click on a cell of the next memory sends the keys typed then to that cell (and
+// a picker opened by them is that cell's), and a text a column cannot hold is refused there as
+// the fields below the grid refuse it. What the bank file holds afterwards is checked too.
+#include "controls/ControlNotify.h"
+#include "controls/MyGridCtrl.h"
+#include "memories/BankFile.h"
+#include "memories/DlgMem.h"
+#include "memories/MemPage.h"
+#include "memories/MemoryEntry.h"
+#include "memories/MemoryPickers.h"
+#include "tests/mainwindow/companions/CompanionWindow.h"
+#include "tests/mainwindow/input/RealInput.h"
+#include "tests/support/MainLoop.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTabBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace vyxtest;
+using namespace vyx;
+
+namespace {
+
+constexpr int kExitId = 1094;
+
+bool shown(QWidget* w) { return w && w->isVisible() && QTest::qWaitForWindowExposed(w, 5000); }
+
+MemoryEntry memoryOf(int number, const QString& name, long long rxHz, const QString& mode) {
+    MemoryEntry e = emptyMemory(number);
+    e[ColDescription] = name;
+    e[ColRxFreq] = e[ColTxFreq] = groupedFrequencyText(rxHz);
+    e[ColRxMode] = e[ColTxMode] = mode;
+    e[ColRxFilter] = e[ColTxFilter] = QStringLiteral("1");
+    e[ColRxTone] = e[ColTxTone] = e[ColRxTsql] = e[ColTxTsql] = QStringLiteral("88.5");
+    e[ColRxDtcs] = e[ColTxDtcs] = QStringLiteral("023-NN");
+    e[ColRxToneFunction] = e[ColTxToneFunction] = e[ColOffset] = QStringLiteral(" ");
+    return e;
+}
+
+class BankGridOnX : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (sessionBusMissing()) GTEST_SKIP() << "no session bus (run under scripts/test-services.sh)";
+        CMyFontDialog::SetMainWindow(w.dlg.get());
+        // Three memories in use, the first two in the first two rows of the grid.
+        BankFileContent c;
+        c.status = BankLoadStatus::Loaded;
+        c.records[1] = memoryOf(1, QStringLiteral("ONE"), 145500000, QStringLiteral("FM"));
+        c.records[2] = memoryOf(2, QStringLiteral("TWO"), 7050000, QStringLiteral("LSB"));
+        c.records[3] = memoryOf(3, QStringLiteral("THREE"), 14074000, QStringLiteral("USB"));
+        QString error;
+        ASSERT_TRUE(writeBankFile(bankFile(), rowsFromContent(c), &error)) << error.toStdString();
+    }
+    void TearDown() override { CMyFontDialog::SetMainWindow(nullptr); }
+    QString bankFile() { return w.folder.file(QStringLiteral("MemA.Dat")); }
+
+    void run(std::vector<std::function<void()>> steps) {
+        steps.push_back([this] {
+            // The editor is put away first: it may lie over Exit.
+            if (g_pDlgMem[0] && g_pDlgMem[0]->isVisible()) {
+                g_pDlgMem[0]->close();
+                pumpUntil([] { return !g_pDlgMem[0]->isVisible(); });
+            }
+            ASSERT_TRUE(clickOn(w.dlg->GetDlgItem(kExitId)));
+        });
+        const std::size_t count = steps.size();
+        const MainLoopRun r = runMainLoop(*w.dlg, std::move(steps));
+        EXPECT_EQ(r.stepsRun, int(count));
+    }
+    // Bank A opened from the Memories page, as a user opens it.
+    CDlgMem* openBankA() {
+        QTabBar* tabs = w.dlg->tabCtrl()->tabBar();
+        EXPECT_TRUE(clickOn(tabs, 1, tabs->tabRect(1).center()));
+        EXPECT_TRUE(pumpUntil([&] { return g_pMem->isVisible(); }));
+        EXPECT_TRUE(clickOn(g_pMem->GetDlgItem(CMem::kFirstBankButtonId)));
+        CDlgMem* editor = g_pDlgMem[0];
+        EXPECT_TRUE(shown(editor) && settled(editor));
+        return editor;
+    }
+    static CMyGridCtrl* gridOf(CDlgMem* editor) { return editor->DlgItem<CMyGridCtrl>(1166); }
+    // Clicks a cell (row 1 is the first memory row) where it is drawn.
+    static bool clickCell(CMyGridCtrl* grid, int row, int col) {
+        grid->EnsureVisible(row, col);
+        QCoreApplication::processEvents();
+        const QRect r = grid->visualRect(grid->model()->index(row - 1, col));
+        return clickAt(grid->viewport()->mapToGlobal(r.center()));
+    }
+    // The row of a memory in the grid (the grid may be sorted).
+    static int rowOf(CMyGridCtrl* grid, int number) {
+        for (int r = 1; r < grid->GetRowCount(); ++r)
+            if (leadingInteger(grid->GetItemText(r, ColNumber)) == number) return r;
+        return -1;
+    }
+    static QString cell(CMyGridCtrl* grid, int number, int col) { return grid->GetItemText(rowOf(grid, number), col); }
+    // Waits until the grid is idle: no editor open, nothing left to handle.
+    static void settle(CMyGridCtrl* grid) {
+        pumpUntil([&] { return !grid->IsEditing(); }, 2000);
+        QTest::qWait(100);
+    }
+    CompanionWindow w;
+};
+
+// The text a picker was opened with, and picks the entry that begins with `pick` (by keys).
+struct PickerSeen {
+    QString openedWith;
+    bool opened = false;
+};
+
+void answerPicker(PickerSeen& seen, const QString& pick) {
+    whenModalOpens([&seen, pick](QWidget* modal) {
+        auto* picker = qobject_cast<CListe*>(modal);
+        if (!picker || !shown(picker)) {
+            pressKeys({QStringLiteral("Escape")});
+            return;
+        }
+        seen.opened = true;
+        seen.openedWith = picker->value;
+        settled(picker);
+        auto* list = picker->DlgItem<QListWidget>(1329);
+        for (int i = 0; list && i < list->count(); ++i)
+            if (list->item(i)->text() == pick) {
+                const QRect r = list->visualItemRect(list->item(i));
+                clickAt(list->viewport()->mapToGlobal(r.center()));
+                clickAt(list->viewport()->mapToGlobal(r.center()));  // a double click picks it
+                break;
+            }
+        pumpUntil([&] { return !picker->isVisible(); }, 3000);
+        if (picker->isVisible()) pressKeys({QStringLiteral("Return")});
+    });
+}
+
+}  // namespace
+
+// A description typed into memory 01's cell, then memory 02's cell clicked and typed into: each
+// memory gets its own text, in the grid and in the bank file.
+TEST_F(BankGridOnX, KeysTypedAfterAClickOnTheNextMemoryGoToThatMemory) {
+    run({[&] {
+        CDlgMem* editor = openBankA();
+        ASSERT_TRUE(editor);
+        CMyGridCtrl* grid = gridOf(editor);
+        ASSERT_TRUE(grid);
+        struct Case {
+            const char* what;
+            int col;
+            const char* first;   // typed into memory 01's cell
+            const char* second;  // typed into memory 02's cell after the click
+        };
+        const Case cases[] = {
+            {"description", ColDescription, "ALPHA", "BRAVO"},
+            {"receive frequency", ColRxFreq, "145600000", "7060000"},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            ASSERT_TRUE(clickCell(grid, rowOf(grid, 1), c.col));
+            ASSERT_TRUE(typeText(QString::fromLatin1(c.first)));
+            ASSERT_TRUE(pumpUntil([&] { return grid->IsEditing(); }, 3000)) << "typing opened no editor";
+            ASSERT_TRUE(clickCell(grid, rowOf(grid, 2), c.col));
+            settle(grid);
+            ASSERT_TRUE(typeText(QString::fromLatin1(c.second)));
+            ASSERT_TRUE(pressKeys({QStringLiteral("Return")}));
+            settle(grid);
+            const auto digits = [](QString t) { return t.remove(QLatin1Char('.')); };
+            EXPECT_EQ(digits(cell(grid, 1, c.col)), QString::fromLatin1(c.first));
+            EXPECT_EQ(digits(cell(grid, 2, c.col)), QString::fromLatin1(c.second));
+            // Leaving memory 02 stores it; both reach the bank file.
+            ASSERT_TRUE(clickCell(grid, rowOf(grid, 3), c.col));
+            settle(grid);
+            const BankFileContent disk = readBankFile(bankFile());
+            EXPECT_EQ(digits(disk.records.at(1)[c.col]), QString::fromLatin1(c.first));
+            EXPECT_EQ(digits(disk.records.at(2)[c.col]), QString::fromLatin1(c.second));
+        }
+    }});
+}
+
+// A mode picked for memory 01, then memory 02's mode cell clicked and a key typed: the picker
+// that opens is memory 02's, and its choice is memory 02's mode.
+TEST_F(BankGridOnX, APickerOpenedByKeysAfterAClickIsTheClickedMemorys) {
+    run({[&] {
+        CDlgMem* editor = openBankA();
+        ASSERT_TRUE(editor);
+        CMyGridCtrl* grid = gridOf(editor);
+        ASSERT_TRUE(grid);
+        PickerSeen first, second;
+        answerPicker(first, QStringLiteral("CW"));
+        ASSERT_TRUE(clickCell(grid, rowOf(grid, 1), ColRxMode));
+        ASSERT_TRUE(typeText(QStringLiteral("c")));
+        ASSERT_TRUE(pumpUntil([&] { return first.opened && !QApplication::activeModalWidget(); }, 5000));
+        EXPECT_EQ(first.openedWith, QStringLiteral("FM"));
+        settle(grid);
+        answerPicker(second, QStringLiteral("AM"));
+        ASSERT_TRUE(clickCell(grid, rowOf(grid, 2), ColRxMode));
+        settle(grid);
+        ASSERT_TRUE(typeText(QStringLiteral("a")));
+        ASSERT_TRUE(pumpUntil([&] { return second.opened && !QApplication::activeModalWidget(); }, 5000));
+        EXPECT_EQ(second.openedWith, QStringLiteral("LSB")) << "the picker is not memory 02's";
+        ASSERT_TRUE(pressKeys({QStringLiteral("Return")}));
+        settle(grid);
+        EXPECT_EQ(cell(grid, 1, ColRxMode), QStringLiteral("CW"));
+        EXPECT_EQ(cell(grid, 2, ColRxMode), QStringLiteral("AM"));
+        ASSERT_TRUE(clickCell(grid, rowOf(grid, 3), ColDescription));
+        settle(grid);
+        const BankFileContent disk = readBankFile(bankFile());
+        EXPECT_EQ(disk.records.at(1)[ColRxMode], QStringLiteral("CW"));
+        EXPECT_EQ(disk.records.at(2)[ColRxMode], QStringLiteral("AM"));
+    }});
+}
+
+// Texts typed into cells that cannot hold them are refused with a beep: the cell keeps its
+// text and the bank file never holds them.
+TEST_F(BankGridOnX, TextsAColumnCannotHoldAreRefusedInTheGrid) {
+    run({[&] {
+        CDlgMem* editor = openBankA();
+        ASSERT_TRUE(editor);
+        CMyGridCtrl* grid = gridOf(editor);
+        ASSERT_TRUE(grid);
+        struct Case {
+            const char* what;
+            int col;
+            bool picker;  // the first key opens a picker, left with Escape
+            const char* typed;
+            const char* kept;
+        };
+        const Case cases[] = {
+            {"a mode no radio has", ColRxMode, true, "H", "FM"},
+            {"a filter", ColTxFilter, true, "7", "1"},
+            {"a frequency", ColRxFreq, false, "abc", "145.500.000"},
+            {"a frequency of ten digits", ColRxFreq, false, "1234567890", "145.500.000"},
+            {"a tone", ColRxTone, true, "12", "88.5"},
+            {"a DTCS code", ColRxDtcs, true, "999-NN", "023-NN"},
+            {"a tone function", ColRxToneFunction, true, "Tsq", " "},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            // A picker the first key opens for the cell is left with Escape; the grid's own
+            // editor opens after it with the cell's text, and the text is typed over it.
+            if (c.picker) whenModalOpens([](QWidget*) { pressKeys({QStringLiteral("Escape")}); });
+            const int beeps = controlBeepCount();
+            ASSERT_TRUE(clickCell(grid, rowOf(grid, 1), c.col));
+            settle(grid);
+            const QString typed = QString::fromLatin1(c.typed);
+            ASSERT_TRUE(typeText(typed.left(1)));
+            ASSERT_TRUE(pumpUntil([&] { return grid->IsEditing() && !QApplication::activeModalWidget(); }, 3000));
+            if (c.picker) {
+                ASSERT_TRUE(pressKeys({QStringLiteral("ctrl+a")}));
+                ASSERT_TRUE(typeText(typed));
+            } else if (typed.size() > 1) {
+                ASSERT_TRUE(typeText(typed.mid(1)));
+            }
+            ASSERT_TRUE(pressKeys({QStringLiteral("Return")}));
+            settle(grid);
+            EXPECT_EQ(cell(grid, 1, c.col), QString::fromLatin1(c.kept));
+            EXPECT_GT(controlBeepCount(), beeps) << "refused without a beep";
+        }
+        ASSERT_TRUE(clickCell(grid, rowOf(grid, 2), ColDescription));
+        settle(grid);
+        const BankFileContent disk = readBankFile(bankFile());
+        EXPECT_EQ(disk.records.at(1)[ColRxMode], QStringLiteral("FM"));
+        for (const auto& [number, memory] : disk.records)
+            EXPECT_NE(memory[ColRxMode], QStringLiteral("H")) << "memory " << number;
+    }});
+}
