@@ -3,6 +3,7 @@
 #include "mainwindow/WindowPlacement.h"
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QRect>
 #include <QTimer>
 #include <QVariant>
@@ -72,6 +73,30 @@ QMargins FrameMargins(const QWidget* w, const QWidget* like) {
     if (framed(w)) return ownMargins(w);
     if (like && framed(like)) return ownMargins(like);
     return {};
+}
+
+bool Framed(const QWidget* w) { return w && !frameless(w) && framed(w); }
+
+void WhenFramed(QObject* context, const QList<QWidget*>& windows, std::function<void()> then) {
+    if (!context) return;
+    QList<QPointer<QWidget>> watched;
+    for (QWidget* w : windows) watched << QPointer<QWidget>(w);
+    auto* timer = new QTimer(context);
+    timer->setInterval(25);
+    QElapsedTimer since;
+    since.start();
+    QObject::connect(timer, &QTimer::timeout, context, [watched, timer, since, then] {
+        // Each one framed and its own placement with that frame done; one hidden meanwhile, or
+        // gone, is no longer waited for.
+        bool done = true;
+        for (const QPointer<QWidget>& w : watched)
+            if (w && w->isVisible() && !frameless(w) && (!framed(w) || w->property(kWatching).toBool())) done = false;
+        if (!done && since.elapsed() < kFramingBoundMs) return;
+        timer->stop();
+        timer->deleteLater();
+        if (done) then();
+    });
+    timer->start();
 }
 
 void PlaceFrame(QWidget* w, QPoint frameTopLeft, QSize outer, const QWidget* like) {

@@ -413,6 +413,10 @@ private:
     void AfterConnection();
     // Companion windows and pages: created, laid out, saved, closed.
     bool placeCompanion(QWidget* w, int which, bool shown, bool topmost);
+    // The companions shown beside the main window are placed once more beside its frame, once
+    // the window manager has framed it.
+    void placeCompanionsWhenFramed();
+    bool companionsAwaitFrame_ = false;
     // The window a floating window belongs to now, so that it stays above it: the main window
     // while it is shown, else the compact window in its place; none for a window that stays on
     // top of every window (it stays on screen when the main window is minimised).
