@@ -113,14 +113,15 @@ void CIC7000VYXDlg::placeCompanionsWhenFramed() {
     const QList<QWidget*> windows{this, g_pAudioRecorder, g_pTxRx, g_pQuickSet};
     WhenFramed(this, windows, [this] {
         companionsAwaitFrame_ = false;
-        // A window the user is moving stays in the user's hand.
+        // A window the user is moving, or has moved, stays in the user's hand.
         if (state.miniActive || !isVisible() || QGuiApplication::mouseButtons() != Qt::NoButton) return;
         const struct {
             QWidget* w;
             Companion which;
         } all[] = {{g_pAudioRecorder, Companion::Recorder}, {g_pTxRx, Companion::Ptt}, {g_pQuickSet, Companion::QuickSet}};
         for (const auto& c : all)
-            if (c.w && c.w->isVisible() && !c.w->isMinimized()) PlaceFrame(c.w, companionPlace(int(c.which)), QSize(), this);
+            if (c.w && c.w->isVisible() && !c.w->isMinimized() && StandsWherePlaced(c.w))
+                PlaceFrame(c.w, companionPlace(int(c.which)), QSize(), this);
     });
 }
 

@@ -16,6 +16,7 @@ namespace {
 constexpr char kWantedAt[] = "_vyxFrameAt";
 constexpr char kWantedOuter[] = "_vyxFrameOuter";
 constexpr char kWatching[] = "_vyxFrameWatch";
+constexpr char kPlacedAt[] = "_vyxPlacedAt";
 // How long a window shown may take to be framed (a loaded desktop takes its time).
 constexpr int kFramingBoundMs = 10000;
 
@@ -44,6 +45,7 @@ void apply(QWidget* w, QPoint at, QSize outer, const QMargins& m) {
     // window manager chooses, also where it stood before.
     if (w->pos() == to && !w->isVisible()) w->move(to + QPoint(1, 0));
     if (w->pos() != to) w->move(to);
+    w->setProperty(kPlacedAt, to);
 }
 
 // Once the window manager has framed the window, it is placed once more with its own frame.
@@ -76,6 +78,11 @@ QMargins FrameMargins(const QWidget* w, const QWidget* like) {
 }
 
 bool Framed(const QWidget* w) { return w && !frameless(w) && framed(w); }
+
+bool StandsWherePlaced(const QWidget* w) {
+    const QVariant at = w ? w->property(kPlacedAt) : QVariant();
+    return at.isValid() && w->pos() == at.toPoint();
+}
 
 void WhenFramed(QObject* context, const QList<QWidget*>& windows, std::function<void()> then) {
     if (!context) return;

@@ -31,6 +31,8 @@ void PlaceFrame(QWidget* w, QPoint frameTopLeft, QSize outer = QSize(), const QW
 
 // Whether the window manager has framed the top-level window `w` (a frameless window never is).
 bool Framed(const QWidget* w);
+// Whether the window still stands where PlaceFrame last put it (nobody has moved it since).
+bool StandsWherePlaced(const QWidget* w);
 // Runs `then` once, as soon as the window manager has framed each shown window of `windows` and
 // each stands where PlaceFrame put it; never when that does not happen within a bound (no window
 // manager). `then` runs in the thread of `context`, and not once `context` is gone.
