@@ -497,7 +497,8 @@ int ConnectionSetup::measureOnce(bool pollingWas) {
     readingAll_ = true;
     if (driverMode_ && driverHasAudio_ && RigDriverLoaded()) g_rigDriver.DrvAudioStop();
 
-    host_.OpenProgress(1, 6, host_.Text(IDS_SPEED_TEST));
+    // The status text without the position; Abort ends the test.
+    host_.OpenProgress(1, 6, host_.Text(IDS_SPEED_TEST), {false, ProgressAbort::Offered});
     host_.SetProgress(1);
     struct CloseProgress {
         ConnectionHost& host;

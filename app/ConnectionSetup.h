@@ -99,6 +99,14 @@ struct ConnectionSettings {
     bool operator==(const ConnectionSettings&) const = default;
 };
 
+// How a progress window of a long operation looks: whether its status line shows the position
+// after the text, and whether its Abort button is there to press, there but disabled, or hidden.
+enum class ProgressAbort { Offered, Disabled, Hidden };
+struct ProgressLook {
+    bool showPosition = true;
+    ProgressAbort abort = ProgressAbort::Offered;
+};
+
 // The window services the set-up uses. Everything runs on the UI thread.
 class ConnectionHost {
 public:
@@ -142,7 +150,7 @@ public:
     virtual bool Closing() const = 0;
 
     // The progress window of the link test.
-    virtual void OpenProgress(int low, int high, const QString& status) = 0;
+    virtual void OpenProgress(int low, int high, const QString& status, ProgressLook look) = 0;
     virtual void SetProgress(int pos) = 0;
     virtual bool ProgressCancelled() = 0;
     virtual void CloseProgress() = 0;

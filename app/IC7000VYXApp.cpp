@@ -149,16 +149,9 @@ bool CIC7000VYXApp::CheckIniReadable() {
 bool CIC7000VYXApp::LoadLanguage() {
     const QString name = ini.GetString(QStringLiteral("Setup"), QStringLiteral("Language"), QString());
     bool loaded = false;
-    if (!name.isEmpty()) {
-        const QString path = vyx::programFile(name);
-        loaded = language.Load(path, true) == 0;
-        // A language file that is there but cannot be used (damaged, not readable) is named with
-        // the reason before the choice; the file and the setting stay as they are.
-        if (!loaded && QFileInfo::exists(path))
-            plainError(QStringLiteral("The language file cannot be used:\n%1\n\nChoose a language in the next "
-                                      "window. The file is left as it is.")
-                           .arg(language.LastError()));
-    }
+    if (!name.isEmpty()) loaded = language.Load(vyx::programFile(name), true) == 0;
+    // A language that cannot be loaded (none set, missing, damaged) is chosen anew; the file and
+    // the setting stay as they are until a choice is made.
     if (!loaded) {
         CDlgLng dlg(nullptr);
         if (dlg.DoModal() == vyx::IDCANCEL) return false;

@@ -97,6 +97,10 @@ void CProgressDlg::HideCancelButton() {
     if (QWidget* b = GetDlgItem(kIdAbort)) b->hide();
 }
 
+void CProgressDlg::DisableCancelButton() {
+    if (QWidget* b = GetDlgItem(kIdAbort)) b->setEnabled(false);
+}
+
 void CProgressDlg::ToggleShowPosition() { showPosition_ = !showPosition_; }
 
 QString CProgressDlg::StatusText() const { return status_ ? status_->text() : QString(); }

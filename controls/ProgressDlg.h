@@ -53,6 +53,8 @@ public:
     // other programs ask meanwhile), or nothing to do when its waits handle them.
     void SetPump(std::function<void()> pump) { pump_ = std::move(pump); }
     void HideCancelButton();
+    // Abort stays in view but takes no click.
+    void DisableCancelButton();
     void ToggleShowPosition();
     // Enables the owner again and closes the window.
     bool DestroyWindow();

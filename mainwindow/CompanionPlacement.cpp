@@ -95,9 +95,34 @@ bool CIC7000VYXDlg::placeCompanion(QWidget* w, int which, bool shown, bool topmo
     // is hidden opens at its stored place, or beside the main window.
     const bool shownNow = w->isVisible();
     setTopmost(w, topmost);
-    if (!shownNow) PlaceFrame(w, companionPlace(which), QSize(), this);
+    if (!shownNow) {
+        PlaceFrame(w, companionPlace(which), QSize(), this);
+        // Placed with frames not known yet (the start-up shows the main window and its companions
+        // together): where they stand with their frames is known a moment later.
+        if (isVisible() && (!Framed(this) || !Framed(w))) placeCompanionsWhenFramed();
+    }
     showBeside(w);
     return true;
+}
+
+void CIC7000VYXDlg::placeCompanionsWhenFramed() {
+    if (companionsAwaitFrame_) return;
+    companionsAwaitFrame_ = true;
+    // Once the main window and the companions shown beside it have their frames: all of them
+    // placed again together, with the sizes they really take on the screen.
+    const QList<QWidget*> windows{this, g_pAudioRecorder, g_pTxRx, g_pQuickSet};
+    WhenFramed(this, windows, [this] {
+        companionsAwaitFrame_ = false;
+        // A window the user is moving, or has moved, stays in the user's hand.
+        if (state.miniActive || !isVisible() || QGuiApplication::mouseButtons() != Qt::NoButton) return;
+        const struct {
+            QWidget* w;
+            Companion which;
+        } all[] = {{g_pAudioRecorder, Companion::Recorder}, {g_pTxRx, Companion::Ptt}, {g_pQuickSet, Companion::QuickSet}};
+        for (const auto& c : all)
+            if (c.w && c.w->isVisible() && !c.w->isMinimized() && StandsWherePlaced(c.w))
+                PlaceFrame(c.w, companionPlace(int(c.which)), QSize(), this);
+    });
 }
 
 void CIC7000VYXDlg::PlaceTxRxWindow() {

@@ -3,6 +3,7 @@
 #include "mainwindow/WindowPlacement.h"
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QRect>
 #include <QTimer>
 #include <QVariant>
@@ -15,6 +16,7 @@ namespace {
 constexpr char kWantedAt[] = "_vyxFrameAt";
 constexpr char kWantedOuter[] = "_vyxFrameOuter";
 constexpr char kWatching[] = "_vyxFrameWatch";
+constexpr char kPlacedAt[] = "_vyxPlacedAt";
 // How long a window shown may take to be framed (a loaded desktop takes its time).
 constexpr int kFramingBoundMs = 10000;
 
@@ -43,6 +45,7 @@ void apply(QWidget* w, QPoint at, QSize outer, const QMargins& m) {
     // window manager chooses, also where it stood before.
     if (w->pos() == to && !w->isVisible()) w->move(to + QPoint(1, 0));
     if (w->pos() != to) w->move(to);
+    w->setProperty(kPlacedAt, to);
 }
 
 // Once the window manager has framed the window, it is placed once more with its own frame.
@@ -72,6 +75,35 @@ QMargins FrameMargins(const QWidget* w, const QWidget* like) {
     if (framed(w)) return ownMargins(w);
     if (like && framed(like)) return ownMargins(like);
     return {};
+}
+
+bool Framed(const QWidget* w) { return w && !frameless(w) && framed(w); }
+
+bool StandsWherePlaced(const QWidget* w) {
+    const QVariant at = w ? w->property(kPlacedAt) : QVariant();
+    return at.isValid() && w->pos() == at.toPoint();
+}
+
+void WhenFramed(QObject* context, const QList<QWidget*>& windows, std::function<void()> then) {
+    if (!context) return;
+    QList<QPointer<QWidget>> watched;
+    for (QWidget* w : windows) watched << QPointer<QWidget>(w);
+    auto* timer = new QTimer(context);
+    timer->setInterval(25);
+    QElapsedTimer since;
+    since.start();
+    QObject::connect(timer, &QTimer::timeout, context, [watched, timer, since, then] {
+        // Each one framed and its own placement with that frame done; one hidden meanwhile, or
+        // gone, is no longer waited for.
+        bool done = true;
+        for (const QPointer<QWidget>& w : watched)
+            if (w && w->isVisible() && !frameless(w) && (!framed(w) || w->property(kWatching).toBool())) done = false;
+        if (!done && since.elapsed() < kFramingBoundMs) return;
+        timer->stop();
+        timer->deleteLater();
+        if (done) then();
+    });
+    timer->start();
 }
 
 void PlaceFrame(QWidget* w, QPoint frameTopLeft, QSize outer, const QWidget* like) {

@@ -8,10 +8,14 @@
 // more with its own frame as soon as that is known. Nothing moves a window between its showing
 // and its framing: a move then would land before or after the window manager's own and leave the
 // title bar off the screen.
+#include <QList>
 #include <QMargins>
 #include <QPoint>
 #include <QSize>
 
+#include <functional>
+
+class QObject;
 class QWidget;
 
 namespace vyx {
@@ -24,5 +28,14 @@ QMargins FrameMargins(const QWidget* w, const QWidget* like = nullptr);
 // (an empty size keeps the window's size), kept whole on the screens. Called before the window is
 // shown, or while it is shown and framed.
 void PlaceFrame(QWidget* w, QPoint frameTopLeft, QSize outer = QSize(), const QWidget* like = nullptr);
+
+// Whether the window manager has framed the top-level window `w` (a frameless window never is).
+bool Framed(const QWidget* w);
+// Whether the window still stands where PlaceFrame last put it (nobody has moved it since).
+bool StandsWherePlaced(const QWidget* w);
+// Runs `then` once, as soon as the window manager has framed each shown window of `windows` and
+// each stands where PlaceFrame put it; never when that does not happen within a bound (no window
+// manager). `then` runs in the thread of `context`, and not once `context` is gone.
+void WhenFramed(QObject* context, const QList<QWidget*>& windows, std::function<void()> then);
 
 }  // namespace vyx

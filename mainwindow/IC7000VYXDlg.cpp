@@ -80,6 +80,8 @@ using namespace vyx;
 namespace {
 
 constexpr int kMainTimerId = 1;
+// The start-up's pause once the floating windows are shown.
+constexpr int kStartUpPauseMs = 500;
 
 // The controls of the main window that are the program's own classes.
 // The factories are process-wide, so the main window and every other dialog build a control
@@ -285,8 +287,9 @@ bool CIC7000VYXDlg::OnInitDialog() {
     if (auto* b = DlgItem<CMyBtnST>(1113)) {
         for (int i = 0; i < 10 && i < state.modeNames.size(); ++i) b->AddMenuItem(32774 + i, state.modeNames.at(i));
     }
+    // The Filter button's menu: the filter numbers; the button shows them after its prefix.
     if (auto* b = DlgItem<CMyBtnST>(1028))
-        for (int i = 0; i < 3; ++i) b->AddMenuItem(32784 + i, state.filterPrefix + QString::number(i + 1));
+        for (int i = 0; i < 3; ++i) b->AddMenuItem(32784 + i, QString::number(i + 1));
 
     // The front panel's controls, connected anew to the widgets just built.
     delete frontPanel_;
@@ -294,6 +297,15 @@ bool CIC7000VYXDlg::OnInitDialog() {
 
     if (state.startingUp == 1) {
         ApplyRigModelUi();
+        // The floating windows beside the main window before the radio is asked anything, then
+        // a pause in which nothing is handled.
+        PlaceTxRxWindow();
+        PlaceAudioRecorderWindow();
+        PlaceQuickSetWindow();
+        keepInputAtStart();
+        trace(QStringLiteral("floating windows"));
+        // A signal to end cuts it short, and the start-up ends at its next wait.
+        vyx::pauseUnlessEndSignalled(kStartUpPauseMs);
         state.startingUp = 0;
     }
     localTimeLabel = Text(1169);
@@ -315,7 +327,8 @@ bool CIC7000VYXDlg::OnInitDialog() {
         }
     }
 
-    OpenProgress(1, 4, Text(1514));
+    // "Initialization in progress..." without the step number; nothing here can be stopped.
+    OpenProgress(1, 4, Text(1514), {false, ProgressAbort::Disabled});
     SetProgress(1);
     paramBuffer.fill(0);
     paramBuffer[0] = 0x00;
@@ -350,34 +363,36 @@ bool CIC7000VYXDlg::OnInitDialog() {
     setWindowTitle(caption);
     EnablePolling(true);
     trace(QStringLiteral("polling on"));
-    PlaceAudioRecorderWindow();
-    PlaceQuickSetWindow();
-    PlaceTxRxWindow();
-    keepInputAtStart();
+    // The start-up is over: the input is where it belongs, from here on the user moves it.
+    takeInputBack(QGuiApplication::focusWindow());
+    delete inputGuard_.data();
     return !state.closing;
 }
 
 void CIC7000VYXDlg::keepInputAtStart() {
     // A window manager gives the input to a window it maps: the companion windows just shown
     // beside the main window must not keep it, the operator starts in the main window (its keys
-    // and tooltips). Only the first few seconds, and never a window the user clicked.
+    // and tooltips). Through the rest of the start-up, while its progress windows come and go and
+    // the input may fall back on a companion when they close; never once the user has clicked one.
+    delete inputGuard_.data();
     auto* guard = new QObject(this);
-    QTimer::singleShot(3000, guard, [guard] { guard->deleteLater(); });
-    auto done = std::make_shared<bool>(false);
-    auto takeBack = [this, guard, done](QWindow* focus) {
-        if (*done || !focus || focus == windowHandle()) return;
-        *done = true;
-        guard->deleteLater();
-        if (QGuiApplication::mouseButtons() != Qt::NoButton || !isVisible() || isMinimized()) return;
-        for (QWidget* c : {static_cast<QWidget*>(g_pAudioRecorder), static_cast<QWidget*>(g_pTxRx),
-                           static_cast<QWidget*>(g_pQuickSet)})
-            if (c && c->windowHandle() == focus) {
-                activateWindow();
-                return;
-            }
-    };
-    connect(qApp, &QGuiApplication::focusWindowChanged, guard, takeBack);
-    takeBack(QGuiApplication::focusWindow());
+    inputGuard_ = guard;
+    connect(qApp, &QGuiApplication::focusWindowChanged, guard, [this](QWindow* focus) { takeInputBack(focus); });
+    takeInputBack(QGuiApplication::focusWindow());
+}
+
+void CIC7000VYXDlg::takeInputBack(QWindow* focus) {
+    if (!inputGuard_ || !focus || focus == windowHandle()) return;
+    for (QWidget* c : {static_cast<QWidget*>(g_pAudioRecorder), static_cast<QWidget*>(g_pTxRx),
+                       static_cast<QWidget*>(g_pQuickSet)}) {
+        if (!c || c->windowHandle() != focus) continue;
+        if (QGuiApplication::mouseButtons() != Qt::NoButton) {
+            delete inputGuard_.data();  // the user's own choice
+            return;
+        }
+        if (isVisible() && !isMinimized()) activateWindow();
+        return;
+    }
 }
 
 void CIC7000VYXDlg::buildSystemMenu() {
@@ -430,11 +445,21 @@ void CIC7000VYXDlg::OnSysCommand(int command) {
     if ((command & 0xFFF0) == kScMinimize) showMinimized();
 }
 
+QString CIC7000VYXDlg::ProgramTitle() const {
+    const QString title = theApp.productTexts.value(0);
+    return title.isEmpty() ? QStringLiteral("IC7000VYX") : title;
+}
+
 QString CIC7000VYXDlg::BaseCaption() const {
-    QString title = theApp.productTexts.isEmpty() ? QStringLiteral("IC7000VYX") : theApp.productTexts.value(0);
-    if (title.isEmpty()) title = QStringLiteral("IC7000VYX");
-    QString caption = title + QStringLiteral(" - ") + const_cast<CIC7000VYXDlg*>(this)->VersionText();
+    QString caption = ProgramTitle() + QStringLiteral(" - ") + const_cast<CIC7000VYXDlg*>(this)->VersionText();
     if (link_ && link_->DummyDriver()) caption += QStringLiteral(" - ") + theLanguage().GetText(198);
+    return caption;
+}
+
+QString CIC7000VYXDlg::ReSetupCaption() const {
+    QString caption = ProgramTitle() + QStringLiteral(" - Ver. ") + const_cast<CIC7000VYXDlg*>(this)->VersionText();
+    const int beta = ini().GetInt(QStringLiteral("Setup"), QStringLiteral("Beta"), 0);
+    if (beta != 0) caption += theLanguage().FormatText(QStringLiteral(" BETA %d"), beta);
     return caption;
 }
 
@@ -1181,10 +1206,7 @@ void CIC7000VYXDlg::RunSetup() {
     }
     state.startingUp = 0;
     StartTimer();
-    QString caption = BaseCaption();
-    const int beta = ini().GetInt(QStringLiteral("Setup"), QStringLiteral("Beta"), 0);
-    if (beta != 0) caption += QStringLiteral(" BETA %1").arg(beta);
-    setWindowTitle(caption);
+    setWindowTitle(ReSetupCaption());
     QApplication::restoreOverrideCursor();
     if (!state.offline) OnSync();
     EnablePolling(true);
@@ -1430,7 +1452,7 @@ void CIC7000VYXDlg::ApplyPanelSettings(const ConnectionSettings& s) {
     applyCompactWindowColours();
 }
 
-void CIC7000VYXDlg::OpenProgress(int low, int high, const QString& status) {
+void CIC7000VYXDlg::OpenProgress(int low, int high, const QString& status, ProgressLook look) {
     CloseProgress();
     progress_ = new CProgressDlg;
     if (!progress_->Create(this)) {
@@ -1441,7 +1463,9 @@ void CIC7000VYXDlg::OpenProgress(int low, int high, const QString& status) {
     progress_->SetCaption(windowTitle());
     progress_->SetRange(low, high, status);
     progress_->SetStep(1);
-    progress_->HideCancelButton();
+    if (!look.showPosition) progress_->ToggleShowPosition();
+    if (look.abort == ProgressAbort::Hidden) progress_->HideCancelButton();
+    if (look.abort == ProgressAbort::Disabled) progress_->DisableCancelButton();
 }
 
 void CIC7000VYXDlg::SetProgress(int pos) {

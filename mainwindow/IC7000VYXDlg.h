@@ -51,6 +51,7 @@ class CPeakMeterCtrl;
 class QMenu;
 class QProgressBar;
 class QTabWidget;
+class QWindow;
 class CIC7000VYXDlg;
 
 // Created by the main window; the front panel's handlers (frequency entry, VFOs, mode and filter
@@ -197,6 +198,10 @@ public:
     void ShowOfflineText();
     // The full caption as set at start-up.
     QString BaseCaption() const;
+    // The caption after a new set-up: title, " - Ver. " and the version (and a beta number).
+    QString ReSetupCaption() const;
+    // Text 0 of the product texts, the title every caption begins with.
+    QString ProgramTitle() const;
 
     // ---- what the window is made of ----
     QWidget* control(int id) const { return GetDlgItem(id); }
@@ -357,7 +362,7 @@ public:
     // The program is closing, or was asked to end and its shutdown has not begun: the waits of
     // the start-up and of the operations under way end; those of the shutdown (the unkey) run.
     bool Closing() const override;
-    void OpenProgress(int low, int high, const QString& status) override;
+    void OpenProgress(int low, int high, const QString& status, vyx::ProgressLook look) override;
     void SetProgress(int pos) override;
     bool ProgressCancelled() override;
     void CloseProgress() override;
@@ -415,6 +420,10 @@ private:
     void AfterConnection();
     // Companion windows and pages: created, laid out, saved, closed.
     bool placeCompanion(QWidget* w, int which, bool shown, bool topmost);
+    // The companions shown beside the main window are placed once more beside its frame, once
+    // the window manager has framed it.
+    void placeCompanionsWhenFramed();
+    bool companionsAwaitFrame_ = false;
     // The window a floating window belongs to now, so that it stays above it: the main window
     // while it is shown, else the compact window in its place; none for a window that stays on
     // top of every window (it stays on screen when the main window is minimised).
@@ -426,6 +435,9 @@ private:
     // Hands the input back to the main window when the window manager gives it to a companion
     // window the start-up has just shown.
     void keepInputAtStart();
+    void takeInputBack(QWindow* focus);
+    // Lives while the input is handed back (keepInputAtStart).
+    QPointer<QObject> inputGuard_;
     void OnMinimised();
     void OnRestored();
     void OnActivated(bool byClick);

@@ -5,8 +5,7 @@
 #include "controls/PeakMeter.h"
 #include "shared/ToolTipLoc.h"
 
-#include <QAbstractSpinBox>
-#include <QCheckBox>
+#include <QApplication>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QLineEdit>
@@ -14,7 +13,6 @@
 #include <QPalette>
 #include <QPixmap>
 #include <QPointer>
-#include <QRadioButton>
 #include <QTabWidget>
 
 #include <algorithm>
@@ -212,36 +210,27 @@ QPalette schemePalette(QPalette p, const ColourScheme& s) {
     }
     return p;
 }
-}  // namespace
 
-void colourPages(QTabWidget& tabs, const ColourScheme& scheme) {
-    tabs.setPalette(schemePalette(tabs.palette(), scheme));
-    for (int i = 0; i < tabs.count(); ++i)
-        if (QWidget* page = tabs.widget(i)) page->setAutoFillBackground(true);
-    // The style draws the frames of check boxes, radio buttons and edit fields a shade darker
-    // than the window colour, which on a dark scheme is the background itself: those controls
-    // take a light window colour of their own, so an unchecked box or an empty field keeps a
-    // visible frame in the scheme's colours, focused or not. Their own backgrounds stay the
-    // scheme's (they do not fill with the window colour).
-    const auto controls = tabs.findChildren<QWidget*>();
-    for (QWidget* w : controls) {
-        if (!qobject_cast<QCheckBox*>(w) && !qobject_cast<QRadioButton*>(w) && !qobject_cast<QLineEdit*>(w) &&
-            !qobject_cast<QAbstractSpinBox*>(w))
-            continue;
-        if (w->autoFillBackground()) continue;
-        QPalette p = w->palette();
-        for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-            p.setColor(group, QPalette::Window, group == QPalette::Disabled ? scheme.textDark : scheme.textLight);
-        w->setPalette(p);
-    }
+// The desktop's palette with every role set, so that nothing of the window's scheme reaches the
+// widget or what lies inside it.
+void keepDesktopColours(QWidget& w) {
+    QPalette p = QApplication::palette(&w);
+    p.setResolveMask(~QPalette::ResolveMask(0));
+    w.setPalette(p);
 }
+}  // namespace
 
 void applyMainWindowColours(QWidget& window, const ColourScheme& scheme, bool startingUp) {
     window.setPalette(schemePalette(window.palette(), scheme));
     window.setAutoFillBackground(true);
     ApplyColourScheme(&window, scheme, startingUp);
     for (auto* m : window.findChildren<CPeakMeterCtrl*>(Qt::FindDirectChildrenOnly)) colourMeter(*m, scheme);
-    for (auto* tabs : window.findChildren<QTabWidget*>(Qt::FindDirectChildrenOnly)) colourPages(*tabs, scheme);
+    for (auto* tabs : window.findChildren<QTabWidget*>(Qt::FindDirectChildrenOnly)) {
+        keepDesktopColours(*tabs);
+        // Each page paints its own background, as a dialog does, over the window's.
+        for (int i = 0; i < tabs->count(); ++i)
+            if (QWidget* page = tabs->widget(i)) page->setAutoFillBackground(true);
+    }
 }
 
 }  // namespace vyx

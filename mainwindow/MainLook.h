@@ -48,11 +48,8 @@ std::pair<int, int> meterRange(int meter, int sMeterOffset, int sMeterDivisor);
 // place.
 QIcon programIcon();
 
-// The scheme on the whole window: the direct controls by class, the window's background, and
-// the tab control with its pages and their controls, so that the scheme's text colours are
-// drawn on the scheme's backgrounds only.
+// The scheme on the window: its background and the controls that lie directly on it, by class.
+// The tab control, its pages and the controls inside them keep the desktop's colours.
 void applyMainWindowColours(QWidget& window, const ColourScheme& scheme, bool startingUp);
-// The palette the pages of the tab control take from the scheme.
-void colourPages(QTabWidget& tabs, const ColourScheme& scheme);
 
 }  // namespace vyx

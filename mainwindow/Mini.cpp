@@ -110,7 +110,8 @@ bool CIC7000VYXMini::OnInitDialog() {
 
 void CIC7000VYXMini::ApplyColours() {
     if (!initialised || !mainDialog) return;
-    const ColourScheme scheme = ColourScheme::FromIni(mainDialog->ini());
+    // The main window's own colours, as it last applied them.
+    const ColourScheme scheme = AppliedColourScheme(mainDialog);
     ApplyColourScheme(this, scheme, true);
     if (auto* f = DlgItem<CNumEdit>(kFrequencyId)) {
         QPalette p = f->palette();

@@ -3,6 +3,7 @@
 #include "app/Conversions.h"
 #include "controls/ButtonST.h"
 #include "controls/NumEdit.h"
+#include "controls/ProgressDlg.h"
 #include "controls/Sliders.h"
 #include "mainwindow/BandScale.h"
 #include "mainwindow/IC7000VYXDlg.h"
@@ -445,13 +446,22 @@ bool CBandPanel::SendDuplexOffset(int kHz) {
 void CBandPanel::RewriteMemoryTxFrequencies() {
     if (dlg_.state.closing) return;
     DuplexRewriteHooks hooks;
-    bool open = false;
-    hooks.progress = [this, &open](int position) {
+    // A progress window of its own, beside the one of an operation under way (the start-up's):
+    // captioned with what it does, the position alone in its status line, no Abort.
+    std::unique_ptr<CProgressDlg> progress;
+    hooks.progress = [this, &progress](int position) {
         if (position == 0) {
-            dlg_.OpenProgress(1, 495, dlg_.Text(1298));
-            open = true;
-        } else {
-            dlg_.SetProgress(position);
+            progress = std::make_unique<CProgressDlg>();
+            if (!progress->Create()) {
+                progress.reset();
+                return;
+            }
+            progress->SetCaption(dlg_.Text(1298));
+            progress->SetRange(1, 495);
+            progress->SetStep(1);
+            progress->HideCancelButton();
+        } else if (progress) {
+            progress->SetPos(position);
         }
     };
     // The editors of the rig model in use keep the banks.
@@ -468,7 +478,7 @@ void CBandPanel::RewriteMemoryTxFrequencies() {
         if (CDlgMem* e = editor(bank)) e->LoadBank();
     };
     const DuplexRewriteResult result = rewriteDuplexMemories(dlg_.dataFolder, dlg_.state.dupOffsetHz, dlg_.ini(), hooks);
-    if (open) dlg_.CloseProgress();
+    if (progress) progress->DestroyWindow();
     if (!result.error.isEmpty()) vyx::tellSaveFailed(dlg_.language().FormatMessageId(113, {result.error}));
 }
 

@@ -227,18 +227,15 @@ void Poller::pollStep() {
     }
 
     if (!state_.fullPolling) {
-        // Light polling: a cycle of four steps reading nothing, 1C 00, nothing, the frequency.
-        switch (pollCounter_) {
-        case 1:
+        // Light polling: 1C 00, nothing, the frequency, in turn (the first step of all reads
+        // nothing). After the frequency the counter goes back to 0 and advances with the others.
+        if (pollCounter_ == 1) {
             read(0x1C, 0x00);
-            ++pollCounter_;
-            break;
-        case 3:
+        } else if (pollCounter_ == 3) {
             if (!state_.tuning) readPlain(0x03);
             pollCounter_ = 0;
-            break;
-        default: pollCounter_ = pollCounter_ >= 4 ? 0 : pollCounter_ + 1; break;
         }
+        pollCounter_ = pollCounter_ >= 4 ? 0 : pollCounter_ + 1;
         return;
     }
 

@@ -43,25 +43,22 @@ QByteArray recordLine(const QString& text) {
 
 namespace {
 // `cut`: the lines stop where reading stopped, so a last record without all its lines is no record.
-BankFileContent parseBankLines(const QList<QByteArray>& lines, const QByteArray& signature, bool cut) {
+// Without a signature the first line is passed over whatever it holds.
+BankFileContent parseBankLines(const QList<QByteArray>& lines, const QByteArray* signature, bool cut) {
     BankFileContent content;
-    if (lines.isEmpty() || lines[0] != signature) {
+    if (signature && (lines.isEmpty() || lines[0] != *signature)) {
         content.status = BankLoadStatus::Refused;
         return content;
     }
     content.status = BankLoadStatus::Loaded;
     qsizetype i = 1;
-    int records = 0;
+    // Every record is read, however many the file holds: a later record of a number replaces
+    // the earlier one.
     while (i < lines.size()) {
         const QByteArray& numberLine = lines[i++];
         if (numberLine.isEmpty()) continue;
         const long long n = leadingInteger(decodeText(numberLine));
         if (n < 1 || n > kMemoriesPerBank) continue;
-        // A bank holds 99 memories: a file with more records holds more than a bank.
-        if (++records > kMemoriesPerBank) {
-            content.cutShort = true;
-            break;
-        }
         MemoryEntry entry = emptyMemory(int(n));
         int col = ColDescription;
         for (; col <= ColSelected && i < lines.size(); ++col, ++i) {
@@ -76,7 +73,7 @@ BankFileContent parseBankLines(const QList<QByteArray>& lines, const QByteArray&
 }  // namespace
 
 BankFileContent parseBankFile(const QByteArray& bytes, const QByteArray& signature) {
-    return parseBankLines(splitLines(bytes), signature, false);
+    return parseBankLines(splitLines(bytes), &signature, false);
 }
 
 QByteArray formatBankFile(const QList<MemoryEntry>& rows, const QByteArray& signature) {
@@ -97,7 +94,8 @@ QByteArray formatBankFile(const QList<MemoryEntry>& rows, const QByteArray& sign
     return out;
 }
 
-BankFileContent readBankFile(const QString& path, const QByteArray& signature) {
+namespace {
+BankFileContent readBankLines(const QString& path, const QByteArray* signature) {
     const BoundedText text = readBoundedLines(path, limits::kBankFileLines, limits::kBankFileBytes);
     if (!text.opened) {
         BankFileContent content;
@@ -109,6 +107,13 @@ BankFileContent readBankFile(const QString& path, const QByteArray& signature) {
     content.cutShort = content.cutShort || text.cutShort;
     return content;
 }
+}  // namespace
+
+BankFileContent readBankFile(const QString& path, const QByteArray& signature) {
+    return readBankLines(path, &signature);
+}
+
+BankFileContent readBankRecords(const QString& path) { return readBankLines(path, nullptr); }
 
 bool writeBankFile(const QString& path, const QList<MemoryEntry>& rows, QString* error,
                    const QByteArray& signature) {

@@ -25,12 +25,13 @@ struct BankFileContent {
     BankLoadStatus status = BankLoadStatus::Missing;
     QString error;                        // why the file could not be opened
     std::map<int, MemoryEntry> records;   // by memory number 1..99; later duplicates win
-    bool cutShort = false;                // the file holds more than a bank: reading stopped there
+    bool cutShort = false;                // the file is larger than a bank file can be: reading stopped there
 };
 
 // Reads the records of a bank file's bytes. Lines may end in CR LF or LF. Empty lines between
 // records are skipped; a number line outside 1..99 is skipped alone; a record cut short by the
-// end of the file keeps empty texts for what is missing. Reading stops after 99 records.
+// end of the file keeps empty texts for what is missing. Every record is read: a later record
+// of a number replaces an earlier one.
 BankFileContent parseBankFile(const QByteArray& bytes, const QByteArray& signature = bankFileSignature());
 
 // The file bytes for rows in display order (normally 99 of them).
@@ -39,6 +40,10 @@ QByteArray formatBankFile(const QList<MemoryEntry>& rows, const QByteArray& sign
 // The file's records as far as a bank file goes (limits::kBankFileBytes, lines of at most
 // limits::kLineBytes); cutShort when it holds more.
 BankFileContent readBankFile(const QString& path, const QByteArray& signature = bankFileSignature());
+
+// The same records with the first line passed over unread, whatever it holds: the memory page
+// lists a bank's memories so.
+BankFileContent readBankRecords(const QString& path);
 
 // Writes the whole file through a temporary file and a rename; on failure the old file is
 // untouched and `error` holds the system's description.

@@ -1026,8 +1026,8 @@ void CDlgMem::OnRemap() {
         const int oldSortColumn = sortColumn;
         const bool oldSortAscending = sortAscending;
         if (complete) {
+            // By number from now on, in the direction the bank was sorted in.
             sortColumn = 0;
-            sortAscending = true;
             complete = SaveBank();
         }
         if (!complete) {
@@ -1146,7 +1146,7 @@ void CDlgMem::OnImport() {
     const CsvImportResult result = importMemoryCsv(bytes, options.fieldSeparator, options.decimalSeparator,
                                                    host_->freqLowerLimit(), host_->freqUpperLimit(), rows);
     if (!result.headerRead) return;  // not even a header: nothing is saved or written to the radio
-    finishImport(rows, 0);
+    finishImport(rows);
 }
 
 void CDlgMem::ImportTravelPlus(const QString& path, QChar fieldSeparator, QChar decimalSeparator,
@@ -1179,10 +1179,11 @@ void CDlgMem::ImportTravelPlus(const QString& path, QChar fieldSeparator, QChar 
                       0, "", MB_OK | MB_ICONERROR);
         return;
     }
-    finishImport(rows, result.skipped);
+    // Lines without a memory or with frequencies outside the radio's limits are passed over.
+    finishImport(rows);
 }
 
-void CDlgMem::finishImport(const QList<MemoryEntry>& rows, int skipped) {
+void CDlgMem::finishImport(const QList<MemoryEntry>& rows) {
     if (!grid_) return;
     {
         WaitCursor wait;
@@ -1194,12 +1195,6 @@ void CDlgMem::finishImport(const QList<MemoryEntry>& rows, int skipped) {
         LoadRowIntoFields();
     }
     const bool saved = SaveBank();
-    if (skipped > 0)
-        memoryMessage(theLanguage().FormatMessageText(
-                          memoryText(0, "%1 lines of the file hold texts the radio does not know and were not "
-                                        "imported."),
-                          {QString::number(skipped)}),
-                      0, "", MB_OK | MB_ICONINFORMATION);
     // What could not be saved must not reach the radio: the synchronisation reads the file.
     if (!saved || host_->offline()) return;
     if (host_->RunSynchronisation(bankNumber(), MemoryHost::SyncMode::AfterImport)) LoadBank();

@@ -153,7 +153,7 @@ private:
     QString ownFilePath() const;
     QString lastCsvPath() const;
     // The rows after an import: into the grid, saved, and written into the radio.
-    void finishImport(const QList<vyx::MemoryEntry>& rows, int skipped);
+    void finishImport(const QList<vyx::MemoryEntry>& rows);
 
     CMyGridCtrl* grid_ = nullptr;
     QSizeGrip* grip_ = nullptr;

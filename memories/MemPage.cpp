@@ -119,8 +119,8 @@ void CMem::FillMemoryCombo(int bankIndex)
     listedBank = bankIndex;
     if (!mainDialog)
         return;
-    // The bank-file reader with its signature check: a file that is no bank file lists nothing.
-    const vyx::BankFileContent content = vyx::readBankFile(mainDialog->bankFilePath(bankIndex + 1));
+    // The bank file's records; its first line is passed over without a look at the signature.
+    const vyx::BankFileContent content = vyx::readBankRecords(mainDialog->bankFilePath(bankIndex + 1));
     if (content.status != vyx::BankLoadStatus::Loaded)
         return;
     // The list is in memory-number order and every entry carries its number, so the entry

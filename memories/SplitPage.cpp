@@ -29,12 +29,13 @@ constexpr int kIdYes = 6;
 
 bool lessNoCase(const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseInsensitive) < 0; }
 
-// The first entry that begins with `text` (any case), searching from entry 1 and wrapping round
-// to entry 0, as the lists of the page have always searched; -1 when none does.
-int findPrefix(const QStringList& entries, const QString& text) {
+// The first entry that begins with `text` (any case), searching from entry `from` and wrapping
+// round; -1 when none does. The mode list and the Save button search from entry 1, as the lists
+// of the page have always searched.
+int findPrefix(const QStringList& entries, const QString& text, int from = 1) {
     const int n = int(entries.size());
     for (int k = 0; k < n; ++k) {
-        const int i = (k + 1) % n;
+        const int i = (k + from) % n;
         if (entries[i].startsWith(text, Qt::CaseInsensitive))
             return i;
     }
@@ -267,7 +268,8 @@ void CSplit::onDescriptionEdited(const QString& text)
     QStringList descriptions;
     for (const QString& line : presets_)
         descriptions.append(DescriptionOf(line));
-    const int i = findPrefix(descriptions, text);
+    // Typing looks from the top of the list: the first description that begins with the text.
+    const int i = findPrefix(descriptions, text, 0);
     if (i >= 0)
         selectPreset(i);
 }

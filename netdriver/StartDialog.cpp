@@ -25,7 +25,7 @@ namespace vyx::net {
 // ---------------------------------------------------------------------------------------------
 // Wait window
 
-CDlgWaitConn::CDlgWaitConn(QWidget* parent) : QDialog(parent) {
+CDlgWaitConn::CDlgWaitConn(CVYXClient2App& app, QWidget* parent) : QDialog(parent), app_(app) {
     setObjectName(QStringLiteral("2004"));
     setWindowTitle(QStringLiteral("VYXClient2 - Wait Connection"));
     edit_ = new QLineEdit(this);
@@ -69,6 +69,10 @@ bool CDlgWaitConn::IsAborted() {
 }
 
 void CDlgWaitConn::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_F1) {
+        app_.ShowHelp(2);
+        return;
+    }
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Escape)
         return;  // Enter and Escape do nothing in the wait window
     QDialog::keyPressEvent(e);
@@ -236,7 +240,7 @@ bool CStart::connectLoop() {
     const QString bind = GetBindAddress() != 0
                              ? QStringLiteral("%1.%2.%3.%4").arg(bindOctets[0]).arg(bindOctets[1]).arg(bindOctets[2]).arg(bindOctets[3])
                              : QString();
-    CDlgWaitConn wait;
+    CDlgWaitConn wait(app_);
     wait.setMessage(app_.language().FormatText(driverString(IDS_WAIT_CONNECTION), server, port));
     // Our own buttons stay out of action while the loop runs.
     wait.CreateModeless(this);

@@ -20,7 +20,8 @@ class CVYXClient2App;
 class CDlgWaitConn : public QDialog {
     Q_OBJECT
 public:
-    explicit CDlgWaitConn(QWidget* parent = nullptr);
+    // F1 opens the driver's help through `app` (topic 2), as in its other dialogs.
+    explicit CDlgWaitConn(CVYXClient2App& app, QWidget* parent = nullptr);
     ~CDlgWaitConn() override;
     // Blocks the owner's input while the window exists; false when it could not be created.
     bool CreateModeless(QWidget* owner);
@@ -37,6 +38,7 @@ protected:
     void reject() override {}  // Escape does nothing here
 
 private:
+    CVYXClient2App& app_;
     QWidget* owner_ = nullptr;
     QLineEdit* edit_;
 };

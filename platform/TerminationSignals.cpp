@@ -8,7 +8,10 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <poll.h>
+#include <thread>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -109,6 +112,27 @@ void TerminationSignals::readSignals() {
     }
     for (int i = 0; i < count; ++i)
         if (onSignal_) onSignal_(numbers[i]);
+}
+
+void pauseUnlessEndSignalled(int ms) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+        if (left <= 0) return;
+        if (g_readEnd < 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(left));
+            continue;
+        }
+        // The signal stays where it is: the event loop reads it and reports it as always.
+        pollfd p{g_readEnd, POLLIN, 0};
+        const int n = ::poll(&p, 1, int(left));
+        if (n > 0) return;
+        if (n < 0 && errno != EINTR) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(left));
+            return;
+        }
+    }
 }
 
 }  // namespace vyx

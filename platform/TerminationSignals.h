@@ -22,6 +22,10 @@ namespace vyx {
 // no further than the step it is in.
 void requestProgramEnd();
 bool programEndRequested();
+// A pause of `ms` milliseconds in which no event is handled; it ends early when a signal that
+// asks the program to end arrives (or has arrived and waits for the event loop, which reports it
+// afterwards as always).
+void pauseUnlessEndSignalled(int ms);
 // Ends every open modal dialog and message box but `keep` as their Cancel (or close box) does.
 // Returns how many were open.
 int endModalDialogs(QWidget* keep);

@@ -3,6 +3,7 @@
 #include "app/Conversions.h"
 #include "audio/AudioRecorder.h"
 #include "controls/ButtonST.h"
+#include "controls/ColourScheme.h"
 #include "controls/FieldBytes.h"
 #include "controls/MaskEdit.h"
 #include "controls/NumEdit.h"
@@ -24,6 +25,7 @@
 #include <QDateEdit>
 #include <QFile>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QTimeZone>
 
 #include <cstring>
@@ -80,8 +82,11 @@ CSkeds::CSkeds(QWidget* parent) : CTabPageSSL(kTemplateId, parent)
 
 bool CSkeds::OnInitDialog()
 {
-    if (auto* split = DlgItem<CButtonST>(kSplitId))
+    // A check button with the program's lamp: lit (220) while split is on, dark (219) otherwise.
+    if (auto* split = DlgItem<CButtonST>(kSplitId)) {
         split->SetCheckBox(true);
+        split->SetBitmaps(QPixmap::fromImage(vyx::buttonBitmap(220)), QPixmap::fromImage(vyx::buttonBitmap(219)));
+    }
     for (int id : {kFreqAId, kFreqBId})
         if (auto* f = DlgItem<CNumEdit>(id)) {
             f->SetFormat(0, 0, 0, 1, 9, 0, 0, 0);

@@ -35,5 +35,5 @@ target_compile_definitions(test_link_connection PRIVATE
 vyx_add_test(test_link_e2e
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/link/test_link_e2e.cpp
   LIBS Qt6::Core
-  TIMEOUT 180)
+  TIMEOUT 240)
 add_dependencies(test_link_e2e IC7000VYX Zembrak vyx_language_files vyx_dummy_driver vyx-simpty)

@@ -444,11 +444,11 @@ TEST(Startup, CancelledLanguageEndsBeforeTheWriteTest) {
     struct Case {
         const char* what;
         QByteArray file;  // empty: the named file does not exist
-        bool told;        // a message names the reason before the dialog
     };
     const Case cases[] = {
-        {"missing file", "", false},
-        {"damaged file without the marker", "\"Ok\"=\"Va bene\"\r\n", true},
+        {"missing file", ""},
+        // No box before the choice: the language dialog is the answer to a file that cannot be used.
+        {"damaged file without the marker", "\"Ok\"=\"Va bene\"\r\n"},
     };
     for (const Case& c : cases) {
         Folder f;
@@ -457,20 +457,21 @@ TEST(Startup, CancelledLanguageEndsBeforeTheWriteTest) {
         f.setIni(ini);
         if (!c.file.isEmpty()) f.dir.write("Broken.lng", c.file);
         bool dialogShown = false;
+        int boxesBeforeTheDialog = -1;
         whenModal([&](QWidget* d) {
             dialogShown = qobject_cast<CDlgLng*>(d) != nullptr;
+            boxesBeforeTheDialog = int(boxes.boxes.size());
             QTest::mouseClick(static_cast<CMyFontDialog*>(d)->GetDlgItem(1000), Qt::LeftButton);
         });
         EXPECT_FALSE(theApp.InitInstance()) << c.what;
         EXPECT_TRUE(dialogShown) << c.what;
+        EXPECT_EQ(boxesBeforeTheDialog, 0) << c.what;
+        EXPECT_TRUE(boxes.boxes.isEmpty()) << c.what;
         EXPECT_EQ(theApp.lastResult(), CIC7000VYXApp::StartResult::LanguageCancelled) << c.what;
         EXPECT_FALSE(theApp.ini.KeyExists("Setup", "TestWrite")) << c.what;
         EXPECT_TRUE(f.ini().startsWith(ini)) << c.what;  // the setting stays as it was
-        ASSERT_EQ(boxes.boxes.size(), c.told ? 1 : 0) << c.what;
-        if (c.told) {
-            EXPECT_TRUE(boxes.boxes[0].text.contains("Broken.lng")) << boxes.boxes[0].text.toStdString();
-            EXPECT_TRUE(boxes.boxes[0].text.contains("marker")) << boxes.boxes[0].text.toStdString();
-            EXPECT_EQ(f.dir.read("Broken.lng"), c.file);
+        if (!c.file.isEmpty()) {
+            EXPECT_EQ(f.dir.read("Broken.lng"), c.file) << c.what;
         }
     }
 }

@@ -757,13 +757,28 @@ TEST_F(SplitFixture, ActiveSendsTheOtherVfoSettingAndSplit) {
 }
 
 TEST_F(SplitFixture, TypingADescriptionSelectsTheFirstThatBeginsWithIt) {
-    create("alpha ~ +1.000 ~ USB ~ 1\nbeta ~ +2.000 ~ LSB ~ 2\nbetter ~ +3.000 ~ CW ~ 3\n");
+    create("alpha ~ +1.000 ~ USB ~ 1\nalps ~ +2.000 ~ LSB ~ 2\nbeta ~ +3.000 ~ CW ~ 3\nbetter ~ +4.000 ~ CW ~ 1\n");
+    const struct {
+        const char* typed;
+        int selected;  // -1: the selection stays where it was
+    } cases[] = {
+        {"AL", 0},  // the first entry of the list begins with it too
+        {"alp", 0},
+        {"alps", 1},
+        {"BET", 2},
+        {"bett", 3},
+        {"x", -1},
+    };
     auto* field = page.DlgItem<QLineEdit>(CSplit::kDescriptionId);
-    field->clear();
-    QTest::keyClicks(field, "BET");
-    EXPECT_EQ(selected(), 1);
-    // Selecting without loading: the split field keeps what it held.
-    EXPECT_EQ(page.GetDlgItemText(CSplit::kDescriptionId), "BET");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        page.DlgItem<QComboBox>(CSplit::kDescriptionListId)->setCurrentIndex(3);
+        field->clear();
+        QTest::keyClicks(field, c.typed);
+        EXPECT_EQ(selected(), c.selected < 0 ? 3 : c.selected);
+        // Selecting without loading: the field keeps what was typed.
+        EXPECT_EQ(page.GetDlgItemText(CSplit::kDescriptionId), c.typed);
+    }
 }
 
 // ---- texts and tips of the four windows through the language table --------------------------

@@ -674,14 +674,14 @@ TEST(Journey, b_menus_and_sliders) {
             << j.diagnostics().toStdString();
         EXPECT_TRUE(j.waitNoWindow(QStringLiteral("QMenu"), 5000));
     }
-    // The filter menu: its second entry.
+    // The filter menu: the filter numbers; its second entry.
     {
         int from = j.frameCount();
         j.clickOn(kMain + QStringLiteral("/1028"));
         ASSERT_TRUE(j.waitWindow(QStringLiteral("QMenu"))) << j.diagnostics().toStdString();
         const QStringList entries = j.text(QStringLiteral("QMenu")).split(QLatin1Char('|'));
-        ASSERT_EQ(entries.size(), 3) << entries.join('|').toStdString();
-        j.clickOn(QStringLiteral("QMenu/@") + entries.at(1));
+        ASSERT_EQ(entries, (QStringList{"1", "2", "3"})) << entries.join('|').toStdString();
+        j.clickOn(QStringLiteral("QMenu/@2"));
         EXPECT_TRUE(j.waitFrame(toRadio(QStringLiteral("06[0-9]{2}02")), from)) << j.diagnostics().toStdString();
     }
 

@@ -189,11 +189,13 @@ TEST(BankFile, ForeignFilesAreRefused) {
     }
 }
 
-TEST(BankFile, ReadingStopsWhereABankEnds) {
+TEST(BankFile, RecordsPastTheHundredthAreReadUntilTheFileIsLargerThanABankFile) {
     QList<MemoryEntry> rows;
     for (int n = 1; n <= 99; ++n) rows << sampleMemory(n);
     const QByteArray full = formatBankFile(rows);
-    const QByteArray extraRecord = formatBankFile({sampleMemory(7)}).mid(bankFileSignature().size() + 2);
+    MemoryEntry later = sampleMemory(7);
+    later[ColDescription] = "LATER";
+    const QByteArray laterRecord = formatBankFile({later}).mid(bankFileSignature().size() + 2);
     QByteArray longLine = formatBankFile(rows.mid(0, 3));
     longLine += "4\r\n" + QByteArray(5000, 'L') + "\r\n";
     const struct {
@@ -201,26 +203,33 @@ TEST(BankFile, ReadingStopsWhereABankEnds) {
         QByteArray bytes;
         std::size_t records;
         bool cutShort;
+        QString seventh;  // the description memory 7 is read with; empty: not read
     } cases[] = {
-        {"a whole bank", full, 99, false},
-        {"a record more than a bank holds", full + extraRecord, 99, true},
-        {"a line longer than a line can be", longLine, 3, true},
-        {"megabytes of records", full + extraRecord.repeated(40000), 99, true},
+        {"a whole bank", full, 99, false, sampleMemory(7)[ColDescription]},
+        {"a 100th record, a later one of memory 7", full + laterRecord, 99, false, "LATER"},
+        {"a line longer than a line can be", longLine, 3, true, QString()},
+        // Read up to the size of a bank file, later records winning; the last record cut by
+        // that size is no record.
+        {"megabytes of records", full + laterRecord.repeated(40000), 99, true, "LATER"},
     };
     QTemporaryDir dir;
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         const QString path = dir.filePath("MemA.Dat");
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(c.bytes);
         f.close();
         const BankFileContent content = readBankFile(path);
-        EXPECT_EQ(content.status, BankLoadStatus::Loaded) << c.what;
-        EXPECT_EQ(content.records.size(), c.records) << c.what;
-        EXPECT_EQ(content.cutShort, c.cutShort) << c.what;
-        // What was read is what the file says, not a later duplicate beyond the bank.
-        if (content.records.count(7)) {
-            EXPECT_EQ(content.records.at(7), sampleMemory(7)) << c.what;
+        EXPECT_EQ(content.status, BankLoadStatus::Loaded);
+        EXPECT_EQ(content.records.size(), c.records);
+        EXPECT_EQ(content.cutShort, c.cutShort);
+        if (c.seventh.isEmpty()) {
+            EXPECT_EQ(content.records.count(7), 0u);
+        } else {
+            ASSERT_EQ(content.records.count(7), 1u);
+            EXPECT_EQ(content.records.at(7)[ColDescription], c.seventh);
+            EXPECT_EQ(content.records.at(8), sampleMemory(8));
         }
     }
 }

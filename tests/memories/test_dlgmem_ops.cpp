@@ -105,25 +105,38 @@ TEST(BankEditor, DeleteBlockChecksTheRangeAndClearsOnlyIt) {
 }
 
 TEST(BankEditor, RemapNumbersTheMemoriesInTheSortOrder) {
-    vyxtest::MessageBoxRecorder boxes(IDYES);
-    EditorBench bench;
-    writeBank(bench.bankFile(1), {memoryOf(1, "HIGH", 145500000), memoryOf(2, "MID", 144000000),
-                                  memoryOf(50, "LOW", 7050000)});
-    CDlgMem& a = bench.open(1);
-    vyxtest::clickHeader(a.grid(), ColRxFreq);
-    vyxtest::click(a, IdRemap);
-    EXPECT_EQ(boxes.boxes.value(0).text, "Remapping memory (from 1 to 99) using the current sort ?");
-    // The 96 empty memories (frequency 0) take the first numbers, then the lowest frequency.
-    const BankFileContent file = readBankFile(bench.bankFile(1));
-    EXPECT_EQ(file.records.at(97)[ColDescription], "LOW");
-    EXPECT_EQ(file.records.at(98)[ColDescription], "MID");
-    EXPECT_EQ(file.records.at(99)[ColDescription], "HIGH");
-    EXPECT_EQ(file.records.at(1), emptyMemory(1));
-    EXPECT_EQ(file.records.size(), 99u);
-    EXPECT_EQ(a.sortColumn, 0);
-    EXPECT_EQ(a.grid()->GetItemText(1, ColNumber), "01");
-    EXPECT_TRUE(bench.host.sawEvent("sync 1 2"));
-    EXPECT_TRUE(bench.host.pollingOn);
+    const struct {
+        const char* what;
+        int headerClicks;       // on the frequency column: 1 ascending, 2 descending
+        int low, mid, high;     // the numbers the three memories get
+        const char* firstRow;   // the number shown first afterwards: sorted by number, same direction
+    } cases[] = {
+        // The 96 empty memories (frequency 0) take the first numbers, then the lowest frequency.
+        {"ascending", 1, 97, 98, 99, "01"},
+        {"descending", 2, 3, 2, 1, "99"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        vyxtest::MessageBoxRecorder boxes(IDYES);
+        EditorBench bench;
+        writeBank(bench.bankFile(1), {memoryOf(1, "HIGH", 145500000), memoryOf(2, "MID", 144000000),
+                                      memoryOf(50, "LOW", 7050000)});
+        CDlgMem& a = bench.open(1);
+        for (int i = 0; i < c.headerClicks; ++i) vyxtest::clickHeader(a.grid(), ColRxFreq);
+        vyxtest::click(a, IdRemap);
+        EXPECT_EQ(boxes.boxes.value(0).text, "Remapping memory (from 1 to 99) using the current sort ?");
+        const BankFileContent file = readBankFile(bench.bankFile(1));
+        EXPECT_EQ(file.records.at(c.low)[ColDescription], "LOW");
+        EXPECT_EQ(file.records.at(c.mid)[ColDescription], "MID");
+        EXPECT_EQ(file.records.at(c.high)[ColDescription], "HIGH");
+        EXPECT_EQ(file.records.size(), 99u);
+        EXPECT_EQ(a.sortColumn, 0);
+        EXPECT_EQ(a.sortAscending, c.headerClicks == 1);
+        EXPECT_EQ(a.grid()->GetItemText(1, ColNumber), c.firstRow);
+        EXPECT_EQ(bench.host.ini().GetInt(a.settingsSection(), "ModoOrdinamento", -1), c.headerClicks == 1 ? 1 : 0);
+        EXPECT_TRUE(bench.host.sawEvent("sync 1 2"));
+        EXPECT_TRUE(bench.host.pollingOn);
+    }
 }
 
 TEST(BankEditor, RemapStoppedPartWayKeepsTheOldNumbersAndSavesNothing) {

@@ -248,10 +248,17 @@ TEST(ImportExport, TravelPlusThroughTheEditor) {
     const QByteArray before = b.folder.read("MemA.Dat");
     b.folder.write("noCall.csv", "\"Sequence\",\"Output Freq\",\"Input Freq\",\"CTCSS Tone\"\r\n"
                                  "\"1\",\"146.9400\",\"+\",\"100.0\"\r\n");
+    // Besides its repeater, lines the import passes over: an output and an input frequency outside
+    // the radio, a sequence without a memory, no sequence.
     b.folder.write("travel.csv", "\"Sequence\",\"Location\",\"Output Freq\",\"Input Freq\",\"Call Sign\",\"CTCSS Tone\"\r\n"
                                  "\"2\",\"Town, ST\",\"146.9400\",\"+\",\"W1AW\",\"100.0\"\r\n"
                                  "\"3\",\"City\",\"146.9400\",\"+\",\"" + QByteArray(3000, 'K') + "\",\"\"\r\n"
-                                 "\"4\",\"Town\",\"147.0000\",\"-\",\"W1XX\",\"\"\r\n");
+                                 "\"4\",\"Town\",\"147.0000\",\"-\",\"W1XX\",\"\"\r\n"
+
+                                 "\"5\",\"Far\",\"1296.0000\",\"-\",\"K1OUT\",\"\"\r\n"
+                                 "\"6\",\"Far\",\"146.9400\",\"999.0000\",\"K1IN\",\"\"\r\n"
+                                 "\"120\",\"Far\",\"146.9400\",\"+\",\"K1NUM\",\"\"\r\n"
+                                 "\"\",\"Far\",\"146.9400\",\"+\",\"K1SEQ\",\"\"\r\n");
     auto run = [&](const QString& file) {
         onNextModal([&, file](QWidget* w) {
             auto* d = static_cast<CImportExport*>(w);
@@ -270,7 +277,12 @@ TEST(ImportExport, TravelPlusThroughTheEditor) {
     EXPECT_TRUE(boxes.boxes.last().text.startsWith("I cannot find the \"Call Sign\" field in the import file: "));
     EXPECT_FALSE(b.host.sawEvent("sync"));
 
+    const int boxesBefore = int(boxes.boxes.size());
     run("travel.csv");
+    // The confirmation, and no word on the lines passed over.
+    ASSERT_EQ(boxes.boxes.size(), boxesBefore + 1);
+    EXPECT_TRUE(boxes.boxes.last().text.startsWith("Confirm the importation of the memories from "))
+        << boxes.boxes.last().text.toStdString();
     const BankFileContent after = readBankFile(b.bankFile(1));
     EXPECT_EQ(after.records.at(1)[ColDescription], "KEEP");
     EXPECT_EQ(after.records.at(2)[ColDescription], "W1AW");

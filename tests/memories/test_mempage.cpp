@@ -51,14 +51,35 @@ struct Page {
 
 }  // namespace
 
-TEST(MemoryPage, MemoryListReadsOnlyBankFiles) {
-    Page p;
-    QFile f(p.main.bankFilePath(3));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("Not a bank file\r\n05\r\nM5\r\n");
-    f.close();
-    p.page.FillMemoryCombo(2);
-    EXPECT_EQ(p.memories()->count(), 0);
+TEST(MemoryPage, MemoryListPassesOverTheFirstLineUnread) {
+    QList<MemoryEntry> rows;
+    for (int n : {7, 5}) {
+        MemoryEntry e = emptyMemory(n);
+        e[ColDescription] = QStringLiteral("M%1").arg(n);
+        rows << e;
+    }
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        QStringList listed;
+    } cases[] = {
+        {"the signature", formatBankFile(rows), {"05 -> M5", "07 -> M7"}},
+        {"another first line", formatBankFile(rows, "Not a bank file"), {"05 -> M5", "07 -> M7"}},
+        {"an empty first line", formatBankFile(rows, ""), {"05 -> M5", "07 -> M7"}},
+        {"no line at all", "", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Page p;
+        QFile f(p.main.bankFilePath(3));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.bytes);
+        f.close();
+        p.page.FillMemoryCombo(2);
+        QStringList listed;
+        for (int i = 0; i < p.memories()->count(); ++i) listed << p.memories()->itemText(i);
+        EXPECT_EQ(listed, c.listed);
+    }
 }
 
 TEST(MemoryPage, Synchronize) {

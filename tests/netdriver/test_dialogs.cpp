@@ -10,6 +10,8 @@
 #include "simulator/lanserver/LanServer.h"
 
 #include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -464,6 +466,56 @@ TEST_F(Dialogs, AbortEndsTheLoopWithTheErrorAndTheDialogStaysForOffLine) {
     EXPECT_FALSE(app.socket().IsOpen());
 }
 
+// Where F1 sends the user: the help files the desktop is asked to open.
+class HelpCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls.append(url); }
+};
+
+// F1 opens help topic 2 of the driver's help file in each of its windows: the Access Control
+// dialog, its setup dialog and the wait window of a connection.
+TEST_F(Dialogs, F1OpensHelpTopic2InEveryWindow) {
+    HelpCatcher catcher;
+    QDesktopServices::setUrlHandler("file", &catcher, "open");
+    ASSERT_TRUE(app.InitInstance(dir.path()));
+    const QString help = dir.filePath("VYXClient2.htm");
+    ASSERT_TRUE(QFile(help).open(QIODevice::WriteOnly));
+    writeIni("Server=127.0.0.1\r\nPort=" + QByteArray::number(deadPort()) + "\r\n");
+    QStringList asked;  // the windows in which F1 was pressed, in turn
+    auto pressF1 = [&](QWidget* w) {
+        asked << w->windowTitle();
+        QTest::keyClick(w, Qt::Key_F1);
+        EXPECT_EQ(catcher.urls.size(), asked.size()) << w->windowTitle().toStdString();
+    };
+    CStart dlg(app);
+    whenVisible("2007", [&](QWidget* w) {
+        pressF1(w);
+        whenVisible("2001", [&](QWidget* setup) {
+            pressF1(setup);
+            click(setup, "2");
+        });
+        click(w, "2010");
+        whenVisible("2004", [&](QWidget* wait) {
+            pressF1(wait);
+            EXPECT_TRUE(wait->isVisible());  // F1 leaves the connection going
+            click(wait, "2007");
+        });
+        click(w, "1");
+        click(w, "2");
+    });
+    EXPECT_EQ(dlg.DoModal(), QDialog::Rejected);
+    QDesktopServices::unsetUrlHandler("file");
+    EXPECT_EQ(asked, (QStringList{"VYXClient2 - Access Control", "VYXClient2 - Setup", "VYXClient2 - Wait Connection"}));
+    ASSERT_EQ(catcher.urls.size(), 3);
+    for (const QUrl& url : catcher.urls) {
+        EXPECT_EQ(QDir::cleanPath(url.toLocalFile()), help);
+        EXPECT_EQ(url.fragment(), "2");
+    }
+}
+
 TEST_F(Dialogs, ExitAndTheSetupButton) {
     writeIni("Server=first\r\nPort=7060\r\n");
     {
@@ -502,3 +554,5 @@ TEST_F(Dialogs, ExitAndTheSetupButton) {
 }
 
 }  // namespace
+
+#include "test_dialogs.moc"

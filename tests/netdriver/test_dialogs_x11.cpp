@@ -7,6 +7,9 @@
 #include "tests/mainwindow/input/RealInput.h"
 
 #include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QUrl>
 #include <QElapsedTimer>
 #include <QThread>
 #include <QWindow>
@@ -163,4 +166,71 @@ TEST(AccessControlOnX, StepsBackForTheErrorAndTheSetupAndStaysOpen) {
     }
 }
 
+// Where F1 sends the user: the help files the desktop is asked to open.
+class HelpCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls.append(url); }
+};
+
+// F1 pressed on the keyboard while the wait window of a connection is up: the window has the
+// input and opens help topic 2 of the driver's help file, and the connection goes on until Abort.
+TEST(AccessControlOnX, F1InTheWaitWindowOpensHelpTopic2) {
+    QSettings(QStringLiteral("OSTREL"), QStringLiteral("VYXClient2")).clear();
+    setAdapterSource([] { return std::vector<SystemAdapterEntry>{}; });
+    QTemporaryDir dir;
+    CVYXClient2App app;
+    ASSERT_TRUE(app.InitInstance(dir.path()));
+    app.ini().SetPathName(dir.filePath(QStringLiteral("IC7000VYX.ini")));
+    {
+        QFile f(dir.filePath(QStringLiteral("IC7000VYX.ini")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[VYXClient2]\r\nServer=127.0.0.1\r\nPort=" + QByteArray::number(deadPort()) + "\r\n");
+    }
+    const QString help = dir.filePath(QStringLiteral("VYXClient2.htm"));
+    ASSERT_TRUE(QFile(help).open(QIODevice::WriteOnly));
+    HelpCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+
+    QObject watchers;
+    CStart dlg(app);
+    bool waitFocused = false, openWhileLooping = false;
+    int helpAtWait = -1;
+    vyx::setMessageBoxHook([&](const QString&, const QString&, unsigned) {
+        QTimer::singleShot(100, &dlg, [&] { vyxtest::clickOn(button(&dlg, "2011")); });  // Off-Line
+        return vyx::IDOK;
+    });
+    whenVisible(&watchers, QStringLiteral("2007"), [&](QWidget* w) {
+        whenVisible(&watchers, QStringLiteral("2004"), [&](QWidget* wait) {
+            waitFocused = vyxtest::hasXFocus(wait);
+            ASSERT_TRUE(vyxtest::pressKeys({QStringLiteral("F1")}));
+            QElapsedTimer t;
+            t.start();
+            while (catcher.urls.isEmpty() && t.elapsed() < 5000) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+                QThread::msleep(10);
+            }
+            helpAtWait = int(catcher.urls.size());
+            openWhileLooping = wait->isVisible();
+            vyxtest::clickOn(button(wait, "2007"));  // Abort
+        });
+        vyxtest::clickOn(button(w, "1"));  // Connect
+    });
+    QTimer::singleShot(30000, &dlg, [&] { dlg.reject(); });  // a bound for a run that went wrong
+    EXPECT_EQ(dlg.DoModal(), QDialog::Accepted);
+    vyx::setMessageBoxHook({});
+    setAdapterSource({});
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    app.Stop();
+    EXPECT_TRUE(waitFocused) << "the wait window has the input";
+    EXPECT_TRUE(openWhileLooping);
+    ASSERT_EQ(helpAtWait, 1);
+    EXPECT_EQ(QDir::cleanPath(catcher.urls[0].toLocalFile()), QDir::cleanPath(help));
+    EXPECT_EQ(catcher.urls[0].fragment(), QStringLiteral("2"));
+}
+
 }  // namespace
+
+#include "test_dialogs_x11.moc"

@@ -70,7 +70,7 @@ public:
     void ApplyPanelSettings(const ConnectionSettings&) override {}
     void ShowDelay(const QString&) override {}
     QString VersionText() override { return QStringLiteral("1.25.0"); }
-    void OpenProgress(int, int, const QString&) override {}
+    void OpenProgress(int, int, const QString&, vyx::ProgressLook) override {}
     void SetProgress(int) override {}
     bool ProgressCancelled() override { return false; }
     void CloseProgress() override {}

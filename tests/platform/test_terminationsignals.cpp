@@ -3,9 +3,13 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
+#include <QTimer>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -80,4 +84,46 @@ TEST(TerminationSignals, DestructorRestoresThePreviousHandlers) {
     for (int s : sigs) ::raise(s);
     EXPECT_EQ(g_sentinelHits.load(), 3);
     for (int i = 0; i < 3; ++i) ::sigaction(sigs[i], &saved[i], nullptr);
+}
+
+// The start-up's pause handles nothing for its time, unless a signal to end comes: then it ends
+// at once, and the event loop still reports the signal afterwards.
+TEST(TerminationSignals, PauseHandlesNothingAndEndsAtASignal) {
+    struct Case {
+        const char* what;
+        int signalAfterMs;  // -1: none
+        qint64 atLeastMs, belowMs;
+    };
+    const Case cases[] = {
+        {"no signal", -1, 400, 5000},
+        {"a signal during the pause", 100, 90, 1500},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<int> seen;
+        vyx::TerminationSignals watcher([&](int s) { seen.push_back(s); });
+        ASSERT_TRUE(watcher.installed());
+        bool handled = false;
+        QTimer::singleShot(0, [&] { handled = true; });
+        std::thread raiser;
+        if (c.signalAfterMs >= 0)
+            raiser = std::thread([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(c.signalAfterMs));
+                ::kill(::getpid(), SIGTERM);
+            });
+        QElapsedTimer t;
+        t.start();
+        vyx::pauseUnlessEndSignalled(c.signalAfterMs >= 0 ? 3000 : 400);
+        const qint64 took = t.elapsed();
+        if (raiser.joinable()) raiser.join();
+        EXPECT_FALSE(handled) << "an event was handled in the pause";
+        EXPECT_GE(took, c.atLeastMs);
+        EXPECT_LT(took, c.belowMs);
+        EXPECT_TRUE(seen.empty());
+        ASSERT_TRUE(pumpUntil([&] { return handled; }));
+        if (c.signalAfterMs >= 0) {
+            ASSERT_TRUE(pumpUntil([&] { return !seen.empty(); }));
+            EXPECT_EQ(seen, std::vector<int>{SIGTERM});
+        }
+    }
 }

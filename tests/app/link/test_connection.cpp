@@ -62,6 +62,7 @@ public:
     QString delayText = QStringLiteral("unset");
     bool polling = false;
     int progressOpened = 0, progressClosed = 0;
+    ProgressLook progressLook{true, ProgressAbort::Hidden};
     std::vector<int> progressPositions;
     bool cancel = false;
     bool closing = false;
@@ -136,7 +137,10 @@ public:
     // The link test's one-second pause, shortened: the pause is not what these tests look at.
     void PumpWait(int ms) override { pump(std::min(ms, 20)); }
     bool Closing() const override { return closing; }
-    void OpenProgress(int, int, const QString&) override { ++progressOpened; }
+    void OpenProgress(int, int, const QString&, ProgressLook look) override {
+        ++progressOpened;
+        progressLook = look;
+    }
     void SetProgress(int pos) override { progressPositions.push_back(pos); }
     bool ProgressCancelled() override { return cancel; }
     void CloseProgress() override { ++progressClosed; }
@@ -518,6 +522,9 @@ TEST_P(ConnectionOnPty, SerialEngineTalksToTheRadioAndTheLinkIsMeasured) {
     EXPECT_EQ(host.progressOpened, 1);
     EXPECT_EQ(host.progressClosed, 1);
     EXPECT_EQ(host.progressPositions, (std::vector<int>{1, 2, 3, 4, 5, 6}));
+    // Its text without the position, and Abort there to end it.
+    EXPECT_FALSE(host.progressLook.showPosition);
+    EXPECT_EQ(host.progressLook.abort, ProgressAbort::Offered);
     EXPECT_EQ(host.delayText, QStringLiteral("%1 ms").arg(delay));
     EXPECT_FALSE(setup->linkTestRunning());
     EXPECT_FALSE(setup->readingAll());

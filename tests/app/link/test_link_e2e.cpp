@@ -221,6 +221,57 @@ INSTANTIATE_TEST_SUITE_P(SilentAndDeaf, LinkTestOnABrokenRadio,
                                                                       : std::string("AnswersOnlyControllerE1");
                          });
 
+// The PTT window, the recorder and the quick set are on the screen before the link test: they are
+// there while its failure asks what to do.
+TEST(LinkEndToEnd, FloatingWindowsAreUpWhenTheLinkTestFails) {
+    vyxtest::TempProgramFolder folder;
+    QTemporaryDir config;
+    BrokenRadio radio(BrokenRadio::Silent);
+    ASSERT_TRUE(radio.path.startsWith("/dev/")) << radio.path.toStdString();
+    QByteArray ini = settings(folder, "Porta=5\r\nBaud=19200\r\n", "[SerialDevices]\r\nCOM5=" + radio.path.toLocal8Bit() + "\r\n");
+    ini.replace("[AudioRecorder]\r\nAbilitato=0\r\n", "[AudioRecorder]\r\nAbilitato=1\r\n");
+    folder.write("IC7000VYX.ini", ini);
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("XDG_CONFIG_HOME", config.path());
+    env.insert("VYX_TEST_REPORT_DIALOGS", "1");
+    env.insert("VYX_TEST_MESSAGE_BOXES", "1");
+    env.insert("VYX_TEST_STDIN", "1");
+    env.remove("VYX_TEST_LINK_FAILURE");
+    p.setProcessEnvironment(env);
+    p.start(folder.file("IC7000VYX"), {});
+    ASSERT_TRUE(p.waitForStarted(5000));
+    auto killer = qScopeGuard([&p] {
+        if (p.state() != QProcess::NotRunning) {
+            p.kill();
+            p.waitForFinished(3000);
+        }
+    });
+    QElapsedTimer clock;
+    clock.start();
+    QByteArray err;
+    while (!err.contains("- Warning") && clock.elapsed() < 30000 && p.state() == QProcess::Running) {
+        p.waitForReadyRead(100);
+        err += p.readAllStandardError();
+    }
+    ASSERT_TRUE(err.contains("- Warning")) << err.constData();
+    p.readAllStandardOutput();
+    p.write("windows\n");
+    QByteArray out;
+    clock.restart();
+    while (!out.contains("windows end") && clock.elapsed() < 10000 && p.state() == QProcess::Running) {
+        p.waitForReadyRead(100);
+        out += p.readAllStandardOutput();
+    }
+    ASSERT_TRUE(out.contains("windows end")) << out.constData();
+    for (const char* window : {"\nwindow CTxRx ", "\nwindow CAudioRecorder ", "\nwindow CQuickSet "})
+        EXPECT_TRUE(("\n" + out).contains(window)) << window + 1 << " not shown:\n" << out.constData();
+    EXPECT_TRUE(out.contains("window CNoPort ")) << out.constData();
+    ASSERT_EQ(::kill(pid_t(p.processId()), SIGTERM), 0);
+    EXPECT_TRUE(p.waitForFinished(5000));
+}
+
 // A signal while a dialog of the start-up waits for the user ends the program within 3 s, as
 // the dialog's Cancel or Exit would, and no further dialog opens. The settings are written only
 // once the main window holds them (the link test runs after it has loaded them).
@@ -297,8 +348,9 @@ INSTANTIATE_TEST_SUITE_P(
     Dialogs, SignalDuringStartUp,
     ::testing::Values(
         SignalInDialog{"LanguageChoice", "*[Setup]\r\nIndirizzo=112\r\n", "Select Language", SIGTERM, false},
-        SignalInDialog{"UnusableLanguageFileBox", "*[Setup]\r\nLanguage=Broken.lng\r\n",
-                       "The language file cannot be used", SIGHUP, false},
+        // A damaged language file: the choice of a language comes straight away.
+        SignalInDialog{"LanguageChoiceForADamagedFile", "*[Setup]\r\nLanguage=Broken.lng\r\n", "Select Language",
+                       SIGHUP, false},
         SignalInDialog{"ConfigurationQuestion", "*[Setup]\r\nLanguage=English.lng\r\n[AudioRecorder]\r\nAbilitato=0\r\n",
                        "Set now", SIGINT, false},
         SignalInDialog{"DriverQuestion", "Driver=Missing.dll - Gone\r\n", "Set now", SIGTERM, false},

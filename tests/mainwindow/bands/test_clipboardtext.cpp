@@ -18,7 +18,10 @@ TEST(ClipboardText, Requests) {
     const Case cases[] = {
         {"14074.0", '.', 1000, K::Tune, 14074000},
         {"7010", '.', 1000, K::Tune, 7010000},
-        {"  7010.1\r\n", '.', 1000, K::Tune, 7010100},   // rounded, not 7010099
+        // Rounded to the hertz: neither number is exact in binary, and its product with the
+        // multiplier lies just below the whole hertz.
+        {"  2048.2\r\n", '.', 1000, K::Tune, 2048200},   // not 2048199
+        {"2.002", '.', 1000000, K::Tune, 2002000},       // not 2001999
         {"14074.0 JA1XYZ FT8 -12dB", '.', 1000, K::Tune, 14074000},
         {"14074kHz", '.', 1000, K::Tune, 14074000},      // the number the text begins with
         {"14.074MHz", '.', 1000000, K::Tune, 14074000},

@@ -1,6 +1,7 @@
 // The Rev. button, the transmit frequency on the second display, and the duplex memories brought
 // up to date with the radio's offsets at start-up, in the main window against the simulated
 // transceiver and real bank files.
+#include "controls/ProgressDlg.h"
 #include "memories/BankFile.h"
 #include "platform/WinTypes.h"
 #include "shared/Ini.h"
@@ -8,10 +9,12 @@
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractButton>
+#include <QSet>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QScopeGuard>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -201,4 +204,38 @@ TEST(DuplexMemories, ABankThatCannotBeRewrittenIsToldInABoxAndOnStandardError) {
         EXPECT_EQ(err.count(QStringLiteral("IC7000VYX: Impossible to save the memories : ")), 1) << err.toStdString();
         EXPECT_EQ(w.folder.read(QStringLiteral("banks/MemA.Dat")), before);
     }
+}
+
+// The progress windows of a first start with new offsets, as the user sees them: the start-up's
+// with its text alone and Abort there but disabled; the rewrite's, captioned with what it does,
+// with the position alone and no Abort.
+TEST(DuplexMemories, ProgressWindowsOfTheStartUpAndTheRewrite) {
+    BandWindow w(QByteArray(), writeBankA);
+    QSet<QString> seen;  // "caption | status | abort"
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget* t : QApplication::topLevelWidgets()) {
+            auto* p = qobject_cast<CProgressDlg*>(t);
+            // Once it shows a position of its own (the template's text stands before).
+            if (!p || !p->isVisible() || p->Pos() < 1) continue;
+            const QWidget* abort = p->GetDlgItem(2);
+            const QString state = !abort || !abort->isVisibleTo(p) ? QStringLiteral("no abort")
+                                  : abort->isEnabled()             ? QStringLiteral("abort")
+                                                                   : QStringLiteral("abort disabled");
+            QString status = p->StatusText();
+            status.replace(QRegularExpression(QStringLiteral("\\d+")), QStringLiteral("N"));
+            const QString caption = p->windowTitle().startsWith(QLatin1String("IC7000VYX - ")) ? QStringLiteral("main caption")
+                                                                                                  : p->windowTitle();
+            seen.insert(caption + QStringLiteral(" | ") + status + QStringLiteral(" | ") + state);
+        }
+    });
+    watch.start();
+    ASSERT_TRUE(w.start());
+    watch.stop();
+    const QSet<QString> expected = {
+        QStringLiteral("main caption | Initialization in progress... | abort disabled"),
+        QStringLiteral("Update the TX frequency of memories with DUP | N | no abort"),
+    };
+    EXPECT_EQ(seen, expected) << QStringList(seen.values()).join(QStringLiteral("\n")).toStdString();
 }

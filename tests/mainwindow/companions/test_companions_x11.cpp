@@ -1,8 +1,10 @@
 // The set-mode page, its two dialogs and the compact window drawn on a real X server: each
 // picture, grabbed from the server, shows its controls, not one colour and not black.
+#include "controls/ColourScheme.h"
 #include "mainwindow/Mini.h"
 #include "mainwindow/SetMode.h"
 #include "tests/mainwindow/companions/CompanionWindow.h"
+#include "tests/support/XServer.h"
 
 #include <QAbstractButton>
 #include <QImage>
@@ -19,6 +21,7 @@ namespace {
 struct Picture {
     int colours = 0;
     double black = 0;  // share of black pixels
+    QImage image;
 };
 
 Picture grab(QWidget* w, const QString& name) {
@@ -37,6 +40,7 @@ Picture grab(QWidget* w, const QString& name) {
             ++all;
         }
     p.colours = int(colours.size());
+    p.image = image;
     p.black = all ? double(black) / all : 1.0;
     return p;
 }
@@ -49,8 +53,7 @@ TEST(CompanionWindowsOnX11, EachWindowDrawsItsControls) {
     w.dlg->move(200, 100);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w.dlg.get(), 5000));
 
-    // The Set Mode page inside the main window, on the colour scheme's background like every page
-    // (dark by default).
+    // The Set Mode page inside the main window.
     w.dlg->tabCtrl()->setCurrentIndex(5);
     ASSERT_TRUE(g_pSetMode->isVisible());
     QTest::qWait(300);
@@ -82,6 +85,21 @@ TEST(CompanionWindowsOnX11, EachWindowDrawsItsControls) {
     Picture mini = grab(g_pMini, QStringLiteral("compact"));
     EXPECT_GT(mini.colours, 5);
     EXPECT_EQ(g_pMini->GetDlgItemText(CIC7000VYXMini::kSMeterId), QStringLiteral("S 9+30"));
+    // Its background is the main window's: black with the scheme of a first start, and the new
+    // colour once the scheme changes.
+    // Between the frequency and the AF slider: the S-meter text on the window's background.
+    const QRect between(QPoint(g_pMini->GetDlgItem(1339)->geometry().right() + 1, 0),
+                        QPoint(g_pMini->GetDlgItem(1271)->geometry().left() - 1, g_pMini->height() - 1));
+    ASSERT_GT(between.width(), 10);
+    EXPECT_EQ(QColor::fromRgb(vyxtest::dominantColour(mini.image, between)), QColor(Qt::black));
+    EXPECT_EQ(vyx::AppliedColourScheme(w.dlg.get()).background, QColor(Qt::black));
+    vyx::ConnectionSettings s = w.link->settings_;
+    s.background[0] = 0, s.background[1] = 0, s.background[2] = 96;
+    w.dlg->ApplyPanelSettings(s);
+    QTest::qWait(300);
+    mini = grab(g_pMini, QStringLiteral("compact-blue"));
+    EXPECT_EQ(QColor::fromRgb(vyxtest::dominantColour(mini.image, between)), QColor(0, 0, 96));
+    EXPECT_GT(mini.colours, 5);
     g_pMini->OnFull();
     EXPECT_TRUE(w.dlg->isVisible());
 }

@@ -115,7 +115,11 @@ TEST_F(DisplayOnX, NoSelectionOrCaretAfterTheScannerTheTabsTheWheelAndTheStepBut
         EXPECT_FALSE(display->hasSelectedText()) << display->selectedText().toStdString();
         EXPECT_EQ(blinkingOrSelected(display, QStringLiteral("display-after-scanner")), QString());
 
-        // The wheel over the display, then a step button.
+        // The wheel over the display, then a step button. The scanner's Stop started the polling
+        // again: a frequency read answered after a step would show the old frequency until the
+        // next read, which is not what this test looks at.
+        w.dlg->EnablePolling(false);
+        w.settle();
         const double before = w.dlg->state.mainFrequency();
         ASSERT_TRUE(clickAt(onScreen(display).center(), 4));  // wheel up
         EXPECT_TRUE(pumpUntil([&] { return w.dlg->state.mainFrequency() != before; }, 3000));

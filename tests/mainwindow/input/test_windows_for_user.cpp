@@ -1,6 +1,7 @@
 // Windows the program opens for the user come up above the main window with the focus, their
 // title bars on the screen; the right button of the level and tuning sliders and of the main
 // display opens the value entry, which keeps a value outside its limits and says why.
+#include "controls/ColourScheme.h"
 #include "controls/NumEdit.h"
 #include "controls/SmallDialogs.h"
 #include "mainwindow/PanelFront.h"
@@ -275,7 +276,7 @@ TEST_F(MainWindowOnX, AEqualsBShowsTheCopiedModeOnTheSecondDisplaysLabel) {
 TEST_F(MainWindowOnX, ThePagesShowTheFramesOfUncheckedBoxesAndEmptyFields) {
     run({[&] {
         ASSERT_TRUE(shown(w.dlg.get()));
-        // The dark scheme of the first start; the Skeds page.
+        // The Skeds page (the pages keep the desktop's colours, whatever the scheme).
         QTabBar* tabs = w.dlg->tabCtrl()->tabBar();
         ASSERT_TRUE(clickOn(tabs, 1, tabs->tabRect(3).center()));
         ASSERT_TRUE(pumpUntil([&] { return g_pSkeds->isVisible(); }));
@@ -320,5 +321,49 @@ TEST_F(MainWindowOnX, TheSetModePagesDialogsHaveACaptionAndNoWindowMenu) {
             ASSERT_TRUE(pumpUntil([&] { return !dialog.isEmpty() && !QApplication::activeModalWidget(); }, 8000));
             EXPECT_TRUE(captionOnly) << dialog.toStdString() << ": " << hints.toStdString();
         }
+    }});
+}
+
+// The Skeds page's Split button is a check button with the program's lamp: dark while split is
+// off, lit once a click turns it on, on the same face as the page's other buttons.
+TEST_F(MainWindowOnX, TheSkedsSplitButtonShowsItsLamp) {
+    run({[&] {
+        ASSERT_TRUE(shown(w.dlg.get()));
+        QTabBar* tabs = w.dlg->tabCtrl()->tabBar();
+        ASSERT_TRUE(clickOn(tabs, 1, tabs->tabRect(3).center()));
+        ASSERT_TRUE(pumpUntil([&] { return g_pSkeds->isVisible(); }));
+        auto* split = g_pSkeds->DlgItem<QAbstractButton>(1040);
+        QWidget* del = g_pSkeds->GetDlgItem(1151);
+        ASSERT_TRUE(split && del);
+        ASSERT_FALSE(split->isChecked());
+        const QRect splitArea(split->mapToGlobal(QPoint(0, 0)), split->size());
+        const QRect deleteArea(del->mapToGlobal(QPoint(0, 0)), del->size());
+        auto pixelsOf = [](const QImage& screen, const QRect& r, QRgb colour) {
+            int n = 0;
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x) n += (screen.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF);
+            return n;
+        };
+        const QRgb lampOff = vyx::buttonBitmap(219).pixel(8, 8), lampOn = vyx::buttonBitmap(220).pixel(8, 8);
+        QImage screen;
+        // Away from the button, so that it is drawn as it stands.
+        ASSERT_TRUE(clickOn(g_pSkeds, 1, QPoint(g_pSkeds->width() - 10, g_pSkeds->height() - 10)));
+        EXPECT_TRUE(pumpUntil([&] {
+            screen = grabScreen();
+            return pixelsOf(screen, splitArea, lampOff) > 20;
+        })) << "no dark lamp on the button";
+        saveScreenshot(screen, QStringLiteral("skeds-split-off"));
+        EXPECT_EQ(pixelsOf(screen, splitArea, lampOn), 0);
+        EXPECT_EQ(dominantColour(screen, splitArea), dominantColour(screen, deleteArea));
+
+        ASSERT_TRUE(clickOn(split));
+        ASSERT_TRUE(pumpUntil([&] { return split->isChecked(); }));
+        ASSERT_TRUE(clickOn(g_pSkeds, 1, QPoint(g_pSkeds->width() - 10, g_pSkeds->height() - 10)));
+        EXPECT_TRUE(pumpUntil([&] {
+            screen = grabScreen();
+            return pixelsOf(screen, splitArea, lampOn) > 20;
+        })) << "no lit lamp on the button";
+        saveScreenshot(screen, QStringLiteral("skeds-split-on"));
+        EXPECT_EQ(pixelsOf(screen, splitArea, lampOff), 0);
     }});
 }

@@ -263,6 +263,21 @@ TEST(PanelWindow, ModeFilterAgcAndWidthFromTheMenusAndButtons) {
     ASSERT_TRUE(p.ok);
     ASSERT_EQ(p.dlg->state.modeCode, mode::kUsb);
 
+    // What the menus offer: the filter numbers alone, the button shows them after its prefix.
+    const struct {
+        int button;
+        QStringList entries;
+    } menus[] = {
+        {1028, {"1", "2", "3"}},
+        {1035, {"FAST", "MID", "SLOW"}},
+    };
+    for (const auto& m : menus) {
+        QStringList entries;
+        for (QAction* a : p.dlg->DlgItem<CMyBtnST>(m.button)->GetMenu()->actions())
+            if (!a->isSeparator()) entries << a->text();
+        EXPECT_EQ(entries, m.entries) << m.button;
+    }
+
     p.pick(1113, 32777);  // CW
     EXPECT_TRUE(inOrder(p.take(), {"06 03 FD", "04 FD", "11 FD"}));
     EXPECT_EQ(p.text(1113), "CW");
@@ -272,7 +287,7 @@ TEST(PanelWindow, ModeFilterAgcAndWidthFromTheMenusAndButtons) {
     EXPECT_EQ(p.take(), QStringList());
     p.pick(1028, 32784);
     EXPECT_TRUE(inOrder(p.take(), {"06 03 01 FD", "04 FD"}));
-    EXPECT_TRUE(p.text(1028).endsWith("1"));
+    EXPECT_EQ(p.text(1028), p.dlg->state.filterPrefix + "1");
 
     p.pick(1035, 32811);
     EXPECT_TRUE(inOrder(p.take(), {"16 12 02 FD"}));

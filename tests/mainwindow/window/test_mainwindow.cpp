@@ -105,7 +105,8 @@ TEST(MainWindowStartup, SequenceOnTheWireAndInTheWindow) {
 
     // The steps in their order.
     const QStringList order = {QStringLiteral("translate"),        QStringLiteral("connection 1"),
-                               QStringLiteral("companion windows"), QStringLiteral("link test"),
+                               QStringLiteral("companion windows"), QStringLiteral("floating windows"),
+                               QStringLiteral("link test"),
                                QStringLiteral("set-mode 0092"),    QStringLiteral("resync"),
                                QStringLiteral("duplex offsets"),   QStringLiteral("dde server started"),
                                QStringLiteral("start-up programs"), QStringLiteral("polling on")};
@@ -158,6 +159,37 @@ TEST(MainWindowStartup, SequenceOnTheWireAndInTheWindow) {
     EXPECT_TRUE(pumpUntil([&] { return w.started.size() >= 3; }));
     EXPECT_EQ(w.started, (QList<QStringList>{logger, logger, logbook}));
     vyxtest::screenshot(w.dlg.get(), QStringLiteral("mainwindow-live"));
+}
+
+// The PTT window, the recorder and the quick set are on the screen before the link test, which
+// follows a pause of half a second in which nothing is handled.
+TEST(MainWindowStartup, FloatingWindowsShownBeforeTheLinkTestAfterAPause) {
+    Window w;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 shownAt = -1, linkTestAt = -1;
+    bool handledInThePause = false;
+    QStringList visibleAtLinkTest;
+    QWidget* const floating[] = {g_pTxRx, g_pAudioRecorder, g_pQuickSet};
+    const auto trace = w.dlg->traceStep;
+    w.dlg->traceStep = [&](const QString& step) {
+        trace(step);
+        if (step == QLatin1String("floating windows")) {
+            shownAt = clock.elapsed();
+            QTimer::singleShot(0, [&] { handledInThePause = linkTestAt < 0; });
+        } else if (step == QLatin1String("link test")) {
+            linkTestAt = clock.elapsed();
+            for (QWidget* f : floating)
+                if (f && f->isVisible()) visibleAtLinkTest << QString::fromLatin1(f->metaObject()->className());
+        }
+    };
+    ASSERT_TRUE(w.start());
+    ASSERT_GE(shownAt, 0) << w.steps.join(", ").toStdString();
+    ASSERT_GT(linkTestAt, shownAt);
+    EXPECT_GE(linkTestAt - shownAt, 500);
+    EXPECT_FALSE(handledInThePause) << "an event was handled before the link test";
+    // (The simulated link runs without the recorder; the program with it: test_link_e2e.)
+    EXPECT_EQ(visibleAtLinkTest, (QStringList{"CTxRx", "CQuickSet"}));
 }
 
 TEST(MainWindowStartup, FollowsTheRadioWhilePolling) {
@@ -414,6 +446,23 @@ TEST(MainWindowLink, ReSetup) {
                 EXPECT_EQ(w.dlg->state.pollingOn, 1);
             }
         }
+    }
+}
+
+TEST(MainWindowLink, ReSetupCaptionNamesTheVersion) {
+    const struct {
+        int beta;  // Setup\Beta
+        const char* end;
+    } cases[] = {{0, ""}, {3, " BETA 3"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.beta);
+        Window w;
+        ASSERT_TRUE(w.start());
+        w.dlg->ini().WriteInt(QStringLiteral("Setup"), QStringLiteral("Beta"), c.beta);
+        const QString version = w.dlg->VersionText();
+        ASSERT_FALSE(version.isEmpty());
+        w.dlg->RunSetup();  // cancelled: the link again with the settings it had
+        EXPECT_EQ(w.dlg->windowTitle(), QStringLiteral("IC7000VYX - Ver. ") + version + QLatin1String(c.end));
     }
 }
 

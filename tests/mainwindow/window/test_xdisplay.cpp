@@ -575,7 +575,54 @@ QStringList poorlyReadable(QWidget* root, const QImage& screen) {
 
 }  // namespace
 
-TEST(MainWindowOnX, SchemeTextIsDrawnOnTheSchemeBackgroundOnEveryPage) {
+// The scheme colours the window and the controls on it; the tab control's pages and what is on
+// them keep the desktop's colours, on the screen too.
+TEST(MainWindowOnX, SchemeColoursTheWindowsOwnControlsAndNotThePages) {
+    XWindow w;
+    ASSERT_TRUE(w.start());
+    vyx::ConnectionSettings s = w.link->settings_;
+    s.background[0] = 0, s.background[1] = 0, s.background[2] = 96;
+    w.dlg->ApplyPanelSettings(s);
+    const QColor scheme(0, 0, 96);
+    const QPalette desktop = QApplication::palette();
+    auto* tabs = w.dlg->findChild<QTabWidget*>(QStringLiteral("2000"));
+    ASSERT_TRUE(tabs);
+    tabs->setCurrentIndex(3);  // Skeds: labels, fields and boxes
+    QWidget* page = tabs->currentWidget();
+    ASSERT_TRUE(pumpUntil([&] { return page->isVisible(); }));
+
+    // A label on the window, one on the page.
+    auto* station = qobject_cast<QLabel*>(w.control(1047));
+    ASSERT_TRUE(station);
+    EXPECT_EQ(station->palette().color(QPalette::Window), scheme);
+    EXPECT_EQ(station->palette().color(QPalette::WindowText), QColor(90, 230, 90));
+    QLabel* onPage = nullptr;
+    for (QLabel* l : page->findChildren<QLabel*>())
+        if (l->isVisible() && !l->text().trimmed().isEmpty() && !onPage) onPage = l;
+    ASSERT_TRUE(onPage);
+    for (QWidget* c : {static_cast<QWidget*>(tabs), page, static_cast<QWidget*>(onPage)}) {
+        SCOPED_TRACE(c->metaObject()->className());
+        EXPECT_EQ(c->palette().color(QPalette::Window), desktop.color(QPalette::Window));
+        EXPECT_EQ(c->palette().color(QPalette::WindowText), desktop.color(QPalette::WindowText));
+    }
+
+    // What the screen shows: the page in the desktop's colour, the window around it in the scheme's.
+    QImage screen;
+    const QRect pageArea = XWindow::globalRect(page);
+    const QRect stationArea = XWindow::globalRect(station);
+    // Bounded: until the new scheme has reached the screen.
+    pumpUntil(
+        [&] {
+            screen = vyxtest::grabScreen();
+            return QColor::fromRgb(vyxtest::dominantColour(screen, stationArea)) == scheme;
+        },
+        3000);
+    vyxtest::saveScreenshot(screen, QStringLiteral("scheme-and-page"));
+    EXPECT_EQ(QColor::fromRgb(vyxtest::dominantColour(screen, pageArea)), desktop.color(QPalette::Window));
+    EXPECT_EQ(QColor::fromRgb(vyxtest::dominantColour(screen, stationArea)), scheme);
+}
+
+TEST(MainWindowOnX, TextIsReadableOnEveryPage) {
     XWindow w;
     ASSERT_TRUE(w.start());
     auto* tabs = w.dlg->findChild<QTabWidget*>(QStringLiteral("2000"));
@@ -652,9 +699,6 @@ TEST(MainWindowOnX, NewSetUpKeepsTheSchemeAndTheModelsSliders) {
     EXPECT_EQ(notch2->maximum(), 0);
     EXPECT_EQ(notch1->maximum(), 255);
     EXPECT_EQ(vyx::AppliedColourScheme(w.dlg.get()).background, QColor(0, 0, 96));
-    auto* tabs = w.dlg->findChild<QTabWidget*>(QStringLiteral("2000"));
-    ASSERT_TRUE(tabs);
-    EXPECT_EQ(tabs->currentWidget()->palette().color(QPalette::Window), QColor(0, 0, 96));
     auto* sig = w.dlg->findChild<CPeakMeterCtrl*>(QStringLiteral("meter1164"));
     ASSERT_TRUE(sig);
     EXPECT_EQ(sig->BackgroundColour(), QColor(80, 80, 176));
