@@ -593,8 +593,11 @@ TEST(SettingsKept, SetupOkWithoutChangeKeepsTheLink) {
     const QList<QByteArray> after = linkLines(f.ini());
     for (const QByteArray& line : before) EXPECT_TRUE(after.contains(line)) << line.constData() << f.ini().constData();
     static const QList<QByteArray> defaults = {"Bit=8", "RTS=1", "DTR=1", "PortaModo=0", "Parita=N", "Porta=0", "Stop=1"};
-    for (const QByteArray& line : after)
-        if (!before.contains(line)) EXPECT_TRUE(defaults.contains(line.trimmed())) << line.constData();
+    for (const QByteArray& line : after) {
+        if (!before.contains(line)) {
+            EXPECT_TRUE(defaults.contains(line.trimmed())) << line.constData();
+        }
+    }
     ASSERT_EQ(boxes.boxes.size(), 1);
     EXPECT_TRUE(boxes.boxes[0].text.startsWith("For enable the new configuration")) << boxes.boxes[0].text.toStdString();
 
