@@ -180,6 +180,29 @@ TEST(ScanPresets, DescriptionsInAnyScriptAndASaveThatFails) {
     EXPECT_EQ(readFile(p.file()), saved);
 }
 
+// A close on a full disk is told with the reason, and the presets file keeps what it held.
+TEST(ScanPresets, ACloseOnAFullDiskKeepsThePresetsFile) {
+    Presets p;
+    SmallFolder small(p.dir.path(), 4096);  // one page, which the file below fills
+    if (!small.mounted()) {
+        if (qEnvironmentVariableIsSet("VYX_IN_SESSION")) FAIL() << "no mount: " << small.error().toStdString();
+        GTEST_SKIP() << "no mount: " << small.error().toStdString();
+    }
+    const QByteArray old = "a ~ 7.000.000 ~ 7.200.000 ~ LSB ~ 2 ~ 1 KHz ~ \n";
+    writeFile(p.file(), old);
+    p.open();
+    p.fill("2 m band", 144000000, 146000000, "FM", "2", "12.5 KHz");
+    p.dlg.OnSave();
+    ASSERT_EQ(p.dlg.presets().size(), 2);
+    testing::internal::CaptureStderr();
+    p.dlg.close();
+    const QString err = QString::fromStdString(testing::internal::GetCapturedStderr());
+    ASSERT_EQ(p.boxes.boxes.size(), 1);
+    EXPECT_EQ(p.boxes.boxes[0].text, "Unable to save the file : No space left on device");
+    EXPECT_EQ(err.count("IC7000VYX: Unable to save the file : No space left on device"), 1) << err.toStdString();
+    EXPECT_EQ(readFile(p.file()), old);
+}
+
 TEST(ScanPresets, AFileThatCannotBeReadIsNeverWrittenOver) {
     Presets p;
     ASSERT_TRUE(QDir().mkpath(p.file()));  // there, but not a file that opens
