@@ -38,10 +38,7 @@ TEST(ProgramFolder, AtomicWriteReplacesWholeFileOrLeavesItAlone) {
 TEST(ProgramFolder, AtomicWriteOnAFullDiskLeavesTheOldFile) {
     vyxtest::TempProgramFolder pf(false);
     vyxtest::SmallFolder small(pf.path(), 8 * 1024);
-    if (!small.mounted()) {
-        if (qEnvironmentVariableIsSet("VYX_IN_SESSION")) FAIL() << "no mount: " << small.error().toStdString();
-        GTEST_SKIP() << "no mount: " << small.error().toStdString();
-    }
+    VYX_REQUIRE_MOUNTED(small);
     const QString path = pf.file("MemA.Dat");
     ASSERT_TRUE(vyx::writeFileAtomically(path, "the old memories\r\n"));
     for (const qsizetype size : {qsizetype(6000), qsizetype(20000)}) {

@@ -167,10 +167,7 @@ TEST(ScanPresets, DescriptionsInAnyScriptAndASaveThatFails) {
     again.OnSave();
     ASSERT_EQ(again.presets().size(), 2);
     ReadOnlyFolder readOnly(p.dir.path());
-    if (!readOnly.mounted()) {
-        if (qEnvironmentVariableIsSet("VYX_IN_SESSION")) FAIL() << "no mount: " << readOnly.error().toStdString();
-        GTEST_SKIP() << "no mount: " << readOnly.error().toStdString();
-    }
+    VYX_REQUIRE_MOUNTED(readOnly);
     testing::internal::CaptureStderr();
     again.close();
     const QString err = QString::fromStdString(testing::internal::GetCapturedStderr());
@@ -184,10 +181,7 @@ TEST(ScanPresets, DescriptionsInAnyScriptAndASaveThatFails) {
 TEST(ScanPresets, ACloseOnAFullDiskKeepsThePresetsFile) {
     Presets p;
     SmallFolder small(p.dir.path(), 4096);  // one page, which the file below fills
-    if (!small.mounted()) {
-        if (qEnvironmentVariableIsSet("VYX_IN_SESSION")) FAIL() << "no mount: " << small.error().toStdString();
-        GTEST_SKIP() << "no mount: " << small.error().toStdString();
-    }
+    VYX_REQUIRE_MOUNTED(small);
     const QByteArray old = "a ~ 7.000.000 ~ 7.200.000 ~ LSB ~ 2 ~ 1 KHz ~ \n";
     writeFile(p.file(), old);
     p.open();
@@ -403,10 +397,7 @@ TEST(ScanLogViewer, ACloseWhoseSaveFailsIsToldInABoxAndOnStandardError) {
     writeFile(v.dlg.logPath, kTwoStops);
     v.open();
     ReadOnlyFolder readOnly(v.dir.path());
-    if (!readOnly.mounted()) {
-        if (qEnvironmentVariableIsSet("VYX_IN_SESSION")) FAIL() << "no mount: " << readOnly.error().toStdString();
-        GTEST_SKIP() << "no mount: " << readOnly.error().toStdString();
-    }
+    VYX_REQUIRE_MOUNTED(readOnly);
     testing::internal::CaptureStderr();
     v.dlg.OnClose();
     const QString err = QString::fromStdString(testing::internal::GetCapturedStderr());

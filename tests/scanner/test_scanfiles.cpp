@@ -194,10 +194,7 @@ TEST(ScanFiles, APresetThatWouldBeWrittenBackTooLongIsNotTaken) {
 TEST(ScanFiles, ALogSaveOnAFullDiskLeavesTheLogAsItWas) {
     QTemporaryDir dir;
     vyxtest::SmallFolder small(dir.path(), 16 * 1024);
-    if (!small.mounted()) {
-        if (qEnvironmentVariableIsSet("VYX_IN_SESSION")) FAIL() << "no mount: " << small.error().toStdString();
-        GTEST_SKIP() << "no mount: " << small.error().toStdString();
-    }
+    VYX_REQUIRE_MOUNTED(small);
     const QString path = dir.filePath("ScanLog.dat");
     QByteArray file;
     for (int i = 0; i < 60; ++i) file += stop(i % 60);
