@@ -3,6 +3,8 @@
 #include "integration/MainDialogHost.h"
 #include "integration/PlugInFile.h"
 #include "integration/PlugInGest.h"
+#include "controls/ButtonST.h"
+#include "controls/SmallDialogs.h"
 #include "platform/ProgramFolder.h"
 #include "shared/Language.h"
 
@@ -17,6 +19,7 @@ using namespace vyx;
 CPlugIn* g_pPlugIn = nullptr;
 
 CPlugIn::CPlugIn(QWidget* parent) : CTabPageSSL(kTemplateId, parent) {
+    registerProgramControls();
     runManager = [this] {
         CPlugInGest manager;
         manager.mainDialog = mainDialog;
@@ -27,7 +30,13 @@ CPlugIn::CPlugIn(QWidget* parent) : CTabPageSSL(kTemplateId, parent) {
 CPlugIn::~CPlugIn() = default;
 
 bool CPlugIn::OnInitDialog() {
-    if (QWidget* config = GetDlgItem(kConfigId)) config->setToolTip(theLanguage().GetText(162));
+    // Every button of the page shows its image above its text; Config. has no image.
+    for (int id = kFirstButtonId; id < kFirstButtonId + kSlots; ++id)
+        if (auto* b = DlgItem<CButtonST>(id)) b->SetAlign(CButtonST::ST_ALIGN_VERT);
+    if (auto* config = DlgItem<CButtonST>(kConfigId)) {
+        config->SetTooltipText(theLanguage().GetText(162));
+        config->SetAlign(CButtonST::ST_ALIGN_VERT);
+    }
     LoadPlugIns();
     return true;
 }
@@ -52,7 +61,10 @@ void CPlugIn::OnConfig() {
 void CPlugIn::LoadPlugIns() {
     for (int i = 0; i < kSlots; ++i) {
         pluginSlots[std::size_t(i)] = Slot{};
-        if (QWidget* b = GetDlgItem(kFirstButtonId + i)) b->hide();
+        if (auto* b = DlgItem<CButtonST>(kFirstButtonId + i)) {
+            b->SetBitmaps(QPixmap(), QPixmap());
+            b->hide();
+        }
     }
     if (!mainDialog) return;
     const QString folder = plugInFolder(mainDialog->dataFolder());
@@ -76,10 +88,11 @@ bool CPlugIn::AddPlugIn(int slot, const QString& path) {
     }
     s.program = program;
     s.icon = QFileIconProvider().icon(QFileInfo(program));
-    if (auto* b = DlgItem<QAbstractButton>(kFirstButtonId + slot)) {
-        b->setToolTip(file->description);
+    if (auto* b = DlgItem<CButtonST>(kFirstButtonId + slot)) {
+        b->SetTooltipText(file->description);
         b->setText(plugInName(path));
-        b->setIcon(s.icon);
+        const QPixmap image = s.icon.pixmap(32, 32);
+        b->SetBitmaps(image, image);
         b->show();
     }
     return true;
@@ -89,6 +102,7 @@ void CPlugIn::RunPlugIn(int slot) {
     if (slot < 0 || slot >= kSlots) return;
     const QString& program = pluginSlots[std::size_t(slot)].program;
     if (program.isEmpty() || !processStarter) return;
-    // The program alone, as an argument vector: no shell sees the path.
-    processStarter(program, {}, QFileInfo(program).absolutePath());
+    // The program alone, as an argument vector: no shell sees the path. It runs in this
+    // program's current folder, as every program it starts without naming one.
+    processStarter(program, {}, QString());
 }

@@ -76,7 +76,7 @@ void CPlugInGest::ShowSelection() {
 
 void CPlugInGest::OnBrowse() {
     const QString path = QFileDialog::getOpenFileName(this, windowTitle(), GetDlgItemText(1223),
-                                                      QStringLiteral("Programs (*)"));
+                                                      QStringLiteral("Program Files (*)"));
     if (!path.isEmpty()) SetDlgItemText(1223, path);
 }
 
@@ -114,12 +114,8 @@ void CPlugInGest::OnSave() {
     }
     shownName_ = name;
     shownProgram_ = program;
+    // The list is filled anew, without a selection; the fields keep what was saved.
     FillList();
-    if (auto* list = DlgItem<QListWidget>(1232)) {
-        const auto found = list->findItems(name, Qt::MatchExactly);
-        const QSignalBlocker block(list);
-        if (!found.isEmpty()) list->setCurrentItem(found.first());
-    }
 }
 
 void CPlugInGest::OnDelete() {

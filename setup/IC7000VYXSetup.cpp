@@ -139,7 +139,6 @@ bool CIC7000VYXSetup::OnInitDialog() {
         c->SetDrawer(&otherFontDrawer_);
     }
     values = ReadSetupValues(ini, defaultFace());
-    openedValues_ = values;
     if (values.driverChosen) LoadDriver(values.driverText);
     ShowStatus();
 
@@ -380,7 +379,7 @@ void CIC7000VYXSetup::OnOK() {
     takeFromControls();
     CIni& ini = mainDialog->ini();
     bool written = false;
-    switch (StoreSetupValues(ini, values, &written, &openedValues_)) {
+    switch (StoreSetupValues(ini, values, &written)) {
     case SetupRefusal::NoModel:
         theLanguage().MessageBox(1303, MB_OK | MB_ICONERROR);
         if (QWidget* w = GetDlgItem(1209)) w->setFocus();

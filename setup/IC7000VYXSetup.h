@@ -92,6 +92,5 @@ private:
     CFontDrawC mainFontDrawer_;
     CFontDrawC otherFontDrawer_;
     vyx::DriverProbe driver_;
-    vyx::SetupValues openedValues_;  // as read when the dialog opened
     bool ready_ = false;
 };

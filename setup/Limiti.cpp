@@ -220,13 +220,10 @@ void CLimiti::OnCancel() {
         EndDialog(IDCANCEL);
         return;
     }
+    // The band shown counts as it is stored: fields that fail their check are not a change.
     storeShown(nullptr);
     bool same = value(1115) == int(mainDialog->freqLowerLimit()) && value(1116) == int(mainDialog->freqUpperLimit());
     for (int r = 0; r < kBandRows && same; ++r) same = SameLimits(limits[std::size_t(r)], mainDialog->bandRow(r));
-    // A field typed but refused by its check is a change too: it is not lost without asking.
-    BandEntry typed = limits[std::size_t(shownBand)];
-    for (const FieldControl& f : kFieldControls) typed.*f.field = value(f.id);
-    if (same) same = SameLimits(typed, mainDialog->bandRow(shownBand));
     if (!same && theLanguage().MessageBox(1093, MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) != IDYES) return;
     EndDialog(IDCANCEL);
 }

@@ -44,7 +44,6 @@ SetupValues ReadSetupValues(const CIni& ini, const QString& defaultFace) {
     int port = read(ini, kPort);
     v.driverText = read(ini, kDriver);
     v.driverChosen = port == 0 && !v.driverText.isEmpty();
-    v.linkStored = v.driverChosen || port > 0;
     if (port == 0 && !v.driverChosen) port = 1;
     v.portName = QStringLiteral("COM%1").arg(port);
     v.stopBits = read(ini, kStopBits);
@@ -152,24 +151,12 @@ QList<CIni::Change> SetupChanges(const SetupValues& v) {
     return c;
 }
 
-SetupRefusal StoreSetupValues(CIni& ini, SetupValues& v, bool* written, const SetupValues* opened) {
+SetupRefusal StoreSetupValues(CIni& ini, SetupValues& v, bool* written) {
     if (written) *written = false;
     const SetupRefusal refusal = CheckSetupValues(v);
     if (refusal != SetupRefusal::None) return refusal;
     v.sMeterRefresh = std::clamp<unsigned>(v.sMeterRefresh, 50u, 30000u);
-    QList<CIni::Change> changes = SetupChanges(v);
-    if (opened && opened->linkStored) {
-        static const QStringList linkKeys = {QStringLiteral("Baud"),   QStringLiteral("Bit"),  QStringLiteral("Parita"),
-                                             QStringLiteral("Stop"),   QStringLiteral("RTS"),  QStringLiteral("DTR"),
-                                             QStringLiteral("PortaModo"), QStringLiteral("Porta"), QStringLiteral("Driver")};
-        const QList<CIni::Change> before = SetupChanges(*opened);
-        changes.removeIf([&before](const CIni::Change& c) {
-            if (c.section != kSetup || !linkKeys.contains(c.key)) return false;
-            for (const CIni::Change& b : before)
-                if (b.section == c.section && b.key == c.key) return b.value == c.value;
-            return false;
-        });
-    }
+    const QList<CIni::Change> changes = SetupChanges(v);
     const bool ok = ini.WriteBatch(changes);
     if (ok) {
         writeProfileInt(kCurrentSet, QStringLiteral("FontSizeMain"), v.fontSizeMain);

@@ -22,7 +22,6 @@ struct SetupValues {
     QString portName = QStringLiteral("COM1");  // "COM0" while a driver is chosen
     bool driverChosen = false;
     QString driverText;  // the driver entry: "<file> - <description> - Ver. x.y"
-    bool linkStored = false;  // the file names a port or a driver (not COM1 for want of one)
     int stopBits = 1;
     int rtsMode = 1;
     int dtrMode = 1;
@@ -76,12 +75,8 @@ SetupRefusal CheckSetupValues(const SetupValues& v);
 // 50..30000 ms. `v` must have passed CheckSetupValues.
 QList<CIni::Change> SetupChanges(const SetupValues& v);
 // Checks, then stores every INI key in one save of the file and the four font values in the
-// profile. Nothing is written when a check fails or when the file cannot be written. With the
-// values the dialog opened with, the keys of the link (port or driver and the line settings)
-// are written only where they changed, so that a link the file names in its own way (a driver
-// without a port number, a key left at its default) stays as it is.
-SetupRefusal StoreSetupValues(CIni& ini, SetupValues& v, bool* written = nullptr,
-                              const SetupValues* opened = nullptr);
+// profile. Nothing is written when a check fails or when the file cannot be written.
+SetupRefusal StoreSetupValues(CIni& ini, SetupValues& v, bool* written = nullptr);
 
 // Restore Default: deletes the INI keys that go back to their defaults (one save of the file)
 // and asks the next start to reset fonts and window positions (profile ResetPosition 1).

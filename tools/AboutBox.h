@@ -4,6 +4,8 @@
 // which the main window's timer refreshes once a minute.
 #include "controls/TabPageSSL.h"
 
+#include <QPixmap>
+
 namespace vyx {
 class MainDialogHost;
 }
@@ -30,6 +32,8 @@ public:
     static QString RunTimeText(long long minutes);
     // Line 1096: product, " - ", version, and " BETA n" when Setup\Beta is not 0.
     static QString TitleText(const QString& product, const QString& version, int beta);
+    // The page's picture (control 1099): a transceiver's front, drawn to the given size.
+    static QPixmap Picture(const QSize& size);
 
 protected:
     bool OnInitDialog() override;

@@ -356,6 +356,13 @@ bool applyJournal(const QString& folder, const QByteArray& journal, QString* err
 
 }  // namespace
 
+bool archiveOpens(const QString& archivePath) {
+    if (!QFileInfo(archivePath).isFile()) return false;
+    ZipReader zip;
+    zip.handle = unzOpen64(QFile::encodeName(archivePath).constData());
+    return zip.handle || declaresNoEntries(archivePath);
+}
+
 std::optional<QStringList> archiveEntryNames(const QString& archivePath) {
     ZipReader zip;
     zip.handle = unzOpen64(QFile::encodeName(archivePath).constData());

@@ -76,6 +76,9 @@ RestoreResult restoreBackup(const QString& archivePath, const QString& folder);
 // be put in place (the journal then stays for the next start).
 QString finishInterruptedRestore(const QString& folder);
 
+// Whether the file is a ZIP archive the restore can open (one without entries included).
+bool archiveOpens(const QString& archivePath);
+
 // The names of the entries of an archive, in archive order; nullopt when it cannot be read.
 std::optional<QStringList> archiveEntryNames(const QString& archivePath);
 

@@ -80,7 +80,7 @@ void CStartup::ShowSelection() {
 
 void CStartup::OnBrowse() {
     const QString path = QFileDialog::getOpenFileName(this, windowTitle(), GetDlgItemText(1223),
-                                                      QStringLiteral("Programs (*)"));
+                                                      QStringLiteral("Program Files (*)"));
     if (!path.isEmpty()) SetDlgItemText(1223, path);
 }
 

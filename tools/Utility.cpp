@@ -124,7 +124,8 @@ void CUtility::OnRestore() {
     const QString folder = choosePath(tools->mainCaption(), theLanguage().GetText(1143), startFolder());
     if (folder.isEmpty()) return;
     const QString archive = QDir(folder).filePath(QLatin1String(kBackupArchiveName));
-    if (!QFileInfo(archive).isFile()) {
+    // Opened and closed again: only an archive that opens is worth the question.
+    if (!archiveOpens(archive)) {
         theLanguage().MessageBoxText(theLanguage().FormatMessageId(135, {QDir::toNativeSeparators(folder)}),
                                      MB_OK | MB_ICONERROR);
         return;

@@ -10,15 +10,15 @@ namespace {
 // ---- 274: plug-in page --------------------------------------------------------------------
 const DialogItem kPlugIn[] = {
     {IDC_STATIC, "group", "Plug-In", 0, 4, 2, 282, 98, nullptr, 0},
-    {1113, "button", "", 0, 10, 12, 66, 32, nullptr, 0},
-    {1114, "button", "", 0, 80, 12, 66, 32, nullptr, 0},
-    {1115, "button", "", 0, 150, 12, 66, 32, nullptr, 0},
-    {1116, "button", "", 0, 220, 12, 60, 32, nullptr, 0},
-    {1117, "button", "", 0, 10, 48, 66, 32, nullptr, 0},
-    {1118, "button", "", 0, 80, 48, 66, 32, nullptr, 0},
-    {1119, "button", "", 0, 150, 48, 66, 32, nullptr, 0},
-    {1120, "button", "", 0, 220, 48, 60, 32, nullptr, 0},
-    {1104, "button", "Config.", 0, 10, 84, 60, 14, nullptr, 0},
+    {1113, "custom:CButtonST", "", 0, 10, 12, 66, 32, nullptr, 0},
+    {1114, "custom:CButtonST", "", 0, 80, 12, 66, 32, nullptr, 0},
+    {1115, "custom:CButtonST", "", 0, 150, 12, 66, 32, nullptr, 0},
+    {1116, "custom:CButtonST", "", 0, 220, 12, 60, 32, nullptr, 0},
+    {1117, "custom:CButtonST", "", 0, 10, 48, 66, 32, nullptr, 0},
+    {1118, "custom:CButtonST", "", 0, 80, 48, 66, 32, nullptr, 0},
+    {1119, "custom:CButtonST", "", 0, 150, 48, 66, 32, nullptr, 0},
+    {1120, "custom:CButtonST", "", 0, 220, 48, 60, 32, nullptr, 0},
+    {1104, "custom:CButtonST", "Config.", 0, 10, 84, 60, 14, nullptr, 0},
 };
 const DialogTemplate kPlugInTemplate = {274, "Plug-In", 290, 104, "MS Shell Dlg", 8, kPlugIn,
                                         sizeof(kPlugIn) / sizeof(kPlugIn[0])};

@@ -12,9 +12,10 @@ const DialogItem kAbout[] = {
     {1095, "static", "", 0, 8, 10, 24, 24, nullptr, 0},
     {1096, "static", "IC7000VYX", 0, 40, 10, 240, 10, nullptr, 0},
     {1097, "static", "", 0, 40, 24, 240, 10, nullptr, 0},
-    {1098, "static", "", 0, 40, 40, 240, 10, nullptr, 0},
-    {1100, "static", "", 0, 40, 52, 240, 10, nullptr, 0},
-    {1102, "static", "", 0, 40, 64, 240, 10, nullptr, 0},
+    {1098, "static", "", 0, 40, 40, 170, 10, nullptr, 0},
+    {1100, "static", "", 0, 40, 52, 170, 10, nullptr, 0},
+    {1102, "static", "", 0, 40, 64, 170, 10, nullptr, 0},
+    {1099, "static", "", 0, 214, 38, 70, 38, nullptr, 0},
     {1101, "static", "", 0, 40, 80, 240, 10, nullptr, 0},
 };
 const DialogTemplate kAboutTemplate = {150, "Info", 290, 100, "MS Shell Dlg", 8, kAbout,

@@ -526,8 +526,8 @@ void showPage(CIC7000VYXDlg* d, QWidget* page) {
 constexpr int kSlowStartMs = 120000;
 
 // Setup opened and confirmed without a change on the settings a first start ships with (the
-// dummy driver, no port number): the dialog shows that driver and the link stays as the file
-// names it, byte for byte.
+// dummy driver, no port number): the dialog shows that driver and the link stays the one the
+// file names.
 TEST(SettingsKept, SetupOkWithoutChangeKeepsTheLink) {
     Folder f;
     vyxtest::MessageBoxRecorder boxes;
@@ -553,7 +553,13 @@ TEST(SettingsKept, SetupOkWithoutChangeKeepsTheLink) {
     EXPECT_FALSE(theApp.InitInstance());
     ASSERT_TRUE(setupShown);
     EXPECT_TRUE(portLine.startsWith("VyxDummy.dll - ")) << portLine.toStdString();
-    EXPECT_EQ(linkLines(f.ini()), before) << f.ini().constData();
+    // OK stores every key of the link: what the shipped file names keeps its value, and the keys
+    // it leaves out are written with the values the program used without them.
+    const QList<QByteArray> after = linkLines(f.ini());
+    for (const QByteArray& line : before) EXPECT_TRUE(after.contains(line)) << line.constData() << f.ini().constData();
+    static const QList<QByteArray> defaults = {"Bit=8", "RTS=1", "DTR=1", "PortaModo=0", "Parita=N", "Porta=0", "Stop=1"};
+    for (const QByteArray& line : after)
+        if (!before.contains(line)) EXPECT_TRUE(defaults.contains(line.trimmed())) << line.constData();
     ASSERT_EQ(boxes.boxes.size(), 1);
     EXPECT_TRUE(boxes.boxes[0].text.startsWith("For enable the new configuration")) << boxes.boxes[0].text.toStdString();
 

@@ -12,10 +12,12 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QFile>
 #include <QListWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -125,6 +127,65 @@ TEST_F(PlugIns, PageShowsUsablePlugInsAndStartsTheirPrograms) {
     EXPECT_EQ(started.size(), 1);
 }
 
+// A plug-in's program is started the way every program the page starts is: in this program's
+// current folder, not in its own.
+TEST_F(PlugIns, APlugInRunsInTheCurrentFolderOfTheProgram) {
+    const QString script = dir.filePath("bin/where");
+    const QString out = dir.filePath("where.txt");
+    put(script, "#!/bin/sh\npwd > '" + out.toLocal8Bit() + ".part' && mv '" + out.toLocal8Bit() + ".part' '" +
+                    out.toLocal8Bit() + "'\n");
+    QFile(script).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    put(plugin("Where"), "Tells its folder\r\n" + script.toLocal8Bit() + "\r\n");
+    CPlugIn page;
+    page.mainDialog = main.get();
+    ASSERT_TRUE(page.Create(CPlugIn::kTemplateId, &parent));
+    ASSERT_EQ(shownButtons(page), QStringList{"Where"});
+    page.DlgItem<QAbstractButton>(CPlugIn::kFirstButtonId)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(out), 20000);
+    EXPECT_EQ(QString::fromLocal8Bit(get(out)).trimmed(), QDir::current().canonicalPath());
+}
+
+// Each plug-in button shows the program's icon above its name, centred.
+TEST_F(PlugIns, TheButtonShowsItsImageAboveItsName) {
+    put(plugin("Logger"), "Writes the log\r\n" + program.toLatin1() + "\r\n");
+    CPlugIn page;
+    page.mainDialog = main.get();
+    ASSERT_TRUE(page.Create(CPlugIn::kTemplateId, &parent));
+    page.show();
+    parent.show();
+    auto* button = page.DlgItem<QAbstractButton>(CPlugIn::kFirstButtonId);
+    ASSERT_TRUE(button && button->isVisible());
+    ASSERT_FALSE(page.pluginSlots[0].icon.isNull()) << "the icon provider gave no icon";
+    // The name's pixels: what changes when its letters become blanks.
+    const QImage drawn = button->grab().toImage();
+    button->setText(QStringLiteral("      "));
+    const QImage nameless = button->grab().toImage();
+    button->setText(QStringLiteral("Logger"));
+    const int w = drawn.width(), h = drawn.height();
+    int top = h, bottom = -1, left = w, right = -1;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (drawn.pixel(x, y) != nameless.pixel(x, y)) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    ASSERT_LE(top, bottom) << "no name drawn";
+    // The name lies in the lower half, centred across the button.
+    EXPECT_GT(top, h / 2);
+    EXPECT_LE(std::abs((left + right) / 2 - w / 2), 3);
+    // Above it, the middle of the button shows the image: rows where the middle differs from the
+    // button's own face at its left.
+    int imageRows = 0;
+    for (int y = 2; y < top; ++y) {
+        bool differs = false;
+        for (int x = w / 2 - 8; x <= w / 2 + 8; ++x) differs = differs || nameless.pixel(x, y) != nameless.pixel(6, y);
+        imageRows += differs;
+    }
+    EXPECT_GE(imageRows, 16);
+}
+
 TEST_F(PlugIns, TenPlugInsShowTheFirstEightAndTheManagerListsAll) {
     for (int i = 0; i < 10; ++i) put(plugin(QStringLiteral("P%1").arg(i)), "d\r\n" + program.toLatin1() + "\r\n");
     put(plugin("Q-one-line"), "only\r\n");
@@ -172,6 +233,11 @@ TEST_F(PlugIns, ManagerSaveAsksBeforeReplacingAndRefusesBadNames) {
         boxes.answer = IDYES;
         manager.OnSave();
         EXPECT_EQ(get(plugin("Logger")), "Another description\r\n" + program.toLatin1() + "\r\n");
+        // The list is filled anew and nothing in it is selected; the fields keep what was saved.
+        EXPECT_EQ(listed(manager), QStringList{"Logger"});
+        EXPECT_EQ(manager.DlgItem<QListWidget>(1232)->currentRow(), -1);
+        EXPECT_TRUE(manager.DlgItem<QListWidget>(1232)->selectedItems().isEmpty());
+        EXPECT_EQ(manager.GetDlgItemText(1219), "Another description");
     }
     {
         // A program that does not exist.
@@ -424,4 +490,23 @@ TEST_F(PlugIns, TheWriterWritesOnlyWhatReadsBack) {
     }
     EXPECT_EQ(QFileInfo(plugin("P")).size(), 4 + program.size() + QString::fromUtf8("Журнал 日志").toUtf8().size());
     EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden) == QStringList{"P.vyx"});
+}
+
+// "..." offers the system's programs under the name "Program Files" and puts the chosen path into
+// the program field.
+TEST_F(PlugIns, TheProgramChooserOffersProgramFiles) {
+    CPlugInGest manager;
+    manager.mainDialog = main.get();
+    ASSERT_TRUE(manager.Create(CPlugInGest::kTemplateId, nullptr));
+    QStringList filters;
+    onNextModal([&](QWidget* w) {
+        auto* chooser = qobject_cast<QFileDialog*>(w);
+        ASSERT_TRUE(chooser);
+        filters = chooser->nameFilters();
+        chooser->selectFile(program);
+        QMetaObject::invokeMethod(chooser, "accept", Qt::DirectConnection);
+    });
+    manager.DlgItem<QAbstractButton>(1184)->click();
+    EXPECT_EQ(filters, QStringList{"Program Files (*)"});
+    EXPECT_EQ(manager.GetDlgItemText(1223), program);
 }

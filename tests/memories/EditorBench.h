@@ -56,22 +56,6 @@ private:
     bool active_ = false;
 };
 
-// Runs `act` on the next modal window that comes up (a dialog a handler opens with exec).
-inline void onNextModal(std::function<void(QWidget*)> act, int timeoutMs = 3000) {
-    auto deadline = std::make_shared<QElapsedTimer>();
-    deadline->start();
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [act, deadline, poll, timeoutMs] {
-        if (QWidget* w = QApplication::activeModalWidget()) {
-            act(w);
-            *poll = nullptr;  // break the cycle
-            return;
-        }
-        if (deadline->elapsed() < timeoutMs) QTimer::singleShot(5, *poll);
-    };
-    QTimer::singleShot(0, *poll);
-}
-
 class EditorBench {
 public:
     TempProgramFolder folder{false};

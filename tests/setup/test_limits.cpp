@@ -213,7 +213,21 @@ TEST(Limits, CancelAsksOnlyAfterAChange) {
         {"band field, answered No", [](OpenLimits& l) { l.set(1124, 1900000); }, vyx::IDNO, true, false},
         {"band field, answered Yes", [](OpenLimits& l) { l.set(1124, 1900000); }, vyx::IDYES, true, true},
         {"general field", [](OpenLimits& l) { l.set(1116, 60000000); }, vyx::IDNO, true, false},
-        {"a field that fails its check", [](OpenLimits& l) { l.set(1119, 1900000); }, vyx::IDNO, true, false},
+        // Only what passes its check is stored, and only what is stored counts as a change.
+        {"a field that fails its check", [](OpenLimits& l) { l.set(1119, 1900000); }, vyx::IDNO, false, true},
+        {"a change and a field that fails its check",
+         [](OpenLimits& l) {
+             l.set(1124, 1900000);
+             l.set(1119, 1900000);
+         },
+         vyx::IDNO, false, true},
+        {"a change stored by a move to another band, then a failing field",
+         [](OpenLimits& l) {
+             l.set(1124, 1900000);
+             l.bands()->setCurrentIndex(1);
+             l.set(1119, 7300000);
+         },
+         vyx::IDNO, true, false},
     };
     for (const auto& c : cases) {
         SetupFolder f;

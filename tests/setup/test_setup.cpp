@@ -218,9 +218,10 @@ TEST(Setup, CancelStoresNothing) {
     EXPECT_EQ(vyx::profileInt("CurrentSet", "FontSizeMain", -1), -1);
 }
 
-// OK without a change shows and keeps the link the file names, in the file's own words; only a
-// file that names no link gets the COM1 the dialog shows.
-TEST(Setup, OkWithoutChangeLeavesTheLinkAsTheFileNamesIt) {
+// OK without a change keeps the link the file names (a driver without a port number is the
+// driver, as the connection reads it) and stores every key of the link, in the dialog's words;
+// a file that names no link gets the COM1 the dialog shows.
+TEST(Setup, OkWithoutChangeKeepsTheLinkAndStoresEveryKeyOfIt) {
     const struct {
         const char* name;
         QByteArray file;
@@ -229,9 +230,12 @@ TEST(Setup, OkWithoutChangeLeavesTheLinkAsTheFileNamesIt) {
     } cases[] = {
         {"a driver and no port number, as a first start has it",
          "[Setup]\r\nDriver=VyxDummy.dll - Simulated transceiver\r\nRTX=0\r\nIndirizzo=112\r\n",
-         "VyxDummy.dll - Simulated transceiver", "Driver=VyxDummy.dll - Simulated transceiver\r\n"},
+         "VyxDummy.dll - Simulated transceiver",
+         "Driver=VyxDummy.dll - Simulated transceiver\r\nBaud=19200\r\nBit=8\r\nRTS=1\r\nDTR=1\r\nPortaModo=0\r\n"
+         "Parita=N\r\nPorta=0\r\nStop=1\r\n"},
         {"a port with line settings written its own way", "[Setup]\r\nPorta=3\r\nBaud=09600\r\nRTS=0\r\n",
-         "COM3:9600,8,1,N,RTS OFF,DTR ON", "Porta=3\r\nBaud=09600\r\nRTS=0\r\n"},
+         "COM3:9600,8,1,N,RTS OFF,DTR ON",
+         "Porta=3\r\nBaud=9600\r\nRTS=0\r\nBit=8\r\nDTR=1\r\nPortaModo=0\r\nParita=N\r\nDriver=\r\nStop=1\r\n"},
         {"no link at all", "[Setup]\r\nIndirizzo=112\r\n", "COM1:19200,8,1,N,RTS ON,DTR ON",
          "Baud=19200\r\nBit=8\r\nRTS=1\r\nDTR=1\r\nPortaModo=0\r\nParita=N\r\nDriver=\r\nPorta=1\r\nStop=1\r\n"},
     };

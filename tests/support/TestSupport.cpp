@@ -3,6 +3,7 @@
 #include "platform/MessageBoxService.h"
 #include "platform/ProgramFolder.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -10,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -142,6 +144,22 @@ ProgramRun runProgram(const TempProgramFolder& folder, const QString& configHome
     r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
     r.err = QString::fromLocal8Bit(p.readAllStandardError());
     return r;
+}
+
+void onNextModal(std::function<void(QWidget*)> act, int timeoutMs) {
+    auto deadline = std::make_shared<QElapsedTimer>();
+    deadline->start();
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [act, deadline, poll, timeoutMs] {
+        if (QWidget* w = QApplication::activeModalWidget()) {
+            act(w);
+            *poll = nullptr;  // break the cycle
+            return;
+        }
+        if (deadline->elapsed() < timeoutMs) QTimer::singleShot(5, *poll);
+        else *poll = nullptr;
+    };
+    QTimer::singleShot(0, *poll);
 }
 
 }  // namespace vyxtest

@@ -4,7 +4,10 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <QStringList>
+#include <functional>
 #include <memory>
+
+class QWidget;
 
 namespace vyxtest {
 
@@ -90,6 +93,9 @@ public:
             GTEST_SKIP() << "no mount: " << (folder).error().toStdString();            \
         }                                                                              \
     } while (0)
+
+// Runs `act` on the next modal window that comes up (a dialog a handler opens with exec).
+void onNextModal(std::function<void(QWidget*)> act, int timeoutMs = 3000);
 
 // When VYX_SCREENSHOT_DIR is set, renders the widget to <dir>/<name>.png.
 void screenshot(class QWidget* w, const QString& name);

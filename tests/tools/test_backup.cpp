@@ -283,6 +283,16 @@ TEST_F(UtilityPageBackup, RestoreOutcomes) {
                   QStringLiteral("Folder < %1 > doesn't contains any files of backup.").arg(target.path()));
         EXPECT_EQ(boxes.boxes[0].type & 0xF0, unsigned(MB_ICONERROR));
     }
+    // A file of that name that is no ZIP archive cannot be opened: message 135 too, no question.
+    for (const QByteArray& bytes : {QByteArray(), QByteArray("MemA.da_ restored\r\n"), QByteArray("PK\x03\x04 cut short")}) {
+        writeFile(archive, bytes);
+        MessageBoxRecorder boxes(IDYES);
+        page.OnRestore();
+        ASSERT_EQ(boxes.boxes.size(), 1) << bytes.constData();
+        EXPECT_EQ(boxes.boxes[0].text,
+                  QStringLiteral("Folder < %1 > doesn't contains any files of backup.").arg(target.path()));
+    }
+    EXPECT_EQ(folderPicture(program.path()), before);
     // An empty archive: message 1178, the program keeps running.
     ASSERT_TRUE(writeZip(archive, {}));
     {

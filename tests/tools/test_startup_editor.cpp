@@ -8,6 +8,8 @@
 #include "tools/StartupFile.h"
 
 #include <QFileInfo>
+#include <QAbstractButton>
+#include <QFileDialog>
 #include <QListWidget>
 #include <QTemporaryDir>
 
@@ -96,6 +98,24 @@ TEST_F(Editor, ListsTheEntriesTheReadingRuleAccepts) {
     // A plug-in's line without a command line shows a blank one.
     dlg.DlgItem<QListWidget>(1218)->setCurrentRow(1);
     EXPECT_EQ(dlg.GetDlgItemText(1220), " ");
+}
+
+// "..." offers the system's programs under the name "Program Files" and puts the chosen path into
+// the program field.
+TEST_F(Editor, TheProgramChooserOffersProgramFiles) {
+    const QString program = dir.filePath("keyer");
+    writeFile(program, "#!/bin/sh\n");
+    QStringList filters;
+    onNextModal([&](QWidget* w) {
+        auto* chooser = qobject_cast<QFileDialog*>(w);
+        ASSERT_TRUE(chooser);
+        filters = chooser->nameFilters();
+        chooser->selectFile(program);
+        QMetaObject::invokeMethod(chooser, "accept", Qt::DirectConnection);
+    });
+    dlg.DlgItem<QAbstractButton>(1184)->click();
+    EXPECT_EQ(filters, QStringList{"Program Files (*)"});
+    EXPECT_EQ(dlg.GetDlgItemText(1223), program);
 }
 
 TEST_F(Editor, SaveReplacesTheSameDescriptionInAnyCase) {

@@ -68,7 +68,7 @@ TEST(ToolsOnX, PagesDrawTheirControls) {
     const struct { QWidget* host; CMyFontDialog* page; const char* name; QList<int> controls; } pages[] = {
         {&utilityHost, &utility, "utility-152", {1113, 1027, 1114, 1050, 1124, 1210, 1115}},
         {&pluginHost, &plugins, "plugins-274", {1113, 1104}},
-        {&aboutHost, &about, "about-150", {1096, 1098, 1101}},
+        {&aboutHost, &about, "about-150", {1096, 1098, 1099, 1101}},
     };
     for (const auto& p : pages) {
         p.page->show();
