@@ -1,5 +1,7 @@
 #include "audio/WavFile.h"
 
+#include "platform/FileWrites.h"
+
 #include <QtEndian>
 
 #include <algorithm>
@@ -73,15 +75,12 @@ bool WavWriter::Append(const char* bytes, qint64 count)
     if (!file_.isOpen())
         return false;
     const qint64 take = std::clamp<qint64>(dataLimit_ - dataBytes_, 0, count);
-    // A short write (a disk that fills up) is followed by one more, which fails with the reason.
-    for (qint64 done = 0; done < take;) {
-        const qint64 written = file_.write(bytes + done, take - done);
-        if (written <= 0) {
-            error_ = file_.errorString();
-            return false;
-        }
-        done += written;
-        dataBytes_ += written;
+    const qint64 before = file_.pos();
+    const bool written = writeAll(file_, QByteArrayView(bytes, take));
+    dataBytes_ += file_.pos() - before;
+    if (!written) {
+        error_ = file_.errorString();
+        return false;
     }
     if (take < count) {
         error_ = QStringLiteral("a recording holds at most %1 bytes of sound").arg(dataLimit_);

@@ -1,5 +1,7 @@
 #include "platform/ProgramFolder.h"
 
+#include "platform/FileWrites.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -81,7 +83,7 @@ bool writeFileAtomically(const QString& path, const QByteArray& data, QString* e
     }
     // The data sits in the device's buffer until a flush; commit() does not report a failed
     // flush (a full disk), so flush first and keep the old file when it fails.
-    if (f.write(data) != data.size() || !f.flush()) {
+    if (!writeAll(f, data) || !flushAll(f)) {
         if (error) *error = f.errorString();
         f.cancelWriting();
         return false;

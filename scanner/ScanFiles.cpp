@@ -1,6 +1,7 @@
 #include "scanner/ScanFiles.h"
 
 #include "shared/DataLimits.h"
+#include "platform/FileWrites.h"
 #include "shared/TextCodec.h"
 
 #include <QFile>
@@ -288,7 +289,7 @@ bool WriteScanLogKeeping(const QString& path, ScanLogTail* kept, const QList<Sca
     qint64 written = 0;
     auto write = [&](const QByteArray& bytes) {
         written += bytes.size();
-        return out.write(bytes) == bytes.size();
+        return writeAll(out, bytes);
     };
     bool lineOpen = false;  // what was written so far does not end with a line end
     if (kept && kept->olderBytes > 0) {
@@ -352,6 +353,10 @@ bool WriteScanLogKeeping(const QString& path, ScanLogTail* kept, const QList<Sca
     const qint64 rowsAt = written;
     if (!write(WriteScanLog(rows)))
         return fail(out.errorString());
+    // commit() does not see a flush that failed (a full disk): the old file would be replaced by
+    // what reached the disk. The flush comes first, and a failed one keeps the old file.
+    if (!flushAll(out))
+        return fail(out.errorString());
     if (!out.commit())
         return fail(out.errorString());
     // The file now holds, before the rows, what was kept.
@@ -376,18 +381,6 @@ ScanLogRow ScanLogRowFromRecording(const QString& name)
         << GroupDigits(DigitsValue(name.mid(16, 9))) << name.mid(26, std::max<qsizetype>(0, name.size() - 4 - 26))
         << name;
     return row;
-}
-
-bool SaveFileAtomically(const QString& path, const QByteArray& bytes, QString* error)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    return true;
 }
 
 }  // namespace vyx

@@ -96,8 +96,4 @@ bool IsBareFileName(const QString& name);
 // characters at those positions.
 ScanLogRow ScanLogRowFromRecording(const QString& name);
 
-// Writes a file whole through a temporary file in the same folder and a rename; false (and the
-// reason in `error`) when it could not be written, the old file then left as it was.
-bool SaveFileAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr);
-
 }  // namespace vyx

@@ -5,6 +5,7 @@
 #include "controls/MyGridCtrl.h"
 #include "controls/NumEdit.h"
 #include "integration/MainDialogHost.h"
+#include "platform/ProgramFolder.h"
 #include "platform/WinTypes.h"
 #include "shared/DataFiles.h"
 #include "shared/Ini.h"
@@ -151,7 +152,7 @@ bool CScanPreset::SavePresets()
         }
         loadRefused_ = false;
     }
-    if (!vyx::SaveFileAtomically(presetFile, vyx::WriteScanPresets(list), &error)) {
+    if (!vyx::writeFileAtomically(presetFile, vyx::WriteScanPresets(list), &error)) {
         vyx::tellSaveFailed(theLanguage().FormatMessageId(195, {error}));
         return false;
     }

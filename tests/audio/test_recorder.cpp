@@ -206,10 +206,7 @@ TEST_F(RecorderFixture, ARecordingThatCannotBeWrittenStopsAndIsTold) {
     const QString full = dir.filePath("full");
     ASSERT_TRUE(QDir().mkpath(full));
     vyxtest::SmallFolder small(full, 64 * 1024);
-    if (!small.mounted()) {
-        if (qEnvironmentVariableIsSet("VYX_IN_SESSION")) FAIL() << "no mount: " << small.error().toStdString();
-        GTEST_SKIP() << "no mount: " << small.error().toStdString();
-    }
+    VYX_REQUIRE_MOUNTED(small);
     vyxtest::MessageBoxRecorder boxes;
     ASSERT_EQ(recorder.Record(true, "long.wav", full), 0);
     const QByteArray block(1000, '\x40');
@@ -611,10 +608,7 @@ TEST_F(AudioSetFixture, OkWhoseSaveFailsIsToldAndChangesNothing) {
     dialog->SetDlgItemText(CAudioSet::kFolderId, "/new/folder");
     dialog->SetDlgItemText(CAudioSet::kFileId, "new");
     vyxtest::ReadOnlyFolder readOnly(dir.path());
-    if (!readOnly.mounted()) {
-        if (qEnvironmentVariableIsSet("VYX_IN_SESSION")) FAIL() << "no mount: " << readOnly.error().toStdString();
-        GTEST_SKIP() << "no mount: " << readOnly.error().toStdString();
-    }
+    VYX_REQUIRE_MOUNTED(readOnly);
     testing::internal::CaptureStderr();
     dialog->accept();
     const QString err = QString::fromStdString(testing::internal::GetCapturedStderr());

@@ -340,10 +340,7 @@ TEST_F(QuickSetFixture, DescriptionsInAnyScriptAndASaveThatFails) {
     EXPECT_TRUE(boxes.boxes.isEmpty());
 
     vyxtest::ReadOnlyFolder readOnly(dir.path());
-    if (!readOnly.mounted()) {
-        if (qEnvironmentVariableIsSet("VYX_IN_SESSION")) FAIL() << "no mount: " << readOnly.error().toStdString();
-        GTEST_SKIP() << "no mount: " << readOnly.error().toStdString();
-    }
+    VYX_REQUIRE_MOUNTED(readOnly);
     testing::internal::CaptureStderr();
     window.StoreButton(2, "20m CW");
     const QString err = QString::fromStdString(testing::internal::GetCapturedStderr());

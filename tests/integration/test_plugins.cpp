@@ -365,10 +365,7 @@ TEST_F(PlugIns, ManagerSavesThatFailAreToldInABoxAndOnStandardError) {
     ASSERT_TRUE(manager.Create(CPlugInGest::kTemplateId, nullptr));
     const QMap<QString, QByteArray> before = picture(dir.path());
     vyxtest::ReadOnlyFolder readOnly(dir.path());
-    if (!readOnly.mounted()) {
-        if (qEnvironmentVariableIsSet("VYX_IN_SESSION")) FAIL() << "no mount: " << readOnly.error().toStdString();
-        GTEST_SKIP() << "no mount: " << readOnly.error().toStdString();
-    }
+    VYX_REQUIRE_MOUNTED(readOnly);
     const struct {
         const char* name;
         std::function<void()> act;

@@ -219,10 +219,7 @@ TEST(MemorySync, ABankThatCannotBeSavedIsToldInABoxAndOnStandardError) {
     const QByteArray before = w.folder.read("MemA.Dat");
     w.boxes.boxes.clear();
     vyxtest::ReadOnlyFolder readOnly(w.folder.path());
-    if (!readOnly.mounted()) {
-        if (qEnvironmentVariableIsSet("VYX_IN_SESSION")) FAIL() << "no mount: " << readOnly.error().toStdString();
-        GTEST_SKIP() << "no mount: " << readOnly.error().toStdString();
-    }
+    VYX_REQUIRE_MOUNTED(readOnly);
     testing::internal::CaptureStderr();
     runSync(w, 1, RunSettings{});
     const QString err = QString::fromStdString(testing::internal::GetCapturedStderr());

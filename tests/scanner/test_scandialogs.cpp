@@ -167,10 +167,7 @@ TEST(ScanPresets, DescriptionsInAnyScriptAndASaveThatFails) {
     again.OnSave();
     ASSERT_EQ(again.presets().size(), 2);
     ReadOnlyFolder readOnly(p.dir.path());
-    if (!readOnly.mounted()) {
-        if (qEnvironmentVariableIsSet("VYX_IN_SESSION")) FAIL() << "no mount: " << readOnly.error().toStdString();
-        GTEST_SKIP() << "no mount: " << readOnly.error().toStdString();
-    }
+    VYX_REQUIRE_MOUNTED(readOnly);
     testing::internal::CaptureStderr();
     again.close();
     const QString err = QString::fromStdString(testing::internal::GetCapturedStderr());
@@ -178,6 +175,26 @@ TEST(ScanPresets, DescriptionsInAnyScriptAndASaveThatFails) {
     EXPECT_TRUE(p.boxes.boxes[0].text.startsWith("Unable to save the file : ")) << p.boxes.boxes[0].text.toStdString();
     EXPECT_EQ(err.count("IC7000VYX: Unable to save the file : "), 1) << err.toStdString();
     EXPECT_EQ(readFile(p.file()), saved);
+}
+
+// A close on a full disk is told with the reason, and the presets file keeps what it held.
+TEST(ScanPresets, ACloseOnAFullDiskKeepsThePresetsFile) {
+    Presets p;
+    SmallFolder small(p.dir.path(), 4096);  // one page, which the file below fills
+    VYX_REQUIRE_MOUNTED(small);
+    const QByteArray old = "a ~ 7.000.000 ~ 7.200.000 ~ LSB ~ 2 ~ 1 KHz ~ \n";
+    writeFile(p.file(), old);
+    p.open();
+    p.fill("2 m band", 144000000, 146000000, "FM", "2", "12.5 KHz");
+    p.dlg.OnSave();
+    ASSERT_EQ(p.dlg.presets().size(), 2);
+    testing::internal::CaptureStderr();
+    p.dlg.close();
+    const QString err = QString::fromStdString(testing::internal::GetCapturedStderr());
+    ASSERT_EQ(p.boxes.boxes.size(), 1);
+    EXPECT_EQ(p.boxes.boxes[0].text, "Unable to save the file : No space left on device");
+    EXPECT_EQ(err.count("IC7000VYX: Unable to save the file : No space left on device"), 1) << err.toStdString();
+    EXPECT_EQ(readFile(p.file()), old);
 }
 
 TEST(ScanPresets, AFileThatCannotBeReadIsNeverWrittenOver) {
@@ -380,10 +397,7 @@ TEST(ScanLogViewer, ACloseWhoseSaveFailsIsToldInABoxAndOnStandardError) {
     writeFile(v.dlg.logPath, kTwoStops);
     v.open();
     ReadOnlyFolder readOnly(v.dir.path());
-    if (!readOnly.mounted()) {
-        if (qEnvironmentVariableIsSet("VYX_IN_SESSION")) FAIL() << "no mount: " << readOnly.error().toStdString();
-        GTEST_SKIP() << "no mount: " << readOnly.error().toStdString();
-    }
+    VYX_REQUIRE_MOUNTED(readOnly);
     testing::internal::CaptureStderr();
     v.dlg.OnClose();
     const QString err = QString::fromStdString(testing::internal::GetCapturedStderr());

@@ -2,11 +2,16 @@
 // line safely, and the recording names the scanner accepts.
 #include "scanner/ScanFiles.h"
 #include "shared/DataLimits.h"
+#include "tests/support/TestSupport.h"
 
-#include <QTemporaryDir>
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
 
 using namespace vyx;
 
@@ -101,19 +106,6 @@ TEST(ScanFiles, ALogRowIsReadFromARecordingNameByPosition) {
     EXPECT_EQ(ScanLogRowFromRecording("holiday.wav"), (QStringList{"y.", "da", "holi", "av::", "0", "", "holiday.wav"}));
 }
 
-TEST(ScanFiles, SavingReplacesTheFileWholeOrLeavesIt) {
-    QTemporaryDir dir;
-    const QString path = dir.filePath("ScanPreset.Dat");
-    ASSERT_TRUE(SaveFileAtomically(path, "old\n"));
-    ASSERT_TRUE(SaveFileAtomically(path, "new\n"));
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), "new\n");
-    QString error;
-    EXPECT_FALSE(SaveFileAtomically(dir.filePath("missing/ScanPreset.Dat"), "x", &error));
-    EXPECT_FALSE(error.isEmpty());
-}
-
 namespace {
 QByteArray stop(int second, const char* audio = "") {
     return QStringLiteral("03 ~ 02 ~ 2024 ~ 14:05:%1 ~ 145500000 ~ S 5 ~ %2 ~ \n")
@@ -195,4 +187,29 @@ TEST(ScanFiles, APresetThatWouldBeWrittenBackTooLongIsNotTaken) {
     ASSERT_EQ(read.size(), 2);
     EXPECT_EQ(read[1].description, "b");
     EXPECT_LE(WriteScanPresets(read).size(), 2 * (vyx::limits::kLineBytes + 1));
+}
+
+// A disk that fills up while the viewer writes the log: the save fails with the reason, and the
+// log keeps every byte it held.
+TEST(ScanFiles, ALogSaveOnAFullDiskLeavesTheLogAsItWas) {
+    QTemporaryDir dir;
+    vyxtest::SmallFolder small(dir.path(), 16 * 1024);
+    VYX_REQUIRE_MOUNTED(small);
+    const QString path = dir.filePath("ScanLog.dat");
+    QByteArray file;
+    for (int i = 0; i < 60; ++i) file += stop(i % 60);
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(file);
+    }
+    ScanLogTail kept = ReadScanLogTail(path, 10, vyx::limits::kScanLogFileBytes);
+    ASSERT_EQ(kept.rows.size(), 10);
+    QList<ScanLogRow> rows;
+    for (int i = 0; i < 300; ++i) rows << kept.rows[i % 10];
+    QString error;
+    EXPECT_FALSE(WriteScanLogKeeping(path, &kept, rows, false, &error));
+    EXPECT_EQ(error, QString::fromLocal8Bit(std::strerror(ENOSPC)));
+    EXPECT_EQ(fileBytes(path), file);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"ScanLog.dat"});
 }

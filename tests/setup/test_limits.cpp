@@ -187,10 +187,7 @@ TEST(Limits, ASaveThatFailsIsToldAtOnceInABoxAndOnStandardError) {
         f.main.bands[2].cwUpper = 7030000;
         l.set(1115, 100000);
         vyxtest::ReadOnlyFolder readOnly(f.folder.path());
-        if (!readOnly.mounted()) {
-            if (qEnvironmentVariableIsSet("VYX_IN_SESSION")) FAIL() << "no mount: " << readOnly.error().toStdString();
-            GTEST_SKIP() << "no mount: " << readOnly.error().toStdString();
-        }
+        VYX_REQUIRE_MOUNTED(readOnly);
         testing::internal::CaptureStderr();
         l.dlg.OnCommand(c.command, 0);
         const QString err = QString::fromStdString(testing::internal::GetCapturedStderr());

@@ -326,10 +326,7 @@ TEST(Setup, ASaveThatFailsIsToldAtOnceInABoxAndOnStandardError) {
         s.dlg.show();
         s.dlg.SetDlgItemText(1041, "/tmp/new.log");
         vyxtest::ReadOnlyFolder readOnly(f.folder.path());
-        if (!readOnly.mounted()) {
-            if (qEnvironmentVariableIsSet("VYX_IN_SESSION")) FAIL() << "no mount: " << readOnly.error().toStdString();
-            GTEST_SKIP() << "no mount: " << readOnly.error().toStdString();
-        }
+        VYX_REQUIRE_MOUNTED(readOnly);
         testing::internal::CaptureStderr();
         s.dlg.OnCommand(c.command, 0);
         const QString err = QString::fromStdString(testing::internal::GetCapturedStderr());
@@ -519,10 +516,7 @@ TEST(Setup, PttDialogWhoseSaveFailsStaysOpenAndChangesNothing) {
     OpenSetup s(f);
     const vyx::SetupValues shown = s.dlg.values;
     vyxtest::ReadOnlyFolder readOnly(f.folder.path());
-    if (!readOnly.mounted()) {
-        if (qEnvironmentVariableIsSet("VYX_IN_SESSION")) FAIL() << "no mount: " << readOnly.error().toStdString();
-        GTEST_SKIP() << "no mount: " << readOnly.error().toStdString();
-    }
+    VYX_REQUIRE_MOUNTED(readOnly);
     bool seen = false, stillOpen = false;
     QString err;
     vyxtest::onModal<CPTTSet>(

@@ -124,7 +124,7 @@ QList<Format> formats() {
          [](const QDir& d, const QStringList& texts) {
              QList<ScanPresetEntry> presets;
              for (const QString& t : texts) presets.append({t, "7.000.000", "7.200.000", "LSB", "1", "100"});
-             ASSERT_TRUE(SaveFileAtomically(d.filePath("ScanPreset.Dat"), WriteScanPresets(presets)));
+             ASSERT_TRUE(writeFileAtomically(d.filePath("ScanPreset.Dat"), WriteScanPresets(presets)));
          },
          [](const QDir& d, int) {
              QStringList out;
@@ -150,7 +150,7 @@ QList<Format> formats() {
          [](const QDir& d, const QStringList& texts) {
              QList<ScanLogRow> rows;
              for (const QString& t : texts) rows.append({"10", "03", "2024", "12:30:05", "145.500.000", "S 9", t});
-             ASSERT_TRUE(SaveFileAtomically(d.filePath("ScanLog.dat"), WriteScanLog(rows)));
+             ASSERT_TRUE(writeFileAtomically(d.filePath("ScanLog.dat"), WriteScanLog(rows)));
          },
          [](const QDir& d, int) {
              QStringList out;

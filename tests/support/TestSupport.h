@@ -53,7 +53,8 @@ struct ProgramRun {
 ProgramRun runProgram(const TempProgramFolder& folder, const QString& configHome, int timeoutMs = 60000);
 
 // A file system mounted over a folder for as long as the object lives. Needs the right to mount;
-// a test that needs it fails under the test services when it is missing and skips when run by hand.
+// a test that needs it (VYX_REQUIRE_MOUNTED) fails under the test services when it is missing and
+// skips when run by hand.
 class MountedFolder {
 public:
     ~MountedFolder();
@@ -69,9 +70,6 @@ protected:
     QString error_;
 };
 
-// Runs `act` on the next modal window that comes up (a dialog a handler opens with exec).
-void onNextModal(std::function<void(QWidget*)> act, int timeoutMs = 3000);
-
 // The folder made read-only (a read-only bind mount over it): its files stay readable, nothing can
 // be created or replaced there.
 class ReadOnlyFolder : public MountedFolder {
@@ -85,6 +83,19 @@ class SmallFolder : public MountedFolder {
 public:
     SmallFolder(const QString& path, qint64 bytes);
 };
+
+// In a test: goes on only with `folder` (a MountedFolder) mounted.
+#define VYX_REQUIRE_MOUNTED(folder)                                                    \
+    do {                                                                               \
+        if (!(folder).mounted()) {                                                     \
+            if (qEnvironmentVariableIsSet("VYX_IN_SESSION"))                           \
+                FAIL() << "no mount: " << (folder).error().toStdString();              \
+            GTEST_SKIP() << "no mount: " << (folder).error().toStdString();            \
+        }                                                                              \
+    } while (0)
+
+// Runs `act` on the next modal window that comes up (a dialog a handler opens with exec).
+void onNextModal(std::function<void(QWidget*)> act, int timeoutMs = 3000);
 
 // When VYX_SCREENSHOT_DIR is set, renders the widget to <dir>/<name>.png.
 void screenshot(class QWidget* w, const QString& name);

@@ -93,10 +93,7 @@ TEST(UtilityOnTheWindow, AShowBoxWhoseSettingCannotBeSavedIsToldAndChangesNothin
     w.boxes.boxes.clear();
     {
         vyxtest::ReadOnlyFolder readOnly(w.folder.path());
-        if (!readOnly.mounted()) {
-            if (qEnvironmentVariableIsSet("VYX_IN_SESSION")) FAIL() << "no mount: " << readOnly.error().toStdString();
-            GTEST_SKIP() << "no mount: " << readOnly.error().toStdString();
-        }
+        VYX_REQUIRE_MOUNTED(readOnly);
         testing::internal::CaptureStderr();
         w.button(1210)->click();
         const QString err = QString::fromStdString(testing::internal::GetCapturedStderr());

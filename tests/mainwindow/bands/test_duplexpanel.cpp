@@ -185,10 +185,7 @@ TEST(DuplexMemories, ABankThatCannotBeRewrittenIsToldInABoxAndOnStandardError) {
         });
         // Unmounted before the folder goes.
         const auto unmount = qScopeGuard([&] { readOnly.reset(); });
-        if (!readOnly->mounted()) {
-            if (qEnvironmentVariableIsSet("VYX_IN_SESSION")) FAIL() << "no mount: " << readOnly->error().toStdString();
-            GTEST_SKIP() << "no mount: " << readOnly->error().toStdString();
-        }
+        VYX_REQUIRE_MOUNTED(*readOnly);
         testing::internal::CaptureStderr();
         const bool started = w.start();
         const QString err = QString::fromStdString(testing::internal::GetCapturedStderr());
