@@ -55,11 +55,9 @@ DuplexRewriteResult rewriteDuplexMemories(const QString& dataFolder, const Duple
     };
     for (int b = 0; b < 5; ++b) {
         const int bank = b + 1;
-        if (hooks.saveBank && !hooks.saveBank(bank)) {
-            // The bank keeps what its file holds, and the offsets are applied at the next start.
-            result.editorSaveFailed = true;
-            return result;
-        }
+        // A bank its editor could not save keeps what its file holds, and the offsets are
+        // applied at the next start.
+        if (hooks.saveBank && !hooks.saveBank(bank)) return result;
         const QString name = QStringLiteral("Mem%1.Dat").arg(QChar(QLatin1Char('A' + b)));
         // The bank editors save under whatever letter case the file already has.
         const QString path = resolveFile(dataFolder, name);

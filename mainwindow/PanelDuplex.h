@@ -30,7 +30,7 @@ using DuplexOffsets = std::array<int, 4>;
 
 struct DuplexRewriteHooks {
     // Bank 1..5: its editor saves it before the file is read (false: the save failed, and the
-    // editor told it), and loads it again after a rewrite.
+    // editor told it; the rewrite stops there), and loads it again after a rewrite.
     std::function<bool(int bank)> saveBank;
     std::function<void(int bank)> loadBank;
     // Progress 1..495 while the banks are read; called first with 0 when a rewrite starts.
@@ -42,7 +42,6 @@ struct DuplexRewriteResult {
     int banksWritten = 0;
     int memoriesChanged = 0;
     QString error;         // a file that could not be written: the rewrite stopped there
-    bool editorSaveFailed = false;  // an editor could not save its bank (and told it): stopped there
 };
 
 // Brings the duplex memories of MemA.Dat .. MemE.Dat in `dataFolder` up to date with the

@@ -140,9 +140,10 @@ TEST(Duplex, RewriteOfTheBankFiles) {
     // there, and the offsets stay to be applied at the next start.
     hooks.saveBank = [](int) { return false; };
     const DuplexRewriteResult stopped = rewriteDuplexMemories(folder.path(), {100000, 500000, 0, 5000000}, ini, hooks);
-    EXPECT_TRUE(stopped.editorSaveFailed);
+    EXPECT_TRUE(stopped.ran);
     EXPECT_TRUE(stopped.error.isEmpty());
     EXPECT_EQ(stopped.banksWritten, 0);
+    EXPECT_EQ(stopped.memoriesChanged, 0);
     EXPECT_EQ(folder.read(QStringLiteral("MemA.Dat")), afterA);
     EXPECT_EQ(ini.GetInt(QStringLiteral("CurrentSet"), QStringLiteral("DUP430"), 0), 7600000);
 }
