@@ -118,7 +118,8 @@ void pauseUnlessEndSignalled(int ms) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point end = Clock::now() + std::chrono::milliseconds(ms);
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+        // Rounded up: the pause is never shorter than asked.
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count();
         if (left <= 0) return;
         if (g_readEnd < 0) {
             std::this_thread::sleep_for(std::chrono::milliseconds(left));
