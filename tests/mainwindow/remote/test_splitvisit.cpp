@@ -13,9 +13,12 @@
 #include "tests/mainwindow/shutdown/PtyRadio.h"
 #include "tests/memories/SyncWindow.h"
 
+#include <QAbstractButton>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingReply>
+#include <QElapsedTimer>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -52,9 +55,16 @@ QByteArray ptyIni(const QString& path) {
 
 // What another program asks for, through either service.
 enum class Ask { SplitOn, SplitOff, SetFrequencyAndMode, SelectA, SelectB };
-enum class Via { RemoteRequest, RigService };
+enum class Via { RemoteRequest, RigService, SplitButton };
 
-const char* name(Via via) { return via == Via::RemoteRequest ? "remote request" : "rig service"; }
+const char* name(Via via) {
+    switch (via) {
+    case Via::RemoteRequest: return "remote request";
+    case Via::RigService: return "rig service";
+    case Via::SplitButton: return "Split button";
+    }
+    return "";
+}
 
 // Asks and waits for the answer while the window serves; true when it was served.
 bool ask(Via via, BusClient& client, Ask what) {
@@ -195,10 +205,12 @@ TEST(SplitVisit, EachSettingReachesTheVfoSelectedWhenAskedAndTheRadioEndsOnTheLa
 }
 
 // The program ended 50 ms after Split on, or once the visit has the radio on VFO B, puts the
-// radio back on VFO A before it unkeys the transmitter and ends: split on, VFO A.
+// radio back on VFO A before it unkeys the transmitter and ends: split on, VFO A. Split is asked
+// for by another program, or pressed by the user, whose close box then ends the program while the
+// window waits for the radio in the visit.
 TEST(SplitVisit, AProgramEndedDuringTheVisitLeavesTheRadioOnTheVfoInUse) {
     if (busMissing()) GTEST_SKIP() << "no session bus (run under scripts/test-services.sh)";
-    for (const Via via : {Via::RemoteRequest, Via::RigService}) {
+    for (const Via via : {Via::RemoteRequest, Via::RigService, Via::SplitButton}) {
         for (const bool inTheVisit : {false, true}) {
             const std::string row = std::string(name(via)) + (inTheVisit ? ", ended in the visit" : ", ended after 50 ms");
             e2e::PtyRadio radio;
@@ -209,17 +221,34 @@ TEST(SplitVisit, AProgramEndedDuringTheVisitLeavesTheRadioOnTheVfoInUse) {
             ASSERT_EQ(client.request(9, 0), 0) << row;
             w.settle();
             radio.sim.clearReceived();
-            ASSERT_TRUE(ask(via, client, Ask::SplitOn)) << row;
-            if (inTheVisit) {
-                ASSERT_TRUE(pumpUntil([&] { return visitBegun(radio, 0); }, 10000)) << row;
+            if (via == Via::SplitButton) {
+                // The click returns once the visit is over: the close box comes while it runs.
+                auto* split = qobject_cast<QAbstractButton*>(w.dlg->GetDlgItem(pid::kSplit));
+                ASSERT_NE(split, nullptr) << row;
+                QElapsedTimer sinceClick;
+                QTimer closeBox;
+                QObject::connect(&closeBox, &QTimer::timeout, [&] {
+                    if (inTheVisit ? !visitBegun(radio, 0) : sinceClick.elapsed() < 50) return;
+                    closeBox.stop();
+                    w.dlg->close();
+                });
+                closeBox.start(5);
+                sinceClick.start();
+                split->click();
+                EXPECT_FALSE(closeBox.isActive()) << row << ": the visit was over before the program was ended";
             } else {
-                pumpUntil([] { return false; }, 50);
+                ASSERT_TRUE(ask(via, client, Ask::SplitOn)) << row;
+                if (inTheVisit) {
+                    ASSERT_TRUE(pumpUntil([&] { return visitBegun(radio, 0); }, 10000)) << row;
+                } else {
+                    pumpUntil([] { return false; }, 50);
+                }
+                // The remote control's shutdown request, or the user's close box.
+                if (via == Via::RemoteRequest)
+                    EXPECT_EQ(client.request(12, 0), 0) << row;
+                else
+                    w.dlg->close();
             }
-            // The remote control's shutdown request, or the user's close box.
-            if (via == Via::RemoteRequest)
-                EXPECT_EQ(client.request(12, 0), 0) << row;
-            else
-                w.dlg->close();
             ASSERT_TRUE(pumpUntil([&] { return w.dlg->state.shuttingDown != 0; }, 20000)) << row;
             radio.sim.waitUntilQuiet(3000);
             const QList<QByteArray> frames = radio.sim.framesForRig();
