@@ -196,6 +196,11 @@ void CGestCommand::ClearQueues() {
     Settled(last);  // nothing queued so far goes out any more
 }
 
+std::uint64_t CGestCommand::LastQueuedSequence() const {
+    std::lock_guard<std::mutex> guard(idleMutex_);
+    return lastSequence_;
+}
+
 void CGestCommand::Settled(std::uint64_t sequence) {
     std::uint64_t seen = settledSequence_.load();
     while (seen < sequence && !settledSequence_.compare_exchange_weak(seen, sequence)) {

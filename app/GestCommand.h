@@ -146,6 +146,10 @@ public:
     // command, or FB to a command that expects it. A refusal (FA), a frame given up and a frame
     // cut short by Stop() do not count.
     std::uint64_t AnsweredCount() const { return answered_.load(); }
+    // The sequence number of the last frame queued so far.
+    std::uint64_t LastQueuedSequence() const;
+    // True once the transmission of every frame up to `sequence` has ended.
+    bool HasSettled(std::uint64_t sequence) const { return settledSequence_.load() >= sequence; }
     // Transmissions since construction (retransmissions included).
     int TransmissionCount() const { return transmissions_.load(); }
 

@@ -762,9 +762,14 @@ void CIC7000VYXDlg::VisitOtherVfo(std::function<void()> visit) {
     // While the radio is on the other VFO other programs wait: the visit begins once the frames
     // queued before it have gone out, so that a long queue (a flood of requests) is not sent in
     // that time. Other programs are served meanwhile, on the VFO in use.
+    // Polling goes on meanwhile, so the line may never stand idle on a slow link: only the frames
+    // queued up to now are waited for.
     constexpr int kLineFreeWaitMs = 30000;
-    readBacks_.add(ReadBackQueue::Kind::OtherVfo, [this, visit] {
-        return ReadSteps{{{}, kLineFreeWaitMs, [this] { return engineIdle(); }}, {visit}};
+    const std::uint64_t queuedBefore = commandThread.LastQueuedSequence();
+    readBacks_.add(ReadBackQueue::Kind::OtherVfo, [this, visit, queuedBefore] {
+        return ReadSteps{
+            {{}, kLineFreeWaitMs, [this, queuedBefore] { return commandThread.HasSettled(queuedBefore) || engineIdle(); }},
+            {visit}};
     });
 }
 
