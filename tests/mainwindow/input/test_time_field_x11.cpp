@@ -76,6 +76,9 @@ TEST(TimeFieldOnX, CtrlASelectsAndDigitsTypeOverTheTime) {
             ASSERT_TRUE(clickOn(tabs, 1, tabs->tabRect(kSkedsTab).center()));
             ASSERT_TRUE(pumpUntil([&] { return g_pSkeds->isVisible(); }));
             ASSERT_TRUE(clickOn(g_pSkeds->GetDlgItem(CSkeds::kNewId)));
+            // New has done its work (the time of now, the focus on the description) before the
+            // field is given a time of its own: on a busy machine the click comes in late.
+            ASSERT_TRUE(pumpUntil([&] { return g_pSkeds->GetDlgItem(CSkeds::kDescriptionId)->hasFocus(); }));
             auto* field = g_pSkeds->DlgItem<CTimeEdit>(CSkeds::kTimeId);
             ASSERT_TRUE(shown(field));
             for (const Case& c : cases) {
