@@ -134,7 +134,8 @@ public:
     bool LinkUp() const override {
         return d_.link() && d_.link()->HasLink() && d_.link()->IsLinkUp() && d_.state.offline == 0;
     }
-    bool Closing() const override { return d_.state.closing != 0 || d_.state.shuttingDown != 0; }
+    // From the start of the shutdown on, no phrase starts: it would key the transmitter.
+    bool Closing() const override { return d_.KeyingRefused(); }
     BandEntry& bandRow(int row) override {
         BandTable& table = d_.bandPanel() ? d_.bandPanel()->bandTable : spareBands_;
         return table.rows[std::size_t(std::clamp(row, 0, kBandRows - 1))];

@@ -25,6 +25,7 @@
 #include <QEventLoop>
 #include <QElapsedTimer>
 #include <QThread>
+#include <QTimer>
 #include <QtEndian>
 
 #include <atomic>
@@ -116,6 +117,37 @@ TEST_F(AudioWindow, ExitInALoopPauseKeysNoMore) {
     EXPECT_EQ(frames.last(), 0);
     EXPECT_FALSE(sim.state().transmitting);
     EXPECT_FALSE(g_pAutoCQ->looping);
+}
+
+// Once the shutdown has begun the keyer's buttons start nothing: here the user presses Transmit,
+// then Loop, while the shutdown waits for the radio's answer to the unkey. No phrase plays (a
+// radio keyed by its VOX would send it) and the keyer never believes it is keyed; nothing keys
+// the radio.
+TEST_F(AudioWindow, TheKeyerStartsNothingOnceTheShutdownHasBegun) {
+    sim.setTurnaroundMs(300);
+    bool pressed = false;
+    QStringList started;
+    auto look = [&started](const char* when) {
+        if (g_pAutoCQ->keyed()) started << QStringLiteral("keyed %1").arg(when);
+        if (g_pAutoCQ->transmitting || g_pAutoCQ->looping) started << QStringLiteral("running %1").arg(when);
+        if (g_pAudioRecorder->engine.state() == CWaveEngine::Playing) started << QStringLiteral("playing %1").arg(when);
+    };
+    dlg->traceStep = [&](const QString& step) {
+        if (step == QStringLiteral("unkey"))
+            QTimer::singleShot(20, dlg.get(), [&] {
+                keyerButton(1184)->click();
+                look("after Transmit");
+                keyerButton(1192)->click();
+                look("after Loop");
+                pressed = true;
+            });
+    };
+    dlg->ShutDown();
+    dlg->traceStep = {};
+    EXPECT_TRUE(pressed);
+    look("at the end");
+    EXPECT_TRUE(started.isEmpty()) << started.join(", ").toStdString();
+    EXPECT_FALSE(pttFrames(sim).contains(1)) << "keyed";
 }
 
 TEST_F(AudioWindow, DriverFormatBlocksReachTheRecordersEngine) {
