@@ -253,9 +253,11 @@ TEST_F(BankGridOnX, TextsAColumnCannotHoldAreRefusedInTheGrid) {
                 ASSERT_TRUE(typeText(typed.mid(1)));
             }
             ASSERT_TRUE(pressKeys({QStringLiteral("Return")}));
+            // The refusal is over once it has beeped (a loaded machine may take a while to get
+            // the key to the grid).
+            EXPECT_TRUE(pumpUntil([&] { return controlBeepCount() > beeps; }, 5000)) << "refused without a beep";
             settle(grid);
             EXPECT_EQ(cell(grid, 1, c.col), QString::fromLatin1(c.kept));
-            EXPECT_GT(controlBeepCount(), beeps) << "refused without a beep";
         }
         ASSERT_TRUE(clickCell(grid, rowOf(grid, 2), ColDescription));
         settle(grid);
