@@ -171,7 +171,6 @@ OutsideRequests::Admission OutsideRequests::admit(const void* source, std::funct
     return Admission::Held;
 }
 
-bool OutsideRequests::holding() { return gate().holds > 0; }
 
 int OutsideRequests::holdCount() { return gate().holds; }
 

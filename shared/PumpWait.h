@@ -67,8 +67,6 @@ public:
     // `source` names the service (withdraw). A request that comes while another one is held
     // is held too, so that they keep their order.
     static Admission admit(const void* source, std::function<void()> run, std::function<void()> refuse);
-    // A hold lives (a wait, or an operation that holds).
-    static bool holding();
     // How many holds live: an owner that holds for itself tells its own hold from the others'.
     static int holdCount();
     // The program ends: everything held is refused now, and so is every later request.

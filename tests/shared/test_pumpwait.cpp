@@ -193,7 +193,7 @@ TEST_F(OutsideRequestsTest, AnOperationsHoldSpansItsWaits) {
         QCoreApplication::processEvents();
         EXPECT_TRUE(r.log.isEmpty()) << "served between the operation's waits";
     }
-    EXPECT_FALSE(vyx::OutsideRequests::holding());
+    EXPECT_EQ(vyx::OutsideRequests::holdCount(), 0);
     QCoreApplication::processEvents();
     EXPECT_EQ(r.log, QStringList{"ran 1"});
 }
