@@ -4,7 +4,10 @@
 # engine from the driver's thread), the dummy driver, the network driver's session
 # against the LAN test server, the rig logic against the simulated transceiver, the scan thread)
 # with ThreadSanitizer in build-tsan/ and runs them. Any data race fails the run. Qt is not built
-# with the sanitizer: tests/tsan.supp lists, with a reason each, what only Qt's own code does.
+# with the sanitizer: the interceptors it calls (malloc, memmove, free on its own lists, such as the
+# event queue two threads post to under a lock the tool cannot see) are not counted as accesses
+# (ignore_noninstrumented_modules), while every access of the program's own code still is; and
+# tests/tsan.supp lists, with a reason each, what else lies wholly inside Qt's own code.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${VYX_TSAN_BUILD_DIR:-$root/build-tsan}"
@@ -12,6 +15,6 @@ tests=(test_civ_fifo_thread test_civ_engine test_link_serial test_link_connectio
        test_netdriver_session test_scangest)
 VYX_BUILD_TARGETS="${tests[*]}" "$root/scripts/build.sh" "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVYX_TSAN=ON \
   -DVYX_BUILD_TESTS=ON
-export TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 suppressions=$root/tests/tsan.supp"
+export TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 ignore_noninstrumented_modules=1 suppressions=$root/tests/tsan.supp"
 pattern="^($(IFS='|'; echo "${tests[*]}"))\$"
 ctest --test-dir "$build" -R "$pattern" --output-on-failure -j"${VYX_TSAN_JOBS:-2}"
