@@ -55,30 +55,40 @@ public:
     QList<QByteArray> log;
 };
 
-// The frames in `bytes` (type, payload).
-QList<QPair<int, QByteArray>> parse(LanFrameQueue& q, const QByteArray& bytes) {
-    q.PutBytes(reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size()));
-    QList<QPair<int, QByteArray>> out;
-    while (LanFrameSlot* s = q.Pop()) {
-        out.append({s->type(), s->payloadBytes()});
-        q.Release(s);
+// Frames read from the socket (type, payload). Frames that came in one read with the one asked
+// for stay for the next call.
+class FrameReader {
+public:
+    explicit FrameReader(QTcpSocket& s) : s_(s) {}
+    // The payload of the next frame of `type` (frames of other types before it are passed over),
+    // or a null array after 3 s.
+    QByteArray next(int type) {
+        QElapsedTimer t;
+        t.start();
+        for (;;) {
+            while (!pending_.isEmpty()) {
+                const auto f = pending_.takeFirst();
+                if (f.first == type)
+                    return f.second.isEmpty() ? QByteArray("") : f.second;
+            }
+            if (t.elapsed() >= 3000)
+                return QByteArray();
+            if (s_.bytesAvailable() == 0 && !s_.waitForReadyRead(100))
+                continue;
+            const QByteArray bytes = s_.readAll();
+            q_.PutBytes(reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size()));
+            while (LanFrameSlot* slot = q_.Pop()) {
+                pending_.append({slot->type(), slot->payloadBytes()});
+                q_.Release(slot);
+            }
+        }
     }
-    return out;
-}
 
-// Reads frames from the socket until one of `type` came.
-QByteArray waitForFrame(QTcpSocket& s, LanFrameQueue& q, int type) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 3000) {
-        if (!s.waitForReadyRead(100))
-            continue;
-        for (const auto& f : parse(q, s.readAll()))
-            if (f.first == type)
-                return f.second.isEmpty() ? QByteArray("") : f.second;
-    }
-    return QByteArray();
-}
+private:
+    QTcpSocket& s_;
+    LanFrameQueue q_;
+    QList<QPair<int, QByteArray>> pending_;
+};
 
 }  // namespace
 
@@ -89,14 +99,14 @@ TEST(LanServerTool, LogsInRelaysCivAndDropsOnRequest) {
     s.connectToHost(QStringLiteral("127.0.0.1"), tool.port);
     ASSERT_TRUE(s.waitForConnected(3000));
     ASSERT_TRUE(tool.waitForLine("client connected"));
-    LanFrameQueue q;
+    FrameReader frames(s);
 
     // A wrong password is refused with '0', the right one accepted and followed by CONNECTED.
     s.write(BuildFrame(LAN_LOGIN, ScramblePassword("wrong", defaultScrambleTable())));
-    EXPECT_EQ(waitForFrame(s, q, LAN_LOGIN), "0");
+    EXPECT_EQ(frames.next(LAN_LOGIN), "0");
     s.write(BuildFrame(LAN_LOGIN, ScramblePassword("s3cret", defaultScrambleTable())));
-    EXPECT_EQ(waitForFrame(s, q, LAN_LOGIN), "1");
-    EXPECT_FALSE(waitForFrame(s, q, LAN_CONNECTED).isNull());
+    EXPECT_EQ(frames.next(LAN_LOGIN), "1");
+    EXPECT_FALSE(frames.next(LAN_CONNECTED).isNull());
 
     // A frequency read reaches the radio; its echo and answer come back as LAN_CIV frames.
     s.write(BuildFrame(LAN_CIV, QByteArray::fromHex("fefe70e003fd")));
@@ -104,7 +114,7 @@ TEST(LanServerTool, LogsInRelaysCivAndDropsOnRequest) {
     QElapsedTimer t;
     t.start();
     while (!civ.contains(QByteArray::fromHex("fefee07003")) && t.elapsed() < 3000)
-        civ += waitForFrame(s, q, LAN_CIV);
+        civ += frames.next(LAN_CIV);
     EXPECT_TRUE(civ.contains(QByteArray::fromHex("fefee07003"))) << civ.toHex().constData();
     EXPECT_TRUE(tool.waitForLine("frame 5 fefe70e003fd"));
 
