@@ -249,6 +249,8 @@ bool CIC7000VYXDlg::OnInitDialog() {
     if (!ConnectionLoop(0) || vyx::programEndRequested()) return false;
     EnablePolling(false);
     showLinkIndicators(2);
+    // The program's icon, also for its other windows and the About boxes that show it.
+    QApplication::setWindowIcon(programIcon());
     setWindowIcon(programIcon());
 
     PrepareScanLogFolder();

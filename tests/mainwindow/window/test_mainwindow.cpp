@@ -6,6 +6,8 @@
 #include "controls/NumEdit.h"
 #include "controls/SmallDialogs.h"
 #include "mainwindow/IC7000VYXDlg.h"
+#include "mainwindow/MainLook.h"
+#include "tools/AboutBox.h"
 #include "app/AboutDlg.h"
 #include "platform/WinTypes.h"
 #include "app/SerialFrameRing.h"
@@ -675,6 +677,8 @@ TEST(MainWindowHosts, SystemMenuAboutShowsVersionAndRunningTime) {
     EXPECT_EQ(about->data().toInt(), CIC7000VYXDlg::kIdmAboutBox);
     QString product, runTime;
     QStringList links;  // where the mail, web and forum links lead
+    QImage icon;        // the box's icon (1095) and the about page's
+    QImage pageIcon;
     int colours = -1;  // colours of the box as the X server shows it (-1: not on an X server)
     bool seen = false;
     QTimer poll;
@@ -686,6 +690,9 @@ TEST(MainWindowHosts, SystemMenuAboutShowsVersionAndRunningTime) {
         runTime = box->GetDlgItemText(1101);
         for (int id : {1098, 1100, 1102})
             if (auto* link = box->DlgItem<QLabel>(id)) links << link->toolTip();
+        if (auto* l = box->DlgItem<QLabel>(1095)) icon = l->pixmap().toImage();
+        if (g_pAboutBox)
+            if (auto* l = qobject_cast<QLabel*>(g_pAboutBox->GetDlgItem(1095))) pageIcon = l->pixmap().toImage();
         if (QGuiApplication::platformName() == QLatin1String("xcb")) {
             // On an X server: the box as the server drew it, not one colour.
             QCoreApplication::processEvents();
@@ -721,6 +728,10 @@ TEST(MainWindowHosts, SystemMenuAboutShowsVersionAndRunningTime) {
     if (colours >= 0) {
         EXPECT_GT(colours, 2) << "the About box was not drawn";
     }
+    // Both show the program's own icon, the one on the main window's caption.
+    const QImage programs = programIcon().pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32);
+    EXPECT_EQ(icon.convertToFormat(QImage::Format_ARGB32), programs) << "the About box shows another icon";
+    EXPECT_EQ(pageIcon.convertToFormat(QImage::Format_ARGB32), programs) << "the about page shows another icon";
     EXPECT_FALSE(w.dlg->state.shuttingDown) << "the About box leaves the program running";
 }
 
