@@ -172,6 +172,9 @@ class CDlgMem7100 : public CDlgMem {
 public:
     explicit CDlgMem7100(vyx::MemoryHost* host, QWidget* parent = nullptr);
     bool SaveBankFile(const QString& path) override;
+
+protected:
+    int HelpContextId() const override { return 230; }  // the bank editor's help topic
 };
 
 // CDelBlockMem: asks for the first and the last memory of a range to delete.

@@ -5,11 +5,15 @@
 
 #include "shared/Registry.h"
 
+#include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
 
 using namespace memtest;
 using vyxtest::EditorBench;
@@ -293,6 +297,44 @@ TEST(BankEditor, Ic7100SetRewritesOnlyBanksItChanged) {
     EXPECT_EQ(readBankFile(folder.file("MemA.Dat")).records.at(4)[ColDescription], "CHANGED");
 }
 
+namespace {
+// Takes what the program asks the desktop to open instead of a browser.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls.append(url); }
+};
+}  // namespace
+
+// F1 in either set of bank editors opens the bank editor's help topic.
+TEST(BankEditor, F1OpensTheBankEditorsHelpInBothSets) {
+    vyxtest::TempProgramFolder folder(false);
+    CIni ini(folder.file("IC7000VYX.ini"));
+    vyxtest::FakeHost host;
+    host.iniFile = &ini;
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler("file", &catcher, "open");
+    QTemporaryDir helpDir;
+    const QString help = helpDir.filePath("IC7000VYX.html");
+    QFile(help).open(QIODevice::WriteOnly);
+    CMyFontDialog::SetHelpFile(help);
+    CDlgMem ic7000(&host);
+    CDlgMem7100 ic7100(&host);
+    for (CDlgMem* editor : {static_cast<CDlgMem*>(&ic7000), static_cast<CDlgMem*>(&ic7100)}) {
+        editor->bankLetter = "A";
+        editor->bankFilePath = folder.file("MemA.Dat");
+        editor->CreateEditor();
+        catcher.urls.clear();
+        QTest::keyClick(editor, Qt::Key_F1);
+        ASSERT_EQ(catcher.urls.size(), 1) << editor->metaObject()->className();
+        EXPECT_EQ(catcher.urls[0].fragment(), QStringLiteral("230")) << editor->metaObject()->className();
+    }
+    CMyFontDialog::SetHelpFile(QString());
+    QDesktopServices::unsetUrlHandler("file");
+}
+
 TEST(StoreCurrentSetting, OkAtOnceChoosesBankAMemoryOne) {
     EditorBench bench;
     bench.host.names[2] = "Home";
@@ -466,3 +508,5 @@ TEST(BankEditor, GridCellsTakeWhatTheFieldsBelowCanHold) {
         EXPECT_EQ(g->GetItemText(row, c.col), QString::fromLatin1(c.kept));
     }
 }
+
+#include "test_dlgmem.moc"
