@@ -257,8 +257,8 @@ private:
 }  // namespace
 
 // The keyer keys without reading the radio back first: over a slow serial line the phrase is
-// heard on the sound card within a tenth of a second of the radio taking the key, not after a
-// silent carrier.
+// heard on the sound card at once (a fraction of a second) after the radio takes the key, not
+// after a silent carrier.
 TEST_F(AudioWindow, PhraseSoundsAtOnceWhenTheRadioIsKeyed) {
     SinkOnset sink;
     ASSERT_TRUE(pumpUntil([&] { return sink.heard() >= 1600; }, 5000)) << "parec hears the null sink";
@@ -280,7 +280,9 @@ TEST_F(AudioWindow, PhraseSoundsAtOnceWhenTheRadioIsKeyed) {
     ASSERT_TRUE(keyedAt.has_value()) << "the radio was keyed";
     ASSERT_TRUE(heard) << "the phrase played into the null sink";
     const auto lag = std::chrono::duration_cast<std::chrono::milliseconds>(*sink.onset() - *keyedAt).count();
-    EXPECT_LT(lag, 100) << "ms from the key to the phrase's sound";
+    // Alone it is some 30 ms; a read-back of the rig on this line would take seconds. The bound
+    // leaves room for the sound server on a loaded machine.
+    EXPECT_LT(lag, 250) << "ms from the key to the phrase's sound";
     ASSERT_TRUE(pumpUntil([&] { return !sim.state().transmitting; }, 6000));
     // Keyed once and unkeyed last; on a line this slow the engine may send a frame again before
     // its answer arrives, which is the same key.

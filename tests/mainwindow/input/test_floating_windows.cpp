@@ -2,6 +2,7 @@
 // floating windows meanwhile; Mini swaps in the compact window without ending the program, Full
 // brings the main window back, and only Exit ends the loop, with the whole shutdown.
 #include "controls/ColourScheme.h"
+#include "mainwindow/MainLook.h"
 #include "mainwindow/Mini.h"
 #include "mainwindow/TxRx.h"
 #include "tests/mainwindow/companions/CompanionWindow.h"
@@ -11,6 +12,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QIcon>
+#include <QPixmap>
 #include <QTabWidget>
 #include <QTest>
 
@@ -31,17 +34,23 @@ QString lastOf(const QStringList& frames, const QString& prefix) {
 
 bool shown(QWidget* w) { return w && w->isVisible() && QTest::qWaitForWindowExposed(w, 5000); }
 
-// Whether the X window of `w` shows an icon of the program's own: the window manager gives a
-// window that has none the icon of a plain window.
+// Whether the X window of `w` shows the program's own icon: the icon a plain window given the
+// program's icon carries, and not the one a window with an icon of its own would show.
 bool ownIcon(QWidget* w) {
-    QWidget plain;
-    plain.resize(60, 40);
-    plain.show();
-    if (!shown(&plain) || !settled(&plain)) return false;
-    QString none;
-    pumpUntil([&] { return !(none = windowProperty(&plain, QStringLiteral("_NET_WM_ICON"))).isEmpty(); }, 3000);
-    const QString icon = windowProperty(w, QStringLiteral("_NET_WM_ICON"));
-    return !icon.isEmpty() && icon != none;
+    auto iconOf = [](const QIcon& given, QString* icon) {
+        QWidget plain;
+        plain.resize(60, 40);
+        plain.setWindowIcon(given);
+        plain.show();
+        if (!shown(&plain) || !settled(&plain)) return false;
+        return pumpUntil([&] { return !(*icon = windowProperty(&plain, QStringLiteral("_NET_WM_ICON"))).isEmpty(); },
+                         3000);
+    };
+    QString programs, other;
+    QPixmap square(32, 32);
+    square.fill(Qt::blue);
+    if (!iconOf(vyx::programIcon(), &programs) || !iconOf(QIcon(square), &other) || programs == other) return false;
+    return windowProperty(w, QStringLiteral("_NET_WM_ICON")) == programs;
 }
 
 // Whether the X server shows `w` in a border one pixel wide, of the scheme's light background,
