@@ -148,7 +148,7 @@ TEST(ButtonST, ShowsItsFirstPictureWhileCheckedOrForAPushButtonUnderTheMouse) {
 }
 
 // The picture lies left of the caption, above it or right of it; without a border the button is
-// the window's background with its picture and caption.
+// the window's background with its picture and caption, checked or not.
 TEST(ButtonST, PlacesItsPictureByItsAlignment) {
     const QColor lamp(255, 0, 0);
     const struct {
@@ -168,6 +168,9 @@ TEST(ButtonST, PlacesItsPictureByItsAlignment) {
             b->DrawBorder(border);
             b->SetAlign(r.align);
             b->SetBitmaps(square(lamp), square(lamp));
+            // Checked, where a style frames even a flat button.
+            b->SetCheckBox(true);
+            b->SetCheck(1);
             window.show();
             const QImage img = b->grab().toImage();
             const QRect picture = pixelsOf(img, lamp);
