@@ -46,9 +46,7 @@ bool CMem::OnInitDialog()
         if (auto* name = DlgItem<QLineEdit>(kFirstBankNameId + b))
             name->setText(mainDialog ? mainDialog->ini().GetString(kSection, QStringLiteral("NomeBanco%1").arg(b + 1), QString())
                                      : QString());
-        if (DlgItem<QAbstractButton>(kFirstBankButtonId + b)) {
-            onCommand(kFirstBankButtonId + b, [this, b] { OnBankButton(b + 1); });
-        }
+        onCommand(kFirstBankButtonId + b, [this, b] { OnBankButton(b + 1); });
     }
     if (auto* mode = DlgItem<QAbstractButton>(kMemoryModeId)) {
         onCommand(kMemoryModeId, [this] { OnMemoryMode(); });

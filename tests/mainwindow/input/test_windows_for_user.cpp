@@ -103,9 +103,10 @@ bool showsPicture(QWidget* button, int id, std::initializer_list<int> others, co
 // A button with the check lamp: lit after a click, dark after the next (or the other way round
 // when it starts on).
 void clickShowsTheCheckLamp(QAbstractButton* b, const QString& name) {
+    ASSERT_TRUE(settled(b));
     for (int click = 0; click < 3; ++click) {
         if (click) {
-            ASSERT_TRUE(clickOn(b));
+            ASSERT_TRUE(clickAt(b->mapToGlobal(b->rect().center())));
         }
         const bool on = b->isChecked();
         EXPECT_TRUE(showsPicture(b, on ? 220 : 219, {on ? 219 : 220}, name + (on ? "-on" : "-off")))
