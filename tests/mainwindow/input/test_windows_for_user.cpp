@@ -2,6 +2,7 @@
 // title bars on the screen; the right button of the level and tuning sliders and of the main
 // display opens the value entry, which keeps a value outside its limits and says why.
 #include "controls/ColourScheme.h"
+#include "controls/DialogBuilder.h"
 #include "controls/NumEdit.h"
 #include "controls/SmallDialogs.h"
 #include "mainwindow/PanelFront.h"
@@ -115,6 +116,21 @@ void clickShowsTheCheckLamp(QAbstractButton* b, const QString& name) {
     }
 }
 
+struct ButtonRow {
+    int id;
+    const char* name;
+};
+
+// Each of the check buttons of `window` in turn, as above.
+void clicksShowTheCheckLamps(QWidget* window, std::initializer_list<ButtonRow> rows, const QString& prefix) {
+    for (const ButtonRow& r : rows) {
+        SCOPED_TRACE(r.name);
+        auto* b = qobject_cast<QAbstractButton*>(vyx::findControl(window, r.id));
+        ASSERT_TRUE(b);
+        clickShowsTheCheckLamp(b, prefix + QLatin1String(r.name));
+    }
+}
+
 // A push button's lamp: lit under the pointer, dark once it has moved to `away`.
 void pointerLightsTheLamp(QWidget* b, int lit, int dark, QWidget* away, const QString& name) {
     ASSERT_TRUE(pointAt(b));
@@ -136,6 +152,13 @@ protected:
         const std::size_t count = steps.size();
         const MainLoopRun r = runMainLoop(*w.dlg, std::move(steps));
         EXPECT_EQ(r.stepsRun, int(count));
+    }
+    // Shows the main window's tab page `index` with a click on its tab; false when `page` does not
+    // come up.
+    bool showPage(int index, QWidget* page) {
+        if (!shown(w.dlg.get())) return false;
+        QTabBar* tabs = w.dlg->tabCtrl()->tabBar();
+        return clickOn(tabs, 1, tabs->tabRect(index).center()) && pumpUntil([&] { return page && page->isVisible(); });
     }
     CompanionWindow w;
 };
@@ -441,21 +464,11 @@ TEST_F(MainWindowOnX, TheSkedsSplitButtonShowsItsLamp) {
 // pointer; the bank editor's ten toggles light theirs while on.
 TEST_F(MainWindowOnX, TheMemoryButtonsShowTheirLamps) {
     run({[&] {
-        ASSERT_TRUE(shown(w.dlg.get()));
-        QTabBar* tabs = w.dlg->tabCtrl()->tabBar();
-        ASSERT_TRUE(clickOn(tabs, 1, tabs->tabRect(1).center()));
-        ASSERT_TRUE(pumpUntil([&] { return g_pMem->isVisible(); }));
-        const struct {
-            int id;
-            const char* name;
-        } toggles[] = {{1286, "bank-a"}, {1287, "bank-b"}, {1288, "bank-c"}, {1289, "bank-d"},
-                       {1290, "bank-e"}, {CMem::kMemoryModeId, "memory-mode"}};
-        for (const auto& t : toggles) {
-            SCOPED_TRACE(t.name);
-            auto* b = g_pMem->DlgItem<QAbstractButton>(t.id);
-            ASSERT_TRUE(b);
-            clickShowsTheCheckLamp(b, QStringLiteral("mempage-%1").arg(QLatin1String(t.name)));
-        }
+        ASSERT_TRUE(showPage(1, g_pMem));
+        clicksShowTheCheckLamps(g_pMem,
+                                {{1286, "bank-a"}, {1287, "bank-b"}, {1288, "bank-c"}, {1289, "bank-d"},
+                                 {1290, "bank-e"}, {CMem::kMemoryModeId, "memory-mode"}},
+                                QStringLiteral("mempage-"));
         ASSERT_TRUE(pumpUntil([&] {
             return std::none_of(std::begin(g_pDlgMem), std::end(g_pDlgMem), [](CDlgMem* e) { return e && e->isVisible(); });
         }));
@@ -465,18 +478,11 @@ TEST_F(MainWindowOnX, TheMemoryButtonsShowTheirLamps) {
         ASSERT_TRUE(clickOn(g_pMem->GetDlgItem(CMem::kFirstBankButtonId)));
         CDlgMem* editor = g_pDlgMem[0];
         ASSERT_TRUE(shown(editor));
-        const struct {
-            int id;
-            const char* name;
-        } editorToggles[] = {{1049, "dup-plus"}, {1051, "dup-minus"}, {1040, "split"},     {1291, "memory-mode"},
-                             {1037, "rx-tone"},  {1538, "rx-tsql"},   {1540, "rx-dtcs"},   {1038, "tx-tone"},
-                             {1539, "tx-tsql"},  {1541, "tx-dtcs"}};
-        for (const auto& t : editorToggles) {
-            SCOPED_TRACE(t.name);
-            auto* b = editor->DlgItem<QAbstractButton>(t.id);
-            ASSERT_TRUE(b);
-            clickShowsTheCheckLamp(b, QStringLiteral("editor-%1").arg(QLatin1String(t.name)));
-        }
+        clicksShowTheCheckLamps(editor,
+                                {{1049, "dup-plus"}, {1051, "dup-minus"}, {1040, "split"}, {1291, "memory-mode"},
+                                 {1037, "rx-tone"}, {1538, "rx-tsql"}, {1540, "rx-dtcs"}, {1038, "tx-tone"},
+                                 {1539, "tx-tsql"}, {1541, "tx-dtcs"}},
+                                QStringLiteral("editor-"));
         ASSERT_TRUE(clickOn(g_pMem->GetDlgItem(CMem::kFirstBankButtonId)));
         ASSERT_TRUE(pumpUntil([&] { return !editor->isVisible(); }));
     }});
@@ -487,34 +493,21 @@ TEST_F(MainWindowOnX, TheMemoryButtonsShowTheirLamps) {
 // the moment one is set in its dialog until it is cleared there.
 TEST_F(MainWindowOnX, TheScannerButtonsShowTheirLamps) {
     run({[&] {
-        ASSERT_TRUE(shown(w.dlg.get()));
-        QTabBar* tabs = w.dlg->tabCtrl()->tabBar();
-        ASSERT_TRUE(clickOn(tabs, 1, tabs->tabRect(2).center()));
-        ASSERT_TRUE(pumpUntil([&] { return g_pScan->isVisible(); }));
-        const struct {
-            int id;
-            const char* name;
-        } toggles[] = {{CScan::kScanMemoryId, "scan-memory"}, {CScan::kLogId, "log"}, {CScan::kRecordId, "record"}};
-        for (const auto& t : toggles) {
-            SCOPED_TRACE(t.name);
-            auto* b = g_pScan->DlgItem<QAbstractButton>(t.id);
-            ASSERT_TRUE(b);
-            clickShowsTheCheckLamp(b, QStringLiteral("scanner-%1").arg(QLatin1String(t.name)));
-        }
-        const struct {
-            int id;
-            const char* name;
-        } pushes[] = {{CScan::kStartId, "start"}, {CScan::kViewLogId, "view-log"}, {CScan::kPresetId, "preset"},
-                      {CScan::kExcludedId, "fr-exc"}};
-        for (const auto& t : pushes) {
-            SCOPED_TRACE(t.name);
-            QWidget* b = g_pScan->GetDlgItem(t.id);
+        ASSERT_TRUE(showPage(2, g_pScan));
+        clicksShowTheCheckLamps(g_pScan,
+                                {{CScan::kScanMemoryId, "scan-memory"}, {CScan::kLogId, "log"},
+                                 {CScan::kRecordId, "record"}},
+                                QStringLiteral("scanner-"));
+        for (const ButtonRow& r : {ButtonRow{CScan::kStartId, "start"}, ButtonRow{CScan::kViewLogId, "view-log"},
+                                   ButtonRow{CScan::kPresetId, "preset"}, ButtonRow{CScan::kExcludedId, "fr-exc"}}) {
+            SCOPED_TRACE(r.name);
+            QWidget* b = g_pScan->GetDlgItem(r.id);
             ASSERT_TRUE(b && b->isEnabled());
-            pointerLightsTheLamp(b, 222, 221, g_pScan, QStringLiteral("scanner-%1").arg(QLatin1String(t.name)));
-            // No frame: the button's face is the page's.
+            pointerLightsTheLamp(b, 222, 221, g_pScan, QStringLiteral("scanner-") + QLatin1String(r.name));
+            // No frame: the button's face is the page's, as just below it.
             const QImage screen = grabScreen();
-            EXPECT_EQ(dominantColour(screen, screenArea(b)),
-                      dominantColour(screen, screenArea(b).translated(0, b->height() + 2).adjusted(0, 0, 0, -b->height() + 4)));
+            const QRect below(screenArea(b).bottomLeft() + QPoint(0, 3), QSize(b->width(), 4));
+            EXPECT_EQ(dominantColour(screen, screenArea(b)), dominantColour(screen, below));
         }
 
         // Fr. Exc.'s dialog: a frequency typed into the first field, then the field emptied.
