@@ -42,6 +42,12 @@ void CButtonST::SetAlign(int align) {
     update();
 }
 
+void CButtonST::DrawBorder(bool on) {
+    drawBorder_ = on;
+    setFlat(!on);
+    update();
+}
+
 void CButtonST::SetHandCursor(bool on) {
     if (on) setCursor(Qt::PointingHandCursor);
     else unsetCursor();
@@ -133,25 +139,43 @@ void CButtonST::paintEvent(QPaintEvent*) {
     const QColor bk = colors_[hover_ ? BTNST_COLOR_BK_IN : (focus ? BTNST_COLOR_BK_FOCUS : BTNST_COLOR_BK_OUT)];
     const QColor fg = colors_[hover_ ? BTNST_COLOR_FG_IN : (focus ? BTNST_COLOR_FG_FOCUS : BTNST_COLOR_FG_OUT)];
     opt.palette = drawingPalette(bk, fg);
-    const QPixmap& img = (isChecked() || isDown()) && !pressed_.isNull() ? pressed_ : released_;
-    if (img.isNull() || align_ != ST_ALIGN_VERT) {
+    // A check box shows its state; a push button lights up under the mouse and while pressed.
+    const bool first = isCheckable() ? isChecked() : isDown() || (hover_ && isEnabled());
+    const QPixmap& img = first && !pressed_.isNull() ? pressed_ : released_;
+    if (img.isNull() || align_ == ST_ALIGN_HORIZ) {
         if (!img.isNull()) {
             opt.icon = QIcon(img);
             opt.iconSize = img.deviceIndependentSize().toSize();
         }
-        p.drawControl(QStyle::CE_PushButton, opt);
-        return;
-    }
-    // Image above the text.
-    p.drawControl(QStyle::CE_PushButtonBevel, opt);
-    const QRect r = rect().adjusted(2, 2, -2, -2);
-    const QSize is = img.deviceIndependentSize().toSize();
-    const int textH = text().isEmpty() ? 0 : fontMetrics().height();
-    const int top = r.top() + std::max(0, (r.height() - is.height() - textH) / 2);
-    p.drawPixmap(r.left() + (r.width() - is.width()) / 2, top, img);
-    if (textH) {
+        if (drawBorder_) {
+            p.drawControl(QStyle::CE_PushButton, opt);
+            return;
+        }
+        p.drawControl(QStyle::CE_PushButtonLabel, opt);
+    } else {
+        if (drawBorder_) p.drawControl(QStyle::CE_PushButtonBevel, opt);
+        const QRect r = rect().adjusted(2, 2, -2, -2);
+        const QSize is = img.deviceIndependentSize().toSize();
         p.setPen(fg);
-        p.drawText(QRect(r.left(), top + is.height(), r.width(), textH), Qt::AlignCenter, text());
+        if (align_ == ST_ALIGN_VERT) {
+            // Image above the text.
+            const int textH = text().isEmpty() ? 0 : fontMetrics().height();
+            const int top = r.top() + std::max(0, (r.height() - is.height() - textH) / 2);
+            p.drawPixmap(r.left() + (r.width() - is.width()) / 2, top, img);
+            if (textH) p.drawText(QRect(r.left(), top + is.height(), r.width(), textH), Qt::AlignCenter, text());
+        } else {
+            // Image right of the text.
+            constexpr int kGap = 4;
+            const int textW = text().isEmpty() ? 0 : fontMetrics().horizontalAdvance(text()) + kGap;
+            const int left = r.left() + std::max(0, (r.width() - textW - is.width()) / 2);
+            if (textW) p.drawText(QRect(left, r.top(), textW - kGap, r.height()), Qt::AlignCenter, text());
+            p.drawPixmap(left + textW, r.top() + (r.height() - is.height()) / 2, img);
+        }
+    }
+    if (!drawBorder_ && focus) {
+        QStyleOptionFocusRect f;
+        f.initFrom(this);
+        p.drawPrimitive(QStyle::PE_FrameFocusRect, f);
     }
 }
 

@@ -1,8 +1,10 @@
 #pragma once
-// CButtonST: the program's bitmap button. A bitmap for the pressed (checked) and one for the
-// released state, colours for the mouse over it, outside it and while it has the focus, a hand
-// cursor, an image above the text (vertical alignment), an optional drop-down menu and an
-// optional push-like check box behaviour (a click toggles the check before clicked() arrives).
+// CButtonST: the program's bitmap button. Two bitmaps: a check box shows the first while it is
+// checked and the second otherwise; a push button shows the first while it is pressed or the
+// mouse is over it, the second otherwise. Colours for the mouse over it, outside it and while it
+// has the focus, a hand cursor, the image beside the text (left or right of it) or above it, an
+// optional frameless look, an optional drop-down menu and an optional push-like check box
+// behaviour (a click toggles the check before clicked() arrives).
 //
 // CMyBtnST: the two-state panel button. Its on/off state (SetCheck / SetChecked / IsChecked) is
 // shown only by the text colour; a click does not change it (the owner's handler does). The menu
@@ -31,7 +33,10 @@ public:
     void SetDefaultColors(bool repaint = true);
     // Pressed/checked image first, released image second (either may be null).
     void SetBitmaps(const QPixmap& pressed, const QPixmap& released);
+    // The image left of the text (ST_ALIGN_HORIZ, the default), above it or right of it.
     void SetAlign(int align);
+    // Without a border the button is only its image and text on the window's background.
+    void DrawBorder(bool on = true);
     void SetHandCursor(bool on = true);
     void SetTooltipText(const QString& text) { setToolTip(text); }
     // Makes the button a push-like check box: a click toggles GetCheck before clicked() is emitted.
@@ -67,6 +72,7 @@ private:
     qint64 drawingPalettesBase_ = 0;  // cacheKey() of the widget palette they were made from
     QPixmap pressed_, released_;
     int align_ = ST_ALIGN_HORIZ;
+    bool drawBorder_ = true;
     bool hover_ = false;
     QMenu* menu_ = nullptr;
 };

@@ -101,15 +101,29 @@ ColourScheme ColourScheme::FromIni(const CIni& ini) {
 }
 
 QImage buttonBitmap(int id) {
-    if (id != 219 && id != 220) return {};
+    if (id != 219 && id != 220 && id != 221 && id != 222 && id != 325) return {};
     QImage img(16, 16, QImage::Format_ARGB32);
     img.fill(Qt::transparent);
     QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing, true);
     p.setPen(QPen(QColor(40, 40, 40), 1));
-    p.setBrush(id == 220 ? QColor(255, 60, 40) : QColor(90, 90, 90));  // a lamp, lit when pressed
-    p.drawEllipse(QRectF(2.5, 2.5, 11, 11));
+    if (id == 219 || id == 220) {
+        // A round lamp for a check button, lit while it is checked.
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.setBrush(id == 220 ? QColor(255, 60, 40) : QColor(90, 90, 90));
+        p.drawEllipse(QRectF(2.5, 2.5, 11, 11));
+        return img;
+    }
+    // A square lamp for a push button, lit under the mouse; a red one with a white bar across
+    // (a no-entry sign) while the scan skips some frequencies.
+    const QColor fill = id == 222 ? QColor(255, 200, 40) : id == 221 ? QColor(60, 75, 100) : QColor(200, 30, 30);
+    p.setBrush(fill);
+    p.drawRect(2, 2, 11, 11);
+    if (id == 325) p.fillRect(4, 7, 8, 2, Qt::white);
     return img;
+}
+
+void SetButtonBitmaps(CButtonST* button, int pressed, int released) {
+    if (button) button->SetBitmaps(QPixmap::fromImage(buttonBitmap(pressed)), QPixmap::fromImage(buttonBitmap(released)));
 }
 
 void ApplyColourScheme(QWidget* window, const ColourScheme& s, bool startingUp) {
@@ -150,7 +164,7 @@ void ApplyColourScheme(QWidget* window, const ColourScheme& s, bool startingUp) 
             sl->setRange(0, sliderMaximum(controlIdOf(sl)));
             sl->blockSignals(blocked);
         } else if (auto* k = qobject_cast<CButtonST*>(w)) {
-            k->SetBitmaps(QPixmap::fromImage(buttonBitmap(220)), QPixmap::fromImage(buttonBitmap(219)));
+            SetButtonBitmaps(k, 220, 219);
             k->SetHandCursor(true);
             k->SetAlign(CButtonST::ST_ALIGN_VERT);
         }

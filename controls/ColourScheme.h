@@ -20,6 +20,7 @@
 #include <QColor>
 #include <QImage>
 
+class CButtonST;
 class CIni;
 class QWidget;
 
@@ -52,7 +53,11 @@ void RepaintAll(QWidget* window);
 // The scheme last applied to a window (Defaults() when none was).
 ColourScheme AppliedColourScheme(const QWidget* window);
 
-// The program's button images: 219 released, 220 pressed. A null image for other ids.
+// The program's button images, 16x16: the lamp of a check button (219 off, 220 on), the lamp of a
+// push button (221 dark, 222 lit) and 325, the scanner's frequencies-to-ignore button while some
+// are set. A null image for other ids.
 QImage buttonBitmap(int id);
+// Gives a bitmap button two of those images: `pressed` first, `released` second.
+void SetButtonBitmaps(CButtonST* button, int pressed, int released);
 
 }  // namespace vyx

@@ -7,12 +7,15 @@
 #include "memories/MemoryTransfer.h"
 
 #include "app/Conversions.h"
+#include "controls/ButtonST.h"
 #include "controls/ColorEdit.h"
+#include "controls/ColourScheme.h"
 #include "controls/ControlNotify.h"
 #include "controls/DialogBuilder.h"
 #include "controls/MyGridCtrl.h"
 #include "controls/NumEdit.h"
 #include "controls/ProgressDlg.h"
+#include "controls/SmallDialogs.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ProgramFolder.h"
 #include "shared/Ini.h"
@@ -102,14 +105,7 @@ QString folderOf(const QString& path) { return QFileInfo(path).absolutePath() + 
 
 }  // namespace
 
-void vyx::registerMemoryControls() {
-    if (!hasControlFactory("CMyGridCtrl"))
-        registerControlFactory("CMyGridCtrl", [](QWidget* p, const DialogItem&) { return new CMyGridCtrl(p); });
-    if (!hasControlFactory("CNumEdit"))
-        registerControlFactory("CNumEdit", [](QWidget* p, const DialogItem&) { return new CNumEdit(p); });
-    if (!hasControlFactory("CGCColorEdit"))
-        registerControlFactory("CGCColorEdit", [](QWidget* p, const DialogItem&) { return new CGCColorEdit(p); });
-}
+void vyx::registerMemoryControls() { registerProgramControls(); }
 
 // ---- construction ----------------------------------------------------------------------------
 
@@ -128,8 +124,15 @@ int CDlgMem::bankNumber() const { return BankLetterToNumber(bankLetter); }
 
 bool CDlgMem::OnInitDialog() {
     previousClient_ = size();
+    // Check buttons with the program's lamp above the text, lit while on; Memory Mode's lamp is
+    // right of its text.
     for (int id : kToggleIds)
-        if (auto* b = DlgItem<QAbstractButton>(id)) b->setCheckable(true);
+        if (auto* b = DlgItem<CButtonST>(id)) {
+            b->SetCheckBox(true);
+            SetButtonBitmaps(b, 220, 219);
+            b->SetHandCursor(true);
+            b->SetAlign(id == IdMemoryMode ? CButtonST::ST_ALIGN_HORIZ_RIGHT : CButtonST::ST_ALIGN_VERT);
+        }
     if (auto* d = DlgItem<QLineEdit>(IdDescription)) d->setMaxLength(kDescriptionLength);
     for (int id : {IdRxFreq, IdTxFreq, IdFormatter})
         if (auto* e = DlgItem<CNumEdit>(id)) e->SetFormat(0, 0, 0, 1, 9, 0, 0, 0);

@@ -1,5 +1,8 @@
 #include "memories/MemPage.h"
 
+#include "controls/ButtonST.h"
+#include "controls/ColourScheme.h"
+#include "controls/SmallDialogs.h"
 #include "integration/MainDialogHost.h"
 #include "memories/BankFile.h"
 #include "memories/MemoryHost.h"
@@ -25,23 +28,27 @@ const QString kSection = QStringLiteral("Memorie");
 std::uint8_t bcdByte(int v) { return std::uint8_t(((v / 10) % 10) << 4 | (v % 10)); }
 }  // namespace
 
-CMem::CMem(QWidget* parent) : CTabPageSSL(kTemplateId, parent) {}
+CMem::CMem(QWidget* parent) : CTabPageSSL(kTemplateId, parent) { vyx::registerProgramControls(); }
 
 CMem::~CMem() = default;
 
 bool CMem::OnInitDialog()
 {
+    // The bank buttons and Memory Mode light their lamp while on; Synchronize under the mouse.
+    for (int id : {kFirstBankButtonId, kFirstBankButtonId + 1, kFirstBankButtonId + 2, kFirstBankButtonId + 3,
+                   kFirstBankButtonId + 4, kMemoryModeId, kSynchronizeId})
+        if (auto* b = DlgItem<CButtonST>(id)) {
+            b->SetCheckBox(id != kSynchronizeId);
+            vyx::SetButtonBitmaps(b, 220, 219);
+            b->SetHandCursor(true);
+        }
     for (int b = 0; b < 5; ++b) {
         if (auto* name = DlgItem<QLineEdit>(kFirstBankNameId + b))
             name->setText(mainDialog ? mainDialog->ini().GetString(kSection, QStringLiteral("NomeBanco%1").arg(b + 1), QString())
                                      : QString());
-        if (auto* button = DlgItem<QAbstractButton>(kFirstBankButtonId + b)) {
-            button->setCheckable(true);
-            onCommand(kFirstBankButtonId + b, [this, b] { OnBankButton(b + 1); });
-        }
+        onCommand(kFirstBankButtonId + b, [this, b] { OnBankButton(b + 1); });
     }
     if (auto* mode = DlgItem<QAbstractButton>(kMemoryModeId)) {
-        mode->setCheckable(true);
         onCommand(kMemoryModeId, [this] { OnMemoryMode(); });
         // However memory mode ends (this button, the VFO buttons, an editor's Transfer to VFO),
         // the current setting can be stored again.

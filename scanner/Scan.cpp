@@ -3,6 +3,7 @@
 #include "app/Conversions.h"
 #include "controls/SmallDialogs.h"
 #include "controls/ButtonST.h"
+#include "controls/ColourScheme.h"
 #include "controls/NumEdit.h"
 #include "integration/MainDialogHost.h"
 #include "platform/WinTypes.h"
@@ -129,12 +130,20 @@ void CScan::setStopCaption(int textId, int tooltipId)
 
 bool CScan::OnInitDialog()
 {
+    // Frameless lamp buttons: the check buttons lit while ticked, the push buttons under the
+    // mouse (Fr. Exc.'s picture is set by LoadExcluded).
     for (int id : {kScanMemoryId, kLogId, kRecordId})
-        if (auto* b = DlgItem<CButtonST>(id))
+        if (auto* b = DlgItem<CButtonST>(id)) {
             b->SetCheckBox(true);
+            vyx::SetButtonBitmaps(b, 220, 219);
+        }
+    for (int id : {kStartId, kStopId, kViewLogId, kPresetId})
+        vyx::SetButtonBitmaps(DlgItem<CButtonST>(id), 222, 221);
     for (int id : {kScanMemoryId, kLogId, kRecordId, kStartId, kStopId, kViewLogId, kPresetId, kExcludedId})
-        if (auto* b = DlgItem<CButtonST>(id))
+        if (auto* b = DlgItem<CButtonST>(id)) {
             b->SetHandCursor(true);
+            b->DrawBorder(false);
+        }
     if (auto* p1 = DlgItem<CNumEdit>(kPause1Id))
         p1->SetFormat(0, 0, 0, 1, 9, 1, 1, 0);
     if (auto* modes = DlgItem<QComboBox>(kModeListId)) {
@@ -217,13 +226,8 @@ void CScan::LoadExcluded()
         params.excluded[std::size_t(i)] = hz;
         excludedActive_ = excludedActive_ || hz > 0;
     }
-    if (QWidget* b = GetDlgItem(kExcludedId)) {
-        // The button stands out while frequencies are ignored.
-        QFont f = b->font();
-        f.setBold(excludedActive_);
-        b->setFont(f);
-        b->setProperty("vyxExcludedActive", excludedActive_);
-    }
+    // The button shows while frequencies are ignored.
+    vyx::SetButtonBitmaps(DlgItem<CButtonST>(kExcludedId), 222, excludedActive_ ? 325 : 221);
 }
 
 // ---- buttons ------------------------------------------------------------------------------------

@@ -85,7 +85,7 @@ bool CSkeds::OnInitDialog()
     // A check button with the program's lamp: lit (220) while split is on, dark (219) otherwise.
     if (auto* split = DlgItem<CButtonST>(kSplitId)) {
         split->SetCheckBox(true);
-        split->SetBitmaps(QPixmap::fromImage(vyx::buttonBitmap(220)), QPixmap::fromImage(vyx::buttonBitmap(219)));
+        vyx::SetButtonBitmaps(split, 220, 219);
     }
     for (int id : {kFreqAId, kFreqBId})
         if (auto* f = DlgItem<CNumEdit>(id)) {

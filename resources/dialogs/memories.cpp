@@ -17,36 +17,36 @@ namespace {
     {IDC_STATIC, "static", "Description", 0, 48, 184, 60, 8, nullptr, 0},                               \
     {1075, "edit", "", 0, 48, 194, 60, 12, nullptr, 0},                                                 \
     {1210, "check", "Selected", 1388, 112, 196, 50, 10, nullptr, 0},                                    \
-    {1049, "button", "DUP +", 1199, 166, 192, 40, 14, nullptr, 0},                                      \
-    {1051, "button", "DUP -", 1200, 210, 192, 40, 14, nullptr, 0},                                      \
-    {1040, "button", "Split", 1010, 254, 192, 40, 14, nullptr, 0},                                      \
-    {1291, "button", "Memory Mode", 1056, 298, 192, 60, 14, nullptr, 0},                                \
-    {IDC_STATIC, "static", "Freq. (Hz)", 0, 24, 212, 56, 8, nullptr, 0},                                \
-    {IDC_STATIC, "static", "Mode", 0, 84, 212, 44, 8, nullptr, 0},                                      \
-    {IDC_STATIC, "static", "Filter", 0, 132, 212, 24, 8, nullptr, 0},                                   \
-    {IDC_STATIC, "static", "Tone", 0, 160, 212, 32, 8, nullptr, 0},                                     \
-    {IDC_STATIC, "static", "TSql", 0, 196, 212, 32, 8, nullptr, 0},                                     \
-    {IDC_STATIC, "static", "DTCS", 0, 232, 212, 40, 8, nullptr, 0},                                     \
-    {IDC_STATIC, "static", "Rx", 0, 4, 224, 18, 8, nullptr, 0},                                         \
-    {1031, "custom:CNumEdit", "", 1043, 24, 222, 56, 12, nullptr, 0},                                   \
-    {1154, "dropdown", "", 1040, 84, 222, 44, 120, "LSB\nUSB\nAM\nCW\nRTTY\nFM\nWFM\nCW-R\nRTTY-R", 0}, \
-    {1156, "dropdown", "", 1038, 132, 222, 24, 60, "1\n2\n3", 0},                                       \
-    {1080, "custom:CNumEdit", "", 1372, 160, 222, 32, 12, nullptr, 0},                                  \
-    {1082, "custom:CNumEdit", "", 1373, 196, 222, 32, 12, nullptr, 0},                                  \
-    {1084, "custom:CGCColorEdit", "", 1374, 232, 222, 40, 12, nullptr, 0},                              \
-    {1037, "button", "Rx Tone", 1394, 278, 221, 40, 14, nullptr, 0},                                    \
-    {1538, "button", "Rx TSQL", 1395, 322, 221, 40, 14, nullptr, 0},                                    \
-    {1540, "button", "Rx DTCS", 1396, 366, 221, 40, 14, nullptr, 0},                                    \
-    {IDC_STATIC, "static", "Tx", 0, 4, 242, 18, 8, nullptr, 0},                                         \
-    {1032, "custom:CNumEdit", "", 1044, 24, 240, 56, 12, nullptr, 0},                                   \
-    {1155, "dropdown", "", 1041, 84, 240, 44, 120, "LSB\nUSB\nAM\nCW\nRTTY\nFM\nWFM\nCW-R\nRTTY-R", 0}, \
-    {1157, "dropdown", "", 1039, 132, 240, 24, 60, "1\n2\n3", 0},                                       \
-    {1081, "custom:CNumEdit", "", 1372, 160, 240, 32, 12, nullptr, 0},                                  \
-    {1083, "custom:CNumEdit", "", 1373, 196, 240, 32, 12, nullptr, 0},                                  \
-    {1085, "custom:CGCColorEdit", "", 1374, 232, 240, 40, 12, nullptr, 0},                              \
-    {1038, "button", "Tx Tone", 1397, 278, 239, 40, 14, nullptr, 0},                                    \
-    {1539, "button", "Tx TSQL", 1398, 322, 239, 40, 14, nullptr, 0},                                    \
-    {1541, "button", "Tx DTCS", 1399, 366, 239, 40, 14, nullptr, 0},                                    \
+    {1049, "custom:CButtonST", "DUP +", 1199, 166, 186, 40, 21, nullptr, 0},                            \
+    {1051, "custom:CButtonST", "DUP -", 1200, 210, 186, 40, 21, nullptr, 0},                            \
+    {1040, "custom:CButtonST", "Split", 1010, 254, 186, 40, 21, nullptr, 0},                            \
+    {1291, "custom:CButtonST", "Memory Mode", 1056, 298, 190, 60, 14, nullptr, 0},                      \
+    {IDC_STATIC, "static", "Freq. (Hz)", 0, 24, 208, 56, 8, nullptr, 0},                                \
+    {IDC_STATIC, "static", "Mode", 0, 84, 208, 44, 8, nullptr, 0},                                      \
+    {IDC_STATIC, "static", "Filter", 0, 132, 208, 24, 8, nullptr, 0},                                   \
+    {IDC_STATIC, "static", "Tone", 0, 160, 208, 32, 8, nullptr, 0},                                     \
+    {IDC_STATIC, "static", "TSql", 0, 196, 208, 32, 8, nullptr, 0},                                     \
+    {IDC_STATIC, "static", "DTCS", 0, 232, 208, 40, 8, nullptr, 0},                                     \
+    {IDC_STATIC, "static", "Rx", 0, 4, 220, 18, 8, nullptr, 0},                                         \
+    {1031, "custom:CNumEdit", "", 1043, 24, 218, 56, 12, nullptr, 0},                                   \
+    {1154, "dropdown", "", 1040, 84, 218, 44, 120, "LSB\nUSB\nAM\nCW\nRTTY\nFM\nWFM\nCW-R\nRTTY-R", 0}, \
+    {1156, "dropdown", "", 1038, 132, 218, 24, 60, "1\n2\n3", 0},                                       \
+    {1080, "custom:CNumEdit", "", 1372, 160, 218, 32, 12, nullptr, 0},                                  \
+    {1082, "custom:CNumEdit", "", 1373, 196, 218, 32, 12, nullptr, 0},                                  \
+    {1084, "custom:CGCColorEdit", "", 1374, 232, 218, 40, 12, nullptr, 0},                              \
+    {1037, "custom:CButtonST", "Rx Tone", 1394, 278, 212, 40, 21, nullptr, 0},                          \
+    {1538, "custom:CButtonST", "Rx TSQL", 1395, 322, 212, 40, 21, nullptr, 0},                          \
+    {1540, "custom:CButtonST", "Rx DTCS", 1396, 366, 212, 40, 21, nullptr, 0},                          \
+    {IDC_STATIC, "static", "Tx", 0, 4, 241, 18, 8, nullptr, 0},                                         \
+    {1032, "custom:CNumEdit", "", 1044, 24, 239, 56, 12, nullptr, 0},                                   \
+    {1155, "dropdown", "", 1041, 84, 239, 44, 120, "LSB\nUSB\nAM\nCW\nRTTY\nFM\nWFM\nCW-R\nRTTY-R", 0}, \
+    {1157, "dropdown", "", 1039, 132, 239, 24, 60, "1\n2\n3", 0},                                       \
+    {1081, "custom:CNumEdit", "", 1372, 160, 239, 32, 12, nullptr, 0},                                  \
+    {1083, "custom:CNumEdit", "", 1373, 196, 239, 32, 12, nullptr, 0},                                  \
+    {1085, "custom:CGCColorEdit", "", 1374, 232, 239, 40, 12, nullptr, 0},                              \
+    {1038, "custom:CButtonST", "Tx Tone", 1397, 278, 235, 40, 21, nullptr, 0},                          \
+    {1539, "custom:CButtonST", "Tx TSQL", 1398, 322, 235, 40, 21, nullptr, 0},                          \
+    {1541, "custom:CButtonST", "Tx DTCS", 1399, 366, 235, 40, 21, nullptr, 0},                          \
     {1033, "custom:CNumEdit", "", 0, 410, 240, 10, 12, nullptr, DS_HIDDEN},                             \
     {1074, "button", "Delete", 1036, 4, 260, 50, 14, nullptr, 0},                                       \
     {1042, "button", "Save", 1035, 58, 260, 50, 14, nullptr, 0},                                        \
@@ -61,7 +61,7 @@ namespace {
     {1078, "button", "Remap", 1491, 194, 278, 40, 14, nullptr, 0},                                      \
     {1079, "button", "Save To File", 1492, 238, 278, 54, 14, nullptr, 0},                               \
     {1092, "button", "Load From File", 1493, 296, 278, 58, 14, nullptr, 0},                             \
-    {IDC_STATIC, "group", "Import / Export", 0, 360, 256, 100, 38, nullptr, 0},                         \
+    {IDC_STATIC, "group", "Import / Export", 0, 360, 258, 100, 36, nullptr, 0},                         \
     {1143, "button", "Export", 1291, 366, 270, 42, 14, nullptr, 0},                                     \
     {1144, "button", "Import", 1292, 412, 270, 42, 14, nullptr, 0}
 

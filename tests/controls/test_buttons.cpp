@@ -2,6 +2,8 @@
 #include "controls/ODrawCombo.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
+#include <QEnterEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QSignalSpy>
@@ -80,6 +82,112 @@ TEST(ButtonST, CheckBoxButtonTogglesBeforeTheClickArrives) {
     QTest::mouseClick(&b, Qt::LeftButton);
     QTest::mouseClick(&b, Qt::LeftButton);
     EXPECT_EQ(seen, (QList<int>{1, 0}));
+}
+
+// Pixels of one colour in a picture, and the rectangle they cover.
+QRect pixelsOf(const QImage& img, QColor colour, int* count = nullptr) {
+    QRect box;
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if ((img.pixel(x, y) & 0xFFFFFF) == (colour.rgb() & 0xFFFFFF)) {
+                box |= QRect(x, y, 1, 1);
+                ++n;
+            }
+    if (count) *count = n;
+    return box;
+}
+
+QPixmap square(QColor colour) {
+    QPixmap p(16, 16);
+    p.fill(colour);
+    return p;
+}
+
+// A check box shows its first picture while checked, a push button while it is pressed or the
+// mouse is over it; otherwise the second.
+TEST(ButtonST, ShowsItsFirstPictureWhileCheckedOrForAPushButtonUnderTheMouse) {
+    const QColor first(255, 0, 0), second(0, 0, 255);
+    const struct {
+        const char* what;
+        bool checkBox, checked, mouseOver, down, showsFirst;
+    } rows[] = {
+        {"check box, off", true, false, false, false, false},
+        {"check box, on", true, true, false, false, true},
+        {"check box, off, under the mouse", true, false, true, false, false},
+        {"check box, on, under the mouse", true, true, true, false, true},
+        {"push button", false, false, false, false, false},
+        {"push button under the mouse", false, false, true, false, true},
+        {"push button pressed", false, false, false, true, true},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        for (bool border : {true, false}) {
+            SCOPED_TRACE(border ? "with a border" : "without a border");
+            CButtonST b;
+            b.setText(QStringLiteral("Caption"));
+            b.resize(120, 40);
+            b.SetCheckBox(r.checkBox);
+            b.SetCheck(r.checked);
+            b.DrawBorder(border);
+            b.SetBitmaps(square(first), square(second));
+            b.show();
+            if (r.mouseOver) {
+                QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+                QApplication::sendEvent(&b, &enter);
+            }
+            b.setDown(r.down);
+            const QImage img = b.grab().toImage();
+            int firstPixels = 0, secondPixels = 0;
+            pixelsOf(img, first, &firstPixels);
+            pixelsOf(img, second, &secondPixels);
+            EXPECT_EQ(firstPixels, r.showsFirst ? 256 : 0);
+            EXPECT_EQ(secondPixels, r.showsFirst ? 0 : 256);
+        }
+    }
+}
+
+// The picture lies left of the caption, above it or right of it; without a border the button is
+// the window's background with its picture and caption, checked or not.
+TEST(ButtonST, PlacesItsPictureByItsAlignment) {
+    const QColor lamp(255, 0, 0);
+    const struct {
+        int align;
+        const char* what;
+    } rows[] = {{CButtonST::ST_ALIGN_HORIZ, "left"}, {CButtonST::ST_ALIGN_VERT, "above"},
+                {CButtonST::ST_ALIGN_HORIZ_RIGHT, "right"}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        for (bool border : {true, false}) {
+            SCOPED_TRACE(border ? "with a border" : "without a border");
+            QWidget window;
+            window.resize(200, 80);
+            auto* b = new CButtonST(&window);
+            b->setText(QStringLiteral("Memory Mode"));
+            b->setGeometry(10, 10, 160, 44);
+            b->DrawBorder(border);
+            b->SetAlign(r.align);
+            b->SetBitmaps(square(lamp), square(lamp));
+            // Checked, where a style frames even a flat button.
+            b->SetCheckBox(true);
+            b->SetCheck(1);
+            window.show();
+            const QImage img = b->grab().toImage();
+            const QRect picture = pixelsOf(img, lamp);
+            ASSERT_EQ(picture.size(), QSize(16, 16));
+            // The caption: the pixels darker than the button's face, outside the picture.
+            QRect caption;
+            for (int y = 3; y < img.height() - 3; ++y)
+                for (int x = 3; x < img.width() - 3; ++x)
+                    if (!picture.contains(x, y) && qGray(img.pixel(x, y)) < 100) caption |= QRect(x, y, 1, 1);
+            ASSERT_FALSE(caption.isEmpty());
+            if (r.align == CButtonST::ST_ALIGN_HORIZ) EXPECT_LT(picture.right(), caption.left());
+            if (r.align == CButtonST::ST_ALIGN_HORIZ_RIGHT) EXPECT_GT(picture.left(), caption.right());
+            if (r.align == CButtonST::ST_ALIGN_VERT) EXPECT_LT(picture.bottom(), caption.top());
+            const QRgb face = window.grab().toImage().pixel(5, 5);
+            EXPECT_EQ(img.pixel(1, img.height() / 2) == face, !border) << "the edge of the button";
+        }
+    }
 }
 
 class RecordingDrawer : public CDrawC {

@@ -55,10 +55,22 @@ bool clickAt(QPoint global, int button) {
                     QStringLiteral("click"), QString::number(button)});
 }
 
-bool clickOn(QWidget* w, int button, QPoint local) {
+// Where `local` of `w` (its centre when null) lies on the screen once its window has settled.
+static bool screenPoint(QWidget* w, QPoint local, QPoint* global) {
     if (!w || !w->isVisible() || !settled(w)) return false;
-    if (local.x() < 0) local = w->rect().center();
-    return clickAt(w->mapToGlobal(local), button);
+    *global = w->mapToGlobal(local.x() < 0 ? w->rect().center() : local);
+    return true;
+}
+
+bool clickOn(QWidget* w, int button, QPoint local) {
+    QPoint global;
+    return screenPoint(w, local, &global) && clickAt(global, button);
+}
+
+bool pointAt(QWidget* w, QPoint local) {
+    QPoint global;
+    return screenPoint(w, local, &global) &&
+           xdotool({QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y())});
 }
 
 bool dragAcross(QPoint from, QPoint to) {

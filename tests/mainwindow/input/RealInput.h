@@ -18,6 +18,8 @@ bool realInputAvailable();
 bool settled(QWidget* w, int timeoutMs = 5000);
 // Moves the pointer to `local` of `w` (its centre when null) and clicks `button` (1 left, 3 right).
 bool clickOn(QWidget* w, int button = 1, QPoint local = QPoint(-1, -1));
+// Moves the pointer to `local` of `w` (its centre when null) without a click.
+bool pointAt(QWidget* w, QPoint local = QPoint(-1, -1));
 // Clicks at a point of the screen.
 bool clickAt(QPoint global, int button = 1);
 // Presses the left button at `from`, moves to `to` with it held, and lets it go there.

@@ -2,12 +2,15 @@
 // title bars on the screen; the right button of the level and tuning sliders and of the main
 // display opens the value entry, which keeps a value outside its limits and says why.
 #include "controls/ColourScheme.h"
+#include "controls/DialogBuilder.h"
 #include "controls/NumEdit.h"
 #include "controls/SmallDialogs.h"
 #include "mainwindow/PanelFront.h"
 #include "mainwindow/SetMode.h"
 #include "memories/DlgMem.h"
 #include "memories/MemPage.h"
+#include "scanner/Scan.h"
+#include "scanner/ScanFrEScluse.h"
 #include "platform/MessageBoxService.h"
 #include "skeds/Skeds.h"
 #include "tests/mainwindow/companions/CompanionWindow.h"
@@ -22,6 +25,7 @@
 #include <QStyleOptionButton>
 #include <QApplication>
 #include <QGuiApplication>
+#include <QHash>
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
@@ -31,6 +35,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <iostream>
 
 using namespace vyxtest;
 
@@ -48,6 +54,91 @@ CManualInput* valueEntry(QWidget* modal) {
     return input && shown(input) ? input : nullptr;
 }
 
+// Where a control lies on the screen.
+QRect screenArea(const QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); }
+
+// How many pixels of `r` have the colour (alpha aside).
+int pixelsOf(const QImage& screen, const QRect& r, QRgb colour) {
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) n += (screen.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF);
+    return n;
+}
+
+// The colour most pixels of one of the program's button pictures have (its lamp).
+QRgb lampColour(int id) {
+    const QImage img = vyx::buttonBitmap(id);
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (qAlpha(img.pixel(x, y)) == 255) ++counts[img.pixel(x, y)];
+    QRgb best = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > counts.value(best)) best = it.key();
+    return best;
+}
+
+// Waits (bounded) until the screen shows picture `id` on `button` and none of `others` (a lamp
+// has some 80 pixels of its colour; the caption's smoothed edges may have a few); the last grab is
+// saved as `shot`.
+bool showsPicture(QWidget* button, int id, std::initializer_list<int> others, const QString& shot) {
+    QImage screen;
+    const bool seen = pumpUntil([&] {
+        screen = grabScreen();
+        const QRect r = screenArea(button);
+        if (pixelsOf(screen, r, lampColour(id)) <= 20) return false;
+        for (int other : others)
+            if (pixelsOf(screen, r, lampColour(other)) > 4) return false;
+        return true;
+    });
+    saveScreenshot(screen, shot);
+    if (!seen) {
+        const QRect r = screenArea(button);
+        std::cerr << shot.toStdString() << ": " << lampColour(id) << "x" << pixelsOf(screen, r, lampColour(id));
+        for (int other : others) std::cerr << " " << other << "x" << pixelsOf(screen, r, lampColour(other));
+        std::cerr << " area " << r.x() << "," << r.y() << " " << r.width() << "x" << r.height() << "\n";
+    }
+    return seen;
+}
+
+// A button with the check lamp: lit after a click, dark after the next (or the other way round
+// when it starts on).
+void clickShowsTheCheckLamp(QAbstractButton* b, const QString& name) {
+    ASSERT_TRUE(settled(b));
+    for (int click = 0; click < 3; ++click) {
+        if (click) {
+            ASSERT_TRUE(clickAt(b->mapToGlobal(b->rect().center())));
+        }
+        const bool on = b->isChecked();
+        EXPECT_TRUE(showsPicture(b, on ? 220 : 219, {on ? 219 : 220}, name + (on ? "-on" : "-off")))
+            << name.toStdString() << (on ? " shows no lit lamp" : " shows no dark lamp") << " after " << click
+            << " clicks";
+    }
+}
+
+struct ButtonRow {
+    int id;
+    const char* name;
+};
+
+// Each of the check buttons of `window` in turn, as above.
+void clicksShowTheCheckLamps(QWidget* window, std::initializer_list<ButtonRow> rows, const QString& prefix) {
+    for (const ButtonRow& r : rows) {
+        SCOPED_TRACE(r.name);
+        auto* b = qobject_cast<QAbstractButton*>(vyx::findControl(window, r.id));
+        ASSERT_TRUE(b);
+        clickShowsTheCheckLamp(b, prefix + QLatin1String(r.name));
+    }
+}
+
+// A push button's lamp: lit under the pointer, dark once it has moved to `away`.
+void pointerLightsTheLamp(QWidget* b, int lit, int dark, QWidget* away, const QString& name) {
+    ASSERT_TRUE(pointAt(b));
+    EXPECT_TRUE(showsPicture(b, lit, {dark}, name + "-lit")) << name.toStdString() << " is not lit under the pointer";
+    ASSERT_TRUE(pointAt(away, QPoint(away->width() - 10, away->height() - 10)));
+    EXPECT_TRUE(showsPicture(b, dark, {lit}, name + "-dark")) << name.toStdString() << " stays lit";
+}
+
 class MainWindowOnX : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -61,6 +152,13 @@ protected:
         const std::size_t count = steps.size();
         const MainLoopRun r = runMainLoop(*w.dlg, std::move(steps));
         EXPECT_EQ(r.stepsRun, int(count));
+    }
+    // Shows the main window's tab page `index` with a click on its tab; false when `page` does not
+    // come up.
+    bool showPage(int index, QWidget* page) {
+        if (!shown(w.dlg.get())) return false;
+        QTabBar* tabs = w.dlg->tabCtrl()->tabBar();
+        return clickOn(tabs, 1, tabs->tabRect(index).center()) && pumpUntil([&] { return page && page->isVisible(); });
     }
     CompanionWindow w;
 };
@@ -336,15 +434,9 @@ TEST_F(MainWindowOnX, TheSkedsSplitButtonShowsItsLamp) {
         QWidget* del = g_pSkeds->GetDlgItem(1151);
         ASSERT_TRUE(split && del);
         ASSERT_FALSE(split->isChecked());
-        const QRect splitArea(split->mapToGlobal(QPoint(0, 0)), split->size());
-        const QRect deleteArea(del->mapToGlobal(QPoint(0, 0)), del->size());
-        auto pixelsOf = [](const QImage& screen, const QRect& r, QRgb colour) {
-            int n = 0;
-            for (int y = r.top(); y <= r.bottom(); ++y)
-                for (int x = r.left(); x <= r.right(); ++x) n += (screen.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF);
-            return n;
-        };
-        const QRgb lampOff = vyx::buttonBitmap(219).pixel(8, 8), lampOn = vyx::buttonBitmap(220).pixel(8, 8);
+        const QRect splitArea = screenArea(split);
+        const QRect deleteArea = screenArea(del);
+        const QRgb lampOff = lampColour(219), lampOn = lampColour(220);
         QImage screen;
         // Away from the button, so that it is drawn as it stands.
         ASSERT_TRUE(clickOn(g_pSkeds, 1, QPoint(g_pSkeds->width() - 10, g_pSkeds->height() - 10)));
@@ -365,5 +457,77 @@ TEST_F(MainWindowOnX, TheSkedsSplitButtonShowsItsLamp) {
         })) << "no lit lamp on the button";
         saveScreenshot(screen, QStringLiteral("skeds-split-on"));
         EXPECT_EQ(pixelsOf(screen, splitArea, lampOff), 0);
+    }});
+}
+
+// The memory page's bank buttons and Memory Mode light their lamp while on, Synchronize under the
+// pointer; the bank editor's ten toggles light theirs while on.
+TEST_F(MainWindowOnX, TheMemoryButtonsShowTheirLamps) {
+    run({[&] {
+        ASSERT_TRUE(showPage(1, g_pMem));
+        clicksShowTheCheckLamps(g_pMem,
+                                {{1286, "bank-a"}, {1287, "bank-b"}, {1288, "bank-c"}, {1289, "bank-d"},
+                                 {1290, "bank-e"}, {CMem::kMemoryModeId, "memory-mode"}},
+                                QStringLiteral("mempage-"));
+        ASSERT_TRUE(pumpUntil([&] {
+            return std::none_of(std::begin(g_pDlgMem), std::end(g_pDlgMem), [](CDlgMem* e) { return e && e->isVisible(); });
+        }));
+        pointerLightsTheLamp(g_pMem->GetDlgItem(CMem::kSynchronizeId), 220, 219, g_pMem,
+                             QStringLiteral("mempage-synchronize"));
+
+        ASSERT_TRUE(clickOn(g_pMem->GetDlgItem(CMem::kFirstBankButtonId)));
+        CDlgMem* editor = g_pDlgMem[0];
+        ASSERT_TRUE(shown(editor));
+        clicksShowTheCheckLamps(editor,
+                                {{1049, "dup-plus"}, {1051, "dup-minus"}, {1040, "split"}, {1291, "memory-mode"},
+                                 {1037, "rx-tone"}, {1538, "rx-tsql"}, {1540, "rx-dtcs"}, {1038, "tx-tone"},
+                                 {1539, "tx-tsql"}, {1541, "tx-dtcs"}},
+                                QStringLiteral("editor-"));
+        ASSERT_TRUE(clickOn(g_pMem->GetDlgItem(CMem::kFirstBankButtonId)));
+        ASSERT_TRUE(pumpUntil([&] { return !editor->isVisible(); }));
+    }});
+}
+
+// The scanner page's frameless buttons: Scan Memory, Log and Record light their lamp while
+// ticked, the push buttons under the pointer; Fr. Exc. shows that frequencies are ignored from
+// the moment one is set in its dialog until it is cleared there.
+TEST_F(MainWindowOnX, TheScannerButtonsShowTheirLamps) {
+    run({[&] {
+        ASSERT_TRUE(showPage(2, g_pScan));
+        clicksShowTheCheckLamps(g_pScan,
+                                {{CScan::kScanMemoryId, "scan-memory"}, {CScan::kLogId, "log"},
+                                 {CScan::kRecordId, "record"}},
+                                QStringLiteral("scanner-"));
+        for (const ButtonRow& r : {ButtonRow{CScan::kStartId, "start"}, ButtonRow{CScan::kViewLogId, "view-log"},
+                                   ButtonRow{CScan::kPresetId, "preset"}, ButtonRow{CScan::kExcludedId, "fr-exc"}}) {
+            SCOPED_TRACE(r.name);
+            QWidget* b = g_pScan->GetDlgItem(r.id);
+            ASSERT_TRUE(b && b->isEnabled());
+            pointerLightsTheLamp(b, 222, 221, g_pScan, QStringLiteral("scanner-") + QLatin1String(r.name));
+            // No frame: the button's face is the page's, as just below it.
+            const QImage screen = grabScreen();
+            const QRect below(screenArea(b).bottomLeft() + QPoint(0, 3), QSize(b->width(), 4));
+            EXPECT_EQ(dominantColour(screen, screenArea(b)), dominantColour(screen, below));
+        }
+
+        // Fr. Exc.'s dialog: a frequency typed into the first field, then the field emptied.
+        QWidget* excluded = g_pScan->GetDlgItem(CScan::kExcludedId);
+        for (const char* frequency : {"7050000", "0"}) {
+            SCOPED_TRACE(frequency);
+            bool done = false;
+            whenModalOpens([&](QWidget* modal) {
+                auto* dlg = qobject_cast<CScanFrEScluse*>(modal);
+                if (!dlg || !shown(dlg) || !settled(dlg)) return;
+                if (clickOn(dlg->GetDlgItem(CScanFrEScluse::kFieldIds[0])) && pressKeys({QStringLiteral("ctrl+a")}) &&
+                    typeText(QLatin1String(frequency)))
+                    done = clickOn(dlg->GetDlgItem(CScanFrEScluse::kOkId));
+            });
+            ASSERT_TRUE(clickOn(excluded));
+            ASSERT_TRUE(pumpUntil([&] { return done && !QApplication::activeModalWidget(); }, 10000));
+            ASSERT_TRUE(pointAt(g_pScan, QPoint(g_pScan->width() - 10, g_pScan->height() - 10)));
+            const bool set = QLatin1String(frequency) != QLatin1String("0");
+            EXPECT_TRUE(showsPicture(excluded, set ? 325 : 221, {set ? 221 : 325, 222},
+                                     QStringLiteral("scanner-fr-exc-%1").arg(set ? "set" : "cleared")));
+        }
     }});
 }
