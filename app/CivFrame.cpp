@@ -338,6 +338,7 @@ SendResult CommandSender::SendCommand(std::uint8_t cmd, std::uint8_t sub, std::u
         switch (frame.bytes[4]) {
         case 0x05: raise(lastFrequencySet_); break;
         case 0x06: raise(lastModeSet_); break;
+        case 0x0F: raise(lastSplitDuplexSet_); break;
         case 0x07:
             // VFO A, VFO B, or the two exchanged (not A=B, which leaves the VFO in use as it is).
             if (frame.bytes[5] == 0x00 || frame.bytes[5] == 0x01 || frame.bytes[5] == 0xB0)

@@ -110,6 +110,9 @@ public:
     std::uint64_t LastFrequencySet() const { return lastFrequencySet_.load(); }
     std::uint64_t LastModeSet() const { return lastModeSet_.load(); }
     std::uint64_t LastVfoChange() const { return lastVfoChange_.load(); }
+    // The same for the last split or duplex setting (0F): what the radio held before it is older
+    // than the split and duplex the panel shows.
+    std::uint64_t LastSplitDuplexSet() const { return lastSplitDuplexSet_.load(); }
     // Frames the engine's send queue refused (it was full) to senders on the UI thread, since
     // construction: a request served on that thread while this grew was not carried out. The
     // scanner's thread counts apart.
@@ -125,6 +128,7 @@ private:
     std::atomic<std::uint64_t> lastFrequencySet_{0};
     std::atomic<std::uint64_t> lastModeSet_{0};
     std::atomic<std::uint64_t> lastVfoChange_{0};
+    std::atomic<std::uint64_t> lastSplitDuplexSet_{0};
     std::atomic<std::uint64_t> refusedOnUiThread_{0};
 };
 

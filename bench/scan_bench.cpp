@@ -54,6 +54,7 @@ public:
     void sendCommand(std::uint8_t, std::uint8_t, std::uint8_t*, bool) override {}
     void pushReceived(const std::uint8_t*, int) override {}
     bool engineIdle() const override { return true; }
+    std::uint64_t splitDuplexSets() const override { return 0; }  // the scan sets neither
     bool waitFor(int, const std::function<bool()>&) override { return true; }
 };
 

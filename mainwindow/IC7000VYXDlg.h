@@ -289,6 +289,7 @@ public:
     void pushReceived(const std::uint8_t* frame, int length) override { commandThread.PushReceived(frame, length); }
     bool engineIdle() const override;
     bool waitFor(int ms, const std::function<bool()>& done = {}) override;
+    std::uint64_t splitDuplexSets() const override { return sender_.LastSplitDuplexSet(); }
 
     // ---- vyx::RigPanel ----
     // The main window is always open; the setting dialog, the set-mode page and the PTT window

@@ -298,12 +298,16 @@ void Poller::memorySteps(ReadSteps& steps) {
     int bank = 0;
     int number = 0;
     auto idle = [this] { return link_.engineIdle(); };
+    // The split and duplex settings queued when the memory took its picture of the radio: one
+    // queued later (the user's, another program's) is newer than what the memory tells.
+    auto settingsAtPicture = std::make_shared<std::uint64_t>(0);
     if (page.memoryMode) {
         bank = page.bank;
         number = page.memory;
-        steps.push_back({[this] {
+        steps.push_back({[this, settingsAtPicture] {
             clearedBuffer();
             state_.memoryReplySlot.fill(0);
+            *settingsAtPicture = link_.splitDuplexSets();
         }});
     } else if (state_.tempMemoryNumber != -1 && state_.currentVfo != kVfoUnknown) {
         bank = state_.tempMemoryBank;
@@ -311,7 +315,7 @@ void Poller::memorySteps(ReadSteps& steps) {
         // The three frames are queued together: nothing another program asks for meanwhile (a
         // memory of its choice selected) can come between the selection and the write, which
         // would store the VFO into the user's memory. The radio takes them in turn.
-        steps.push_back({[this, bank, number] {
+        steps.push_back({[this, bank, number, settingsAtPicture] {
                              std::uint8_t* b = clearedBuffer();
                              NumberToBcd1(b, bank);
                              link_.sendCommand(0x08, 0xA0, b, false);  // select the bank
@@ -320,6 +324,7 @@ void Poller::memorySteps(ReadSteps& steps) {
                              NumberToBcd2(b, number);
                              link_.sendCommand(0x08, 0xF9, b, false);  // select the memory
                              link_.sendCommand(0x09, 0x00, nullptr, false);  // store the VFO into it
+                             *settingsAtPicture = link_.splitDuplexSets();
                          },
                          2 * kTempMemoryWaitMs, idle});
     } else {
@@ -340,8 +345,9 @@ void Poller::memorySteps(ReadSteps& steps) {
                          link_.sendCommand(0x1A, 0x00, b, false);
                      },
                      memoryWaitMs(), arrived});
-    steps.push_back({[this, arrived] {
+    steps.push_back({[this, arrived, settingsAtPicture] {
         if (!arrived() || state_.memoryReplySlot[28] == 0xFF) return;
+        if (link_.splitDuplexSets() != *settingsAtPicture) return;
         const auto& slot = state_.memoryReplySlot;
         panel_.setChecked(RigWindow::Main, 1049, false);
         panel_.setChecked(RigWindow::Main, 1051, false);

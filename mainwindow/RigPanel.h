@@ -114,6 +114,9 @@ public:
     // early once `done` (when given) is true. Returns false when the wait ended because the
     // program is closing.
     virtual bool waitFor(int ms, const std::function<bool()>& done = {}) = 0;
+    // Grows with every split or duplex setting (0F) queued: a reading of the radio's split and
+    // duplex begun before it changed is older than what the panel shows.
+    virtual std::uint64_t splitDuplexSets() const = 0;
 };
 
 }  // namespace vyx

@@ -12,13 +12,6 @@
 
 namespace vyxtest {
 
-// A bus is needed (the window claims its names); under the test runner it is always there.
-inline bool sessionBusMissing() {
-    if (QDBusConnection::sessionBus().isConnected()) return false;
-    if (qEnvironmentVariableIsSet("VYX_IN_SESSION")) return false;
-    return !qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS");
-}
-
 class CompanionWindow : public SimWindow {
 public:
     explicit CompanionWindow(vyxsim::RigModel model = vyxsim::RigModel::IC7000, const QByteArray& ini = QByteArray())

@@ -122,7 +122,10 @@ public:
     // Called for every queued command, for example to play the radio's answer.
     std::function<void(std::uint8_t cmd, std::uint8_t sub, const std::uint8_t* data)> onSend;
 
+    std::uint64_t splitDuplexSetCount = 0;  // the 0F settings sent
+
     void sendCommand(std::uint8_t cmd, std::uint8_t sub, std::uint8_t* data, bool) override {
+        if (cmd == 0x0F) ++splitDuplexSetCount;
         sent << renderCommand(cmd, sub, data);
         if (onSend) onSend(cmd, sub, data);
     }
@@ -131,6 +134,7 @@ public:
                     QByteArray(reinterpret_cast<const char*>(frame), length).toHex(' ').toUpper();
     }
     bool engineIdle() const override { return true; }
+    std::uint64_t splitDuplexSets() const override { return splitDuplexSetCount; }
     bool waitFor(int ms, const std::function<bool()>& done) override {
         waits << ms;
         if (done) done();

@@ -85,6 +85,7 @@ public:
     }
     void pushReceived(const std::uint8_t* frame, int length) override { engine.PushReceived(frame, length); }
     bool engineIdle() const override { return engine.IsIdle() && engine.GetCommandCount() == 0 && !engine.IsInFlight(); }
+    std::uint64_t splitDuplexSets() const override { return sender.LastSplitDuplexSet(); }
     bool waitFor(int ms, const std::function<bool()>& done) override {
         QElapsedTimer t;
         t.start();

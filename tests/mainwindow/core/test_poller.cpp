@@ -222,6 +222,48 @@ TEST(Poller, ReadAllStoresVfoInTemporaryMemoryAndTakesDuplexFromIt) {
                            "check Main 1040 1", "updateSubDisplayLabel", "busy 0"}));
 }
 
+// A split or duplex setting queued after the memory took its picture of the radio (the user's
+// button, another program's request) is newer than what the memory tells: the panel keeps it.
+// One queued before the picture is in the memory, which the panel then shows.
+TEST(Poller, ASplitOrDuplexSetAfterTheMemorysPictureIsKept) {
+    const struct {
+        const char* name;
+        bool memoryMode;
+        std::uint8_t setSub;  // 0F sub sent; 0xFF: none
+        bool beforePicture;   // sent before the store into the memory (or the memory mode's read)
+        bool applied;         // the panel takes split and duplex from the memory
+    } cases[] = {
+        {"nothing set meanwhile", false, 0xFF, false, true},
+        {"split on after the store", false, 0x01, false, false},
+        {"split off after the store", false, 0x00, false, false},
+        {"DUP+ after the store", false, 0x12, false, false},
+        {"split on before the store", false, 0x01, true, true},
+        {"memory mode, split on after the read began", true, 0x01, false, false},
+    };
+    for (const auto& c : cases) {
+        Fixture fx;
+        fx.state.currentVfo = 0;
+        if (c.memoryMode) fx.panel.page = {true, 2, 12};
+        bool setSent = false;
+        fx.link.onSend = [&](std::uint8_t cmd, std::uint8_t sub, const std::uint8_t* d) {
+            const bool before = c.memoryMode ? false : (cmd == 0x08 && sub == 0xA0);
+            const bool after = cmd == 0x1A && sub == 0x00;
+            if (c.setSub != 0xFF && !setSent && (c.beforePicture ? before : after)) {
+                setSent = true;
+                std::uint8_t none[255] = {};
+                fx.link.sendCommand(0x0F, c.setSub, none, false);
+            }
+            if (cmd == 0x1A && sub == 0x00) fx.answer(memoryAnswer(d[0], d[1], d[2], 0x10, 0x10));
+        };
+        fx.poller.readAll();
+        EXPECT_EQ(setSent, c.setSub != 0xFF) << c.name;
+        EXPECT_EQ(fx.panel.events.contains("check Main 1040 1"), c.applied) << c.name;
+        EXPECT_EQ(fx.panel.events.contains("check Main 1040 0"), c.applied) << c.name;
+        EXPECT_EQ(fx.panel.events.contains("check Main 1051 1"), c.applied) << c.name;
+        EXPECT_EQ(fx.state.readingAll, 0) << c.name;
+    }
+}
+
 TEST(Poller, ReadAllInMemoryModeReadsChosenMemoryDupPlus) {
     Fixture fx;
     fx.panel.page = {true, 2, 12};

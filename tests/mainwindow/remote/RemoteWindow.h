@@ -7,6 +7,7 @@
 #include "shared/Ini.h"
 #include "tests/support/SimWindow.h"
 
+#include <QDBusConnection>
 #include <QFile>
 #include <QStringList>
 
@@ -16,6 +17,13 @@
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace vyxtest {
+
+// A bus is needed (the window claims its names); under the test runner it is always there.
+inline bool sessionBusMissing() {
+    if (QDBusConnection::sessionBus().isConnected()) return false;
+    if (qEnvironmentVariableIsSet("VYX_IN_SESSION")) return false;
+    return !qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS");
+}
 
 // Only the sets among the frames that begin with one of the prefixes ("1C 00", "14 0A", "06"):
 // the reads of the same commands (no data: "1C 00 FD") are left out.

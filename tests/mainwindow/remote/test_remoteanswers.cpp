@@ -26,12 +26,6 @@ using vyxtest::RemoteWindow;
 
 namespace {
 
-bool busMissing() {
-    if (QDBusConnection::sessionBus().isConnected()) return false;
-    if (qEnvironmentVariableIsSet("VYX_IN_SESSION")) return false;
-    return !qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS");
-}
-
 QDBusMessage executeCall(const QString& command) {
     QDBusMessage m = QDBusMessage::createMethodCall(QString::fromLatin1(CMyServer::kServiceName),
                                                     QStringLiteral("/DDEServer"), QStringLiteral("net.ostrel.DdeTopic"),
@@ -82,7 +76,7 @@ QString frequencyFrame(int hz) {
 // the radio; one answered -1 did not. Once the flood is over, with the last setting refused,
 // Get Frequency and Get Mode answer what the radio has, within a bound.
 TEST(RemoteAnswers, ARefusedRequestIsAnsweredSoAndThePanelReadsTheRadioAfterTheFlood) {
-    if (busMissing()) GTEST_SKIP() << "no session bus (run under scripts/test-services.sh)";
+    if (vyxtest::sessionBusMissing()) GTEST_SKIP() << "no session bus (run under scripts/test-services.sh)";
     RemoteWindow w;
     ASSERT_TRUE(w.start());
     // The radio answers each frame after 4 ms: a few hundred frames a second.
@@ -199,7 +193,7 @@ TEST(RemoteAnswers, ARefusedRequestIsAnsweredSoAndThePanelReadsTheRadioAfterTheF
 // answer certainly comes once the new setting is shown: the read is made as the setting reaches
 // the radio.
 TEST(RemoteAnswers, AGetRightAfterASetAnswersWhatWasSet) {
-    if (busMissing()) GTEST_SKIP() << "no session bus (run under scripts/test-services.sh)";
+    if (vyxtest::sessionBusMissing()) GTEST_SKIP() << "no session bus (run under scripts/test-services.sh)";
     RemoteWindow w;
     ASSERT_TRUE(w.start());
     BusClient client;

@@ -37,13 +37,6 @@ using vyxtest::RemoteWindow;
 
 namespace {
 
-// A bus is needed; under the test runner it is always there.
-bool busMissing() {
-    if (QDBusConnection::sessionBus().isConnected()) return false;
-    if (qEnvironmentVariableIsSet("VYX_IN_SESSION")) return false;
-    return !qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS");
-}
-
 QString levelFrame(std::uint8_t sub, int percent) {
     std::uint8_t bcd[2];
     NumberToBcd2(bcd, PercentToLevel(percent));
@@ -57,7 +50,7 @@ QString levelFrame(std::uint8_t sub, int percent) {
 class RemoteControlTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (busMissing()) GTEST_SKIP() << "no session bus (run under scripts/test-services.sh)";
+        if (vyxtest::sessionBusMissing()) GTEST_SKIP() << "no session bus (run under scripts/test-services.sh)";
         ASSERT_TRUE(w.start());
         ASSERT_NE(w.dlg->remoteControl(), nullptr);
         ASSERT_TRUE(w.dlg->remoteControl()->started) << "the service is on the bus after the start-up";
@@ -373,6 +366,38 @@ TEST_F(RemoteControlTest, ModeAndSplitRequestsAnswerBeforeTheirReadBack) {
     w.sim.setBaudRate(0);
 }
 
+// Split on asked for while a read of the radio has stored the VFO in memory E99 and not yet
+// read it back: the memory's picture of the radio (split off) is older than the request, and the
+// panel keeps split on, as the radio has it.
+TEST_F(RemoteControlTest, SplitAskedForDuringAReadOfTheRadioStaysOn) {
+    w.dlg->state.tempMemoryBank = 5;
+    w.dlg->state.tempMemoryNumber = 99;
+    qint64 ms = -1;
+    ASSERT_EQ(timedRequest(9, 0, &ms), 0);  // VFO A: the program knows the VFO in use
+    ASSERT_TRUE(pumpUntil([&] { return !w.dlg->ReadBacksPending() && w.dlg->state.readingAll == 0; }, 15000));
+    w.settle();
+    ASSERT_FALSE(w.sim.state().split);
+    // The radio answers each frame 60 ms late: the read's steps take their time.
+    w.sim.setTurnaroundMs(60);
+    w.sim.clearReceived();
+    EXPECT_EQ(timedRequest(3, 3, &ms), 0);  // AM: the full read follows
+    ASSERT_TRUE(pumpUntil([&] {
+        const QStringList frames = vyxtest::wire(w.sim);
+        const int mode = frames.indexOf(QStringLiteral("06 02 FD"));
+        return mode >= 0 && frames.indexOf(QStringLiteral("09 FD"), mode) > mode;
+    }, 15000)) << vyxtest::wire(w.sim).join(QLatin1Char('|')).toStdString();
+    // The memory's answer now comes 200 ms late (within the read's wait for it): the request
+    // lands before it, even on a loaded machine.
+    w.sim.setTurnaroundMs(200);
+    EXPECT_EQ(timedRequest(7, 1, &ms), 0);  // Split on, before the memory is read back
+    ASSERT_EQ(w.dlg->state.readingAll, 1) << "the read was over before the request came";
+    ASSERT_TRUE(pumpUntil([&] { return !w.dlg->ReadBacksPending() && w.dlg->state.readingAll == 0; }, 15000));
+    w.sim.setTurnaroundMs(0);
+    w.settle();
+    EXPECT_TRUE(w.sim.state().split);
+    EXPECT_TRUE(w.dlg->frontPanel()->checked(pid::kSplit)) << "the panel took split off from the older picture";
+}
+
 // A request that comes while the window waits for the radio in a nested event loop (here one
 // second of it, as a user's action waits) is not served inside it: it is answered after the
 // wait, in order with the request that came after it.
@@ -446,7 +471,7 @@ struct AnsweredLater {
 // between them. One that comes while a bank is synchronised (a long wait: a bank's 99
 // memories) is refused at once and sends nothing.
 TEST(RemoteControlHold, NoRequestComesBetweenTheFramesOfAMemoryClearOrASynchronisation) {
-    if (busMissing()) GTEST_SKIP() << "no session bus (run under scripts/test-services.sh)";
+    if (vyxtest::sessionBusMissing()) GTEST_SKIP() << "no session bus (run under scripts/test-services.sh)";
     vyxtest::SyncWindow w;
     ASSERT_TRUE(w.start());
     ASSERT_NE(g_pDlgMem[0], nullptr);

@@ -33,12 +33,6 @@ using vyxtest::RemoteWindow;
 
 namespace {
 
-bool busMissing() {
-    if (QDBusConnection::sessionBus().isConnected()) return false;
-    if (qEnvironmentVariableIsSet("VYX_IN_SESSION")) return false;
-    return !qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS");
-}
-
 constexpr int kFreqA = 14195000;
 constexpr int kFreqB = 7050000;
 constexpr int kSetHz = 14200000;
@@ -133,7 +127,7 @@ bool visitBegun(const e2e::PtyRadio& radio, int before) {
 // frequency and mode; VFO B; Split off and VFO A. The settings reach VFO A (the one selected
 // when they were asked for) and leave VFO B as it was; the radio ends on the last choice.
 TEST(SplitVisit, EachSettingReachesTheVfoSelectedWhenAskedAndTheRadioEndsOnTheLastChoice) {
-    if (busMissing()) GTEST_SKIP() << "no session bus (run under scripts/test-services.sh)";
+    if (vyxtest::sessionBusMissing()) GTEST_SKIP() << "no session bus (run under scripts/test-services.sh)";
     struct Sequence {
         const char* name;
         QList<Ask> after;  // what comes after Split on
@@ -209,7 +203,7 @@ TEST(SplitVisit, EachSettingReachesTheVfoSelectedWhenAskedAndTheRadioEndsOnTheLa
 // for by another program, or pressed by the user, whose close box then ends the program while the
 // window waits for the radio in the visit.
 TEST(SplitVisit, AProgramEndedDuringTheVisitLeavesTheRadioOnTheVfoInUse) {
-    if (busMissing()) GTEST_SKIP() << "no session bus (run under scripts/test-services.sh)";
+    if (vyxtest::sessionBusMissing()) GTEST_SKIP() << "no session bus (run under scripts/test-services.sh)";
     for (const Via via : {Via::RemoteRequest, Via::RigService, Via::SplitButton}) {
         for (const bool inTheVisit : {false, true}) {
             const std::string row = std::string(name(via)) + (inTheVisit ? ", ended in the visit" : ", ended after 50 ms");
@@ -275,7 +269,7 @@ TEST(SplitVisit, AProgramEndedDuringTheVisitLeavesTheRadioOnTheVfoInUse) {
 // engine sends it again) does not come between the selection and the write: the VFO goes into
 // E99, and A05 keeps what it holds.
 TEST(AwayFromTheUsersChoice, NoMemorySelectedByARequestComesBetweenTheTemporaryMemoryAndItsWrite) {
-    if (busMissing()) GTEST_SKIP() << "no session bus (run under scripts/test-services.sh)";
+    if (vyxtest::sessionBusMissing()) GTEST_SKIP() << "no session bus (run under scripts/test-services.sh)";
     vyxtest::SyncWindow w;
     ASSERT_TRUE(w.start());
     w.dlg->EnablePolling(false);
