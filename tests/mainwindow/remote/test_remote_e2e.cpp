@@ -205,8 +205,10 @@ TEST(RemoteControlProgram, AFloodOfRequestsNeverHoldsAnotherCaller) {
                 static_cast<long long>(probes.back()));
     // No request holds another caller: a read-back runs after its answer, and nothing the
     // requests start (a look-up of the version, a helper program started) waits on the window's
-    // thread. Under the sanitizers on two loaded cores the 99th percentile is 10-20 ms.
-    EXPECT_LT(p99, 50);
+    // thread. Under the sanitizers on two loaded cores the 99th percentile is 10-20 ms, and some
+    // 65 ms with eight test programs sharing the two; a caller held behind a read-back of the
+    // radio waits hundreds of milliseconds.
+    EXPECT_LT(p99, 150);
 
     // The program is still itself: it answers, and it ends on request.
     EXPECT_GT(request(0, 0), 0);
