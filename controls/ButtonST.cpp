@@ -139,8 +139,9 @@ void CButtonST::paintEvent(QPaintEvent*) {
     const QColor bk = colors_[hover_ ? BTNST_COLOR_BK_IN : (focus ? BTNST_COLOR_BK_FOCUS : BTNST_COLOR_BK_OUT)];
     const QColor fg = colors_[hover_ ? BTNST_COLOR_FG_IN : (focus ? BTNST_COLOR_FG_FOCUS : BTNST_COLOR_FG_OUT)];
     opt.palette = drawingPalette(bk, fg);
-    // A check box shows its state; a push button lights up under the mouse and while pressed.
-    const bool first = isCheckable() ? isChecked() : isDown() || (hover_ && isEnabled());
+    // A check box shows its state, lit also while the mouse button holds it down; a push button
+    // lights up under the mouse and while pressed.
+    const bool first = isDown() || (isCheckable() ? isChecked() : hover_ && isEnabled());
     const QPixmap& img = first && !pressed_.isNull() ? pressed_ : released_;
     if (img.isNull() || align_ == ST_ALIGN_HORIZ) {
         if (!img.isNull()) {

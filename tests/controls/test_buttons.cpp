@@ -104,8 +104,8 @@ QPixmap square(QColor colour) {
     return p;
 }
 
-// A check box shows its first picture while checked, a push button while it is pressed or the
-// mouse is over it; otherwise the second.
+// A check box shows its first picture while checked or held down, a push button while it is
+// pressed or the mouse is over it; otherwise the second.
 TEST(ButtonST, ShowsItsFirstPictureWhileCheckedOrForAPushButtonUnderTheMouse) {
     const QColor first(255, 0, 0), second(0, 0, 255);
     const struct {
@@ -116,6 +116,7 @@ TEST(ButtonST, ShowsItsFirstPictureWhileCheckedOrForAPushButtonUnderTheMouse) {
         {"check box, on", true, true, false, false, true},
         {"check box, off, under the mouse", true, false, true, false, false},
         {"check box, on, under the mouse", true, true, true, false, true},
+        {"check box, off, held down", true, false, true, true, true},
         {"push button", false, false, false, false, false},
         {"push button under the mouse", false, false, true, false, true},
         {"push button pressed", false, false, false, true, true},
