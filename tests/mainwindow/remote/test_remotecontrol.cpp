@@ -391,8 +391,10 @@ TEST_F(RemoteControlTest, SplitAskedForDuringAReadOfTheRadioStaysOn) {
     w.sim.setTurnaroundMs(200);
     EXPECT_EQ(timedRequest(7, 1, &ms), 0);  // Split on, before the memory is read back
     ASSERT_EQ(w.dlg->state.readingAll, 1) << "the read was over before the request came";
-    ASSERT_TRUE(pumpUntil([&] { return !w.dlg->ReadBacksPending() && w.dlg->state.readingAll == 0; }, 15000));
+    ASSERT_TRUE(pumpUntil([&] { return w.dlg->state.readingAll == 0; }, 15000));
+    // The read is over; Split's visit to the other VFO follows at the radio's full pace.
     w.sim.setTurnaroundMs(0);
+    ASSERT_TRUE(pumpUntil([&] { return !w.dlg->ReadBacksPending(); }, 15000));
     w.settle();
     EXPECT_TRUE(w.sim.state().split);
     EXPECT_TRUE(w.dlg->frontPanel()->checked(pid::kSplit)) << "the panel took split off from the older picture";
