@@ -375,27 +375,39 @@ TEST_F(RemoteControlTest, SplitAskedForDuringAReadOfTheRadioStaysOn) {
     qint64 ms = -1;
     ASSERT_EQ(timedRequest(9, 0, &ms), 0);  // VFO A: the program knows the VFO in use
     ASSERT_TRUE(pumpUntil([&] { return !w.dlg->ReadBacksPending() && w.dlg->state.readingAll == 0; }, 15000));
-    w.settle();
-    ASSERT_FALSE(w.sim.state().split);
-    // The radio answers each frame 60 ms late: the read's steps take their time.
-    w.sim.setTurnaroundMs(60);
-    w.sim.clearReceived();
-    EXPECT_EQ(timedRequest(3, 3, &ms), 0);  // AM: the full read follows
-    ASSERT_TRUE(pumpUntil([&] {
-        const QStringList frames = vyxtest::wire(w.sim);
-        const int mode = frames.indexOf(QStringLiteral("06 02 FD"));
-        return mode >= 0 && frames.indexOf(QStringLiteral("09 FD"), mode) > mode;
-    }, 15000)) << vyxtest::wire(w.sim).join(QLatin1Char('|')).toStdString();
-    // The memory's answer now comes 200 ms late (within the read's wait for it): the request
-    // lands before it, even on a loaded machine.
-    w.sim.setTurnaroundMs(200);
-    EXPECT_EQ(timedRequest(7, 1, &ms), 0);  // Split on, before the memory is read back
-    ASSERT_EQ(w.dlg->state.readingAll, 1) << "the read was over before the request came";
-    ASSERT_TRUE(pumpUntil([&] { return w.dlg->state.readingAll == 0; }, 15000));
-    // The read is over; Split's visit to the other VFO follows at the radio's full pace.
-    w.sim.setTurnaroundMs(0);
-    ASSERT_TRUE(pumpUntil([&] { return !w.dlg->ReadBacksPending(); }, 15000));
-    w.settle();
+    // A loaded machine may serve the request only once the read is over: then the round is
+    // tried again, with split off once more.
+    bool landed = false;
+    for (int round = 0; round < 5 && !landed; ++round) {
+        w.settle();
+        ASSERT_FALSE(w.sim.state().split);
+        // The radio answers each frame 60 ms late: the read's steps take their time.
+        w.sim.setTurnaroundMs(60);
+        w.sim.clearReceived();
+        const int mode = round % 2 == 0 ? 3 : 1;  // AM, then USB: each change is followed by a full read
+        EXPECT_EQ(timedRequest(3, mode, &ms), 0);
+        ASSERT_TRUE(pumpUntil([&] {
+            const QStringList frames = vyxtest::wire(w.sim);
+            int set = -1;
+            for (int k = 0; k < frames.size() && set < 0; ++k)
+                if (frames[k].startsWith(QStringLiteral("06 "))) set = k;
+            return set >= 0 && frames.indexOf(QStringLiteral("09 FD"), set) > set;
+        }, 15000)) << vyxtest::wire(w.sim).join(QLatin1Char('|')).toStdString();
+        // The memory's answer now comes 200 ms late (within the read's wait for it).
+        w.sim.setTurnaroundMs(200);
+        EXPECT_EQ(timedRequest(7, 1, &ms), 0);  // Split on, before the memory is read back
+        landed = w.dlg->state.readingAll == 1;
+        ASSERT_TRUE(pumpUntil([&] { return w.dlg->state.readingAll == 0; }, 15000));
+        // The read is over; Split's visit to the other VFO follows at the radio's full pace.
+        w.sim.setTurnaroundMs(0);
+        ASSERT_TRUE(pumpUntil([&] { return !w.dlg->ReadBacksPending(); }, 15000));
+        w.settle();
+        if (!landed) {
+            EXPECT_EQ(timedRequest(7, 0, &ms), 0);
+            ASSERT_TRUE(pumpUntil([&] { return !w.dlg->ReadBacksPending() && !w.sim.state().split; }, 15000));
+        }
+    }
+    ASSERT_TRUE(landed) << "no request came during the read";
     EXPECT_TRUE(w.sim.state().split);
     EXPECT_TRUE(w.dlg->frontPanel()->checked(pid::kSplit)) << "the panel took split off from the older picture";
 }
