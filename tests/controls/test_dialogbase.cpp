@@ -273,18 +273,8 @@ TEST(MyFontDialog, TemplateFontWhenNothingChosen) {
     EXPECT_EQ(dlg.windowTitle(), "IC7000VYX - Select Language");
 }
 
-namespace {
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls.append(url); }
-};
-}  // namespace
-
 TEST(MyFontDialog, F1OpensTheHelpFileAtTheContext) {
-    UrlCatcher catcher;
+    vyxtest::UrlCatcher catcher;
     QDesktopServices::setUrlHandler("file", &catcher, "open");
     QTemporaryDir helpDir;
     const QString help = helpDir.filePath("IC7000VYX.html");
@@ -388,4 +378,3 @@ TEST(TabPageSSL, CommandsReachTheParentOnlyWhenForwarded) {
     EXPECT_EQ(host.commands, QList<int>({1000}));
 }
 
-#include "test_dialogbase.moc"

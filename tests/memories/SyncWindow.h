@@ -8,6 +8,7 @@
 #include "shared/Ini.h"
 #include "simulator/SimulatedRig.h"
 #include "tests/support/SimWindow.h"
+#include "tests/support/TestSupport.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -20,18 +21,7 @@ namespace vyxtest {
 
 // Runs `act` on the next modal window that comes up.
 inline void whenModal(std::function<void(QWidget*)> act, int timeoutMs = 5000) {
-    auto deadline = std::make_shared<QElapsedTimer>();
-    deadline->start();
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [act, deadline, poll, timeoutMs] {
-        if (QWidget* w = QApplication::activeModalWidget()) {
-            act(w);
-            *poll = nullptr;
-            return;
-        }
-        if (deadline->elapsed() < timeoutMs) QTimer::singleShot(5, *poll);
-    };
-    QTimer::singleShot(0, *poll);
+    onNextModal(std::move(act), timeoutMs);
 }
 
 // The 47-byte block of a memory as the radio holds it.

@@ -297,24 +297,13 @@ TEST(BankEditor, Ic7100SetRewritesOnlyBanksItChanged) {
     EXPECT_EQ(readBankFile(folder.file("MemA.Dat")).records.at(4)[ColDescription], "CHANGED");
 }
 
-namespace {
-// Takes what the program asks the desktop to open instead of a browser.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls.append(url); }
-};
-}  // namespace
-
 // F1 in either set of bank editors opens the bank editor's help topic.
 TEST(BankEditor, F1OpensTheBankEditorsHelpInBothSets) {
     vyxtest::TempProgramFolder folder(false);
     CIni ini(folder.file("IC7000VYX.ini"));
     vyxtest::FakeHost host;
     host.iniFile = &ini;
-    UrlCatcher catcher;
+    vyxtest::UrlCatcher catcher;
     QDesktopServices::setUrlHandler("file", &catcher, "open");
     QTemporaryDir helpDir;
     const QString help = helpDir.filePath("IC7000VYX.html");
@@ -509,4 +498,3 @@ TEST(BankEditor, GridCellsTakeWhatTheFieldsBelowCanHold) {
     }
 }
 
-#include "test_dlgmem.moc"

@@ -466,19 +466,10 @@ TEST_F(Dialogs, AbortEndsTheLoopWithTheErrorAndTheDialogStaysForOffLine) {
     EXPECT_FALSE(app.socket().IsOpen());
 }
 
-// Where F1 sends the user: the help files the desktop is asked to open.
-class HelpCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls.append(url); }
-};
-
 // F1 opens help topic 2 of the driver's help file in each of its windows: the Access Control
 // dialog, its setup dialog and the wait window of a connection.
 TEST_F(Dialogs, F1OpensHelpTopic2InEveryWindow) {
-    HelpCatcher catcher;
+    vyxtest::UrlCatcher catcher;  // where F1 sends the user
     QDesktopServices::setUrlHandler("file", &catcher, "open");
     ASSERT_TRUE(app.InitInstance(dir.path()));
     const QString help = dir.filePath("VYXClient2.htm");
@@ -555,4 +546,3 @@ TEST_F(Dialogs, ExitAndTheSetupButton) {
 
 }  // namespace
 
-#include "test_dialogs.moc"

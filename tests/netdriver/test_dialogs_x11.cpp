@@ -166,15 +166,6 @@ TEST(AccessControlOnX, StepsBackForTheErrorAndTheSetupAndStaysOpen) {
     }
 }
 
-// Where F1 sends the user: the help files the desktop is asked to open.
-class HelpCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls.append(url); }
-};
-
 // F1 pressed on the keyboard while the wait window of a connection is up: the window has the
 // input and opens help topic 2 of the driver's help file, and the connection goes on until Abort.
 TEST(AccessControlOnX, F1InTheWaitWindowOpensHelpTopic2) {
@@ -191,7 +182,7 @@ TEST(AccessControlOnX, F1InTheWaitWindowOpensHelpTopic2) {
     }
     const QString help = dir.filePath(QStringLiteral("VYXClient2.htm"));
     ASSERT_TRUE(QFile(help).open(QIODevice::WriteOnly));
-    HelpCatcher catcher;
+    vyxtest::UrlCatcher catcher;  // where F1 sends the user
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
 
     QObject watchers;
@@ -233,4 +224,3 @@ TEST(AccessControlOnX, F1InTheWaitWindowOpensHelpTopic2) {
 
 }  // namespace
 
-#include "test_dialogs_x11.moc"

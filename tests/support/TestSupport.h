@@ -1,6 +1,9 @@
 #pragma once
 // Shared helpers for the test executables.
 #include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QUrl>
 #include <QString>
 #include <QTemporaryDir>
 #include <QStringList>
@@ -96,6 +99,16 @@ public:
 
 // Runs `act` on the next modal window that comes up (a dialog a handler opens with exec).
 void onNextModal(std::function<void(QWidget*)> act, int timeoutMs = 3000);
+
+// Takes what the program asks the desktop to open (QDesktopServices::setUrlHandler(scheme,
+// &catcher, "open")) instead of a browser or a viewer.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls.append(url); }
+};
 
 // When VYX_SCREENSHOT_DIR is set, renders the widget to <dir>/<name>.png.
 void screenshot(class QWidget* w, const QString& name);
