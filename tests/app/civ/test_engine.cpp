@@ -585,11 +585,11 @@ TEST_P(EngineTest, ReleasesGoAheadOfAFullQueueAndTakeBackTheKeysQueuedBeforeThem
     EXPECT_EQ(engine.GetCommandCount(), CFrameFifo::kCapacity - 2) << "the queued key and tuning were taken back";
     ASSERT_TRUE(pumpUntil([this] { return engine.FirstFrameState() == CGestCommand::FirstState::Answered; }, 3000 * kSlack));
     // The read on the line finished first; then the two releases, each once.
+    engine.ClearQueues();
     const QStringList sent = wire();
     ASSERT_GE(sent.size(), 3);
-    EXPECT_EQ(sent.mid(sent.size() - 2), (QStringList{"1C 01 00 FD", "1C 00 00 FD"})) << sent.join(" / ").toStdString();
-    EXPECT_LE(sent.size(), 4) << sent.join(" / ").toStdString();
-    engine.ClearQueues();
+    EXPECT_EQ(sent.mid(0, 3), (QStringList{"14 01 FD", "1C 01 00 FD", "1C 00 00 FD"})) << sent.join(" / ").toStdString();
+    EXPECT_EQ(sent.count("1C 00 00 FD"), 1) << sent.join(" / ").toStdString();
     ASSERT_TRUE(pumpUntil([this] { return engine.IsIdle(); }, 3000 * kSlack));
     EXPECT_FALSE(wire().contains("1C 00 01 FD"));
     EXPECT_FALSE(wire().contains("1C 01 02 FD"));

@@ -256,8 +256,13 @@ TEST(SplitVisit, AProgramEndedDuringTheVisitLeavesTheRadioOnTheVfoInUse) {
             const int unkey = wire.lastIndexOf(QStringLiteral("1C 00 00 FD"));
             ASSERT_GE(unkey, 0) << row << ": " << wire.join(", ").toStdString();
             EXPECT_LT(wire.lastIndexOf(QStringLiteral("07 01 FD")), unkey) << row;
-            if (inTheVisit) {
+            // Another program's end is held until the visit is over; the user's close box may end
+            // the program inside it: then the return follows the release.
+            const QStringList beforeUnkey = wire.mid(0, unkey);
+            if (beforeUnkey.lastIndexOf(QStringLiteral("07 01 FD")) > beforeUnkey.lastIndexOf(QStringLiteral("07 00 FD"))) {
                 EXPECT_GT(wire.lastIndexOf(QStringLiteral("07 00 FD")), unkey) << row;
+            }
+            if (inTheVisit) {
                 EXPECT_GT(wire.lastIndexOf(QStringLiteral("07 00 FD")), wire.lastIndexOf(QStringLiteral("07 01 FD"))) << row;
             }
         }

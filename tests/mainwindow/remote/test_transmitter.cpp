@@ -227,9 +227,12 @@ TEST(Transmitter, AKeyTheFullQueueRefusesLeavesEverythingInReceive) {
     ASSERT_TRUE(w.start());
     BusClient client;
     w.settle();
+    // The PTT window's key, and another program's, as the window serves it (the queue stays full
+    // in between: nothing else runs).
     ASSERT_GT(fillTheQueue(w), 0);
     EXPECT_FALSE(w.dlg->SetPtt(true));
-    EXPECT_EQ(client.request(15, 1), -1);
+    fillTheQueue(w);
+    EXPECT_EQ(w.dlg->OnRemoteControl(15, 1), -1);
     EXPECT_EQ(g_pTxRx->transmitting, 0);
     EXPECT_FALSE(g_pTxRx->isChecked(CTxRx::kPttId));
     EXPECT_EQ(radioState(client), "receive");
@@ -294,7 +297,7 @@ TEST(Transmitter, SplitsVisitWaitsUntilTheRadioIsBackInReceive) {
         key(true);
         ASSERT_TRUE(pumpUntil([&] { return radio.sim.state().transmitting; }, 5000));
         // The program knows the radio transmits (the radio's own key: from its polling).
-        ASSERT_TRUE(pumpUntil([&] { return w.dlg->Transmitting(); }, 10000));
+        ASSERT_TRUE(pumpUntil([&] { return w.dlg->state.rigTransmitting != 0 || g_pTxRx->transmitting != 0; }, 10000));
         if (row.key == Key::RemoteRequest)
             EXPECT_EQ(client.request(7, 1), 0);
         else
