@@ -227,15 +227,23 @@ TEST(Transmitter, AKeyTheFullQueueRefusesLeavesEverythingInReceive) {
     ASSERT_TRUE(w.start());
     BusClient client;
     w.settle();
-    // The PTT window's key, and another program's, as the window serves it (the queue stays full
-    // in between: nothing else runs).
+    // The radio does not answer the reads: the engine keeps sending the first one again, and the
+    // queue stays full.
+    radio.sim.setFault(vyxsim::Fault::Silence, -1, [](const QByteArray& f) {
+        return f.size() == 7 && std::uint8_t(f[4]) == 0x19 && std::uint8_t(f[5]) == 0x00;
+    });
+    w.dlg->commandThread.SetMaxTransmissions(1000);
     ASSERT_GT(fillTheQueue(w), 0);
-    EXPECT_FALSE(w.dlg->SetPtt(true));
+    ASSERT_TRUE(pumpUntil([&] { return w.dlg->commandThread.IsInFlight(); }, 5000));
     fillTheQueue(w);
+    // The PTT window's key, and another program's, as the window serves it.
+    EXPECT_FALSE(w.dlg->SetPtt(true));
     EXPECT_EQ(w.dlg->OnRemoteControl(15, 1), -1);
     EXPECT_EQ(g_pTxRx->transmitting, 0);
     EXPECT_FALSE(g_pTxRx->isChecked(CTxRx::kPttId));
     EXPECT_EQ(radioState(client), "receive");
+    radio.sim.clearFault();
+    w.dlg->commandThread.SetMaxTransmissions(CGestCommand::kDefaultMaxTransmissions);
     radio.sim.setByteTimeUs(0);
     ASSERT_TRUE(pumpUntil([&] { return w.dlg->commandThread.GetCommandCount() == 0; }, 30000));
     w.settle();
