@@ -297,6 +297,16 @@ bool FilterForModel(int rigModel, std::uint8_t* frame, int& length) {
     return true;
 }
 
+namespace {
+
+void raiseTo(std::atomic<std::uint64_t>& last, std::uint64_t value) {
+    std::uint64_t seen = last.load();
+    while (seen < value && !last.compare_exchange_weak(seen, value)) {
+    }
+}
+
+}  // namespace
+
 CommandSender::CommandSender(CommandSenderHost& host, CGestCommand& engine) : host_(host), engine_(engine) {}
 
 SendResult CommandSender::SendFirst(std::uint8_t cmd, std::uint8_t sub, std::uint8_t* data, int dataSize) {
@@ -306,8 +316,19 @@ SendResult CommandSender::SendFirst(std::uint8_t cmd, std::uint8_t sub, std::uin
     BuiltFrame frame = BuildCivFrame(rigAddress_.load(), model, cmd, sub, data, &host_, dataSize);
     if (model != 0 && !FilterForModel(model, frame.bytes, frame.length))
         return SendResult::Filtered;
-    if (!engine_.SendFirst(frame.bytes, frame.length, frame.expectOk))
+    std::uint64_t ticket = 0;
+    if (!engine_.SendFirst(frame.bytes, frame.length, frame.expectOk, &ticket))
         return SendResult::Refused;
+    // A release of the transmitter (1C 00 00) or of the tuner (1C 01 00) that goes ahead of the
+    // queue takes back the keying queued before it: nothing keys the radio again after it.
+    if (frame.length == 8 && frame.bytes[4] == 0x1C && (frame.bytes[5] == 0x00 || frame.bytes[5] == 0x01) &&
+        frame.bytes[6] == 0x00) {
+        const std::uint8_t sub = frame.bytes[5];
+        engine_.DiscardQueuedIf([sub](const std::uint8_t* queued, int length) {
+            return length == 8 && queued[4] == 0x1C && queued[5] == sub && queued[6] != 0x00 && queued[6] != 0xFD;
+        });
+        if (sub == 0x00) raiseTo(lastTransmitRelease_, ticket);
+    }
     if (frame.notification.valid())
         host_.NotifyListeners(frame.notification.code, frame.notification.value);
     return SendResult::Queued;
@@ -329,16 +350,16 @@ SendResult CommandSender::SendCommand(std::uint8_t cmd, std::uint8_t sub, std::u
             ++refusedOnUiThread_;
         return SendResult::Refused;
     }
-    auto raise = [sequence](std::atomic<std::uint64_t>& last) {
-        std::uint64_t seen = last.load();
-        while (seen < sequence && !last.compare_exchange_weak(seen, sequence)) {
-        }
-    };
+    auto raise = [sequence](std::atomic<std::uint64_t>& last) { raiseTo(last, sequence); };
     if (frame.length > 5) {
         switch (frame.bytes[4]) {
         case 0x05: raise(lastFrequencySet_); break;
         case 0x06: raise(lastModeSet_); break;
         case 0x0F: raise(lastSplitDuplexSet_); break;
+        case 0x1C:
+            // A key or a release; a read (1C 00 FD) leaves the state as it is.
+            if (frame.bytes[5] == 0x00 && frame.length == 8) raise(lastTransmitSet_);
+            break;
         case 0x07:
             // VFO A, VFO B, or the two exchanged (not A=B, which leaves the VFO in use as it is).
             if (frame.bytes[5] == 0x00 || frame.bytes[5] == 0x01 || frame.bytes[5] == 0xB0)

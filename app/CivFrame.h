@@ -99,9 +99,11 @@ public:
     // With wait: returns when the engine is idle, the reply wait ran out or the window closes.
     SendResult SendCommand(std::uint8_t cmd, std::uint8_t sub, std::uint8_t* data, bool wait,
                            int dataSize = kParamBufferSize);
-    // Builds and filters one frame like SendCommand and hands it to the engine as the frame
-    // that goes before everything queued (CGestCommand::SendFirst); never waits. Queued or
-    // Refused (no engine running); NoLink and Filtered as for SendCommand.
+    // Builds and filters one frame like SendCommand and hands it to the engine as a frame that
+    // goes before everything queued (CGestCommand::SendFirst); never waits. Queued or Refused
+    // (no engine running); NoLink and Filtered as for SendCommand. The release of the transmitter
+    // (1C 00 00) or of the tuner (1C 01 00) takes back the key (1C 00 01) or tuning (1C 01 nn)
+    // still queued, so that it is the last word the radio hears of it.
     SendResult SendFirst(std::uint8_t cmd, std::uint8_t sub, std::uint8_t* data, int dataSize = kParamBufferSize);
     // The engine's sequence numbers of the last frequency setting (05), mode setting (06) and
     // change of the VFO in use (07 selecting or exchanging a VFO) queued; 0: none yet. A frequency
@@ -113,6 +115,11 @@ public:
     // The same for the last split or duplex setting (0F): what the radio held before it is older
     // than the split and duplex the panel shows.
     std::uint64_t LastSplitDuplexSet() const { return lastSplitDuplexSet_.load(); }
+    // The same for the last key or release of the transmitter (1C 00) queued, and the ticket of
+    // the last release that went ahead of the queue (CGestCommand::SendFirst): what the radio said
+    // of its transmitter before either had reached it is older than what it was told.
+    std::uint64_t LastTransmitSet() const { return lastTransmitSet_.load(); }
+    std::uint64_t LastTransmitRelease() const { return lastTransmitRelease_.load(); }
     // Frames the engine's send queue refused (it was full) to senders on the UI thread, since
     // construction: a request served on that thread while this grew was not carried out. The
     // scanner's thread counts apart.
@@ -129,6 +136,8 @@ private:
     std::atomic<std::uint64_t> lastModeSet_{0};
     std::atomic<std::uint64_t> lastVfoChange_{0};
     std::atomic<std::uint64_t> lastSplitDuplexSet_{0};
+    std::atomic<std::uint64_t> lastTransmitSet_{0};
+    std::atomic<std::uint64_t> lastTransmitRelease_{0};
     std::atomic<std::uint64_t> refusedOnUiThread_{0};
 };
 

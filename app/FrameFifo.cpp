@@ -13,13 +13,14 @@ void CFrameFifo::Clear() {
         slot.tag = 0;
         slot.owner = 0;
         slot.stamp = 0;
+        slot.mark = 0;
         slot.length = 0;
         std::memset(slot.data, 0, sizeof slot.data);
     }
 }
 
 bool CFrameFifo::Push(const std::uint8_t* data, std::int32_t length, std::uint8_t tag, std::uint8_t owner,
-                      std::uint64_t stamp) {
+                      std::uint64_t stamp, std::uint64_t mark) {
     if (length < 0 || length > kMaxFrame || (length > 0 && !data))
         return false;
     std::lock_guard<std::mutex> guard(lock_);
@@ -32,12 +33,14 @@ bool CFrameFifo::Push(const std::uint8_t* data, std::int32_t length, std::uint8_
     slot.tag = tag;
     slot.owner = owner;
     slot.stamp = stamp;
+    slot.mark = mark;
     writeIndex_ = (writeIndex_ + 1) % kCapacity;
     ++count_;
     return true;
 }
 
-bool CFrameFifo::PopTagged(std::uint8_t* buffer, std::int32_t& length, std::uint8_t& tag, std::uint64_t* stamp) {
+bool CFrameFifo::PopTagged(std::uint8_t* buffer, std::int32_t& length, std::uint8_t& tag, std::uint64_t* stamp,
+                           std::uint64_t* mark) {
     std::lock_guard<std::mutex> guard(lock_);
     if (count_ == 0)
         return false;
@@ -50,6 +53,8 @@ bool CFrameFifo::PopTagged(std::uint8_t* buffer, std::int32_t& length, std::uint
     tag = slot.tag;
     if (stamp)
         *stamp = slot.stamp;
+    if (mark)
+        *mark = slot.mark;
     readIndex_ = (readIndex_ + 1) % kCapacity;
     --count_;
     return true;
@@ -60,20 +65,20 @@ bool CFrameFifo::Pop(std::uint8_t* buffer, std::int32_t& length) {
     return PopTagged(buffer, length, tag);
 }
 
-std::int32_t CFrameFifo::RemoveOwned(std::uint8_t owner) {
-    if (owner == 0)
-        return 0;
+template <typename Pick>
+std::int32_t CFrameFifo::removeSlots(Pick drop) {
     std::lock_guard<std::mutex> guard(lock_);
     std::int32_t kept = 0;
     for (std::int32_t i = 0; i < count_; ++i) {
         const FifoSlot& from = slots_[(readIndex_ + i) % kCapacity];
-        if (from.owner == owner)
+        if (drop(from))
             continue;
         FifoSlot& to = slots_[(readIndex_ + kept) % kCapacity];
         if (&to != &from) {
             to.tag = from.tag;
             to.owner = from.owner;
             to.stamp = from.stamp;
+            to.mark = from.mark;
             to.length = from.length;
             std::memcpy(to.data, from.data, sizeof to.data);
         }
@@ -83,6 +88,18 @@ std::int32_t CFrameFifo::RemoveOwned(std::uint8_t owner) {
     count_ = kept;
     writeIndex_ = (readIndex_ + kept) % kCapacity;
     return removed;
+}
+
+std::int32_t CFrameFifo::RemoveOwned(std::uint8_t owner) {
+    if (owner == 0)
+        return 0;
+    return removeSlots([owner](const FifoSlot& slot) { return slot.owner == owner; });
+}
+
+std::int32_t CFrameFifo::RemoveIf(const std::function<bool(const std::uint8_t*, int)>& drop) {
+    if (!drop)
+        return 0;
+    return removeSlots([&drop](const FifoSlot& slot) { return drop(slot.data, slot.length); });
 }
 
 std::int32_t CFrameFifo::GetCount() const {

@@ -4,6 +4,7 @@
 // No allocation after construction; the object is large (about 261 KB) and lives inside its
 // owner.
 #include <cstdint>
+#include <functional>
 #include <mutex>
 
 namespace vyx {
@@ -12,6 +13,7 @@ struct FifoSlot {
     std::uint8_t tag = 0;
     std::uint8_t owner = 0;  // who queued the frame (0: anybody; see RemoveOwned)
     std::uint64_t stamp = 0;  // the owner's number for the frame (the engine's sequence numbers)
+    std::uint64_t mark = 0;   // a second number of the owner's (the engine's first-frame tickets)
     std::int32_t length = 0;
     std::uint8_t data[256] = {};
 };
@@ -29,17 +31,24 @@ public:
     // False when the frame is longer than 256 bytes, negative, or the queue is full; a full
     // queue never overwrites a frame that is still queued.
     bool Push(const std::uint8_t* data, std::int32_t length, std::uint8_t tag, std::uint8_t owner = 0,
-              std::uint64_t stamp = 0);
+              std::uint64_t stamp = 0, std::uint64_t mark = 0);
     // Takes out every queued frame of `owner` (not 0), keeping the others in their order; returns
     // how many went.
     std::int32_t RemoveOwned(std::uint8_t owner);
+    // Takes out every queued frame that `drop` picks (it sees the frame's bytes), keeping the
+    // others in their order; returns how many went. `drop` runs under the queue's lock.
+    std::int32_t RemoveIf(const std::function<bool(const std::uint8_t* data, int length)>& drop);
     // `length` holds the buffer's size on entry. False (nothing changes) when the queue is empty
     // or the oldest frame does not fit.
-    bool PopTagged(std::uint8_t* buffer, std::int32_t& length, std::uint8_t& tag, std::uint64_t* stamp = nullptr);
+    bool PopTagged(std::uint8_t* buffer, std::int32_t& length, std::uint8_t& tag, std::uint64_t* stamp = nullptr,
+                   std::uint64_t* mark = nullptr);
     bool Pop(std::uint8_t* buffer, std::int32_t& length);
     std::int32_t GetCount() const;
 
 private:
+    template <typename Pick>
+    std::int32_t removeSlots(Pick drop);
+
     mutable std::mutex lock_;
     std::int32_t readIndex_ = 0;
     std::int32_t writeIndex_ = 0;

@@ -120,15 +120,31 @@ bool CGestCommand::QueueCommand(const std::uint8_t* frame, int length, std::uint
     return true;
 }
 
-bool CGestCommand::SendFirst(const std::uint8_t* frame, int length, std::uint8_t expectOk) {
+bool CGestCommand::SendFirst(const std::uint8_t* frame, int length, std::uint8_t expectOk, std::uint64_t* ticket) {
     if (!frame || length <= 0 || length > CFrameFifo::kMaxFrame || !IsRunning() || stopRequested_.load())
         return false;
     {
         std::lock_guard<std::mutex> idleGuard(idleMutex_);  // as in QueueCommand
         std::lock_guard<std::mutex> guard(firstMutex_);
-        std::memcpy(firstFrame_, frame, std::size_t(length));
-        firstLength_ = length;
-        firstTag_ = expectOk;
+        // The same frame still waiting goes to the end, with the newcomer's ticket.
+        int kept = 0;
+        for (int i = 0; i < firstCount_; ++i) {
+            const FirstFrame& waiting = firstLane_[i];
+            if (waiting.length == length && waiting.tag == expectOk &&
+                std::memcmp(waiting.bytes, frame, std::size_t(length)) == 0)
+                continue;
+            if (kept != i)
+                firstLane_[kept] = waiting;
+            ++kept;
+        }
+        firstCount_ = std::min(kept, kFirstLane - 1);
+        FirstFrame& slot = firstLane_[firstCount_++];
+        std::memcpy(slot.bytes, frame, std::size_t(length));
+        slot.length = length;
+        slot.tag = expectOk;
+        slot.ticket = ++firstTickets_;
+        if (ticket)
+            *ticket = slot.ticket;
         firstState_ = FirstState::Pending;
         firstWaiting_ = true;
         idle_ = false;
@@ -142,14 +158,23 @@ CGestCommand::FirstState CGestCommand::FirstFrameState() const {
     return firstState_;
 }
 
-void CGestCommand::SetFirstState(FirstState state) {
+bool CGestCommand::WaitFirstSettled(int timeoutMs) {
+    std::unique_lock<std::mutex> lock(firstMutex_);
+    firstSettled_.wait_for(lock, std::chrono::milliseconds(std::max(0, timeoutMs)),
+                           [this] { return firstState_ != FirstState::Pending; });
+    return firstState_ == FirstState::Answered;
+}
+
+void CGestCommand::SetFirstState(std::uint64_t ticket, FirstState state) {
     {
         std::lock_guard<std::mutex> guard(firstMutex_);
-        // A newer first frame queued meanwhile keeps its own state.
-        if (firstWaiting_.load())
+        firstSettledTicket_ = std::max(firstSettledTicket_.load(), ticket);
+        // A newer frame given meanwhile keeps its own state.
+        if (ticket != firstTickets_)
             return;
         firstState_ = state;
     }
+    firstSettled_.notify_all();
     WakeUiWaiter();
 }
 
@@ -168,17 +193,18 @@ bool CGestCommand::PushReceived(const std::uint8_t* frame, int length) {
         return true;  // the echo of our own frames (source E0) and other stations
     const std::uint64_t settled = settledSequence_.load();
     if (inFlight_.load())
-        replyQueue.Push(frame, length, 0, 0, settled);
+        replyQueue.Push(frame, length, 0, 0, settled, firstSettledTicket_.load());
     else
-        answerQueue.Push(frame, length, 0, 0, settled);
+        answerQueue.Push(frame, length, 0, 0, settled, firstSettledTicket_.load());
     Wake();
     return true;
 }
 
-bool CGestCommand::PopAnswer(std::uint8_t* buffer, int& length, std::uint64_t* settledBefore) {
+bool CGestCommand::PopAnswer(std::uint8_t* buffer, int& length, std::uint64_t* settledBefore,
+                             std::uint64_t* firstSettledBefore) {
     std::int32_t len = length;
     std::uint8_t tag = 0;
-    const bool ok = answerQueue.PopTagged(buffer, len, tag, settledBefore);
+    const bool ok = answerQueue.PopTagged(buffer, len, tag, settledBefore, firstSettledBefore);
     if (ok)
         length = len;
     return ok;
@@ -286,16 +312,22 @@ void CGestCommand::ProcessLoop(CivTransport* transport) {
             setBusy();
             std::int32_t length = 0;
             std::uint8_t tag = 0;
+            std::uint64_t ticket = 0;
             {
                 std::lock_guard<std::mutex> guard(firstMutex_);
-                length = firstLength_;
-                tag = firstTag_;
-                std::memcpy(frame, firstFrame_, std::size_t(length));
-                firstWaiting_ = false;
+                const FirstFrame& next = firstLane_[0];
+                length = next.length;
+                tag = next.tag;
+                ticket = next.ticket;
+                std::memcpy(frame, next.bytes, std::size_t(length));
+                for (int i = 1; i < firstCount_; ++i)
+                    firstLane_[i - 1] = firstLane_[i];
+                --firstCount_;
+                firstWaiting_ = firstCount_ > 0;
             }
             progress = true;
             const bool answered = IsCivFrame(frame, length) && transport && Transmit(transport, frame, length, tag, true);
-            SetFirstState(answered ? FirstState::Answered : FirstState::Unanswered);
+            SetFirstState(ticket, answered ? FirstState::Answered : FirstState::Unanswered);
         } else if (commandQueue.GetCount() > 0 && !inFlight_.load()) {
             setBusy();
             std::int32_t length = sizeof frame;
@@ -314,9 +346,9 @@ void CGestCommand::ProcessLoop(CivTransport* transport) {
         if (!inFlight_.load() && replyQueue.GetCount() > 0) {
             std::int32_t length = sizeof frame;
             std::uint8_t tag = 0;
-            std::uint64_t settled = 0;
-            if (replyQueue.PopTagged(frame, length, tag, &settled)) {
-                answerQueue.Push(frame, length, tag, 0, settled);
+            std::uint64_t settled = 0, firstSettled = 0;
+            if (replyQueue.PopTagged(frame, length, tag, &settled, &firstSettled)) {
+                answerQueue.Push(frame, length, tag, 0, settled, firstSettled);
                 progress = true;
             }
         }
@@ -371,10 +403,12 @@ void CGestCommand::ProcessLoop(CivTransport* transport) {
     // A first frame that never went out is not answered now.
     {
         std::lock_guard<std::mutex> guard(firstMutex_);
+        firstCount_ = 0;
         firstWaiting_ = false;
         if (firstState_ == FirstState::Pending)
             firstState_ = FirstState::Unanswered;
     }
+    firstSettled_.notify_all();
     WakeUiWaiter();
 }
 
@@ -446,8 +480,8 @@ bool CGestCommand::SendAndWait(const std::uint8_t* sent, int length, std::uint8_
         }
         std::int32_t len = sizeof reply;
         std::uint8_t tag = 0;
-        std::uint64_t settled = 0;
-        if (!replyQueue.PopTagged(reply, len, tag, &settled)) {
+        std::uint64_t settled = 0, firstSettled = 0;
+        if (!replyQueue.PopTagged(reply, len, tag, &settled, &firstSettled)) {
             if (Clock::now() >= deadline)
                 return false;
             std::unique_lock<std::mutex> lock(wakeMutex_);
@@ -475,7 +509,7 @@ bool CGestCommand::SendAndWait(const std::uint8_t* sent, int length, std::uint8_
                 return true;
             }
         }
-        answerQueue.Push(reply, len, 0, 0, settled);
+        answerQueue.Push(reply, len, 0, 0, settled, firstSettled);
         const bool toUs = destination == kController || destination == kBroadcast;
         if (toUs && len >= length - 1 &&
             std::memcmp(reply + 4, sent + 4, std::size_t(std::max(0, length - 5))) == 0) {

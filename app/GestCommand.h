@@ -27,6 +27,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -82,20 +83,34 @@ public:
     bool PushReceived(const std::uint8_t* frame, int length) override;
     // The oldest frame for the main window's parser; `length` holds the buffer's size on entry.
     // `settledBefore`, when given, receives the sequence number of the last frame whose
-    // transmission had ended when this one came in (0: none yet).
-    bool PopAnswer(std::uint8_t* buffer, int& length, std::uint64_t* settledBefore = nullptr);
+    // transmission had ended when this one came in (0: none yet); `firstSettledBefore` the
+    // ticket of the last frame of SendFirst() whose transmission had ended then.
+    bool PopAnswer(std::uint8_t* buffer, int& length, std::uint64_t* settledBefore = nullptr,
+                   std::uint64_t* firstSettledBefore = nullptr);
     // Empties the queues; the frames taken out count as ended.
     void ClearQueues();
-    // The frame that must reach the radio before anything else (the unkey at the end of the
-    // program): it is transmitted before every queued frame and before the next transmission of
-    // a frame still waiting for its answer, which is then given up. ClearQueues() leaves it
-    // alone. One such frame at a time; a newer one replaces one not yet sent. False when the
-    // frame is too long or no engine thread runs.
-    bool SendFirst(const std::uint8_t* frame, int length, std::uint8_t expectOk);
+    // The frames that must reach the radio before anything else (the releases of the
+    // transmitter: 1C 00 00, the tuner's stop): each is transmitted before every queued frame and
+    // before the next transmission of a frame still waiting for its answer, which is then given
+    // up. They go out in the order they came; one equal to a frame that is still waiting is not
+    // added twice. ClearQueues() leaves them alone, and a full send queue never refuses them.
+    // False only when the frame is too long or no engine thread runs (there is no link then).
+    // `ticket`, when given, receives the frame's number among the frames of SendFirst(): they
+    // go out in the order of their numbers.
+    bool SendFirst(const std::uint8_t* frame, int length, std::uint8_t expectOk, std::uint64_t* ticket = nullptr);
+    // Takes out of the send queue the frames not yet sent that `drop` picks; returns how many.
+    int DiscardQueuedIf(const std::function<bool(const std::uint8_t* frame, int length)>& drop) {
+        return commandQueue.RemoveIf(drop);
+    }
     enum class FirstState { None, Pending, Answered, Unanswered };
-    // Where the frame of SendFirst() stands: waiting or on the line (Pending), settled by the
-    // radio's answer, or given up after its last transmission (also when the engine stopped).
+    // Where the last frame given to SendFirst() stands: waiting or on the line (Pending), settled
+    // by the radio's answer, or given up after its last transmission (also when the engine
+    // stopped).
     FirstState FirstFrameState() const;
+    // Waits at most timeoutMs, without handling events, until the last frame of SendFirst() is no
+    // longer Pending; true when it was answered. For callers that cannot run the event loop (the
+    // end of the process): the engine must not be waiting for the window then.
+    bool WaitFirstSettled(int timeoutMs);
     // Transmissions of frames of SendFirst() since construction: the first one tells that the
     // frame is on the line.
     std::uint64_t FirstFrameTransmissions() const { return firstTransmissions_.load(); }
@@ -172,7 +187,8 @@ private:
     // frame is waiting; true when the radio settled it.
     bool Transmit(CivTransport* transport, const std::uint8_t* frame, int length, std::uint8_t tag, bool first);
     bool FirstWaiting() const { return firstWaiting_.load(); }
-    void SetFirstState(FirstState state);
+    // The frame with this ticket is settled: its state is the one reported when it is the last one.
+    void SetFirstState(std::uint64_t ticket, FirstState state);
     void WakeUiWaiter();
     void CallWindow(bool answers);
     void Wake();
@@ -211,11 +227,22 @@ private:
     std::atomic<int> transmissions_{0};
     std::atomic<int> uiWaiters_{0};
 
-    // The frame of SendFirst(), under firstMutex_.
+    // The frames of SendFirst(), oldest first, under firstMutex_; their tickets grow along the
+    // lane. A frame equal to one still waiting takes that one out; a full lane (more different
+    // frames than ever follow each other) gives its newest place to the newcomer.
+    struct FirstFrame {
+        std::uint8_t bytes[CFrameFifo::kMaxFrame] = {};
+        int length = 0;
+        std::uint8_t tag = 0;
+        std::uint64_t ticket = 0;
+    };
+    static constexpr int kFirstLane = 4;
     mutable std::mutex firstMutex_;
-    std::uint8_t firstFrame_[CFrameFifo::kMaxFrame] = {};
-    int firstLength_ = 0;
-    std::uint8_t firstTag_ = 0;
+    std::condition_variable firstSettled_;
+    FirstFrame firstLane_[kFirstLane];
+    int firstCount_ = 0;
+    std::uint64_t firstTickets_ = 0;  // the ticket of the last frame given to SendFirst()
+    std::atomic<std::uint64_t> firstSettledTicket_{0};  // of the last one whose transmission ended
     FirstState firstState_ = FirstState::None;
     std::atomic<bool> firstWaiting_{false};
 

@@ -285,7 +285,7 @@ void CIC7000VYXApp::continueEnd() {
     // Dialogs end as cancelled, also those that the code after a cancelled one opens; the main
     // window shuts down once nothing is open above it and its own loop runs.
     const int open = vyx::endModalDialogs(mainDialog);
-    if (open == 0 && mainDialog && mainDialog->InModalLoop()) mainDialog->ShutDown();
+    if (open == 0 && mainDialog && mainDialog->InModalLoop() && mainDialog->AtOutermostLevel()) mainDialog->ShutDown();
     QTimer::singleShot(50, qApp, [this] { continueEnd(); });
 }
 

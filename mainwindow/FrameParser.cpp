@@ -553,6 +553,9 @@ bool FrameParser::setTransmitState(bool transmitting) {
 void FrameParser::parseTransmit(const std::uint8_t* f, int n) {
     if (dataBytes(n) != 1) return;
     if (f[5] == 0x00) {
+        // What the radio said before the program's last key or release reached it: the state
+        // the program told it stands.
+        if (age_.beforeTransmitSet) return;
         const bool transmitting = f[6] == 0x01;
         // Only a change of state acts: every poll step reads 1C 00, and a step started for
         // each answer would keep the link busy with polling.

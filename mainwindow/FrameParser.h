@@ -32,6 +32,8 @@ QString sMeterTextFor(int sMeter);
 struct AnswerAge {
     bool beforeFrequencySet = false;
     bool beforeModeSet = false;
+    // Said before the program's last key or release of the transmitter reached the radio.
+    bool beforeTransmitSet = false;
 };
 
 class FrameParser {

@@ -218,6 +218,7 @@ int CIC7000VYXDlg::DoModal() {
     QEventLoop loop;
     runLoop_ = &loop;
     inModalLoop_ = true;
+    outerLoopLevel_ = QThread::currentThread()->loopLevel() + 1;
     if (!ended_) loop.exec(QEventLoop::DialogExec);
     inModalLoop_ = false;
     runLoop_ = nullptr;
@@ -232,6 +233,7 @@ void CIC7000VYXDlg::done(int r) {
 
 bool CIC7000VYXDlg::StartWindow() {
     if (!buildFromTemplate(102)) return false;
+    outerLoopLevel_ = QThread::currentThread()->loopLevel();
     return OnInitDialog();
 }
 
@@ -621,6 +623,21 @@ SendResult CIC7000VYXDlg::SendCommand(std::uint8_t cmd, std::uint8_t sub, std::u
     return sender_.SendCommand(cmd, sub, data, wait);
 }
 
+bool CIC7000VYXDlg::SendTransmitFrame(std::uint8_t sub, std::uint8_t value) {
+    std::array<std::uint8_t, 255> buffer{};
+    buffer[0] = value;
+    if (value != 0x00) {
+        // A key while a read has the radio on the other VFO (Split's visit) would put the carrier
+        // there: the radio goes back to the VFO in use first.
+        if (!putBacks_.empty()) ReturnToUsersChoice();
+        return SendCommand(0x1C, sub, buffer.data(), false) != SendResult::Refused;
+    }
+    sender_.SetRigAddress(state.rigAddress);
+    sender_.SetRigModel(state.effectiveRigModel());
+    sender_.SendFirst(0x1C, sub, buffer.data());
+    return true;
+}
+
 void CIC7000VYXDlg::EnablePolling(bool on) { poller_.enablePolling(on); }
 
 bool CIC7000VYXDlg::engineIdle() const {
@@ -646,8 +663,8 @@ void CIC7000VYXDlg::OnAnswersReady() {
     readBacks_.poke();
     std::uint8_t buffer[1024];
     int length = sizeof buffer;
-    std::uint64_t settledBefore = 0;
-    if (!commandThread.PopAnswer(buffer, length, &settledBefore)) {
+    std::uint64_t settledBefore = 0, firstSettledBefore = 0;
+    if (!commandThread.PopAnswer(buffer, length, &settledBefore, &firstSettledBefore)) {
         parser_.onAnswer(nullptr, 0);
         return;
     }
@@ -657,6 +674,8 @@ void CIC7000VYXDlg::OnAnswersReady() {
     AnswerAge age;
     age.beforeFrequencySet = settledBefore < std::max(sender_.LastFrequencySet(), vfoChange);
     age.beforeModeSet = settledBefore < std::max(sender_.LastModeSet(), vfoChange);
+    age.beforeTransmitSet =
+        settledBefore < sender_.LastTransmitSet() || firstSettledBefore < sender_.LastTransmitRelease();
     if (parser_.onAnswer(buffer, length, age) && link_ && link_->LogOn() && length > 0)
         logFile.WriteAnswer(buffer, length);
 }
@@ -756,11 +775,24 @@ void CIC7000VYXDlg::QueueResync() {
     });
 }
 
+bool CIC7000VYXDlg::Transmitting() const { return state.rigTransmitting != 0 || PttPressed(); }
+
 void CIC7000VYXDlg::VisitOtherVfo(std::function<void()> visit) {
+    // The visit would put the carrier on the other VFO's frequency: it waits until the radio is
+    // back in receive.
+    if (Transmitting()) {
+        trace(QStringLiteral("other VFO after the transmission"));
+        visitAfterTransmit_ = std::move(visit);
+        return;
+    }
     if (!queueReadBacks()) {
         visit();
         return;
     }
+    QueueVisit(std::move(visit));
+}
+
+void CIC7000VYXDlg::QueueVisit(std::function<void()> visit) {
     // While the radio is on the other VFO other programs wait: the visit begins once the frames
     // queued before it have gone out, so that a long queue (a flood of requests) is not sent in
     // that time. Other programs are served meanwhile, on the VFO in use.
@@ -772,6 +804,19 @@ void CIC7000VYXDlg::VisitOtherVfo(std::function<void()> visit) {
         return ReadSteps{
             {{}, kLineFreeWaitMs, [this, queuedBefore] { return commandThread.HasSettled(queuedBefore) || engineIdle(); }},
             {visit}};
+    });
+}
+
+void CIC7000VYXDlg::ResumeVisitAfterTransmit() {
+    if (!visitAfterTransmit_) return;
+    // From the event loop: the change of state is told from inside the parser or the PTT window.
+    QTimer::singleShot(0, this, [this] {
+        if (!visitAfterTransmit_ || Transmitting() || shutdownBegun_ || state.shuttingDown || setupRunning_) return;
+        std::function<void()> visit = std::move(visitAfterTransmit_);
+        visitAfterTransmit_ = nullptr;
+        trace(QStringLiteral("other VFO in receive"));
+        // Its steps wait for the frames queued before it (the release among them).
+        QueueVisit(std::move(visit));
     });
 }
 
@@ -1014,6 +1059,25 @@ void CIC7000VYXDlg::closeEvent(QCloseEvent* event) {
     if (!state.shuttingDown) OnExit();
 }
 
+bool CIC7000VYXDlg::AtOutermostLevel() const {
+    // Every wait of the program holds other programs' requests; a dialog and a rig driver's own
+    // wait run a loop of their own.
+    return vyx::openModalDialogs(this) == 0 && vyx::OutsideRequests::holdCount() == 0 &&
+           QThread::currentThread()->loopLevel() <= outerLoopLevel_;
+}
+
+void CIC7000VYXDlg::EndOnRequest() {
+    if (shutdownBegun_ || state.shuttingDown) return;
+    endRequested_ = true;
+    vyx::endModalDialogs(this);
+    if (AtOutermostLevel()) {
+        ShutDown();
+        return;
+    }
+    // The dialogs' callers go on from their cancelled dialogs first (and may open another one).
+    QTimer::singleShot(50, this, [this] { EndOnRequest(); });
+}
+
 void CIC7000VYXDlg::OnExit() {
     if (!exitEnabled_ || shutdownBegun_) return;
     if (QWidget* exit = GetDlgItem(1094); exit && !exit->isEnabled()) return;
@@ -1071,6 +1135,7 @@ void CIC7000VYXDlg::ShutDown(int) {
     // for is served: what is held is answered as refused now, and so is whatever comes later.
     vyx::OutsideRequests::close();
     readBacks_.clear();
+    visitAfterTransmit_ = nullptr;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     EnablePolling(false);
     // First of all the transmitter: the voice keyer stops and plays nothing more, then the unkey
@@ -1079,10 +1144,11 @@ void CIC7000VYXDlg::ShutDown(int) {
     // What is still queued (polling's reads) is dropped first, so that nothing follows the unkey
     // onto the line once the radio has answered it.
     if (commandThread.IsRunning()) commandThread.ClearQueues();
-    // A read that has the radio on the other VFO (Split's visit) brings it back first: the
-    // program does not end with the radio where the user did not put it.
-    ReturnToUsersChoice();
     UnkeyTransmitter();
+    // A read that has the radio on the other VFO (Split's visit) brings it back, once the radio
+    // is in receive (a radio may refuse a change of VFO while it transmits): the program does
+    // not end with the radio where the user did not put it.
+    ReturnToUsersChoice();
     // A running scan ends (its thread, its recording, its log) and the radio stops scanning.
     if (g_pScan) g_pScan->OnDestroy();
     state.closing = 1;
@@ -1151,7 +1217,13 @@ void CIC7000VYXDlg::RunSetup() {
     const auto setupEnded = qScopeGuard([this] { setupRunning_ = false; });
     QApplication::setOverrideCursor(Qt::WaitCursor);
     CloseMemoryBanks(false);
+    // Nothing another program asks for, and no read-back of one, runs on the link being taken
+    // down; the transmitter is released first, then a read that has the radio on the other VFO
+    // (Split's visit) brings it back, as the shutdown does.
+    readBacks_.clear();
+    visitAfterTransmit_ = nullptr;
     UnkeyTransmitter();
+    ReturnToUsersChoice();
     // The floating windows leave the screen while the setup dialog is open.
     if (g_pTxRx) g_pTxRx->hide();
     if (g_pQuickSet) g_pQuickSet->hide();
@@ -1172,6 +1244,13 @@ void CIC7000VYXDlg::RunSetup() {
 
     driverSetupDone = 0;
     RunSetupDialog();
+    // The program was asked to end while the dialog was open (which then ended as cancelled):
+    // the link is not set up again.
+    if (endRequested_ || vyx::programEndRequested()) {
+        QApplication::restoreOverrideCursor();
+        ShutDown();
+        return;
+    }
     auto confirmed = [this] { return driverSetupDone == 1 || link_->DriverSetupDone(); };
     if (confirmed()) {
         QApplication::restoreOverrideCursor();

@@ -116,6 +116,10 @@ public:
     // Builds, filters and queues one frame (nothing off line); with wait, returns once the
     // engine is idle or the reply wait ran out.
     vyx::SendResult SendCommand(std::uint8_t cmd, std::uint8_t sub, std::uint8_t* data, bool wait);
+    // A transmit frame 1C `sub` `value` (sub 00 the transmitter, 01 the tuner). A key or a tuning
+    // is queued like any frame: false when the full send queue refused it. A release (value 00)
+    // goes ahead of everything queued, takes back what keys still queued, and is never refused.
+    bool SendTransmitFrame(std::uint8_t sub, std::uint8_t value);
     void EnablePolling(bool on) override;
     bool PollingEnabled() const override { return state.pollingOn != 0; }
     void PollStep() { poller_.pollStep(); }
@@ -127,6 +131,8 @@ public:
     // The visit of the other VFO when Split goes on, and a pause before the next action: at once,
     // or queued with the read-backs as above.
     void VisitOtherVfo(std::function<void()> visit);
+    // The radio transmits, as the program keyed it or as the radio last said.
+    bool Transmitting() const;
     void PauseThen(int ms, std::function<void()> next);
     // A read has taken the radio away from what the user chose (the other VFO during Split's
     // visit) until BackToUsersChoice: what other programs ask for is held meanwhile (served
@@ -147,6 +153,13 @@ public:
     void ShutDown(int ignored = 0);
     // True while the window's own modal loop runs (after its start-up, until it ends).
     bool InModalLoop() const { return inModalLoop_; }
+    // True when the window's thread runs no wait of the program (the link's, the radio's, a long
+    // operation's), no dialog's own loop and no loop nested in the window's own: the shutdown
+    // may take the link and a rig driver away now without pulling them from under running code.
+    bool AtOutermostLevel() const;
+    // Ends the program as a signal does: the open dialogs end as cancelled, and the shutdown runs
+    // once the window's thread is back at its outermost level (another program's request).
+    void EndOnRequest();
     // True when the command engine's thread is still inside a call that did not return (a rig
     // driver that hangs) after it was asked to stop.
     bool EngineStuck() const { return commandThread.StopOverran(); }
@@ -502,6 +515,10 @@ private:
     // The loop DoModal runs until the window ends (done()); hiding the window does not end it.
     class QEventLoop* runLoop_ = nullptr;
     bool inModalLoop_ = false;
+    // The event loop level of the window's own loop (or of the code that started the window).
+    int outerLoopLevel_ = 0;
+    // Another program asked the program to end: a re-setup goes no further than its dialog.
+    bool endRequested_ = false;
     // A transport call that puts one frame on the line takes far less: one that ran this long
     // does not come back.
     static constexpr int kSendCallHungMs = 250;
@@ -514,6 +531,12 @@ private:
     // The frames that bring the radio back to what the user chose, innermost last, and the hold
     // of other programs' requests while there are any.
     std::vector<std::function<void()>> putBacks_;
+    // A visit of the other VFO asked for while the radio transmitted: it goes once the radio is
+    // back in receive (ResumeVisitAfterTransmit).
+    std::function<void()> visitAfterTransmit_;
+    void ResumeVisitAfterTransmit();
+    // The visit as a read-back, after the frames queued before it.
+    void QueueVisit(std::function<void()> visit);
     std::unique_ptr<vyx::HoldScope> awayHold_;
     // The shutdown: a radio a read has taken away from what the user chose is brought back.
     void ReturnToUsersChoice();

@@ -475,6 +475,8 @@ public:
     void SendCommand(std::uint8_t cmd, std::uint8_t sub, std::uint8_t* data, bool wait) override {
         d_.SendCommand(cmd, sub, data, wait);
     }
+    bool SendPtt(bool on) override { return d_.SendTransmitFrame(0x00, on ? 0x01 : 0x00); }
+    void SendTunerStop() override { d_.SendTransmitFrame(0x01, 0x00); }
     void Resync() override { d_.Resync(); }
     bool PumpWait(int ms) override { return d_.waitFor(ms); }
     bool KeyingRefused() const override { return d_.KeyingRefused(); }
@@ -822,6 +824,9 @@ void CIC7000VYXDlg::ddeSetSMeter(const QString& text) {
 
 void CIC7000VYXDlg::ddeSetRadioState(bool transmitting) {
     if (companions_ && companions_->ddeServer) companions_->ddeServer->SetRadioState(transmitting);
+    // Every change of the transmit state comes through here: a visit kept for the end of the
+    // transmission may go now.
+    if (!transmitting) ResumeVisitAfterTransmit();
 }
 
 void CIC7000VYXDlg::ddeSetMode(const QString& name) {

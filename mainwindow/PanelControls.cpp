@@ -144,14 +144,18 @@ void FrontPanelLogic::SelectVfo(int vfo) {
         otherVfoModeText = view_.text(pid::kMode);
         state_.otherVfoFilter = state_.filterNumber;
     }
+    BackToVfo(vfo);
+    view_.leaveMemoryMode();
+    view_.resync();
+}
+
+void FrontPanelLogic::BackToVfo(int vfo) {
     send(0x07, vfo == 0 ? 0x00 : 0x01);
     view_.setChecked(pid::kVfoA, vfo == 0);
     view_.setChecked(pid::kVfoB, vfo == 1);
     state_.currentVfo = vfo;
-    view_.leaveMemoryMode();
     view_.publishVfo(vfo == 0);
     view_.notifyListeners(75, vfo == 0 ? 1 : 2);
-    view_.resync();
 }
 
 void FrontPanelLogic::OnVfoAEqualsB() {
@@ -191,7 +195,7 @@ void FrontPanelLogic::VisitOtherVfo() {
     // Until the radio is back on the VFO in use and the panel has read it again, what another
     // program asks for would act on the other VFO or read its values: it waits. A program that
     // ends meanwhile brings the radio back first.
-    view_.leaveUsersChoice([this, home] { send(0x07, home == 0 ? 0x00 : 0x01); });
+    view_.leaveUsersChoice([this, home] { BackToVfo(home); });
     SelectVfo(1 - home);
     view_.pauseThen(state_.replyWaitMs, [this, home] {
         SelectVfo(home);

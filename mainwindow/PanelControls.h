@@ -171,6 +171,9 @@ public:
 
 private:
     void SelectVfo(int vfo);
+    // The radio back on `vfo` after a visit cut short (the program ends or is set up again):
+    // the selection and what the panel and the listeners are told of it, without a new read.
+    void BackToVfo(int vfo);
     void sendFrequency();
     void sendWidthIndex(int index);
     void sendPbt(std::uint8_t sub, int level);

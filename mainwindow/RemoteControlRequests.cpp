@@ -131,8 +131,9 @@ int CIC7000VYXDlg::ServeRemoteControl(int code, int value) {
         if (panel) panel->logic().OnVfoAEqualsB();
         return 0;
     case RC_SHUTDOWN:
-        // The caller has its answer before the program goes.
-        QTimer::singleShot(0, this, [this] { ShutDown(); });
+        // The caller has its answer before the program goes, which ends as on a signal: never
+        // from inside a dialog, a wait or a rig driver's call.
+        QTimer::singleShot(0, this, [this] { EndOnRequest(); });
         return 0;
     case 13:
     case 19:

@@ -191,11 +191,21 @@ bool CTxRx::SetPttState(int on) {
 }
 
 bool CTxRx::SetPttNoResync(int on) {
-    if (!SetPttState(on)) return false;
-    if (!mainDialog) return true;
-    std::array<std::uint8_t, 255> buffer{};
-    buffer[0] = on ? 0x01 : 0x00;
-    mainDialog->SendCommand(0x1C, 0x00, buffer.data(), false);
+    if (!mainDialog) return SetPttState(on);
+    if (on) {
+        if (mainDialog->KeyingRefused()) return SetPttState(on);
+        // The key reaches the radio only through the queue: one it refused leaves everything
+        // as the radio has it.
+        if (!mainDialog->SendPtt(true)) {
+            setChecked(kPttId, transmitting != 0);
+            return false;
+        }
+        SetPttState(1);
+    } else {
+        // The driver's own PTT lets go first, then the release goes ahead of the queue.
+        SetPttState(0);
+        mainDialog->SendPtt(false);
+    }
     mainDialog->TransmitStateSent(on != 0);
     return true;
 }
@@ -334,7 +344,11 @@ void CTxRx::OnTune() {
         mainDialog->PumpWait(2 * delay);
         sendModeWithoutFilter(vyx::ModeNameToCode(s.modeText));
         mainDialog->PumpWait(delay);
-        SetPtt(1);
+        // A key the radio was not told of (the send queue was full) runs no carrier.
+        if (!SetPtt(1)) {
+            restoreAfterTune(1);
+            return;
+        }
         // The carrier; a second click (which unkeys and restores at once) also ends the wait.
         QElapsedTimer carrier;
         carrier.start();
@@ -402,5 +416,10 @@ void CTxRx::OnAutoTune() {
     }
     std::array<std::uint8_t, 255> buffer{};
     buffer[0] = isChecked(kAutoTuneId) ? 0x02 : 0x00;
+    if (buffer[0] == 0x00) {
+        // The tuner's stop, like a release of the transmitter, goes ahead of the queue.
+        mainDialog->SendTunerStop();
+        return;
+    }
     mainDialog->SendCommand(0x1C, 0x01, buffer.data(), false);
 }

@@ -50,6 +50,12 @@ public:
     virtual ~PttHost() = default;
     // The program's sender (sub-command 0xF9: none); nothing goes out off line.
     virtual void SendCommand(std::uint8_t cmd, std::uint8_t sub, std::uint8_t* data, bool wait) = 0;
+    // The transmit frame 1C 00: the key is queued like any frame (false when the full send
+    // queue refused it: the radio is not told); the release goes ahead of everything queued,
+    // takes back a key still queued, and is never refused.
+    virtual bool SendPtt(bool on) = 0;
+    // The tuner's stop (1C 01 00), which goes like the release above.
+    virtual void SendTunerStop() = 0;
     // Re-reads mode, frequency and the rig state.
     virtual void Resync() = 0;
     // Waits while the UI goes on; false when it ended because the program is closing.
@@ -106,7 +112,8 @@ public:
 
     // Transmit (non-zero) or receive: the driver's PTT when it has one, CI-V 1C 00 in every
     // case, the PTT button, then the rig is read again. Once the program is ending transmit is
-    // refused (nothing changes, false); receive is always done.
+    // refused (nothing changes, false), and so is a key the full send queue refused; receive is
+    // always done, its frame ahead of everything queued.
     bool SetPtt(int on);
     // The same without the re-read: for the voice keyer, whose phrase goes on the air at once.
     bool SetPttNoResync(int on);

@@ -45,15 +45,26 @@ extern "C" void onTerminationSignal(int signal) {
 void requestProgramEnd() { g_endRequested = true; }
 bool programEndRequested() { return g_endRequested.load(); }
 
-int endModalDialogs(QWidget* keep) {
-    // The dialogs are collected first: ending one hands control back to the code that opened
-    // it only after this returns, but a dialog may delete itself when it ends.
+namespace {
+
+QList<QPointer<QDialog>> modalDialogs(const QWidget* keep) {
     QList<QPointer<QDialog>> open;
     for (QWidget* w : QApplication::topLevelWidgets()) {
         auto* dialog = qobject_cast<QDialog*>(w);
         if (!dialog || dialog == keep || !dialog->isVisible() || dialog->windowModality() == Qt::NonModal) continue;
         open.append(dialog);
     }
+    return open;
+}
+
+}  // namespace
+
+int openModalDialogs(const QWidget* keep) { return int(modalDialogs(keep).size()); }
+
+int endModalDialogs(QWidget* keep) {
+    // The dialogs are collected first: ending one hands control back to the code that opened
+    // it only after this returns, but a dialog may delete itself when it ends.
+    const QList<QPointer<QDialog>> open = modalDialogs(keep);
     for (const QPointer<QDialog>& dialog : open) {
         if (!dialog) continue;
         // A message box counts an unknown result as its close box; a dialog of the program

@@ -29,6 +29,8 @@ void pauseUnlessEndSignalled(int ms);
 // Ends every open modal dialog and message box but `keep` as their Cancel (or close box) does.
 // Returns how many were open.
 int endModalDialogs(QWidget* keep);
+// How many modal dialogs and message boxes but `keep` are open.
+int openModalDialogs(const QWidget* keep);
 
 class TerminationSignals : public QObject {
 public:

@@ -340,6 +340,11 @@ void SimulatedRig::setTransceive(bool on) {
     transceive_ = on;
 }
 
+void SimulatedRig::setRefuseVfoChangeWhileTransmitting(bool on) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    refuseVfoWhileTransmitting_ = on;
+}
+
 void SimulatedRig::setFault(Fault fault, int count) { setFault(fault, count, nullptr); }
 
 void SimulatedRig::setFault(Fault fault, int count, FrameMatch onlyFor) {
@@ -622,6 +627,9 @@ QByteArray SimulatedRig::answerLocked(const QByteArray& frame) {
             return kOk;
         }
         if (n != 1)
+            return kNg;
+        if (refuseVfoWhileTransmitting_ && s.transmitting &&
+            (u8(d, 0) == 0x00 || u8(d, 0) == 0x01 || u8(d, 0) == 0xB0))
             return kNg;
         switch (u8(d, 0)) {
         case 0x00: s.activeVfo = 0; s.memoryMode = false; return kOk;

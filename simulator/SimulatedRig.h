@@ -171,6 +171,9 @@ public:
     void setTurnaroundMs(int ms);
     // Transceive: panel changes are broadcast (FE FE 00 addr 00/01 ... FD).
     void setTransceive(bool on);
+    // While it transmits the radio refuses (FA) a change of the VFO in use (07 00, 07 01, 07 B0),
+    // as real radios do.
+    void setRefuseVfoChangeWhileTransmitting(bool on);
     void setFault(Fault fault, int count = -1);
     // The same, applied only to the frames (FE FE .. FD, as received) for which onlyFor is true;
     // the others are answered as usual and do not count. onlyFor runs under the simulator's lock.
@@ -283,6 +286,7 @@ private:
     int byteTimeUs_ = 0;
     int turnaroundMs_ = 0;
     bool transceive_ = false;
+    bool refuseVfoWhileTransmitting_ = false;
     Fault fault_ = Fault::None;
     int faultCount_ = 0;
     FrameMatch faultFilter_;

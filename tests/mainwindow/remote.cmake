@@ -37,6 +37,24 @@ if(TARGET vyx_mainwindow AND TARGET vyx_simulator)
   add_dependencies(test_remote_answers vyx_tone_file vyx_dummy_driver vyx_language_files)
 endif()
 
+# The transmitter obeys the user first: every release goes ahead of a full send queue and is never
+# refused, Split's visit and the program's ends bring the radio back only once it is in receive,
+# and another program's Shutdown never runs inside a dialog. The radio on a pty.
+if(TARGET vyx_mainwindow AND TARGET vyx_simulator)
+  vyx_add_test(test_transmitter
+    SOURCES
+      ${CMAKE_CURRENT_LIST_DIR}/remote/main.cpp
+      ${PROJECT_SOURCE_DIR}/tests/support/SimLink.h
+      ${CMAKE_CURRENT_LIST_DIR}/remote/RemoteWindow.h
+      ${CMAKE_CURRENT_LIST_DIR}/remote/BusClient.h
+      ${CMAKE_CURRENT_LIST_DIR}/remote/test_transmitter.cpp
+    LIBS vyx_mainwindow vyx_simulator Qt6::DBus util
+    TIMEOUT 420
+    OWN_SESSION_BUS)
+  target_include_directories(test_transmitter PRIVATE ${PROJECT_SOURCE_DIR})
+  add_dependencies(test_transmitter vyx_tone_file vyx_dummy_driver vyx_language_files)
+endif()
+
 # A listener process that hangs (stopped with SIGSTOP) while the window notifies it.
 if(TARGET vyx_mainwindow AND TARGET vyx_simulator)
   add_executable(vyx_test_buslistener ${CMAKE_CURRENT_LIST_DIR}/remote/BusListener.cpp)

@@ -560,6 +560,41 @@ TEST_P(EngineTest, FirstFrameUnansweredIsSentAsOftenAsAnyFrameThenReported) {
     EXPECT_EQ(engine.FirstFrameState(), CGestCommand::FirstState::Unanswered);
 }
 
+// The releases of the transmitter and of the tuner go ahead of a full send queue in the order
+// they came, are never refused, are sent once however often they are asked for while waiting,
+// and take back the key or the tuning still queued: nothing keys the radio after its release.
+TEST_P(EngineTest, ReleasesGoAheadOfAFullQueueAndTakeBackTheKeysQueuedBeforeThem) {
+    // The radio answers slowly: the queue stays full while the releases are asked for.
+    sim.setTurnaroundMs(30);
+    start();
+    std::vector<std::uint8_t> read = param("FF");
+    std::vector<std::uint8_t> on = param("01");
+    std::vector<std::uint8_t> tune = param("02");
+    std::vector<std::uint8_t> off = param("00");
+    ASSERT_EQ(sender.SendCommand(0x14, 0x01, read.data(), false), SendResult::Queued);
+    ASSERT_TRUE(pumpUntil([this] { return sim.framesForRig().size() >= 1; }));
+    ASSERT_EQ(sender.SendCommand(0x1C, 0x00, on.data(), false), SendResult::Queued);
+    ASSERT_EQ(sender.SendCommand(0x1C, 0x01, tune.data(), false), SendResult::Queued);
+    while (sender.SendCommand(0x14, 0x01, read.data(), false) == SendResult::Queued) {
+    }
+    EXPECT_EQ(engine.GetCommandCount(), CFrameFifo::kCapacity);
+    EXPECT_EQ(sender.SendCommand(0x1C, 0x00, on.data(), false), SendResult::Refused) << "a key waits its turn";
+    EXPECT_EQ(sender.SendFirst(0x1C, 0x01, off.data()), SendResult::Queued);
+    EXPECT_EQ(sender.SendFirst(0x1C, 0x00, off.data()), SendResult::Queued);
+    EXPECT_EQ(sender.SendFirst(0x1C, 0x00, off.data()), SendResult::Queued);
+    EXPECT_EQ(engine.GetCommandCount(), CFrameFifo::kCapacity - 2) << "the queued key and tuning were taken back";
+    ASSERT_TRUE(pumpUntil([this] { return engine.FirstFrameState() == CGestCommand::FirstState::Answered; }, 3000 * kSlack));
+    // The read on the line finished first; then the two releases, each once.
+    engine.ClearQueues();
+    const QStringList sent = wire();
+    ASSERT_GE(sent.size(), 3);
+    EXPECT_EQ(sent.mid(0, 3), (QStringList{"14 01 FD", "1C 01 00 FD", "1C 00 00 FD"})) << sent.join(" / ").toStdString();
+    EXPECT_EQ(sent.count("1C 00 00 FD"), 1) << sent.join(" / ").toStdString();
+    ASSERT_TRUE(pumpUntil([this] { return engine.IsIdle(); }, 3000 * kSlack));
+    EXPECT_FALSE(wire().contains("1C 00 01 FD"));
+    EXPECT_FALSE(wire().contains("1C 01 02 FD"));
+}
+
 TEST_P(EngineTest, NoBusyLoopWhileIdle) {
     engine.SetIdlePeriod(5000);
     start();

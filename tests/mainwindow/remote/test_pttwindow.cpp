@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 using namespace vyx;
 using vyxtest::pumpUntil;
 using vyxtest::RemoteWindow;
@@ -283,9 +285,21 @@ TEST(PttWindow, AutoTuneStartsAndStopsTheTuner) {
     RemoteWindow w;
     ASSERT_TRUE(w.start());
     click(CTxRx::kAutoTuneId);
+    ASSERT_TRUE(pumpUntil([&] { return w.frames({"1C 01"}).contains("1C 01 02 FD"); }));
     click(CTxRx::kAutoTuneId);
     w.settle();
     EXPECT_EQ(w.frames({"1C 01"}), (QStringList{"1C 01 02 FD", "1C 01 00 FD"}));
+
+    // Stopped before the start reached the radio: the stop takes the start back.
+    w.sim.clearReceived();
+    w.sim.setTurnaroundMs(200);
+    std::array<std::uint8_t, 255> read{};
+    read[0] = 0xFF;
+    w.dlg->SendCommand(0x1C, 0x00, read.data(), false);  // keeps the line busy a moment
+    click(CTxRx::kAutoTuneId);
+    click(CTxRx::kAutoTuneId);
+    w.settle();
+    EXPECT_EQ(w.frames({"1C 01"}), QStringList{"1C 01 00 FD"});
 }
 
 TEST(PttWindow, TransmitTimeCarriesSecondsIntoMinutesAndHours) {

@@ -198,8 +198,8 @@ TEST(SplitVisit, EachSettingReachesTheVfoSelectedWhenAskedAndTheRadioEndsOnTheLa
     }
 }
 
-// The program ended 50 ms after Split on, or once the visit has the radio on VFO B, puts the
-// radio back on VFO A before it unkeys the transmitter and ends: split on, VFO A. Split is asked
+// The program ended 50 ms after Split on, or once the visit has the radio on VFO B, releases the
+// transmitter and puts the radio back on VFO A before it ends: split on, VFO A. Split is asked
 // for by another program, or pressed by the user, whose close box then ends the program while the
 // window waits for the radio in the visit.
 TEST(SplitVisit, AProgramEndedDuringTheVisitLeavesTheRadioOnTheVfoInUse) {
@@ -249,13 +249,19 @@ TEST(SplitVisit, AProgramEndedDuringTheVisitLeavesTheRadioOnTheVfoInUse) {
             const vyxsim::RigState st = radio.sim.state();
             EXPECT_EQ(st.activeVfo, 0) << row << ": " << joined(frames).toStdString();
             EXPECT_TRUE(st.split) << row;
-            // The visit's return comes before the unkey.
+            // The transmitter is released first; nothing visits the other VFO after it, and the
+            // visit's return comes once the radio is in receive.
             QStringList wire;
             for (const QByteArray& f : frames) wire << hex(f);
             const int unkey = wire.lastIndexOf(QStringLiteral("1C 00 00 FD"));
             ASSERT_GE(unkey, 0) << row << ": " << wire.join(", ").toStdString();
-            EXPECT_LT(wire.lastIndexOf(QStringLiteral("07 00 FD")), unkey) << row;
             EXPECT_LT(wire.lastIndexOf(QStringLiteral("07 01 FD")), unkey) << row;
+            // Another program's end is held until the visit is over; the user's close box may end
+            // the program inside it: then the return follows the release.
+            const QStringList beforeUnkey = wire.mid(0, unkey);
+            if (beforeUnkey.lastIndexOf(QStringLiteral("07 01 FD")) > beforeUnkey.lastIndexOf(QStringLiteral("07 00 FD"))) {
+                EXPECT_GT(wire.lastIndexOf(QStringLiteral("07 00 FD")), unkey) << row;
+            }
             if (inTheVisit) {
                 EXPECT_GT(wire.lastIndexOf(QStringLiteral("07 00 FD")), wire.lastIndexOf(QStringLiteral("07 01 FD"))) << row;
             }

@@ -1,0 +1,475 @@
+// The transmitter obeys the user first. Whatever releases it (the PTT window, the hot key, the
+// clipboard marker, another program through either service, the end of Tune, the tuner's stop)
+// sends its frame next, ahead of a full send queue, is never refused, and takes back a key still
+// queued: the last word the radio hears is the release, and the program says so. The radio is
+// the simulated transceiver on a pty at 19200 baud, as the program's own serial link reaches it.
+#include "app/ConnectionSetup.h"
+#include "app/IC7000VYXApp.h"
+#include "app/GestCommand.h"
+#include "integration/MyServer.h"
+#include "mainwindow/PanelBandsWindow.h"
+#include "mainwindow/TxRx.h"
+#include "setup/IC7000VYXSetup.h"
+#include "tests/mainwindow/remote/BusClient.h"
+#include "tests/mainwindow/remote/RemoteWindow.h"
+#include "tests/mainwindow/shutdown/PtyRadio.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingReply>
+#include <QKeyEvent>
+#include <QTimer>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <climits>
+#include <functional>
+
+using namespace vyx;
+using vyxtest::BusClient;
+using vyxtest::pumpUntil;
+using vyxtest::RemoteWindow;
+
+namespace {
+
+QByteArray ptyIni(const QString& path) {
+    return "[Setup]\r\nLanguage=English.lng\r\nIndirizzo=112\r\nRTX=0\r\nPorta=5\r\nBaud=19200\r\nPortaModo=0\r\n"
+           "[AudioRecorder]\r\nAbilitato=0\r\n[SerialDevices]\r\nCOM5=" +
+           path.toLocal8Bit() + "\r\n";
+}
+
+QString hex(const QByteArray& frame) { return QString::fromLatin1(frame.mid(4).toHex(' ').toUpper()); }
+
+QStringList wire(const e2e::PtyRadio& radio) {
+    QStringList out;
+    for (const QByteArray& f : radio.sim.framesForRig()) out << hex(f);
+    return out;
+}
+
+bool execute(BusClient& client, const QString& command) {
+    QDBusMessage m = QDBusMessage::createMethodCall(QString::fromLatin1(CMyServer::kServiceName),
+                                                    QStringLiteral("/DDEServer"), QStringLiteral("net.ostrel.DdeTopic"),
+                                                    QStringLiteral("Execute"));
+    m << command;
+    QDBusPendingReply<bool> reply = client.bus.asyncCall(m, 10000);
+    pumpUntil([&] { return reply.isFinished(); }, 11000);
+    return reply.isFinished() && reply.isValid() && reply.value();
+}
+
+QString radioState(BusClient& client) {
+    QDBusMessage m = QDBusMessage::createMethodCall(QString::fromLatin1(CMyServer::kServiceName),
+                                                    QStringLiteral("/DDEServer"), QStringLiteral("net.ostrel.DdeTopic"),
+                                                    QStringLiteral("Request"));
+    m << QStringLiteral("RadioState");
+    QDBusPendingReply<QString> reply = client.bus.asyncCall(m, 10000);
+    pumpUntil([&] { return reply.isFinished(); }, 11000);
+    return reply.isValid() ? reply.value() : QStringLiteral("<no answer>");
+}
+
+void click(int id) {
+    auto* b = g_pTxRx->DlgItem<QAbstractButton>(id);
+    ASSERT_NE(b, nullptr) << id;
+    b->click();
+}
+
+void hotKey(RemoteWindow& w, bool down) {
+    QKeyEvent e(down ? QEvent::KeyPress : QEvent::KeyRelease, Qt::Key_F12, Qt::NoModifier);
+    QCoreApplication::sendEvent(w.dlg->windowHandle(), &e);
+}
+
+// A read of the radio's ID: one frame the radio answers at once, which nothing else sends.
+constexpr const char* kFloodFrame = "19 00 FD";
+
+// Queues the program's own reads until the send queue holds `upTo` frames or refuses one (it
+// holds 1000); returns how many were queued.
+int fillTheQueue(RemoteWindow& w, int upTo = 2000) {
+    int queued = 0;
+    while (w.dlg->commandThread.GetCommandCount() < upTo) {
+        std::array<std::uint8_t, 255> buffer{};
+        if (w.dlg->SendCommand(0x19, 0x00, buffer.data(), false) == SendResult::Refused) break;
+        ++queued;
+    }
+    return queued;
+}
+
+}  // namespace
+
+TEST(Transmitter, EveryReleaseGoesAheadOfAFullQueueIsNeverRefusedAndTakesBackAQueuedKey) {
+    if (vyxtest::sessionBusMissing()) GTEST_SKIP() << "no session bus (run under scripts/test-services.sh)";
+    struct Way {
+        const char* name;
+        std::function<void(RemoteWindow&, BusClient&)> key;
+        // Releases; false when the release was answered as refused.
+        std::function<bool(RemoteWindow&, BusClient&)> release;
+        const char* keyFrame;
+        const char* releaseFrame;
+        bool takesBackQueuedKey;  // a second key waits in the queue when the release comes
+    };
+    const Way ways[] = {
+        {"remote request", [](RemoteWindow&, BusClient& c) { EXPECT_EQ(c.request(15, 1), 0); },
+         [](RemoteWindow&, BusClient& c) { return c.request(15, 0) == 0; }, "1C 00 01 FD", "1C 00 00 FD", true},
+        {"rig service", [](RemoteWindow&, BusClient& c) { EXPECT_TRUE(execute(c, QStringLiteral("000transmit"))); },
+         [](RemoteWindow&, BusClient& c) { return execute(c, QStringLiteral("000receive")); }, "1C 00 01 FD",
+         "1C 00 00 FD", true},
+        {"PTT window button", [](RemoteWindow&, BusClient&) { click(CTxRx::kPttId); },
+         [](RemoteWindow&, BusClient&) {
+             click(CTxRx::kPttId);
+             return true;
+         },
+         "1C 00 01 FD", "1C 00 00 FD", true},
+        {"hot key", [](RemoteWindow& w, BusClient&) { hotKey(w, true); },
+         [](RemoteWindow& w, BusClient&) {
+             hotKey(w, false);
+             return true;
+         },
+         "1C 00 01 FD", "1C 00 00 FD", true},
+        {"clipboard marker",
+         [](RemoteWindow& w, BusClient&) { w.dlg->bandPanel()->HandleClipboardText(QStringLiteral("@[on]@")); },
+         [](RemoteWindow& w, BusClient&) {
+             w.dlg->bandPanel()->HandleClipboardText(QStringLiteral("@[off]@"));
+             return true;
+         },
+         "1C 00 01 FD", "1C 00 00 FD", true},
+        {"end of Tune", [](RemoteWindow&, BusClient&) { click(CTxRx::kTuneId); },
+         [](RemoteWindow&, BusClient&) {
+             click(CTxRx::kTuneId);
+             return true;
+         },
+         "1C 00 01 FD", "1C 00 00 FD", true},
+        {"stop of the tuner", [](RemoteWindow&, BusClient&) { click(CTxRx::kAutoTuneId); },
+         [](RemoteWindow&, BusClient&) {
+             click(CTxRx::kAutoTuneId);
+             return true;
+         },
+         "1C 01 02 FD", "1C 01 00 FD", false},
+    };
+    qApp->installEventFilter(&theApp.keys);
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        e2e::PtyRadio radio;
+        ASSERT_TRUE(radio.path.startsWith("/dev/"));
+        RemoteWindow w(ptyIni(radio.path), RemoteWindow::Link::Program);
+        ASSERT_TRUE(w.start());
+        ASSERT_TRUE(w.dlg->link() && w.dlg->link()->HasLink());
+        w.dlg->ptt.key = 123;  // F12
+        w.dlg->ptt.tuneSeconds = 60;
+        w.dlg->show();
+        BusClient client;
+        w.settle();
+        EXPECT_EQ(radioState(client), "receive");
+
+        // Keyed; some paths (Tune) wait in their own loop while the carrier is on: the rest of the
+        // row runs from a timer, inside that loop.
+        bool done = false;
+        auto rest = [&] {
+            // The program's own frames fill the send queue; a key waits among its last ones.
+            ASSERT_GT(fillTheQueue(w, 990), 0);
+            if (way.takesBackQueuedKey) {
+                EXPECT_TRUE(w.dlg->SetPtt(true));
+            }
+            fillTheQueue(w);
+            ASSERT_GE(w.dlg->commandThread.GetCommandCount(), 990) << "the queue is not full";
+
+            // The release, while the queue holds about ten seconds of frames.
+            const int floodSentBefore = int(wire(radio).count(QLatin1String(kFloodFrame)));
+            EXPECT_TRUE(way.release(w, client)) << "the release was answered as refused";
+            ASSERT_TRUE(pumpUntil([&] { return wire(radio).contains(QLatin1String(way.releaseFrame)); }, 5000))
+                << "the release waits behind the queue";
+            const QStringList sent = wire(radio);
+            const int releaseAt = int(sent.indexOf(QLatin1String(way.releaseFrame)));
+            const int floodBeforeRelease = int(sent.mid(0, releaseAt).count(QLatin1String(kFloodFrame)));
+            // The frame on the line when the release reached the window finishes first; the
+            // request's own way there takes a moment on a loaded machine (a frame goes in 10 ms),
+            // but nothing near the queue's thousand frames.
+            EXPECT_LE(floodBeforeRelease - floodSentBefore, 100) << "queued frames went before the release";
+
+            // The rest of the queue goes out at full speed; nothing keys the radio after the release.
+            radio.sim.setByteTimeUs(0);
+            ASSERT_TRUE(pumpUntil([&] { return w.dlg->commandThread.GetCommandCount() == 0; }, 30000));
+            const QStringList after = wire(radio).mid(releaseAt + 1);
+            EXPECT_FALSE(after.contains(QLatin1String(way.keyFrame))) << "keyed again after the release";
+        };
+        QTimer step;
+        QObject::connect(&step, &QTimer::timeout, [&] {
+            if (!wire(radio).contains(QLatin1String(way.keyFrame)) || !w.dlg->commandThread.IsIdle()) return;
+            step.stop();
+            rest();
+            done = true;
+        });
+        step.start(5);
+        QTimer::singleShot(0, w.dlg.get(), [&] { way.key(w, client); });
+        ASSERT_TRUE(pumpUntil([&] { return done; }, 90000)) << "never keyed";
+        w.settle();
+        EXPECT_FALSE(radio.sim.state().transmitting);
+        // What the program shows and publishes is what the radio was last told.
+        EXPECT_EQ(g_pTxRx->transmitting, 0);
+        EXPECT_FALSE(g_pTxRx->isChecked(CTxRx::kPttId));
+        EXPECT_FALSE(g_pTxRx->isChecked(CTxRx::kTuneId));
+        EXPECT_EQ(radioState(client), "receive");
+        w.dlg->ShutDown();
+    }
+    qApp->removeEventFilter(&theApp.keys);
+}
+
+// A key the full send queue refuses is not taken for sent: the request is answered -1, and the
+// PTT window, the published state and the radio stay in receive.
+TEST(Transmitter, AKeyTheFullQueueRefusesLeavesEverythingInReceive) {
+    if (vyxtest::sessionBusMissing()) GTEST_SKIP() << "no session bus (run under scripts/test-services.sh)";
+    e2e::PtyRadio radio;
+    ASSERT_TRUE(radio.path.startsWith("/dev/"));
+    RemoteWindow w(ptyIni(radio.path), RemoteWindow::Link::Program);
+    ASSERT_TRUE(w.start());
+    BusClient client;
+    w.settle();
+    // The radio does not answer the reads: the engine keeps sending the first one again, and the
+    // queue stays full.
+    radio.sim.setFault(vyxsim::Fault::Silence, -1, [](const QByteArray& f) {
+        return f.size() == 7 && std::uint8_t(f[4]) == 0x19 && std::uint8_t(f[5]) == 0x00;
+    });
+    w.dlg->commandThread.SetMaxTransmissions(1000);
+    ASSERT_GT(fillTheQueue(w), 0);
+    ASSERT_TRUE(pumpUntil([&] { return w.dlg->commandThread.IsInFlight(); }, 5000));
+    fillTheQueue(w);
+    // The PTT window's key, and another program's, as the window serves it.
+    EXPECT_FALSE(w.dlg->SetPtt(true));
+    EXPECT_EQ(w.dlg->OnRemoteControl(15, 1), -1);
+    EXPECT_EQ(g_pTxRx->transmitting, 0);
+    EXPECT_FALSE(g_pTxRx->isChecked(CTxRx::kPttId));
+    EXPECT_EQ(radioState(client), "receive");
+    radio.sim.clearFault();
+    w.dlg->commandThread.SetMaxTransmissions(CGestCommand::kDefaultMaxTransmissions);
+    radio.sim.setByteTimeUs(0);
+    ASSERT_TRUE(pumpUntil([&] { return w.dlg->commandThread.GetCommandCount() == 0; }, 30000));
+    w.settle();
+    EXPECT_FALSE(wire(radio).contains(QStringLiteral("1C 00 01 FD")));
+    EXPECT_FALSE(radio.sim.state().transmitting);
+    w.dlg->ShutDown();
+}
+
+namespace {
+
+constexpr int kFreqA = 14195000;
+constexpr int kFreqB = 7050000;
+
+// The radio on VFO A at kFreqA, VFO B at kFreqB, split off; the window has read it.
+void vfosApart(e2e::PtyRadio& radio, RemoteWindow& w, BusClient& client) {
+    radio.sim.modifyState([](vyxsim::RigState& s) {
+        s.activeVfo = 0;
+        s.split = false;
+        s.vfoFrequency[0] = kFreqA;
+        s.vfoFrequency[1] = kFreqB;
+    });
+    ASSERT_EQ(client.request(9, 0), 0);
+    w.settle();
+    radio.sim.clearReceived();
+}
+
+// The 07 01 of a visit has reached the radio.
+bool visitBegun(const e2e::PtyRadio& radio) { return wire(radio).contains(QStringLiteral("07 01 FD")); }
+
+QAbstractButton* splitButton(RemoteWindow& w) { return qobject_cast<QAbstractButton*>(w.dlg->GetDlgItem(1040)); }
+
+}  // namespace
+
+// Split on while the radio transmits: the visit to the other VFO waits until the radio is back
+// in receive (the carrier would jump to the other VFO's frequency), then reads it. Keyed and
+// released by another program, by the PTT window, or by the radio's own microphone.
+TEST(Transmitter, SplitsVisitWaitsUntilTheRadioIsBackInReceive) {
+    if (vyxtest::sessionBusMissing()) GTEST_SKIP() << "no session bus (run under scripts/test-services.sh)";
+    enum class Key { RemoteRequest, PttWindow, RadiosOwn };
+    const struct {
+        const char* name;
+        Key key;
+    } rows[] = {{"remote request", Key::RemoteRequest}, {"PTT window", Key::PttWindow}, {"the radio's own", Key::RadiosOwn}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        e2e::PtyRadio radio;
+        ASSERT_TRUE(radio.path.startsWith("/dev/"));
+        RemoteWindow w(ptyIni(radio.path), RemoteWindow::Link::Program);
+        ASSERT_TRUE(w.start());
+        BusClient client;
+        vfosApart(radio, w, client);
+        auto key = [&](bool on) {
+            switch (row.key) {
+            case Key::RemoteRequest: EXPECT_EQ(client.request(15, on ? 1 : 0), 0); break;
+            case Key::PttWindow: click(CTxRx::kPttId); break;
+            case Key::RadiosOwn: radio.sim.modifyState([on](vyxsim::RigState& s) { s.transmitting = on; }); break;
+            }
+        };
+        key(true);
+        ASSERT_TRUE(pumpUntil([&] { return radio.sim.state().transmitting; }, 5000));
+        // The program knows the radio transmits (the radio's own key: from its polling).
+        ASSERT_TRUE(pumpUntil([&] { return w.dlg->state.rigTransmitting != 0 || g_pTxRx->transmitting != 0; }, 10000));
+        if (row.key == Key::RemoteRequest)
+            EXPECT_EQ(client.request(7, 1), 0);
+        else
+            splitButton(w)->click();
+        ASSERT_TRUE(pumpUntil([&] { return radio.sim.state().split; }, 5000));
+        // Several reply waits and poll steps while the radio transmits: no visit.
+        pumpUntil([] { return false; }, 1500);
+        EXPECT_FALSE(visitBegun(radio)) << wire(radio).join(", ").toStdString();
+        EXPECT_EQ(radio.sim.state().activeVfo, 0);
+        key(false);
+        ASSERT_TRUE(pumpUntil([&] { return visitBegun(radio); }, 10000)) << "no visit after the transmission";
+        ASSERT_TRUE(pumpUntil([&] { return w.dlg->state.subFrequency == kFreqB; }, 10000));
+        w.settle();
+        const vyxsim::RigState st = radio.sim.state();
+        EXPECT_EQ(st.activeVfo, 0);
+        EXPECT_FALSE(st.transmitting);
+        // On the wire: nothing changes the VFO before the transmitter is released.
+        const QStringList sent = wire(radio);
+        const int visit = int(sent.indexOf(QStringLiteral("07 01 FD")));
+        if (row.key != Key::RadiosOwn) {
+            const int release = int(sent.indexOf(QStringLiteral("1C 00 00 FD")));
+            ASSERT_GE(release, 0);
+            EXPECT_LT(release, visit) << sent.join(", ").toStdString();
+        }
+        w.dlg->ShutDown();
+    }
+}
+
+// The program ended while Split's visit has the radio on the other VFO and the radio transmits
+// (its own microphone; the radio refuses a change of VFO while it transmits, as real radios do):
+// the transmitter is released first, then the radio is brought back to the VFO in use.
+TEST(Transmitter, AnEndDuringSplitsVisitReleasesTheTransmitterBeforeBringingTheRadioBack) {
+    if (vyxtest::sessionBusMissing()) GTEST_SKIP() << "no session bus (run under scripts/test-services.sh)";
+    e2e::PtyRadio radio;
+    ASSERT_TRUE(radio.path.startsWith("/dev/"));
+    radio.sim.setRefuseVfoChangeWhileTransmitting(true);
+    RemoteWindow w(ptyIni(radio.path), RemoteWindow::Link::Program);
+    ASSERT_TRUE(w.start());
+    BusClient client;
+    vfosApart(radio, w, client);
+    // The radio answers slowly, so the visit lasts; once it has the radio on VFO B the operator
+    // presses the microphone's key and the program is ended.
+    radio.sim.setTurnaroundMs(150);
+    QTimer watch;
+    bool ended = false;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (ended || radio.sim.state().activeVfo != 1) return;
+        ended = true;
+        radio.sim.modifyState([](vyxsim::RigState& s) { s.transmitting = true; });
+        w.dlg->close();
+    });
+    watch.start(2);
+    EXPECT_EQ(client.request(7, 1), 0);
+    ASSERT_TRUE(pumpUntil([&] { return w.dlg->state.shuttingDown != 0; }, 20000));
+    watch.stop();
+    ASSERT_TRUE(ended) << "the visit never had the radio on VFO B";
+    radio.sim.waitUntilQuiet(3000);
+    const vyxsim::RigState st = radio.sim.state();
+    const QStringList sent = wire(radio);
+    EXPECT_FALSE(st.transmitting) << sent.join(", ").toStdString();
+    EXPECT_EQ(st.activeVfo, 0) << sent.join(", ").toStdString();
+    EXPECT_LT(sent.lastIndexOf(QStringLiteral("1C 00 00 FD")), sent.lastIndexOf(QStringLiteral("07 00 FD")))
+        << sent.join(", ").toStdString();
+}
+
+// A re-setup asked for during Split's visit (at once, or once the radio is on the other VFO),
+// confirmed or cancelled: the radio is on the VFO in use before the link goes down, and after a
+// cancelled setup the next frequency lands there.
+TEST(Transmitter, AReSetupDuringSplitsVisitLeavesTheRadioOnTheVfoInUse) {
+    if (vyxtest::sessionBusMissing()) GTEST_SKIP() << "no session bus (run under scripts/test-services.sh)";
+    for (const bool inTheVisit : {false, true}) {
+        for (const bool confirmed : {false, true}) {
+            SCOPED_TRACE(std::string(inTheVisit ? "in the visit, " : "at once, ") + (confirmed ? "OK" : "Cancel"));
+            e2e::PtyRadio radio;
+            ASSERT_TRUE(radio.path.startsWith("/dev/"));
+            RemoteWindow w(ptyIni(radio.path), RemoteWindow::Link::Program);
+            ASSERT_TRUE(w.start());
+            BusClient client;
+            vfosApart(radio, w, client);
+            radio.sim.setTurnaroundMs(100);
+            w.dlg->setupDialogHook = [&] {
+                if (confirmed) w.dlg->driverSetupDone = 1;
+            };
+            EXPECT_EQ(client.request(7, 1), 0);
+            if (inTheVisit) {
+                ASSERT_TRUE(pumpUntil([&] { return radio.sim.state().activeVfo == 1; }, 10000));
+            }
+            w.dlg->RunSetup();
+            radio.sim.setTurnaroundMs(0);
+            radio.sim.waitUntilQuiet(3000);
+            EXPECT_EQ(radio.sim.state().activeVfo, 0) << wire(radio).join(", ").toStdString();
+            EXPECT_EQ(w.dlg->state.shuttingDown != 0, confirmed);
+            if (!confirmed) {
+                w.settle();
+                EXPECT_EQ(w.dlg->state.currentVfo, 0);
+                EXPECT_EQ(client.request(1, 14074000), 0);
+                ASSERT_TRUE(pumpUntil([&] { return radio.sim.state().vfoFrequency[0] == 14074000; }, 10000))
+                    << wire(radio).join(", ").toStdString();
+                EXPECT_EQ(radio.sim.state().vfoFrequency[1], kFreqB);
+                w.dlg->ShutDown();
+            }
+        }
+    }
+}
+
+// Another program's Shutdown asked while the re-setup's setup dialog is open: the dialog ends as
+// cancelled and the program ends, as on a signal; the link is not set up again, the radio is not
+// read after the shutdown's release, and no link-failure window comes up.
+TEST(Transmitter, AShutdownAskedInsideTheSetupDialogEndsTheProgramOnceTheDialogIsClosed) {
+    if (vyxtest::sessionBusMissing()) GTEST_SKIP() << "no session bus (run under scripts/test-services.sh)";
+    e2e::PtyRadio radio;
+    ASSERT_TRUE(radio.path.startsWith("/dev/"));
+    RemoteWindow w(ptyIni(radio.path), RemoteWindow::Link::Program);
+    ASSERT_TRUE(w.start());
+    BusClient client;
+    w.settle();
+    w.dlg->setupDialogHook = {};  // the real setup dialog
+    int linkFailures = 0;
+    w.dlg->noPortHook = [&](int, bool) {
+        ++linkFailures;
+        return NOPORT_EXIT;
+    };
+    // The user cancels a dialog left open for 3 s.
+    QElapsedTimer openFor;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal) {
+            openFor.invalidate();
+            return;
+        }
+        if (!openFor.isValid()) openFor.start();
+        if (openFor.elapsed() > 3000) {
+            if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+        }
+    });
+    user.start(20);
+    // Once the setup dialog is up (its own loop runs), another program asks for the end.
+    bool asked = false;
+    int answer = INT_MIN;
+    QTimer program;
+    QObject::connect(&program, &QTimer::timeout, [&] {
+        if (asked || !qobject_cast<CIC7000VYXSetup*>(QApplication::activeModalWidget())) return;
+        asked = true;
+        radio.sim.clearReceived();
+        answer = client.request(12, 0);
+    });
+    program.start(20);
+    bool setupReturned = false;
+    QTimer::singleShot(0, w.dlg.get(), [&] {
+        w.dlg->RunSetup();
+        setupReturned = true;
+    });
+    ASSERT_TRUE(pumpUntil([&] { return setupReturned; }, 30000));
+    program.stop();
+    ASSERT_TRUE(asked) << "no setup dialog";
+    EXPECT_EQ(answer, 0);
+    EXPECT_TRUE(pumpUntil([&] { return w.dlg->state.shuttingDown != 0; }, 5000)) << "the program did not end";
+    EXPECT_LT(openFor.isValid() ? openFor.elapsed() : 0, 3000) << "the dialog stayed open";
+    EXPECT_EQ(linkFailures, 0);
+    radio.sim.waitUntilQuiet(3000);
+    // Nothing read from the radio after the release.
+    const QStringList sent = wire(radio);
+    const int release = int(sent.lastIndexOf(QStringLiteral("1C 00 00 FD")));
+    EXPECT_TRUE(sent.mid(release + 1).isEmpty()) << sent.join(", ").toStdString();
+    user.stop();
+}
