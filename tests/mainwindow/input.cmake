@@ -15,6 +15,7 @@ if(TARGET vyx_mainwindow AND TARGET vyx_simulator)
       ${CMAKE_CURRENT_LIST_DIR}/input/test_bank_grid_x11.cpp
       ${CMAKE_CURRENT_LIST_DIR}/input/test_panel_values_x11.cpp
       ${CMAKE_CURRENT_LIST_DIR}/input/test_audio_settings_x11.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/input/test_record_lines_x11.cpp
     LIBS vyx_mainwindow vyx_simulator Qt6::DBus Qt6::Test
     TIMEOUT 480
     OWN_SESSION_BUS)
