@@ -467,14 +467,15 @@ TEST_F(PlugIns, TheWriterWritesOnlyWhatReadsBack) {
         const char* name;
         QString description, program;
         const char* refused;  // empty: written
+        QString readsDescription, readsProgram;
     } cases[] = {
-        {"line feed in the description", "Two\nlines", program, ""},
-        {"carriage return in the description", "Two\rlines", program, ""},
-        {"line break in the program", "Logger", program + "\r\n--evil", ""},
-        {"tab in the description", "Two\tlines", program, ""},
+        {"line feed in the description", "Two\nlines", program, "", "Two lines", program},
+        {"carriage return in the description", "Two\rlines", program, "", "Two lines", program},
+        {"line break in the program", "Logger", program + "\r\n--evil", "", "Logger", program + "  --evil"},
+        {"tab in the description", "Two\tlines", program, "", "Two lines", program},
         {"one byte over", filling + "d", program, "a plug-in file holds at most 65536 bytes, and this one would have 65537"},
-        {"to the byte", filling, program, ""},
-        {"in any script", QString::fromUtf8("Журнал 日志"), program, ""},
+        {"to the byte", filling, program, "", filling, program},
+        {"in any script", QString::fromUtf8("Журнал 日志"), program, "", QString::fromUtf8("Журнал 日志"), program},
     };
     for (const auto& c : cases) {
         put(plugin("P"), old);
@@ -489,8 +490,8 @@ TEST_F(PlugIns, TheWriterWritesOnlyWhatReadsBack) {
         const auto back = readPlugInFile(plugin("P"));
         ASSERT_TRUE(back.has_value()) << c.name;
         EXPECT_EQ(back->lines, 2) << c.name;
-        EXPECT_EQ(back->description, oneLineText(c.description)) << c.name;
-        EXPECT_EQ(back->program, oneLineText(c.program)) << c.name;
+        EXPECT_EQ(back->description, c.readsDescription) << c.name;
+        EXPECT_EQ(back->program, c.readsProgram) << c.name;
     }
     EXPECT_EQ(QFileInfo(plugin("P")).size(), 4 + program.size() + QString::fromUtf8("Журнал 日志").toUtf8().size());
     EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden) == QStringList{"P.vyx"});

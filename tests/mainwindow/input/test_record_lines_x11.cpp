@@ -1,7 +1,9 @@
-// A text copied in another program with line breaks or a tab in it, pasted with Ctrl+V into the
-// split preset's description and the sked's description: the field shows a blank for each of
-// them, and every preset and sked saved reads back whole from the files the program writes at
-// its exit, one record a line.
+// The files of one record a line that the program writes as it ends, with a user's hands on Xvfb:
+// - a text copied in another program with line breaks or a tab in it, pasted with Ctrl+V into the
+//   split preset's description and the sked's description: the field shows a blank for each of
+//   them, and every preset and sked saved reads back whole from the files, one record a line;
+// - lines an older program wrote in the single-byte code page, whose bytes happen to form UTF-8,
+//   are there in the same bytes after Exit.
 #include "memories/SplitFile.h"
 #include "memories/SplitPage.h"
 #include "skeds/SkedEntry.h"
@@ -9,6 +11,7 @@
 #include "tests/mainwindow/companions/CompanionWindow.h"
 #include "tests/mainwindow/input/RealInput.h"
 #include "tests/support/MainLoop.h"
+#include "tests/support/SimWindow.h"
 #include "tests/support/XClipboard.h"
 
 #include <QFile>
@@ -149,4 +152,43 @@ TEST(OneLineFieldsOnX, PastedLineBreaksAndTabsBecomeBlanksAndEveryRecordReadsBac
     }
     skeds.sort();
     EXPECT_EQ(skeds, expected);
+}
+
+// Split.Dat and Skeds.Dat as an older program wrote them in the single-byte code page: "Caf" C3 A9
+// and "Fu" DF 93 happen to form UTF-8 (and read as "Café" and "Fu" with a letter of another
+// script), and a tab. The user starts the program and clicks Exit, which writes both files: every
+// line is there in the bytes it was read with.
+TEST(OneLineFieldsOnX, LinesNobodyChangedKeepTheirBytesAtExit) {
+    if (sessionBusMissing()) GTEST_SKIP() << "no session bus (run under scripts/test-services.sh)";
+    const QByteArray sked = " ~ 14.200.000 ~ USB ~ 2 ~ 14.250.000 ~ USB ~ 2 ~ NOSPLIT ~ VFO A ~ 0 ~ 0 ~ 0 ~ \r\n";
+    const QByteArray splits = "Caf\xC3\xA9 ~ +1.500 ~ USB ~ 2\nFu\xDF\x93 ~ -600 ~ FM ~ 1\nTab\there ~ +5.000 ~ CW ~ 3\n";
+    const QByteArray skeds = "209901011200 ~ Caf\xC3\xA9" + sked + "209901011300 ~ Fu\xDF\x93" + sked +
+                             "209901011400 ~ Tab\there" + sked;
+    SimWindowOptions options;
+    options.copyBuiltFolder = true;
+    options.files = [&](TempProgramFolder& folder) {
+        folder.write(QStringLiteral("Split.Dat"), splits);
+        folder.write(QStringLiteral("Skeds.Dat"), skeds);
+    };
+    SimWindow w(options);
+    w.link->settings_.showPtt = false;
+    w.link->settings_.showQuickSet = false;
+    w.link->settings_.showAudioRec = false;
+    CMyFontDialog::SetMainWindow(w.dlg.get());
+    const MainLoopRun r = runMainLoop(*w.dlg, {
+        [&] {
+            ASSERT_TRUE(shown(w.dlg.get()));
+            w.dlg->EnablePolling(false);
+            ASSERT_EQ(g_pSplit->presetLines().size(), 3);
+            ASSERT_EQ(g_pSkeds->entryList.size(), 3);
+            EXPECT_TRUE(g_pSplit->presetLines().contains(QString::fromUtf8("Café ~ +1.500 ~ USB ~ 2")));
+        },
+        [&] { ASSERT_TRUE(clickOn(w.dlg->GetDlgItem(kExitId))); },
+    });
+    EXPECT_EQ(r.stepsRun, 2);
+    CMyFontDialog::SetMainWindow(nullptr);
+    // Written at the exit: the sked selected and the split preset chosen are in the settings.
+    EXPECT_EQ(w.folder.read(QStringLiteral("IC7000VYX.ini")).contains("[Skeds]"), true);
+    EXPECT_EQ(w.folder.read(QStringLiteral("Split.Dat")).toHex(' ').toStdString(), splits.toHex(' ').toStdString());
+    EXPECT_EQ(w.folder.read(QStringLiteral("Skeds.Dat")).toHex(' ').toStdString(), skeds.toHex(' ').toStdString());
 }
