@@ -315,7 +315,7 @@ TEST(StartupEditor, EntriesNotChangedKeepTheirBytes) {
     QByteArray longest = "\"L\"=\"/bin/l\"=\"\"";
     longest.insert(2, QByteArray(limits::kLineBytes - longest.size(), 'l'));
     ASSERT_EQ(longest.size(), limits::kLineBytes);
-    const QByteArray file = "\"Caf\xC3\xA9\"=\"/opt/Fu\xDF\x93/run\"=\"-v\"\r\n"
+    const QByteArray file = "\"Caf\xC3\xA9\"=\"/opt/caf/run\"=\"-v\"\r\n\"Fu\xDF\x93\"=\"/opt/fu/run\"=\"-v\"\r\n"
                             "\"Tab\there\"=\"/bin/t\"=\"\"\r\n" +
                             longest + "\r\n\"Change me\"=\"/bin/c\"=\"-a\"\r\n";
     writeFile(dir.filePath("Startup.dat"), file);
@@ -328,7 +328,7 @@ TEST(StartupEditor, EntriesNotChangedKeepTheirBytes) {
     dlg.OnSave();
     dlg.OnCommand(1, 0);
     EXPECT_EQ(dlg.result(), IDOK);
-    const QByteArray expected = "\"Caf\xC3\xA9\"=\"/opt/Fu\xDF\x93/run\"=\"-v\"\r\n"
+    const QByteArray expected = "\"Caf\xC3\xA9\"=\"/opt/caf/run\"=\"-v\"\r\n\"Fu\xDF\x93\"=\"/opt/fu/run\"=\"-v\"\r\n"
                                 "\"Tab\there\"=\"/bin/t\"=\" \"\r\n" +
                                 longest + "\r\n\"Change me\"=\"/bin/c\"=\"-b\"\r\n";
     EXPECT_EQ(readFile(dir.filePath("Startup.dat")).toHex(' ').toStdString(), expected.toHex(' ').toStdString());
