@@ -1,5 +1,7 @@
 #include "controls/DialogBuilder.h"
 
+#include "controls/OneLineField.h"
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -100,7 +102,11 @@ QWidget* makeControl(QWidget* parent, const DialogItem& item, QButtonGroup*& rad
             auto* e = new QLineEdit(text, parent);
             e->setReadOnly(item.style & DS_READONLY);
             if (item.style & DS_PASSWORD) e->setEchoMode(QLineEdit::Password);
-            if (item.style & DS_NUMBER) e->setValidator(new QIntValidator(0, 2147483647, e));
+            // A one-line field's text goes into a line of a file: no line break gets in.
+            if (item.style & DS_NUMBER)
+                e->setValidator(new QIntValidator(0, 2147483647, e));
+            else
+                keepOneLine(e);
             e->setAlignment(textAlignment(item.style));
             w = e;
         }
@@ -114,6 +120,7 @@ QWidget* makeControl(QWidget* parent, const DialogItem& item, QButtonGroup*& rad
     } else if (kind == QLatin1String("combo") || kind == QLatin1String("dropdown")) {
         auto* c = new QComboBox(parent);
         c->setEditable(kind == QLatin1String("combo"));
+        if (c->isEditable()) c->setValidator(new OneLineValidator(c));
         QStringList entries = entriesOf(item);
         if (item.style & DS_SORTED) entries.sort(Qt::CaseInsensitive);
         c->addItems(entries);

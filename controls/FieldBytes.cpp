@@ -1,20 +1,21 @@
 #include "controls/FieldBytes.h"
 
+#include "controls/OneLineField.h"
+
 #include <QLineEdit>
-#include <QValidator>
 
 namespace vyx {
 
 namespace {
-class ByteLengthValidator : public QValidator {
+class ByteLengthValidator : public OneLineValidator {
 public:
     ByteLengthValidator(int maxBytes, TextEncoder encode, QLineEdit* field)
-        : QValidator(field), maxBytes_(maxBytes), encode_(std::move(encode)) {
+        : OneLineValidator(field), maxBytes_(maxBytes), encode_(std::move(encode)) {
         shown_ = int(encode_(field->text()).size());
         connect(field, &QLineEdit::textChanged, this, [this](const QString& text) { shown_ = int(encode_(text).size()); });
     }
     // A text within the room; or one that shortens what the program put there beyond it.
-    State validate(QString& input, int&) const override {
+    State validText(const QString& input) const override {
         const int bytes = int(encode_(input).size());
         return bytes <= maxBytes_ || bytes < shown_ ? Acceptable : Invalid;
     }

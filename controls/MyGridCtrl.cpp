@@ -1,11 +1,14 @@
 #include "controls/MyGridCtrl.h"
 
 #include "controls/ControlNotify.h"
+#include "controls/OneLineField.h"
 #include "controls/PrintDialogService.h"
 #include "resources/StringTable.h"
 
 #include <QAbstractTableModel>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QStyledItemDelegate>
 #include <QPainter>
 #include <QPrinter>
 #include <algorithm>
@@ -103,8 +106,22 @@ private:
     CMyGridCtrl* g_;
 };
 
+namespace {
+// A cell is one line of its grid's file: its editor takes no line break.
+class OneLineCellDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        vyx::keepOneLine(qobject_cast<QLineEdit*>(editor));
+        return editor;
+    }
+};
+}  // namespace
+
 CMyGridCtrl::CMyGridCtrl(QWidget* parent) : QTableView(parent), model_(new CMyGridModel(this)) {
     setModel(model_);
+    setItemDelegate(new OneLineCellDelegate(this));
     verticalHeader()->hide();
     horizontalHeader()->hide();
     horizontalHeader()->setSectionsClickable(true);

@@ -7,6 +7,7 @@
 #include "controls/MyGridCtrl.h"
 #include "controls/NumEdit.h"
 #include "controls/ODrawCombo.h"
+#include "controls/OneLineField.h"
 #include "controls/Sliders.h"
 #include "platform/WinTypes.h"
 #include "shared/Language.h"
@@ -24,7 +25,11 @@ void registerProgramControls() {
         auto slider = [](const DialogItem& item) {
             return (item.style & DS_VERTICAL) ? Qt::Vertical : Qt::Horizontal;
         };
-        registerControlFactory("CGCColorEdit", [](QWidget* p, const DialogItem&) { return new CGCColorEdit(p); });
+        registerControlFactory("CGCColorEdit", [](QWidget* p, const DialogItem&) {
+            auto* e = new CGCColorEdit(p);
+            keepOneLine(e);
+            return e;
+        });
         registerControlFactory("CNumEdit", [](QWidget* p, const DialogItem&) { return new CNumEdit(p); });
         registerControlFactory("CButtonST", [](QWidget* p, const DialogItem& i) {
             auto* b = new CButtonST(p);

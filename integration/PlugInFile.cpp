@@ -16,9 +16,9 @@ PlugInFile parsePlugInFile(const QByteArray& bytes) {
     QList<QByteArray> lines = bytes.split('\n');
     // A final line end does not start a line.
     if (bytes.endsWith('\n')) lines.removeLast();
-    auto text = [](QByteArray line) {
+    auto text = [&file](QByteArray line) {
         if (line.endsWith('\r')) line.chop(1);
-        return decodeText(line);
+        return file.read.read(line);
     };
     if (!lines.isEmpty()) {
         file.description = text(lines[0]);
@@ -72,13 +72,9 @@ bool writePlugInFile(const QString& folder, const QString& name, const PlugInFil
         if (error) *error = QStringLiteral("cannot create the folder %1").arg(folder);
         return false;
     }
-    // What is written reads back as it is: two lines, within what the reader reads.
-    for (const QString& field : {file.description, file.program})
-        if (field.contains(QLatin1Char('\n')) || field.contains(QLatin1Char('\r'))) {
-            if (error) *error = QStringLiteral("a line break cannot be stored in a plug-in file");
-            return false;
-        }
-    const QByteArray bytes = encodeLines({file.description, file.program}, "\r\n");
+    // What is written reads back as it is: two lines (a line break in a field is a blank), within
+    // what the reader reads; a line not changed keeps the bytes it was read with.
+    const QByteArray bytes = file.read.encodeLines({file.description, file.program}, "\r\n");
     if (bytes.size() > limits::kPlugInFileBytes) {
         if (error)
             *error = QStringLiteral("a plug-in file holds at most %1 bytes, and this one would have %2")

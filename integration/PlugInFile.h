@@ -2,6 +2,8 @@
 // Plug-in files: "<name>.vyx" in the PlugIn folder of the program folder, two text lines, the
 // description (the button's tooltip) and the full path of the program the button starts.
 // Window-free, so the reader can be driven with arbitrary bytes.
+#include "shared/TextCodec.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -14,6 +16,7 @@ struct PlugInFile {
     QString description;
     QString program;
     int lines = 0;  // how many of the two lines the file holds (0, 1 or 2)
+    ReadLineBytes read = {};  // the bytes the lines were read with
 };
 
 // The two lines of a file's bytes (without their line ends; a missing line reads as empty).
@@ -32,7 +35,8 @@ QStringList listPlugInFiles(const QString& folder);
 // The name of a plug-in file: its file name without folder and extension.
 QString plugInName(const QString& fileName);
 
-// Writes "<folder>/<name>.vyx" (temporary file and rename); false with the reason.
+// Writes "<folder>/<name>.vyx" (temporary file and rename), each field on one line (encodeLine),
+// a line that `file.read` holds as read in the bytes it was read with; false with the reason.
 bool writePlugInFile(const QString& folder, const QString& name, const PlugInFile& file, QString* error);
 
 }  // namespace vyx

@@ -43,7 +43,7 @@ void CPlugInGest::FillList() {
     for (const QString& file : listPlugInFiles(pluginFolder)) {
         const auto content = readPlugInFile(pluginFolder + file);
         if (!content) continue;
-        entries.append({plugInName(file), content->description, content->program});
+        entries.append({plugInName(file), content->description, content->program, content->read});
         if (list) list->addItem(entries.last().name);
     }
 }
@@ -101,14 +101,17 @@ void CPlugInGest::OnSave() {
         if (QWidget* w = GetDlgItem(1111)) w->setFocus();
         return;
     }
+    // The line of the two that the user did not change keeps the bytes it was read with.
+    PlugInFile file{description, program, 2};
     for (const Entry& e : entries) {
         if (e.name != name) continue;
         if (e.description == description && e.program == program) return;
         if (theLanguage().MessageBoxText(theLanguage().FormatId(169, name), MB_YESNO | MB_ICONQUESTION) != IDYES) return;
+        file.read = e.read;
         break;
     }
     QString error;
-    if (!writePlugInFile(pluginFolder, name, {description, program, 2}, &error)) {
+    if (!writePlugInFile(pluginFolder, name, file, &error)) {
         vyx::tellSaveFailed(theLanguage().FormatId(170, error.left(255), name));
         return;
     }

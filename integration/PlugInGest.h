@@ -23,6 +23,7 @@ public:
         QString name;
         QString description;
         QString program;
+        vyx::ReadLineBytes read;  // the bytes of the file's lines
     };
     // Every plug-in file of the folder, in listing order.
     QList<Entry> entries;

@@ -90,7 +90,8 @@ DuplexRewriteResult rewriteDuplexMemories(const QString& dataFolder, const Duple
         }
         if (!changed) continue;
         QString error;
-        if (!writeBankFile(path, rows, &error)) {
+        // The texts not rewritten keep the bytes they were read with.
+        if (!writeBankFile(path, rows, &error, content.read)) {
             result.error = error.isEmpty() ? path : error;
             return result;
         }

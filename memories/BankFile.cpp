@@ -29,15 +29,13 @@ QList<QByteArray> splitLines(const QByteArray& bytes) {
     return lines;
 }
 
-// One line of a record: a line break inside a text (pasted into a cell, imported) would
-// shift every record after it, so it is written as a space. The reader stops at a line longer
-// than a line of the program's files, and every memory after it would be lost: a text never
-// goes beyond that length (the editors and imports keep theirs well within it).
-QByteArray recordLine(const QString& text) {
-    QByteArray line = encodeText(leftFittingBytes(text, limits::kLineBytes));
-    line.replace('\r', ' ').replace('\n', ' ');
-    return line;
-}
+// One line of a record: a text read from the file and not changed keeps the bytes it was read
+// with. Any other text is written as one line (a line break inside a text, pasted into a cell or
+// imported, would shift every record after it): its control characters become blanks. The
+// reader stops at a line longer than a line of the program's files, and every memory after it
+// would be lost: a text never goes beyond that length (the editors and imports keep theirs well
+// within it).
+QByteArray recordLine(ReadLineBytes& pool, const QString& text) { return pool.take(text, limits::kLineBytes); }
 
 }  // namespace
 
@@ -62,8 +60,10 @@ BankFileContent parseBankLines(const QList<QByteArray>& lines, const QByteArray*
         MemoryEntry entry = emptyMemory(int(n));
         int col = ColDescription;
         for (; col <= ColSelected && i < lines.size(); ++col, ++i) {
-            const QString text = decodeText(lines[i]);
-            entry[col] = col == ColSelected ? QString(checkedFromText(text) ? "1" : "0") : text;
+            if (col == ColSelected)
+                entry[col] = checkedFromText(decodeText(lines[i])) ? "1" : "0";
+            else
+                entry[col] = content.read.read(lines[i]);
         }
         if (cut && col <= ColSelected) break;
         content.records[int(n)] = entry;
@@ -76,16 +76,17 @@ BankFileContent parseBankFile(const QByteArray& bytes, const QByteArray& signatu
     return parseBankLines(splitLines(bytes), &signature, false);
 }
 
-QByteArray formatBankFile(const QList<MemoryEntry>& rows, const QByteArray& signature) {
+QByteArray formatBankFile(const QList<MemoryEntry>& rows, const QByteArray& signature, const ReadLineBytes& read) {
+    ReadLineBytes pool = read;
     QByteArray out;
     out.reserve(64 * 1024);
     out += signature;
     out += "\r\n";
     for (const MemoryEntry& row : rows) {
-        out += recordLine(row[ColNumber]);
+        out += recordLine(pool, row[ColNumber]);
         out += "\r\n";
         for (int col = ColDescription; col < ColSelected; ++col) {
-            out += recordLine(row[col]);
+            out += recordLine(pool, row[col]);
             out += "\r\n";
         }
         out += checkedFromText(row[ColSelected]) ? "1" : "0";
@@ -115,9 +116,9 @@ BankFileContent readBankFile(const QString& path, const QByteArray& signature) {
 
 BankFileContent readBankRecords(const QString& path) { return readBankLines(path, nullptr); }
 
-bool writeBankFile(const QString& path, const QList<MemoryEntry>& rows, QString* error,
+bool writeBankFile(const QString& path, const QList<MemoryEntry>& rows, QString* error, const ReadLineBytes& read,
                    const QByteArray& signature) {
-    return writeFileAtomically(path, formatBankFile(rows, signature), error);
+    return writeFileAtomically(path, formatBankFile(rows, signature, read), error);
 }
 
 QList<MemoryEntry> rowsFromContent(const BankFileContent& content) {

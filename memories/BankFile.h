@@ -3,6 +3,7 @@
 // record of 18 lines per memory in the grid's display order, every line ended by CR LF and its text
 // encoded on its own (shared/TextCodec.h).
 #include "memories/MemoryEntry.h"
+#include "shared/TextCodec.h"
 
 #include <QByteArray>
 #include <QList>
@@ -26,6 +27,7 @@ struct BankFileContent {
     QString error;                        // why the file could not be opened
     std::map<int, MemoryEntry> records;   // by memory number 1..99; later duplicates win
     bool cutShort = false;                // the file is larger than a bank file can be: reading stopped there
+    ReadLineBytes read;                   // the bytes of the texts read, to write back unchanged ones as read
 };
 
 // Reads the records of a bank file's bytes. Lines may end in CR LF or LF. Empty lines between
@@ -34,8 +36,10 @@ struct BankFileContent {
 // of a number replaces an earlier one.
 BankFileContent parseBankFile(const QByteArray& bytes, const QByteArray& signature = bankFileSignature());
 
-// The file bytes for rows in display order (normally 99 of them).
-QByteArray formatBankFile(const QList<MemoryEntry>& rows, const QByteArray& signature = bankFileSignature());
+// The file bytes for rows in display order (normally 99 of them). A text read before (`read`)
+// and not changed keeps the bytes it was read with.
+QByteArray formatBankFile(const QList<MemoryEntry>& rows, const QByteArray& signature = bankFileSignature(),
+                          const ReadLineBytes& read = ReadLineBytes());
 
 // The file's records as far as a bank file goes (limits::kBankFileBytes, lines of at most
 // limits::kLineBytes); cutShort when it holds more.
@@ -48,7 +52,7 @@ BankFileContent readBankRecords(const QString& path);
 // Writes the whole file through a temporary file and a rename; on failure the old file is
 // untouched and `error` holds the system's description.
 bool writeBankFile(const QString& path, const QList<MemoryEntry>& rows, QString* error = nullptr,
-                   const QByteArray& signature = bankFileSignature());
+                   const ReadLineBytes& read = ReadLineBytes(), const QByteArray& signature = bankFileSignature());
 
 // The 99 rows of a bank in number order, filled from loaded records.
 QList<MemoryEntry> rowsFromContent(const BankFileContent& content);

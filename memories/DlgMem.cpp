@@ -297,6 +297,8 @@ BankLoadStatus CDlgMem::LoadBankFile(const QString& path) {
     WaitCursor wait;
     // A file that holds more than a bank is shown as far as it goes and never written over.
     if (own) bankFileRefused_ = content.cutShort;
+    // The texts the grid now holds, in the bytes they were read with.
+    readBytes_ = content.read;
     ClearGrid();
     for (const auto& [n, entry] : content.records) {
         const int r = FindRow(n);
@@ -350,7 +352,7 @@ bool CDlgMem::SaveBankFile(const QString& path) {
     }
     WaitCursor wait;
     QString error;
-    if (!writeBankFile(file, rows, &error)) {
+    if (!writeBankFile(file, rows, &error, readBytes_)) {
         tellSaveFailed(theLanguage().FormatMessageText(memoryText(113, "Impossible to save the memories : %1"), {error}));
         return false;
     }

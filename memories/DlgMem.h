@@ -160,6 +160,7 @@ private:
     QSize previousClient_;
     QString editText_;
     bool bankFileRefused_ = false;
+    vyx::ReadLineBytes readBytes_;  // the bytes of the texts read from the last file loaded
     bool mirrorOnLoad_ = true;
     QList<vyx::MemoryEntry> loadedRows_;
     int settingCursor_ = 0;

@@ -289,7 +289,8 @@ BankSyncResult syncBank(MemorySyncRadio& radio, SyncProgress& progress, int bank
     }
 
     QString error;
-    if (!writeBankFile(path, rows, &error)) {
+    // The memories the synchronisation left as they were keep the bytes they were read with.
+    if (!writeBankFile(path, rows, &error, content.read)) {
         result.outcome = BankSyncResult::SaveFailed;
         result.error = error;
     }

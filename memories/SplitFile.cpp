@@ -6,7 +6,7 @@
 
 namespace vyx {
 
-QStringList ParseSplitFile(const QByteArray& bytes)
+QStringList ParseSplitFile(const QByteArray& bytes, ReadLineBytes* read)
 {
     QStringList lines;
     qsizetype start = 0;
@@ -18,7 +18,7 @@ QStringList ParseSplitFile(const QByteArray& bytes)
         QByteArray raw = bytes.mid(start, end - start);
         while (raw.endsWith('\r'))
             raw.chop(1);
-        lines.append(decodeText(raw));
+        lines.append(read ? read->read(raw) : decodeText(raw));
         start = end + 1;
     }
     while (!lines.isEmpty() && lines.last().isEmpty())
@@ -28,12 +28,12 @@ QStringList ParseSplitFile(const QByteArray& bytes)
 
 QByteArray SplitLineBytes(const QString& line)
 {
-    return encodeText(line);
+    return encodeLine(line);
 }
 
-QByteArray FormatSplitFile(const QStringList& lines)
+QByteArray FormatSplitFile(const QStringList& lines, const ReadLineBytes& read)
 {
-    return encodeLines(lines, "\n");
+    return read.encodeLines(lines, "\n");
 }
 
 SplitLineFields ParseSplitLine(const QString& line)

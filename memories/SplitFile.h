@@ -3,6 +3,7 @@
 // joined by " ~ ", each line ending in a line feed. No widgets: the split page and the tests use
 // these directly.
 #include "shared/DataLimits.h"
+#include "shared/TextCodec.h"
 
 #include <QByteArray>
 #include <QString>
@@ -14,14 +15,16 @@ namespace vyx {
 // " ~ " (the offset "-999.999.999" of 12, a mode name of up to 16, the filter digit).
 inline constexpr int kSplitDescriptionBytes = int(limits::kLineBytes) - (12 + 16 + 1 + 3 * 3);
 
-// The bytes of a preset line (or of a text in it) as the file holds them.
+// The bytes of a preset line (or of a text in it) as the file holds them: one line, whatever the
+// text holds (encodeLine).
 QByteArray SplitLineBytes(const QString& line);
 
 // The lines of the file in file order, without their line ends (LF, or CR LF); empty lines at
-// the end of the file are no presets.
-QStringList ParseSplitFile(const QByteArray& bytes);
-// The file's bytes: every line followed by a line feed.
-QByteArray FormatSplitFile(const QStringList& lines);
+// the end of the file are no presets. The bytes of each line are noted in `read` when given.
+QStringList ParseSplitFile(const QByteArray& bytes, ReadLineBytes* read = nullptr);
+// The file's bytes: every line followed by a line feed; a line read before (`read`) and not
+// changed keeps the bytes it was read with.
+QByteArray FormatSplitFile(const QStringList& lines, const ReadLineBytes& read = ReadLineBytes());
 
 // The fields of a preset line, found by their separators; a missing separator leaves the fields
 // after it empty.

@@ -156,6 +156,7 @@ void CSplit::insertPreset(const QString& line)
 void CSplit::LoadSplits()
 {
     presets_.clear();
+    readBytes_.clear();
     rebuildLists(-1);
     loadRefused_ = false;
     auto selectFirstModeAndFilter = [this] {
@@ -188,7 +189,7 @@ void CSplit::LoadSplits()
                                             .arg(vyx::limits::kSplitPresets)
                                             .arg(vyx::limits::kLineBytes));
     }
-    QStringList lines = vyx::ParseSplitFile(text.lines.join('\n'));
+    QStringList lines = vyx::ParseSplitFile(text.lines.join('\n'), &readBytes_);
     // A line without separators stays a preset (with an empty description) so that nothing
     // after it is lost when the presets are written back; the user can delete it.
     std::stable_sort(lines.begin(), lines.end(), lessNoCase);
@@ -218,7 +219,7 @@ bool CSplit::SaveSplits()
         }
         loadRefused_ = false;
     }
-    const QByteArray bytes = vyx::FormatSplitFile(presets_);
+    const QByteArray bytes = vyx::FormatSplitFile(presets_, readBytes_);
     if (!vyx::writeFileAtomically(filePath, bytes, &error)) {
         vyx::tellSaveFailed(theLanguage().FormatMessageId(109, {error}));
         return false;

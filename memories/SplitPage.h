@@ -5,6 +5,7 @@
 // from it in the same order, so a selection in either always names the same preset. "Active"
 // puts the rig into split with the selected offset, mode and filter on the other VFO.
 #include "controls/TabPageSSL.h"
+#include "shared/TextCodec.h"
 
 #include <QString>
 #include <QStringList>
@@ -70,6 +71,7 @@ private:
     int currentFilter() const;
 
     QStringList presets_;  // sorted without regard to letter case
+    vyx::ReadLineBytes readBytes_;  // the bytes of the lines read from Split.Dat
     bool loadRefused_ = false;
     bool filling_ = false;
 };

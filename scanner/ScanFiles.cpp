@@ -81,11 +81,11 @@ QList<QByteArray> lines(const QByteArray& bytes)
     return out;
 }
 
-// Appends a field the way the files are built: the field, blanks at the end of the line so far
-// removed, then " ~ ".
+// Appends a preset's field the way the file is built: the field (one line, without "~"), blanks
+// at the end of the line so far removed, then " ~ ".
 void appendField(QString& line, const QString& field)
 {
-    line += CleanScanField(field);
+    line += CleanScanField(oneLineText(field));
     while (line.endsWith(QLatin1Char(' ')))
         line.chop(1);
     line += QStringLiteral(" ~ ");
@@ -95,43 +95,44 @@ void appendField(QString& line, const QString& field)
 
 QList<ScanPresetEntry> ReadScanPresets(const QByteArray& bytes) { return ReadScanPresets(lines(bytes)); }
 
-QList<ScanPresetEntry> ReadScanPresets(const QList<QByteArray>& raw, int* tooLong)
+QList<ScanPresetEntry> ReadScanPresets(const QList<QByteArray>& raw, ReadLineBytes* read)
 {
     QList<ScanPresetEntry> presets;
-    if (tooLong)
-        *tooLong = 0;
     for (const QByteArray& bytes : raw) {
         const QString line = decodeText(bytes);
         if (line.isEmpty() || !line.contains(QLatin1Char('~')))
             continue;
         const QStringList f = SplitTildeLine(line, 6);
         const ScanPresetEntry preset{f[0], f[1], f[2], f[3], f[4], f[5]};
-        // Written back, a line may grow (a field's separator added): one that would no longer
-        // be read is not taken.
-        if (ScanPresetLine(preset).size() > limits::kLineBytes) {
-            if (tooLong)
-                ++*tooLong;
-            continue;
-        }
+        // Built again from its fields, the line may differ from the one read (a separator or a
+        // blank added, a control character made a blank): unchanged, it is written back as read,
+        // never longer than the reader takes.
+        if (read)
+            read->note(ScanPresetText(preset), bytes);
         presets.append(preset);
     }
     return presets;
 }
 
-QByteArray ScanPresetLine(const ScanPresetEntry& p)
+QString ScanPresetText(const ScanPresetEntry& p)
 {
     QString line;
     for (const QString& field : {p.description, p.start, p.end, p.mode, p.filter, p.step})
         appendField(line, field);
-    return ScanFileText(line);
+    return line;
 }
 
-QByteArray WriteScanPresets(const QList<ScanPresetEntry>& presets)
+QByteArray ScanPresetLine(const ScanPresetEntry& p)
 {
-    QByteArray out;
+    return encodeLine(ScanPresetText(p));
+}
+
+QByteArray WriteScanPresets(const QList<ScanPresetEntry>& presets, const ReadLineBytes& read)
+{
+    QStringList lines;
     for (const ScanPresetEntry& p : presets)
-        out += ScanPresetLine(p) + '\n';
-    return out;
+        lines.append(ScanPresetText(p));
+    return read.encodeLines(lines, "\n");
 }
 
 QString CleanPresetDescription(const QString& text)

@@ -5,6 +5,7 @@
 // Both files hold lines of fields, each field followed by " ~ ", ended by a single line feed,
 // each line's text encoded on its own (shared/TextCodec.h). Reading never trusts a line: fields of any length (or none) give empty cells.
 #include "shared/DataLimits.h"
+#include "shared/TextCodec.h"
 
 #include <QByteArray>
 #include <QList>
@@ -41,12 +42,15 @@ struct ScanPresetEntry {
 };
 // Lines that are empty or hold no "~" are skipped.
 QList<ScanPresetEntry> ReadScanPresets(const QByteArray& bytes);
-// The same from the file's lines (without their line ends), as readBoundedLines gives them. A
-// preset whose line, written back, would be longer than a line of the file (limits::kLineBytes)
-// is left out and counted in `tooLong`.
-QList<ScanPresetEntry> ReadScanPresets(const QList<QByteArray>& lines, int* tooLong = nullptr);
-QByteArray WriteScanPresets(const QList<ScanPresetEntry>& presets);
-// One preset's line as the file holds it, without its line end.
+// The same from the file's lines (without their line ends), as readBoundedLines gives them; the
+// bytes of each line are noted in `read` (by the preset's ScanPresetText) when given.
+QList<ScanPresetEntry> ReadScanPresets(const QList<QByteArray>& lines, ReadLineBytes* read = nullptr);
+// The file: a preset read before (`read`) and not changed keeps the line it was read from, byte
+// for byte; every other preset is built from its fields.
+QByteArray WriteScanPresets(const QList<ScanPresetEntry>& presets, const ReadLineBytes& read = ReadLineBytes());
+// One preset's line as the program builds it: each field made one line, "~" made a blank.
+QString ScanPresetText(const ScanPresetEntry& preset);
+// That line as the file holds it, without its line end.
 QByteArray ScanPresetLine(const ScanPresetEntry& preset);
 // The room of a description in a line: the other five fields take at most 63 bytes with the six
 // " ~ " (two frequencies "99.999.999.999" of 14, a mode of up to 8, the filter, a step of up to 8).

@@ -102,9 +102,9 @@ void CScanPreset::LoadPresets()
         loadRefused_ = true;
         vyx::tellFileUnreadable(presetFile, text.error);
     }
-    int tooLong = 0;
-    const QList<vyx::ScanPresetEntry> read = vyx::ReadScanPresets(text.lines, &tooLong);
-    if (text.error.isEmpty() && (text.readInPart() || tooLong > 0)) {
+    readBytes_.clear();
+    const QList<vyx::ScanPresetEntry> read = vyx::ReadScanPresets(text.lines, &readBytes_);
+    if (text.error.isEmpty() && text.readInPart()) {
         loadRefused_ = true;
         vyx::tellFileCutShort(presetFile, QStringLiteral("%1 presets, lines of at most %2 characters")
                                               .arg(vyx::limits::kScanPresets)
@@ -152,7 +152,7 @@ bool CScanPreset::SavePresets()
         }
         loadRefused_ = false;
     }
-    if (!vyx::writeFileAtomically(presetFile, vyx::WriteScanPresets(list), &error)) {
+    if (!vyx::writeFileAtomically(presetFile, vyx::WriteScanPresets(list, readBytes_), &error)) {
         vyx::tellSaveFailed(theLanguage().FormatMessageId(195, {error}));
         return false;
     }

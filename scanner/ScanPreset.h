@@ -66,6 +66,7 @@ private:
     vyx::GridDialogResize resizer_{1166, 1167};
     bool loadFailed_ = false;   // the file is there but could not be opened: never written
     bool loadRefused_ = false;  // the file was read only in part: set aside before a save
+    vyx::ReadLineBytes readBytes_;  // the bytes of the lines read from the file
     bool ending_ = false;  // Select, Abort or Esc is ending the dialog
     bool checkLimits(int start, int end);
     void selectPrefix(int id, const QString& text);

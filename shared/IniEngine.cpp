@@ -198,10 +198,12 @@ void appendLine(Document& doc, const QByteArray& text) {
     doc.lines.append(Line{text, doc.eol});
 }
 
-// Values are single lines: a line break inside would make new keys or sections.
+// Values are single lines: a line break inside would make new keys or sections, and no other
+// control character goes in either (the text codec's one-line rule, on the bytes: UTF-8 puts none
+// of these bytes inside a character).
 QByteArray singleLine(QByteArray v) {
     for (char& c : v)
-        if (c == '\r' || c == '\n') c = ' ';
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
     return v;
 }
 
@@ -259,8 +261,11 @@ void applyChange(Document& doc, const QByteArray& section, const QByteArray* key
     const int end = sectionEnd(doc, h);
     int i = findKey(doc, h, end, k);
     if (i >= 0) {
-        QByteArray stored;
-        keyLine(doc.lines[i].text, &stored, nullptr);
+        QByteArray stored, storedValue;
+        keyLine(doc.lines[i].text, &stored, &storedValue);
+        // The same text written again: the line keeps the bytes it was read with, whatever the
+        // codec made of them.
+        if (decodeText(storedValue) == decodeText(trimBlanks(*value))) return;
         doc.lines[i].text = stored + "=" + v;
     } else {
         insertIntoSection(doc, h, end, k + "=" + v);

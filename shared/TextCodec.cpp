@@ -114,10 +114,51 @@ QString leftFittingBytes(QStringView text, qsizetype maxBytes) {
     }
 }
 
+QString oneLineText(QStringView text) {
+    QString out = text.toString();
+    for (QChar& c : out) {
+        const QChar::Category category = c.category();
+        if (category == QChar::Other_Control || category == QChar::Separator_Line ||
+            category == QChar::Separator_Paragraph)
+            c = QLatin1Char(' ');
+    }
+    return out;
+}
+
+QByteArray encodeLine(QStringView text) { return encodeText(oneLineText(text)); }
+
 QByteArray encodeLines(const QStringList& lines, QByteArrayView lineEnd) {
     QByteArray out;
     for (const QString& line : lines) {
-        out += encodeText(line);
+        out += encodeLine(line);
+        out += lineEnd;
+    }
+    return out;
+}
+
+void ReadLineBytes::note(const QString& text, QByteArrayView bytes) {
+    // A line that would be written in the same bytes needs nothing kept.
+    if (encodeLine(text) != bytes) bytes_[text].append(bytes.toByteArray());
+}
+
+QString ReadLineBytes::read(QByteArrayView bytes) {
+    QString text = decodeText(bytes);
+    note(text, bytes);
+    return text;
+}
+
+QByteArray ReadLineBytes::take(const QString& text, qsizetype maxBytes) {
+    const auto found = bytes_.find(text);
+    if (found != bytes_.end() && !found->isEmpty()) return found->takeFirst();
+    if (maxBytes < 0) return encodeLine(text);
+    return encodeText(leftFittingBytes(oneLineText(text), maxBytes));
+}
+
+QByteArray ReadLineBytes::encodeLines(const QStringList& lines, QByteArrayView lineEnd) const {
+    ReadLineBytes pool = *this;
+    QByteArray out;
+    for (const QString& line : lines) {
+        out += pool.take(line);
         out += lineEnd;
     }
     return out;

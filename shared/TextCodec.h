@@ -17,6 +17,8 @@
 // none.
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -36,7 +38,38 @@ QByteArray encodeText(QStringView text);
 // that goes into a line of limited length; `text` itself when it fits. No character is split.
 QString leftFittingBytes(QStringView text, qsizetype maxBytes);
 
-// The lines of a file, each encoded on its own and followed by `lineEnd`.
+// A text as it goes into a one-line field or a line of a file of one record a line: every line
+// break and every other control character (C0, DEL, C1, and the line and paragraph separators)
+// becomes a blank, so that the text can never split its record.
+QString oneLineText(QStringView text);
+
+// The bytes of a line of a file of one record a line: encodeText(oneLineText(text)).
+QByteArray encodeLine(QStringView text);
+
+// The lines of a file, each encoded on its own (encodeLine) and followed by `lineEnd`.
 QByteArray encodeLines(const QStringList& lines, QByteArrayView lineEnd);
+
+// The bytes the lines of a data file were read with, for writing back a line the user did not
+// change as it was read. A line whose bytes the codec would not give again for its text (code
+// page 1252 "Caf" C3 A9, which reads as UTF-8 "Café"; a control character, which a writer makes
+// a blank) would otherwise be written in other bytes each time the program saves the file.
+class ReadLineBytes {
+public:
+    // Notes that a line read as `bytes` is held by the program as `text` (its decodeText, or the
+    // line the program builds again from what it read).
+    void note(const QString& text, QByteArrayView bytes);
+    // decodeText(bytes), noted.
+    QString read(QByteArrayView bytes);
+    // The bytes for a line `text`: those of a line noted with this very text, each noted line
+    // serving one written line (take from a copy for each file written); for any other text
+    // encodeLine(text), cut to `maxBytes` (leftFittingBytes) when that is not negative.
+    QByteArray take(const QString& text, qsizetype maxBytes = -1);
+    // Every line as take gives it, followed by `lineEnd`; this object is left as it is.
+    QByteArray encodeLines(const QStringList& lines, QByteArrayView lineEnd) const;
+    void clear() { bytes_.clear(); }
+
+private:
+    QHash<QString, QList<QByteArray>> bytes_;  // only lines that encodeLine would change
+};
 
 }  // namespace vyx

@@ -65,7 +65,7 @@ QString JoinSkedFields(const QStringList& fields)
 
 QByteArray SkedLineBytes(const QString& line)
 {
-    return encodeText(line);
+    return encodeLine(line);
 }
 
 QString SkedDescription(const QString& line)

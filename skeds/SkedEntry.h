@@ -45,7 +45,7 @@ namespace vyx {
 
 // A line from its fields: each field followed by " ~ ".
 QString JoinSkedFields(const QStringList& fields);
-// The bytes of a line as Skeds.Dat holds it.
+// The bytes of a line as Skeds.Dat holds it: one line, whatever the text holds (encodeLine).
 QByteArray SkedLineBytes(const QString& line);
 
 // The room of a description in a line of limits::kLineBytes: the other twelve fields with their

@@ -195,6 +195,7 @@ void CSkeds::selectSked(int index)
 void CSkeds::LoadSkeds()
 {
     entryList.clear();
+    readBytes_.clear();
     selected = -1;
     loadRefused_ = false;
     if (!filePath.isEmpty() && QFile::exists(filePath)) {
@@ -226,6 +227,8 @@ void CSkeds::LoadSkeds()
                 if (at.isValid() && at < thisMinute)
                     continue;
             }
+            // Written back unchanged, the line keeps the bytes it was read with.
+            readBytes_.note(line, raw);
             vyx::InsertSkedLine(entryList, line);
         }
     }
@@ -258,9 +261,7 @@ bool CSkeds::SaveSkeds()
         }
         loadRefused_ = false;
     }
-    QByteArray bytes;
-    for (const QString& line : entryList)
-        bytes += vyx::SkedLineBytes(line) + "\r\n";
+    const QByteArray bytes = readBytes_.encodeLines(entryList, "\r\n");
     if (!vyx::writeFileAtomically(filePath, bytes, &error)) {
         vyx::tellSaveFailed(theLanguage().FormatMessageId(136, {error}));
         return false;

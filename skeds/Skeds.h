@@ -5,6 +5,7 @@
 // The main window's timer calls CheckSkeds with the UTC minute and stamp; a sked of that minute
 // is announced with an abortable countdown and then applied to the radio.
 #include "controls/TabPageSSL.h"
+#include "shared/TextCodec.h"
 #include "skeds/SkedEntry.h"
 
 #include <QDateTime>
@@ -96,6 +97,7 @@ private:
     void focus(int id);
 
     bool loadRefused_ = false;
+    vyx::ReadLineBytes readBytes_;  // the bytes of the lines read from Skeds.Dat
     QString lastStamp_;
     QString skedRecording_;  // the file a sked started recording, while it runs
 };

@@ -50,19 +50,26 @@ void CStartup::Select(int index) {
 void CStartup::LoadEntries() {
     entries.clear();
     bool cutShort = false;
-    const QList<StartupEntryLine> read = readStartupEntries(filePath(), &cutShort);
+    QList<QByteArray> lines;
+    const QList<StartupEntryLine> read = readStartupEntries(filePath(), &cutShort, &lines);
+    readBytes_.clear();
     // A file that holds more than the editor is shown as far as it goes and kept: OK sets it aside.
     fileCutShort_ = cutShort;
     if (cutShort)
         tellFileCutShort(filePath(), QStringLiteral("%1 programs, lines of at most %2 characters")
                                          .arg(limits::kStartupPrograms)
                                          .arg(limits::kLineBytes));
-    for (StartupEntryLine e : read) {
-        // An empty command line is kept as a blank, when the line still fits.
-        if (e.commandLine.isEmpty()) {
+    for (int i = 0; i < read.size(); ++i) {
+        StartupEntryLine e = read[i];
+        // The line's bytes, written back while the entry is not changed.
+        QByteArray bytes = lines.value(i);
+        // An empty command line is kept as a blank, when the line still fits: the line ends in
+        // "" and becomes " ".
+        if (e.commandLine.isEmpty() && bytes.endsWith('"') && bytes.size() + 1 <= limits::kLineBytes) {
             e.commandLine = QStringLiteral(" ");
-            if (!startupLineFits(e)) e.commandLine.clear();
+            bytes.insert(bytes.size() - 1, ' ');
         }
+        readBytes_.note(startupLine(e), bytes);
         entries.append(e);
     }
     refreshList();
@@ -150,7 +157,7 @@ bool CStartup::SaveEntries() {
         return false;
     }
     fileCutShort_ = false;
-    if (writeStartupEntries(filePath(), entries, &error)) return true;
+    if (writeStartupEntries(filePath(), entries, &error, readBytes_)) return true;
     tellSaveFailed(theLanguage().FormatId(1309, error.left(255)));
     return false;
 }

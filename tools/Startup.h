@@ -3,6 +3,7 @@
 // copy of the list; OK writes the file, Abort leaves it as it was.
 #include "controls/MyFontDialog.h"
 #include "mainwindow/StartupPrograms.h"
+#include "shared/TextCodec.h"
 
 #include <QList>
 
@@ -40,4 +41,5 @@ private:
     QString filePath() const;
     void refreshList();
     bool fileCutShort_ = false;  // Startup.dat holds more than the list: set aside before OK writes
+    vyx::ReadLineBytes readBytes_;  // the bytes of the lines read from Startup.dat
 };

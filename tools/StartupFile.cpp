@@ -22,13 +22,17 @@ QList<StartupEntryLine> parseStartupEntries(const QByteArray& bytes) {
     return entries;
 }
 
-QList<StartupEntryLine> readStartupEntries(const QString& path, bool* cutShort) {
+QList<StartupEntryLine> readStartupEntries(const QString& path, bool* cutShort, QList<QByteArray>* lines) {
     const BoundedText text =
         readBoundedLines(path, limits::kStartupPrograms, limits::kStartupFileBytes, LongLines::Skip);
     if (cutShort) *cutShort = text.readInPart();
+    if (lines) lines->clear();
     QList<StartupEntryLine> entries;
     for (const QByteArray& line : text.lines)
-        if (const auto entry = parseStartupLine(decodeText(line))) entries.append(*entry);
+        if (const auto entry = parseStartupLine(decodeText(line))) {
+            entries.append(*entry);
+            if (lines) lines->append(line);
+        }
     return entries;
 }
 
@@ -42,14 +46,15 @@ QString startupLine(const StartupEntryLine& e) {
            e.commandLine + QLatin1Char('"');
 }
 
-QByteArray startupLineBytes(const StartupEntryLine& entry) { return encodeText(startupLine(entry)); }
+QByteArray startupLineBytes(const StartupEntryLine& entry) { return encodeLine(startupLine(entry)); }
 
 bool startupLineFits(const StartupEntryLine& entry) { return startupLineBytes(entry).size() <= limits::kLineBytes; }
 
-bool writeStartupEntries(const QString& path, const QList<StartupEntryLine>& entries, QString* error) {
-    QByteArray bytes;
-    for (const StartupEntryLine& e : entries) bytes += startupLineBytes(e) + "\r\n";
-    return writeFileAtomically(path, bytes, error);
+bool writeStartupEntries(const QString& path, const QList<StartupEntryLine>& entries, QString* error,
+                         const ReadLineBytes& read) {
+    QStringList lines;
+    for (const StartupEntryLine& e : entries) lines.append(startupLine(e));
+    return writeFileAtomically(path, read.encodeLines(lines, "\r\n"), error);
 }
 
 bool appendStartupEntry(const QString& path, const StartupEntryLine& entry, QString* error,

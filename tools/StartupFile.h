@@ -4,6 +4,7 @@
 // on its own (shared/TextCodec.h).
 // Window-free, so any reader of the file can be driven with arbitrary bytes.
 #include "mainwindow/StartupPrograms.h"
+#include "shared/TextCodec.h"
 
 #include <QByteArray>
 #include <QList>
@@ -19,19 +20,23 @@ QList<StartupEntryLine> parseStartupEntries(const QByteArray& bytes);
 // The same from a file, as far as the start-up reads it (limits::kStartupPrograms lines of at
 // most limits::kLineBytes; a longer line is left out and the lines after it are read;
 // `cutShort` tells when the file holds more than was read); a missing or unreadable file has none.
-QList<StartupEntryLine> readStartupEntries(const QString& path, bool* cutShort = nullptr);
+// `lines` gets the bytes of each entry's line, without its line end.
+QList<StartupEntryLine> readStartupEntries(const QString& path, bool* cutShort = nullptr,
+                                           QList<QByteArray>* lines = nullptr);
 
 // A field can be stored when it holds no quote followed by an equals sign and no line break.
 bool startupFieldStorable(const QString& field);
 // The line of one entry, without its line end.
 QString startupLine(const StartupEntryLine& entry);
-// The same as the file holds it.
+// The same as the file holds it: one line, whatever the fields hold (encodeLine).
 QByteArray startupLineBytes(const StartupEntryLine& entry);
 // The entry's line fits on a line of the file (limits::kLineBytes).
 bool startupLineFits(const StartupEntryLine& entry);
 
-// Replaces the file with these entries (temporary file and rename); false with the reason.
-bool writeStartupEntries(const QString& path, const QList<StartupEntryLine>& entries, QString* error);
+// Replaces the file with these entries (temporary file and rename); false with the reason. An
+// entry whose line was read before (`read`, by its startupLine) and not changed keeps its bytes.
+bool writeStartupEntries(const QString& path, const QList<StartupEntryLine>& entries, QString* error,
+                         const ReadLineBytes& read = ReadLineBytes());
 // Why an entry is not appended: the file lists as many programs as the start-up reads, it holds
 // more than the start-up reads, or the entry's line is longer than a line of the file.
 enum class StartupAppendRefusal { None, Full, ReadInPart, LineTooLong };

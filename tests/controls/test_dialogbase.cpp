@@ -8,7 +8,10 @@
 #include "TestSupport.h"
 
 #include <QApplication>
+#include <QAbstractSpinBox>
 #include <QCheckBox>
+#include <QIntValidator>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDial>
@@ -378,3 +381,48 @@ TEST(TabPageSSL, CommandsReachTheParentOnlyWhenForwarded) {
     EXPECT_EQ(host.commands, QList<int>({1000}));
 }
 
+
+// Every one-line text field of the program's dialogs (and the text of every editable list) holds
+// one line: a text with a line break or a tab pasted into it, or set by the program, shows a blank
+// in each such place. Its text goes into a line of a data file or a setting.
+TEST(DialogBuilder, EveryOneLineFieldTurnsPastedLineBreaksIntoBlanks) {
+    const struct {
+        const char* what;
+        const char* pasted;
+        const char* shows;
+    } pastes[] = {
+        {"LF", "one\ntwo", "one two"}, {"CR LF", "one\r\ntwo", "one  two"}, {"CR", "one\rtwo", "one two"},
+        {"TAB", "one\ttwo", "one two"}, {"NEL and a line separator", "one\u0085two\u2028", "one two "},
+    };
+    std::size_t count = 0;
+    QStringList fields;
+    const DialogTemplate* const* templates = dialogTemplates(&count);
+    for (std::size_t t = 0; t < count; ++t) {
+        QWidget dlg;
+        buildDialog(&dlg, *templates[t]);
+        QList<QLineEdit*> edits;
+        // Not the number fields, nor the text of a date, time or number box.
+        for (QLineEdit* e : dlg.findChildren<QLineEdit*>())
+            if (!e->isReadOnly() && !qobject_cast<const QIntValidator*>(e->validator()) &&
+                !qobject_cast<QAbstractSpinBox*>(e->parentWidget()))
+                edits << e;
+        for (QLineEdit* e : edits) {
+            fields << QStringLiteral("%1/%2").arg(templates[t]->id).arg(e->objectName());
+            for (const auto& p : pastes) {
+                e->clear();
+                QApplication::clipboard()->setText(QString::fromUtf8(p.pasted));
+                e->paste();
+                EXPECT_EQ(e->text(), QString::fromUtf8(p.shows))
+                    << "dialog " << templates[t]->id << ", field " << e->objectName().toStdString() << " "
+                    << e->parentWidget()->metaObject()->className() << ", " << p.what;
+                e->setText(QString::fromUtf8(p.pasted));
+                EXPECT_EQ(e->text(), QString::fromUtf8(p.shows)) << "dialog " << templates[t]->id << ", set, " << p.what;
+            }
+        }
+    }
+    // Among them the descriptions of a quick set, a split preset, a sked, a scan preset and a memory,
+    // the plug-in manager's and the start-up editor's fields.
+    for (const char* field : {"4005/1103", "144/1068", "227/1153", "322/1056", "230/1075", "278/1111", "278/1219",
+                              "278/1223", "272/1219", "272/1223", "272/1220"})
+        EXPECT_TRUE(fields.contains(QLatin1String(field))) << field << " is not among " << fields.join(' ').toStdString();
+}

@@ -318,6 +318,32 @@ TEST_F(QuickSetFixture, StoreWritesTheSettingAndKeepsTheRestOfTheFile) {
     EXPECT_TRUE(main.sent.isEmpty());
 }
 
+// A store rewrites every used button: a button nobody changed keeps the bytes of its description
+// as an older program wrote them in the single-byte code page, also where they happen to form
+// UTF-8 ("Caf" C3 A9, "Fu" DF 93). A description that reaches the store with line breaks or a tab
+// is stored on its one line, a blank in each such place, and the buttons after it read back whole.
+TEST_F(QuickSetFixture, AButtonNotChangedKeepsItsBytesAndADescriptionStaysOnItsLine) {
+    const QByteArray old = "[BUTTON1]\r\nDescrizione=Caf\xC3\xA9\r\nMODO=5\r\n[BUTTON2]\r\nDescrizione=Fu\xDF\x93\r\n";
+    writeFile(window.filePath, old);
+    window.LoadButtons();
+    EXPECT_EQ(window.GetDlgItemText(1112), QString::fromUtf8("Café"));
+    window.StoreButton(2, "Two\r\nlines\tand\na tab");
+    window.StoreButton(3, "Next");
+    const QByteArray saved = readFile(window.filePath);
+    EXPECT_TRUE(saved.contains("Descrizione=Caf\xC3\xA9\r\n")) << saved.toHex(' ').toStdString();
+    EXPECT_TRUE(saved.contains("Descrizione=Fu\xDF\x93\r\n")) << saved.toHex(' ').toStdString();
+    EXPECT_TRUE(saved.contains("Descrizione=Two  lines and a tab\r\n")) << saved.toStdString();
+    CQuickSet again;
+    again.mainDialog = &main;
+    again.filePath = window.filePath;
+    ASSERT_TRUE(again.Create(CQuickSet::kTemplateId, nullptr));
+    again.LoadButtons();
+    EXPECT_EQ(again.GetDlgItemText(1112), QString::fromUtf8("Café"));
+    EXPECT_EQ(again.GetDlgItemText(1114), "Two  lines and a tab");
+    EXPECT_EQ(again.GetDlgItemText(1115), "Next");
+    EXPECT_EQ(again.entries[2].frequency, 7050000u);
+}
+
 // A description in any script is stored and shown again; a button of an older file, with letters
 // of the single-byte code page, shows as it did and keeps its bytes. A file that cannot be
 // written is told at once, in a box and on standard error, and keeps what it held.

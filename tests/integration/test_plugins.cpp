@@ -251,7 +251,8 @@ TEST_F(PlugIns, ManagerSaveAsksBeforeReplacingAndRefusesBadNames) {
     }
     // Names that are no file names of the plug-in folder.
     const QMap<QString, QByteArray> before = picture(dir.path());
-    for (const QString name : {"", "../evil", "a/b", "a\\b", "x\ty", ".."}) {
+    // (A tab typed or pasted into the name is a blank there: the field holds one line.)
+    for (const QString name : {"", "../evil", "a/b", "a\\b", ".."}) {
         MessageBoxRecorder boxes(IDYES);
         manager.SetDlgItemText(1111, name);
         manager.SetDlgItemText(1223, program);
@@ -424,10 +425,12 @@ TEST_F(PlugIns, WhatTheManagerSavesReadsBackOrIsRefused) {
         const char* name;
         QString description, program;
         const char* told;  // empty: saved
+        bool failedSave;   // told on standard error too
     } cases[] = {
-        {"Large", wide, program, ""},
-        {"TooLarge", tooWide, program, "a plug-in file holds at most 65536 bytes"},
-        {"Broken", "Two lines", lineBreak, "a line break cannot be stored"},
+        {"Large", wide, program, "", false},
+        {"TooLarge", tooWide, program, "a plug-in file holds at most 65536 bytes", true},
+        // The field holds one line: the path it shows, a blank for the line break, names no program.
+        {"Broken", "Two lines", lineBreak, "is not a valid path", false},
     };
     for (const auto& c : cases) {
         MessageBoxRecorder boxes(IDYES);
@@ -447,14 +450,14 @@ TEST_F(PlugIns, WhatTheManagerSavesReadsBackOrIsRefused) {
         }
         ASSERT_EQ(boxes.boxes.size(), 1) << c.name;
         EXPECT_TRUE(boxes.boxes[0].text.contains(c.told)) << boxes.boxes[0].text.left(200).toStdString();
-        EXPECT_TRUE(err.contains(c.told)) << err.left(200).toStdString();
+        EXPECT_EQ(err.contains(c.told), c.failedSave) << err.left(200).toStdString();
         EXPECT_FALSE(QFile::exists(plugin(c.name))) << c.name;
     }
 }
 
-// The plug-in writer writes only what its reader reads back as written: two lines, within the
-// bytes the reader reads. Anything else is refused with the reason, and a file already there keeps
-// what it held.
+// The plug-in writer writes only what its reader reads back as written: two lines (a line break
+// or a tab in a field becomes a blank), within the bytes the reader reads. A file too large is
+// refused with the reason, and a file already there keeps what it held.
 TEST_F(PlugIns, TheWriterWritesOnlyWhatReadsBack) {
     const QString folder = plugInFolder(dir.path());
     const QByteArray old = "Old\r\n" + program.toLatin1() + "\r\n";
@@ -464,13 +467,15 @@ TEST_F(PlugIns, TheWriterWritesOnlyWhatReadsBack) {
         const char* name;
         QString description, program;
         const char* refused;  // empty: written
+        QString readsDescription, readsProgram;
     } cases[] = {
-        {"line feed in the description", "Two\nlines", program, "a line break cannot be stored"},
-        {"carriage return in the description", "Two\rlines", program, "a line break cannot be stored"},
-        {"line break in the program", "Logger", program + "\r\n--evil", "a line break cannot be stored"},
+        {"line feed in the description", "Two\nlines", program, "", "Two lines", program},
+        {"carriage return in the description", "Two\rlines", program, "", "Two lines", program},
+        {"line break in the program", "Logger", program + "\r\n--evil", "", "Logger", program + "  --evil"},
+        {"tab in the description", "Two\tlines", program, "", "Two lines", program},
         {"one byte over", filling + "d", program, "a plug-in file holds at most 65536 bytes, and this one would have 65537"},
-        {"to the byte", filling, program, ""},
-        {"in any script", QString::fromUtf8("Журнал 日志"), program, ""},
+        {"to the byte", filling, program, "", filling, program},
+        {"in any script", QString::fromUtf8("Журнал 日志"), program, "", QString::fromUtf8("Журнал 日志"), program},
     };
     for (const auto& c : cases) {
         put(plugin("P"), old);
@@ -485,11 +490,29 @@ TEST_F(PlugIns, TheWriterWritesOnlyWhatReadsBack) {
         const auto back = readPlugInFile(plugin("P"));
         ASSERT_TRUE(back.has_value()) << c.name;
         EXPECT_EQ(back->lines, 2) << c.name;
-        EXPECT_EQ(back->description, c.description) << c.name;
-        EXPECT_EQ(back->program, c.program) << c.name;
+        EXPECT_EQ(back->description, c.readsDescription) << c.name;
+        EXPECT_EQ(back->program, c.readsProgram) << c.name;
     }
     EXPECT_EQ(QFileInfo(plugin("P")).size(), 4 + program.size() + QString::fromUtf8("Журнал 日志").toUtf8().size());
     EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden) == QStringList{"P.vyx"});
+}
+
+// The manager saves a plug-in whose program the user changed: the description line, which the
+// user left as it was, keeps the bytes an older program wrote it with in the single-byte code
+// page, though they happen to form UTF-8 ("Caf" C3 A9 reads as "Café").
+TEST_F(PlugIns, TheLineTheUserDidNotChangeKeepsItsBytes) {
+    const QString other = dir.filePath("bin/keyer");
+    put(other, "#!/bin/sh\n");
+    put(plugin("Logger"), "Caf\xC3\xA9 log\r\n" + program.toLatin1() + "\r\n");
+    CPlugInGest manager;
+    manager.mainDialog = main.get();
+    ASSERT_TRUE(manager.Create(CPlugInGest::kTemplateId, nullptr));
+    ASSERT_EQ(manager.GetDlgItemText(1219), QString::fromUtf8("Café log"));
+    MessageBoxRecorder boxes(IDYES);
+    manager.SetDlgItemText(1223, other);
+    manager.OnSave();
+    EXPECT_EQ(get(plugin("Logger")).toHex(' ').toStdString(),
+              ("Caf\xC3\xA9 log\r\n" + other.toUtf8() + "\r\n").toHex(' ').toStdString());
 }
 
 // "..." offers the system's programs under the name "Program Files" and puts the chosen path into

@@ -19,6 +19,19 @@ if(TARGET vyx_mainwindow AND TARGET vyx_simulator)
     TIMEOUT 480
     OWN_SESSION_BUS)
   target_include_directories(test_mainwindow_input_x11 PRIVATE ${PROJECT_SOURCE_DIR})
+  # The files of one record a line that the main window writes at its exit: pasted line breaks,
+  # lines nobody changed.
+  vyx_add_test(test_record_lines_x11
+    SOURCES
+      ${CMAKE_CURRENT_LIST_DIR}/input/main.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/input/RealInput.h
+      ${CMAKE_CURRENT_LIST_DIR}/input/RealInput.cpp
+      ${PROJECT_SOURCE_DIR}/tests/support/MainLoop.h
+      ${CMAKE_CURRENT_LIST_DIR}/input/test_record_lines_x11.cpp
+    LIBS vyx_mainwindow vyx_simulator Qt6::DBus Qt6::Test
+    TIMEOUT 300
+    OWN_SESSION_BUS)
+  target_include_directories(test_record_lines_x11 PRIVATE ${PROJECT_SOURCE_DIR})
   # The panel's values on a 1920x1080 screen too.
   if(VYX_DBUS_RUN_SESSION)
     add_test(NAME test_mainwindow_panel_values_1920x1080

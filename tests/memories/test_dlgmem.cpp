@@ -297,6 +297,33 @@ TEST(BankEditor, Ic7100SetRewritesOnlyBanksItChanged) {
     EXPECT_EQ(readBankFile(folder.file("MemA.Dat")).records.at(4)[ColDescription], "CHANGED");
 }
 
+// The editor saves its bank after a change to one memory: every text of the other memories keeps
+// the bytes an older program wrote it with in the single-byte code page, though they happen to
+// form UTF-8 ("Caf" C3 A9 reads as "Café"), and a tab stays where it was; the changed memory is
+// written from the grid.
+TEST(BankEditor, TextsNobodyChangedKeepTheirBytesWhenTheBankIsSaved) {
+    vyxtest::TempProgramFolder folder(false);
+    CIni ini(folder.file("IC7000VYX.ini"));
+    vyxtest::FakeHost host;
+    host.iniFile = &ini;
+    QByteArray file = formatBankFile(rowsFromContent(BankFileContent{
+        BankLoadStatus::Loaded, {},
+        {{1, memoryOf(1, "CAFE", 145000000)}, {2, memoryOf(2, "TAB", 145500000)}, {4, memoryOf(4, "FOUR", 433000000)}}}));
+    file.replace("\r\nCAFE\r\n", "\r\nCaf\xC3\xA9\r\n").replace("\r\nTAB\r\n", "\r\nT\tb\r\n");
+    folder.write("MemA.Dat", file);
+    CDlgMem a(&host);
+    a.bankLetter = "A";
+    a.bankFilePath = folder.file("MemA.Dat");
+    a.CreateEditor();
+    a.LoadBank();
+    ASSERT_EQ(a.rowEntry(a.FindRow(1))[ColDescription], QString::fromUtf8("Café"));
+    a.grid()->SetItemText(a.FindRow(4), ColDescription, "CHANGED");
+    EXPECT_TRUE(a.SaveBank());
+    QByteArray expected = file;
+    expected.replace("\r\nFOUR\r\n", "\r\nCHANGED\r\n");
+    EXPECT_EQ(folder.read("MemA.Dat").toHex(' ').toStdString(), expected.toHex(' ').toStdString());
+}
+
 // F1 in either set of bank editors opens the bank editor's help topic.
 TEST(BankEditor, F1OpensTheBankEditorsHelpInBothSets) {
     vyxtest::TempProgramFolder folder(false);

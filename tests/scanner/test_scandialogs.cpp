@@ -207,18 +207,18 @@ TEST(ScanPresets, AFileThatCannotBeReadIsNeverWrittenOver) {
     EXPECT_TRUE(p.boxes.boxes.isEmpty());
 }
 
-// One line too long for a preset, or one that would be written back too long, loses no more than
-// itself: the presets after it are read, the file is kept aside at the next save, and what the
-// dialog saves (its description capped to what a line leaves) reads back whole.
+// One line too long for a preset loses no more than itself: the presets after it are read, the
+// file is kept aside at the next save, and what the dialog saves (its description capped to what
+// a line leaves) reads back whole. A line of exactly the longest length is a preset like any.
 TEST(ScanPresets, ALongLineLosesOnlyItselfAndWhatIsSavedReadsBackWhole) {
     Presets p;
-    QByteArray grows = "g ~ 144.000.000 ~ 146.000.000 ~ FM ~ 2 ~ 5 KHz ~";  // written back with its last blank
-    grows.insert(1, QByteArray(vyx::limits::kLineBytes - grows.size(), 'g'));
-    const QByteArray file = "a ~ 7.000.000 ~ 7.200.000 ~ LSB ~ 2 ~ 1 KHz ~ \n" + QByteArray(2000, 'x') + "\n" + grows +
+    QByteArray longest = "g ~ 144.000.000 ~ 146.000.000 ~ FM ~ 2 ~ 5 KHz ~";  // its last blank missing
+    longest.insert(1, QByteArray(vyx::limits::kLineBytes - longest.size(), 'g'));
+    const QByteArray file = "a ~ 7.000.000 ~ 7.200.000 ~ LSB ~ 2 ~ 1 KHz ~ \n" + QByteArray(2000, 'x') + "\n" + longest +
                             "\nb ~ 14.000.000 ~ 14.350.000 ~ USB ~ 2 ~ 1 KHz ~ \n";
     writeFile(p.file(), file);
     p.open();
-    ASSERT_EQ(p.dlg.presets().size(), 2);
+    ASSERT_EQ(p.dlg.presets().size(), 3);
     EXPECT_EQ(p.dlg.presets()[1].description, "b");
     ASSERT_EQ(p.boxes.boxes.size(), 1);
     EXPECT_TRUE(p.boxes.boxes[0].text.contains("holds more than the program can read")) << p.boxes.boxes[0].text.toStdString();
@@ -232,12 +232,50 @@ TEST(ScanPresets, ALongLineLosesOnlyItselfAndWhatIsSavedReadsBackWhole) {
     p.dlg.close();
     EXPECT_EQ(readFile(p.file() + ".refused"), file);
     for (const QByteArray& line : readFile(p.file()).split('\n')) EXPECT_LE(line.size(), vyx::limits::kLineBytes);
+    EXPECT_TRUE(readFile(p.file()).contains(longest + '\n'));
 
     Presets again;
     writeFile(again.file(), readFile(p.file()));
     again.open();
-    EXPECT_EQ(again.dlg.presets().size(), 3);
+    EXPECT_EQ(again.dlg.presets().size(), 4);
     EXPECT_TRUE(again.boxes.boxes.isEmpty());
+}
+
+// The file written as the dialog closes keeps every preset the user did not change in the bytes
+// it was read with: a line of the longest length the reader takes (which, built again from its
+// fields, would be one byte longer and refused at the next opening), code-page lines whose bytes
+// happen to form UTF-8 ("Caf" C3 A9, "Fu" DF 93), a tab. Only the preset saved anew is built from
+// its fields.
+TEST(ScanPresets, APresetNotChangedIsWrittenBackAsItWasRead) {
+    Presets p;
+    QByteArray longest = "g ~ 144.000.000 ~ 146.000.000 ~ FM ~ 2 ~ 5 KHz ~";  // its last blank missing
+    longest.insert(1, QByteArray(vyx::limits::kLineBytes - longest.size(), 'g'));
+    // In the order the dialog sorts them (by the start frequency).
+    const QByteArray file = "Caf\xC3\xA9 ~ 7.000.000 ~ 7.200.000 ~ LSB ~ 2 ~ 1 KHz ~ \n"
+                            "Fu\xDF\x93 ~ 14.000.000 ~ 14.350.000 ~ USB ~ 2 ~ 1 KHz ~ \n"
+                            "Tab\there ~ 21.000.000 ~ 21.450.000 ~ USB ~ 2 ~ 1 KHz ~ \n" +
+                            longest + "\n";
+    writeFile(p.file(), file);
+    p.open();
+    ASSERT_EQ(p.dlg.presets().size(), 4);
+    EXPECT_TRUE(p.boxes.boxes.isEmpty());
+    p.dlg.OnAbort();
+    EXPECT_EQ(readFile(p.file()).toHex(' ').toStdString(), file.toHex(' ').toStdString());
+
+    Presets again;
+    writeFile(again.file(), file);
+    again.open();
+    ASSERT_EQ(again.dlg.presets().size(), 4);
+    EXPECT_TRUE(again.boxes.boxes.isEmpty());
+    again.fill(QString::fromUtf8("Fu\u07D3"), 14000000, 14100000, "CW", "1", "10 Hz");
+    again.dlg.OnSave();
+    again.dlg.OnAbort();
+    const QList<QByteArray> lines = readFile(again.file()).split('\n');
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_EQ(lines[0], file.split('\n')[0]);
+    EXPECT_EQ(lines[1], QString::fromUtf8("Fu\u07D3 ~ 14.000.000 ~ 14.100.000 ~ CW ~ 1 ~ 10 Hz ~ ").toUtf8());
+    EXPECT_EQ(lines[2], file.split('\n')[2]);
+    EXPECT_EQ(lines[3], longest);
 }
 
 // ScanPreset.Dat reads back as many presets as the dialog saves.

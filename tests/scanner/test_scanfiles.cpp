@@ -175,18 +175,33 @@ TEST(ScanFiles, TheLogsNewestEntriesAreReadAndTheRestWrittenBackAsItWas) {
     EXPECT_EQ(tail.rows.size(), 1);
 }
 
-// Scan presets: a preset whose line would grow past a line of the file when written back is
-// not taken.
-TEST(ScanFiles, APresetThatWouldBeWrittenBackTooLongIsNotTaken) {
-    QByteArray grows = "d ~ 144.000.000 ~ 146.000.000 ~ FM ~ 2 ~ 5 KHz ~";  // the last blank missing
-    grows.insert(1, QByteArray(vyx::limits::kLineBytes - grows.size(), 'd'));
-    ASSERT_EQ(grows.size(), vyx::limits::kLineBytes);
-    int tooLong = -1;
-    const QList<ScanPresetEntry> read = ReadScanPresets({"a ~ 1 ~ 2 ~ FM ~ 2 ~ 5 KHz ~ ", grows, "b ~ 1 ~ 2 ~ FM ~ 2 ~ 5 KHz ~ "}, &tooLong);
-    EXPECT_EQ(tooLong, 1);
-    ASSERT_EQ(read.size(), 2);
-    EXPECT_EQ(read[1].description, "b");
-    EXPECT_LE(WriteScanPresets(read).size(), 2 * (vyx::limits::kLineBytes + 1));
+// Scan presets: a line of the file is taken whole, up to the longest line the reader takes, and
+// a preset not changed is written back in the bytes it was read with, even where the line built
+// again from its fields would be longer (its last blank missing) or other (a code-page line that
+// reads as UTF-8, a tab); a preset changed is built from its fields.
+TEST(ScanFiles, APresetIsWrittenBackAsItWasReadNeverLonger) {
+    QByteArray longest = "d ~ 144.000.000 ~ 146.000.000 ~ FM ~ 2 ~ 5 KHz ~";  // the last blank missing
+    longest.insert(1, QByteArray(vyx::limits::kLineBytes - longest.size(), 'd'));
+    ASSERT_EQ(longest.size(), vyx::limits::kLineBytes);
+    const QList<QByteArray> lines = {"a ~ 1 ~ 2 ~ FM ~ 2 ~ 5 KHz ~ ", longest, "Caf\xC3\xA9 ~ 1 ~ 2 ~ FM ~ 2 ~ 5 KHz ~ ",
+                                     "Fu\xDF\x93\tx ~ 1 ~ 2 ~ FM ~ 2 ~ 5 KHz ~ ", "b ~ 1 ~ 2 ~ FM ~ 2 ~ 5 KHz"};
+    ReadLineBytes read;
+    QList<ScanPresetEntry> presets = ReadScanPresets(lines, &read);
+    ASSERT_EQ(presets.size(), 5);
+    EXPECT_EQ(presets[2].description, QString::fromUtf8("Café"));
+    const QByteArray written = WriteScanPresets(presets, read);
+    EXPECT_EQ(written.toHex(' ').toStdString(), (lines.join('\n') + '\n').toHex(' ').toStdString());
+    // Written again, the same bytes: each line read serves once.
+    EXPECT_EQ(WriteScanPresets(presets, read), written);
+
+    presets[2].mode = "USB";
+    presets.removeAt(0);
+    const QList<QByteArray> after = WriteScanPresets(presets, read).split('\n');
+    ASSERT_EQ(after.size(), 5);
+    EXPECT_EQ(after[0], longest);
+    EXPECT_EQ(after[1], "Caf\xE9 ~ 1 ~ 2 ~ USB ~ 2 ~ 5 KHz ~ ");
+    EXPECT_EQ(after[2], lines[3]);
+    EXPECT_EQ(after[3], lines[4]);
 }
 
 // A disk that fills up while the viewer writes the log: the save fails with the reason, and the

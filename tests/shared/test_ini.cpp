@@ -271,7 +271,8 @@ TEST_F(IniTest, KeyExistsDeleteCopyMove) {
 }
 
 TEST_F(IniTest, StringLists) {
-    setValue(" a ,,b\t, c ,");
+    // As another program may write it: the program's own writer puts a blank for a tab.
+    writeFile("[S]\r\nK= a ,,b\t, c ,\r\n");
     QStringList items;
     EXPECT_EQ(ini.GetStringList("S", "K", items), 3);
     EXPECT_EQ(items, QStringList({"a", "b", "c"}));
@@ -565,4 +566,20 @@ TEST(IniEngineBounds, AFileLargerThanASettingsFileIsNeitherReadNorWrittenOver) {
         if (!c.writable) EXPECT_EQ(after, bytes) << c.size;
         if (c.writable) EXPECT_EQ(vyx::ini::readValue(path, "Other", "Key"), std::optional<QByteArray>("value"));
     }
+}
+
+// A value written again with the text it reads as keeps the bytes the file holds, whatever the
+// codec made of them ("Caf" C3 A9 of the single-byte code page reads as "Café"); a value written
+// with a line break or another control character in it stays on its line, a blank in each place.
+TEST_F(IniTest, AValueWrittenAgainUnchangedKeepsItsBytesAndEveryValueStaysOnItsLine) {
+    const QByteArray old = "[S]\r\nK = Caf\xC3\xA9\r\nT=a\tb\r\nNext=1\r\n";
+    writeFile(old);
+    ASSERT_EQ(ini.GetString("S", "K"), QString::fromUtf8("Café"));
+    ASSERT_TRUE(ini.WriteString("S", "K", ini.GetString("S", "K")));
+    ASSERT_TRUE(ini.WriteString("S", "T", ini.GetString("S", "T")));
+    EXPECT_EQ(readFile().toHex(' ').toStdString(), old.toHex(' ').toStdString());
+    ASSERT_TRUE(ini.WriteString("S", "K", "One\r\ntwo\tthree\nfour\x7F"));
+    EXPECT_EQ(ini.GetString("S", "K"), "One  two three four");
+    EXPECT_EQ(ini.GetString("S", "Next"), "1");
+    EXPECT_EQ(readFile(), "[S]\r\nK=One  two three four \r\nT=a\tb\r\nNext=1\r\n");
 }

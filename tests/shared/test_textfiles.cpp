@@ -269,3 +269,26 @@ TEST(TextFiles, MemoryCsvExportAndImport) {
     importMemoryCsv("Nr;Description;\r\n01;" + kOld + ";\r\n", ';', ',', 30000, 470000000, rows);
     EXPECT_EQ(rows[0][ColDescription], kTexts[0].left(kDescriptionLength));
 }
+
+// A text with a line break or a tab in it, however it reached a writer (an import, a file of
+// another program, a field of a dialog that let it through): the writer puts a blank in each such
+// place, and at the next reading every record is there whole, the one after it too. The scan log
+// is not here: no text the user types goes into it.
+TEST(TextFiles, ALineBreakOrTabInATextNeverSplitsItsRecord) {
+    const struct {
+        const char* what;
+        const char* separator;
+        const char* blanks;
+    } separators[] = {{"LF", "\n", " "}, {"CR LF", "\r\n", "  "}, {"CR", "\r", " "}, {"TAB", "\t", " "}};
+    for (const Format& f : formats()) {
+        if (QByteArray(f.name).startsWith("scan log")) continue;
+        for (const auto& s : separators) {
+            QTemporaryDir dir;
+            const QDir folder(dir.path());
+            f.write(folder, {QStringLiteral("One") + QLatin1String(s.separator) + QStringLiteral("two"), QStringLiteral("Next")});
+            const QStringList expected{QStringLiteral("One") + QLatin1String(s.blanks) + QStringLiteral("two"),
+                                       QStringLiteral("Next")};
+            EXPECT_EQ(f.read(folder, 2), expected) << f.name << ", " << s.what;
+        }
+    }
+}

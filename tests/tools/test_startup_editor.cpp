@@ -304,3 +304,32 @@ TEST(StartupFile, AppendRefusesWhatTheStartUpWouldNotRead) {
         EXPECT_EQ(read.last().description, "Keyer");
     }
 }
+
+// OK writes every entry the user did not change back in the bytes it was read with (code-page
+// lines whose bytes happen to form UTF-8, a tab), an empty command line as a blank while the line
+// still fits on a line of the file (the one of the longest length keeps its empty command line);
+// only the entry changed in the dialog is written from its fields.
+TEST(StartupEditor, EntriesNotChangedKeepTheirBytes) {
+    QTemporaryDir dir;
+    FakeMainDialog main(dir.path());
+    QByteArray longest = "\"L\"=\"/bin/l\"=\"\"";
+    longest.insert(2, QByteArray(limits::kLineBytes - longest.size(), 'l'));
+    ASSERT_EQ(longest.size(), limits::kLineBytes);
+    const QByteArray file = "\"Caf\xC3\xA9\"=\"/opt/caf/run\"=\"-v\"\r\n\"Fu\xDF\x93\"=\"/opt/fu/run\"=\"-v\"\r\n"
+                            "\"Tab\there\"=\"/bin/t\"=\"\"\r\n" +
+                            longest + "\r\n\"Change me\"=\"/bin/c\"=\"-a\"\r\n";
+    writeFile(dir.filePath("Startup.dat"), file);
+    CStartup dlg;
+    dlg.mainDialog = &main;
+    ASSERT_TRUE(dlg.Create(CStartup::kTemplateId, nullptr));
+    dlg.SetDlgItemText(1219, "Change me");
+    dlg.SetDlgItemText(1223, "/bin/c");
+    dlg.SetDlgItemText(1220, "-b");
+    dlg.OnSave();
+    dlg.OnCommand(1, 0);
+    EXPECT_EQ(dlg.result(), IDOK);
+    const QByteArray expected = "\"Caf\xC3\xA9\"=\"/opt/caf/run\"=\"-v\"\r\n\"Fu\xDF\x93\"=\"/opt/fu/run\"=\"-v\"\r\n"
+                                "\"Tab\there\"=\"/bin/t\"=\" \"\r\n" +
+                                longest + "\r\n\"Change me\"=\"/bin/c\"=\"-b\"\r\n";
+    EXPECT_EQ(readFile(dir.filePath("Startup.dat")).toHex(' ').toStdString(), expected.toHex(' ').toStdString());
+}
