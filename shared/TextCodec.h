@@ -34,6 +34,7 @@ QByteArray encodeText(QStringView text);
 
 // The longest leading part of `text` whose bytes (encodeText) are at most `maxBytes`, for a text
 // that goes into a line of limited length; `text` itself when it fits. No character is split.
+// A limit of 0 or below gives the empty text.
 QString leftFittingBytes(QStringView text, qsizetype maxBytes);
 
 // The lines of a file, each encoded on its own and followed by `lineEnd`.
