@@ -707,3 +707,76 @@ TEST(BackupBounds, WhatAKilledRestoreLeftIsSettledAtTheNextStart) {
             << c.what << " " << QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).join(' ').toStdString();
     }
 }
+
+// The backup the kill test below runs in a process of its own.
+TEST(BackupBounds, DISABLED_ChildBackup) {
+    const QString folder = qEnvironmentVariable("VYX_CHILD_FOLDER");
+    const QString archive = qEnvironmentVariable("VYX_CHILD_ARCHIVE");
+    ASSERT_FALSE(folder.isEmpty());
+    std::printf("backing up\n");
+    std::fflush(stdout);
+    const vyx::BackupResult r = vyx::writeBackup(folder, archive);
+    std::printf(r.ok ? "backed up\n" : "failed\n");
+    std::fflush(stdout);
+}
+
+// A backup killed while it writes leaves its hidden temporary archive in the folder (here the
+// program folder, where the user keeps the archive). The next Backup of the utility page removes
+// it, and nothing else: files whose names only look like one of its temporaries stay.
+TEST_F(UtilityPageBackup, TheNextBackupRemovesWhatABackupKilledWhileItWroteLeft) {
+    // Recordings that take the backup a while to write: the kill comes while the archive grows.
+    for (int i = 0; i < 30; ++i) {
+        QByteArray noise(2 * 1024 * 1024, Qt::Uninitialized);
+        QRandomGenerator::global()->fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+        writeFile(program.filePath(QStringLiteral("Rec%1.wav").arg(i)), noise);
+    }
+    const QDir folder(program.path());
+    const QString archive = folder.filePath("IC7000VYX_BACKUP.ZIP");
+    const QStringList notOurs = {
+        ".IC7000VYX_BACKUP-0123456789abcdeg.tmp",       // not a hexadecimal digit
+        ".IC7000VYX_BACKUP-0123456789ABCDEF.tmp",       // upper case
+        ".IC7000VYX_BACKUP-0123456789abcde.tmp",        // one digit short
+        "IC7000VYX_BACKUP-0123456789abcdef.tmp",        // not hidden
+        ".IC7000VYX_BACKUP-0123456789abcdef.tmp.keep",  // another file's name
+        ".ic7000vyx_backup-0123456789abcdef.tmp",       // another spelling
+    };
+    for (const QString& name : notOurs) writeFile(folder.filePath(name), "someone else's");
+    auto temporaries = [&] {
+        QStringList found;
+        for (const QString& name : folder.entryList({".IC7000VYX_BACKUP-*.tmp"}, QDir::Files | QDir::Hidden))
+            if (!notOurs.contains(name) && QFileInfo(folder.filePath(name)).size() > 0) found << name;
+        return found;
+    };
+
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("VYX_CHILD_FOLDER", program.path());
+    env.insert("VYX_CHILD_ARCHIVE", archive);
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_also_run_disabled_tests", "--gtest_filter=BackupBounds.DISABLED_ChildBackup"});
+    ASSERT_TRUE(child.waitForStarted(10000));
+    QElapsedTimer t;
+    t.start();
+    while (temporaries().isEmpty() && child.state() != QProcess::NotRunning && t.elapsed() < 60000)
+        QThread::usleep(500);
+    if (child.state() != QProcess::NotRunning) ::kill(pid_t(child.processId()), SIGKILL);
+    ASSERT_TRUE(child.waitForFinished(30000));
+    const QStringList left = temporaries();
+    ASSERT_EQ(left.size(), 1) << "the backup was not killed while it wrote: "
+                              << child.readAllStandardOutput().constData();
+    EXPECT_FALSE(QFileInfo::exists(archive)) << "the killed backup left an archive";
+
+    chosen = program.path();
+    {
+        MessageBoxRecorder boxes(IDOK);
+        page.OnBackup();
+        ASSERT_EQ(boxes.boxes.size(), 1);
+        EXPECT_EQ(boxes.boxes[0].text, "Backup archives and configuration performed.");
+    }
+    EXPECT_FALSE(QFileInfo::exists(folder.filePath(left[0]))) << left[0].toStdString() << " is still there";
+    EXPECT_EQ(temporaries(), QStringList());
+    for (const QString& name : notOurs)
+        EXPECT_EQ(readFile(folder.filePath(name)), "someone else's") << name.toStdString();
+    EXPECT_EQ(entriesOf(archive).size(), 30 + 5);
+}
