@@ -606,17 +606,39 @@ TEST(BackupBounds, AFullDiskGivesTheSystemReasonAndChangesNothing) {
     EXPECT_EQ(folderPicture(program.path()), before);
 }
 
-// The restore the kill test runs in a process of its own.
-TEST(BackupBounds, DISABLED_ChildRestore) {
+// The restore or the backup ($VYX_CHILD_WORK) that a kill test runs in a process of its own.
+TEST(BackupBounds, DISABLED_Child) {
     const QString archive = qEnvironmentVariable("VYX_CHILD_ARCHIVE");
     const QString folder = qEnvironmentVariable("VYX_CHILD_FOLDER");
     ASSERT_FALSE(archive.isEmpty());
-    std::printf("restoring\n");
+    const bool backup = qEnvironmentVariable("VYX_CHILD_WORK") == QLatin1String("backup");
+    std::printf("working\n");
     std::fflush(stdout);
-    const vyx::RestoreResult r = vyx::restoreBackup(archive, folder);
-    std::printf(r.status == vyx::RestoreResult::Restored ? "restored\n" : "refused\n");
+    bool done = false;
+    if (backup) done = vyx::writeBackup(folder, archive).ok;
+    else done = vyx::restoreBackup(archive, folder).status == vyx::RestoreResult::Restored;
+    std::printf(done ? "done\n" : "refused\n");
     std::fflush(stdout);
 }
+
+namespace {
+// Starts that child on `archive` and `folder`; true once it has begun its work.
+bool startChild(QProcess& child, const char* work, const QString& archive, const QString& folder) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("VYX_CHILD_WORK", work);
+    env.insert("VYX_CHILD_ARCHIVE", archive);
+    env.insert("VYX_CHILD_FOLDER", folder);
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_also_run_disabled_tests", "--gtest_filter=BackupBounds.DISABLED_Child"});
+    QByteArray out;
+    while (!out.contains("working") && child.state() != QProcess::NotRunning) {
+        child.waitForReadyRead(100);
+        out += child.readAllStandardOutput();
+    }
+    return out.contains("working");
+}
+}  // namespace
 
 TEST(BackupBounds, ARestoreKilledAtAnyMomentLeavesOldOrNewFilesAfterTheNextStart) {
     QTemporaryDir newer, archiveFolder;
@@ -633,15 +655,8 @@ TEST(BackupBounds, ARestoreKilledAtAnyMomentLeavesOldOrNewFilesAfterTheNextStart
 
     auto runChild = [&](const QString& folder, int killAfterMs) {
         QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("VYX_CHILD_ARCHIVE", archive);
-        env.insert("VYX_CHILD_FOLDER", folder);
-        child.setProcessEnvironment(env);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {"--gtest_also_run_disabled_tests", "--gtest_filter=BackupBounds.DISABLED_ChildRestore"});
+        EXPECT_TRUE(startChild(child, "restore", archive, folder));
         QElapsedTimer t;
-        while (!child.readAllStandardOutput().contains("restoring") && child.state() != QProcess::NotRunning)
-            child.waitForReadyRead(100);
         t.start();
         if (killAfterMs >= 0) {
             QThread::usleep(ulong(killAfterMs) * 1000);
@@ -708,18 +723,6 @@ TEST(BackupBounds, WhatAKilledRestoreLeftIsSettledAtTheNextStart) {
     }
 }
 
-// The backup the kill test below runs in a process of its own.
-TEST(BackupBounds, DISABLED_ChildBackup) {
-    const QString folder = qEnvironmentVariable("VYX_CHILD_FOLDER");
-    const QString archive = qEnvironmentVariable("VYX_CHILD_ARCHIVE");
-    ASSERT_FALSE(folder.isEmpty());
-    std::printf("backing up\n");
-    std::fflush(stdout);
-    const vyx::BackupResult r = vyx::writeBackup(folder, archive);
-    std::printf(r.ok ? "backed up\n" : "failed\n");
-    std::fflush(stdout);
-}
-
 // A backup killed while it writes leaves its hidden temporary archive in the folder (here the
 // program folder, where the user keeps the archive). The next Backup of the utility page removes
 // it, and nothing else: files whose names only look like one of its temporaries stay.
@@ -749,13 +752,7 @@ TEST_F(UtilityPageBackup, TheNextBackupRemovesWhatABackupKilledWhileItWroteLeft)
     };
 
     QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("VYX_CHILD_FOLDER", program.path());
-    env.insert("VYX_CHILD_ARCHIVE", archive);
-    child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(),
-                {"--gtest_also_run_disabled_tests", "--gtest_filter=BackupBounds.DISABLED_ChildBackup"});
-    ASSERT_TRUE(child.waitForStarted(10000));
+    ASSERT_TRUE(startChild(child, "backup", archive, program.path()));
     QElapsedTimer t;
     t.start();
     while (temporaries().isEmpty() && child.state() != QProcess::NotRunning && t.elapsed() < 60000)
