@@ -727,12 +727,6 @@ TEST(BackupBounds, WhatAKilledRestoreLeftIsSettledAtTheNextStart) {
 // program folder, where the user keeps the archive). The next Backup of the utility page removes
 // it, and nothing else: files whose names only look like one of its temporaries stay.
 TEST_F(UtilityPageBackup, TheNextBackupRemovesWhatABackupKilledWhileItWroteLeft) {
-    // Recordings that take the backup a while to write: the kill comes while the archive grows.
-    for (int i = 0; i < 30; ++i) {
-        QByteArray noise(2 * 1024 * 1024, Qt::Uninitialized);
-        QRandomGenerator::global()->fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
-        writeFile(program.filePath(QStringLiteral("Rec%1.wav").arg(i)), noise);
-    }
     const QDir folder(program.path());
     const QString archive = folder.filePath("IC7000VYX_BACKUP.ZIP");
     const QStringList notOurs = {
@@ -751,17 +745,25 @@ TEST_F(UtilityPageBackup, TheNextBackupRemovesWhatABackupKilledWhileItWroteLeft)
         return found;
     };
 
-    QProcess child;
-    ASSERT_TRUE(startChild(child, "backup", archive, program.path()));
-    QElapsedTimer t;
-    t.start();
-    while (temporaries().isEmpty() && child.state() != QProcess::NotRunning && t.elapsed() < 60000)
-        QThread::usleep(500);
-    if (child.state() != QProcess::NotRunning) ::kill(pid_t(child.processId()), SIGKILL);
-    ASSERT_TRUE(child.waitForFinished(30000));
-    const QStringList left = temporaries();
-    ASSERT_EQ(left.size(), 1) << "the backup was not killed while it wrote: "
-                              << child.readAllStandardOutput().constData();
+    // A backup killed once its archive has begun to grow. Recordings that do not compress give it
+    // a while to write; when it ended before the kill, it is tried again with more of them.
+    int recordings = 0;
+    QStringList left;
+    for (int attempt = 0; attempt < 5 && left.isEmpty(); ++attempt) {
+        for (int i = 0; i < 4 << attempt; ++i, ++recordings) {
+            QByteArray noise(2 * 1024 * 1024, Qt::Uninitialized);
+            QRandomGenerator::global()->fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+            writeFile(program.filePath(QStringLiteral("Rec%1.wav").arg(recordings)), noise);
+        }
+        QFile::remove(archive);
+        QProcess child;
+        ASSERT_TRUE(startChild(child, "backup", archive, program.path()));
+        while (temporaries().isEmpty() && child.state() != QProcess::NotRunning) QThread::usleep(200);
+        if (child.state() != QProcess::NotRunning) ::kill(pid_t(child.processId()), SIGKILL);
+        ASSERT_TRUE(child.waitForFinished(30000));
+        left = temporaries();
+    }
+    ASSERT_EQ(left.size(), 1) << "no backup was killed while it wrote";
     EXPECT_FALSE(QFileInfo::exists(archive)) << "the killed backup left an archive";
 
     chosen = program.path();
@@ -775,5 +777,5 @@ TEST_F(UtilityPageBackup, TheNextBackupRemovesWhatABackupKilledWhileItWroteLeft)
     EXPECT_EQ(temporaries(), QStringList());
     for (const QString& name : notOurs)
         EXPECT_EQ(readFile(folder.filePath(name)), "someone else's") << name.toStdString();
-    EXPECT_EQ(entriesOf(archive).size(), 30 + 5);
+    EXPECT_EQ(entriesOf(archive).size(), recordings + 5);
 }
