@@ -62,9 +62,6 @@ public:
     // The bank's own file was there but could not be read whole (or not at all): it is not
     // written over without the user's yes.
     bool bankFileRefused() const { return bankFileRefused_; }
-    // The memories whose contents the bank's file did not give (read in part, now or when it
-    // was last written): unknown, not blank, to the synchronisations.
-    QList<int> unreadMemories() const { return unread_; }
     // The memories, in number order, are what the last load of the bank's own file gave.
     bool unchangedSinceLoad() const;
     QList<vyx::MemoryEntry> rowsByNumber() const;
@@ -166,6 +163,8 @@ private:
     QSize previousClient_;
     QString editText_;
     bool bankFileRefused_ = false;
+    // The memories whose contents the bank's file did not give (read in part, now or when it
+    // was last written): unknown, not blank, to the synchronisations.
     QList<int> unread_;
     bool mirrorOnLoad_ = true;
     QList<vyx::MemoryEntry> loadedRows_;
