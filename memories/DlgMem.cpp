@@ -5,6 +5,7 @@
 #include "memories/MemoryPickers.h"
 #include "memories/MemoryTexts.h"
 #include "memories/MemoryTransfer.h"
+#include "memories/SyncDialog.h"
 
 #include "app/Conversions.h"
 #include "controls/ButtonST.h"
@@ -237,12 +238,6 @@ QList<MemoryEntry> CDlgMem::rowsByNumber() const {
 
 bool CDlgMem::unchangedSinceLoad() const { return rowsByNumber() == loadedRows_; }
 
-QList<MemoryEntry> CDlgMem::emptyRows() const {
-    QList<MemoryEntry> rows = displayRows();
-    for (MemoryEntry& e : rows) e = emptyMemory(int(leadingInteger(e[ColNumber])));
-    return rows;
-}
-
 int CDlgMem::FindRow(int number) const {
     if (!grid_) return -1;
     for (int r = 1; r < grid_->GetRowCount(); ++r)
@@ -276,7 +271,13 @@ BankLoadStatus CDlgMem::LoadBankFile(const QString& path) {
     const bool own = path.isEmpty();
     const QString file = own ? ownFilePath() : path;
     const BankFileContent content = readBankFile(file);
-    if (content.cutShort) tellFileCutShort(file, bankLimitText());
+    // The bank's own file is kept and asked about before a save; a copy is only read.
+    if (content.cutShort) {
+        if (own) tellFileCutShort(file, bankLimitText());
+        else tellFileReadInPart(file, bankLimitText());
+    }
+    // What the bank's file did not give when it was last written.
+    const QList<int> stillUnread = unreadBankMemories(host_->ini(), bankNumber());
     if (content.status != BankLoadStatus::Loaded) {
         if (!own) {
             // A file the user named: the bank keeps what it holds.
@@ -285,9 +286,14 @@ BankLoadStatus CDlgMem::LoadBankFile(const QString& path) {
             return content.status;
         }
         // The bank's own file: a new installation starts empty; a file that is there but is no
-        // bank file is kept and never written over.
+        // bank file is kept and never written over without the user's yes, and none of its
+        // memories was read.
         ClearGrid();
         bankFileRefused_ = QFileInfo::exists(file);
+        unread_ = stillUnread;
+        if (bankFileRefused_)
+            for (int n = 1; n <= kMemoriesPerBank; ++n)
+                if (!unread_.contains(n)) unread_ << n;
         loadedRows_ = rowsByNumber();
         currentRow = 1;
         currentColumn = 0;
@@ -295,8 +301,21 @@ BankLoadStatus CDlgMem::LoadBankFile(const QString& path) {
         return content.status;
     }
     WaitCursor wait;
-    // A file that holds more than a bank is shown as far as it goes and never written over.
-    if (own) bankFileRefused_ = content.cutShort;
+    // A file read in part is shown as far as it goes and never written over without the user's
+    // yes; the memories whose records were not reached are unknown, not blank.
+    QList<int> notRead;
+    if (content.cutShort)
+        for (int n = 1; n <= kMemoriesPerBank; ++n)
+            if (content.records.find(n) == content.records.end()) notRead << n;
+    if (own) {
+        bankFileRefused_ = content.cutShort;
+        unread_ = stillUnread;
+        for (int n : notRead)
+            if (!unread_.contains(n)) unread_ << n;
+    } else {
+        // A copy replaces the whole bank: what it did not give is what is unknown now.
+        unread_ = notRead;
+    }
     // The texts the grid now holds, in the bytes they were read with.
     readBytes_ = content.read;
     ClearGrid();
@@ -333,8 +352,32 @@ void CDlgMem::ReloadBank(bool driveRadio) {
 }
 
 bool CDlgMem::keepRefusedFile() {
-    // The bank's own file could not be read whole: keep it beside the new one under another name.
-    return !keepFileAside(ownFilePath()).isEmpty();
+    // The bank's own file could not be read whole. Written over, it would lose what was not read:
+    // only with the user's yes, and kept beside the new one under another name.
+    const QString file = ownFilePath();
+    const QString question = theLanguage().FormatMessageText(
+        memoryText(61120, "The file %1 was not read whole: %2 of its memories could not be read. Write the bank over "
+                          "it?\n\nYes keeps the file as it is now under the name %3 and writes the bank as the editor "
+                          "shows it; the memories that were not read are left as they are in the radio. No writes "
+                          "nothing."),
+        {QDir::toNativeSeparators(file), QString::number(unread_.size()), QDir::toNativeSeparators(asideFileName(file))});
+    if (memoryMessage(question, 0, "", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES) return false;
+    if (keepFileAside(file).isEmpty()) {
+        tellSaveFailed(theLanguage().FormatMessageText(memoryText(113, "Impossible to save the memories : %1"),
+                                                       {QString::fromLocal8Bit(std::strerror(errno))}));
+        return false;
+    }
+    return true;
+}
+
+void CDlgMem::keepUnreadList() {
+    // A memory the bank holds now is known; the others stay unknown for the synchronisations.
+    const long long lower = host_->freqLowerLimit();
+    unread_.removeIf([&](int n) {
+        const int row = FindRow(n);
+        return row < 1 || frequencyFromText(rowEntry(row)[ColRxFreq]) >= lower;
+    });
+    setUnreadBankMemories(host_->ini(), bankNumber(), unread_);
 }
 
 bool CDlgMem::SaveBankFile(const QString& path) {
@@ -342,12 +385,9 @@ bool CDlgMem::SaveBankFile(const QString& path) {
     const QString file = own ? ownFilePath() : path;
     const QList<MemoryEntry> rows = displayRows();
     if (own && bankFileRefused_) {
-        if (rows == emptyRows()) return true;  // nothing entered: the unreadable file stays as it is
-        if (QFileInfo::exists(file) && !keepRefusedFile()) {
-            tellSaveFailed(theLanguage().FormatMessageText(memoryText(113, "Impossible to save the memories : %1"),
-                                                           {QString::fromLocal8Bit(std::strerror(errno))}));
-            return false;
-        }
+        // Nothing changed since the load: the file stays as it is.
+        if (unchangedSinceLoad()) return true;
+        if (QFileInfo::exists(file) && !keepRefusedFile()) return false;
         bankFileRefused_ = false;
     }
     WaitCursor wait;
@@ -356,6 +396,7 @@ bool CDlgMem::SaveBankFile(const QString& path) {
         tellSaveFailed(theLanguage().FormatMessageText(memoryText(113, "Impossible to save the memories : %1"), {error}));
         return false;
     }
+    if (own) keepUnreadList();
     CIni& ini = host_->ini();
     ini.WriteInt(settingsSection(), "RigaCorrente", currentRow);
     ini.WriteInt(settingsSection(), "ColonnaCorrente", currentColumn);

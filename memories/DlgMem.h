@@ -59,7 +59,8 @@ public:
     bool SaveBank() { return SaveBankFile(QString()); }
     void ClearGrid();
     int FindRow(int number) const;
-    // The bank's own file was there but could not be read as a bank file: it is kept.
+    // The bank's own file was there but could not be read whole (or not at all): it is not
+    // written over without the user's yes.
     bool bankFileRefused() const { return bankFileRefused_; }
     // The memories, in number order, are what the last load of the bank's own file gave.
     bool unchangedSinceLoad() const;
@@ -148,8 +149,10 @@ private:
     void setCursor(int row, int col);
     bool isChecked(int id) const;
     void setChecked(int id, bool on);
-    QList<vyx::MemoryEntry> emptyRows() const;
+    // Asks before the bank's own file, read in part, is written over, and puts it aside on Yes.
     bool keepRefusedFile();
+    // Keeps, for the synchronisations, the unread memories the bank still holds nothing for.
+    void keepUnreadList();
     QString ownFilePath() const;
     QString lastCsvPath() const;
     // The rows after an import: into the grid, saved, and written into the radio.
@@ -161,6 +164,9 @@ private:
     QString editText_;
     bool bankFileRefused_ = false;
     vyx::ReadLineBytes readBytes_;  // the bytes of the texts read from the last file loaded
+    // The memories whose contents the bank's file did not give (read in part, now or when it
+    // was last written): unknown, not blank, to the synchronisations.
+    QList<int> unread_;
     bool mirrorOnLoad_ = true;
     QList<vyx::MemoryEntry> loadedRows_;
     int settingCursor_ = 0;

@@ -193,6 +193,7 @@ BankSyncResult syncBank(MemorySyncRadio& radio, SyncProgress& progress, int bank
         return result;
     }
     QList<MemoryEntry> rows = rowsFromContent(content);
+    result.unreadLeft = options.unreadMemories;
     // A bank's 99 memories take seconds: other programs are refused meanwhile, rather than held
     // past their patience or served between the exchanges of one memory.
     const HoldScope syncing(HoldScope::Length::Long);
@@ -254,7 +255,13 @@ BankSyncResult syncBank(MemorySyncRadio& radio, SyncProgress& progress, int bank
         MemoryEntry& row = rows[n - 1];
         const bool radioBlank = reply[28] == 0xFF;
         const bool databaseBlank = frequencyFromText(row[ColRxFreq]) < limits.lower;
-        const SyncAction action = decideSync(radioBlank, databaseBlank, options);
+        // A memory the bank file did not give is not blank in the database, only unknown there:
+        // the radio's memory stays, and the database takes it.
+        const bool unread = databaseBlank && options.unreadMemories.contains(n);
+        const SyncAction action = !unread     ? decideSync(radioBlank, databaseBlank, options)
+                                  : radioBlank ? SyncAction::None
+                                               : SyncAction::CopyToDatabase;
+        result.unreadLeft.removeAll(n);
         switch (action) {
         case SyncAction::None:
             break;
@@ -288,6 +295,10 @@ BankSyncResult syncBank(MemorySyncRadio& radio, SyncProgress& progress, int bank
         }
     }
 
+    // An unread memory the database holds now (the user stored it) is known.
+    result.unreadLeft.removeIf([&](int n) {
+        return n < 1 || n > kMemoriesPerBank || frequencyFromText(rows[n - 1][ColRxFreq]) >= limits.lower;
+    });
     QString error;
     // The memories the synchronisation left as they were keep the bytes they were read with.
     if (!writeBankFile(path, rows, &error, content.read)) {

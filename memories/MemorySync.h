@@ -28,6 +28,11 @@ struct SyncOptions {
     SyncChoice choice = SyncChoice::Nothing;
     bool deleteOnRadio = false;     // "If blank in database delete from RTX"
     bool deleteInDatabase = false;  // "If blank in RTX delete from database"
+    // Memories of the bank whose contents its file did not give (it was read only in part when
+    // it was last written): while the database holds nothing for one, the radio's memory is not
+    // taken as one the database cleared. It is left as it is in the radio, and copied into the
+    // database when the radio holds it.
+    QList<int> unreadMemories;
 };
 
 SyncAction decideSync(bool radioBlank, bool databaseBlank, const SyncOptions& options);
@@ -110,6 +115,9 @@ struct BankSyncResult {
     int copiedToDatabase = 0;
     int clearedOnRadio = 0;
     int clearedInDatabase = 0;
+    // Of the options' unread memories, those still unknown after the run: the radio did not
+    // answer for them and the database holds nothing for them.
+    QList<int> unreadLeft;
 };
 
 // One bank (1..5): every memory 1..99 in turn, then the bank file rewritten whole. Polling is

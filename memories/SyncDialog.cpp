@@ -12,6 +12,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 
+#include <algorithm>
 #include <memory>
 
 using namespace vyx;
@@ -49,8 +50,37 @@ private:
 };
 
 const QString kCurrentSet = QStringLiteral("CurrentSet");
+const QString kUnreadKey = QStringLiteral("MemorieNonLette");
+
+QString bankSection(int bank) { return QStringLiteral("Memorie") + QChar(bankNumberToLetter(bank)); }
 
 }  // namespace
+
+QList<int> vyx::unreadBankMemories(const CIni& ini, int bank) {
+    QList<int> numbers;
+    if (bank < 1 || bank > kBankCount) return numbers;
+    for (const QString& item : ini.GetString(bankSection(bank), kUnreadKey).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int n = item.trimmed().toInt(&ok);
+        if (ok && n >= 1 && n <= kMemoriesPerBank && !numbers.contains(n)) numbers << n;
+    }
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
+}
+
+void vyx::setUnreadBankMemories(CIni& ini, int bank, QList<int> numbers) {
+    if (bank < 1 || bank > kBankCount) return;
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    if (numbers == unreadBankMemories(ini, bank)) return;
+    if (numbers.isEmpty()) {
+        ini.DeleteKey(bankSection(bank), kUnreadKey);
+        return;
+    }
+    QStringList items;
+    for (int n : numbers) items << QString::number(n);
+    ini.WriteString(bankSection(bank), kUnreadKey, items.join(QLatin1Char(',')));
+}
 
 CSincronizzaMem::CSincronizzaMem(MemorySyncRadio* radio, CIni* ini, QWidget* parent)
     : CMyFontDialog(kTemplateId, parent), radio_(radio), ini_(ini) {}
@@ -131,8 +161,14 @@ void CSincronizzaMem::RunTickedBanks() {
         if (!ticked(IdFirstBank + b - 1)) continue;
         if (radio_->closing()) break;
         synchronisedBanks << b;
-        const BankSyncResult r = syncBank(*radio_, progress, b, options);
+        SyncOptions bankOptions = options;
+        if (ini_) bankOptions.unreadMemories = unreadBankMemories(*ini_, b);
+        const BankSyncResult r = syncBank(*radio_, progress, b, bankOptions);
         results << r;
+        // What the run settled is known from now on, once the bank file holds it.
+        if (ini_ && (r.outcome == BankSyncResult::Done || r.outcome == BankSyncResult::Cancelled ||
+                     r.outcome == BankSyncResult::Closing))
+            setUnreadBankMemories(*ini_, b, r.unreadLeft);
         const QString letter(bankNumberToLetter(b));
         if (r.outcome == BankSyncResult::FileRefused) {
             memoryMessage(theLanguage().FormatMessageText(

@@ -11,6 +11,17 @@
 
 class CIni;
 
+namespace vyx {
+// The memories of a bank (1..5) whose contents its file did not give when it was last written
+// (it had been read only in part): each synchronisation takes them as unknown, not as blank in
+// the database (SyncOptions::unreadMemories), until the radio has answered for them or the
+// database holds them. Kept in the settings file, section "Memorie" + the bank letter, key
+// "MemorieNonLette", the numbers separated by ",".
+QList<int> unreadBankMemories(const CIni& ini, int bank);
+// Writes the list (deletes the key when it is empty); nothing when it holds that already.
+void setUnreadBankMemories(CIni& ini, int bank, QList<int> numbers);
+}  // namespace vyx
+
 class CSincronizzaMem : public CMyFontDialog {
     Q_OBJECT
 public:

@@ -111,7 +111,8 @@ void CDlgLogSQL::LoadLog()
         return;
     vyx::ScanLogTail tail = vyx::ReadScanLogTail(logPath, vyx::limits::kScanLogEntries, vyx::limits::kScanLogFileBytes);
     if (!tail.opened) {
-        loadFailed_ = true;  // never written over at Close
+        loadFailed_ = true;  // never written over, at Close or by Synchronize Wav
+        loadError_ = tail.error;
         return;
     }
     // A log that failed on the way is set aside before it is rewritten, so no line of it is lost.
@@ -128,11 +129,24 @@ void CDlgLogSQL::LoadLog()
             61104, {QString::number(tail.longLines.size()), QString::number(vyx::limits::kLineBytes)});
     if (!told.isEmpty())
         vyx::tellFileOnce(logPath, told.join(QStringLiteral("\n\n")), MB_ICONINFORMATION);
-    if (CMyGridCtrl* g = grid())
+    if (CMyGridCtrl* g = grid()) {
         g->AppendRows(tail.rows);
+        // Each row keeps its place in the file, where the lines not shown stand between them.
+        for (int r = 1; r < g->GetRowCount(); ++r)
+            g->SetItemData(r, 0, r);
+    }
     tail.rows.clear();
     kept_ = std::move(tail);
     currentRow = -1;
+}
+
+QList<int> CDlgLogSQL::rowPlaces() const
+{
+    QList<int> places;
+    if (CMyGridCtrl* g = grid())
+        for (int r = 1; r < g->GetRowCount(); ++r)
+            places << int(g->GetItemData(r, 0)) - 1;  // 0: a row added since the file was read
+    return places;
 }
 
 QList<vyx::ScanLogRow> CDlgLogSQL::rows() const
@@ -165,10 +179,14 @@ bool CDlgLogSQL::WriteLog(bool dropRecorded)
         QFile::remove(logPath);
         return true;
     }
-    if (!vyx::WriteScanLogKeeping(logPath, &kept_, all, dropRecorded)) {
+    if (!vyx::WriteScanLogKeeping(logPath, &kept_, all, dropRecorded, nullptr, rowPlaces())) {
         vyx::tellSaveFailed(theLanguage().GetText(174));
         return false;
     }
+    // The rows now stand in the file in the grid's order.
+    if (CMyGridCtrl* g = grid())
+        for (int r = 1; r < g->GetRowCount(); ++r)
+            g->SetItemData(r, 0, r);
     loadFailed_ = false;
     return true;
 }
@@ -370,6 +388,13 @@ void CDlgLogSQL::OnDeleteAll()
 
 void CDlgLogSQL::OnSyncWav()
 {
+    // A log that is there but could not be read holds entries the viewer never saw: rebuilt
+    // from the recordings alone, it would lose them all.
+    if (loadFailed_) {
+        theLanguage().MessageBoxText(theLanguage().FormatMessageId(61121, {QDir::toNativeSeparators(logPath), loadError_}),
+                                     MB_OK | MB_ICONWARNING);
+        return;
+    }
     {
         WaitCursor busy;
         CMyGridCtrl* g = grid();

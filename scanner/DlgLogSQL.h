@@ -33,9 +33,9 @@ public:
     // Shows the newest entries of ScanLog.dat (limits::kScanLogEntries at most); what it does not
     // show stays in the file.
     void LoadLog();
-    // Rewrites ScanLog.dat: what was not shown, as it was, then the rows (with `dropRecorded`,
-    // the entries not shown that name a recording are left out). With nothing to write the file
-    // is deleted. False after message 174.
+    // Rewrites ScanLog.dat: what was not shown, as it was and where it stood among the rows, and
+    // the rows (with `dropRecorded`, the entries not shown that name a recording are left out).
+    // With nothing to write the file is deleted. False after message 174.
     bool WriteLog(bool dropRecorded = false);
     void ActivateEntry(int row);
     void PlayNext();
@@ -53,7 +53,11 @@ public:
 
     CMyGridCtrl* grid() const;
     QList<vyx::ScanLogRow> rows() const;
-    // The log could not be read when the viewer opened: it is then never rewritten by Close.
+    // For each row, its place among the rows of the file as last read or written; -1 for a row
+    // added since.
+    QList<int> rowPlaces() const;
+    // The log could not be read when the viewer opened: it is then never rewritten, by Close or
+    // by Synchronize Wav.
     bool loadFailed() const { return loadFailed_; }
 
 protected:
@@ -74,6 +78,7 @@ private:
     int sortColumn_ = -1;
     bool sortAscending_ = true;
     bool loadFailed_ = false;   // the log is there but could not be opened: never rewritten
+    QString loadError_;         // why it could not be opened
     bool loadRefused_ = false;  // reading the log failed on the way: set aside before a rewrite
     vyx::ScanLogTail kept_;     // what the viewer does not show, written back as it is
 };

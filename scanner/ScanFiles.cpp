@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
+#include <limits>
 #include <optional>
 
 namespace vyx {
@@ -267,16 +268,18 @@ ScanLogTail ReadScanLogTail(const QString& path, int maxEntries, qint64 maxBytes
         newest.append(std::move(line));
     }
     for (qsizetype i = newest.size() - 1; i >= 0; --i) {
-        if (newest[i].row)
+        if (newest[i].row) {
             tail.rows << *newest[i].row;
-        else
+        } else {
             tail.longLines << newest[i].raw;
+            tail.longLinePlaces << int(tail.rows.size());
+        }
     }
     return tail;
 }
 
 bool WriteScanLogKeeping(const QString& path, ScanLogTail* kept, const QList<ScanLogRow>& rows, bool dropRecorded,
-                         QString* error)
+                         QString* error, const QList<int>& rowPlaces)
 {
     QSaveFile out(path);
     auto fail = [&](const QString& why) {
@@ -347,12 +350,32 @@ bool WriteScanLogKeeping(const QString& path, ScanLogTail* kept, const QList<Sca
     }
     if (lineOpen && ((kept && !kept->longLines.isEmpty()) || !rows.isEmpty()) && !write("\n"))
         return fail(out.errorString());
-    if (kept)
-        for (const QByteArray& line : kept->longLines)
-            if (!(dropRecorded && line.size() <= limits::kLineBytes && namesRecording(line)) && !write(line + '\n'))
-                return fail(out.errorString());
     const qint64 rowsAt = written;
-    if (!write(WriteScanLog(rows)))
+    // The long lines between the rows, each before the first row whose place is not before its
+    // own: the entries keep their order. The lines kept, with their places among the new rows.
+    QList<QByteArray> longLines;
+    QList<int> longLinePlaces;
+    QByteArray region;  // written at once: a full disk then tells its reason
+    const qsizetype longCount = kept ? kept->longLines.size() : 0;
+    qsizetype nextLong = 0;
+    auto longLinesUpTo = [&](qint64 place, int newPlace) {
+        for (; nextLong < longCount && kept->longLinePlaces.value(nextLong, 0) <= place; ++nextLong) {
+            const QByteArray& line = kept->longLines[nextLong];
+            if (dropRecorded && line.size() <= limits::kLineBytes && namesRecording(line))
+                continue;
+            region += line + '\n';
+            longLines << line;
+            longLinePlaces << newPlace;
+        }
+    };
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const int place = rowPlaces.isEmpty() ? int(i) : rowPlaces.value(i, -1);
+        // A row added since stands after every line kept.
+        longLinesUpTo(place < 0 ? std::numeric_limits<qint64>::max() : place, int(i));
+        region += ScanLogLine(rows[i]) + '\n';
+    }
+    longLinesUpTo(std::numeric_limits<qint64>::max(), int(rows.size()));
+    if (!write(region))
         return fail(out.errorString());
     // commit() does not see a flush that failed (a full disk): the old file would be replaced by
     // what reached the disk. The flush comes first, and a failed one keeps the old file.
@@ -360,10 +383,11 @@ bool WriteScanLogKeeping(const QString& path, ScanLogTail* kept, const QList<Sca
         return fail(out.errorString());
     if (!out.commit())
         return fail(out.errorString());
-    // The file now holds, before the rows, what was kept.
+    // The file now holds, before the rows, the older part, and among them the long lines kept.
     if (kept) {
         kept->olderBytes = rowsAt;
-        kept->longLines.clear();
+        kept->longLines = longLines;
+        kept->longLinePlaces = longLinePlaces;
     }
     return true;
 }

@@ -72,25 +72,31 @@ QByteArray ScanLogLine(const ScanLogRow& row);
 // What the scan log viewer reads of ScanLog.dat: the newest entries, at most `maxEntries` of them
 // within its last `maxBytes` bytes. What it leaves is kept, to be written back as it is: the
 // file's older part (its first `olderBytes` bytes) and the lines among the newest that are too
-// long to show or to write back as shown (longer than limits::kLineBytes either way). Time and
-// memory stay within the limits whatever the file holds.
+// long to show or to write back as shown (longer than limits::kLineBytes either way), each with
+// its place among the rows. Time and memory stay within the limits whatever the file holds.
 struct ScanLogTail {
     bool opened = false;  // false: missing or cannot be opened (see error)
     QString error;
     qint64 olderBytes = 0;
-    QList<QByteArray> longLines;
+    QList<QByteArray> longLines;  // in file order
+    // For each long line, the index of the row it stands before (rows.size(): after the last).
+    QList<int> longLinePlaces;
     QList<ScanLogRow> rows;  // in file order
 };
 ScanLogTail ReadScanLogTail(const QString& path, int maxEntries, qint64 maxBytes);
 
 // Writes ScanLog.dat whole (temporary file and rename): what the viewer kept of the old file at
-// `path` (`kept`: its older part, then its long lines), then `rows`. With `dropRecorded`, the
-// kept entries that name a recording (an Audio File of more than 3 characters) are left out, as
-// Synchronize Wav rebuilds those. Afterwards `kept` describes the new file: all that stands
-// before the rows is its older part. False with the reason when it could not be written; the old
-// file then stays as it was.
+// `path` (`kept`: its older part, then its long lines each in its place among the rows), and
+// `rows`. `rowPlaces` gives, for each of `rows`, the index it had among the rows `kept` was read
+// with (-1 for a row added since); a long line is written before the first row, in the order of
+// `rows`, whose place is not before its own, and the long lines left after the last of them.
+// Without `rowPlaces` the rows are those read, in their order. With `dropRecorded`, the kept
+// entries that name a recording (an Audio File of more than 3 characters) are left out, as
+// Synchronize Wav rebuilds those. Afterwards `kept` describes the new file, whose rows are
+// `rows` in their order (the place of rows[i] is i). False with the reason when it could not be
+// written; the old file then stays as it was.
 bool WriteScanLogKeeping(const QString& path, ScanLogTail* kept, const QList<ScanLogRow>& rows, bool dropRecorded,
-                         QString* error = nullptr);
+                         QString* error = nullptr, const QList<int>& rowPlaces = {});
 
 // True for a bare file name: not empty, no folder part, not "." or "..". A log line's audio file
 // is played or deleted in the recording folder only when it is one, so it never leads elsewhere.

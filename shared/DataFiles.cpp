@@ -55,9 +55,14 @@ void tellFileOnce(const QString& path, const QString& text, unsigned icon) {
     theLanguage().MessageBoxText(text, MB_OK | icon);
 }
 
-QString keepFileAside(const QString& path) {
+QString asideFileName(const QString& path) {
     QString aside = path + QStringLiteral(".refused");
     for (int i = 1; QFileInfo::exists(aside); ++i) aside = path + QStringLiteral(".refused%1").arg(i);
+    return aside;
+}
+
+QString keepFileAside(const QString& path) {
+    const QString aside = asideFileName(path);
     return replaceFile(path, aside) ? aside : QString();
 }
 

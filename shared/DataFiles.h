@@ -23,6 +23,8 @@ void tellFileOnce(const QString& path, const QString& text, unsigned icon);
 // Renames a file that could not be read whole to "<path>.refused" (or ".refusedN" when that is
 // taken), so that a save writes a new file and loses nothing. The new name, or empty (errno set).
 QString keepFileAside(const QString& path);
+// The name keepFileAside would give `path` now.
+QString asideFileName(const QString& path);
 
 // Tells the user, once per file and run, that `path` exists but cannot be read (`why`), and that
 // what is saved goes to a new file while this one is kept.

@@ -102,7 +102,9 @@ QByteArray encodeText(QStringView text) {
 }
 
 QString leftFittingBytes(QStringView text, qsizetype maxBytes) {
-    qsizetype n = std::min(text.size(), std::max<qsizetype>(maxBytes, 0));
+    // No room at all: nothing fits, not even the empty text's measure below it.
+    if (maxBytes <= 0) return QString();
+    qsizetype n = std::min(text.size(), maxBytes);
     for (;;) {
         // A surrogate pair stays whole.
         if (n > 0 && n < text.size() && text[n - 1].isHighSurrogate()) --n;

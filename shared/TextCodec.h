@@ -36,6 +36,7 @@ QByteArray encodeText(QStringView text);
 
 // The longest leading part of `text` whose bytes (encodeText) are at most `maxBytes`, for a text
 // that goes into a line of limited length; `text` itself when it fits. No character is split.
+// A limit of 0 or below gives the empty text.
 QString leftFittingBytes(QStringView text, qsizetype maxBytes);
 
 // A text as it goes into a one-line field or a line of a file of one record a line: every line

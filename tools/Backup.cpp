@@ -11,7 +11,6 @@
 #include <QRandomGenerator>
 #include <QSet>
 #include <QStorageInfo>
-#include <QTemporaryFile>
 
 #include <minizip/unzip.h>
 #include <minizip/zip.h>
@@ -48,18 +47,50 @@ QString entryName(const char* raw, uLong flag) {
     return (flag & kUtf8NameFlag) ? QString::fromUtf8(raw) : QString::fromLatin1(raw);
 }
 
-// A temporary file in `dir` whose name no pattern of the program folder matches; its path, empty
-// when none can be made.
-QString makeTemporary(const QString& dir, const QString& stem, QString* error) {
-    QTemporaryFile file(QDir(dir).filePath(QStringLiteral(".%1-XXXXXX.tmp").arg(stem)));
-    file.setAutoRemove(false);
-    if (!file.open()) {
-        if (error) *error = file.errorString();
-        return QString();
+// The archive is written to a hidden temporary beside it, named ".IC7000VYX_BACKUP-", 16 lower
+// case hexadecimal digits and ".tmp": no pattern of the program folder matches it. A backup
+// killed while it writes leaves one behind; the next backup removes the files of exactly that
+// form, and nothing else.
+constexpr QLatin1StringView kBackupTempPrefix(".IC7000VYX_BACKUP-");
+constexpr QLatin1StringView kBackupTempSuffix(".tmp");
+constexpr int kBackupTempDigits = 16;
+
+bool isBackupTemporaryName(const QString& name) {
+    if (name.size() != kBackupTempPrefix.size() + kBackupTempDigits + kBackupTempSuffix.size() ||
+        !name.startsWith(kBackupTempPrefix) || !name.endsWith(kBackupTempSuffix))
+        return false;
+    for (const QChar c : QStringView(name).mid(kBackupTempPrefix.size(), kBackupTempDigits))
+        if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'))))
+            return false;
+    return true;
+}
+
+// Removes what killed backups left in `dir`: regular files named as the backup names its temporaries.
+void removeBackupLeftovers(const QString& dir) {
+    const QDir d(dir);
+    const QStringList names = d.entryList({QString(kBackupTempPrefix) + QLatin1Char('*') + kBackupTempSuffix},
+                                          QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    for (const QString& name : names)
+        if (isBackupTemporaryName(name)) QFile::remove(d.filePath(name));
+}
+
+// A new temporary for the archive in `dir`, readable by its owner only; its path, empty with the
+// reason in `error` when none can be made.
+QString createBackupTemporary(const QString& dir, QString* error) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString path = QDir(dir).filePath(
+            QString(kBackupTempPrefix) +
+            QStringLiteral("%1").arg(QRandomGenerator::global()->generate64(), kBackupTempDigits, 16, QLatin1Char('0')) +
+            kBackupTempSuffix);
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            ::close(fd);
+            return path;
+        }
+        if (errno != EEXIST) break;
     }
-    const QString path = file.fileName();
-    file.close();
-    return path;
+    if (error) *error = systemError(errno);
+    return QString();
 }
 
 struct ZipWriter {
@@ -191,7 +222,11 @@ BackupResult writeBackup(const QString& folder, const QString& archivePath) {
     BackupResult result;
     const QFileInfo archiveInfo(archivePath);
     QString error;
-    const QString temp = makeTemporary(archiveInfo.absolutePath(), QStringLiteral("IC7000VYX_BACKUP"), &error);
+    // What a backup killed before this one left goes first, beside the archive and in the folder.
+    removeBackupLeftovers(archiveInfo.absolutePath());
+    if (QFileInfo(folder).canonicalFilePath() != QFileInfo(archiveInfo.absolutePath()).canonicalFilePath())
+        removeBackupLeftovers(folder);
+    const QString temp = createBackupTemporary(archiveInfo.absolutePath(), &error);
     if (temp.isEmpty()) {
         result.file = archivePath;
         result.error = error;

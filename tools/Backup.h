@@ -45,7 +45,8 @@ struct BackupResult {
 };
 
 // Writes the archive `archivePath` from `folder`. On failure the old archive is kept and no
-// temporary file is left. What a restore would refuse is refused before anything is written,
+// temporary file is left; the temporary a backup killed while it wrote left behind (beside the
+// archive, or in `folder`) is removed by the next one. What a restore would refuse is refused before anything is written,
 // naming the file: more files than a restore takes (limits::kBackupEntries), a name a restore
 // cannot write back, two names that differ only in letter case.
 BackupResult writeBackup(const QString& folder, const QString& archivePath);

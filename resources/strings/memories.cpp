@@ -18,6 +18,9 @@ const StringEntry kStringsMemories[] = {
     {188, "The file <%s> not exist"},
     {189, "The file <%s> exist.\n\nOverwrite ?"},
     {197, "Delete all memories from %d to %d ?"},
+    {61120, "The file %1 was not read whole: %2 of its memories could not be read. Write the bank over it?\n\nYes "
+            "keeps the file as it is now under the name %3 and writes the bank as the editor shows it; the memories "
+            "that were not read are left as they are in the radio. No writes nothing."},
     // Grid headers.
     {500, "Nr"},
     {501, "Description"},

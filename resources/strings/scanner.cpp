@@ -15,6 +15,8 @@ const StringEntry kStringsScanner[] = {
             "stay in the file as they are."},
     {61104, "%1 lines of the scan log are longer than the viewer shows (%2 characters): they stay in the file as "
             "they are."},
+    {61121, "The scan log %1 cannot be read: %2\n\nIt is left as it is: Synchronize Wav does not rebuild it, and "
+            "closing the viewer does not write it."},
     {602, "Day"},
     {603, "Month"},
     {604, "Year"},

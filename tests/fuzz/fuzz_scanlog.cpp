@@ -1,8 +1,8 @@
 // ScanLog.dat as anybody may have edited it: read, written as the viewer writes it and read
 // again. Rows keep seven cells, the rewritten file is stable, and an audio cell that passes the
 // bare-name check never names anything outside the recording folder. Read as the viewer
-// reads it (its newest entries), the file is written back with every byte not shown as it was,
-// no line the viewer writes is longer than a line of the file, and the viewer's rows come back.
+// reads it (its newest entries), the file is written back with every byte not shown as it was and
+// where it stood, no line the viewer writes is longer than a line of the file, and the viewer's rows come back.
 #include "scanner/ScanFiles.h"
 #include "tests/fuzz/FuzzSupport.h"
 
@@ -37,9 +37,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QByteArray expected = input.left(tail.olderBytes);
     if (!expected.isEmpty() && !expected.endsWith('\n') && (!tail.longLines.isEmpty() || !tail.rows.isEmpty()))
         expected += '\n';
-    for (const QByteArray& line : tail.longLines) expected += line + '\n';
+    // Every line not shown in its place among the rows.
     const QList<vyx::ScanLogRow> rows = tail.rows;
-    expected += vyx::WriteScanLog(rows);
+    vyxfuzz::require(tail.longLinePlaces.size() == tail.longLines.size(), "a place for every line kept");
+    qsizetype next = 0;
+    for (qsizetype i = 0; i <= rows.size(); ++i) {
+        for (; next < tail.longLines.size() && tail.longLinePlaces[next] <= i; ++next) expected += tail.longLines[next] + '\n';
+        if (i < rows.size()) expected += vyx::ScanLogLine(rows[i]) + '\n';
+    }
     for (const vyx::ScanLogRow& row : rows)
         vyxfuzz::require(vyx::ScanLogLine(row).size() <= vyx::limits::kLineBytes, "a row written within a line");
     vyxfuzz::require(vyx::WriteScanLogKeeping(path, &tail, rows, false), "the log is written");

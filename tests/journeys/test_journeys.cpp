@@ -4,6 +4,9 @@
 #include "Journey.h"
 #include "XServer.h"
 
+#include "memories/BankFile.h"
+#include "memories/MemoryContent.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QMap>
@@ -1053,6 +1056,194 @@ TEST(Journey, c_memory_bank) {
     EXPECT_GE(clearedSince(from), 1);
     EXPECT_LT(clearedSince(from), 31);
     EXPECT_EQ(clearedSince(stoppedAt), 0) << "the deleting went on after Abort";
+}
+
+namespace {
+
+// Bank A as its editor writes it: memories 01 to 10 on 2 m FM, named `prefix` and the number; the
+// others empty.
+QList<vyx::MemoryEntry> tenMemories(const QString& prefix) {
+    QList<vyx::MemoryEntry> rows;
+    for (int n = 1; n <= vyx::kMemoriesPerBank; ++n) {
+        if (n > 10) {
+            rows << vyx::emptyMemory(n);
+            continue;
+        }
+        vyx::MemoryFields f;
+        f.number = n;
+        f.description = prefix + vyx::memoryNumberText(n);
+        f.rx.frequencyHz = 145500000 + n * 25000;
+        f.rx.mode = QStringLiteral("FM");
+        f.tx = f.rx;
+        rows << vyx::entryFromFields(f);
+    }
+    return rows;
+}
+
+// The bank file of those rows with the description line of memory `number` longer than a line of
+// a bank file may be (another program, or a damaged disk, left it): reading stops there.
+QByteArray withLineTooLong(const QList<vyx::MemoryEntry>& rows, int number) {
+    QByteArray bytes = vyx::formatBankFile(rows);
+    const QByteArray numberLine = "\r\n" + vyx::memoryNumberText(number).toLatin1() + "\r\n";
+    const QByteArray record = numberLine + rows[number - 1][vyx::ColDescription].toLatin1() + "\r\n";
+    const qsizetype at = bytes.indexOf(record);
+    if (at >= 0) bytes.replace(at, record.size(), numberLine + QByteArray(3000, 'x') + "\r\n");
+    return bytes;
+}
+
+// Bank A's memory `number` written into the radio: 1A 00, bank 01, the number and the rest of
+// its 47 bytes.
+QRegularExpression memoryWritten(int number) {
+    return toRadio(QStringLiteral("1A000100%1[0-9A-F]{88}").arg(number, 2, 10, QLatin1Char('0')));
+}
+
+int heardSince(Journey& j, const QRegularExpression& re, int from) {
+    int count = 0;
+    for (const QString& f : j.frames().mid(from)) count += re.match(f).hasMatch();
+    return count;
+}
+
+// The descriptions of bank A's file by memory number (empty for a memory the file does not give).
+QStringList bankADescriptions(Journey& j, int upTo) {
+    const vyx::BankFileContent content = vyx::readBankFile(j.folder().file(QStringLiteral("MemA.Dat")));
+    QStringList names;
+    for (int n = 1; n <= upTo; ++n) {
+        const auto it = content.records.find(n);
+        names << (it != content.records.end() ? it->second[vyx::ColDescription] : QString());
+    }
+    return names;
+}
+
+// Bank A from the Memories page, its editor moved off the page's bank buttons.
+bool openBankA(Journey& j) {
+    j.clickOn(kMain + QStringLiteral("/QTabBar/@Memories"));
+    j.clickOn(kMain + QStringLiteral("/CMem/1286"));
+    if (!j.waitWindow(QStringLiteral("CDlgMem"))) return false;
+    moveBelow(j, QStringLiteral("CDlgMem"), j.where(kMain + QStringLiteral("/CMem/1286")));
+    return true;
+}
+
+// Waits until a synchronisation has ended, its messages answered with OK.
+bool synchronisationEnded(Journey& j) {
+    return j.waitFor([&] {
+        if (j.shown(QStringLiteral("QMessageBox"))) j.clickOn(QStringLiteral("QMessageBox/@OK"));
+        return !j.shown(QStringLiteral("CSincronizzaMem")) && !j.shown(QStringLiteral("QMessageBox"));
+    }, 120000);
+}
+
+// The bank editor's Synchronize, with "If blank in database delete from RTX" ticked or not.
+bool synchronize(Journey& j, bool deleteBlanksOnRadio) {
+    j.clickOn(QStringLiteral("CDlgMem/1045"));
+    if (!j.waitWindow(QStringLiteral("CSincronizzaMem"))) return false;
+    const QString box = QStringLiteral("CSincronizzaMem/1314");
+    if (j.state(box).startsWith(QLatin1String("checked")) != deleteBlanksOnRadio) {
+        j.clickOn(box);
+        if (!j.waitState(box, QRegularExpression(deleteBlanksOnRadio ? QStringLiteral("^checked")
+                                                                     : QStringLiteral("^unchecked")))) return false;
+    }
+    j.clickOn(QStringLiteral("CSincronizzaMem/1057"));
+    return synchronisationEnded(j);
+}
+
+// The ten memories of bank A's file written into the radio by the editor's Synchronize.
+void tenMemoriesIntoTheRadio(Journey& j) {
+    j.folder().write(QStringLiteral("MemA.Dat"), vyx::formatBankFile(tenMemories(QStringLiteral("M"))));
+    ASSERT_TRUE(openBankA(j)) << j.diagnostics().toStdString();
+    const int from = j.frameCount();
+    ASSERT_TRUE(synchronize(j, false)) << j.diagnostics().toStdString();
+    for (int n = 1; n <= 10; ++n) ASSERT_GE(heardSince(j, memoryWritten(n), from), 1) << "memory " << n << " not written";
+}
+
+}  // namespace
+
+// Bank A's file with a line too long in memory 06 is shown as far as it goes (memories 01 to 05).
+// A memory stored then does not write the file over without the user's yes; after Yes the file as
+// it was is kept beside the new one, and the editor's Synchronize, "If blank in database delete
+// from RTX" ticked, clears none of the memories the file did not give: they stay in the radio and
+// come back into the bank from it.
+TEST(Journey, c_bank_file_read_in_part) {
+    START_SESSION(s);
+    shownFrequency(j);
+    tenMemoriesIntoTheRadio(j);
+    if (HasFatalFailure()) return;
+
+    // The editor closed (its bank button), the file gets its line too long, the editor opens it.
+    j.clickOn(kMain + QStringLiteral("/CMem/1286"));
+    ASSERT_TRUE(j.waitNoWindow(QStringLiteral("CDlgMem"))) << j.diagnostics().toStdString();
+    const QByteArray partial = withLineTooLong(tenMemories(QStringLiteral("M")), 6);
+    j.folder().write(QStringLiteral("MemA.Dat"), partial);
+    j.clickOn(kMain + QStringLiteral("/CMem/1286"));
+    ASSERT_TRUE(j.waitWindow(QStringLiteral("QMessageBox"))) << j.diagnostics().toStdString();
+    EXPECT_TRUE(j.text(QStringLiteral("QMessageBox")).contains(QLatin1String("holds more than the program can read")))
+        << j.text(QStringLiteral("QMessageBox")).toStdString();
+    j.clickOn(QStringLiteral("QMessageBox/@OK"));
+    ASSERT_TRUE(j.waitWindow(QStringLiteral("CDlgMem"))) << j.diagnostics().toStdString();
+
+    // Memory 03 renamed and saved: the file is not written before the user's answer.
+    j.clickOn(QStringLiteral("CDlgMem/1166/#2,1"));
+    ASSERT_TRUE(j.waitText(QStringLiteral("CDlgMem/1287"), QRegularExpression(QStringLiteral("^03$"))))
+        << j.diagnostics().toStdString();
+    j.clickOn(QStringLiteral("CDlgMem/1075"));
+    j.key(QStringLiteral("ctrl+a"));
+    j.type(QStringLiteral("EDIT3"));
+    j.clickOn(QStringLiteral("CDlgMem/1042"));
+    ASSERT_TRUE(j.waitWindow(QStringLiteral("QMessageBox"))) << "the file was written over without a question\n"
+                                                              << j.diagnostics().toStdString();
+    const QString question = j.text(QStringLiteral("QMessageBox"));
+    EXPECT_TRUE(question.contains(QLatin1String("was not read whole")) &&
+                question.contains(QLatin1String("94 of its memories")) && question.contains(QLatin1String("MemA.Dat.refused")))
+        << question.toStdString();
+    EXPECT_EQ(j.folder().read(QStringLiteral("MemA.Dat")), partial) << "the file was written before the answer";
+    j.clickOn(QStringLiteral("QMessageBox/@Yes"));
+    EXPECT_TRUE(j.waitFor([&] { return j.folder().read(QStringLiteral("MemA.Dat")).contains("EDIT3"); }, 15000))
+        << j.diagnostics().toStdString();
+    EXPECT_EQ(j.folder().read(QStringLiteral("MemA.Dat.refused")), partial);
+
+    // The synchronisation clears nothing in the radio and takes memories 06 to 10 from it.
+    const int from = j.frameCount();
+    ASSERT_TRUE(synchronize(j, true)) << j.diagnostics().toStdString();
+    EXPECT_EQ(heardSince(j, toRadio(QStringLiteral("0B")), from), 0) << "memories cleared in the radio";
+    for (int n = 6; n <= 10; ++n) EXPECT_EQ(heardSince(j, memoryWritten(n), from), 0) << "memory " << n << " overwritten";
+    EXPECT_EQ(bankADescriptions(j, 11), (QStringList{"M01", "M02", "EDIT3", "M04", "M05", "M06", "M07", "M08", "M09",
+                                                     "M10", ""}));
+}
+
+// A copy of bank A (".mem") with a line too long in memory 03, loaded with Load From File: what it
+// gives (memories 01 and 02) goes into the radio, and the synchronisation after the load, with
+// "If blank in database delete from RTX" ticked as it comes, leaves the memories the copy did not
+// give in the radio and takes them back into the bank.
+TEST(Journey, c_copy_read_in_part) {
+    START_SESSION(s);
+    shownFrequency(j);
+    tenMemoriesIntoTheRadio(j);
+    if (HasFatalFailure()) return;
+
+    const QString copy = j.folder().file(QStringLiteral("copy.mem"));
+    j.folder().write(QStringLiteral("copy.mem"), withLineTooLong(tenMemories(QStringLiteral("C")), 3));
+    const int from = j.frameCount();
+    j.clickOn(QStringLiteral("CDlgMem/1092"));
+    ASSERT_TRUE(j.waitWindow(QStringLiteral("QFileDialog"))) << j.diagnostics().toStdString();
+    j.type(copy);
+    j.key(QStringLiteral("Return"));
+    // A completion list the path opened takes the first Return.
+    if (!j.waitNoWindow(QStringLiteral("QFileDialog"), 3000)) j.key(QStringLiteral("Return"));
+    ASSERT_TRUE(j.waitWindow(QStringLiteral("QMessageBox"))) << j.diagnostics().toStdString();
+    const QString told = j.text(QStringLiteral("QMessageBox"));
+    EXPECT_TRUE(told.contains(QLatin1String("holds more than the program can read")) &&
+                told.contains(QLatin1String("left as it is")))
+        << told.toStdString();
+    j.clickOn(QStringLiteral("QMessageBox/@OK"));
+    ASSERT_TRUE(j.waitWindow(QStringLiteral("CSincronizzaMem"))) << j.diagnostics().toStdString();
+    EXPECT_EQ(j.state(QStringLiteral("CSincronizzaMem/1314")), QStringLiteral("checked enabled"));
+    j.clickOn(QStringLiteral("CSincronizzaMem/1057"));
+    ASSERT_TRUE(synchronisationEnded(j)) << j.diagnostics().toStdString();
+
+    EXPECT_EQ(heardSince(j, toRadio(QStringLiteral("0B")), from), 0) << "memories cleared in the radio";
+    for (int n : {1, 2}) EXPECT_GE(heardSince(j, memoryWritten(n), from), 1) << "memory " << n << " not written";
+    for (int n = 3; n <= 10; ++n) EXPECT_EQ(heardSince(j, memoryWritten(n), from), 0) << "memory " << n << " overwritten";
+    EXPECT_EQ(bankADescriptions(j, 11), (QStringList{"C01", "C02", "M03", "M04", "M05", "M06", "M07", "M08", "M09",
+                                                     "M10", ""}));
+    EXPECT_EQ(j.folder().read(QStringLiteral("copy.mem")), withLineTooLong(tenMemories(QStringLiteral("C")), 3));
 }
 
 // The voice keyer with the recorder on: a phrase recorded from the sound card after its question,

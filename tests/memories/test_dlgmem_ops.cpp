@@ -458,7 +458,7 @@ TEST(BankEditor, ARemapThatCannotBeSavedKeepsTheOldNumbers) {
     EXPECT_FALSE(bench.host.sawEvent("sync"));
 }
 
-TEST(BankEditor, AForeignBankFileIsNeverWrittenOver) {
+TEST(BankEditor, AForeignBankFileIsNeverWrittenOverWithoutTheUsersYes) {
     vyxtest::MessageBoxRecorder boxes;
     EditorBench bench;
     const QByteArray foreign = "My shopping list\r\n01\r\nMILK\r\n";
@@ -470,12 +470,20 @@ TEST(BankEditor, AForeignBankFileIsNeverWrittenOver) {
     EXPECT_EQ(readAll(bench.bankFile(1)), foreign);
     EXPECT_TRUE(boxes.boxes.isEmpty());
 
-    // A memory entered into the bank: the bank is written, the foreign file is kept aside.
+    // A memory entered into the bank: the user is asked before the file is written over. No
+    // leaves it as it is; Yes writes the bank and keeps the foreign file aside.
     bench.open(1);
     vyxtest::pickMemory(a, 1);
     vyxtest::typeInto(a, IdDescription, "NEW");
     vyxtest::typeInto(a, IdRxFreq, "7050000");
+    boxes.answer = IDNO;
     vyxtest::click(a, IdSave);
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_TRUE(boxes.boxes[0].text.contains("was not read whole")) << boxes.boxes[0].text.toStdString();
+    EXPECT_EQ(readAll(bench.bankFile(1)), foreign);
+    boxes.answer = IDYES;
+    vyxtest::click(a, IdSave);
+    EXPECT_EQ(boxes.boxes.size(), 2);
     EXPECT_EQ(onDisk(bench.bankFile(1), 1)[ColDescription], "NEW");
     EXPECT_EQ(readAll(bench.bankFile(1) + ".refused"), foreign);
 }

@@ -12,6 +12,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QRegularExpression>
 
@@ -207,6 +208,82 @@ TEST(MemorySync, ABankFileReadInPartIsLeftAsItIsAndNothingIsSent) {
         told = told || (b.text.contains("MemA.Dat") && b.text.contains("holds more than a memory bank: bank A was not "
                                                                         "synchronised and the file was left as it is."));
     EXPECT_TRUE(told) << (w.boxes.boxes.isEmpty() ? std::string() : w.boxes.boxes[0].text.toStdString());
+}
+
+// A bank file read in part is written over by none of the editor's saves without the user's yes:
+// not when the editor is hidden, nor by its Synchronize (which then synchronises nothing). After
+// Yes the file as it was is kept beside the new one, and the memories it did not give are kept in
+// the settings as unknown: the memory page's synchronisation of every bank, "If blank in database
+// delete from RTX" ticked, leaves them in the radio and takes them into the bank.
+TEST(MemorySync, ABankFileReadInPartIsWrittenOverOnlyWithTheUsersYes) {
+    SyncWindow w;
+    ASSERT_TRUE(w.start());
+    QList<MemoryEntry> rows = blankRows();
+    for (int n : {1, 2, 3}) rows[n - 1] = bankEntry(n, 145000000 + n * 25000, QStringLiteral("FILE%1").arg(n));
+    rows[3] = bankEntry(4, 145100000, "LONGLINE");
+    rows[5] = bankEntry(6, 145150000, "FILE6");
+    QByteArray bytes = formatBankFile(rows);
+    bytes.replace("LONGLINE", QByteArray(2000, 'L'));
+    w.folder.write("MemA.Dat", bytes);
+    for (int n : {4, 6, 7}) w.sim.setMemory(1, n, radioBlock(1, n, 144000000 + n * 25000, QStringLiteral("RADIO%1").arg(n)));
+    CDlgMem* editor = g_pDlgMem[0];
+    ASSERT_NE(editor, nullptr);
+    auto questions = [&] {
+        int asked = 0;
+        for (const auto& b : w.boxes.boxes)
+            if (b.text.contains("was not read whole")) {
+                ++asked;
+                EXPECT_EQ(b.type & 0xF, unsigned(MB_YESNO));
+                EXPECT_TRUE(b.text.contains("96 of its memories")) << b.text.toStdString();
+            }
+        return asked;
+    };
+    auto edit = [&] {
+        w.dlg->ShowMemoryBank(true, 1, 0);  // loads the file (and says it holds more)
+        ASSERT_TRUE(editor->bankFileRefused());
+        editor->setRowEntry(editor->FindRow(2), bankEntry(2, 145050000, "EDIT2"));
+    };
+
+    // No, when the editor is hidden and at its Synchronize: nothing written, nothing sent.
+    w.boxes.answer = IDNO;
+    w.sim.clearReceived();
+    edit();
+    w.dlg->ShowMemoryBank(false, 1, 0);
+    EXPECT_EQ(questions(), 1);
+    edit();
+    editor->OnSynchronize();
+    EXPECT_EQ(questions(), 2);
+    EXPECT_EQ(w.folder.read("MemA.Dat"), bytes);
+    EXPECT_FALSE(QFile::exists(w.folder.file("MemA.Dat.refused")));
+    EXPECT_TRUE(w.wire().filter(QRegularExpression("^1A 00 01")).isEmpty()) << w.wire().join(" / ").toStdString();
+
+    // Yes when it is hidden: the file goes aside, the bank is written as shown.
+    w.boxes.answer = IDYES;
+    w.dlg->ShowMemoryBank(false, 1, 0);
+    EXPECT_EQ(questions(), 3);
+    EXPECT_EQ(w.folder.read("MemA.Dat.refused"), bytes);
+    QList<int> unread;
+    for (int n = 4; n <= 99; ++n) unread << n;
+    EXPECT_EQ(unreadBankMemories(w.dlg->ini(), 1), unread);
+    const BankFileContent written = w.readBank(1);
+    ASSERT_FALSE(written.cutShort);
+    EXPECT_EQ(written.records.at(2)[ColDescription], "EDIT2");
+    EXPECT_EQ(written.records.at(6)[ColRxFreq], "");
+
+    w.sim.clearReceived();
+    RunSettings all;
+    all.deleteOnRadio = true;
+    ASSERT_TRUE(runSync(w, 0, all));
+    const QStringList wire = w.wire();
+    for (int n : {4, 6, 7}) {
+        EXPECT_EQ(framesFor(wire, n), QStringList{"read"}) << n;
+        EXPECT_FALSE(w.sim.memory(1, n).isEmpty()) << n;
+        EXPECT_EQ(w.readBank(1).records.at(n)[ColDescription], QStringLiteral("RADIO%1").arg(n));
+    }
+    EXPECT_EQ(framesFor(wire, 2), (QStringList{"read", "write", "write"}));
+    // Every unread memory answered: none is unknown any more.
+    EXPECT_EQ(unreadBankMemories(w.dlg->ini(), 1), QList<int>());
+    EXPECT_FALSE(w.dlg->ini().KeyExists("MemorieA", "MemorieNonLette"));
 }
 
 // A bank file the synchronisation cannot write is told at once, in a box and on standard error,

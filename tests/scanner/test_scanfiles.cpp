@@ -119,8 +119,9 @@ QByteArray fileBytes(const QString& path) {
 }
 }  // namespace
 
-// The viewer reads the newest entries; what it does not show is written back as it was: the older
-// part of the file, a line longer than a line may be, and one the viewer would write back longer.
+// The viewer reads the newest entries; what it does not show is written back as it was, where it
+// stood: the older part of the file, a line longer than a line may be, and one the viewer would
+// write back longer.
 TEST(ScanFiles, TheLogsNewestEntriesAreReadAndTheRestWrittenBackAsItWas) {
     QTemporaryDir dir;
     const QString path = dir.filePath("ScanLog.dat");
@@ -140,18 +141,19 @@ TEST(ScanFiles, TheLogsNewestEntriesAreReadAndTheRestWrittenBackAsItWas) {
     ASSERT_TRUE(tail.opened);
     EXPECT_EQ(tail.olderBytes, older.size());
     EXPECT_EQ(tail.longLines, (QList<QByteArray>{tooLong.chopped(1), grows}));
+    EXPECT_EQ(tail.longLinePlaces, (QList<int>{1, 2}));  // before the second row, before the third
     ASSERT_EQ(tail.rows.size(), 3);
     EXPECT_EQ(tail.rows[0][3], "14:05:03");
     EXPECT_EQ(tail.rows[2][3], "14:05:05");
 
-    // The rows as the user left them (one deleted), behind all that was not shown.
+    // The rows as the user left them (one deleted): what was not shown stays where it stood.
     QList<ScanLogRow> rows = tail.rows;
     rows.removeAt(1);
     ScanLogTail kept = tail;
-    ASSERT_TRUE(WriteScanLogKeeping(path, &kept, rows, false));
-    const QByteArray rewritten = older + tooLong + grows + "\n" + WriteScanLog(rows);
+    ASSERT_TRUE(WriteScanLogKeeping(path, &kept, rows, false, nullptr, {0, 2}));
+    const QByteArray rewritten = older + WriteScanLog({rows[0]}) + tooLong + grows + "\n" + WriteScanLog({rows[1]});
     EXPECT_EQ(fileBytes(path), rewritten);
-    // Written again (a second Close), nothing is lost or doubled.
+    // Written again (a second Close), nothing is lost, doubled or moved.
     ASSERT_TRUE(WriteScanLogKeeping(path, &kept, rows, false));
     EXPECT_EQ(fileBytes(path), rewritten);
 
@@ -159,6 +161,20 @@ TEST(ScanFiles, TheLogsNewestEntriesAreReadAndTheRestWrittenBackAsItWas) {
     kept = tail;
     ASSERT_TRUE(WriteScanLogKeeping(path, &kept, {}, true));
     EXPECT_EQ(fileBytes(path), stop(2) + "no tildes\n" + tooLong);
+
+    // The rows in another order (sorted by the user), and rows added since: a line not shown goes
+    // before the first row, in the new order, that stood after it; rows added come after it.
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(file);
+    }
+    kept = ReadScanLogTail(path, 3, vyx::limits::kScanLogFileBytes);
+    const ScanLogRow added = ScanLogRowFromRecording("20240203_140509_145500000_S 9+20.wav");
+    rows = {kept.rows[2], kept.rows[0], added, kept.rows[1]};
+    ASSERT_TRUE(WriteScanLogKeeping(path, &kept, rows, false, nullptr, {2, 0, -1, 1}));
+    EXPECT_EQ(fileBytes(path), older + tooLong + grows + "\n" + WriteScanLog(rows));
+    EXPECT_EQ(kept.longLinePlaces, (QList<int>{0, 0}));
 
     // Only the last bytes are read: a line cut by their start is not taken.
     {

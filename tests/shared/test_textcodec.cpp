@@ -101,6 +101,8 @@ TEST(TextCodec, TheLeadingPartThatFitsABytesLimit) {
         {"a pair stays whole", emoji, 7, QString::fromUtf8("📻")},
         {"nothing fits", cyrillic, 1, QString()},
         {"no room", "abc", 0, QString()},
+        {"a limit below zero", "abc", -1, QString()},
+        {"a limit far below zero", cyrillic, -1000, QString()},
         // The single-byte form of "Ã©" reads as UTF-8, so it is written in UTF-8 (four bytes).
         {"bytes that read as UTF-8", QString::fromUtf8("Ã©Ã©"), 2, QString::fromUtf8("Ã")},
         {"the single-byte form again", QString::fromUtf8("Ã©Ã©"), 3, QString::fromUtf8("Ã©Ã")},
@@ -108,7 +110,7 @@ TEST(TextCodec, TheLeadingPartThatFitsABytesLimit) {
     for (const auto& c : cases) {
         const QString part = vyx::leftFittingBytes(c.text, c.maxBytes);
         EXPECT_EQ(part, c.part) << c.name << ": " << part.toStdString();
-        EXPECT_LE(encodeText(part).size(), c.maxBytes) << c.name;
+        EXPECT_LE(encodeText(part).size(), std::max<qsizetype>(c.maxBytes, 0)) << c.name;
     }
     // A long text in any script is cut within a few bytes of the limit.
     for (const QString& letter : {QStringLiteral("x"), QString::fromUtf8("é"), QString::fromUtf8("Ж"),

@@ -606,17 +606,39 @@ TEST(BackupBounds, AFullDiskGivesTheSystemReasonAndChangesNothing) {
     EXPECT_EQ(folderPicture(program.path()), before);
 }
 
-// The restore the kill test runs in a process of its own.
-TEST(BackupBounds, DISABLED_ChildRestore) {
+// The restore or the backup ($VYX_CHILD_WORK) that a kill test runs in a process of its own.
+TEST(BackupBounds, DISABLED_Child) {
     const QString archive = qEnvironmentVariable("VYX_CHILD_ARCHIVE");
     const QString folder = qEnvironmentVariable("VYX_CHILD_FOLDER");
     ASSERT_FALSE(archive.isEmpty());
-    std::printf("restoring\n");
+    const bool backup = qEnvironmentVariable("VYX_CHILD_WORK") == QLatin1String("backup");
+    std::printf("working\n");
     std::fflush(stdout);
-    const vyx::RestoreResult r = vyx::restoreBackup(archive, folder);
-    std::printf(r.status == vyx::RestoreResult::Restored ? "restored\n" : "refused\n");
+    bool done = false;
+    if (backup) done = vyx::writeBackup(folder, archive).ok;
+    else done = vyx::restoreBackup(archive, folder).status == vyx::RestoreResult::Restored;
+    std::printf(done ? "done\n" : "refused\n");
     std::fflush(stdout);
 }
+
+namespace {
+// Starts that child on `archive` and `folder`; true once it has begun its work.
+bool startChild(QProcess& child, const char* work, const QString& archive, const QString& folder) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("VYX_CHILD_WORK", work);
+    env.insert("VYX_CHILD_ARCHIVE", archive);
+    env.insert("VYX_CHILD_FOLDER", folder);
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_also_run_disabled_tests", "--gtest_filter=BackupBounds.DISABLED_Child"});
+    QByteArray out;
+    while (!out.contains("working") && child.state() != QProcess::NotRunning) {
+        child.waitForReadyRead(100);
+        out += child.readAllStandardOutput();
+    }
+    return out.contains("working");
+}
+}  // namespace
 
 TEST(BackupBounds, ARestoreKilledAtAnyMomentLeavesOldOrNewFilesAfterTheNextStart) {
     QTemporaryDir newer, archiveFolder;
@@ -633,15 +655,8 @@ TEST(BackupBounds, ARestoreKilledAtAnyMomentLeavesOldOrNewFilesAfterTheNextStart
 
     auto runChild = [&](const QString& folder, int killAfterMs) {
         QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("VYX_CHILD_ARCHIVE", archive);
-        env.insert("VYX_CHILD_FOLDER", folder);
-        child.setProcessEnvironment(env);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {"--gtest_also_run_disabled_tests", "--gtest_filter=BackupBounds.DISABLED_ChildRestore"});
+        EXPECT_TRUE(startChild(child, "restore", archive, folder));
         QElapsedTimer t;
-        while (!child.readAllStandardOutput().contains("restoring") && child.state() != QProcess::NotRunning)
-            child.waitForReadyRead(100);
         t.start();
         if (killAfterMs >= 0) {
             QThread::usleep(ulong(killAfterMs) * 1000);
@@ -706,4 +721,61 @@ TEST(BackupBounds, WhatAKilledRestoreLeftIsSettledAtTheNextStart) {
         EXPECT_TRUE(QDir(folder.path()).entryList({".vyxrestore*", "*.da_"}, QDir::Files | QDir::Hidden).isEmpty())
             << c.what << " " << QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).join(' ').toStdString();
     }
+}
+
+// A backup killed while it writes leaves its hidden temporary archive in the folder (here the
+// program folder, where the user keeps the archive). The next Backup of the utility page removes
+// it, and nothing else: files whose names only look like one of its temporaries stay.
+TEST_F(UtilityPageBackup, TheNextBackupRemovesWhatABackupKilledWhileItWroteLeft) {
+    const QDir folder(program.path());
+    const QString archive = folder.filePath("IC7000VYX_BACKUP.ZIP");
+    const QStringList notOurs = {
+        ".IC7000VYX_BACKUP-0123456789abcdeg.tmp",       // not a hexadecimal digit
+        ".IC7000VYX_BACKUP-0123456789ABCDEF.tmp",       // upper case
+        ".IC7000VYX_BACKUP-0123456789abcde.tmp",        // one digit short
+        "IC7000VYX_BACKUP-0123456789abcdef.tmp",        // not hidden
+        ".IC7000VYX_BACKUP-0123456789abcdef.tmp.keep",  // another file's name
+        ".ic7000vyx_backup-0123456789abcdef.tmp",       // another spelling
+    };
+    for (const QString& name : notOurs) writeFile(folder.filePath(name), "someone else's");
+    auto temporaries = [&] {
+        QStringList found;
+        for (const QString& name : folder.entryList({".IC7000VYX_BACKUP-*.tmp"}, QDir::Files | QDir::Hidden))
+            if (!notOurs.contains(name) && QFileInfo(folder.filePath(name)).size() > 0) found << name;
+        return found;
+    };
+
+    // A backup killed once its archive has begun to grow. Recordings that do not compress give it
+    // a while to write; when it ended before the kill, it is tried again with more of them.
+    int recordings = 0;
+    QStringList left;
+    for (int attempt = 0; attempt < 5 && left.isEmpty(); ++attempt) {
+        for (int i = 0; i < 4 << attempt; ++i, ++recordings) {
+            QByteArray noise(2 * 1024 * 1024, Qt::Uninitialized);
+            QRandomGenerator::global()->fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+            writeFile(program.filePath(QStringLiteral("Rec%1.wav").arg(recordings)), noise);
+        }
+        QFile::remove(archive);
+        QProcess child;
+        ASSERT_TRUE(startChild(child, "backup", archive, program.path()));
+        while (temporaries().isEmpty() && child.state() != QProcess::NotRunning) QThread::usleep(200);
+        if (child.state() != QProcess::NotRunning) ::kill(pid_t(child.processId()), SIGKILL);
+        ASSERT_TRUE(child.waitForFinished(30000));
+        left = temporaries();
+    }
+    ASSERT_EQ(left.size(), 1) << "no backup was killed while it wrote";
+    EXPECT_FALSE(QFileInfo::exists(archive)) << "the killed backup left an archive";
+
+    chosen = program.path();
+    {
+        MessageBoxRecorder boxes(IDOK);
+        page.OnBackup();
+        ASSERT_EQ(boxes.boxes.size(), 1);
+        EXPECT_EQ(boxes.boxes[0].text, "Backup archives and configuration performed.");
+    }
+    EXPECT_FALSE(QFileInfo::exists(folder.filePath(left[0]))) << left[0].toStdString() << " is still there";
+    EXPECT_EQ(temporaries(), QStringList());
+    for (const QString& name : notOurs)
+        EXPECT_EQ(readFile(folder.filePath(name)), "someone else's") << name.toStdString();
+    EXPECT_EQ(entriesOf(archive).size(), recordings + 5);
 }
