@@ -267,7 +267,7 @@ TEST(BankEditor, Ic7100SetRewritesOnlyBanksItChanged) {
     host.iniFile = &ini;
     // A bank file with LF line ends only, as another writer may leave it: read, not rewritten.
     QByteArray lfOnly = formatBankFile(rowsFromContent(BankFileContent{BankLoadStatus::Loaded, {},
-                                                                       {{4, memoryOf(4, "FOUR", 145000000)}}}));
+                                                                       {{4, memoryOf(4, "FOUR", 145000000)}}, false, {}}));
     lfOnly.replace("\r\n", "\n");
     folder.write("MemA.Dat", lfOnly);
     CDlgMem7100 a(&host);
@@ -308,7 +308,7 @@ TEST(BankEditor, TextsNobodyChangedKeepTheirBytesWhenTheBankIsSaved) {
     host.iniFile = &ini;
     QByteArray file = formatBankFile(rowsFromContent(BankFileContent{
         BankLoadStatus::Loaded, {},
-        {{1, memoryOf(1, "CAFE", 145000000)}, {2, memoryOf(2, "TAB", 145500000)}, {4, memoryOf(4, "FOUR", 433000000)}}}));
+        {{1, memoryOf(1, "CAFE", 145000000)}, {2, memoryOf(2, "TAB", 145500000)}, {4, memoryOf(4, "FOUR", 433000000)}}, false, {}}));
     file.replace("\r\nCAFE\r\n", "\r\nCaf\xC3\xA9\r\n").replace("\r\nTAB\r\n", "\r\nT\tb\r\n");
     folder.write("MemA.Dat", file);
     CDlgMem a(&host);

@@ -554,17 +554,22 @@ TEST(IniEngineBounds, AFileLargerThanASettingsFileIsNeitherReadNorWrittenOver) {
         const QByteArray key = "Key", v = "value";
         QString writeError;
         EXPECT_EQ(vyx::ini::writeValue(path, "Other", &key, &v, &writeError), c.writable) << c.size;
-        if (!c.readable)
+        if (!c.readable) {
             EXPECT_TRUE(error.contains(QString::number(vyx::limits::kIniFileBytes))) << error.toStdString();
-        if (c.readable && !c.writable)
+        }
+        if (c.readable && !c.writable) {
             EXPECT_TRUE(writeError.contains(QStringLiteral("would hold more than %1 bytes").arg(vyx::limits::kIniFileBytes)))
                 << writeError.toStdString();
+        }
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         const QByteArray after = f.readAll();
         EXPECT_LE(after.size(), c.readable ? vyx::limits::kIniFileBytes : after.size()) << c.size;
-        if (!c.writable) EXPECT_EQ(after, bytes) << c.size;
-        if (c.writable) EXPECT_EQ(vyx::ini::readValue(path, "Other", "Key"), std::optional<QByteArray>("value"));
+        if (!c.writable) {
+            EXPECT_EQ(after, bytes) << c.size;
+        } else {
+            EXPECT_EQ(vyx::ini::readValue(path, "Other", "Key"), std::optional<QByteArray>("value"));
+        }
     }
 }
 

@@ -479,9 +479,11 @@ TEST(MainWindowOnX, ButtonRowsShowTheirNamesAndValuesBesideThem) {
         EXPECT_LE(button.top() - name.bottom(), 8) << id;
         EXPECT_TRUE(button.left() >= name.left() && button.right() <= name.right() + 8) << id << " not under the name";
     }
-    for (QWidget* c : w.dlg->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        if (c != stacking && c->isVisible() && !c->isWindow())
+    for (QWidget* c : w.dlg->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (c != stacking && c->isVisible() && !c->isWindow()) {
             EXPECT_FALSE(name.intersects(c->geometry())) << "over control " << c->objectName().toStdString();
+        }
+    }
     // The values, written by the start-up's full read, stand in their own fields.
     struct ValueField {
         int id;
