@@ -11,6 +11,7 @@
 #include "shared/ToolTipLoc.h"
 #include "tests/mainwindow/input/RealInput.h"
 #include "tests/setup/SetupFixture.h"
+#include "tests/support/PumpUntil.h"
 
 #include <QApplication>
 #include <QHash>
@@ -18,9 +19,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QTemporaryDir>
-#include <QElapsedTimer>
 #include <QTest>
-#include <QThread>
 #include <QToolTip>
 
 #include "tests/support/XServer.h"
@@ -103,18 +102,6 @@ TEST(SetupOnX, SubDialogsDraw) {
 
 namespace {
 
-// Serves events until `done` holds; false when the bound passed first.
-bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
-}
-
 // The setup dialog shown on the screen with the input focus, as the configuration command opens
 // it.
 struct ShownSetup {
@@ -135,9 +122,9 @@ struct ShownSetup {
 QString tipOver(QWidget* w, int ms) {
     QToolTip::hideText();
     vyxtest::pointAt(w->window(), QPoint(2, 2));
-    pumpUntil([] { return !QToolTip::isVisible(); }, 1000);
+    vyxtest::pumpUntil([] { return !QToolTip::isVisible(); }, 1000);
     vyxtest::pointAt(w);
-    pumpUntil([] { return QToolTip::isVisible(); }, ms);
+    vyxtest::pumpUntil([] { return QToolTip::isVisible(); }, ms);
     return QToolTip::isVisible() ? QToolTip::text() : QString();
 }
 
@@ -189,14 +176,14 @@ TEST(SetupOnX, TheAudioLineStaysAfterTheAudioSettings) {
         if (!QTest::qWaitForWindowExposed(audio) || !vyxtest::settled(audio)) return;
         // Audio support switched off, and OK.
         ASSERT_TRUE(vyxtest::clickOn(audio->GetDlgItem(CAudioSet::kEnabledId)));
-        ASSERT_TRUE(pumpUntil([&] { return !audio->GetDlgItem(CAudioSet::kFolderId)->isEnabled(); }));
+        ASSERT_TRUE(vyxtest::pumpUntil([&] { return !audio->GetDlgItem(CAudioSet::kFolderId)->isEnabled(); }));
         ASSERT_TRUE(vyxtest::clickOn(audio->GetDlgItem(1)));
-        closed = pumpUntil([&] { return !audio->isVisible(); }, 3000);
+        closed = vyxtest::pumpUntil([&] { return !audio->isVisible(); }, 3000);
         if (!closed) audio->reject();
     }, &seen);
     const int boxes = int(f.boxes.boxes.size());
     ASSERT_TRUE(vyxtest::clickOn(s.dlg.GetDlgItem(1186)));
-    ASSERT_TRUE(pumpUntil([&] { return closed; }, 10000)) << "the audio settings did not close with OK";
+    ASSERT_TRUE(vyxtest::pumpUntil([&] { return closed; }, 10000)) << "the audio settings did not close with OK";
     EXPECT_EQ(f.ini().GetInt("AudioRecorder", "Abilitato", -1), 0);
     QTest::qWait(200);
     EXPECT_EQ(s.dlg.GetDlgItemText(1186), before);
@@ -216,7 +203,7 @@ TEST(SetupOnX, RestoreDefaultThatCannotSaveLeavesTheNextStartAlone) {
     vyxtest::ReadOnlyFolder readOnly(f.folder.path());
     VYX_REQUIRE_MOUNTED(readOnly);
     ASSERT_TRUE(vyxtest::clickOn(s.dlg.GetDlgItem(1262)));
-    ASSERT_TRUE(pumpUntil([&] { return f.boxes.boxes.size() >= 2; }, 5000)) << f.boxTexts().join(" | ").toStdString();
+    ASSERT_TRUE(vyxtest::pumpUntil([&] { return f.boxes.boxes.size() >= 2; }, 5000)) << f.boxTexts().join(" | ").toStdString();
     EXPECT_EQ(f.boxTexts().first(), "ATTENTION !!!\nRestore the default settings of the program ?");
     EXPECT_TRUE(f.boxTexts().last().startsWith("The settings could not be saved:")) << f.boxTexts().last().toStdString();
     EXPECT_EQ(f.iniBytes(), before);
