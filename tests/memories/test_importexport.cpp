@@ -46,6 +46,17 @@ void fillOptions(QWidget* w, const QString& path, const QString& field, const QS
     if (then) then(*d);
 }
 
+// The options of an import of `path` with the default separators: a CSV file, or with the
+// TravelPlus option ticked (its help window closed with OK), a TravelPlus list.
+void fillImportOptions(QWidget* w, const QString& path, bool travelPlus) {
+    auto* d = static_cast<CImportExport*>(w);
+    if (travelPlus) {
+        onNextModal([](QWidget* help) { help->findChild<QAbstractButton*>("1")->click(); });
+        d->DlgItem<QAbstractButton>(CImportExport::IdTravelPlus)->click();
+    }
+    fillOptions(w, path, travelPlus ? "," : ";", travelPlus ? "." : ",");
+}
+
 }  // namespace
 
 TEST(ImportExport, ExportWritesTheBankInDisplayOrder) {
@@ -312,14 +323,7 @@ TEST(ImportExport, AnEmptyFileImportsNothing) {
         ASSERT_NE(savedRow, ed.currentRow);
         const QByteArray before = b.folder.read("MemA.Dat");
         b.folder.write("empty.csv", "");
-        onNextModal([&](QWidget* w) {
-            auto* d = static_cast<CImportExport*>(w);
-            if (travelPlus) {
-                onNextModal([](QWidget* help) { help->findChild<QAbstractButton*>("1")->click(); });
-                d->DlgItem<QAbstractButton>(CImportExport::IdTravelPlus)->click();
-            }
-            fillOptions(w, b.folder.file("empty.csv"), travelPlus ? "," : ";", travelPlus ? "." : ",");
-        });
+        onNextModal([&](QWidget* w) { fillImportOptions(w, b.folder.file("empty.csv"), travelPlus); });
         click(ed, 1144);
         EXPECT_EQ(b.folder.read("MemA.Dat"), before);
         EXPECT_FALSE(b.host.sawEvent("sync"));
@@ -342,14 +346,7 @@ TEST(ImportExport, AReadErrorIsToldAndChangesNothing) {
         const QByteArray before = b.folder.read("MemA.Dat");
         const QString unreadable = b.folder.file("unreadable.csv");
         ASSERT_TRUE(QFile::link("/proc/self/mem", unreadable));
-        onNextModal([&](QWidget* w) {
-            auto* d = static_cast<CImportExport*>(w);
-            if (travelPlus) {
-                onNextModal([](QWidget* help) { help->findChild<QAbstractButton*>("1")->click(); });
-                d->DlgItem<QAbstractButton>(CImportExport::IdTravelPlus)->click();
-            }
-            fillOptions(w, unreadable, travelPlus ? "," : ";", travelPlus ? "." : ",");
-        });
+        onNextModal([&](QWidget* w) { fillImportOptions(w, unreadable, travelPlus); });
         click(ed, 1144);
         ASSERT_EQ(boxes.boxes.size(), 2);  // the confirmation, then the error
         EXPECT_TRUE(boxes.boxes[1].text.startsWith("Error in import memory from the file : "))
