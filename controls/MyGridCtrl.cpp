@@ -8,6 +8,7 @@
 #include <QAbstractTableModel>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QStyledItemDelegate>
 #include <QPainter>
 #include <QPrinter>
@@ -149,6 +150,7 @@ CMyGridCtrl::CMyGridCtrl(QWidget* parent) : QTableView(parent), model_(new CMyGr
 CMyGridCtrl::~CMyGridCtrl() = default;
 
 void CMyGridCtrl::rebuild() {
+    ++rebuilds_;
     const CCellID focus = GetFocusCell();
     model_->resetAll();
     horizontalHeader()->setVisible(fixedRows_ > 0);
@@ -298,6 +300,34 @@ QModelIndex CMyGridCtrl::moveCursor(CursorAction action, Qt::KeyboardModifiers m
     // Left, Home and the like stop at the first column after the fixed ones.
     if (next.isValid() && next.column() < fixedCols_ && fixedCols_ < cols_) next = next.siblingAtColumn(fixedCols_);
     return next;
+}
+
+void CMyGridCtrl::mousePressEvent(QMouseEvent* event) {
+    const int before = rebuilds_;
+    rowsMovedInPress_ = false;
+    QTableView::mousePressEvent(event);
+    if (rebuilds_ == before) return;
+    // The press made the focus cell move and a handler laid the rows out anew (a store that sorts
+    // the grid): the row under the pointer now holds something else. What the user clicked is
+    // where the handler put the focus cell; the selection goes there.
+    rowsMovedInPress_ = true;
+    const CCellID focus = GetFocusCell();
+    if (!focus.IsValid()) return;
+    if (listMode_)
+        SelectRow(focus.row);
+    else
+        SetSelectedRange(focus.row, focus.col, focus.row, focus.col);
+}
+
+void CMyGridCtrl::mouseMoveEvent(QMouseEvent* event) {
+    // A hand that shakes while the button is down would otherwise select the rows under it.
+    if (rowsMovedInPress_ && event->buttons() != Qt::NoButton) return;
+    QTableView::mouseMoveEvent(event);
+}
+
+void CMyGridCtrl::mouseReleaseEvent(QMouseEvent* event) {
+    QTableView::mouseReleaseEvent(event);
+    rowsMovedInPress_ = false;
 }
 
 CCellID CMyGridCtrl::GetFocusCell() const {

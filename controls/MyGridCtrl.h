@@ -19,7 +19,10 @@
 // (SetTextCheck) decides on every text typed before it is taken: a refused text leaves the cell
 // as it was, with a beep.
 // Notifications: clicked(row, col) for a left click on a cell or on the header (row 0; a click on
-// a check box has toggled it already), selChanged(row, col) when the focus cell moves.
+// a check box has toggled it already), selChanged(row, col) when the focus cell moves. A handler
+// of selChanged may sort the grid and set the focus cell itself: when the rows moved while a
+// mouse button went down, the selection is the focus cell's (its row in list mode), not what the
+// pointer is over now, and the press goes no further (no drag selection, no click, no toggle).
 // Sorting: SortItems(col, ascending) with the compare function set by SetCompareFunction (the
 // text comparison unless set), or SortItems(fn, col, ascending, param). Only the non-fixed rows
 // move, each as a whole. CompareNumeric and CompareDecimal read the digits of a text.
@@ -155,6 +158,9 @@ signals:
 protected:
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     friend class CMyGridModel;
@@ -180,4 +186,6 @@ private:
     QString pageText_ = QStringLiteral("Page %d of %d");
     CMyGridModel* model_;
     CCellID lastFocus_;
+    int rebuilds_ = 0;          // grows each time the rows are laid out anew (sorted, added, removed)
+    bool rowsMovedInPress_ = false;  // a handler of the press moved the rows: the press is spent
 };

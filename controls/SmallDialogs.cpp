@@ -112,20 +112,26 @@ QString CManualInput::formatted(double value, const QString& unit) {
 bool CManualInput::OnInitDialog() {
     field_ = DlgItem<CNumEdit>(kIdValue);
     formatter_ = DlgItem<CNumEdit>(kIdFormatter);
+    lowValue = middleValue = highValue = 0;
+    const bool limited = !lowLimitText.isEmpty() && !highLimitText.isEmpty();
+    if (limited) {
+        lowValue = vyx::leadingNumber(lowLimitText);
+        highValue = vyx::leadingNumber(highLimitText);
+        middleValue = (lowValue + highValue) * 0.5;
+    }
+    // A field without its sign would show -900 as 900 and read a typed -500 as 500: wherever
+    // the values may lie below zero the sign is shown, and typed with the '-' and '+' keys.
+    const bool sign = showSign || (limited && lowValue < 0);
     for (CNumEdit* e : {field_, formatter_})
-        if (e) e->SetFormat(decimals, '.', 0, 0, 9, showSign ? 1 : 0, showSign ? 1 : 0, 0);
+        if (e) e->SetFormat(decimals, '.', 0, 0, 9, sign ? 1 : 0, sign ? 1 : 0, 0);
     if (field_) {
         field_->SetValue(initialValue);
         field_->setFocus();
         field_->selectAll();
     }
-    lowValue = middleValue = highValue = 0;
-    if (!lowLimitText.isEmpty() && !highLimitText.isEmpty()) {
+    if (limited) {
         const int blank = int(lowLimitText.lastIndexOf(QLatin1Char(' ')));
         const QString unit = blank >= 0 ? lowLimitText.mid(blank) : QString();
-        lowValue = vyx::leadingNumber(lowLimitText);
-        highValue = vyx::leadingNumber(highLimitText);
-        middleValue = (lowValue + highValue) * 0.5;
         const QString low = formatted(lowValue, unit);
         const QString middle = formatted(middleValue, unit);
         const QString high = formatted(highValue, unit);

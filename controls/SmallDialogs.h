@@ -8,7 +8,8 @@
 //     if (in.DoModal() == IDOK && in.result >= 1000 && in.result <= 2000) apply(in.result);
 //   The dialog shows the limits ("Valid value from 1.000 Hz to 2.000 Hz") and offers the lower,
 //   middle and upper value on three buttons; it does not refuse a value outside the limits: the
-//   caller checks `result`.
+//   caller checks `result`. With a lower limit below zero the values show their sign ("-900 Hz",
+//   "+900 Hz") and the field takes a sign typed with '-' or '+', as with `showSign`.
 //
 // CSceltaVFO: "Choose the VFO in Use". DoModal returns IDOK after either button; selectedVfo is
 //   1 for VFO A and 0 for VFO B. Escape and the close box do nothing: the question must be

@@ -1173,21 +1173,8 @@ void CDlgMem::OnImport() {
                          options.useSequence);
         return;
     }
-    QFile file(options.path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        memoryMessage(theLanguage().FormatMessageText(memoryText(184, "Error in import memory from the file : %1"),
-                                                      {file.errorString()}),
-                      0, "", MB_OK | MB_ICONERROR);
-        return;
-    }
-    host_->ini().WriteString(settingsSection(), "LastFileCsv", options.path);
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        memoryMessage(theLanguage().FormatMessageText(memoryText(184, "Error in import memory from the file : %1"),
-                                                      {file.errorString()}),
-                      0, "", MB_OK | MB_ICONERROR);
-        return;
-    }
+    QByteArray bytes;
+    if (!readImportFile(options.path, settingsSection(), bytes)) return;
     QList<MemoryEntry> rows = displayRows();
     const CsvImportResult result = importMemoryCsv(bytes, options.fieldSeparator, options.decimalSeparator,
                                                    host_->freqLowerLimit(), host_->freqUpperLimit(), rows);
@@ -1197,15 +1184,8 @@ void CDlgMem::OnImport() {
 
 void CDlgMem::ImportTravelPlus(const QString& path, QChar fieldSeparator, QChar decimalSeparator,
                                const QString& section, bool useSequence) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        memoryMessage(theLanguage().FormatMessageText(memoryText(184, "Error in import memory from the file : %1"),
-                                                      {file.errorString()}),
-                      0, "", MB_OK | MB_ICONERROR);
-        return;
-    }
-    host_->ini().WriteString(section, "LastFileCsv", path);
-    const QByteArray bytes = file.readAll();
+    QByteArray bytes;
+    if (!readImportFile(path, section, bytes)) return;
     int offsets[4];
     for (int i = 0; i < 4; ++i) offsets[i] = host_->dupOffsetHz(i);
     QList<MemoryEntry> rows = displayRows();
@@ -1227,6 +1207,28 @@ void CDlgMem::ImportTravelPlus(const QString& path, QChar fieldSeparator, QChar 
     }
     // Lines without a memory or with frequencies outside the radio's limits are passed over.
     finishImport(rows);
+}
+
+bool CDlgMem::readImportFile(const QString& path, const QString& section, QByteArray& bytes) {
+    QFile file(path);
+    auto tell = [&file] {
+        memoryMessage(theLanguage().FormatMessageText(memoryText(184, "Error in import memory from the file : %1"),
+                                                      {file.errorString()}),
+                      0, "", MB_OK | MB_ICONERROR);
+    };
+    if (!file.open(QIODevice::ReadOnly)) {
+        tell();
+        return false;
+    }
+    host_->ini().WriteString(section, "LastFileCsv", path);
+    bytes = file.readAll();
+    // A file that could be opened but not read (a device error, a file gone meanwhile): what came
+    // is not a whole file, and nothing of it is taken.
+    if (file.error() != QFileDevice::NoError) {
+        tell();
+        return false;
+    }
+    return true;
 }
 
 void CDlgMem::finishImport(const QList<MemoryEntry>& rows) {

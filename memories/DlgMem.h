@@ -157,6 +157,9 @@ private:
     QString lastCsvPath() const;
     // The rows after an import: into the grid, saved, and written into the radio.
     void finishImport(const QList<vyx::MemoryEntry>& rows);
+    // Reads the file of an import whole; a file that cannot be opened or read is told (message
+    // 184) and false returned. LastFileCsv of `section` takes the path once the file is open.
+    bool readImportFile(const QString& path, const QString& section, QByteArray& bytes);
 
     CMyGridCtrl* grid_ = nullptr;
     QSizeGrip* grip_ = nullptr;

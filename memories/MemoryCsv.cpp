@@ -132,13 +132,9 @@ CsvImportResult importMemoryCsv(const QByteArray& bytes, QChar sep, QChar decima
             case ColSelected:
                 cellText = checkedFromText(field) ? QStringLiteral("1") : QStringLiteral("0");
                 break;
-            case ColDescription:
-                // The part the description field takes, as the grid cuts a longer one.
-                cellText = field.left(kDescriptionLength);
-                break;
             default:
-                // Modes, filters, "^Tx" and the tone functions are taken as written, as much of
-                // them as a line of the bank file holds.
+                // The description, modes, filters, "^Tx" and the tone functions are taken as
+                // written, as much of them as a line of the bank file holds.
                 cellText = leftFittingBytes(field, limits::kLineBytes);
                 break;
             }
@@ -271,7 +267,8 @@ TravelPlusResult importTravelPlus(const QByteArray& bytes, QChar sep, QChar deci
         else if (inField == QLatin1String("+")) e[ColOffset] = QStringLiteral("DUP+");
         else e[ColOffset] = in != out ? QStringLiteral("SPLIT") : QString();
         e[ColTxFreq] = groupedFrequencyText(in);
-        e[ColDescription] = field(columns[3].index).left(kDescriptionLength);
+        // The call sign whole, as much of it as a line of the bank file holds.
+        e[ColDescription] = leftFittingBytes(field(columns[3].index), limits::kLineBytes);
         QString tone = field(columns[4].index);
         if (!tone.isEmpty()) {
             tone = ReplaceChar(tone, decimal, QLatin1Char(','));

@@ -32,9 +32,8 @@ struct CsvImportResult {
 // Reads a CSV file into `rows` (matched by the number in column 0). The header line is
 // discarded; a line without a number, or whose number has no row, is passed over. Frequencies
 // outside the limits become empty, tones and DTCS codes are normalised (an empty one gives the
-// table's first), a description keeps the characters the description field takes
-// (kDescriptionLength), the other texts are taken as written up to the length of a line of the
-// bank file. Columns a short line does not reach keep their texts.
+// table's first), the other texts (the description among them) are taken as written up to the
+// length of a line of the bank file. Columns a short line does not reach keep their texts.
 CsvImportResult importMemoryCsv(const QByteArray& bytes, QChar fieldSeparator, QChar decimalSeparator,
                                 long long lowerLimit, long long upperLimit, QList<MemoryEntry>& rows);
 
@@ -69,7 +68,7 @@ struct TravelPlusResult {
 
 // Reads a TravelPlus export into `rows`. Nothing is changed when a column is missing; a line is
 // checked whole before its memory is written, so a line passed over changes no column. The call
-// sign becomes the description, as much of it as the description field takes.
+// sign becomes the description whole, up to the length of a line of the bank file.
 TravelPlusResult importTravelPlus(const QByteArray& bytes, QChar fieldSeparator, QChar decimalSeparator,
                                   bool useSequence, long long lowerLimit, long long upperLimit,
                                   const int dupOffsetHz[4], QList<MemoryEntry>& rows);

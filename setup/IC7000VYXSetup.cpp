@@ -14,6 +14,7 @@
 #include "shared/DataFiles.h"
 #include "shared/Language.h"
 #include "shared/SettingKeys.h"
+#include "shared/ToolTipLoc.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -139,6 +140,9 @@ bool CIC7000VYXSetup::OnInitDialog() {
         c->SetDrawer(&otherFontDrawer_);
     }
     values = ReadSetupValues(ini, defaultFace());
+    // The dialog's tips follow its own ToolTips setting as read now (and as OK last took it from
+    // the box), not the switch the program started with.
+    ToolTip().SetSwitch([this] { return values.toolTipsOn != 0; });
     if (values.driverChosen) LoadDriver(values.driverText);
     ShowStatus();
 
@@ -336,6 +340,7 @@ void CIC7000VYXSetup::onRestoreDefault() {
     if (!mainDialog) return;
     if (theLanguage().MessageBox(1091, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
     CIni& ini = mainDialog->ini();
+    // A save that fails changes nothing, the next start's reset of fonts and places included.
     if (!RestoreSetupDefaults(ini)) {
         vyx::tellSettingsSaveFailed(ini);
         return;
@@ -367,8 +372,8 @@ void CIC7000VYXSetup::runAudioSet() {
     // The link chosen here, which the running program need not use yet.
     dialog.driverInUse = values.driverChosen ? 1 : 0;
     dialog.DoModal();
-    // The audio line says what the dialog left: enabled, disabled, another format.
-    ShowStatus();
+    // The status lines stay as they were built at opening: building the audio line starts the
+    // sound system again (and tells again when it cannot be started).
 }
 
 void CIC7000VYXSetup::OnOK() {

@@ -189,9 +189,9 @@ bool RestoreSetupDefaults(CIni& ini) {
         const int slash = int(k.indexOf(QLatin1Char('\\')));
         changes.append({k.left(slash), k.mid(slash + 1), QString(), true});
     }
-    const bool ok = ini.WriteBatch(changes);
+    if (!ini.WriteBatch(changes)) return false;
     writeProfileInt(kCurrentSet, QStringLiteral("ResetPosition"), 1);
-    return ok;
+    return true;
 }
 
 QString PortStatusLine(const SetupValues& v) {

@@ -79,7 +79,8 @@ QList<CIni::Change> SetupChanges(const SetupValues& v);
 SetupRefusal StoreSetupValues(CIni& ini, SetupValues& v, bool* written = nullptr);
 
 // Restore Default: deletes the INI keys that go back to their defaults (one save of the file)
-// and asks the next start to reset fonts and window positions (profile ResetPosition 1).
+// and asks the next start to reset fonts and window positions (profile ResetPosition 1). When
+// the file cannot be saved nothing is changed, the profile included, and false is returned.
 bool RestoreSetupDefaults(CIni& ini);
 // The keys Restore Default deletes, as "Section\Key".
 QStringList RestoredSetupKeys();

@@ -77,7 +77,8 @@ bool CToolTipLoc::eventFilter(QObject* watched, QEvent* event) {
         auto* w = static_cast<QWidget*>(watched);
         auto it = tools_.constFind(w);
         if (it == tools_.constEnd()) return QObject::eventFilter(watched, event);
-        if (!g_toolTipsOn || it.value().isEmpty()) {
+        const bool on = switch_ ? switch_() : g_toolTipsOn.load();
+        if (!on || it.value().isEmpty()) {
             QToolTip::hideText();
             event->ignore();
             return true;

@@ -13,6 +13,8 @@
 #include <QRect>
 #include <QString>
 
+#include <functional>
+
 class CLanguage;
 class QWidget;
 
@@ -42,6 +44,9 @@ public:
     // Setup\ToolTips: the program-wide switch (on by default).
     static void SetToolTipsOn(bool on);
     static bool ToolTipsOn();
+    // The tips of this tooltip follow `on` instead of the program-wide switch (a dialog that
+    // keeps its own setting); an empty function gives them back to the program-wide switch.
+    void SetSwitch(std::function<bool()> on) { switch_ = std::move(on); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -56,4 +61,5 @@ private:
     unsigned style_ = 0;
     QHash<QWidget*, QString> tools_;
     QHash<QWidget*, QMetaObject::Connection> watches_;
+    std::function<bool()> switch_;
 };

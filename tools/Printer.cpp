@@ -49,7 +49,10 @@ bool CPrinter::StartDocument() {
     leftMargin_ = printer_->logicalDpiX() / 2;
     pageHeight_ = printer_->height();
     pageWidth_ = printer_->width();
-    lineHeight_ = fm.height() + fm.leading();
+    // The character cell (ascent and descent) and once more its internal leading, the part of
+    // the cell above the font's em square.
+    const int em = qRound(font_.pointSizeF() * printer_->logicalDpiY() / 72.0);
+    lineHeight_ = fm.height() + std::max(0, fm.height() - em);
     charWidth_ = std::max(1, fm.horizontalAdvance(QLatin1Char('M')));
     currentY_ = topMargin_;
     return true;

@@ -46,6 +46,17 @@ void fillOptions(QWidget* w, const QString& path, const QString& field, const QS
     if (then) then(*d);
 }
 
+// The options of an import of `path` with the default separators: a CSV file, or with the
+// TravelPlus option ticked (its help window closed with OK), a TravelPlus list.
+void fillImportOptions(QWidget* w, const QString& path, bool travelPlus) {
+    auto* d = static_cast<CImportExport*>(w);
+    if (travelPlus) {
+        onNextModal([](QWidget* help) { help->findChild<QAbstractButton*>("1")->click(); });
+        d->DlgItem<QAbstractButton>(CImportExport::IdTravelPlus)->click();
+    }
+    fillOptions(w, path, travelPlus ? "," : ";", travelPlus ? "." : ",");
+}
+
 }  // namespace
 
 TEST(ImportExport, ExportWritesTheBankInDisplayOrder) {
@@ -204,9 +215,9 @@ TEST(ImportExport, ImportFillsTheBankAndSynchronisesIt) {
     EXPECT_FALSE(b.host.sawEvent("sync"));
 }
 
-// What an import brings reads back whole from the bank file: a description keeps what the field
-// takes, the texts taken as written keep what a line holds, and the memories after a line that
-// long are all still there.
+// What an import brings reads back whole from the bank file: a description longer than the
+// description field comes in whole, every text taken as written keeps what a line holds, and the
+// memories after a line that long are all still there.
 TEST(ImportExport, ImportedTextsOfAnyLengthReadBackWhole) {
     EditorBench b;
     MessageBoxRecorder boxes(IDYES);
@@ -218,7 +229,8 @@ TEST(ImportExport, ImportedTextsOfAnyLengthReadBackWhole) {
     for (int c = ColDescription; c < MemoryColumnCount; ++c) everyColumn += longCyrillic + ";";
     const QString csv = "Nr;Description;Rx Freq.;Rx Mode;Rx Filter;\r\n"
                         "03;" + longAscii + ";146520000;FM;1;\r\n" + everyColumn + "\r\n" +
-                        "05;AFTER;145600000;FM;1;\r\n";
+                        "05;AFTER;145600000;FM;1;\r\n"
+                        "06;Springfield 2 m repeater;146940000;FM;1;\r\n";
     b.folder.write("long.csv", csv.toUtf8());
     onNextModal([&](QWidget* w) { fillOptions(w, b.folder.file("long.csv"), ";", ","); });
     click(ed, 1144);
@@ -229,15 +241,16 @@ TEST(ImportExport, ImportedTextsOfAnyLengthReadBackWhole) {
     ASSERT_EQ(after.status, BankLoadStatus::Loaded);
     EXPECT_FALSE(after.cutShort);
     EXPECT_EQ(after.records.size(), 99u);
-    EXPECT_EQ(after.records.at(3)[ColDescription], longAscii.left(kDescriptionLength));
+    EXPECT_EQ(after.records.at(3)[ColDescription], longAscii.left(limits::kLineBytes));
     EXPECT_EQ(after.records.at(3)[ColRxFreq], "146.520.000");
-    EXPECT_EQ(after.records.at(4)[ColDescription], longCyrillic.left(kDescriptionLength));
+    EXPECT_EQ(after.records.at(4)[ColDescription], longCyrillic.left(limits::kLineBytes / 2));
     EXPECT_EQ(after.records.at(4)[ColRxMode], longCyrillic.left(limits::kLineBytes / 2));
     EXPECT_EQ(after.records.at(4)[ColTxToneFunction], longCyrillic.left(limits::kLineBytes / 2));
     EXPECT_EQ(after.records.at(5)[ColDescription], "AFTER");
+    EXPECT_EQ(after.records.at(6)[ColDescription], "Springfield 2 m repeater");
     EXPECT_EQ(after.records.at(99)[ColDescription], "LAST");
     // The editor shows what the file holds.
-    for (int n : {3, 4, 5, 99}) EXPECT_EQ(ed.rowEntry(ed.FindRow(n)), after.records.at(n)) << n;
+    for (int n : {3, 4, 5, 6, 99}) EXPECT_EQ(ed.rowEntry(ed.FindRow(n)), after.records.at(n)) << n;
 }
 
 TEST(ImportExport, TravelPlusThroughTheEditor) {
@@ -251,7 +264,7 @@ TEST(ImportExport, TravelPlusThroughTheEditor) {
     // Besides its repeater, lines the import passes over: an output and an input frequency outside
     // the radio, a sequence without a memory, no sequence.
     b.folder.write("travel.csv", "\"Sequence\",\"Location\",\"Output Freq\",\"Input Freq\",\"Call Sign\",\"CTCSS Tone\"\r\n"
-                                 "\"2\",\"Town, ST\",\"146.9400\",\"+\",\"W1AW\",\"100.0\"\r\n"
+                                 "\"2\",\"Town, ST\",\"146.9400\",\"+\",\"W1AW/R Newington\",\"100.0\"\r\n"
                                  "\"3\",\"City\",\"146.9400\",\"+\",\"" + QByteArray(3000, 'K') + "\",\"\"\r\n"
                                  "\"4\",\"Town\",\"147.0000\",\"-\",\"W1XX\",\"\"\r\n"
 
@@ -285,11 +298,11 @@ TEST(ImportExport, TravelPlusThroughTheEditor) {
         << boxes.boxes.last().text.toStdString();
     const BankFileContent after = readBankFile(b.bankFile(1));
     EXPECT_EQ(after.records.at(1)[ColDescription], "KEEP");
-    EXPECT_EQ(after.records.at(2)[ColDescription], "W1AW");
+    EXPECT_EQ(after.records.at(2)[ColDescription], "W1AW/R Newington");  // whole
     EXPECT_EQ(after.records.at(2)[ColTxFreq], "147.540.000");
     EXPECT_EQ(after.records.at(2)[ColOffset], "DUP+");
-    // A call sign longer than the description field: the part the field takes.
-    EXPECT_EQ(after.records.at(3)[ColDescription], QString(kDescriptionLength, 'K'));
+    // A call sign longer than a line of the bank file: as much as the line holds.
+    EXPECT_EQ(after.records.at(3)[ColDescription], QString(int(limits::kLineBytes), 'K'));
     EXPECT_EQ(after.records.at(4)[ColDescription], "W1XX");
     EXPECT_FALSE(after.cutShort);
     EXPECT_TRUE(b.host.events.contains("sync 1 1"));
@@ -310,19 +323,38 @@ TEST(ImportExport, AnEmptyFileImportsNothing) {
         ASSERT_NE(savedRow, ed.currentRow);
         const QByteArray before = b.folder.read("MemA.Dat");
         b.folder.write("empty.csv", "");
-        onNextModal([&](QWidget* w) {
-            auto* d = static_cast<CImportExport*>(w);
-            if (travelPlus) {
-                onNextModal([](QWidget* help) { help->findChild<QAbstractButton*>("1")->click(); });
-                d->DlgItem<QAbstractButton>(CImportExport::IdTravelPlus)->click();
-            }
-            fillOptions(w, b.folder.file("empty.csv"), travelPlus ? "," : ";", travelPlus ? "." : ",");
-        });
+        onNextModal([&](QWidget* w) { fillImportOptions(w, b.folder.file("empty.csv"), travelPlus); });
         click(ed, 1144);
         EXPECT_EQ(b.folder.read("MemA.Dat"), before);
         EXPECT_FALSE(b.host.sawEvent("sync"));
         EXPECT_EQ(b.ini.GetInt("MemorieA", "RigaCorrente", -7), savedRow) << "the bank was saved";
         ASSERT_EQ(boxes.boxes.size(), 1);  // the confirmation only
         EXPECT_EQ(b.ini.GetString("MemorieA", "LastFileCsv"), b.folder.file("empty.csv"));
+    }
+}
+
+// A file that opens but cannot be read (here the process's own memory, whose first page reads
+// as an input/output error) is told with message 184, for a CSV file and a TravelPlus list alike;
+// nothing is taken from it, the bank file stays as it was and nothing goes to the radio.
+TEST(ImportExport, AReadErrorIsToldAndChangesNothing) {
+    for (bool travelPlus : {false, true}) {
+        SCOPED_TRACE(travelPlus ? "TravelPlus" : "CSV");
+        EditorBench b;
+        MessageBoxRecorder boxes(IDYES);
+        writeBankFile(b.bankFile(1), bank({entry(1, 145500000, "KEEP")}));
+        CDlgMem& ed = b.open(1);
+        const QByteArray before = b.folder.read("MemA.Dat");
+        const QString unreadable = b.folder.file("unreadable.csv");
+        ASSERT_TRUE(QFile::link("/proc/self/mem", unreadable));
+        onNextModal([&](QWidget* w) { fillImportOptions(w, unreadable, travelPlus); });
+        click(ed, 1144);
+        ASSERT_EQ(boxes.boxes.size(), 2);  // the confirmation, then the error
+        EXPECT_TRUE(boxes.boxes[1].text.startsWith("Error in import memory from the file : "))
+            << boxes.boxes[1].text.toStdString();
+        EXPECT_GT(boxes.boxes[1].text.size(), QString("Error in import memory from the file : ").size());
+        EXPECT_EQ(boxes.boxes[1].type & 0xF0, unsigned(MB_ICONERROR));
+        EXPECT_EQ(b.folder.read("MemA.Dat"), before);
+        EXPECT_FALSE(b.host.sawEvent("sync"));
+        EXPECT_EQ(ed.rowEntry(ed.FindRow(1))[ColDescription], "KEEP");
     }
 }

@@ -130,6 +130,8 @@ TEST(MemoryCsv, ImportLines) {
         {"short line: mode as written", "05;NEW;145600000;fm;2;", ',', ColRxMode, "fm"},
         {"short line: filter", "05;NEW;145600000;fm;2;", ',', ColRxFilter, "2"},
         {"short line: description", "05;NEW;145600000;fm;2;", ',', ColDescription, "NEW"},
+        {"description longer than the field, whole", "05;Springfield 2 m;145600000;fm;2;", ',', ColDescription,
+         "Springfield 2 m"},
         {"short line: tone kept", "05;NEW;145600000;fm;2;", ',', ColRxTone, "88.5"},
         {"short line: Tx kept", "05;NEW;145600000;fm;2;", ',', ColTxFreq, "144.900.000"},
         {"short line: ^Tx kept", "05;NEW;145600000;fm;2;", ',', ColOffset, "DUP-"},
@@ -207,11 +209,13 @@ TEST(TravelPlus, Repeaters) {
     const QByteArray file = kTravelHeader +
                             "\"7\",\"Springfield, IL\",\"146.9400\",\"+\",\"W9ABC\",\"100.0\",\"\"\r\n"
                             "\"12\",\"Lake\",\"439.0000\",\"431.4000\",\"K9XYZ\",\"\",\"\"\r\n"
-                            "\"13\",\"Hill\",\"145.31\",\"145.31\",\"N9Q\",\"88.5\",\"\"\r\n";
+                            "\"13\",\"Hill\",\"145.31\",\"145.31\",\"N9Q\",\"88.5\",\"\"\r\n"
+                            "\"14\",\"Town\",\"147.0000\",\"+\",\"WB9ABCDEF/R\",\"\",\"\"\r\n";
     QList<MemoryEntry> rows = blankBank();
     const TravelPlusResult r = importTravelPlus(file, ',', '.', true, kLower, kUpper, kOffsets, rows);
     ASSERT_EQ(r.missingColumnMessage, 0);
-    EXPECT_EQ(r.imported, 3);
+    EXPECT_EQ(r.imported, 4);
+    EXPECT_EQ(rows[13][ColDescription], "WB9ABCDEF/R");  // the call sign whole
     const MemoryEntry& a = rows[6];
     EXPECT_EQ(a[ColRxFreq], "146.940.000");
     EXPECT_EQ(a[ColTxFreq], "147.540.000");

@@ -260,14 +260,12 @@ TEST(TextFiles, MemoryCsvExportAndImport) {
         EXPECT_EQ(bytes.contains(kTexts[0].toUtf8()), !c.singleByte) << c.name;
         QList<MemoryEntry> rows = bankWith({});
         importMemoryCsv(bytes, ';', ',', 30000, 470000000, rows);
-        // A description comes in as far as the description field takes it.
-        QStringList taken;
-        for (const QString& d : c.descriptions) taken << d.left(kDescriptionLength);
-        EXPECT_EQ(bankDescriptions(rows, int(c.descriptions.size())), taken) << c.name;
+        // A description comes in whole, as it was exported.
+        EXPECT_EQ(bankDescriptions(rows, int(c.descriptions.size())), c.descriptions) << c.name;
     }
     QList<MemoryEntry> rows = bankWith({});
     importMemoryCsv("Nr;Description;\r\n01;" + kOld + ";\r\n", ';', ',', 30000, 470000000, rows);
-    EXPECT_EQ(rows[0][ColDescription], kTexts[0].left(kDescriptionLength));
+    EXPECT_EQ(rows[0][ColDescription], kTexts[0]);
 }
 
 // A text with a line break or a tab in it, however it reached a writer (an import, a file of

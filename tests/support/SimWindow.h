@@ -8,6 +8,7 @@
 #include "mainwindow/IC7000VYXDlg.h"
 #include "platform/MessageBoxService.h"
 #include "simulator/SimulatedRig.h"
+#include "tests/support/PumpUntil.h"
 #include "tests/support/SimLink.h"
 #include "tests/support/TestSupport.h"
 
@@ -20,18 +21,6 @@
 #include <memory>
 
 namespace vyxtest {
-
-// Serves events until `done` holds; false when the bound passed first.
-inline bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
-}
 
 // Frames the radio received, without preamble and addresses, as hex text ("1C 00 01 FD").
 inline QStringList wire(const vyxsim::SimulatedRig& sim) {

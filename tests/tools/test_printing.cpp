@@ -16,7 +16,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QLocale>
+#include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -62,6 +64,7 @@ public:
             printer.setOutputFileName(badOutput.isEmpty() ? file : badOutput);
             printer.setPageSize(pageSize);
             printer.setPageOrientation(orientation);
+            resolution = printer.resolution();
             files << file;
             return true;
         });
@@ -74,6 +77,7 @@ public:
     QString badOutput;
     QPageSize pageSize{QPageSize::A4};
     QPageLayout::Orientation orientation = QPageLayout::Portrait;
+    int resolution = 0;  // of the last printer handed out
 
 private:
     QString folder_;
@@ -251,10 +255,47 @@ TEST_F(PrintJobs, SplitListOnPagesWithTheirHeaders) {
     }
     EXPECT_TRUE(text.contains(QRegularExpression("Ham\\s+\\+1\\.500\\s+USB\\s+2\\n")));
     EXPECT_FALSE(text.contains("broken line"));
-    EXPECT_TRUE(pages[1].contains("Preset 119")) << pages[1].toStdString();
+    EXPECT_TRUE(pages.last().contains("Preset 119")) << pages.last().toStdString();
     EXPECT_FALSE(pages[0].contains("Preset 119"));
     // The progress window went away with the job.
     for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_FALSE(w->isVisible() && w->windowTitle() == "Split");
+}
+
+// The printed lines follow each other by the height of the character cell and once more its
+// internal leading (the part of the cell above the em square), as measured on the printed page.
+TEST_F(PrintJobs, LinesAreSpacedByTheCellAndItsInternalLeading) {
+    PdfPrinters printers(out.path());
+    for (int i = 0; i < 12; ++i) tools.splits << QStringLiteral("Line%1 ~ -0.600 ~ FM ~ 1").arg(i, 2, 10, QChar('0'));
+    tick({1128});
+    MessageBoxRecorder boxes(IDYES);
+    page.OnPrint();
+    ASSERT_EQ(printers.files.size(), 1);
+    ASSERT_GT(printers.resolution, 0);
+    QProcess p;
+    p.start("pdftotext", {"-bbox", printers.files[0], "-"});
+    ASSERT_TRUE(p.waitForFinished(30000) && p.exitCode() == 0);
+    const QString words = QString::fromUtf8(p.readAllStandardOutput());
+    static const QRegularExpression word(
+        QStringLiteral("<word xMin=\"[0-9.]+\" yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" yMax=\"[0-9.]+\">Line[0-9]{2}</word>"));
+    QList<double> tops;
+    for (auto m = word.globalMatch(words); m.hasNext();) tops << m.next().captured(1).toDouble();
+    ASSERT_EQ(tops.size(), 12) << words.left(2000).toStdString();
+
+    // The font as the page was printed: 10 points of the typewriter face at the printer's resolution.
+    QPrinter probe;
+    probe.setOutputFormat(QPrinter::PdfFormat);
+    probe.setResolution(printers.resolution);
+    QFont font(QStringLiteral("Courier New"));
+    font.setStyleHint(QFont::TypeWriter, QFont::PreferMatch);
+    font.setFixedPitch(true);
+    font.setPointSize(10);
+    const QFontMetrics fm(font, &probe);
+    const int dpi = probe.logicalDpiY();
+    const int em = qRound(10.0 * dpi / 72.0);
+    ASSERT_GT(fm.height(), em) << "the face here has no internal leading to tell the spacings apart";
+    const double expected = (fm.height() + (fm.height() - em)) * 72.0 / dpi;
+    for (int i = 1; i < tops.size(); ++i)
+        EXPECT_NEAR(tops[i] - tops[i - 1], expected, 0.05) << "between lines " << i - 1 << " and " << i;
 }
 
 TEST_F(PrintJobs, AbortInTheProgressWindowAsksAndEndsThePrintedPages) {

@@ -96,7 +96,8 @@ bool keyDown(const QString& key) { return xdotool({QStringLiteral("keydown"), ke
 bool keyUp(const QString& key) { return xdotool({QStringLiteral("keyup"), key}); }
 
 bool typeText(const QString& text) {
-    return xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text});
+    // "--" ends the options: a text that begins with '-' ("-500") is typed, not taken for one.
+    return xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("--"), text});
 }
 
 unsigned long focusedXWindow() {

@@ -1,7 +1,9 @@
 // The bank editor's grid typed into with a real keyboard and mouse: after a cell of one memory
 // was edited, a click on a cell of the next memory sends the keys typed then to that cell (and
 // a picker opened by them is that cell's), and a text a column cannot hold is refused there as
-// the fields below the grid refuse it. What the bank file holds afterwards is checked too.
+// the fields below the grid refuse it; in a sorted bank, the memory clicked while a store sorts
+// the grid again is the one highlighted and the one Delete clears. What the bank file holds
+// afterwards is checked too.
 #include "controls/ControlNotify.h"
 #include "controls/MyGridCtrl.h"
 #include "memories/BankFile.h"
@@ -12,9 +14,11 @@
 #include "tests/mainwindow/companions/CompanionWindow.h"
 #include "tests/mainwindow/input/RealInput.h"
 #include "tests/support/MainLoop.h"
+#include "tests/support/XServer.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTabBar>
@@ -265,5 +269,80 @@ TEST_F(BankGridOnX, TextsAColumnCannotHoldAreRefusedInTheGrid) {
         EXPECT_EQ(disk.records.at(1)[ColRxMode], QStringLiteral("FM"));
         for (const auto& [number, memory] : disk.records)
             EXPECT_NE(memory[ColRxMode], QStringLiteral("H")) << "memory " << number;
+    }});
+}
+
+// A bank sorted by description, a description changed, then another memory's row clicked: the
+// store that the click sets off sorts the grid again, and the highlighted row, the fields, the
+// Memory box and Delete all name the memory clicked, not the one that came to lie under the
+// pointer. The highlight is read from the screen.
+TEST_F(BankGridOnX, AfterAStoreThatSortsTheClickedMemoryIsTheHighlightedOne) {
+    BankFileContent c;
+    c.status = BankLoadStatus::Loaded;
+    c.records[1] = memoryOf(1, QStringLiteral("ZULU"), 145500000, QStringLiteral("FM"));
+    c.records[2] = memoryOf(2, QStringLiteral("ALPHA"), 7050000, QStringLiteral("LSB"));
+    c.records[3] = memoryOf(3, QStringLiteral("MIKE"), 14074000, QStringLiteral("USB"));
+    c.records[4] = memoryOf(4, QStringLiteral("BRAVO"), 433500000, QStringLiteral("FM"));
+    QString error;
+    ASSERT_TRUE(writeBankFile(bankFile(), rowsFromContent(c), &error)) << error.toStdString();
+    run({[&] {
+        CDlgMem* editor = openBankA();
+        ASSERT_TRUE(editor);
+        CMyGridCtrl* grid = gridOf(editor);
+        ASSERT_TRUE(grid);
+        // Every column as wide as its widest value when the editor opens.
+        for (int col = 0; col < grid->GetColumnCount(); ++col)
+            EXPECT_GE(grid->columnWidth(col), static_cast<QAbstractItemView*>(grid)->sizeHintForColumn(col))
+                << "column " << col;
+        // Sorted by description, as a click on its header sorts it.
+        QHeaderView* header = grid->horizontalHeader();
+        ASSERT_TRUE(clickAt(header->viewport()->mapToGlobal(
+            QPoint(header->sectionViewportPosition(ColDescription) + header->sectionSize(ColDescription) / 2,
+                   header->height() / 2))));
+        ASSERT_TRUE(pumpUntil([&] { return editor->sortColumn == ColDescription; }, 3000));
+        settle(grid);
+        ASSERT_EQ(rowOf(grid, 4), rowOf(grid, 2) + 1) << "BRAVO follows ALPHA";
+
+        ASSERT_TRUE(clickCell(grid, rowOf(grid, 1), ColDescription));
+        settle(grid);
+        ASSERT_TRUE(typeText(QStringLiteral("AAA")));
+        ASSERT_TRUE(pumpUntil([&] { return grid->IsEditing(); }, 3000));
+        ASSERT_TRUE(pressKeys({QStringLiteral("Return")}));
+        settle(grid);
+        ASSERT_EQ(cell(grid, 1, ColDescription), QStringLiteral("AAA"));
+
+        // BRAVO's row clicked: memory 01 is stored, and the grid sorted again under the pointer.
+        ASSERT_TRUE(clickCell(grid, rowOf(grid, 4), ColRxMode));
+        settle(grid);
+        const int bravo = rowOf(grid, 4);
+        const int alpha = rowOf(grid, 2);
+        ASSERT_EQ(bravo, alpha + 1) << "the store did not sort the grid";
+        EXPECT_EQ(readBankFile(bankFile()).records.at(1)[ColDescription], QStringLiteral("AAA"));
+        EXPECT_EQ(grid->GetSelectedRows(), QList<int>{bravo}) << "ALPHA's row is " << alpha;
+        EXPECT_EQ(grid->GetFocusCell().row, bravo);
+        EXPECT_EQ(editor->GetDlgItemText(1287), QStringLiteral("04"));
+        EXPECT_EQ(editor->GetDlgItemText(1075), QStringLiteral("BRAVO"));
+        // On the screen: BRAVO's cells are drawn highlighted, ALPHA's in the grid's own colour.
+        QTest::qWait(200);
+        const QImage screen = grabScreen();
+        saveScreenshot(screen, QStringLiteral("bank-grid-after-sorting-store"));
+        auto colourIn = [&](int row) {
+            const QRect r = grid->visualRect(grid->model()->index(row - 1, ColRxFreq));
+            return QColor(screen.pixel(grid->viewport()->mapToGlobal(QPoint(r.left() + 2, r.top() + 2)))).name();
+        };
+        const QString cellColour = grid->GetDefaultCellBackColor().name();
+        EXPECT_EQ(colourIn(alpha).toStdString(), cellColour.toStdString()) << "ALPHA's row is drawn highlighted";
+        EXPECT_NE(colourIn(bravo).toStdString(), cellColour.toStdString()) << "BRAVO's row is not drawn highlighted";
+
+        // Delete, confirmed: BRAVO is the memory cleared.
+        w.boxes.answer = 6;  // Yes
+        ASSERT_TRUE(pressKeys({QStringLiteral("Delete")}));
+        ASSERT_TRUE(pumpUntil([&] { return cell(grid, 4, ColDescription).isEmpty(); }, 5000))
+            << "BRAVO was not deleted";
+        settle(grid);
+        EXPECT_EQ(cell(grid, 2, ColDescription), QStringLiteral("ALPHA"));
+        const BankFileContent disk = readBankFile(bankFile());
+        EXPECT_EQ(disk.records.at(2)[ColDescription], QStringLiteral("ALPHA"));
+        EXPECT_TRUE(disk.records.at(4)[ColDescription].isEmpty());
     }});
 }

@@ -1,8 +1,10 @@
 // The values of the front panel as the X server shows them: the right button on each value that
-// can be typed by hand opens its value entry (not the window's system menu), and every value
-// label shows its whole text, whatever value the radio reports, at the default font.
+// can be typed by hand opens its value entry (not the window's system menu), a passband shift is
+// typed or chosen there below zero, and every value label shows its whole text, whatever value
+// the radio reports, at the default font.
 #include "controls/SmallDialogs.h"
 #include "mainwindow/PanelFront.h"
+#include "mainwindow/PanelLogic.h"
 #include "tests/mainwindow/companions/CompanionWindow.h"
 #include "tests/mainwindow/input/RealInput.h"
 #include "tests/support/MainLoop.h"
@@ -243,5 +245,80 @@ TEST_F(PanelValuesOnX, EveryValueLabelShowsItsWholeText) {
             EXPECT_GT(first, r.left()) << "the text runs into the left edge";
             EXPECT_LT(last, r.right()) << "the text runs into the right edge";
         }
+    }});
+}
+
+// The passband shifts by hand in USB at 3.6 kHz (900 Hz each way per knob): the value entry shows
+// its limits with their signs, its lower button sends the lowest shift, and a shift typed below
+// zero reaches the radio below zero, for each knob and for both together.
+TEST_F(PanelValuesOnX, APassbandShiftIsTypedAndChosenBelowZero) {
+    run({[&] {
+        ASSERT_TRUE(shown(w.dlg.get()));
+        w.dlg->EnablePolling(false);
+        fromRadio(QStringLiteral("040101"));  // USB, filter 1
+        fromRadio(QStringLiteral("1A0340"));  // 3600 Hz
+        fromRadio(QStringLiteral("14070128"));
+        fromRadio(QStringLiteral("14080128"));
+        w.settle();
+        const vyx::panel::PbtScale scale = vyx::panel::PbtScaleFor(0x01, 3600);
+        ASSERT_EQ(scale.limit, 900);
+        auto level = [&](int hz) {
+            const int l = vyx::panel::HzToPbtLevel(scale, hz);
+            return QStringLiteral("%1 %2").arg(l / 100, 2, 10, QLatin1Char('0')).arg(l % 100, 2, 10, QLatin1Char('0'));
+        };
+        struct Case {
+            const char* what;
+            int label;
+            const char* typed;  // nullptr: the lower limit's button
+            const char* limits;
+            QStringList frames;  // what the radio hears, in this order
+        };
+        const Case cases[] = {
+            {"inner, lower button", 1283, nullptr, "Valid value from -900 Hz to +900 Hz", {"14 07 00 00 FD"}},
+            {"inner, typed", 1283, "-500", "Valid value from -900 Hz to +900 Hz",
+             {QStringLiteral("14 07 %1 FD").arg(level(-500))}},
+            {"outer, typed", 1284, "-250", "Valid value from -900 Hz to +900 Hz",
+             {QStringLiteral("14 08 %1 FD").arg(level(-250))}},
+            {"both, typed", 1298, "-1000", "Valid value from -1.800 Hz to +1.800 Hz",
+             {QStringLiteral("14 07 %1 FD").arg(level(-500)), QStringLiteral("14 08 %1 FD").arg(level(-500))}},
+            {"inner, typed above zero after a shift below", 1283, "+300", "Valid value from -900 Hz to +900 Hz",
+             {QStringLiteral("14 07 %1 FD").arg(level(300))}},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            w.sim.clearReceived();
+            QString limits, low, high;
+            bool done = false;
+            whenModalOpens([&](QWidget* modal) {
+                auto* input = qobject_cast<CManualInput*>(modal);
+                if (!input || !shown(input) || !settled(input)) {
+                    pressKeys({QStringLiteral("Escape")});
+                    return;
+                }
+                limits = input->GetDlgItemText(1050);
+                low = input->GetDlgItemText(1315);
+                high = input->GetDlgItemText(1317);
+                saveScreenshot(grabScreen(), QStringLiteral("passband-entry-%1").arg(c.label));
+                if (c.typed) {
+                    EXPECT_TRUE(hasXFocus(input));
+                    ASSERT_TRUE(typeText(QString::fromLatin1(c.typed)));
+                    ASSERT_TRUE(pressKeys({QStringLiteral("Return")}));
+                } else {
+                    ASSERT_TRUE(clickOn(input->GetDlgItem(1315)));
+                }
+                done = pumpUntil([&] { return !input->isVisible(); }, 3000);
+                if (!done) pressKeys({QStringLiteral("Escape")});
+            }, 5000);
+            ASSERT_TRUE(clickOn(w.dlg->GetDlgItem(c.label), 3));
+            ASSERT_TRUE(pumpUntil([&] { return done; }, 8000)) << "the value entry did not take the value";
+            EXPECT_EQ(limits, QString::fromLatin1(c.limits));
+            EXPECT_TRUE(low.startsWith(QLatin1Char('-'))) << low.toStdString();
+            EXPECT_TRUE(high.startsWith(QLatin1Char('+'))) << high.toStdString();
+            for (const QString& f : c.frames) EXPECT_TRUE(w.received(f)) << f.toStdString() << " not heard in "
+                                                                         << w.frames().join(" | ").toStdString();
+            w.settle();
+        }
+        // The shifts the radio reports back are shown below zero.
+        EXPECT_TRUE(w.text(1284).startsWith(QLatin1Char('-'))) << w.text(1284).toStdString();
     }});
 }
