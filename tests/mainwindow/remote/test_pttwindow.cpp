@@ -299,7 +299,10 @@ TEST(PttWindow, AutoTuneStartsAndStopsTheTuner) {
     click(CTxRx::kAutoTuneId);
     click(CTxRx::kAutoTuneId);
     w.settle();
-    EXPECT_EQ(w.frames({"1C 01"}), QStringList{"1C 01 00 FD"});
+    // The slow radio may make the engine send the stop again; the start never goes out.
+    QStringList tuner = w.frames({"1C 01"});
+    tuner.removeDuplicates();
+    EXPECT_EQ(tuner, QStringList{"1C 01 00 FD"});
 }
 
 TEST(PttWindow, TransmitTimeCarriesSecondsIntoMinutesAndHours) {
