@@ -52,6 +52,10 @@ bool CGestCommand::Start(CivTransport* transport) {
         return false;
     stopRequested_ = false;
     handover_.restart();
+    {
+        std::lock_guard<std::mutex> guard(idleMutex_);
+        queueClosed_ = false;
+    }
     // The queues are emptied here, before the body runs, so that a frame queued right after
     // Start() returned is never lost to a late clear on the engine's thread.
     ClearQueues();
@@ -89,6 +93,8 @@ bool CGestCommand::QueueCommand(const std::uint8_t* frame, int length, std::uint
         // the frame then clears it) or after (and sees the frame), never in between. The lock
         // also keeps the sequence numbers in the order of the queue.
         std::lock_guard<std::mutex> guard(idleMutex_);
+        if (queueClosed_)
+            return false;  // the process ends: only the frame of SendFirst() goes out
         queued = commandQueue.Push(frame, length, expectOk, owner, lastSequence_ + 1);
         if (queued) {
             idle_ = false;  // there is work: a waiting caller must not see the idle state of before
@@ -163,6 +169,15 @@ bool CGestCommand::WaitFirstSettled(int timeoutMs) {
     firstSettled_.wait_for(lock, std::chrono::milliseconds(std::max(0, timeoutMs)),
                            [this] { return firstState_ != FirstState::Pending; });
     return firstState_ == FirstState::Answered;
+}
+
+void CGestCommand::EndWithFirstFrame() {
+    {
+        std::lock_guard<std::mutex> guard(idleMutex_);
+        queueClosed_ = true;
+    }
+    handover_.stop();
+    Wake();
 }
 
 void CGestCommand::SetFirstState(std::uint64_t ticket, FirstState state) {
