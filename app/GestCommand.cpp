@@ -164,10 +164,11 @@ CGestCommand::FirstState CGestCommand::FirstFrameState() const {
     return firstState_;
 }
 
-bool CGestCommand::WaitFirstSettled(int timeoutMs) {
+bool CGestCommand::WaitFirstSettled(int timeoutMs, std::optional<std::uint64_t> sentAfter) {
     std::unique_lock<std::mutex> lock(firstMutex_);
-    firstSettled_.wait_for(lock, std::chrono::milliseconds(std::max(0, timeoutMs)),
-                           [this] { return firstState_ != FirstState::Pending; });
+    firstSettled_.wait_for(lock, std::chrono::milliseconds(std::max(0, timeoutMs)), [this, sentAfter] {
+        return firstState_ != FirstState::Pending || (sentAfter && firstTransmissions_.load() > *sentAfter);
+    });
     return firstState_ == FirstState::Answered;
 }
 
@@ -438,7 +439,12 @@ bool CGestCommand::Transmit(CivTransport* transport, const std::uint8_t* frame, 
         sendCallSince_ = 0;
         ++transmissions_;
         if (first) {
-            ++firstTransmissions_;
+            {
+                // Under the lock a waiter checks it with, so the wake-up is not lost.
+                std::lock_guard<std::mutex> guard(firstMutex_);
+                ++firstTransmissions_;
+            }
+            firstSettled_.notify_all();
             WakeUiWaiter();
         }
         const bool done = SendAndWait(frame, length, tag);

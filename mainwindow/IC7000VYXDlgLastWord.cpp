@@ -27,8 +27,13 @@ void CIC7000VYXDlg::LastWord() {
     std::uint8_t off[1] = {0x00};
     const vyx::BuiltFrame unkey =
         vyx::BuildCivFrame(sender_.RigAddress(), sender_.RigModel(), 0x1C, 0x00, off, nullptr, 1);
+    // A radio that has answered nothing on this link (off, or deaf to this address) will not
+    // answer the unkey either: once it is on the line the process goes on.
+    const bool radioHeard = commandThread.AnsweredCount() > 0;
+    const std::uint64_t sentBefore = commandThread.FirstFrameTransmissions();
     if (commandThread.SendFirst(unkey.bytes, unkey.length, unkey.expectOk))
-        commandThread.WaitFirstSettled(UnkeyWaitFor(commandThread.MaxTransmissions(), sender_.ReplyWaitMs()));
+        commandThread.WaitFirstSettled(UnkeyWaitFor(commandThread.MaxTransmissions(), sender_.ReplyWaitMs()),
+                                       radioHeard ? std::nullopt : std::optional<std::uint64_t>(sentBefore));
     // Nothing follows the unkey onto the line, and the engine's thread is gone before the
     // process tears down what it uses.
     const bool hung = commandThread.SendCallMs() >= kSendCallHungMs;

@@ -622,6 +622,23 @@ TEST_P(EngineTest, LastFrameGoesWithoutTheWindowsThread) {
     EXPECT_FALSE(sent.contains("1C 00 01 FD")) << sent.join(" / ").toStdString();
 }
 
+// A radio that has answered nothing will not answer the last unkey either: the wait for it ends
+// once it is on the line, long before the engine would give it up.
+TEST_P(EngineTest, LastFrameToASilentRadioIsWaitedForOnlyUntilItIsOnTheLine) {
+    sim.setFault(Fault::Silence, -1);
+    engine.SetRetryCount(5000);
+    start();
+    const std::uint64_t sentBefore = engine.FirstFrameTransmissions();
+    std::vector<std::uint8_t> off = param("00");
+    ASSERT_EQ(sender.SendFirst(0x1C, 0x00, off.data()), SendResult::Queued);
+    QElapsedTimer waited;
+    waited.start();
+    EXPECT_FALSE(engine.WaitFirstSettled(10000, sentBefore)) << "not answered";
+    EXPECT_LT(waited.elapsed(), 4000);
+    EXPECT_EQ(engine.FirstFrameState(), CGestCommand::FirstState::Pending);
+    EXPECT_EQ(wire(), QStringList{"1C 00 00 FD"});
+}
+
 TEST_P(EngineTest, NoBusyLoopWhileIdle) {
     engine.SetIdlePeriod(5000);
     start();
