@@ -1,9 +1,10 @@
 // The built program keyed by the PTT window's button (a real click on a private desktop), then
-// ended in a way that skips its shutdown: its X server killed (a crash of the display, after which
-// the toolkit calls exit()), SIGQUIT, a fatal error of the toolkit, a plain exit(). Whatever the
-// way, the last 1C 00 frame the radio heard is 1C 00 00, it came soon after the end began, and
-// nothing keyed the radio after it; through a rig driver its own PTT is left off as well. The
-// process still ends as it would have: the status of exit(), SIGQUIT's and SIGABRT's deaths.
+// ended in a way that skips its shutdown, or cuts it short: its X server killed (a crash of the
+// display, after which the toolkit calls exit()), SIGQUIT, a fatal error of the toolkit, a plain
+// exit(), and the display lost while the shutdown that SIGTERM asks for runs. Whatever the way,
+// the last 1C 00 frame the radio heard is 1C 00 00, it came soon after the end began, and nothing
+// keyed the radio after it; through a rig driver its own PTT is left off as well. The process
+// still ends as that end asks: the status of exit(), SIGQUIT's and SIGABRT's deaths.
 #include "Journey.h"
 
 #include <QElapsedTimer>
@@ -30,7 +31,7 @@ struct End {
     const char* name;
     bool radioOnPty;  // else the shipped dummy driver, whose own PTT is logged too
     std::function<bool(Journey&)> end;
-    int exitCode;  // -1: dies of `signal`
+    int exitCode;  // -1: dies of `signal`; -2: 0 or 1 (whichever end came first)
     int signal;
 };
 
@@ -39,6 +40,8 @@ const End kEnds[] = {
     {"SIGQUIT", true, [](Journey& j) { return j.sendSignal(SIGQUIT); }, -1, SIGQUIT},
     {"a fatal error of the toolkit", true, [](Journey& j) { j.tell(QStringLiteral("fatal")); return true; }, -1, SIGABRT},
     {"exit()", true, [](Journey& j) { j.tell(QStringLiteral("exit 3")); return true; }, 3, 0},
+    // The orderly shutdown asked for, and the display lost while it runs.
+    {"SIGTERM, then the display lost", true, [](Journey& j) { return j.sendSignal(SIGTERM) && j.killDisplay(); }, -2, 0},
     {"the display lost, through the dummy driver", false, [](Journey& j) { return j.killDisplay(); }, 1, 0},
 };
 
@@ -104,7 +107,10 @@ TEST(LastWord, EveryEndUnkeysTheRadio) {
             EXPECT_EQ(heard.at(lastDriverPtt), QStringLiteral("PTT 0")) << "the driver's PTT is left on\n" << tail.toStdString();
         }
         // The process ends as that end asks, not differently because of the unkey.
-        EXPECT_EQ(status, e.exitCode) << j.errors().toStdString();
+        if (e.exitCode == -2)
+            EXPECT_TRUE(status == 0 || status == 1) << status << "\n" << j.errors().toStdString();
+        else
+            EXPECT_EQ(status, e.exitCode) << j.errors().toStdString();
         EXPECT_EQ(j.exitSignal(), e.signal) << j.errors().toStdString();
         std::printf("[ %s ] unkey on the line %lld ms after the end began\n", e.name, static_cast<long long>(unkeyMs));
     }
