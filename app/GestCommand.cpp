@@ -52,6 +52,10 @@ bool CGestCommand::Start(CivTransport* transport) {
         return false;
     stopRequested_ = false;
     handover_.restart();
+    {
+        std::lock_guard<std::mutex> guard(idleMutex_);
+        queueClosed_ = false;
+    }
     // The queues are emptied here, before the body runs, so that a frame queued right after
     // Start() returned is never lost to a late clear on the engine's thread.
     ClearQueues();
@@ -89,6 +93,8 @@ bool CGestCommand::QueueCommand(const std::uint8_t* frame, int length, std::uint
         // the frame then clears it) or after (and sees the frame), never in between. The lock
         // also keeps the sequence numbers in the order of the queue.
         std::lock_guard<std::mutex> guard(idleMutex_);
+        if (queueClosed_)
+            return false;  // the process ends: only the frame of SendFirst() goes out
         queued = commandQueue.Push(frame, length, expectOk, owner, lastSequence_ + 1);
         if (queued) {
             idle_ = false;  // there is work: a waiting caller must not see the idle state of before
@@ -158,11 +164,21 @@ CGestCommand::FirstState CGestCommand::FirstFrameState() const {
     return firstState_;
 }
 
-bool CGestCommand::WaitFirstSettled(int timeoutMs) {
+bool CGestCommand::WaitFirstSettled(int timeoutMs, std::optional<std::uint64_t> sentAfter) {
     std::unique_lock<std::mutex> lock(firstMutex_);
-    firstSettled_.wait_for(lock, std::chrono::milliseconds(std::max(0, timeoutMs)),
-                           [this] { return firstState_ != FirstState::Pending; });
+    firstSettled_.wait_for(lock, std::chrono::milliseconds(std::max(0, timeoutMs)), [this, sentAfter] {
+        return firstState_ != FirstState::Pending || (sentAfter && firstTransmissions_.load() > *sentAfter);
+    });
     return firstState_ == FirstState::Answered;
+}
+
+void CGestCommand::EndWithFirstFrame() {
+    {
+        std::lock_guard<std::mutex> guard(idleMutex_);
+        queueClosed_ = true;
+    }
+    handover_.stop();
+    Wake();
 }
 
 void CGestCommand::SetFirstState(std::uint64_t ticket, FirstState state) {
@@ -423,7 +439,12 @@ bool CGestCommand::Transmit(CivTransport* transport, const std::uint8_t* frame, 
         sendCallSince_ = 0;
         ++transmissions_;
         if (first) {
-            ++firstTransmissions_;
+            {
+                // Under the lock a waiter checks it with, so the wake-up is not lost.
+                std::lock_guard<std::mutex> guard(firstMutex_);
+                ++firstTransmissions_;
+            }
+            firstSettled_.notify_all();
             WakeUiWaiter();
         }
         const bool done = SendAndWait(frame, length, tag);

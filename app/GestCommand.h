@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 class QObject;
@@ -108,9 +109,16 @@ public:
     // stopped).
     FirstState FirstFrameState() const;
     // Waits at most timeoutMs, without handling events, until the last frame of SendFirst() is no
-    // longer Pending; true when it was answered. For callers that cannot run the event loop (the
-    // end of the process): the engine must not be waiting for the window then.
-    bool WaitFirstSettled(int timeoutMs);
+    // longer Pending or, with `sentAfter` (a value of FirstFrameTransmissions()), until it went on
+    // the line once more: for a radio that has answered nothing, whose answer will not come
+    // either. True when it was answered. For callers that cannot run the event loop (the end of
+    // the process): the engine must not be waiting for the window then.
+    bool WaitFirstSettled(int timeoutMs, std::optional<std::uint64_t> sentAfter = std::nullopt);
+    // The engine's last frames, for an end of the process that skips the window's shutdown:
+    // the engine stops waiting for calls it handed to the window's thread (they are skipped),
+    // and refuses every frame queued from now on, so that nothing but a frame of SendFirst()
+    // goes out any more. Start() lifts both.
+    void EndWithFirstFrame();
     // Transmissions of frames of SendFirst() since construction: the first one tells that the
     // frame is on the line.
     std::uint64_t FirstFrameTransmissions() const { return firstTransmissions_.load(); }
@@ -245,6 +253,7 @@ private:
     std::atomic<std::uint64_t> firstSettledTicket_{0};  // of the last one whose transmission ended
     FirstState firstState_ = FirstState::None;
     std::atomic<bool> firstWaiting_{false};
+    bool queueClosed_ = false;              // under idleMutex_: EndWithFirstFrame()
 
     std::mutex wakeMutex_;
     std::condition_variable wake_;

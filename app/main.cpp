@@ -12,8 +12,11 @@
 //                              with that button
 //   VYX_TEST_STDIN=1           lines on standard input act on the running program:
 //                              "clipboard <text>" puts the text on the clipboard, "close" closes
-//                              the main window as its close box does; the probe requests of
-//                              app/TestProbe.h answer where controls are drawn and what they show
+//                              the main window as its close box does; "exit <status>" ends the
+//                              process with exit() at once and "fatal" with a fatal error of the
+//                              toolkit (qFatal), both without the main window's shutdown; the
+//                              probe requests of app/TestProbe.h answer where controls are drawn
+//                              and what they show
 //   VYX_TEST_RECORD_MS=<ms>    with VYX_TEST_CLOSE_MAIN: once the main window is shown, the audio
 //                              recorder records that long ("recording: <result> <file name>" is
 //                              printed), then the program exits as through its Exit button
@@ -26,6 +29,7 @@
 #include "audio/AudioRecorder.h"
 #include "mainwindow/IC7000VYXDlg.h"
 #include "mainwindow/WindowPlacement.h"
+#include "platform/LastWord.h"
 #include "platform/MessageBoxService.h"
 #include "platform/TerminationSignals.h"
 #include "platform/WinTypes.h"
@@ -41,6 +45,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <unistd.h>
 
@@ -132,6 +137,11 @@ int main(int argc, char** argv) {
         linkFailure.start();
     }
 
+    // Every other end that still runs code (exit() when the X server goes away, a fatal error of
+    // the toolkit, SIGQUIT, SIGABRT) releases the transmitter first, through the main window's
+    // last word.
+    vyx::installLastWordEnds();
+
     // A logout, a service manager or Ctrl-C ends the program through the main window's shutdown,
     // as Exit does, so the transmitter is released first. Before the main window runs, the
     // start-up's dialogs end as cancelled and the start-up goes no further.
@@ -156,6 +166,10 @@ int main(int argc, char** argv) {
                     QGuiApplication::clipboard()->setText(line.mid(10));
                 else if (line == QLatin1String("close") && theApp.mainDialog)
                     theApp.mainDialog->close();
+                else if (line.startsWith(QLatin1String("exit ")))
+                    std::exit(line.mid(5).toInt());
+                else if (line == QLatin1String("fatal"))
+                    qFatal("fatal error asked for on standard input");
                 else if (const QString answer = vyx::AnswerTestProbe(line); !answer.isEmpty()) {
                     std::printf("%s\n", answer.toUtf8().constData());
                     std::fflush(stdout);

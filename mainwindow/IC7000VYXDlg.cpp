@@ -23,6 +23,7 @@
 #include "memories/QuickSet.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ProgramFolder.h"
+#include "platform/LastWord.h"
 #include "platform/TerminationSignals.h"
 #include "platform/WinTypes.h"
 #include "shared/DataFiles.h"
@@ -181,6 +182,10 @@ CIC7000VYXDlg::CIC7000VYXDlg(QWidget* parent)
 }
 
 CIC7000VYXDlg::~CIC7000VYXDlg() {
+    // A window that goes with its link still running (its shutdown never ran) releases the
+    // transmitter as an end of the process would.
+    if (lastWordToken_ != 0) vyx::sayLastWordOf(lastWordToken_);
+    DisarmLastWord();
     vyx::OutsideRequests::setAfterRelease(this, {});
     awayHold_.reset();
     // The engine must not hand anything to a window that is going away.
@@ -497,6 +502,9 @@ void CIC7000VYXDlg::AfterConnection() {
     sender_.SetReplyWaitMs(state.replyWaitMs);
     audioRecorderMode = link_->AudioRecorderMode();
     if (state.offline) ShowOfflineText();
+    // Registered anew with each link: its ends run before the objects of a driver loaded for it
+    // go.
+    if (commandThread.IsRunning()) ArmLastWord();
 }
 
 bool CIC7000VYXDlg::ApplyMeasuredDelay(int delay) {
@@ -654,7 +662,9 @@ bool CIC7000VYXDlg::waitFor(int ms, const std::function<bool()>& done) {
 
 bool CIC7000VYXDlg::Closing() const { return state.closing != 0 || (vyx::programEndRequested() && !shutdownBegun_); }
 
-bool CIC7000VYXDlg::KeyingRefused() const { return shutdownBegun_ || state.closing != 0 || state.shuttingDown != 0; }
+bool CIC7000VYXDlg::KeyingRefused() const {
+    return shutdownBegun_ || state.closing != 0 || state.shuttingDown != 0 || lastWordSaid_.load();
+}
 
 void CIC7000VYXDlg::PumpWait(int ms) { waitFor(ms); }
 
@@ -1084,12 +1094,14 @@ void CIC7000VYXDlg::OnExit() {
     ShutDown();
 }
 
-int CIC7000VYXDlg::UnkeyWaitMs() const {
+int CIC7000VYXDlg::UnkeyWaitMs() const { return UnkeyWaitFor(commandThread.MaxTransmissions(), state.replyWaitMs); }
+
+int CIC7000VYXDlg::UnkeyWaitFor(int maxTransmissions, int replyWaitMs) {
     // Every transmission the engine gives a frame and one more reply wait (the frame on the line
     // when the unkey was asked for finishes first), with room for a busy machine, within bounds
     // that let the program end soon. The engine settles or gives up the frame by itself within
     // its transmissions; this bound only keeps a stuck engine from holding the program.
-    return std::clamp((commandThread.MaxTransmissions() + 1) * state.replyWaitMs + 500, 500, 1500);
+    return std::clamp((maxTransmissions + 1) * replyWaitMs + 500, 500, 1500);
 }
 
 bool CIC7000VYXDlg::UnkeyTransmitter() {
@@ -1162,6 +1174,9 @@ void CIC7000VYXDlg::ShutDown(int) {
         const bool inHungCall = commandThread.SendCallMs() >= kSendCallHungMs;
         commandThread.Stop(true, inHungCall ? kHungStopWaitMs : vyx::CThread::kStopWaitMs);
     }
+    // The transmitter is released and the engine stopped: an end of the process from here on
+    // has nothing to tell the radio.
+    DisarmLastWord();
     // An engine stuck in a call to the link (a driver that hangs) sends nothing more: the pauses
     // that let the last frames go out would only hold the program.
     const bool engineStuck = EngineStuck();

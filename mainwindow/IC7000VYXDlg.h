@@ -31,6 +31,7 @@
 #include <QStringList>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -425,6 +426,18 @@ private:
     // its answer awaited at most UnkeyWaitMs(); true when the radio answered.
     bool UnkeyTransmitter();
     int UnkeyWaitMs() const;
+    // The longest wait for the unkey's answer: a transmission per try and one more reply wait
+    // (the frame on the line finishes first), within bounds that let the program end soon.
+    static int UnkeyWaitFor(int maxTransmissions, int replyWaitMs);
+    // The last word (platform/LastWord.h, IC7000VYXDlgLastWord.cpp): registered while the
+    // window has a link, cleared once its shutdown has released the transmitter and stopped
+    // the link. LastWord() runs on any thread, without the event loop.
+    void ArmLastWord();
+    void DisarmLastWord();
+    void LastWord();
+    std::uint64_t lastWordToken_ = 0;
+    // Set by LastWord(): nothing keys the transmitter any more (KeyingRefused).
+    std::atomic<bool> lastWordSaid_{false};
     // Deletes the recordings of ScanLog/ that no log lists (kept: see the .cpp).
     void PrepareScanLogFolder();
     // The link measurement of the start-up and of Sync: false when the user chose Exit.

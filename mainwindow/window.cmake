@@ -3,6 +3,7 @@
 set(_vyx_mainwindow_sources
   ${CMAKE_CURRENT_LIST_DIR}/IC7000VYXDlg.cpp ${CMAKE_CURRENT_LIST_DIR}/IC7000VYXDlg.h
   ${CMAKE_CURRENT_LIST_DIR}/IC7000VYXDlgCompanions.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/IC7000VYXDlgLastWord.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScanHostAdapter.cpp ${CMAKE_CURRENT_LIST_DIR}/ScanHostAdapter.h
   ${CMAKE_CURRENT_LIST_DIR}/CompanionPlacement.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FramePlacement.cpp ${CMAKE_CURRENT_LIST_DIR}/FramePlacement.h

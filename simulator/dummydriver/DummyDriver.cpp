@@ -11,7 +11,11 @@
 // among them, the bytes it put on the line and its byte time), rewritten at most twice a second,
 // for benchmarks that watch the program from outside; HangSend: hex bytes of a command (for
 // example 1C0001), whose first frame makes DrvSendCommand never return, as a driver whose link
-// hangs ("VyxDummy: send hangs" is printed to standard error when it does).
+// hangs ("VyxDummy: send hangs" is printed to standard error when it does); FrameLog: a file
+// (a name alone lies in the program folder) to which every frame the host sends is appended as
+// one line of hex as soon as it is sent, as vyx-simpty's --frame-log writes it, and every
+// DrvPTT call as a line "PTT 1" or "PTT 0", so a test reads what the radio heard and how the
+// driver's own PTT was left, also after the program died.
 #include "platform/RigDriverApi.h"
 #include "shared/VersionInfo.h"
 #include "simulator/SimulatedRig.h"
@@ -26,10 +30,12 @@
 #include <cstring>
 #include <deque>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <pthread.h>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <unistd.h>
 
 // The driver's version record: the setup's driver list shows its description and version.
 VYX_VERSION_RECORD(1, 0, 0, 0,
@@ -108,6 +114,7 @@ public:
         // The driver runs as long as the program: it counts frames instead of keeping them.
         rig_->setKeepFrames(false);
         statsPath_ = ini.value(QStringLiteral("VyxDummy"), QStringLiteral("Stats"), QString());
+        openFrameLog(ini.value(QStringLiteral("VyxDummy"), QStringLiteral("FrameLog"), QString()));
         hangOn_ = QByteArray::fromHex(ini.value(QStringLiteral("VyxDummy"), QStringLiteral("HangSend"), QString()).toLatin1());
         statsWritten_ = {};
         host_ = host;
@@ -154,12 +161,14 @@ public:
         if (!hangOn_.isEmpty() && length >= 4 + hangOn_.size() &&
             std::memcmp(bytes + 4, hangOn_.constData(), std::size_t(hangOn_.size())) == 0)
             hang();
+        logLine(QByteArray(reinterpret_cast<const char*>(bytes), length).toHex().toUpper());
         rig_->feed(bytes, length);
         if (!statsPath_.isEmpty()) writeStats();
         return true;
     }
 
     void ptt(bool on) {
+        logLine(on ? QByteArrayLiteral("PTT 1") : QByteArrayLiteral("PTT 0"));
         if (rig_) rig_->modifyState([on](vyxsim::RigState& s) { s.transmitting = on; });
     }
 
@@ -185,6 +194,23 @@ private:
         std::fflush(stderr);
         // Nothing of the driver is touched from here on, so its end cannot wake this thread.
         for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+    }
+
+    void openFrameLog(const QString& name) {
+        std::lock_guard<std::mutex> l(logMutex_);
+        if (logFd_ >= 0) ::close(logFd_);
+        logFd_ = -1;
+        if (name.isEmpty()) return;
+        const QString path = QDir(programFolderOfThisLibrary()).absoluteFilePath(name);
+        logFd_ = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    }
+
+    // One whole line per write: the engine's thread and the PTT's callers write apart.
+    void logLine(const QByteArray& text) {
+        std::lock_guard<std::mutex> l(logMutex_);
+        if (logFd_ < 0) return;
+        const QByteArray line = text + '\n';
+        [[maybe_unused]] const ssize_t n = ::write(logFd_, line.constData(), std::size_t(line.size()));
     }
 
     void writeStats() {
@@ -227,6 +253,8 @@ private:
     bool stopping_ = false;
     std::atomic<bool> running_{false};
     std::atomic<bool> auxFails_{false};
+    std::mutex logMutex_;
+    int logFd_ = -1;  // under logMutex_: the frame log, -1 without one
     std::uint8_t ring_[kSlots][kSlotSize] = {};
     std::uint8_t audio_[kAudioSize] = {};
 };

@@ -30,3 +30,11 @@ vyx_add_test(test_fulldisk_e2e
   TIMEOUT 180
   OWN_SESSION_BUS)
 add_dependencies(test_fulldisk_e2e IC7000VYX Zembrak vyx_language_files vyx_dummy_driver)
+# The built program keyed on a private desktop and ended without its shutdown (the display lost,
+# SIGQUIT, a fatal toolkit error, exit()): the radio on a pty, and once through the dummy driver.
+vyx_add_test(test_lastword_e2e
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/shutdown/test_lastword_e2e.cpp
+  LIBS Qt6::Core
+  LABELS journey
+  TIMEOUT 480)
+add_dependencies(test_lastword_e2e IC7000VYX Zembrak vyx_language_files vyx_dummy_driver vyx-simpty)

@@ -10,11 +10,14 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <optional>
+
+#include <csignal>
 
 namespace {
 
@@ -138,6 +141,35 @@ TEST_F(ProgramThroughLan, ServerDroppingTheConnectionLeavesTheProgramRunningWith
     EXPECT_EQ(program.state(), QProcess::Running);
     const QString err = QString::fromLocal8Bit(program.readAllStandardError());
     EXPECT_FALSE(err.contains("message box:")) << err.toStdString();
+}
+
+// Keyed through the network driver and ended by SIGQUIT, which skips the shutdown: before the
+// process dies the driver's own PTT is let go and 1C 00 00 reaches the radio through the server,
+// the last of the PTT frames; the process still dies of SIGQUIT.
+TEST_F(ProgramThroughLan, SigquitWhileKeyedUnkeysThroughTheDriver) {
+    // The clipboard's transmit marker keys the radio.
+    folder.write("IC7000VYX.ini", folder.read("IC7000VYX.ini") + "[CurrentSet]\r\nCluster=1\r\n");
+    auto env = program.processEnvironment();
+    env.insert("VYX_TEST_STDIN", "1");
+    program.setProcessEnvironment(env);
+    program.start(folder.file("IC7000VYX"), {});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    ASSERT_TRUE(server.waitFor("frame 5 fefe70e01416fd", 60000)) << server.log.join('\n').toStdString();
+    program.write("clipboard @[on]@\n");
+    program.waitForBytesWritten(2000);
+    ASSERT_TRUE(server.waitFor("frame 5 fefe70e01c0001fd")) << server.log.join('\n').toStdString();
+    const int keyedAt = int(server.log.lastIndexOf("frame 5 fefe70e01c0001fd"));
+
+    ASSERT_EQ(::kill(pid_t(program.processId()), SIGQUIT), 0);
+    ASSERT_TRUE(program.waitForFinished(20000));
+    EXPECT_EQ(program.exitStatus(), QProcess::CrashExit);
+    EXPECT_EQ(program.exitCode(), SIGQUIT);
+    server.waitFor("client gone");
+    const QStringList tail = server.log.mid(keyedAt);
+    const QRegularExpression civPtt(QStringLiteral("^frame 5 fefe70e01c00..fd$"));
+    const QRegularExpression driverPtt(QStringLiteral("^frame 4 0[01]$"));
+    EXPECT_EQ(tail.value(tail.lastIndexOf(civPtt)).toStdString(), "frame 5 fefe70e01c0000fd") << tail.join('\n').toStdString();
+    EXPECT_EQ(tail.value(tail.lastIndexOf(driverPtt)).toStdString(), "frame 4 00") << tail.join('\n').toStdString();
 }
 
 // The program with audio on: the driver's audio runs between the program's start and its end,

@@ -16,6 +16,8 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <csignal>
+#include <sys/resource.h>
 
 namespace vyxtest {
 namespace {
@@ -187,6 +189,11 @@ bool Journey::startProgram(QString* error) {
     env.insert(QStringLiteral("VYX_TEST_STDIN"), QStringLiteral("1"));
     program_.setProcessEnvironment(env);
     program_.setWorkingDirectory(QDir::tempPath());
+    // A journey that ends the program by a signal leaves no core file behind.
+    program_.setChildProcessModifier([] {
+        const rlimit none{0, 0};
+        ::setrlimit(RLIMIT_CORE, &none);
+    });
     const int heardBefore = int(frames().size());
     program_.start(folder_->file(QStringLiteral("IC7000VYX")), {});
     if (!program_.waitForStarted(10000)) {
@@ -524,6 +531,28 @@ bool Journey::waitExit(int timeoutMs, int* exitCode) {
 }
 
 bool Journey::running() const { return program_.state() == QProcess::Running; }
+
+int Journey::exitSignal() const {
+    return program_.state() == QProcess::NotRunning && program_.exitStatus() == QProcess::CrashExit ? program_.exitCode()
+                                                                                                     : 0;
+}
+
+void Journey::tell(const QString& line) {
+    if (program_.state() != QProcess::Running) return;
+    program_.write((line + QLatin1Char('\n')).toUtf8());
+    program_.waitForBytesWritten(2000);
+}
+
+bool Journey::sendSignal(int number) {
+    const qint64 pid = program_.processId();
+    return program_.state() == QProcess::Running && pid > 0 && ::kill(pid_t(pid), number) == 0;
+}
+
+bool Journey::killDisplay() {
+    if (!x_) return false;
+    x_->kill();
+    return true;
+}
 
 QImage Journey::screen() const {
     const QByteArray previous = qgetenv("DISPLAY");

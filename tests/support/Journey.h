@@ -113,7 +113,16 @@ public:
     bool waitFrame(const QRegularExpression& re, int from = 0, int timeoutMs = 15000);
 
     // --- the end
+    // -1 in `exitCode` when the program died of a signal (exitSignal() names it).
     bool waitExit(int timeoutMs, int* exitCode);
+    int exitSignal() const;
+    // A line on the program's test input (app/main.cpp), without waiting for anything.
+    void tell(const QString& line);
+    // Sends the running program a signal.
+    bool sendSignal(int number);
+    // The desktop goes away as in a crash of the display: the private X server is killed. False
+    // on a display the journey did not start.
+    bool killDisplay();
     bool running() const;
     QString output() const { return out_; }
     QString errors() const { return err_; }

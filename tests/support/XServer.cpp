@@ -62,6 +62,13 @@ void stopProcess(pid_t& pid) {
 PrivateXServer* PrivateXServer::instance() { return g_instance; }
 void PrivateXServer::setInstance(PrivateXServer* server) { g_instance = server; }
 
+void PrivateXServer::kill() {
+    if (xPid_ <= 0) return;
+    ::kill(xPid_, SIGKILL);
+    ::waitpid(xPid_, nullptr, 0);
+    xPid_ = -1;
+}
+
 PrivateXServer::~PrivateXServer() {
     stopWindowManager();
     stopProcess(xPid_);

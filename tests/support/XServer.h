@@ -33,6 +33,8 @@ public:
     // How many times the last startWindowManager started the window manager.
     int windowManagerStarts() const { return wmStarts_; }
     void stopWindowManager();
+    // Ends the X server at once (SIGKILL), as a display that crashes; its clients lose it.
+    void kill();
     bool windowManagerRunning() const { return wmPid_ > 0; }
 
     // The process-wide server of a test executable that starts one in its main().

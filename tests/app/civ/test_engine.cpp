@@ -595,6 +595,50 @@ TEST_P(EngineTest, ReleasesGoAheadOfAFullQueueAndTakeBackTheKeysQueuedBeforeThem
     EXPECT_FALSE(wire().contains("1C 01 02 FD"));
 }
 
+// An end of the process that skips the window's shutdown: the window's thread handles no event
+// any more (it is inside exit(), or in a signal's handler) while the engine waits for it with an
+// answer in hand. The unkey goes all the same, its answer is awaited without the event loop, and
+// a frame queued after the end began (a key) never goes.
+TEST_P(EngineTest, LastFrameGoesWithoutTheWindowsThread) {
+    start();
+    std::vector<std::uint8_t> read = param("");
+    ASSERT_EQ(sender.SendCommand(0x03, 0x00, read.data(), false), SendResult::Queued);
+    QElapsedTimer waited;
+    waited.start();
+    while (engine.WindowCallsBegun() == 0 && waited.elapsed() < 3000 * kSlack) QThread::msleep(1);
+    ASSERT_GT(engine.WindowCallsBegun(), 0u) << "the engine never turned to the window";
+
+    engine.EndWithFirstFrame();
+    std::vector<std::uint8_t> key = param("01");
+    EXPECT_EQ(sender.SendCommand(0x1C, 0x00, key.data(), false), SendResult::Refused);
+    engine.ClearQueues();
+    std::vector<std::uint8_t> off = param("00");
+    ASSERT_EQ(sender.SendFirst(0x1C, 0x00, off.data()), SendResult::Queued);
+    EXPECT_TRUE(engine.WaitFirstSettled(2000 * kSlack));
+    EXPECT_EQ(engine.FirstFrameState(), CGestCommand::FirstState::Answered);
+    const QStringList sent = wire();
+    ASSERT_FALSE(sent.isEmpty());
+    EXPECT_EQ(sent.last(), "1C 00 00 FD") << sent.join(" / ").toStdString();
+    EXPECT_FALSE(sent.contains("1C 00 01 FD")) << sent.join(" / ").toStdString();
+}
+
+// A radio that has answered nothing will not answer the last unkey either: the wait for it ends
+// once it is on the line, long before the engine would give it up.
+TEST_P(EngineTest, LastFrameToASilentRadioIsWaitedForOnlyUntilItIsOnTheLine) {
+    sim.setFault(Fault::Silence, -1);
+    engine.SetRetryCount(5000);
+    start();
+    const std::uint64_t sentBefore = engine.FirstFrameTransmissions();
+    std::vector<std::uint8_t> off = param("00");
+    ASSERT_EQ(sender.SendFirst(0x1C, 0x00, off.data()), SendResult::Queued);
+    QElapsedTimer waited;
+    waited.start();
+    EXPECT_FALSE(engine.WaitFirstSettled(10000, sentBefore)) << "not answered";
+    EXPECT_LT(waited.elapsed(), 4000);
+    EXPECT_EQ(engine.FirstFrameState(), CGestCommand::FirstState::Pending);
+    EXPECT_EQ(wire(), QStringList{"1C 00 00 FD"});
+}
+
 TEST_P(EngineTest, NoBusyLoopWhileIdle) {
     engine.SetIdlePeriod(5000);
     start();

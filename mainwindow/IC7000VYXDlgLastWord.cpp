@@ -1,0 +1,41 @@
+// The main window's last word to the radio (platform/LastWord.h): when the process ends without
+// the window's shutdown (the X server gone, a fatal error of the toolkit, SIGQUIT, a plain
+// exit()), the transmitter is released through the link in use before the process goes.
+#include "mainwindow/IC7000VYXDlg.h"
+
+#include "app/CivFrame.h"
+#include "platform/LastWord.h"
+
+#include <utility>
+
+void CIC7000VYXDlg::ArmLastWord() { lastWordToken_ = vyx::setLastWord([this] { LastWord(); }); }
+
+void CIC7000VYXDlg::DisarmLastWord() { vyx::clearLastWord(std::exchange(lastWordToken_, 0)); }
+
+void CIC7000VYXDlg::LastWord() {
+    // Any thread, no event loop: the window's thread may be the one ending right now (inside
+    // exit(), or in a signal's handler), so nothing here waits for it.
+    lastWordSaid_ = true;  // nothing keys the transmitter from here on
+    if (!commandThread.IsRunning()) return;  // no link runs: nothing to tell the radio
+    // The engine stops waiting for calls it handed to the window, and takes no other frame:
+    // what was queued is dropped, and the unkey goes ahead of a frame still waiting for its
+    // answer.
+    commandThread.EndWithFirstFrame();
+    commandThread.ClearQueues();
+    // A rig driver's own PTT lets go as well, as the PTT window's release does.
+    if (link_ && link_->DriverHasPtt()) link_->DriverPtt(false);
+    std::uint8_t off[1] = {0x00};
+    const vyx::BuiltFrame unkey =
+        vyx::BuildCivFrame(sender_.RigAddress(), sender_.RigModel(), 0x1C, 0x00, off, nullptr, 1);
+    // A radio that has answered nothing on this link (off, or deaf to this address) will not
+    // answer the unkey either: once it is on the line the process goes on.
+    const bool radioHeard = commandThread.AnsweredCount() > 0;
+    const std::uint64_t sentBefore = commandThread.FirstFrameTransmissions();
+    if (commandThread.SendFirst(unkey.bytes, unkey.length, unkey.expectOk))
+        commandThread.WaitFirstSettled(UnkeyWaitFor(commandThread.MaxTransmissions(), sender_.ReplyWaitMs()),
+                                       radioHeard ? std::nullopt : std::optional<std::uint64_t>(sentBefore));
+    // Nothing follows the unkey onto the line, and the engine's thread is gone before the
+    // process tears down what it uses.
+    const bool hung = commandThread.SendCallMs() >= kSendCallHungMs;
+    commandThread.Stop(true, hung ? kHungStopWaitMs : vyx::CThread::kStopWaitMs);
+}

@@ -1,0 +1,209 @@
+#include "platform/LastWord.h"
+
+#include <QtGlobal>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
+#include <mutex>
+#include <poll.h>
+#include <pthread.h>
+#include <thread>
+#include <unistd.h>
+
+namespace vyx {
+
+namespace {
+
+std::mutex g_mutex;
+std::condition_variable g_changed;
+std::function<void()> g_call;        // under g_mutex: the registered call, not yet said
+std::uint64_t g_token = 0;           // under g_mutex: its registration
+std::uint64_t g_lastToken = 0;       // under g_mutex
+std::uint64_t g_runningToken = 0;    // under g_mutex: the registration whose call runs (0: none)
+std::thread::id g_runningThread;     // under g_mutex
+bool g_endsInstalled = false;        // under g_mutex
+int g_exitHandlers = 0;              // under g_mutex
+// Read by the signal handler: a call is registered, or one is running.
+std::atomic<bool> g_pending{false};
+std::atomic<bool> g_saying{false};
+
+// No more atexit entries than this: a registration per connection of the link, and a user who
+// sets the link up again and again does not grow the list without end.
+constexpr int kMaxExitHandlers = 64;
+
+extern "C" void sayLastWordAtExit() { sayLastWord(); }
+
+void addExitHandlerLocked() {
+    if (!g_endsInstalled || g_exitHandlers >= kMaxExitHandlers) return;
+    if (std::atexit(sayLastWordAtExit) == 0) ++g_exitHandlers;
+}
+
+// --- the toolkit's fatal error
+
+QtMessageHandler g_previousHandler = nullptr;
+
+void onMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    // The transmitter first: the message is printed and the process aborts right after.
+    if (type == QtFatalMsg) sayLastWord();
+    if (g_previousHandler) g_previousHandler(type, context, message);
+}
+
+// --- SIGQUIT and SIGABRT
+
+constexpr int kSignals[] = {SIGQUIT, SIGABRT};
+int g_signalPipe[2] = {-1, -1};  // handler -> watcher: the signal's number
+int g_donePipe[2] = {-1, -1};    // watcher -> handler: readable once the last word was said
+std::atomic<bool> g_signalsReady{false};
+
+long long monotonicMs() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+extern "C" void onEndSignal(int signal) {
+    // Async-signal-safe calls only: write, poll, clock_gettime, sigaction, raise.
+    const int saved = errno;
+    if (g_signalsReady.load() && (g_pending.load() || g_saying.load())) {
+        const unsigned char number = static_cast<unsigned char>(signal);
+        if (::write(g_signalPipe[1], &number, 1) == 1) {
+            const long long end = monotonicMs() + kLastWordWaitMs;
+            for (;;) {
+                const long long left = end - monotonicMs();
+                if (left <= 0) break;
+                pollfd p{g_donePipe[0], POLLIN, 0};
+                const int n = ::poll(&p, 1, int(left));
+                if (n > 0 || (n < 0 && errno != EINTR)) break;
+            }
+        }
+    }
+    // The end the signal asks for: the default action, taken when this handler returns (the
+    // signal is blocked until then), core dump included.
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset(&byDefault.sa_mask);
+    ::sigaction(signal, &byDefault, nullptr);
+    ::raise(signal);
+    errno = saved;
+}
+
+void watchSignals() {
+    pthread_setname_np(pthread_self(), "vyx-lastword");
+    // Signals for the process go to the other threads: this one must stay free to answer them.
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, nullptr);
+    for (;;) {
+        unsigned char number = 0;
+        const ssize_t n = ::read(g_signalPipe[0], &number, 1);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        sayLastWord();
+        const unsigned char done = 1;
+        [[maybe_unused]] const ssize_t w = ::write(g_donePipe[1], &done, 1);
+    }
+}
+
+bool installSignals() {
+    if (::pipe2(g_signalPipe, O_CLOEXEC) != 0) return false;
+    if (::pipe2(g_donePipe, O_CLOEXEC) != 0) {
+        ::close(g_signalPipe[0]);
+        ::close(g_signalPipe[1]);
+        g_signalPipe[0] = g_signalPipe[1] = -1;
+        return false;
+    }
+    try {
+        std::thread(watchSignals).detach();
+    } catch (...) {
+        return false;
+    }
+    g_signalsReady = true;
+    struct sigaction action {};
+    action.sa_handler = onEndSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    bool ok = true;
+    for (int signal : kSignals)
+        if (::sigaction(signal, &action, nullptr) != 0) ok = false;
+    return ok;
+}
+
+}  // namespace
+
+std::uint64_t setLastWord(std::function<void()> call) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_call = std::move(call);
+    g_token = ++g_lastToken;
+    g_pending = bool(g_call);
+    if (g_call) addExitHandlerLocked();
+    return g_token;
+}
+
+void clearLastWord(std::uint64_t token) {
+    std::unique_lock<std::mutex> lock(g_mutex);
+    if (token != 0 && g_token == token) {
+        g_call = nullptr;
+        g_token = 0;
+        g_pending = false;
+    }
+    // Not bounded: the call itself is, and what it captured must outlive it.
+    if (g_runningThread != std::this_thread::get_id())
+        g_changed.wait(lock, [token] { return g_runningToken != token || token == 0; });
+}
+
+bool lastWordPending() { return g_pending.load(); }
+
+namespace {
+
+// `token` 0: whichever call is registered.
+bool say(std::uint64_t token) {
+    std::unique_lock<std::mutex> lock(g_mutex);
+    if (g_runningToken != 0 && (token == 0 || g_runningToken == token)) {
+        // Said on this very thread right now (an end inside the call itself): not again.
+        if (g_runningThread == std::this_thread::get_id()) return false;
+        g_changed.wait_for(lock, std::chrono::milliseconds(kLastWordWaitMs), [] { return g_runningToken == 0; });
+        return true;
+    }
+    if (!g_call || (token != 0 && g_token != token)) return false;
+    std::function<void()> call = std::move(g_call);
+    g_call = nullptr;
+    g_runningToken = g_token;
+    g_runningThread = std::this_thread::get_id();
+    g_token = 0;
+    g_saying = true;
+    g_pending = false;
+    lock.unlock();
+    call();
+    lock.lock();
+    g_runningToken = 0;
+    g_runningThread = std::thread::id();
+    g_saying = false;
+    lock.unlock();
+    g_changed.notify_all();
+    return true;
+}
+
+}  // namespace
+
+bool sayLastWord() { return say(0); }
+
+bool sayLastWordOf(std::uint64_t token) { return token != 0 && say(token); }
+
+bool installLastWordEnds() {
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        if (g_endsInstalled) return true;
+        g_endsInstalled = true;
+        addExitHandlerLocked();
+    }
+    g_previousHandler = qInstallMessageHandler(onMessage);
+    return installSignals();
+}
+
+}  // namespace vyx

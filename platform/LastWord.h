@@ -1,0 +1,51 @@
+#pragma once
+// The program's last word: the call that releases the transmitter when the process ends without
+// the main window's shutdown (the X server gone, which makes the toolkit call exit(); a fatal
+// error of the toolkit; SIGQUIT or SIGABRT; a plain exit() or a return from main() that skipped
+// the shutdown). The main window registers it while it has a link, and clears it once its own
+// shutdown has released the transmitter and stopped the link.
+//
+// The call runs on whatever thread the end happens on, without the event loop: it must not need
+// the UI thread, and it must be bounded in time. It runs at most once per registration; an end
+// on another thread while it runs waits for it (bounded), so the process does not go before the
+// radio was told.
+//
+// The ends, once installLastWordEnds() ran:
+//  * exit(): an atexit handler, registered anew with every registration of the call, so that it
+//    runs before the static objects built until then (a rig driver's) are destroyed;
+//  * a fatal message of the toolkit (qFatal): a message handler, chained to the previous one,
+//    that says the last word before the message is printed and the process aborts;
+//  * SIGQUIT and SIGABRT: the handler only writes the signal's number to a pipe and waits,
+//    bounded, until a thread of its own (which watches the pipe) has said the last word; then it
+//    restores the default disposition and raises the signal again, so the process ends as the
+//    signal asks (SIGQUIT still leaves its core dump). Without a registered call the signal takes
+//    its default action at once.
+// SIGTERM, SIGINT and SIGHUP end the program through its orderly shutdown (TerminationSignals);
+// should the process end another way before that shutdown has released the transmitter, the
+// ends above say the last word. SIGKILL cannot be caught.
+#include <cstdint>
+#include <functional>
+
+namespace vyx {
+
+// Registers the last word in place of any earlier one; the token clears it.
+std::uint64_t setLastWord(std::function<void()> call);
+// Clears the last word registered under `token` (a newer registration stays). When that call
+// is running on another thread, waits until it has returned: its captures may go right after.
+void clearLastWord(std::uint64_t token);
+// Whether a last word is registered and not yet said.
+bool lastWordPending();
+// Says the last word now: runs the registered call, once. A call already running on another
+// thread is waited for (bounded). True when a call ran (here or there).
+bool sayLastWord();
+// The same for the call registered under `token` only (nothing when another one is registered).
+bool sayLastWordOf(std::uint64_t token);
+
+// Installs the ends listed above for this process (once; later calls do nothing). False when
+// the signal part could not be set up (the other ends are installed all the same).
+bool installLastWordEnds();
+
+// The longest an end waits for the last word said on another thread.
+constexpr int kLastWordWaitMs = 5000;
+
+}  // namespace vyx

@@ -1,0 +1,103 @@
+#include "platform/LastWord.h"
+
+#include <QtGlobal>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <sys/resource.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// In the child of a death test: the ends installed, a last word that takes a while (an unkey
+// waits for the radio's answer) and says so on standard error, then the end itself.
+[[noreturn]] void endWith(const std::function<void()>& end) {
+    const rlimit none{0, 0};
+    ::setrlimit(RLIMIT_CORE, &none);
+    vyx::installLastWordEnds();
+    vyx::setLastWord([] {
+        std::this_thread::sleep_for(300ms);
+        std::fprintf(stderr, "last word said\n");
+        std::fflush(stderr);
+    });
+    end();
+    std::this_thread::sleep_for(10s);  // a signal for another thread is taken there meanwhile
+    std::_Exit(99);
+}
+
+}  // namespace
+
+// Each end says the last word before the process goes, and the process still goes as that end
+// asks: exit()'s status, the signal's default action (SIGQUIT's and SIGABRT's, core dump and
+// all), a fatal message printed after the word.
+TEST(LastWordDeathTest, EveryEndSaysItFirstAndEndsAsAsked) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(endWith([] { std::exit(3); }), ::testing::ExitedWithCode(3), "last word said");
+    EXPECT_EXIT(endWith([] { qFatal("the toolkit gives up"); }), ::testing::KilledBySignal(SIGABRT),
+                "last word said.*the toolkit gives up");
+    EXPECT_EXIT(endWith([] { std::abort(); }), ::testing::KilledBySignal(SIGABRT), "last word said");
+    EXPECT_EXIT(endWith([] { ::raise(SIGQUIT); }), ::testing::KilledBySignal(SIGQUIT), "last word said");
+    // A signal for the process, taken by whichever thread: the word is said all the same.
+    EXPECT_EXIT(endWith([] { std::thread([] { ::kill(::getpid(), SIGQUIT); }).join(); }),
+                ::testing::KilledBySignal(SIGQUIT), "last word said");
+    // Without a last word the signal takes its default action at once.
+    EXPECT_EXIT(
+        {
+            vyx::installLastWordEnds();
+            ::raise(SIGQUIT);
+            std::_Exit(99);
+        },
+        ::testing::KilledBySignal(SIGQUIT), "");
+}
+
+// Said once per registration; an end on another thread while it is being said waits until it
+// was, so the process does not go before the radio was told; a window that goes meanwhile waits
+// for it too, and clearing with an old token leaves a newer registration alone.
+TEST(LastWord, SaidOnceAndWaitedFor) {
+    std::atomic<int> said{0};
+    std::atomic<bool> saying{false};
+    const std::uint64_t token = vyx::setLastWord([&] {
+        saying = true;
+        std::this_thread::sleep_for(300ms);
+        ++said;
+    });
+    EXPECT_TRUE(vyx::lastWordPending());
+    std::thread first([] { vyx::sayLastWord(); });
+    while (!saying) std::this_thread::sleep_for(1ms);
+    EXPECT_FALSE(vyx::lastWordPending());
+    EXPECT_TRUE(vyx::sayLastWord());  // the other end: waits for the word being said
+    EXPECT_EQ(said.load(), 1);
+    first.join();
+    EXPECT_FALSE(vyx::sayLastWord());
+    EXPECT_EQ(said.load(), 1);
+    vyx::clearLastWord(token);
+
+    said = 0;
+    saying = false;
+    const std::uint64_t second = vyx::setLastWord([&] {
+        saying = true;
+        std::this_thread::sleep_for(300ms);
+        ++said;
+    });
+    std::thread end([] { vyx::sayLastWord(); });
+    while (!saying) std::this_thread::sleep_for(1ms);
+    vyx::clearLastWord(second);  // returns once the call has
+    EXPECT_EQ(said.load(), 1);
+    end.join();
+
+    const std::uint64_t third = vyx::setLastWord([&] { ++said; });
+    vyx::clearLastWord(second);
+    EXPECT_TRUE(vyx::lastWordPending());
+    EXPECT_FALSE(vyx::sayLastWordOf(second));
+    EXPECT_TRUE(vyx::sayLastWordOf(third));
+    EXPECT_EQ(said.load(), 2);
+    vyx::clearLastWord(third);
+}
