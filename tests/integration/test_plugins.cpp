@@ -473,7 +473,7 @@ TEST_F(PlugIns, TheWriterWritesOnlyWhatReadsBack) {
         {"carriage return in the description", "Two\rlines", program, "", "Two lines", program},
         {"line break in the program", "Logger", program + "\r\n--evil", "", "Logger", program + "  --evil"},
         {"tab in the description", "Two\tlines", program, "", "Two lines", program},
-        {"one byte over", filling + "d", program, "a plug-in file holds at most 65536 bytes, and this one would have 65537"},
+        {"one byte over", filling + "d", program, "a plug-in file holds at most 65536 bytes, and this one would have 65537", {}, {}},
         {"to the byte", filling, program, "", filling, program},
         {"in any script", QString::fromUtf8("Журнал 日志"), program, "", QString::fromUtf8("Журнал 日志"), program},
     };

@@ -57,7 +57,7 @@ TEST(SyncDecision, Table) {
         {false, false, C::OverwriteRtx, false, false, A::WriteRadioOnce},
     };
     for (const Case& c : cases) {
-        const SyncOptions o{c.choice, c.deleteOnRadio, c.deleteInDb};
+        const SyncOptions o{c.choice, c.deleteOnRadio, c.deleteInDb, {}};
         EXPECT_EQ(decideSync(c.radioBlank, c.dbBlank, o), c.action)
             << c.radioBlank << c.dbBlank << int(c.choice) << c.deleteOnRadio << c.deleteInDb;
     }
