@@ -118,6 +118,9 @@ void CIC7000VYXApp::RenamePendingFiles() {
     vyx::FolderNames folderNames(QDir::cleanPath(programFolder));
     for (const auto& pass : passes) {
         const int n = ListFiles(programFolder + QLatin1String(pass.pattern));
+        if (n <= 0) continue;
+        // The process works in the program folder from here on.
+        QDir::setCurrent(programFolder);
         const QStringList names = fileList;
         for (int i = 0; i < n; ++i) {
             const QString& name = names[i];

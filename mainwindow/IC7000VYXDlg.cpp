@@ -1298,18 +1298,14 @@ void CIC7000VYXDlg::RunSetup() {
         break;
     }
     AfterConnection();
-    // A set-up that did not start the engine (a driver that failed, or off line) leaves the
-    // window off line, visibly, until Sync connects again.
-    if (!state.offline && !commandThread.IsRunning()) {
-        state.offline = 1;
-        link_->SetOffline(true);
-        ShowOfflineText();
-    }
     state.startingUp = 0;
     StartTimer();
     setWindowTitle(ReSetupCaption());
     QApplication::restoreOverrideCursor();
-    if (!state.offline) OnSync();
+    // Sync runs also without a link (a driver that failed is taken like a success): its
+    // measurement then fails and offers Exit or Work off line.
+    OnSync();
+    if (state.shuttingDown || shutdownBegun_) return;
     EnablePolling(true);
 }
 

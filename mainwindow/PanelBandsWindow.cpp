@@ -528,8 +528,6 @@ void CBandPanel::HandleClipboardText(const QString& text) {
 
 void CBandPanel::TuneToSpot(int hz) {
     RigState& st = dlg_.state;
-    // Retuning or changing the mode while the transmitter is keyed would move the signal on the air.
-    if (st.rigTransmitting) return;
     EnterFrequency(hz);
     const int f = inRadioLimits(hz) ? hz : 0;
     if (clusterAutoMode == 1) sendMode(bandTable.spotMode(f), st.filterNumber);

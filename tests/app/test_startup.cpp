@@ -30,6 +30,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -184,6 +186,28 @@ TEST(Startup, PendingFilesReplaceTheirTargetsInAnyCase) {
     // a file is refused, and the file stays.
     EXPECT_FALSE(QFileInfo::exists(f.dir.file("folder.bkp")));
     EXPECT_TRUE(QFileInfo(f.dir.file("folder.ini")).isDir());
+}
+
+// The process works in the program folder once it has pending files to put in place (of any of
+// the three kinds); without them its working folder stays where it was started.
+TEST(Startup, PendingFilesMakeTheProgramFolderTheWorkingFolder) {
+    const QString before = QDir::currentPath();
+    const struct {
+        const char* pending;  // nullptr: none
+        bool moves;
+    } rows[] = {{nullptr, false}, {"x.bkp", true}, {"MemA.da_", true}, {"Frase2.wa_", true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.pending ? row.pending : "none");
+        Folder f;
+        vyxtest::MessageBoxRecorder boxes;
+        QTemporaryDir elsewhere;
+        ASSERT_TRUE(QDir::setCurrent(elsewhere.path()));
+        if (row.pending) f.dir.write(row.pending, "pending");
+        theApp.RenamePendingFiles();
+        EXPECT_EQ(QFileInfo(QDir::currentPath()).canonicalFilePath(),
+                  QFileInfo(row.moves ? f.dir.path() : elsewhere.path()).canonicalFilePath());
+        QDir::setCurrent(before);
+    }
 }
 
 TEST(Startup, APendingFolderNeverTakesTheSettingsFilesPlace) {

@@ -54,8 +54,9 @@ public:
     }
     int MeasureLinkDelay() override {
         events << QStringLiteral("measure");
-        // Off line the measurement is aborted, as the program's own is.
-        if (offline_) return -1;
+        // Off line the measurement is aborted, as the program's own is; without a link no read
+        // is answered.
+        if (offline_ || !open_) return -1;
         QElapsedTimer t;
         t.start();
         dialog_.SendFrequencyRead();

@@ -41,7 +41,8 @@ TEST(ClipboardTuning, CopiedTextsReachTheRadio) {
         {"14074.0 ", 0, false, {"05 00 40 07 14 00 FD"}, {"06 03 01 FD"}},
         {"K1ABC 14074.0", 1, false, {}, {}},
         {"DX de K1ABC:   14230.0  JA1XYZ  SSB", 1, false, {}, {}},
-        {"7020", 1, true, {}, {}},
+        // A spot copied while the radio transmits tunes it too.
+        {"7020", 1, true, {"05 00 00 02 07 00 FD", "06 03 01 FD"}, {}},
         {"@[on]@", 1, false, {"1C 00 01 FD"}, {}},
         {"@[off]@", 1, false, {"1C 00 00 FD"}, {}},
         {"@[on]@ 14074", 1, false, {"1C 00 01 FD"}, {"05 00 40 07 14 00 FD"}},

@@ -416,21 +416,33 @@ TEST(MainWindowLink, ReSetup) {
         bool offline;
         bool shutDown;
         QString box;
+        int noPortChoice = NOPORT_EXIT;  // Sync's link-failure window, when it comes
+        int noPortOffers = 0;            // how often it came (never with its Setup button)
     };
+    // A driver that fails during the re-setup is taken like a success: Sync runs without a link,
+    // and its failed measurement offers Exit or Work off line.
     const Case cases[] = {
         {"cancelled", false, {}, true, false, false, QString()},
         {"confirmed", true, {}, false, true, true,
          QStringLiteral("For enable the new configuration, the program will automatically be close, please restart.")},
         {"not valid", false, {CONNECTION_NOT_VALID}, false, true, true, QStringLiteral("Configuration not valid.")},
-        {"driver failed", false, {CONNECTION_END_PROGRAM}, false, true, false, QString()},
+        {"driver failed, Exit", false, {CONNECTION_END_PROGRAM}, false, false, true, QString(), NOPORT_EXIT, 1},
+        {"driver failed, Work off line", false, {CONNECTION_END_PROGRAM}, false, true, false, QString(), NOPORT_OFFLINE, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Window w;
         ASSERT_TRUE(w.start());
         w.dlg->setupDialogHook = [&] { if (c.confirm) w.dlg->driverSetupDone = 1; };
+        int offers = 0;
+        w.dlg->noPortHook = [&](int, bool withSetup) {
+            ++offers;
+            EXPECT_FALSE(withSetup);
+            return c.noPortChoice;
+        };
         w.link->results = c.results;
         w.dlg->RunSetup();
+        EXPECT_EQ(offers, c.noPortOffers);
         EXPECT_EQ(w.dlg->commandThread.IsRunning(), c.running);
         EXPECT_EQ(w.dlg->state.offline != 0, c.offline);
         EXPECT_EQ(w.dlg->state.shuttingDown != 0, c.shutDown);
