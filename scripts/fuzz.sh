@@ -2,13 +2,14 @@
 # fuzz.sh [seconds]: builds the libFuzzer targets of tests/fuzz with clang in build-fuzz/ and runs
 # each for a bounded time (default 15 s) on a copy of its seed corpus. A crash, a sanitizer report
 # or a timeout fails the run; the input that caused it stays in build-fuzz/fuzz-artifacts/ and is
-# named in the output.
+# named in the output. VYX_BUILD_ONLY=1 builds the targets and stops.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-${VYX_FUZZ_SECONDS:-15}}"
 build="${VYX_FUZZ_BUILD_DIR:-$root/build-fuzz}"
 VYX_BUILD_TARGETS=vyx_fuzzers "$root/scripts/build.sh" "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVYX_FUZZ=ON \
   -DVYX_BUILD_TESTS=OFF -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+[ "${VYX_BUILD_ONLY:-}" = 1 ] && exit 0
 artifacts="$build/fuzz-artifacts"
 mkdir -p "$artifacts"
 export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:symbolize=1"

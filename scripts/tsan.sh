@@ -8,6 +8,7 @@
 # event queue two threads post to under a lock the tool cannot see) are not counted as accesses
 # (ignore_noninstrumented_modules), while every access of the program's own code still is; and
 # tests/tsan.supp lists, with a reason each, what else lies wholly inside Qt's own code.
+# VYX_BUILD_ONLY=1 builds the test programs and stops.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${VYX_TSAN_BUILD_DIR:-$root/build-tsan}"
@@ -15,6 +16,7 @@ tests=(test_civ_fifo_thread test_civ_engine test_link_serial test_link_connectio
        test_netdriver_session test_scangest)
 VYX_BUILD_TARGETS="${tests[*]}" "$root/scripts/build.sh" "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVYX_TSAN=ON \
   -DVYX_BUILD_TESTS=ON
+[ "${VYX_BUILD_ONLY:-}" = 1 ] && exit 0
 export TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 ignore_noninstrumented_modules=1 suppressions=$root/tests/tsan.supp"
 pattern="^($(IFS='|'; echo "${tests[*]}"))\$"
 ctest --test-dir "$build" -R "$pattern" --output-on-failure -j"${VYX_TSAN_JOBS:-2}"
