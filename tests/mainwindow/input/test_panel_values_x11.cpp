@@ -11,6 +11,7 @@
 #include "tests/support/MainLoop.h"
 #include "tests/support/XServer.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -206,6 +207,51 @@ TEST_F(PanelValuesOnX, AValueBeyondTheLimitsIsDroppedOrTakenAsEachValueSays) {
                 EXPECT_EQ(w.text(c.control), before);
             }
         }
+    }});
+}
+
+// The buttons that put the filter width, the noise blanker and the notches back to their
+// defaults say Default, in full, within their frames, as the filter shape button beside the
+// width's says each of its texts; a click on each Default button sends what it resets.
+TEST_F(PanelValuesOnX, TheDefaultButtonsSayDefault) {
+    run({[&] {
+        ASSERT_TRUE(shown(w.dlg.get()));
+        w.dlg->EnablePolling(false);
+        fromRadio(QStringLiteral("040101"));  // USB, filter 1
+        w.settle();
+        auto fits = [](QAbstractButton* button) {
+            const int margin = button->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button);
+            return button->fontMetrics().horizontalAdvance(button->text()) <= button->width() - margin;
+        };
+        struct Case {
+            int id;
+            const char* sent;  // the beginning of a frame the click sends
+        };
+        const Case cases[] = {{1039, "1A 03 "}, {1042, "1A 05 01 12 01 28 FD"}, {1060, "14 0D 01 28 FD"}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.id);
+            auto* button = w.dlg->DlgItem<QAbstractButton>(c.id);
+            ASSERT_TRUE(button && button->isVisible());
+            EXPECT_EQ(button->text(), QStringLiteral("Default"));
+            EXPECT_TRUE(fits(button)) << "the caption is cut in a button " << button->width() << " pixels wide";
+            w.sim.clearReceived();
+            ASSERT_TRUE(clickOn(button));
+            EXPECT_TRUE(pumpUntil([&] {
+                for (const QString& f : w.frames())
+                    if (f.startsWith(QLatin1String(c.sent))) return true;
+                return false;
+            }, 3000)) << w.frames().join(" | ").toStdString();
+            w.settle();
+        }
+        auto* shape = w.dlg->DlgItem<QAbstractButton>(1038);
+        ASSERT_TRUE(shape && shape->isVisible());
+        for (const char* answer : {"1A0700", "1A0701"}) {
+            fromRadio(QString::fromLatin1(answer));
+            w.settle();
+            EXPECT_TRUE(fits(shape)) << shape->text().toStdString() << " is cut in a button " << shape->width()
+                                     << " pixels wide";
+        }
+        EXPECT_EQ(shape->text(), QStringLiteral("SOFT"));
     }});
 }
 
