@@ -383,7 +383,7 @@ SendResult CommandSender::SendCommand(std::uint8_t cmd, std::uint8_t sub, std::u
     const QCoreApplication* app = QCoreApplication::instance();
     if (app && QThread::currentThread() == app->thread()) {
         // The window's thread waits in the program's one wait: the engine's answers come as
-        // handed-over calls, a driver's data as posted events and the end of the work as the
+        // handed-over calls, a driver's data the same way and the end of the work as the
         // engine's wake-up call; what other programs ask for meanwhile is held.
         const CGestCommand::UiWaitScope engineWakes(engine_);
         switch (pumpWait(replyWaitMs_.load(), [this] { return engine_.IsIdle(); }, [this] { return host_.IsClosing(); })) {

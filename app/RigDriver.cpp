@@ -123,25 +123,12 @@ RigDriverHostWindow::~RigDriverHostWindow() { handover_.stop(); }
 std::intptr_t RigDriverHostWindow::sendThunk(void* context, unsigned message, std::uintptr_t wParam,
                                              std::intptr_t lParam) {
     auto* self = static_cast<RigDriverHostWindow*>(context);
-    // A received block goes to the command engine from the driver's own thread, which waits
-    // here while it is copied: the engine's queues take frames from any thread, and the window
-    // has nothing to do with it. Only the error of a bad block is the window's.
-    if (message == WM_DRIVER_DATA && self->takeData(wParam, lParam)) return 0;
+    // Every message runs on the window's thread while the driver's thread waits here: a data
+    // block is copied out of the driver's slot there and handed to the command engine. A
+    // driver that sends while the link is being stopped is let go (StopDriver).
     std::intptr_t result = 0;
     self->handover_.send([&] { result = self->dispatch(message, wParam, lParam); });
     return result;
-}
-
-bool RigDriverHostWindow::takeData(std::uintptr_t count, std::intptr_t slot) {
-    if (handover_.stopped()) return true;  // stopping: dropped, as the window would
-    const std::uint8_t* source = nullptr;
-    if (count >= 1 && count <= kMaxDataBytes && g_rigDriver.DrvGetBuffRx)
-        source = reinterpret_cast<const std::uint8_t*>(g_rigDriver.DrvGetBuffRx(int(slot)));
-    if (!source) return false;
-    std::uint8_t block[kMaxDataBytes];
-    std::memcpy(block, source, count);
-    if (handlers_.pushReceived) handlers_.pushReceived(block, int(count));
-    return true;
 }
 
 std::intptr_t RigDriverHostWindow::postThunk(void* context, unsigned message, std::uintptr_t wParam,

@@ -72,8 +72,8 @@ bool LoadDriverFromSetting(const QString& value, bool* dummy, QString* error = n
 class RigDriverHostWindow {
 public:
     struct Handlers {
-        // A received CI-V block for the command engine (CGestCommand::PushReceived). Called on
-        // the driver's thread for a sent data message, on the window's for a posted one.
+        // A received CI-V block for the command engine (CGestCommand::PushReceived), on the
+        // window's thread.
         std::function<void(const std::uint8_t* bytes, int length)> pushReceived;
         // WM_DRIVER_DATA with a count outside 1..256 (display 0, "Error", "RX:Error " logged).
         std::function<void()> receiveError;
@@ -113,9 +113,6 @@ private:
     static std::intptr_t sendThunk(void* context, unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
     static std::intptr_t postThunk(void* context, unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
     std::intptr_t dispatch(unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
-    // A sent data message on the driver's thread: the block straight to the engine. False when
-    // the block is bad (the window shows the error).
-    bool takeData(std::uintptr_t count, std::intptr_t slot);
 
     RigDriverHost host_;
     UiHandover handover_;

@@ -432,15 +432,6 @@ long long leadingInteger(const QString& t) {
         v = v > (LLONG_MAX - 9) / 10 ? LLONG_MAX : v * 10 + (t.at(i).unicode() - '0');
     return neg ? -v : v;
 }
-
-// A '-' before the first digit makes the number negative.
-bool negativeText(const QString& t) {
-    for (const QChar c : t) {
-        if (c.unicode() >= '0' && c.unicode() <= '9') return false;
-        if (c == QLatin1Char('-')) return true;
-    }
-    return false;
-}
 }  // namespace
 
 int CMyGridCtrl::pfnCellTextCompare(const GridCell* a, const GridCell* b, std::intptr_t) {
@@ -461,7 +452,7 @@ int CMyGridCtrl::CompareNumeric(const GridCell* a, const GridCell* b, std::intpt
         for (const QChar c : t)
             if (c.unicode() >= '0' && c.unicode() <= '9')
                 v = v > (LLONG_MAX - 9) / 10 ? LLONG_MAX : v * 10 + (c.unicode() - '0');
-        return negativeText(t) ? -v : v;
+        return v;
     };
     const long long x = value(a->text), y = value(b->text);
     return x < y ? -1 : (x > y ? 1 : 0);
@@ -478,8 +469,7 @@ int CMyGridCtrl::CompareDecimal(const GridCell* a, const GridCell* b, std::intpt
         // What atof reads: digits and the first point.
         const int second = s.indexOf(QLatin1Char('.'), s.indexOf(QLatin1Char('.')) + 1);
         if (s.indexOf(QLatin1Char('.')) >= 0 && second > 0) s.truncate(second);
-        const double v = s.isEmpty() || s == QLatin1String(".") ? 0.0 : s.toDouble();
-        return negativeText(t) ? -v : v;
+        return s.isEmpty() || s == QLatin1String(".") ? 0.0 : s.toDouble();
     };
     return sign3(value(a->text) - value(b->text));
 }

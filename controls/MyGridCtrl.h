@@ -25,7 +25,8 @@
 // pointer is over now, and the press goes no further (no drag selection, no click, no toggle).
 // Sorting: SortItems(col, ascending) with the compare function set by SetCompareFunction (the
 // text comparison unless set), or SortItems(fn, col, ascending, param). Only the non-fixed rows
-// move, each as a whole. CompareNumeric and CompareDecimal read the digits of a text.
+// move, each as a whole. CompareNumeric and CompareDecimal read the digits of a text: a sign is
+// dropped with the other characters, so -5 sorts as 5.
 // Printing: SetPrintTitle, SetPageText ("Page %d of %d"), Print (print dialog first) or PrintTo.
 #include <QColor>
 #include <QString>

@@ -12,11 +12,8 @@
 #include "platform/WinTypes.h"
 #include "shared/Language.h"
 
-#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
-
-#include <cmath>
 
 namespace vyx {
 
@@ -154,18 +151,9 @@ void CManualInput::Choose(double value) {
 }
 
 void CManualInput::OnOK() {
+    // Whatever the field holds is the result: each caller applies its own limits (drops the
+    // value, or clamps it) after the box has closed.
     result = field_ ? field_->GetValue() : 0.0;
-    // A value outside the limits the box shows is not taken: the box stays open with the value
-    // selected under its "Valid value" line, so the user sees why and can type it again.
-    const bool limited = !lowLimitText.isEmpty() && !highLimitText.isEmpty();
-    const double low = std::isnan(acceptLow) ? lowValue : acceptLow;
-    const double high = std::isnan(acceptHigh) ? highValue : acceptHigh;
-    if (limited && field_ && (result < low || result > high)) {
-        QApplication::beep();
-        field_->setFocus();
-        field_->selectAll();
-        return;
-    }
     EndDialog(vyx::IDOK);
 }
 

@@ -18,8 +18,6 @@
 // CInProgress: the "Work in progress ..." page of the main window's tab control.
 #include "controls/TabPageSSL.h"
 
-#include <limits>
-
 class CNumEdit;
 
 namespace vyx {
@@ -43,9 +41,6 @@ public:
     int decimals = 0;
     int showSign = 0;       // the field shows a sign, before the number
     double lowValue = 0, middleValue = 0, highValue = 0;
-    // The values OK takes when they differ from the limits shown (NaN: the limits shown).
-    double acceptLow = std::numeric_limits<double>::quiet_NaN();
-    double acceptHigh = std::numeric_limits<double>::quiet_NaN();
 
     // Puts a value into the field and ends the dialog as Enter does.
     void Choose(double value);

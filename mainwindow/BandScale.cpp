@@ -120,8 +120,6 @@ void CScale::OnSliderNotify(int id, int code) {
             input.initialValue = static_cast<double>(static_cast<long long>(dlg_.state.mainFrequency()));
             input.lowLimitText = QStringLiteral("%1 Hz").arg(s->minimum());
             input.highLimitText = QStringLiteral("%1 Hz").arg(s->maximum());
-            input.acceptLow = dlg_.state.freqLowerLimit;
-            input.acceptHigh = dlg_.state.freqUpperLimit;
             ok = input.DoModal() == 1;
             hz = input.result;
         }

@@ -493,7 +493,8 @@ void FrontPanelLogic::SetAgcTimeConstantByHand() {
     const QString shown = view_.text(pid::kAgcTimeLabel);
     const double now = shown.startsWith(QLatin1String("OFF")) ? 0 : shown.section(QLatin1Char(' '), 0, 0).toDouble();
     const auto v = view_.askNumber(now, QStringLiteral("0 s"), QStringLiteral("%1 s").arg(high));
-    if (!v || *v < 0 || *v > high) return;
+    // A time beyond the longest the mode has is that longest time.
+    if (!v) return;
     const int code = AgcTimeConstantForSeconds(state_.modeCode, static_cast<int>(*v));
     state_.levelSending = 1;
     ShowAgcTimeConstant(code);

@@ -613,7 +613,7 @@ void CDlgMem::StoreMemory() {
     SortGrid(sortColumn, sortAscending ? 1 : 0);
     row = FindRow(n);
     if (row >= 1) {
-        setCursor(row, currentColumn >= 1 ? currentColumn : 1);
+        setCursor(row, currentColumn);
         currentRow = row;
         MirrorToMainWindow();
     }

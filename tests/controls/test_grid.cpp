@@ -25,14 +25,16 @@ TEST(GridCompare, NumericAndDecimalReadTheDigits) {
         {"1.234,5", "12345", &CMyGridCtrl::CompareNumeric, 0},
         {"12.5 KHz", "100 KHz", &CMyGridCtrl::CompareNumeric, 1},     // 125 > 100
         {"145.500.000", "7.050.000", &CMyGridCtrl::CompareNumeric, 1},
-        {"-5", "3", &CMyGridCtrl::CompareNumeric, -1},                // the sign is kept
-        {"-600", "-500", &CMyGridCtrl::CompareNumeric, -1},
+        {"-5", "3", &CMyGridCtrl::CompareNumeric, 1},                 // the sign is dropped: 5 > 3
+        {"-5", "5", &CMyGridCtrl::CompareNumeric, 0},
+        {"-600", "-500", &CMyGridCtrl::CompareNumeric, 1},
         {"99999999999999999999999", "1", &CMyGridCtrl::CompareNumeric, 1},  // saturates, no wrap
         {"", "0", &CMyGridCtrl::CompareNumeric, 0},
         {"9,5", "10,25", &CMyGridCtrl::CompareDecimal, -1},
         {"1.234,56", "1234,55", &CMyGridCtrl::CompareDecimal, 1},
         {"88,5", "88,5", &CMyGridCtrl::CompareDecimal, 0},
-        {"-1,5", "1,0", &CMyGridCtrl::CompareDecimal, -1},
+        {"-1,5", "1,0", &CMyGridCtrl::CompareDecimal, 1},            // 1.5 > 1.0
+        {"-88,5", "88,5", &CMyGridCtrl::CompareDecimal, 0},
         {"10", "9", &CMyGridCtrl::pfnCellTextCompare, -1},           // text order differs
         {"10", "9", &CMyGridCtrl::pfnCellNumericCompare, 1},
     };

@@ -227,6 +227,34 @@ TEST(ManualInput, TypedValueIsTakenWithEnter) {
     }
 }
 
+// The box takes a value outside the limits it shows: the caller drops or clamps it.
+TEST(ManualInput, AValueOutsideTheLimitsIsTakenForTheCallerToCheck) {
+    struct Case { const char* low; const char* high; const char* keys; double result; };
+    const Case cases[] = {
+        {"0%", "100%", "150", 150},
+        {"-900 Hz", "900 Hz", "-2000", -2000},
+        {"50 Hz", "3600 Hz", "9", 9},
+    };
+    for (const auto& c : cases) {
+        CManualInput in;
+        in.lowLimitText = c.low;
+        in.highLimitText = c.high;
+        bool stayedOpen = false;
+        whenModal([&](QDialog* d) {
+            auto* field = static_cast<CManualInput*>(d)->DlgItem<CNumEdit>(1103);
+            field->setFocus();
+            field->selectAll();
+            QTest::keyClicks(field, c.keys);
+            QTest::keyClick(field, Qt::Key_Return);
+            stayedOpen = d->isVisible();
+            if (stayedOpen) QTest::keyClick(field, Qt::Key_Escape);
+        });
+        EXPECT_EQ(in.DoModal(), IDOK) << c.keys;
+        EXPECT_FALSE(stayedOpen) << c.keys;
+        EXPECT_DOUBLE_EQ(in.result, c.result) << c.keys;
+    }
+}
+
 TEST(ManualInput, WithoutLimitsTheButtonsAreEmptyAndGiveZero) {
     CManualInput in;
     in.initialValue = 42;

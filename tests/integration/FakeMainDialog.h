@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <cstring>
+#include <functional>
 
 namespace vyxtest {
 
@@ -62,7 +63,10 @@ public:
     }
     void SaveBankEditor(int bank) override { calls << QStringLiteral("SaveBankEditor %1").arg(bank); }
     void setDriverSetupDone(bool on) override { driverSetupDone = on; }
-    void FreeRigDriver() override { calls << QStringLiteral("FreeRigDriver"); }
+    void FreeRigDriver() override {
+        calls << QStringLiteral("FreeRigDriver");
+        if (freeRigDriver) freeRigDriver();
+    }
     bool driverMode() const override { return driver; }
     vyx::BandEntry& bandRow(int row) override { return bands[std::size_t(row)]; }
     void GoOffline() override {
@@ -118,6 +122,8 @@ public:
     bool transmitting = false;
     bool driverSetupDone = false;
     bool driver = false;
+    // Runs when FreeRigDriver is asked for (nothing is unloaded unless a test says so).
+    std::function<void()> freeRigDriver;
     bool driverAudio = false;
     bool remoteRecording = false;
     bool supportRecording = false;

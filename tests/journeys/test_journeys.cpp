@@ -724,39 +724,49 @@ TEST(Journey, b_menus_and_sliders) {
 
 // The setup dialog opened from the Utility page and closed with OK, nothing changed: the program
 // says it closes for the new configuration to apply, closes when the user has read it, and the
-// link to the radio is there as it was at the next start.
+// link to the radio is there as it was at the next start. The same over the dummy rig driver,
+// whose library OK unloads: the re-setup stopped it before the dialog opened, so the program
+// ends cleanly.
 TEST(Journey, j_setup_unchanged) {
-    START_SESSION(s);
-    const QByteArray iniBefore = j.folder().read(QStringLiteral("IC7000VYX.ini"));
-    j.clickOn(kMain + QStringLiteral("/QTabBar/@Utility"));
-    j.clickOn(kMain + QStringLiteral("/CUtility/1026"));
-    Journey::Window setup;
-    ASSERT_TRUE(j.waitWindow(QStringLiteral("CIC7000VYXSetup"), 15000, &setup)) << j.diagnostics().toStdString();
-    EXPECT_TRUE(j.waitFor([&] { return j.activeTitle() == setup.title; }, 5000))
-        << "the setup dialog is not the active window: " << j.activeTitle().toStdString();
-    j.clickOn(QStringLiteral("CIC7000VYXSetup/1"));
-    ASSERT_TRUE(j.waitNoWindow(QStringLiteral("CIC7000VYXSetup"))) << j.diagnostics().toStdString();
+    for (const bool serial : {true, false}) {
+        SCOPED_TRACE(serial ? "the radio on a serial line" : "the dummy rig driver");
+        Journey::Options options;
+        options.radio = serial;
+        START_SESSION(s, options);
+        const QByteArray iniBefore = j.folder().read(QStringLiteral("IC7000VYX.ini"));
+        j.clickOn(kMain + QStringLiteral("/QTabBar/@Utility"));
+        j.clickOn(kMain + QStringLiteral("/CUtility/1026"));
+        Journey::Window setup;
+        ASSERT_TRUE(j.waitWindow(QStringLiteral("CIC7000VYXSetup"), 15000, &setup)) << j.diagnostics().toStdString();
+        EXPECT_TRUE(j.waitFor([&] { return j.activeTitle() == setup.title; }, 5000))
+            << "the setup dialog is not the active window: " << j.activeTitle().toStdString();
+        j.clickOn(QStringLiteral("CIC7000VYXSetup/1"));
+        ASSERT_TRUE(j.waitNoWindow(QStringLiteral("CIC7000VYXSetup"))) << j.diagnostics().toStdString();
 
-    Journey::Window box;
-    ASSERT_TRUE(j.waitWindow(QStringLiteral("QMessageBox"), 15000, &box)) << j.diagnostics().toStdString();
-    EXPECT_TRUE(j.text(QStringLiteral("QMessageBox")).contains(QLatin1String("please restart")))
-        << j.text(QStringLiteral("QMessageBox")).toStdString();
-    EXPECT_TRUE(j.waitFor([&] { return j.activeTitle() == box.title; }, 5000))
-        << "the message is not the active window: " << j.activeTitle().toStdString();
-    j.key(QStringLiteral("Return"));
-    int status = -1;
-    ASSERT_TRUE(j.waitExit(30000, &status)) << "the program did not close\n" << j.diagnostics().toStdString();
-    EXPECT_EQ(status, 0);
+        Journey::Window box;
+        ASSERT_TRUE(j.waitWindow(QStringLiteral("QMessageBox"), 15000, &box)) << j.diagnostics().toStdString();
+        EXPECT_TRUE(j.text(QStringLiteral("QMessageBox")).contains(QLatin1String("please restart")))
+            << j.text(QStringLiteral("QMessageBox")).toStdString();
+        EXPECT_TRUE(j.waitFor([&] { return j.activeTitle() == box.title; }, 5000))
+            << "the message is not the active window: " << j.activeTitle().toStdString();
+        j.key(QStringLiteral("Return"));
+        int status = -1;
+        ASSERT_TRUE(j.waitExit(30000, &status)) << "the program did not close\n" << j.diagnostics().toStdString();
+        EXPECT_EQ(status, 0) << j.diagnostics().toStdString();
 
-    const QByteArray iniAfter = j.folder().read(QStringLiteral("IC7000VYX.ini"));
-    for (const QByteArray& key : {QByteArray("\nPorta=5"), QByteArray("\nBaud=19200"), QByteArray("\nCOM5=/dev/"),
-                                  QByteArray("\nIndirizzo=112")})
-        EXPECT_TRUE(iniAfter.contains(key)) << key.constData() << " lost:\n" << iniAfter.constData();
-    EXPECT_FALSE(iniAfter.contains("Driver=VyxDummy")) << iniAfter.constData();
-    EXPECT_FALSE(iniBefore.isEmpty());
-    // At the next start the radio is there: restart() waits for its frequency and its polling.
-    QString error;
-    EXPECT_TRUE(j.restart(&error)) << error.toStdString();
+        const QByteArray iniAfter = j.folder().read(QStringLiteral("IC7000VYX.ini"));
+        const QList<QByteArray> kept = serial ? QList<QByteArray>{"\nPorta=5", "\nBaud=19200", "\nCOM5=/dev/", "\nIndirizzo=112"}
+                                              : QList<QByteArray>{"\nPorta=0", "\nDriver=VyxDummy.dll", "\nIndirizzo=112"};
+        for (const QByteArray& key : kept)
+            EXPECT_TRUE(iniAfter.contains(key)) << key.constData() << " lost:\n" << iniAfter.constData();
+        if (serial) {
+            EXPECT_FALSE(iniAfter.contains("Driver=VyxDummy")) << iniAfter.constData();
+        }
+        EXPECT_FALSE(iniBefore.isEmpty());
+        // At the next start the radio is there: restart() waits for its frequency and its polling.
+        QString error;
+        EXPECT_TRUE(j.restart(&error)) << error.toStdString();
+    }
 }
 
 // A sked saved for two minutes ahead fires: its countdown window opens on top of the main

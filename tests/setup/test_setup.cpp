@@ -423,6 +423,8 @@ TEST(Setup, ChosenDriverIsAskedThroughTheDialogsOwnHandle) {
     ASSERT_TRUE(vyx::LoadRigDriver(f.folder.file("Drivers/VyxDummy.dll")));
     void* hostModule = vyx::g_rigDriver.module;
     f.main.driver = true;
+    // The program's unload, as the main window does it.
+    f.main.freeRigDriver = [] { vyx::FreeRigDriver(); };
     {
         OpenSetup s(f);
         EXPECT_EQ(s.text(1185), "PTT: VyxDummy.dll");
@@ -436,7 +438,8 @@ TEST(Setup, ChosenDriverIsAskedThroughTheDialogsOwnHandle) {
     }
     // The program's driver is neither stopped nor unloaded: the link can still call it.
     EXPECT_TRUE(f.main.calls.isEmpty());
-    EXPECT_EQ(vyx::g_rigDriver.module, hostModule);
+    ASSERT_EQ(vyx::g_rigDriver.module, hostModule);
+    ASSERT_TRUE(vyx::g_rigDriver.DrvIsSupportPTT);
     EXPECT_EQ(vyx::g_rigDriver.DrvIsSupportPTT(), 1);
     vyx::FreeRigDriver();
 

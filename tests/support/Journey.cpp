@@ -210,7 +210,11 @@ bool Journey::startProgram(QString* error) {
         *error = QStringLiteral("the main window shows no frequency\n") + diagnostics();
         return false;
     }
-    if (folder_->read(QStringLiteral("IC7000VYX.ini")).contains("\nPorta=") &&
+    // Only a serial port reaches the radio on the pty; Porta=0 is the rig driver.
+    const bool onPort = QRegularExpression(QStringLiteral("\nPorta=[1-9]"))
+                            .match(QString::fromLatin1(folder_->read(QStringLiteral("IC7000VYX.ini"))))
+                            .hasMatch();
+    if (onPort &&
         !waitFrame(QRegularExpression(QStringLiteral("E01502FD$")), heardBefore, 90000)) {
         *error = QStringLiteral("the program never polled the S-meter\n") + diagnostics();
         return false;

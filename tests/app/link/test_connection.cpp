@@ -705,9 +705,9 @@ TEST_F(ConnectionTest, DriverMessagesReachTheWindowOnItsThread) {
     EXPECT_EQ(window.answers[0], frame);
 }
 
-// A block the driver sends reaches the engine while the window's thread is busy elsewhere: the
-// driver's thread is not held up by the window.
-TEST_F(ConnectionTest, DriverDataReachesTheEngineWithoutTheWindowsThread) {
+// A block the driver sends goes to the engine through the window's thread: the driver's thread
+// waits until the window has taken it.
+TEST_F(ConnectionTest, DriverDataReachesTheEngineThroughTheWindowsThread) {
     start("[Setup]\r\nIndirizzo=112\r\nDriver=Scripted.dll - s\r\n" + logSetting());
     ASSERT_EQ(setup->LoadSettings(0), CONNECTION_LINK_UP);
     auto send = reinterpret_cast<std::intptr_t (*)(unsigned, std::uintptr_t, std::intptr_t)>(
@@ -722,13 +722,13 @@ TEST_F(ConnectionTest, DriverDataReachesTheEngineWithoutTheWindowsThread) {
         std::memset(slot, 0, 256);
         done = true;
     });
-    // This (the window's) thread does not pump meanwhile.
-    for (int i = 0; i < 2000 && !done.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // This (the window's) thread does not pump meanwhile: the driver waits for it.
+    for (int i = 0; i < 300 && !done.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     const bool returnedWithoutTheWindow = done.load();
-    // Let a driver thread held up by the window go before anything can fail.
-    pumpUntil([&] { return done.load(); });
+    // The window handles the message: the block is copied before the driver goes on.
+    EXPECT_TRUE(pumpUntil([&] { return done.load(); }));
     driverThread.join();
-    EXPECT_TRUE(returnedWithoutTheWindow);
+    EXPECT_FALSE(returnedWithoutTheWindow) << "the block went past the window's thread";
     ASSERT_TRUE(pumpUntil([&] { return !window.answers.empty(); }));
     EXPECT_EQ(window.answers[0], frame);
 }

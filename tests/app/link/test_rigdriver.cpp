@@ -149,18 +149,22 @@ protected:
     int helpContext = -1;
 };
 
-TEST_F(DriverHost, DriverDataGoesToTheEngineFromTheDriversThread) {
+// The driver's blocks reach the engine on the window's thread, in the order the driver sent
+// them: while the window's thread does not pump, none arrives.
+TEST_F(DriverHost, DriverDataGoesToTheEngineOnTheWindowsThread) {
     ASSERT_EQ(g_rigDriver.DrvInit(host->handle(), WM_DRIVER_DATA, WM_DRIVER_AUDIO, WM_DRIVER_HELP), 3);
     const QByteArray read = QByteArray::fromHex("fefe70e003fd");
     // The command engine sends from its own thread; the window's thread does not pump meanwhile.
     std::thread engine([&] { g_rigDriver.DrvSendCommand(reinterpret_cast<const std::uint8_t*>(read.constData()), int(read.size())); });
-    for (int i = 0; i < 2000 && receivedSoFar().size() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     engine.join();
+    for (int i = 0; i < 200 && receivedSoFar().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(receivedSoFar().empty()) << "a block went past the window's thread";
+    EXPECT_TRUE(pumpUntil([&] { return receivedSoFar().size() >= 2; }));
     const std::vector<QByteArray> got = receivedSoFar();
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[0], read);  // the echo
     EXPECT_EQ(got[1], QByteArray::fromHex("fefee070030050191400fd"));  // 14.195.000 Hz
-    EXPECT_EQ(onWindowThread, 0);
+    EXPECT_EQ(onWindowThread, 2);
 }
 
 TEST_F(DriverHost, DataCountOutsideOneTo256IsAnError) {

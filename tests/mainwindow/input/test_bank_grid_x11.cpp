@@ -3,7 +3,7 @@
 // a picker opened by them is that cell's), and a text a column cannot hold is refused there as
 // the fields below the grid refuse it; in a sorted bank, the memory clicked while a store sorts
 // the grid again is the one highlighted and the one Delete clears. What the bank file holds
-// afterwards is checked too.
+// afterwards is checked too. Save keeps the cursor in its column.
 #include "controls/ControlNotify.h"
 #include "controls/MyGridCtrl.h"
 #include "memories/BankFile.h"
@@ -269,6 +269,29 @@ TEST_F(BankGridOnX, TextsAColumnCannotHoldAreRefusedInTheGrid) {
         EXPECT_EQ(disk.records.at(1)[ColRxMode], QStringLiteral("FM"));
         for (const auto& [number, memory] : disk.records)
             EXPECT_NE(memory[ColRxMode], QStringLiteral("H")) << "memory " << number;
+    }});
+}
+
+// A memory changed in the fields below the grid and saved with Save: the cursor stays on the
+// memory's row in the column it was in.
+TEST_F(BankGridOnX, SaveKeepsTheCursorInItsColumn) {
+    run({[&] {
+        CDlgMem* editor = openBankA();
+        ASSERT_TRUE(editor);
+        CMyGridCtrl* grid = gridOf(editor);
+        ASSERT_TRUE(grid);
+        ASSERT_TRUE(clickCell(grid, rowOf(grid, 1), ColRxFreq));
+        settle(grid);
+        ASSERT_EQ(grid->GetFocusCell().col, ColRxFreq);
+        ASSERT_TRUE(clickOn(editor->GetDlgItem(1075)));
+        ASSERT_TRUE(pressKeys({QStringLiteral("ctrl+a")}));
+        ASSERT_TRUE(typeText(QStringLiteral("SAVED")));
+        ASSERT_TRUE(clickOn(editor->GetDlgItem(1042)));
+        ASSERT_TRUE(pumpUntil([&] { return cell(grid, 1, ColDescription) == QStringLiteral("SAVED"); }, 5000))
+            << cell(grid, 1, ColDescription).toStdString();
+        settle(grid);
+        EXPECT_EQ(grid->GetFocusCell().row, rowOf(grid, 1));
+        EXPECT_EQ(grid->GetFocusCell().col, ColRxFreq);
     }});
 }
 

@@ -1,7 +1,8 @@
 // The values of the front panel as the X server shows them: the right button on each value that
 // can be typed by hand opens its value entry (not the window's system menu), a passband shift is
-// typed or chosen there below zero, and every value label shows its whole text, whatever value
-// the radio reports, at the default font.
+// typed or chosen there below zero, a value beyond the entry's limits is dropped, clamped or
+// taken as the value says, and every value label shows its whole text, whatever value the radio
+// reports, at the default font.
 #include "controls/SmallDialogs.h"
 #include "mainwindow/PanelFront.h"
 #include "mainwindow/PanelLogic.h"
@@ -10,6 +11,7 @@
 #include "tests/support/MainLoop.h"
 #include "tests/support/XServer.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -153,6 +155,106 @@ TEST_F(PanelValuesOnX, TheRightButtonOfEachTypedValueOpensItsEntryNotTheSystemMe
     }});
 }
 
+// A value typed beyond the limits the value entry shows closes the entry like any other; each
+// value then does with it what it does: the frequency, the width and the levels drop it, the
+// AGC time constant takes the longest time.
+TEST_F(PanelValuesOnX, AValueBeyondTheLimitsIsDroppedOrTakenAsEachValueSays) {
+    run({[&] {
+        ASSERT_TRUE(shown(w.dlg.get()));
+        w.dlg->EnablePolling(false);
+        fromRadio(QStringLiteral("040101"));  // USB, filter 1
+        fromRadio(QStringLiteral("1A0324"));  // 2400 Hz
+        w.settle();
+        struct Case {
+            const char* what;
+            int control;
+            const char* typed;
+            const char* unheard;  // no frame the radio hears matches this
+            const char* heard;    // the radio hears this frame (nullptr: nothing expected)
+        };
+        const Case cases[] = {
+            {"the main frequency", 1000, "999999999", "^(05|00) 99 99 99 99 09 FD$", nullptr},
+            {"the width", 1278, "9000", "^1A 03 [0-9A-F]{2} FD$", nullptr},
+            {"the AF gain", 1271, "150", "^14 01 ", nullptr},
+            {"the AGC time constant", 1292, "9", nullptr, "1A 04 13 FD"},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            w.sim.clearReceived();
+            const QString before = w.text(c.control);
+            bool closed = false;
+            whenModalOpens([&](QWidget* modal) {
+                auto* input = qobject_cast<CManualInput*>(modal);
+                if (!input || !shown(input) || !settled(input)) {
+                    pressKeys({QStringLiteral("Escape")});
+                    return;
+                }
+                ASSERT_TRUE(typeText(QString::fromLatin1(c.typed)));
+                ASSERT_TRUE(pressKeys({QStringLiteral("Return")}));
+                closed = pumpUntil([&] { return !input->isVisible(); }, 3000);
+                if (!closed) pressKeys({QStringLiteral("Escape")});
+            }, 5000);
+            ASSERT_TRUE(clickOn(w.dlg->GetDlgItem(c.control), 3));
+            ASSERT_TRUE(pumpUntil([] { return !QApplication::activeModalWidget(); }, 8000));
+            EXPECT_TRUE(closed) << "the value entry kept the value";
+            if (c.heard) {
+                EXPECT_TRUE(w.received(QString::fromLatin1(c.heard))) << w.frames().join(" | ").toStdString();
+            }
+            w.settle();
+            if (c.unheard) {
+                const QRegularExpression unheard(QString::fromLatin1(c.unheard));
+                for (const QString& f : w.frames()) EXPECT_FALSE(unheard.match(f).hasMatch()) << f.toStdString();
+                EXPECT_EQ(w.text(c.control), before);
+            }
+        }
+    }});
+}
+
+// The buttons that put the filter width, the noise blanker and the notches back to their
+// defaults say Default, in full, within their frames, as the filter shape button beside the
+// width's says each of its texts; a click on each Default button sends what it resets.
+TEST_F(PanelValuesOnX, TheDefaultButtonsSayDefault) {
+    run({[&] {
+        ASSERT_TRUE(shown(w.dlg.get()));
+        w.dlg->EnablePolling(false);
+        fromRadio(QStringLiteral("040101"));  // USB, filter 1
+        w.settle();
+        auto fits = [](QAbstractButton* button) {
+            const int margin = button->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button);
+            return button->fontMetrics().horizontalAdvance(button->text()) <= button->width() - margin;
+        };
+        struct Case {
+            int id;
+            const char* sent;  // the beginning of a frame the click sends
+        };
+        const Case cases[] = {{1039, "1A 03 "}, {1042, "1A 05 01 12 01 28 FD"}, {1060, "14 0D 01 28 FD"}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.id);
+            auto* button = w.dlg->DlgItem<QAbstractButton>(c.id);
+            ASSERT_TRUE(button && button->isVisible());
+            EXPECT_EQ(button->text(), QStringLiteral("Default"));
+            EXPECT_TRUE(fits(button)) << "the caption is cut in a button " << button->width() << " pixels wide";
+            w.sim.clearReceived();
+            ASSERT_TRUE(clickOn(button));
+            EXPECT_TRUE(pumpUntil([&] {
+                for (const QString& f : w.frames())
+                    if (f.startsWith(QLatin1String(c.sent))) return true;
+                return false;
+            }, 3000)) << w.frames().join(" | ").toStdString();
+            w.settle();
+        }
+        auto* shape = w.dlg->DlgItem<QAbstractButton>(1038);
+        ASSERT_TRUE(shape && shape->isVisible());
+        for (const char* answer : {"1A0700", "1A0701"}) {
+            fromRadio(QString::fromLatin1(answer));
+            w.settle();
+            EXPECT_TRUE(fits(shape)) << shape->text().toStdString() << " is cut in a button " << shape->width()
+                                     << " pixels wide";
+        }
+        EXPECT_EQ(shape->text(), QStringLiteral("SOFT"));
+    }});
+}
+
 // Every value the radio can report, label by label, fits the label's box at the default font;
 // the total passband shift, the one a user saw cut, is read back from the X server too.
 TEST_F(PanelValuesOnX, EveryValueLabelShowsItsWholeText) {
@@ -249,8 +351,9 @@ TEST_F(PanelValuesOnX, EveryValueLabelShowsItsWholeText) {
 }
 
 // The passband shifts by hand in USB at 3.6 kHz (900 Hz each way per knob): the value entry shows
-// its limits with their signs, its lower button sends the lowest shift, and a shift typed below
-// zero reaches the radio below zero, for each knob and for both together.
+// its limits with their signs, its lower button sends the lowest shift, a shift typed below
+// zero reaches the radio below zero, for each knob and for both together, and a shift beyond
+// the limits is clamped to them.
 TEST_F(PanelValuesOnX, APassbandShiftIsTypedAndChosenBelowZero) {
     run({[&] {
         ASSERT_TRUE(shown(w.dlg.get()));
@@ -277,6 +380,11 @@ TEST_F(PanelValuesOnX, APassbandShiftIsTypedAndChosenBelowZero) {
             {"inner, lower button", 1283, nullptr, "Valid value from -900 Hz to +900 Hz", {"14 07 00 00 FD"}},
             {"inner, typed", 1283, "-500", "Valid value from -900 Hz to +900 Hz",
              {QStringLiteral("14 07 %1 FD").arg(level(-500))}},
+            // Beyond the limits: the shift is clamped to them.
+            {"inner, typed below the lowest shift", 1283, "-2000", "Valid value from -900 Hz to +900 Hz",
+             {"14 07 00 00 FD"}},
+            {"both, typed above the highest shift", 1298, "+5000", "Valid value from -1.800 Hz to +1.800 Hz",
+             {QStringLiteral("14 07 %1 FD").arg(level(900)), QStringLiteral("14 08 %1 FD").arg(level(900))}},
             {"outer, typed", 1284, "-250", "Valid value from -900 Hz to +900 Hz",
              {QStringLiteral("14 08 %1 FD").arg(level(-250))}},
             {"both, typed", 1298, "-1000", "Valid value from -1.800 Hz to +1.800 Hz",

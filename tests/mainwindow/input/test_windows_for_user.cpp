@@ -1,6 +1,6 @@
 // Windows the program opens for the user come up above the main window with the focus, their
 // title bars on the screen; the right button of the level and tuning sliders and of the main
-// display opens the value entry, which keeps a value outside its limits and says why.
+// display opens the value entry, whose caller drops a value outside the limits.
 #include "controls/ColourScheme.h"
 #include "controls/DialogBuilder.h"
 #include "controls/NumEdit.h"
@@ -262,12 +262,7 @@ TEST_F(MainWindowOnX, TheRightButtonOfTheMainDisplayTypesAFrequencyWithinTheLimi
             ASSERT_TRUE(pumpUntil([&] { return !field->hasSelectedText(); }, 3000));
             ASSERT_TRUE(pressKeys({QStringLiteral("ctrl+a")}));
             EXPECT_TRUE(pumpUntil([&] { return field->selectedText() == field->text() && !field->text().isEmpty(); }, 3000));
-            // Above the upper limit: the box stays open with the value selected.
-            ASSERT_TRUE(typeText(QStringLiteral("999999999")));
-            ASSERT_TRUE(pressKeys({QStringLiteral("Return")}));
-            EXPECT_FALSE(pumpUntil([&] { return !input->isVisible(); }, 1000)) << "an entry outside the limits closed the box";
-            EXPECT_TRUE(field->hasSelectedText() && field->selectedText() == field->text());
-            // A value within them is taken.
+            // A value within the limits is taken.
             ASSERT_TRUE(typeText(QStringLiteral("7050000")));
             ASSERT_TRUE(pressKeys({QStringLiteral("Return")}));
         });
@@ -275,6 +270,27 @@ TEST_F(MainWindowOnX, TheRightButtonOfTheMainDisplayTypesAFrequencyWithinTheLimi
         ASSERT_TRUE(clickOn(w.dlg->GetDlgItem(kMainDisplayId), 3));
         EXPECT_TRUE(pumpUntil([&] { return w.dlg->state.mainFrequency() == 7050000; }, 5000));
         EXPECT_TRUE(w.received(QStringLiteral("05 00 00 05 07 00 FD"))) << w.frames().join(", ").toStdString();
+
+        // Above the upper limit: the box closes as for any value, and the frequency stays.
+        bool closed = false;
+        whenModalOpens([&](QWidget* modal) {
+            CManualInput* input = valueEntry(modal);
+            ASSERT_NE(input, nullptr);
+            ASSERT_TRUE(typeText(QStringLiteral("999999999")));
+            ASSERT_TRUE(pressKeys({QStringLiteral("Return")}));
+            closed = pumpUntil([&] { return !input->isVisible(); }, 3000);
+            if (!closed) pressKeys({QStringLiteral("Escape")});
+        });
+        w.settle();
+        w.sim.clearReceived();
+        ASSERT_TRUE(clickOn(w.dlg->GetDlgItem(kMainDisplayId), 3));
+        ASSERT_TRUE(pumpUntil([] { return !QApplication::activeModalWidget(); }, 8000));
+        EXPECT_TRUE(closed) << "the value entry kept a value beyond its limits";
+        w.settle();
+        EXPECT_EQ(w.dlg->state.mainFrequency(), 7050000);
+        // The display may send its own frequency again as it loses the focus; never the value typed.
+        for (const QString& f : w.frames())
+            EXPECT_TRUE(!f.startsWith(QLatin1String("05 ")) || f == QLatin1String("05 00 00 05 07 00 FD")) << f.toStdString();
     }});
 }
 
