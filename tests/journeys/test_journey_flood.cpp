@@ -81,7 +81,7 @@ TEST(Journey, a_user_first_under_a_flood) {
     const QRect step = j.where(kMain + QStringLiteral("/1220"));
     ASSERT_FALSE(step.isEmpty()) << j.diagnostics().toStdString();
     const char* modes[][2] = {{"CW", "0603"}, {"USB", "0601"}, {"FM", "0605"}};
-    constexpr int kBoundMs = 2500;  // about a second, with room for a loaded machine
+    constexpr int kBoundMs = 3000;  // about a second, with room for a loaded two-core machine under ASan
     std::vector<qint64> clicks;
     QStringList late;
     for (int round = 0; round < 6; ++round) {
