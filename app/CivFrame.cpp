@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 namespace vyx {
 
@@ -309,6 +310,23 @@ void raiseTo(std::atomic<std::uint64_t>& last, std::uint64_t value) {
 
 CommandSender::CommandSender(CommandSenderHost& host, CGestCommand& engine) : host_(host), engine_(engine) {}
 
+int CommandSender::OutsideShare() const {
+    return engine_.FramesInLineTime(kOutsideShareMs, kOutsideShareLeast, kOutsideShareMost);
+}
+
+CommandSender::OutsideTurn* CommandSender::CurrentOutsideTurn() {
+    const OutsideRequests::Serving* serving = OutsideRequests::serving();
+    if (!serving)
+        return nullptr;
+    if (turn_.id != serving->id()) {
+        // The request's first frame: whether it is taken is decided once, for all its frames.
+        turn_ = OutsideTurn();
+        turn_.id = serving->id();
+        turn_.refused = engine_.commandQueue.OwnedCount(kOutsideOwner) >= OutsideShare();
+    }
+    return &turn_;
+}
+
 SendResult CommandSender::SendFirst(std::uint8_t cmd, std::uint8_t sub, std::uint8_t* data, int dataSize) {
     if (!host_.HasLink() || host_.IsOffline())
         return SendResult::NoLink;
@@ -344,12 +362,23 @@ SendResult CommandSender::SendCommand(std::uint8_t cmd, std::uint8_t sub, std::u
     if (model != 0 && !FilterForModel(model, frame.bytes, frame.length))
         return SendResult::Filtered;
     std::uint64_t sequence = 0;
-    if (!engine_.QueueCommand(frame.bytes, frame.length, frame.expectOk, 0, &sequence)) {
+    OutsideTurn* outside = CurrentOutsideTurn();
+    const bool queued = !(outside && outside->refused) &&
+                        engine_.QueueCommand(frame.bytes, frame.length, frame.expectOk, outside ? kOutsideOwner : 0,
+                                             &sequence);
+    if (!queued) {
         const QCoreApplication* app = QCoreApplication::instance();
         if (app && QThread::currentThread() == app->thread())
             ++refusedOnUiThread_;
+        if (outside) {
+            outside->refused = true;
+            if (outside->first > 0)
+                engine_.DiscardQueued(kOutsideOwner, std::exchange(outside->first, 0));
+        }
         return SendResult::Refused;
     }
+    if (outside && outside->first == 0)
+        outside->first = sequence;
     auto raise = [sequence](std::atomic<std::uint64_t>& last) { raiseTo(last, sequence); };
     if (frame.length > 5) {
         switch (frame.bytes[4]) {

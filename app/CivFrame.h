@@ -85,6 +85,18 @@ enum class SendResult {
 
 class CommandSender {
 public:
+    // Other programs' requests (the remote control, the rig service's commands) may keep about
+    // this much of the line's time queued, at least and at most so many frames: the user's own
+    // actions, the polling, the scanner and the memory work then reach the radio within about
+    // that time, whatever other programs ask for. The least is two or three requests' worth (a
+    // new mode queues some fifteen frames with the reads it starts), so that a program that sets
+    // one thing right after another is served on a slow line too.
+    static constexpr int kOutsideShareMs = 1000;
+    static constexpr int kOutsideShareLeast = 40;
+    static constexpr int kOutsideShareMost = 500;
+    // The send queue's owner of other programs' frames.
+    static constexpr std::uint8_t kOutsideOwner = 0x80;
+
     CommandSender(CommandSenderHost& host, CGestCommand& engine);
 
     void SetRigAddress(std::uint8_t address) { rigAddress_ = address; }
@@ -97,6 +109,14 @@ public:
 
     // Builds, filters and queues one frame; listeners are told of a set once it is queued.
     // With wait: returns when the engine is idle, the reply wait ran out or the window closes.
+    //
+    // While the UI thread serves another program's request (OutsideRequests::serving()) the
+    // frame is other programs' and counts against their share (OutsideShare). A request is taken
+    // whole or refused whole, by what is queued when its first frame comes: refused when other
+    // programs' frames already fill the share. A request refused, or one whose frame the full
+    // queue refused, has its frames still queued taken back, so a request answered as refused
+    // leaves nothing for the radio. The program's own frames are never held to the share, nor
+    // are the releases of SendFirst.
     SendResult SendCommand(std::uint8_t cmd, std::uint8_t sub, std::uint8_t* data, bool wait,
                            int dataSize = kParamBufferSize);
     // Builds and filters one frame like SendCommand and hands it to the engine as a frame that
@@ -124,8 +144,20 @@ public:
     // construction: a request served on that thread while this grew was not carried out. The
     // scanner's thread counts apart.
     std::uint64_t RefusedOnUiThread() const { return refusedOnUiThread_.load(); }
+    // How many frames other programs may keep queued now: kOutsideShareMs of the line's time
+    // by the engine's measure of it, within [kOutsideShareLeast, kOutsideShareMost].
+    int OutsideShare() const;
 
 private:
+    // The request of another program the UI thread serves (UI thread only).
+    struct OutsideTurn {
+        std::uint64_t id = 0;        // OutsideRequests::Serving::id
+        std::uint64_t first = 0;     // the sequence number of its first frame queued (0: none)
+        bool refused = false;        // not taken, or a frame of it was refused: so is the rest
+    };
+    // The turn of the request served now; null when the thread acts for the program.
+    OutsideTurn* CurrentOutsideTurn();
+
     CommandSenderHost& host_;
     CGestCommand& engine_;
     std::atomic<std::uint8_t> rigAddress_{0x70};
@@ -139,6 +171,7 @@ private:
     std::atomic<std::uint64_t> lastTransmitSet_{0};
     std::atomic<std::uint64_t> lastTransmitRelease_{0};
     std::atomic<std::uint64_t> refusedOnUiThread_{0};
+    OutsideTurn turn_;
 };
 
 }  // namespace vyx

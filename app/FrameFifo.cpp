@@ -9,6 +9,8 @@ CFrameFifo::CFrameFifo() = default;
 void CFrameFifo::Clear() {
     std::lock_guard<std::mutex> guard(lock_);
     readIndex_ = writeIndex_ = count_ = 0;
+    for (std::int32_t& n : owned_)
+        n = 0;
     for (FifoSlot& slot : slots_) {
         slot.tag = 0;
         slot.owner = 0;
@@ -36,6 +38,7 @@ bool CFrameFifo::Push(const std::uint8_t* data, std::int32_t length, std::uint8_
     slot.mark = mark;
     writeIndex_ = (writeIndex_ + 1) % kCapacity;
     ++count_;
+    ++owned_[owner];
     return true;
 }
 
@@ -55,6 +58,7 @@ bool CFrameFifo::PopTagged(std::uint8_t* buffer, std::int32_t& length, std::uint
         *stamp = slot.stamp;
     if (mark)
         *mark = slot.mark;
+    --owned_[slot.owner];
     readIndex_ = (readIndex_ + 1) % kCapacity;
     --count_;
     return true;
@@ -71,8 +75,10 @@ std::int32_t CFrameFifo::removeSlots(Pick drop) {
     std::int32_t kept = 0;
     for (std::int32_t i = 0; i < count_; ++i) {
         const FifoSlot& from = slots_[(readIndex_ + i) % kCapacity];
-        if (drop(from))
+        if (drop(from)) {
+            --owned_[from.owner];
             continue;
+        }
         FifoSlot& to = slots_[(readIndex_ + kept) % kCapacity];
         if (&to != &from) {
             to.tag = from.tag;
@@ -90,10 +96,11 @@ std::int32_t CFrameFifo::removeSlots(Pick drop) {
     return removed;
 }
 
-std::int32_t CFrameFifo::RemoveOwned(std::uint8_t owner) {
+std::int32_t CFrameFifo::RemoveOwned(std::uint8_t owner, std::uint64_t fromStamp) {
     if (owner == 0)
         return 0;
-    return removeSlots([owner](const FifoSlot& slot) { return slot.owner == owner; });
+    return removeSlots(
+        [owner, fromStamp](const FifoSlot& slot) { return slot.owner == owner && slot.stamp >= fromStamp; });
 }
 
 std::int32_t CFrameFifo::RemoveIf(const std::function<bool(const std::uint8_t*, int)>& drop) {
@@ -105,6 +112,11 @@ std::int32_t CFrameFifo::RemoveIf(const std::function<bool(const std::uint8_t*, 
 std::int32_t CFrameFifo::GetCount() const {
     std::lock_guard<std::mutex> guard(lock_);
     return count_;
+}
+
+std::int32_t CFrameFifo::OwnedCount(std::uint8_t owner) const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return owned_[owner];
 }
 
 }  // namespace vyx

@@ -1,8 +1,11 @@
 #pragma once
 // CFrameFifo: a fixed ring of CI-V frames with a tag byte each. Every operation (push, pop,
 // clear, count) is one step under the queue's own lock, held only while one frame is copied.
-// No allocation after construction; the object is large (about 261 KB) and lives inside its
+// No allocation after construction; the object is large (about 262 KB) and lives inside its
 // owner.
+//
+// Each frame also carries the owner that queued it, and the queue counts its frames by owner in
+// the same step as it takes them in or out.
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -32,9 +35,9 @@ public:
     // queue never overwrites a frame that is still queued.
     bool Push(const std::uint8_t* data, std::int32_t length, std::uint8_t tag, std::uint8_t owner = 0,
               std::uint64_t stamp = 0, std::uint64_t mark = 0);
-    // Takes out every queued frame of `owner` (not 0), keeping the others in their order; returns
-    // how many went.
-    std::int32_t RemoveOwned(std::uint8_t owner);
+    // Takes out every queued frame of `owner` (not 0) whose stamp is `fromStamp` or later,
+    // keeping the others in their order; returns how many went.
+    std::int32_t RemoveOwned(std::uint8_t owner, std::uint64_t fromStamp = 0);
     // Takes out every queued frame that `drop` picks (it sees the frame's bytes), keeping the
     // others in their order; returns how many went. `drop` runs under the queue's lock.
     std::int32_t RemoveIf(const std::function<bool(const std::uint8_t* data, int length)>& drop);
@@ -44,6 +47,8 @@ public:
                    std::uint64_t* mark = nullptr);
     bool Pop(std::uint8_t* buffer, std::int32_t& length);
     std::int32_t GetCount() const;
+    // Frames of `owner` queued (0 counts the frames queued for nobody in particular).
+    std::int32_t OwnedCount(std::uint8_t owner) const;
 
 private:
     template <typename Pick>
@@ -53,6 +58,7 @@ private:
     std::int32_t readIndex_ = 0;
     std::int32_t writeIndex_ = 0;
     std::int32_t count_ = 0;
+    std::int32_t owned_[256] = {};  // queued frames by owner
     FifoSlot slots_[kCapacity];
 };
 

@@ -243,6 +243,25 @@ std::uint64_t CGestCommand::LastQueuedSequence() const {
     return lastSequence_;
 }
 
+std::int64_t CGestCommand::FrameLineTimeUs() const {
+    const std::int64_t measured = frameLineUs_.load();
+    return measured > 0 ? measured : kAssumedFrameUs;
+}
+
+int CGestCommand::FramesInLineTime(int ms, int least, int most) const {
+    const std::int64_t frames = std::int64_t(std::max(0, ms)) * 1000 / std::max<std::int64_t>(1, FrameLineTimeUs());
+    return int(std::clamp<std::int64_t>(frames, least, std::max(least, most)));
+}
+
+void CGestCommand::NoteFrameLineTime(Clock::duration taken) {
+    const std::int64_t us = std::max<std::int64_t>(1, std::chrono::duration_cast<std::chrono::microseconds>(taken).count());
+    const std::int64_t average = frameLineUs_.load();
+    // A 32nd of each new frame, about as many frames as other programs may keep queued on a
+    // serial line: a change of the line shows within a second or two, one slow answer or one
+    // moment the window kept the engine waiting does not swing it.
+    frameLineUs_ = average > 0 ? average + (us - average) / 32 : us;
+}
+
 void CGestCommand::Settled(std::uint64_t sequence) {
     std::uint64_t seen = settledSequence_.load();
     while (seen < sequence && !settledSequence_.compare_exchange_weak(seen, sequence)) {
@@ -314,6 +333,9 @@ void CGestCommand::ProcessLoop(CivTransport* transport) {
     std::uint8_t frame[CFrameFifo::kMaxFrame];
     // Work in hand: no waiting caller may see "idle" now.
     auto setBusy = [this] { idle_ = false; };
+    // When the last frame's first transmission began, while the next frame was waiting at its
+    // end (its time is taken when that one goes); empty otherwise.
+    Clock::time_point frameBegan{};
 
     while (IsRunning() && !stopRequested_.load()) {
         std::uint64_t seen;
@@ -351,12 +373,30 @@ void CGestCommand::ProcessLoop(CivTransport* transport) {
             std::uint64_t sequence = 0;
             if (commandQueue.PopTagged(frame, length, tag, &sequence)) {
                 progress = true;
-                if (length > 0 && IsCivFrame(frame, length) && transport)
+                if (length > 0 && IsCivFrame(frame, length) && transport) {
+                    // A frame's time: from its first transmission until the next frame's when
+                    // that one was waiting already (the window's handling of the answers and
+                    // whatever else keeps the engine from the line counts too), else until it
+                    // was settled.
+                    const Clock::time_point began = Clock::now();
+                    if (frameBegan != Clock::time_point{})
+                        NoteFrameLineTime(began - frameBegan);
+                    frameBegan = {};
                     Transmit(transport, frame, length, tag, false);
+                    if (stopRequested_.load()) {
+                    } else if (commandQueue.GetCount() > 0) {
+                        frameBegan = began;
+                    } else {
+                        NoteFrameLineTime(Clock::now() - began);
+                    }
+                }
                 // Not a frame, or no transport: dropped.
                 Settled(sequence);
             }
         }
+
+        if (commandQueue.GetCount() == 0)
+            frameBegan = {};  // taken back or cleared meanwhile: no next frame to time it by
 
         // 2. A reply that arrived after its command was settled.
         if (!inFlight_.load() && replyQueue.GetCount() > 0) {

@@ -77,8 +77,20 @@ public:
     // receives the frame's sequence number.
     bool QueueCommand(const std::uint8_t* frame, int length, std::uint8_t expectOk, std::uint8_t owner = 0,
                       std::uint64_t* sequence = nullptr);
-    // Takes back the frames `owner` queued that were not sent yet; the others stay queued.
-    int DiscardQueued(std::uint8_t owner) { return commandQueue.RemoveOwned(owner); }
+    // Takes back the frames `owner` queued from the sequence number `fromSequence` on that were
+    // not sent yet; the others stay queued.
+    int DiscardQueued(std::uint8_t owner, std::uint64_t fromSequence = 0) {
+        return commandQueue.RemoveOwned(owner, fromSequence);
+    }
+    // How long one queued frame keeps the engine (microseconds): a running average of the time
+    // from a frame's first transmission until it was settled or given up (its echo, the radio's
+    // answer and any retransmissions included) or, when the next frame was waiting, until that
+    // one's first transmission (the window's handling of the answers included). Before the first
+    // frame: kAssumedFrameUs.
+    static constexpr std::int64_t kAssumedFrameUs = 15000;
+    std::int64_t FrameLineTimeUs() const;
+    // How many frames the line carries in `ms` at that pace, within [least, most].
+    int FramesInLineTime(int ms, int least, int most) const;
     // A frame from the radio (any thread). Frames from other addresses than the radio's are
     // dropped. Always true.
     bool PushReceived(const std::uint8_t* frame, int length) override;
@@ -191,6 +203,8 @@ private:
     // The standard-error line about dropped frames: at most one a second (`force`: now, when
     // any are left to report).
     void ReportDrops(bool force);
+    // One frame's time on the line (engine thread): into the running average.
+    void NoteFrameLineTime(std::chrono::steady_clock::duration taken);
     // Transmits a frame until it is settled, given up, or (not for the first frame) a first
     // frame is waiting; true when the radio settled it.
     bool Transmit(CivTransport* transport, const std::uint8_t* frame, int length, std::uint8_t tag, bool first);
@@ -223,6 +237,7 @@ private:
     std::atomic<std::uint64_t> firstTransmissions_{0};
     std::uint64_t lastSequence_ = 0;                // under idleMutex_: the last frame queued
     std::atomic<std::uint64_t> settledSequence_{0};  // the last frame whose transmission ended
+    std::atomic<std::int64_t> frameLineUs_{0};       // the running average; 0: none measured yet
     // Steady-clock time (ns) at which the running transport send began; 0 when none runs.
     std::atomic<std::int64_t> sendCallSince_{0};
     int unreportedDrops_ = 0;                   // engine thread only

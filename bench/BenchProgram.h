@@ -1,8 +1,12 @@
 #pragma once
-// What the benchmarks that run the built program from outside share: a temporary copy of its
-// program folder, the figures of its process under /proc, the counters the simulated radio
-// writes (the dummy driver's or vyx-simpty's Stats file), a D-Bus session bus of their own when
-// none is there, and ending a helper process.
+// What the benchmarks that run the built program from outside share: their options, the
+// program folders of this build and of the one to compare with, a temporary copy of a program
+// folder, the figures of its process under /proc, the counters the simulated radio writes (the
+// dummy driver's or vyx-simpty's Stats file), a D-Bus session bus of their own when none is
+// there, and ending a helper process.
+#include "bench/BenchLoad.h"
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -16,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <unistd.h>
 
 namespace vyxbench {
@@ -26,6 +31,69 @@ inline bool parseNumber(const char* text, double low, double high, double& out) 
     if (!end || *end || end == text || v < low || v > high) return false;
     out = v;
     return true;
+}
+
+// A number option: "--name value" with the value within [low, high].
+struct NumberOption {
+    const char* name;
+    double* target;
+    double low, high;
+};
+
+// Reads the options of argv, each a name and a value: "--compare DIR" (the bin folder of another
+// build, made absolute) and the number options. False on anything else.
+inline bool parseOptions(int argc, char** argv, std::initializer_list<NumberOption> numbers, QString* compare) {
+    for (int i = 1; i < argc; i += 2) {
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        if (!value) return false;
+        const QString name = QString::fromLocal8Bit(argv[i]);
+        if (compare && name == QLatin1String("--compare")) {
+            *compare = QDir(QString::fromLocal8Bit(value)).absolutePath();
+            continue;
+        }
+        bool known = false;
+        for (const NumberOption& o : numbers)
+            if (name == QLatin1String(o.name)) {
+                if (!parseNumber(value, o.low, o.high, *o.target)) return false;
+                known = true;
+            }
+        if (!known) return false;
+    }
+    return true;
+}
+
+// The bin folder of the benchmark's own build.
+inline QString ownProgramFolder() {
+    return QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/..")).absolutePath();
+}
+
+// True when each of `files` is in the program folder `dir`; otherwise standard error names the
+// first one missing.
+inline bool builtIn(const QString& dir, std::initializer_list<const char*> files) {
+    for (const char* f : files)
+        if (!QFile::exists(dir + QLatin1Char('/') + QLatin1String(f))) {
+            std::fprintf(stderr, "%s not built in %s\n", f, qPrintable(dir));
+            return false;
+        }
+    return true;
+}
+
+// Runs `once` (a folder -> a result with `ok`) with the build of `compare` first, when given, and
+// then with `here`, so both see the same machine; prints each with `print` ("before" and
+// "after", or "this build") and then the machine's load. The exit status: 0 when each run went
+// through.
+template <typename Once, typename Print>
+int runBeforeAndAfter(const QString& here, const QString& compare, Once once, Print print) {
+    bool allOk = true;
+    if (!compare.isEmpty()) {
+        const auto before = once(compare);
+        print("before", before);
+        allOk = before.ok;
+    }
+    const auto now = once(here);
+    print(compare.isEmpty() ? "this build" : "after", now);
+    printMachineLoad(" at the end");
+    return allOk && now.ok ? 0 : 1;
 }
 
 inline void copyProgramFolder(const QString& from, const QString& to) {
@@ -131,6 +199,11 @@ public:
     SessionBus(const SessionBus&) = delete;
     SessionBus& operator=(const SessionBus&) = delete;
     QString address() const { return address_; }
+    // False (and standard error says so) when there is no bus.
+    bool available() const {
+        if (address_.isEmpty()) std::fprintf(stderr, "no D-Bus session bus, and dbus-daemon did not start one\n");
+        return !address_.isEmpty();
+    }
     bool ownDaemon() const { return daemon_.state() != QProcess::NotRunning; }
 
 private:

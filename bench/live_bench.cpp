@@ -316,15 +316,6 @@ void printResult(const char* build, const Config& c, const Result& r) {
     std::fflush(stdout);
 }
 
-bool built(const QString& dir) {
-    for (const char* f : {"IC7000VYX", "Drivers/VyxDummy.dll", "vyx-simpty"})
-        if (!QFile::exists(dir + QLatin1Char('/') + QLatin1String(f))) {
-            std::fprintf(stderr, "%s not built in %s\n", f, qPrintable(dir));
-            return false;
-        }
-    return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -370,8 +361,9 @@ int main(int argc, char** argv) {
         }
     }
 
-    const QString here = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/..")).absolutePath();
-    if (!built(here) || (!compare.isEmpty() && !built(compare))) return 1;
+    const QString here = ownProgramFolder();
+    const std::initializer_list<const char*> needed{"IC7000VYX", "Drivers/VyxDummy.dll", "vyx-simpty"};
+    if (!builtIn(here, needed) || (!compare.isEmpty() && !builtIn(compare, needed))) return 1;
 
     vyxtest::PrivateXServer x;
     if (displays.contains(true)) {

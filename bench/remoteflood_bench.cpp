@@ -231,57 +231,27 @@ void printResult(const char* build, const Result& r, const Options& o) {
     std::fflush(stdout);
 }
 
-bool built(const QString& dir) {
-    for (const char* f : {"IC7000VYX", "Drivers/VyxDummy.dll", "English.lng"})
-        if (!QFile::exists(dir + QLatin1Char('/') + QLatin1String(f))) {
-            std::fprintf(stderr, "%s not built in %s\n", f, qPrintable(dir));
-            return false;
-        }
-    return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     Options o;
     QString compare;
-    for (int i = 1; i < argc; ++i) {
-        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
-        if (!value) return usage(argv[0]);
-        const QString a = QString::fromLocal8Bit(argv[i]);
-        ++i;
-        if (a == QLatin1String("--compare")) {
-            compare = QDir(QString::fromLocal8Bit(value)).absolutePath();
-            continue;
-        }
-        double* target = nullptr;
-        double low = 0, high = 0;
-        if (a == QLatin1String("--requests")) target = &o.requests, low = 10, high = 1e9;
-        else if (a == QLatin1String("--clients")) target = &o.clients, low = 1, high = 64;
-        else if (a == QLatin1String("--baud")) target = &o.baud, low = 300, high = 1000000;
-        if (!target || !parseNumber(value, low, high, *target)) return usage(argv[0]);
-    }
-    const QString here = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/..")).absolutePath();
-    if (!built(here) || (!compare.isEmpty() && !built(compare))) return 1;
+    if (!parseOptions(argc, argv,
+                      {{"--requests", &o.requests, 10, 1e9}, {"--clients", &o.clients, 1, 64}, {"--baud", &o.baud, 300, 1000000}},
+                      &compare))
+        return usage(argv[0]);
+    const QString here = ownProgramFolder();
+    const std::initializer_list<const char*> needed{"IC7000VYX", "Drivers/VyxDummy.dll", "English.lng"};
+    if (!builtIn(here, needed) || (!compare.isEmpty() && !builtIn(compare, needed))) return 1;
     const SessionBus bus;
+    if (!bus.available()) return 1;
     o.bus = bus.address();
-    if (o.bus.isEmpty()) {
-        std::fprintf(stderr, "no D-Bus session bus, and dbus-daemon did not start one\n");
-        return 1;
-    }
     std::printf("%.0f requests (Set Mode and Set Split in turn) from %d clients; dummy driver at %d baud with echo, "
                 "full polling, offscreen\n",
                 o.requests, int(o.clients), int(o.baud));
     std::fflush(stdout);
-    bool allOk = true;
-    if (!compare.isEmpty()) {
-        const Result before = runOnce(compare, o);
-        printResult("before", before, o);
-        allOk = before.ok;
-    }
-    const Result now = runOnce(here, o);
-    printResult(compare.isEmpty() ? "this build" : "after", now, o);
-    vyxbench::printMachineLoad(" at the end");
-    return allOk && now.ok ? 0 : 1;
+    return runBeforeAndAfter(
+        here, compare, [&](const QString& dir) { return runOnce(dir, o); },
+        [&](const char* build, const Result& r) { printResult(build, r, o); });
 }

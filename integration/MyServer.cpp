@@ -315,13 +315,15 @@ double leadingDouble(const QString& text)
 bool CMyServer::TakeCommand(const QString& command, std::function<void(bool taken)> answer)
 {
     QPointer<CMyServer> self(this);
-    // A command whose frames the send queue refused (a flood) was not carried out: its caller
-    // hears false, "cannot be served now".
+    // A command whose frames the send queue refused (a flood, or beyond the share of the line
+    // other programs may hold) was not carried out: its caller hears false, "cannot be served
+    // now".
     auto serve = [self, command] {
         if (!self)
             return false;
         vyx::DdeCommandHost* host = self->commands;
         const std::uint64_t refusedBefore = host ? host->RefusedFrames() : 0;
+        const vyx::OutsideRequests::Serving serving;  // another program's command
         self->RunCommand(command);
         return !(self && self->commands == host && host && host->RefusedFrames() != refusedBefore);
     };

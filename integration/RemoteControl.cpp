@@ -110,6 +110,8 @@ int CRemoteControl::serve(int code, int value, const QString& caller) {
         RegisterListener(caller);
         return 0;
     }
+    // Another program's request: what it sends to the radio is held to their share of the line.
+    const vyx::OutsideRequests::Serving serving;
     return mainDialog ? mainDialog->OnRemoteControl(code, value) : -1;
 }
 

@@ -194,6 +194,37 @@ void OutsideRequests::setAfterRelease(const void* owner, std::function<void()> h
     if (hook) hooks.emplace_back(owner, std::move(hook));
 }
 
+namespace {
+// The request served on the UI thread (null inside a wait); the numbers given to requests.
+const OutsideRequests::Serving* g_serving = nullptr;
+std::uint64_t g_servingIds = 0;
+
+// A wait hides the request being served from what runs inside it, and shows it again after.
+class NotServing {
+public:
+    NotServing() : saved_(std::exchange(g_serving, nullptr)) {}
+    ~NotServing() { g_serving = saved_; }
+    NotServing(const NotServing&) = delete;
+    NotServing& operator=(const NotServing&) = delete;
+
+private:
+    const OutsideRequests::Serving* saved_;
+};
+}  // namespace
+
+OutsideRequests::Serving::Serving() {
+    if (!onUiThread()) return;
+    active_ = true;
+    id_ = ++g_servingIds;
+    outer_ = std::exchange(g_serving, this);
+}
+
+OutsideRequests::Serving::~Serving() {
+    if (active_) g_serving = outer_;
+}
+
+const OutsideRequests::Serving* OutsideRequests::serving() { return onUiThread() ? g_serving : nullptr; }
+
 bool takeProgramClosing() { return g_closing.exchange(false); }
 
 namespace {
@@ -239,8 +270,10 @@ WaitEnd pumpWait(int milliseconds, const std::function<bool()>& done, const std:
         }
     }
     watchProgramClosing();
-    // Nothing another program asks for is served while this wait runs.
+    // Nothing another program asks for is served while this wait runs, and what it handles is
+    // the program's own.
     const HoldScope hold;
+    const NotServing own;
     QTimer wake;  // makes the blocking pump step return at the end of the wait
     wake.setSingleShot(true);
     wake.setTimerType(Qt::PreciseTimer);

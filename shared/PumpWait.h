@@ -78,6 +78,29 @@ public:
     // Called after the held requests were served once the last hold ended (what the owner queued
     // meanwhile goes on then); a null hook removes the owner's.
     static void setAfterRelease(const void* owner, std::function<void()> hook);
+
+    // While a Serving lives the UI thread serves the request of another program: what it sends
+    // to the radio counts against the share of the line other programs may hold
+    // (CommandSender). A wait inside it handles
+    // the thread's own events (a user's click, the polling), which are not the request's: the
+    // request counts again once the wait is over. Off the UI thread it does nothing.
+    class Serving {
+    public:
+        Serving();
+        ~Serving();
+        Serving(const Serving&) = delete;
+        Serving& operator=(const Serving&) = delete;
+        // A number of its own for every request served.
+        std::uint64_t id() const { return id_; }
+
+    private:
+        std::uint64_t id_ = 0;
+        bool active_ = false;
+        const Serving* outer_ = nullptr;
+    };
+    // The request the UI thread serves right now, outside any wait begun while serving it; null
+    // when the thread acts for the program itself (and off the UI thread).
+    static const Serving* serving();
 };
 
 // A close request (main window closed, quit requested) waits for the running PumpWait to take

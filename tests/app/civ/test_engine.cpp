@@ -709,3 +709,37 @@ TEST_P(EngineTest, IdleIsNeverReportedForACommandStillQueued) {
     EXPECT_EQ(early, 0) << "of " << idle << " waits that ended idle";
     EXPECT_GT(idle, 200);
 }
+
+// The engine measures how long the line takes for a frame (its echo and the radio's answer
+// included) and tells how many frames a second of line time holds, within the caller's bounds:
+// many on a fast line, few on a slow one, the same frames either way.
+TEST_P(EngineTest, FramesInASecondFollowTheLinesPace) {
+    engine.SetRetryCount(2000);  // a frame at 300 baud takes some 400 ms
+    start();
+    struct Case {
+        const char* what;
+        int baud;       // 0: no byte timing
+        int frames;     // sent to measure the line (the first one sets the measure)
+        int low, high;  // frames in a second of line time
+    } cases[] = {
+        // The radio's answer to 03 FD alone is 11 bytes of 33 ms: under three frames in a
+        // second, raised to the least share.
+        {"300 baud", 300, 6, CommandSender::kOutsideShareLeast, CommandSender::kOutsideShareLeast},
+        // 03 FD, its echo and the radio's answer: at most 23 bytes of 0.52 ms, and the engine's
+        // own time.
+        {"19200 baud", 19200, 160, 40, 115},
+        {"no byte time", 0, 200, 100, CommandSender::kOutsideShareMost},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sim.setBaudRate(c.baud);
+        for (int i = 0; i < c.frames; ++i)
+            ASSERT_EQ(sender.SendCommand(0x03, 0x00, nullptr, false), SendResult::Queued);
+        ASSERT_TRUE(pumpUntil([this] { return engine.IsIdle(); }, 30000));
+        const int frames = engine.FramesInLineTime(1000, CommandSender::kOutsideShareLeast, CommandSender::kOutsideShareMost);
+        EXPECT_GE(frames, c.low) << engine.FrameLineTimeUs() << " us a frame";
+        EXPECT_LE(frames, c.high) << engine.FrameLineTimeUs() << " us a frame";
+        EXPECT_EQ(sender.OutsideShare(), frames);
+    }
+    EXPECT_EQ(engine.DroppedCount(), 0);
+}

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <thread>
 #include <vector>
+#include <utility>
 
 using namespace vyx;
 using namespace std::chrono_literals;
@@ -99,6 +100,45 @@ TEST(FrameFifo, RemoveOwnedTakesOnlyThatOwnersFramesAcrossTheWrap) {
     for (int i = 0; i < CFrameFifo::kCapacity; ++i)
         ASSERT_TRUE(q->Push(frame, 1, 0));
     EXPECT_FALSE(q->Push(frame, 1, 0));
+}
+
+// The queue counts its frames by owner through every way a frame comes in or leaves: a push, a
+// pop, the owner's frames taken back (from a stamp on), frames picked by their bytes, a clear.
+TEST(FrameFifo, FramesAreCountedByOwner) {
+    auto q = std::make_unique<CFrameFifo>();
+    constexpr std::uint8_t a = 0x80, b = 0xFF, scan = 0x5C;
+    std::uint64_t stamp = 0;
+    auto push = [&](std::uint8_t owner, std::uint8_t byte) {
+        const std::uint8_t f[1] = {byte};
+        return q->Push(f, 1, 0, owner, ++stamp);
+    };
+    auto counts = [&] { return std::vector<int>{q->OwnedCount(0), q->OwnedCount(a), q->OwnedCount(b), q->OwnedCount(scan)}; };
+    // Stamps 1 to 7; the byte 0x1C marks the frames RemoveIf picks.
+    const std::pair<std::uint8_t, std::uint8_t> frames[] = {{a, 0}, {0, 0}, {b, 0}, {scan, 0}, {a, 0x1C}, {b, 0}, {0, 0x1C}};
+    for (auto [owner, byte] : frames) ASSERT_TRUE(push(owner, byte));
+    EXPECT_EQ(counts(), (std::vector<int>{2, 2, 2, 1}));
+
+    EXPECT_EQ(q->RemoveOwned(b, 4), 1);  // b's frame of stamp 3 stays
+    EXPECT_EQ(counts(), (std::vector<int>{2, 2, 1, 1}));
+    EXPECT_EQ(q->RemoveIf([](const std::uint8_t* d, int) { return d[0] == 0x1C; }), 2);
+    EXPECT_EQ(counts(), (std::vector<int>{1, 1, 1, 1}));
+    std::uint8_t buf[4];
+    std::int32_t len = sizeof buf;
+    ASSERT_TRUE(q->Pop(buf, len));  // a's first frame
+    EXPECT_EQ(counts(), (std::vector<int>{1, 0, 1, 1}));
+    EXPECT_EQ(q->RemoveOwned(scan), 1);
+    EXPECT_EQ(counts(), (std::vector<int>{1, 0, 1, 0}));
+    // Around the ring's end the counts stay right: the frames of 0 and b go first, then a's.
+    while (q->GetCount() < CFrameFifo::kCapacity) ASSERT_TRUE(push(a, 0));
+    EXPECT_FALSE(push(b, 0));  // full: not counted
+    for (int i = 0; i < 10; ++i) {
+        len = sizeof buf;
+        ASSERT_TRUE(q->Pop(buf, len));
+        ASSERT_TRUE(push(b, 0));
+    }
+    EXPECT_EQ(counts(), (std::vector<int>{0, CFrameFifo::kCapacity - 10, 10, 0}));
+    q->Clear();
+    EXPECT_EQ(counts(), (std::vector<int>{0, 0, 0, 0}));
 }
 
 TEST(FrameFifo, ConcurrentProducersLoseNothing) {

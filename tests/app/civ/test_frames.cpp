@@ -1,6 +1,7 @@
 #include "app/CivFrame.h"
 #include "app/DebugLog.h"
 #include "app/GestCommand.h"
+#include "shared/PumpWait.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <thread>
 #include <vector>
 
 using namespace vyx;
@@ -355,4 +357,97 @@ TEST_F(SenderTest, FullQueueIsReported) {
         ASSERT_EQ(sender.SendCommand(0x03, 0x00, nullptr, false), SendResult::Queued);
     EXPECT_EQ(sender.SendCommand(0x03, 0x00, nullptr, false), SendResult::Refused);
     EXPECT_EQ(engine.commandQueue.GetCount(), CFrameFifo::kCapacity);
+}
+
+// Other programs' requests (each served under an OutsideRequests::Serving, as the bus services
+// do) may hold only their share of the send queue, which the engine (not started here, so every
+// frame stays queued) sizes from the line's pace; beyond it every request is refused, while the
+// program's own frames are never held to it. Once the line has taken some of theirs, requests
+// are taken again.
+TEST_F(SenderTest, OtherProgramsHoldOnlyTheirShareOfTheQueue) {
+    const int share = sender.OutsideShare();
+    ASSERT_GT(share, CommandSender::kOutsideShareLeast);
+    ASSERT_LT(share, CFrameFifo::kCapacity / 2);
+    std::vector<std::uint8_t> data = param("00501914");
+    auto request = [&] {
+        const OutsideRequests::Serving serving;
+        return sender.SendCommand(0x05, 0x00, data.data(), false);
+    };
+    auto own = [&] { return sender.SendCommand(0x05, 0x00, data.data(), false); };
+    auto outside = [&] { return engine.commandQueue.OwnedCount(CommandSender::kOutsideOwner); };
+
+    int queued = 0;
+    while (request() == SendResult::Queued && queued <= share) ++queued;
+    EXPECT_EQ(queued, share);
+    EXPECT_EQ(sender.RefusedOnUiThread(), 1u);  // the caller hears -1
+    EXPECT_EQ(request(), SendResult::Refused);
+    // The program's own frames are never held to the share.
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(own(), SendResult::Queued);
+
+    // Nor are the frames of another thread (the scanner's) while a request is served, nor those
+    // of the program's own events handled in a wait inside the request; the request's own frames
+    // after the wait count again.
+    {
+        const OutsideRequests::Serving serving;
+        SendResult scanner = SendResult::NoLink;
+        std::thread([&] { scanner = sender.SendCommand(0x03, 0x00, nullptr, false); }).join();
+        EXPECT_EQ(scanner, SendResult::Queued);
+        SendResult click = SendResult::NoLink;
+        QTimer::singleShot(0, [&] { click = own(); });
+        pumpWait(200, [&] { return click != SendResult::NoLink; });
+        EXPECT_EQ(click, SendResult::Queued);
+        EXPECT_EQ(sender.SendCommand(0x05, 0x00, data.data(), false), SendResult::Refused);
+    }
+    EXPECT_EQ(outside(), share);
+    EXPECT_EQ(engine.commandQueue.GetCount(), share + 6);
+
+    // The line takes their first frame: the next request fits again, and only one.
+    ASSERT_FALSE(popQueued().isEmpty());
+    EXPECT_EQ(outside(), share - 1);
+    EXPECT_EQ(request(), SendResult::Queued);
+    EXPECT_EQ(request(), SendResult::Refused);
+}
+
+// A request is taken whole or refused whole. One taken while the share has room keeps all its
+// frames; one whose frame the full queue refused has its frames still queued taken back, and
+// the rest of it refused although room came meanwhile, so it leaves nothing for the radio.
+TEST_F(SenderTest, ARequestIsTakenOrRefusedWhole) {
+    const int share = sender.OutsideShare();
+    auto outside = [&] { return engine.commandQueue.OwnedCount(CommandSender::kOutsideOwner); };
+    std::vector<std::uint8_t> data = param("00501914");
+    for (int i = 0; i < share - 1; ++i) {
+        const OutsideRequests::Serving serving;
+        ASSERT_EQ(sender.SendCommand(0x05, 0x00, data.data(), false), SendResult::Queued);
+    }
+    {
+        const OutsideRequests::Serving serving;
+        for (std::uint8_t mode : {0x01, 0x02, 0x03})
+            EXPECT_EQ(sender.SendCommand(0x06, mode, data.data(), false), SendResult::Queued);
+    }
+    EXPECT_EQ(outside(), share + 2);
+    {
+        const OutsideRequests::Serving serving;
+        EXPECT_EQ(sender.SendCommand(0x06, 0x01, data.data(), false), SendResult::Refused);
+    }
+    engine.commandQueue.Clear();
+    EXPECT_EQ(outside(), 0);
+
+    // The queue full of the program's own frames but for two.
+    while (engine.commandQueue.GetCount() < CFrameFifo::kCapacity - 2)
+        ASSERT_EQ(sender.SendCommand(0x03, 0x00, nullptr, false), SendResult::Queued);
+    {
+        const OutsideRequests::Serving serving;
+        EXPECT_EQ(sender.SendCommand(0x06, 0x01, data.data(), false), SendResult::Queued);
+        EXPECT_EQ(sender.SendCommand(0x06, 0x02, data.data(), false), SendResult::Queued);
+        EXPECT_EQ(sender.SendCommand(0x06, 0x03, data.data(), false), SendResult::Refused);
+        EXPECT_EQ(engine.commandQueue.GetCount(), CFrameFifo::kCapacity - 2);
+        ASSERT_FALSE(popQueued().isEmpty());
+        EXPECT_EQ(sender.SendCommand(0x06, 0x04, data.data(), false), SendResult::Refused);
+    }
+    EXPECT_EQ(engine.commandQueue.GetCount(), CFrameFifo::kCapacity - 3);
+    EXPECT_EQ(outside(), 0);
+    // The next request is served again.
+    const OutsideRequests::Serving serving;
+    EXPECT_EQ(sender.SendCommand(0x06, 0x01, data.data(), false), SendResult::Queued);
+    EXPECT_EQ(outside(), 1);
 }

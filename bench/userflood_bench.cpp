@@ -1,0 +1,218 @@
+// vyx-bench-userflood: the user's click, and a polite program's request, from the action to the
+// radio while other programs flood the line.
+//
+// IC7000VYX runs as a user has it (a copy of its program folder with the shipped first-run
+// settings, on a private Xvfb with a window manager), the radio on a serial line: vyx-simpty on
+// a pseudo-terminal at 19200 baud with echo, which logs every frame it hears. Once it shows the
+// radio's frequency,
+// --clients programs of the benchmark's own flood the remote control with Set Frequency (each a
+// frequency of its own) as fast as they are answered, and a polite program sets a frequency,
+// waits for its answer and pauses a second, over and over. Meanwhile the user clicks the 10 Hz
+// "-" step button --actions times (real X input through xdotool), each once the last one was
+// heard or given up. It prints:
+//   - a click's frame from the click to the wire (the radio's log), median and 99th percentile,
+//     and how many never got there within --wait-ms;
+//   - the polite program's setting from its call to the wire, likewise, and how many of its
+//     requests were answered -1;
+//   - each against the frame's own time on the wire (11 bytes of 10 bits at the baud rate), and
+//     against one exchange (the frame, its echo and the radio's 6-byte answer);
+//   - the flood's requests and how many were answered -1 (refused: beyond the share of the line
+//     other programs may hold, or the send queue full).
+// --compare DIR runs the build whose bin folder is DIR first, so both see the same machine.
+// It needs Xvfb, openbox and xdotool, and is built with the tests (-DVYX_BUILD_TESTS=ON).
+//
+//   vyx-bench-userflood [--actions N] [--clients C] [--wait-ms MS] [--compare DIR]
+//
+// Goal: the click on the wire within about a second (ratio about 170 or less) at the 99th
+// percentile; a polite request that was served, likewise.
+#include "BusFlood.h"
+#include "Journey.h"
+#include "bench/BenchProgram.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDir>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <vector>
+
+namespace {
+
+using namespace vyxbench;
+using vyxtest::Asker;
+using vyxtest::BusFlood;
+using vyxtest::WireWatch;
+
+constexpr int kBaud = 19200;
+constexpr double kFrameBytes = 11;          // FE FE 70 E0 05 and five BCD bytes, FD
+constexpr double kExchangeBytes = 11 + 11 + 6;  // the frame, its echo, the radio's FB
+
+int usage(const char* program) {
+    std::fprintf(stderr,
+                 "usage: %s [--actions N] [--clients C] [--wait-ms MS] [--compare DIR]\n"
+                 "  --actions N   the user's clicks (default 15)\n"
+                 "  --clients C   programs flooding the remote control (default 4)\n"
+                 "  --wait-ms MS  how long a click may take to reach the radio (default 16000)\n"
+                 "  --compare DIR also run the build whose bin folder is DIR, before this one\n",
+                 program);
+    return 2;
+}
+
+struct Options {
+    double actions = 15, clients = 4, waitMs = 16000;
+    QString bus;
+};
+
+struct Result {
+    bool ok = false;
+    std::vector<qint64> clicks;  // ms from the click to the wire, of those heard
+    int clicksLost = 0;
+    std::vector<qint64> polite;  // ms from the call to the wire
+    int politeRefused = 0, politeAsked = 0;
+    long long flood = 0, floodRefused = 0;
+};
+
+qint64 percentile(std::vector<qint64> v, int p) {
+    if (v.empty()) return -1;
+    std::sort(v.begin(), v.end());
+    return v.at(std::min(v.size() - 1, v.size() * std::size_t(p) / 100));
+}
+
+Result runOnce(const QString& built, const Options& o) {
+    Result r;
+    qputenv("VYX_BIN_DIR", built.toLocal8Bit());
+    qputenv("DBUS_SESSION_BUS_ADDRESS", o.bus.toLocal8Bit());
+    vyxtest::Journey j;
+    QString error;
+    bool skip = false;
+    if (!j.start({}, &error, &skip)) {
+        std::fprintf(stderr, "the program did not start: %s\n", qPrintable(error));
+        return r;
+    }
+    const QString main = QStringLiteral("CIC7000VYXDlg");
+    QDBusConnection bus = QDBusConnection::connectToBus(o.bus, QStringLiteral("bench-userflood"));
+    const bool published = j.waitFor([&] {
+        return bus.interface() && bus.interface()->isServiceRegistered(QStringLiteral("net.ostrel.IC7000VYX")).value();
+    }, 60000);
+    QDBusConnection::disconnectFromBus(QStringLiteral("bench-userflood"));
+    const QRect step = j.where(main + QStringLiteral("/1220"));
+    if (!published || step.isEmpty() ||
+        !j.waitText(main + QStringLiteral("/1000"), QRegularExpression(QStringLiteral("[1-9]")), 30000)) {
+        std::fprintf(stderr, "no remote control on the bus or no window\n%s\n", qPrintable(j.diagnostics()));
+        return r;
+    }
+
+    QElapsedTimer clock;
+    clock.start();
+    WireWatch wire(j.folder().file(QStringLiteral("frames.log")), clock);
+    BusFlood::Options fo;
+    fo.remoteClients = int(o.clients);
+    fo.bus = o.bus;
+    BusFlood flood(fo, clock);
+    flood.start();
+    QThread::msleep(3000);  // the flood fills the line first
+    auto isStep = [](const QString& f) {
+        const qint64 hz = vyxtest::frequencyOfFrame(f);
+        return hz > 0 && vyxtest::askerOf(hz) == Asker::Other;
+    };
+    for (int i = 0; i < int(o.actions); ++i) {
+        const int from = wire.count();
+        const qint64 at = clock.elapsed() + 100;  // the pointer rests 0.1 s before the click
+        j.click(step.center());
+        const int heard = wire.waitFor(isStep, from, int(o.waitMs));
+        if (heard < 0)
+            ++r.clicksLost;
+        else
+            r.clicks.push_back(wire.at(heard).seenMs - at);
+        std::printf("  click %d: %s\n", i + 1,
+                    heard < 0 ? "not on the wire" : qPrintable(QStringLiteral("%1 ms").arg(r.clicks.back())));
+        std::fflush(stdout);
+        QThread::msleep(500);
+    }
+    flood.stop();
+    // The polite program's settings: when each reached the wire (those still queued are waited
+    // for, within --wait-ms).
+    const std::vector<BusFlood::Asked> asked = flood.asked();
+    std::map<qint64, qint64> onWire;
+    j.waitFor([&] {
+        for (const WireWatch::Frame& f : wire.frames()) {
+            const qint64 hz = vyxtest::frequencyOfFrame(f.hex);
+            if (hz > 0) onWire.emplace(hz, f.seenMs);
+        }
+        return std::all_of(asked.begin(), asked.end(), [&](const BusFlood::Asked& a) {
+            return a.who != Asker::Polite || !a.served || onWire.count(a.hz) > 0;
+        });
+    }, int(o.waitMs));
+    for (const BusFlood::Asked& a : asked) {
+        if (a.who != Asker::Polite) {
+            ++r.flood;
+            if (a.answered && !a.served) ++r.floodRefused;
+            continue;
+        }
+        ++r.politeAsked;
+        if (!a.served) {
+            ++r.politeRefused;
+            continue;
+        }
+        const auto seen = onWire.find(a.hz);
+        if (seen != onWire.end()) r.polite.push_back(seen->second - a.sentMs);
+    }
+    r.ok = j.running();
+    return r;
+}
+
+void printResult(const char* build, const Result& r) {
+    if (!r.ok) {
+        std::printf("%s: failed\n", build);
+        return;
+    }
+    const double frameMs = kFrameBytes * 10 * 1000.0 / kBaud;
+    const double exchangeMs = kExchangeBytes * 10 * 1000.0 / kBaud;
+    auto line = [&](const char* what, const std::vector<qint64>& v, const QString& more) {
+        const qint64 p50 = percentile(v, 50), p99 = percentile(v, 99);
+        if (v.empty()) {
+            std::printf("  %s: none on the wire%s\n", what, qPrintable(more));
+            return;
+        }
+        std::printf("  %s: p50 %lld ms (%.0f x the frame, %.0f x an exchange), p99 %lld ms (%.0f x, %.0f x)%s\n", what,
+                    static_cast<long long>(p50), p50 / frameMs, p50 / exchangeMs, static_cast<long long>(p99),
+                    p99 / frameMs, p99 / exchangeMs, qPrintable(more));
+    };
+    std::printf("%s:\n", build);
+    line("click to the wire", r.clicks,
+         QStringLiteral("; %1 of %2 never got there").arg(r.clicksLost).arg(r.clicksLost + int(r.clicks.size())));
+    line("polite request to the wire", r.polite,
+         QStringLiteral("; %1 of %2 answered -1").arg(r.politeRefused).arg(r.politeAsked));
+    std::printf("  flood: %lld requests, %lld answered -1\n", r.flood, r.floodRefused);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    Options o;
+    QString compare;
+    if (!parseOptions(argc, argv,
+                      {{"--actions", &o.actions, 1, 1000}, {"--clients", &o.clients, 1, 64}, {"--wait-ms", &o.waitMs, 100, 600000}},
+                      &compare))
+        return usage(argv[0]);
+    const QString here = ownProgramFolder();
+    const std::initializer_list<const char*> needed{"IC7000VYX", "vyx-simpty", "English.lng"};
+    if (!builtIn(here, needed) || (!compare.isEmpty() && !builtIn(compare, needed))) return 1;
+    const SessionBus bus;
+    if (!bus.available()) return 1;
+    o.bus = bus.address();
+    std::printf("%d clicks of the 10 Hz step button while %d programs flood the remote control with Set Frequency and "
+                "a polite one sets a frequency once a second; the radio on a pty at %d baud with echo, the shipped "
+                "first-run settings, on Xvfb\n",
+                int(o.actions), int(o.clients), kBaud);
+    std::fflush(stdout);
+    return runBeforeAndAfter(
+        here, compare, [&](const QString& dir) { return runOnce(dir, o); },
+        [&](const char* build, const Result& r) { printResult(build, r); });
+}

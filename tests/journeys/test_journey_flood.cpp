@@ -1,0 +1,202 @@
+// The user first, while other programs flood the line: four programs on the session bus set
+// frequencies through the remote control and a fifth through the rig service, as fast as they are
+// answered, while a polite one sets a frequency once a second, the user clicks a step button and
+// picks modes from the mode menu, and another program keys and releases the transmitter. The radio is on a serial line at 19200 baud.
+#include "BusFlood.h"
+#include "Journey.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+
+using vyxtest::Asker;
+using vyxtest::BusFlood;
+using vyxtest::Journey;
+using vyxtest::WireWatch;
+
+namespace {
+
+const QString kMain = QStringLiteral("CIC7000VYXDlg");
+
+// A value the rig service publishes (its Request), as another program reads it.
+QString rigServiceValue(QDBusConnection& bus, const QString& item) {
+    QDBusMessage m = QDBusMessage::createMethodCall(QStringLiteral("net.ostrel.ZID_Ozizizaro"), QStringLiteral("/DDEServer"),
+                                                    QStringLiteral("net.ostrel.DdeTopic"), QStringLiteral("Request"));
+    m << item;
+    const QDBusMessage reply = bus.call(m, QDBus::Block, 15000);
+    return reply.type() == QDBusMessage::ReplyMessage ? reply.arguments().value(0).toString() : QStringLiteral("<no answer>");
+}
+
+qint64 percentile(std::vector<qint64> v, int p) {
+    if (v.empty()) return -1;
+    std::sort(v.begin(), v.end());
+    return v.at(std::min(v.size() - 1, v.size() * std::size_t(p) / 100));
+}
+
+}  // namespace
+
+// Each of the user's clicks reaches the radio within about a second, whatever the flood: the
+// other programs' requests hold only about a second of the line. Beyond that share they are
+// answered as refused (-1, false), and no frame of a refused request reaches the radio; every
+// request answered as served does, within about a second too. Another program's release of the
+// transmitter is never refused and goes ahead of the flood.
+TEST(Journey, a_user_first_under_a_flood) {
+    Journey j;
+    QString error;
+    bool skip = false;
+    const bool started = j.start({}, &error, &skip);
+    if (skip) GTEST_SKIP() << error.toStdString();
+    ASSERT_TRUE(started) << error.toStdString();
+    ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "no session bus (run under scripts/test-services.sh)";
+    ASSERT_TRUE(j.waitFor([] {
+        return QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("net.ostrel.IC7000VYX")).value() &&
+               QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("net.ostrel.ZID_Ozizizaro")).value();
+    }, 30000)) << "the program's services are not on the bus";
+    ASSERT_TRUE(j.waitText(kMain + QStringLiteral("/1000"), QRegularExpression(QStringLiteral("[1-9]")), 20000));
+
+    QElapsedTimer clock;
+    clock.start();
+    WireWatch wire(j.folder().file(QStringLiteral("frames.log")), clock);
+    BusFlood::Options options;
+    options.remoteClients = 4;
+    options.serviceClients = 1;
+    BusFlood flood(options, clock);
+    flood.start();
+    // The flood fills the line first.
+    QThread::msleep(3000);
+
+    // The user's clicks: the 10 Hz "-" step button and a mode from the mode menu, in turn. A
+    // step from any frequency the other programs set ends in neither 00 nor 50.
+    auto isStep = [](const QString& f) {
+        const qint64 hz = vyxtest::frequencyOfFrame(f);
+        return hz > 0 && vyxtest::askerOf(hz) == Asker::Other;
+    };
+    const QRect step = j.where(kMain + QStringLiteral("/1220"));
+    ASSERT_FALSE(step.isEmpty()) << j.diagnostics().toStdString();
+    const char* modes[][2] = {{"CW", "0603"}, {"USB", "0601"}, {"FM", "0605"}};
+    constexpr int kBoundMs = 3000;  // about a second, with room for a loaded two-core machine under ASan
+    std::vector<qint64> clicks;
+    QStringList late;
+    for (int round = 0; round < 6; ++round) {
+        const int from = wire.count();
+        qint64 actionAt = 0;
+        std::function<bool(const QString&)> heard;
+        QString what;
+        if (round % 2 == 0) {
+            what = QStringLiteral("step");
+            actionAt = clock.elapsed();
+            j.click(step.center());
+            heard = isStep;
+        } else {
+            const char* const* mode = modes[round / 2];
+            what = QStringLiteral("mode ") + QLatin1String(mode[0]);
+            j.clickOn(kMain + QStringLiteral("/1113"));
+            const QRect entry = j.where(QStringLiteral("QMenu/@") + QLatin1String(mode[0]));
+            ASSERT_FALSE(entry.isEmpty()) << j.diagnostics().toStdString();
+            actionAt = clock.elapsed();
+            j.click(entry.center());
+            const QString frame = QStringLiteral("FEFE70E0") + QLatin1String(mode[1]);
+            heard = [frame](const QString& f) { return f.startsWith(frame); };
+        }
+        // The click itself comes 0.1 s after the pointer moved there (Journey::click).
+        const int at = wire.waitFor(heard, from, 4 * kBoundMs);
+        const qint64 ms = at < 0 ? 4 * kBoundMs : wire.at(at).seenMs - actionAt - 100;
+        clicks.push_back(ms);
+        if (at < 0 || ms > kBoundMs)
+            late << what + (at < 0 ? QStringLiteral(": not at all") : QStringLiteral(": %1 ms").arg(ms));
+        QThread::msleep(700);
+    }
+    std::printf("the user's clicks to the wire under the flood: median %lld ms, longest %lld ms\n",
+                static_cast<long long>(percentile(clicks, 50)), static_cast<long long>(percentile(clicks, 100)));
+    EXPECT_TRUE(late.isEmpty()) << "clicks not on the wire within " << kBoundMs << " ms: "
+                                << late.join(QStringLiteral(", ")).toStdString();
+
+    // Another program keys the radio during the flood (its key takes its turn among the other
+    // programs' requests, and may be refused), then releases it: the release is never refused
+    // and reaches the radio ahead of the flood, and the rig service says so.
+    {
+        const QString name = QStringLiteral("vyx-journey-ptt");
+        QDBusConnection own = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+        const QRegularExpression keyFrame(QStringLiteral("^FEFE70E01C0001FD$")),
+            releaseFrame(QStringLiteral("^FEFE70E01C0000FD$"));
+        auto isKey = [&](const QString& f) { return keyFrame.match(f).hasMatch(); };
+        auto isRelease = [&](const QString& f) { return releaseFrame.match(f).hasMatch(); };
+        const int beforeKey = wire.count();
+        int keyed = -1;
+        for (int i = 0; i < 100 && keyed != 0; ++i) {
+            keyed = BusFlood::request(own, 15, 1);
+            if (keyed != 0) QThread::msleep(50);
+        }
+        ASSERT_EQ(keyed, 0) << "the key was never taken";
+        ASSERT_GE(wire.waitFor(isKey, beforeKey, 4 * kBoundMs), 0) << "the key never reached the radio";
+        EXPECT_TRUE(j.waitFor([&] { return rigServiceValue(own, QStringLiteral("RadioState")) == QLatin1String("trasmit"); },
+                              10000));
+        const int beforeRelease = wire.count();
+        const qint64 releasedAt = clock.elapsed();
+        EXPECT_EQ(BusFlood::request(own, 15, 0), 0) << "the release was refused";
+        const int at = wire.waitFor(isRelease, beforeRelease, 4 * kBoundMs);
+        ASSERT_GE(at, 0) << "the release never reached the radio";
+        EXPECT_LE(wire.at(at).seenMs - releasedAt, kBoundMs) << "the release waited behind the flood";
+        // Nothing keys the radio after its release, and the rig service tells receive.
+        QThread::msleep(1500);
+        EXPECT_LT(wire.waitFor(isKey, at + 1, 0), 0) << "keyed again after the release";
+        EXPECT_EQ(rigServiceValue(own, QStringLiteral("RadioState")), QStringLiteral("receive"));
+        QDBusConnection::disconnectFromBus(name);
+    }
+
+    flood.stop();
+
+    // Everything queued has gone out (the line is back to the polling) before the answers are
+    // held against what the radio heard.
+    const std::vector<BusFlood::Asked> asked = flood.asked();
+    std::map<qint64, qint64> onWire;  // frequency -> when first heard
+    auto settle = [&] {
+        for (const WireWatch::Frame& f : wire.frames()) {
+            const qint64 hz = vyxtest::frequencyOfFrame(f.hex);
+            if (hz > 0) onWire.emplace(hz, f.seenMs);
+        }
+    };
+    ASSERT_TRUE(j.waitFor([&] {
+        settle();
+        return std::all_of(asked.begin(), asked.end(), [&](const BusFlood::Asked& a) { return !a.served || onWire.count(a.hz); });
+    }, 30000)) << "requests answered as served did not all reach the radio";
+    QThread::msleep(1000);
+    settle();
+
+    int refused = 0, served = 0, failed = 0;
+    QStringList untrue;
+    std::vector<qint64> polite;
+    int politeRefused = 0;
+    for (const BusFlood::Asked& a : asked) {
+        if (!a.answered) {
+            ++failed;
+            continue;
+        }
+        (a.served ? served : refused) += 1;
+        const bool heard = onWire.count(a.hz) > 0;
+        if (heard != a.served)
+            untrue << QStringLiteral("%1 Hz answered %2").arg(a.hz).arg(a.served ? QStringLiteral("served") : QStringLiteral("refused"));
+        if (a.who == Asker::Polite) {
+            if (!a.served) ++politeRefused;
+            else if (heard) polite.push_back(onWire.at(a.hz) - a.sentMs);
+        }
+    }
+    std::printf("other programs: %d requests served, %d refused, %d failed; the polite program's to the wire: "
+                "median %lld ms, longest %lld ms (%zu served, %d refused)\n",
+                served, refused, failed, static_cast<long long>(percentile(polite, 50)),
+                static_cast<long long>(percentile(polite, 100)), polite.size(), politeRefused);
+    EXPECT_EQ(failed, 0);
+    EXPECT_GT(refused, 0) << "the flood never went beyond its share";
+    EXPECT_TRUE(untrue.isEmpty()) << untrue.size() << " answers the radio contradicts, such as "
+                                  << untrue.mid(0, 5).join(QStringLiteral(", ")).toStdString();
+    // A request another program was answered 0 for waits behind the other programs' share and
+    // the read-backs of the user's mode changes, never behind the whole queue.
+    EXPECT_LE(percentile(polite, 100), 2 * kBoundMs) << "a polite request waited on the line";
+}
