@@ -95,10 +95,8 @@ extern "C" void onEndSignal(int signal) {
 
 void watchSignals() {
     pthread_setname_np(pthread_self(), "vyx-lastword");
-    // Signals for the process go to the other threads: this one must stay free to answer them.
-    sigset_t all;
-    sigfillset(&all);
-    pthread_sigmask(SIG_BLOCK, &all, nullptr);
+    // Signals for the process go to the other threads (it is started with all of them blocked):
+    // this one must stay free to answer them.
     for (;;) {
         unsigned char number = 0;
         const ssize_t n = ::read(g_signalPipe[0], &number, 1);
@@ -118,11 +116,19 @@ bool installSignals() {
         g_signalPipe[0] = g_signalPipe[1] = -1;
         return false;
     }
+    // The watcher is born with every signal blocked: a signal for the process that came before
+    // it blocked them itself could be taken on the watcher, which would then wait for itself.
+    sigset_t all, previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &previous);
+    bool started = true;
     try {
         std::thread(watchSignals).detach();
     } catch (...) {
-        return false;
+        started = false;
     }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    if (!started) return false;
     g_signalsReady = true;
     struct sigaction action {};
     action.sa_handler = onEndSignal;

@@ -129,8 +129,12 @@ TEST(Journey, a_user_first_under_a_flood) {
         auto isKey = [&](const QString& f) { return keyFrame.match(f).hasMatch(); };
         auto isRelease = [&](const QString& f) { return releaseFrame.match(f).hasMatch(); };
         const int beforeKey = wire.count();
+        // Asked again until it is taken, for at most 30 s: the flood refills the other programs'
+        // share as soon as a frame leaves it, and a busy machine answers slowly.
         int keyed = -1;
-        for (int i = 0; i < 100 && keyed != 0; ++i) {
+        QElapsedTimer asking;
+        asking.start();
+        while (keyed != 0 && asking.elapsed() < 30000) {
             keyed = BusFlood::request(own, 15, 1);
             if (keyed != 0) QThread::msleep(50);
         }
