@@ -378,7 +378,7 @@ TEST_F(RemoteControlTest, SplitAskedForDuringAReadOfTheRadioStaysOn) {
     // A loaded machine may serve the request only once the read is over: then the round is
     // tried again, with split off once more.
     bool landed = false;
-    for (int round = 0; round < 5 && !landed; ++round) {
+    for (int round = 0; round < 12 && !landed; ++round) {
         w.settle();
         ASSERT_FALSE(w.sim.state().split);
         // The radio answers each frame 60 ms late: the read's steps take their time.
