@@ -33,6 +33,9 @@ using vyxtest::RemoteWindow;
 
 namespace {
 
+using e2e::hex;
+using e2e::ptyIni;
+
 constexpr int kFreqA = 14195000;
 constexpr int kFreqB = 7050000;
 constexpr int kSetHz = 14200000;
@@ -41,12 +44,6 @@ constexpr std::uint8_t kModeB = 0x00;  // LSB
 constexpr std::uint8_t kSetMode = 0x03;  // CW
 
 // The program's own connection to the simulated transceiver on a pty, as a user sets it up.
-QByteArray ptyIni(const QString& path) {
-    return "[Setup]\r\nLanguage=English.lng\r\nIndirizzo=112\r\nRTX=0\r\nPorta=5\r\nBaud=19200\r\nPortaModo=0\r\n"
-           "[AudioRecorder]\r\nAbilitato=0\r\n[SerialDevices]\r\nCOM5=" +
-           path.toLocal8Bit() + "\r\n";
-}
-
 // What another program asks for, through either service.
 enum class Ask { SplitOn, SplitOff, SetFrequencyAndMode, SelectA, SelectB };
 enum class Via { RemoteRequest, RigService, SplitButton };
@@ -88,8 +85,6 @@ bool ask(Via via, BusClient& client, Ask what) {
     pumpUntil([&] { return reply.isFinished(); }, 11000);
     return reply.isFinished() && reply.isValid() && reply.value();
 }
-
-QString hex(const QByteArray& frame) { return QString::fromLatin1(frame.mid(4).toHex(' ').toUpper()); }
 
 // The frames the radio received, each with the VFO it was on when the frame reached it.
 struct OnVfo {

@@ -38,13 +38,8 @@ using vyxtest::RemoteWindow;
 
 namespace {
 
-QByteArray ptyIni(const QString& path) {
-    return "[Setup]\r\nLanguage=English.lng\r\nIndirizzo=112\r\nRTX=0\r\nPorta=5\r\nBaud=19200\r\nPortaModo=0\r\n"
-           "[AudioRecorder]\r\nAbilitato=0\r\n[SerialDevices]\r\nCOM5=" +
-           path.toLocal8Bit() + "\r\n";
-}
-
-QString hex(const QByteArray& frame) { return QString::fromLatin1(frame.mid(4).toHex(' ').toUpper()); }
+using e2e::hex;
+using e2e::ptyIni;
 
 QStringList wire(const e2e::PtyRadio& radio) {
     QStringList out;

@@ -110,4 +110,15 @@ inline void writeAll(int fd, const QByteArray& bytes) {
     }
 }
 
+// Settings that put the program's serial link on the pty at 19200 baud (as COM5), with the
+// recorder off.
+inline QByteArray ptyIni(const QString& path) {
+    return "[Setup]\r\nLanguage=English.lng\r\nIndirizzo=112\r\nRTX=0\r\nPorta=5\r\nBaud=19200\r\nPortaModo=0\r\n"
+           "[AudioRecorder]\r\nAbilitato=0\r\n[SerialDevices]\r\nCOM5=" +
+           path.toLocal8Bit() + "\r\n";
+}
+
+// A frame the radio received, from its command on, as hex ("1C 00 00 FD").
+inline QString hex(const QByteArray& frame) { return QString::fromLatin1(frame.mid(4).toHex(' ').toUpper()); }
+
 }  // namespace e2e
