@@ -376,11 +376,14 @@ TEST(Transmitter, AReSetupDuringSplitsVisitLeavesTheRadioOnTheVfoInUse) {
             SCOPED_TRACE(std::string(inTheVisit ? "in the visit, " : "at once, ") + (confirmed ? "OK" : "Cancel"));
             e2e::PtyRadio radio;
             ASSERT_TRUE(radio.path.startsWith("/dev/"));
+            // The radio answers slowly, so the visit lasts; from the start, so the program's
+            // measurement of the link knows it (a reply wait shorter than the radio's answers
+            // piles up retransmissions the radio answers one after another, for seconds).
+            radio.sim.setTurnaroundMs(100);
             RemoteWindow w(ptyIni(radio.path), RemoteWindow::Link::Program);
             ASSERT_TRUE(w.start());
             BusClient client;
             vfosApart(radio, w, client);
-            radio.sim.setTurnaroundMs(100);
             w.dlg->setupDialogHook = [&] {
                 if (confirmed) w.dlg->driverSetupDone = 1;
             };
