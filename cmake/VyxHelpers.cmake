@@ -1,15 +1,14 @@
-# vyx_add_test(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>] [TIMEOUT <s>]
-#              [OWN_SESSION_BUS])
+# vyx_add_test(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>] [TIMEOUT <s>])
 # One test executable per unit; it runs offscreen, with the built program folder known
 # to the tests as VYX_BIN_DIR so they can copy it into a temporary folder.
-# OWN_SESSION_BUS: the test gets a D-Bus session bus of its own (dbus-run-session), for tests
-# that own a bus name which other tests running at the same time would also claim.
+# Every test gets a D-Bus session bus of its own (dbus-run-session): a test that claims the
+# program's bus names never meets another test's program there, whatever runs at the same time.
 # A test's own files are named test_*.cpp; its other sources (the entry main.cpp of a folder, a pty
 # pair, the real-input helpers) serve several test programs and are compiled once, in an object
 # library each, instead of once per program.
 find_program(VYX_DBUS_RUN_SESSION dbus-run-session)
 function(vyx_add_test name)
-  cmake_parse_arguments(T "OWN_SESSION_BUS" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   set(own_sources "")
   set(shared_objects "")
   foreach(src ${T_SOURCES})
@@ -45,7 +44,7 @@ function(vyx_add_test name)
   target_link_libraries(${name} PRIVATE ${shared_objects})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests-bin)
   target_link_libraries(${name} PRIVATE ${T_LIBS} vyx_testsupport GTest::gtest GTest::gmock)
-  if(T_OWN_SESSION_BUS AND VYX_DBUS_RUN_SESSION)
+  if(VYX_DBUS_RUN_SESSION)
     add_test(NAME ${name} COMMAND ${VYX_DBUS_RUN_SESSION} -- $<TARGET_FILE:${name}>)
   else()
     add_test(NAME ${name} COMMAND ${name})

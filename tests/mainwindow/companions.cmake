@@ -12,8 +12,7 @@ if(TARGET vyx_mainwindow AND TARGET vyx_simulator)
       ${CMAKE_CURRENT_LIST_DIR}/companions/test_compact.cpp
       ${CMAKE_CURRENT_LIST_DIR}/companions/test_placement.cpp
     LIBS vyx_mainwindow vyx_simulator Qt6::DBus Qt6::Test
-    TIMEOUT 300
-    OWN_SESSION_BUS)
+    TIMEOUT 300)
   target_include_directories(test_companion_windows PRIVATE ${PROJECT_SOURCE_DIR})
   add_dependencies(test_companion_windows vyx_language_files)
 endif()
@@ -25,7 +24,6 @@ if(TARGET vyx_mainwindow AND TARGET vyx_simulator)
       ${CMAKE_CURRENT_LIST_DIR}/remote/x11_main.cpp
       ${CMAKE_CURRENT_LIST_DIR}/companions/test_companions_x11.cpp
     LIBS vyx_mainwindow vyx_simulator Qt6::DBus Qt6::Test
-    TIMEOUT 120
-    OWN_SESSION_BUS)
+    TIMEOUT 120)
   target_include_directories(test_companion_windows_x11 PRIVATE ${PROJECT_SOURCE_DIR})
 endif()

@@ -16,8 +16,7 @@ if(TARGET vyx_mainwindow AND TARGET vyx_simulator)
       ${CMAKE_CURRENT_LIST_DIR}/input/test_panel_values_x11.cpp
       ${CMAKE_CURRENT_LIST_DIR}/input/test_audio_settings_x11.cpp
     LIBS vyx_mainwindow vyx_simulator Qt6::DBus Qt6::Test
-    TIMEOUT 480
-    OWN_SESSION_BUS)
+    TIMEOUT 480)
   target_include_directories(test_mainwindow_input_x11 PRIVATE ${PROJECT_SOURCE_DIR})
   # The files of one record a line that the main window writes at its exit: pasted line breaks,
   # lines nobody changed.
@@ -29,8 +28,7 @@ if(TARGET vyx_mainwindow AND TARGET vyx_simulator)
       ${PROJECT_SOURCE_DIR}/tests/support/MainLoop.h
       ${CMAKE_CURRENT_LIST_DIR}/input/test_record_lines_x11.cpp
     LIBS vyx_mainwindow vyx_simulator Qt6::DBus Qt6::Test
-    TIMEOUT 300
-    OWN_SESSION_BUS)
+    TIMEOUT 300)
   target_include_directories(test_record_lines_x11 PRIVATE ${PROJECT_SOURCE_DIR})
   # The panel's values on a 1920x1080 screen too.
   if(VYX_DBUS_RUN_SESSION)

@@ -12,8 +12,7 @@ if(TARGET vyx_mainwindow AND TARGET vyx_simulator)
       ${CMAKE_CURRENT_LIST_DIR}/remote/test_auxport.cpp
       ${CMAKE_CURRENT_LIST_DIR}/remote/test_rigservice.cpp
     LIBS vyx_mainwindow vyx_simulator Qt6::DBus util
-    TIMEOUT 420
-    OWN_SESSION_BUS)
+    TIMEOUT 420)
   target_include_directories(test_remote_control PRIVATE ${PROJECT_SOURCE_DIR})
   add_dependencies(test_remote_control vyx_tone_file vyx_dummy_driver vyx-simpty vyx_language_files)
 endif()
@@ -31,8 +30,7 @@ if(TARGET vyx_mainwindow AND TARGET vyx_simulator)
       ${CMAKE_CURRENT_LIST_DIR}/remote/test_splitvisit.cpp
       ${CMAKE_CURRENT_LIST_DIR}/remote/test_remoteanswers.cpp
     LIBS vyx_mainwindow vyx_simulator Qt6::DBus util
-    TIMEOUT 420
-    OWN_SESSION_BUS)
+    TIMEOUT 420)
   target_include_directories(test_remote_answers PRIVATE ${PROJECT_SOURCE_DIR})
   add_dependencies(test_remote_answers vyx_tone_file vyx_dummy_driver vyx_language_files)
 endif()
@@ -49,8 +47,7 @@ if(TARGET vyx_mainwindow AND TARGET vyx_simulator)
       ${CMAKE_CURRENT_LIST_DIR}/remote/BusClient.h
       ${CMAKE_CURRENT_LIST_DIR}/remote/test_transmitter.cpp
     LIBS vyx_mainwindow vyx_simulator Qt6::DBus util
-    TIMEOUT 420
-    OWN_SESSION_BUS)
+    TIMEOUT 420)
   target_include_directories(test_transmitter PRIVATE ${PROJECT_SOURCE_DIR})
   add_dependencies(test_transmitter vyx_tone_file vyx_dummy_driver vyx_language_files)
 endif()
@@ -65,8 +62,7 @@ if(TARGET vyx_mainwindow AND TARGET vyx_simulator)
       ${CMAKE_CURRENT_LIST_DIR}/remote/main.cpp
       ${CMAKE_CURRENT_LIST_DIR}/remote/test_hunglistener.cpp
     LIBS vyx_mainwindow vyx_simulator Qt6::DBus
-    TIMEOUT 180
-    OWN_SESSION_BUS)
+    TIMEOUT 180)
   target_include_directories(test_remote_hung_listener PRIVATE ${PROJECT_SOURCE_DIR})
   target_compile_definitions(test_remote_hung_listener PRIVATE VYX_BUS_LISTENER="$<TARGET_FILE:vyx_test_buslistener>")
   add_dependencies(test_remote_hung_listener vyx_test_buslistener)
@@ -79,8 +75,7 @@ if(TARGET vyx_mainwindow AND TARGET vyx_simulator)
       ${CMAKE_CURRENT_LIST_DIR}/remote/x11_main.cpp
       ${CMAKE_CURRENT_LIST_DIR}/remote/test_pttwindow_x11.cpp
     LIBS vyx_mainwindow vyx_simulator Qt6::Test
-    TIMEOUT 120
-    OWN_SESSION_BUS)
+    TIMEOUT 120)
   target_include_directories(test_pttwindow_x11 PRIVATE ${PROJECT_SOURCE_DIR})
 endif()
 
@@ -88,8 +83,7 @@ endif()
 vyx_add_test(test_remote_e2e
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/remote/main.cpp ${CMAKE_CURRENT_LIST_DIR}/remote/test_remote_e2e.cpp
   LIBS Qt6::DBus
-  TIMEOUT 420
-  OWN_SESSION_BUS)
+  TIMEOUT 420)
 target_include_directories(test_remote_e2e PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
 add_dependencies(test_remote_e2e IC7000VYX Zembrak vyx_language_files vyx_dummy_driver vyx_tone_file)
 
@@ -97,8 +91,7 @@ add_dependencies(test_remote_e2e IC7000VYX Zembrak vyx_language_files vyx_dummy_
 vyx_add_test(test_remote_flood
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/remote/main.cpp ${CMAKE_CURRENT_LIST_DIR}/remote/test_remote_flood.cpp
   LIBS Qt6::DBus
-  TIMEOUT 300
-  OWN_SESSION_BUS)
+  TIMEOUT 300)
 target_include_directories(test_remote_flood PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
 add_dependencies(test_remote_flood IC7000VYX Zembrak vyx_language_files vyx_dummy_driver vyx_tone_file
   vyx_test_buslistener)

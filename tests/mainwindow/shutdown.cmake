@@ -4,8 +4,7 @@ if(TARGET vyx_simulator)
   vyx_add_test(test_shutdown_e2e
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/shutdown/test_shutdown_e2e.cpp ${CMAKE_CURRENT_LIST_DIR}/shutdown/PtyRadio.h
     LIBS vyx_simulator Qt6::DBus util
-    TIMEOUT 300
-    OWN_SESSION_BUS)
+    TIMEOUT 300)
   target_include_directories(test_shutdown_e2e PRIVATE ${PROJECT_SOURCE_DIR})
   add_dependencies(test_shutdown_e2e IC7000VYX Zembrak vyx_language_files vyx_dummy_driver)
 endif()
@@ -14,8 +13,7 @@ if(TARGET vyx_simulator)
   vyx_add_test(test_flood_e2e
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/shutdown/test_flood_e2e.cpp ${CMAKE_CURRENT_LIST_DIR}/shutdown/PtyRadio.h
     LIBS vyx_simulator Qt6::DBus util
-    TIMEOUT 180
-    OWN_SESSION_BUS)
+    TIMEOUT 180)
   target_include_directories(test_flood_e2e PRIVATE ${PROJECT_SOURCE_DIR})
   add_dependencies(test_flood_e2e IC7000VYX vyx_language_files)
 endif()
@@ -27,8 +25,7 @@ endif()
 vyx_add_test(test_fulldisk_e2e
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/shutdown/test_fulldisk_e2e.cpp
   LIBS Qt6::Core Qt6::DBus
-  TIMEOUT 180
-  OWN_SESSION_BUS)
+  TIMEOUT 180)
 add_dependencies(test_fulldisk_e2e IC7000VYX Zembrak vyx_language_files vyx_dummy_driver)
 # The built program keyed on a private desktop and ended without its shutdown (the display lost,
 # SIGQUIT, a fatal toolkit error, exit()): the radio on a pty, and once through the dummy driver.
