@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     int baud = 19200;
     int runs = 5;
-    for (int i = 1; i < argc; ++i) {
+    for (int i = 1; i < argc; i += 2) {
         char* end = nullptr;
         const long value = i + 1 < argc ? std::strtol(argv[i + 1], &end, 10) : 0;
         const bool number = i + 1 < argc && end && *end == 0 && end != argv[i + 1];
@@ -116,7 +116,6 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "usage: %s [--baud B] [--runs R]\n", argv[0]);
             return 2;
         }
-        ++i;
     }
     QApplication app(argc, argv);
 

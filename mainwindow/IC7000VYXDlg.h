@@ -312,6 +312,7 @@ public:
     void setValue(vyx::RigWindow w, int id, double value) override;
     void setChecked(vyx::RigWindow w, int id, bool on) override;
     void setSlider(vyx::RigWindow w, int id, int value) override;
+    using CMyFontDialog::setVisible;
     void setVisible(vyx::RigWindow w, int id, bool visible) override;
     void showMeter(int meter, int value) override;
     void showLinkIndicators(int phase) override;

@@ -15,7 +15,7 @@
 
 namespace vyx {
 class CGestCommand;
-class RigState;
+struct RigState;
 
 // The steady clock and the PC's clock; sleeps end at once on a stop request.
 class SystemScanClock : public ScanClock {

@@ -15,7 +15,7 @@ build="${VYX_TSAN_BUILD_DIR:-$root/build-tsan}"
 tests=(test_civ_fifo_thread test_civ_engine test_link_serial test_link_connection test_dummydriver test_rigcore
        test_netdriver_session test_scangest)
 VYX_BUILD_TARGETS="${tests[*]}" "$root/scripts/build.sh" "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVYX_TSAN=ON \
-  -DVYX_BUILD_TESTS=ON
+  -DVYX_BUILD_TESTS=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 [ "${VYX_BUILD_ONLY:-}" = 1 ] && exit 0
 export TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 ignore_noninstrumented_modules=1 suppressions=$root/tests/tsan.supp"
 pattern="^($(IFS='|'; echo "${tests[*]}"))\$"

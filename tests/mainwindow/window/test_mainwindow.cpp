@@ -29,6 +29,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QFile>
 #include <QLabel>
 #include <QAbstractButton>
@@ -174,6 +175,8 @@ TEST(MainWindowStartup, FloatingWindowsShownBeforeTheLinkTestAfterAPause) {
     QStringList visibleAtLinkTest;
     QWidget* const floating[] = {g_pTxRx, g_pAudioRecorder, g_pQuickSet};
     const auto trace = w.dlg->traceStep;
+    // The window outlives this test's locals: its shutdown traces with the window's own hook.
+    const auto restoreTrace = qScopeGuard([&] { w.dlg->traceStep = trace; });
     w.dlg->traceStep = [&](const QString& step) {
         trace(step);
         if (step == QLatin1String("floating windows")) {
