@@ -36,6 +36,7 @@ if(TARGET vyx_mainwindow AND TARGET vyx_simulator)
              COMMAND ${VYX_DBUS_RUN_SESSION} -- $<TARGET_FILE:test_mainwindow_input_x11> --gtest_filter=PanelValuesOnX.*)
     set_tests_properties(test_mainwindow_panel_values_1920x1080 PROPERTIES
       TIMEOUT 180
+      COST 180
       ENVIRONMENT "VYX_TEST_SCREEN=1920x1080;ASAN_OPTIONS=detect_leaks=0:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1;VYX_BIN_DIR=${VYX_BIN_DIR}")
   endif()
 endif()
