@@ -7,6 +7,11 @@
 # pair, the real-input helpers) serve several test programs and are compiled once, in an object
 # library each, instead of once per program.
 find_program(VYX_DBUS_RUN_SESSION dbus-run-session)
+# What every test's command starts with: a D-Bus session bus of its own, when the tool is there.
+set(VYX_OWN_BUS "")
+if(VYX_DBUS_RUN_SESSION)
+  set(VYX_OWN_BUS ${VYX_DBUS_RUN_SESSION} --)
+endif()
 # Sets <out> to true when one of the files, or the header of the same name beside it, declares a
 # Qt meta-object or includes a .moc file (what AUTOMOC would act on).
 function(vyx_holds_meta_objects out)
@@ -61,11 +66,7 @@ function(vyx_add_test name)
   target_link_libraries(${name} PRIVATE ${shared_objects})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests-bin)
   target_link_libraries(${name} PRIVATE ${T_LIBS} vyx_testsupport GTest::gtest GTest::gmock)
-  if(VYX_DBUS_RUN_SESSION)
-    add_test(NAME ${name} COMMAND ${VYX_DBUS_RUN_SESSION} -- $<TARGET_FILE:${name}>)
-  else()
-    add_test(NAME ${name} COMMAND ${name})
-  endif()
+  add_test(NAME ${name} COMMAND ${VYX_OWN_BUS} $<TARGET_FILE:${name}>)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()

@@ -31,12 +31,10 @@ if(TARGET vyx_mainwindow AND TARGET vyx_simulator)
     TIMEOUT 300)
   target_include_directories(test_record_lines_x11 PRIVATE ${PROJECT_SOURCE_DIR})
   # The panel's values on a 1920x1080 screen too.
-  if(VYX_DBUS_RUN_SESSION)
-    add_test(NAME test_mainwindow_panel_values_1920x1080
-             COMMAND ${VYX_DBUS_RUN_SESSION} -- $<TARGET_FILE:test_mainwindow_input_x11> --gtest_filter=PanelValuesOnX.*)
-    set_tests_properties(test_mainwindow_panel_values_1920x1080 PROPERTIES
-      TIMEOUT 180
-      COST 180
-      ENVIRONMENT "VYX_TEST_SCREEN=1920x1080;ASAN_OPTIONS=detect_leaks=0:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1;VYX_BIN_DIR=${VYX_BIN_DIR}")
-  endif()
+  add_test(NAME test_mainwindow_panel_values_1920x1080
+           COMMAND ${VYX_OWN_BUS} $<TARGET_FILE:test_mainwindow_input_x11> --gtest_filter=PanelValuesOnX.*)
+  set_tests_properties(test_mainwindow_panel_values_1920x1080 PROPERTIES
+    TIMEOUT 180
+    COST 180
+    ENVIRONMENT "VYX_TEST_SCREEN=1920x1080;ASAN_OPTIONS=detect_leaks=0:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1;VYX_BIN_DIR=${VYX_BIN_DIR}")
 endif()
