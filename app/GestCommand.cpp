@@ -22,7 +22,7 @@ bool IsCivFrame(const std::uint8_t* frame, int length) {
     return frame && length >= 3 && frame[0] == 0xFE && frame[1] == 0xFE && frame[length - 1] == 0xFD;
 }
 
-CGestCommand::CGestCommand() = default;
+CGestCommand::CGestCommand() : CThread("vyx-engine") {}
 
 CGestCommand::~CGestCommand() {
     ClearQueues();
@@ -60,6 +60,7 @@ bool CGestCommand::Start(CivTransport* transport) {
     // Start() returned is never lost to a late clear on the engine's thread.
     ClearQueues();
     idle_ = true;
+    transport_ = transport;
     return CThread::Start(transport);
 }
 
@@ -179,6 +180,13 @@ void CGestCommand::EndWithFirstFrame() {
     }
     handover_.stop();
     Wake();
+}
+
+bool CGestCommand::WriteNow(const std::uint8_t* frame, int length) {
+    CivTransport* transport = transport_.load();
+    if (!HasThread() || !transport || !IsCivFrame(frame, length))
+        return false;
+    return transport->SendFrame(frame, length);
 }
 
 void CGestCommand::SetFirstState(std::uint64_t ticket, FirstState state) {

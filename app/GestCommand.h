@@ -131,6 +131,11 @@ public:
     // and refuses every frame queued from now on, so that nothing but a frame of SendFirst()
     // goes out any more. Start() lifts both.
     void EndWithFirstFrame();
+    // Puts a frame on the line at once from the calling thread, through the transport the
+    // engine writes to, ahead of anything: for the end of the process while the engine's own
+    // thread is held (it ended the process from inside a call to the link, or is held in a
+    // signal's handler) and will send nothing more. False when no engine thread runs.
+    bool WriteNow(const std::uint8_t* frame, int length);
     // Transmissions of frames of SendFirst() since construction: the first one tells that the
     // frame is on the line.
     std::uint64_t FirstFrameTransmissions() const { return firstTransmissions_.load(); }
@@ -220,6 +225,7 @@ private:
     CommandEngineWindow* window_ = nullptr;
     UiHandover handover_;
     DebugLog* log_ = nullptr;
+    std::atomic<CivTransport*> transport_{nullptr};  // what the running body writes to
     int answersMessage_ = 0;
     int idleMessage_ = 0;
 

@@ -281,12 +281,15 @@ QString CIC7000VYXApp::GetVersionText() const {
 void CIC7000VYXApp::EndOnRequest() {
     if (vyx::programEndRequested()) return;  // already ending: the rounds go on
     vyx::requestProgramEnd();
+    // The transmitter first, wherever the window's thread is now (a menu's loop, a dialog's).
+    if (mainDialog) mainDialog->ReleaseForEnd();
     continueEnd();
 }
 
 void CIC7000VYXApp::continueEnd() {
-    // Dialogs end as cancelled, also those that the code after a cancelled one opens; the main
-    // window shuts down once nothing is open above it and its own loop runs.
+    // Popups close and dialogs end as cancelled, also those that the code after a cancelled one
+    // opens; the main window shuts down once nothing is open above it and its own loop runs.
+    vyx::closePopups();
     const int open = vyx::endModalDialogs(mainDialog);
     if (open == 0 && mainDialog && mainDialog->InModalLoop() && mainDialog->AtOutermostLevel()) mainDialog->ShutDown();
     QTimer::singleShot(50, qApp, [this] { continueEnd(); });

@@ -1,5 +1,7 @@
 #include "app/SerialEx.h"
 
+#include "platform/ProgramThread.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -42,7 +44,7 @@ long CSerialEx::StartListener() {
     if (stopFd_ < 0) stopFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     stop_ = false;
     listening_ = true;
-    thread_ = std::thread([this] { listener(); });
+    thread_ = startProgramThread("vyx-serialex", [this] { listener(); });
     return 0;
 }
 

@@ -1,5 +1,7 @@
 #include "app/SerialPort.h"
 
+#include "platform/ProgramThread.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -92,7 +94,7 @@ bool CSerialPort::StartEventThread() {
         tty_.flushBoth();
     }
     threadAlive_ = true;
-    thread_ = std::thread([this] { eventThread(); });
+    thread_ = startProgramThread("vyx-serial", [this] { eventThread(); });
     return true;
 }
 

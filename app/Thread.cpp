@@ -1,10 +1,12 @@
 #include "app/Thread.h"
 
+#include "platform/ProgramThread.h"
+
 #include <chrono>
 
 namespace vyx {
 
-CThread::CThread() { Reset(); }
+CThread::CThread(const char* name) : name_(name) { Reset(); }
 
 CThread::~CThread() {
     // The derived part is gone by now; its destructor should have stopped the body already.
@@ -31,17 +33,19 @@ bool CThread::Start(void* param) {
     // Running is set before the thread exists, so a Stop() right after Start() is never lost.
     running_ = true;
     hasThread_ = true;
-    thread_ = std::thread([this, param] { ThreadEntry(param); });
+    thread_ = startProgramThread(name_, [this, param] { ThreadEntry(param); });
     return true;
 }
 
 void CThread::ThreadEntry(void* param) {
+    bodyThread_ = std::this_thread::get_id();
     try {
         Run(param);
     } catch (...) {
         // An exception ends the body quietly.
     }
     std::lock_guard<std::mutex> guard(endMutex_);
+    bodyThread_ = std::thread::id();
     Reset();
     ended_.notify_all();
 }

@@ -9,7 +9,9 @@
 //    body stuck in a call that does not return (a rig driver that hangs) does not hold the
 //    caller. It is then left to end at its next test of the running flag; HasThread() stays
 //    true until it has, and no new body starts meanwhile;
-//  * a derived class must call Stop(true) in its own destructor, because Run() uses its members.
+//  * a derived class must call Stop(true) in its own destructor, because Run() uses its members;
+//  * the body's thread is named and never takes the signals that end the program
+//    (platform/ProgramThread.h).
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -22,7 +24,8 @@ public:
     // How long a stop with wait, and the destructor, wait for the body to end.
     static constexpr int kStopWaitMs = 1000;
 
-    CThread();
+    // `name`: the thread's name as the system shows it (at most 15 characters).
+    explicit CThread(const char* name = "vyx-thread");
     virtual ~CThread();
     CThread(const CThread&) = delete;
     CThread& operator=(const CThread&) = delete;
@@ -41,6 +44,9 @@ public:
     // True when a wait for the body ran out and the body has not ended since (it is stuck in a
     // call that does not return).
     bool StopOverran() const { return hasThread_.load() && overran_.load(); }
+    // True on the body's own thread (while it runs).
+    bool OnOwnThread() const { return hasThread_.load() && bodyThread_.load() == std::this_thread::get_id(); }
+    bool IsOwnThread(std::thread::id id) const { return hasThread_.load() && id != std::thread::id() && bodyThread_.load() == id; }
 
 protected:
     virtual void Run(void* param) = 0;
@@ -53,6 +59,8 @@ private:
     // With lock_ held.
     bool waitForExitLocked(int waitMs = kStopWaitMs);
 
+    const char* name_;
+    std::atomic<std::thread::id> bodyThread_{};
     std::mutex lock_;  // guards thread_ (start, join)
     std::thread thread_;
     std::mutex endMutex_;  // with `ended_`: the body's end

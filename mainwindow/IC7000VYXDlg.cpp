@@ -121,6 +121,7 @@ public:
     bool LogOn() const override { return false; }
     const ConnectionSettings& Settings() const override { return settings_; }
     void ReleaseDriver() override {}
+    void StopDriver() override {}
     bool DriverHasPtt() const override { return false; }
     void DriverPtt(bool) override {}
     // No port is opened without a link: the CAT port is not there either.
@@ -663,7 +664,7 @@ bool CIC7000VYXDlg::waitFor(int ms, const std::function<bool()>& done) {
 bool CIC7000VYXDlg::Closing() const { return state.closing != 0 || (vyx::programEndRequested() && !shutdownBegun_); }
 
 bool CIC7000VYXDlg::KeyingRefused() const {
-    return shutdownBegun_ || state.closing != 0 || state.shuttingDown != 0 || lastWordSaid_.load();
+    return shutdownBegun_ || releasedForEnd_ || state.closing != 0 || state.shuttingDown != 0 || lastWordSaid_.load();
 }
 
 void CIC7000VYXDlg::PumpWait(int ms) { waitFor(ms); }
@@ -1079,6 +1080,8 @@ bool CIC7000VYXDlg::AtOutermostLevel() const {
 void CIC7000VYXDlg::EndOnRequest() {
     if (shutdownBegun_ || state.shuttingDown) return;
     endRequested_ = true;
+    ReleaseForEnd();
+    vyx::closePopups();
     vyx::endModalDialogs(this);
     if (AtOutermostLevel()) {
         ShutDown();
@@ -1086,6 +1089,12 @@ void CIC7000VYXDlg::EndOnRequest() {
     }
     // The dialogs' callers go on from their cancelled dialogs first (and may open another one).
     QTimer::singleShot(50, this, [this] { EndOnRequest(); });
+}
+
+void CIC7000VYXDlg::ReleaseForEnd() {
+    if (releasedForEnd_ || shutdownBegun_ || state.shuttingDown) return;
+    releasedForEnd_ = true;
+    SendUnkey();
 }
 
 void CIC7000VYXDlg::OnExit() {
@@ -1110,17 +1119,12 @@ bool CIC7000VYXDlg::UnkeyTransmitter() {
     // gives way to it, and no clearing of the queues drops it. Its answer is awaited, bounded,
     // so a silent radio cannot hold the program.
     if (!HasLink() || state.offline || !commandThread.IsRunning()) return false;
-    // The PTT window lets go too: its state, its button and a driver's own PTT.
-    if (g_pTxRx) g_pTxRx->SetPttState(0);
-    paramBuffer.fill(0);
-    paramBuffer[0] = 0x00;
-    trace(QStringLiteral("unkey"));
     // A radio that has answered nothing since the link started (off, or deaf to this address)
     // will not answer the unkey either: the frame goes out on the line once and the program
     // goes on without waiting for its answer.
     const bool radioHeard = commandThread.AnsweredCount() > 0;
     const std::uint64_t sentBefore = commandThread.FirstFrameTransmissions();
-    if (sender_.SendFirst(0x1C, 0x00, paramBuffer.data()) != SendResult::Queued) return false;
+    if (!SendUnkey()) return false;
     // An engine whose call to put a frame on the line has not come back for a good while (a rig
     // driver that hangs) sends nothing more: the unkey is not waited for then.
     auto engineHung = [this] { return commandThread.SendCallMs() >= kSendCallHungMs; };
@@ -1137,6 +1141,16 @@ bool CIC7000VYXDlg::UnkeyTransmitter() {
     trace(answered ? QStringLiteral("unkey answered") : QStringLiteral("unkey unanswered"));
     parser_.setTransmitState(false);
     return answered;
+}
+
+bool CIC7000VYXDlg::SendUnkey() {
+    if (!HasLink() || state.offline || !commandThread.IsRunning()) return false;
+    // The PTT window lets go too: its state, its button and a driver's own PTT.
+    if (g_pTxRx) g_pTxRx->SetPttState(0);
+    paramBuffer.fill(0);
+    paramBuffer[0] = 0x00;
+    trace(QStringLiteral("unkey"));
+    return sender_.SendFirst(0x1C, 0x00, paramBuffer.data()) == SendResult::Queued;
 }
 
 void CIC7000VYXDlg::ShutDown(int) {

@@ -158,9 +158,14 @@ public:
     // operation's), no dialog's own loop and no loop nested in the window's own: the shutdown
     // may take the link and a rig driver away now without pulling them from under running code.
     bool AtOutermostLevel() const;
-    // Ends the program as a signal does: the open dialogs end as cancelled, and the shutdown runs
-    // once the window's thread is back at its outermost level (another program's request).
+    // Ends the program as a signal does: the transmitter is released at once (ReleaseForEnd), the
+    // open popups close and the open dialogs end as cancelled, and the shutdown runs once the
+    // window's thread is back at its outermost level (another program's request).
     void EndOnRequest();
+    // An end was asked for: 1C 00 00 goes ahead of everything queued now, wherever the window's
+    // thread is (a menu's or a dialog's loop, a wait), without waiting for its answer, and from
+    // here on nothing keys the transmitter. Once per end; the shutdown releases it again.
+    void ReleaseForEnd();
     // True when the command engine's thread is still inside a call that did not return (a rig
     // driver that hangs) after it was asked to stop.
     bool EngineStuck() const { return commandThread.StopOverran(); }
@@ -426,6 +431,9 @@ private:
     // The first step of every way out (and of the re-setup): 1C 00 00 before anything queued,
     // its answer awaited at most UnkeyWaitMs(); true when the radio answered.
     bool UnkeyTransmitter();
+    // Its first half: the PTT window lets go and 1C 00 00 goes ahead of everything queued;
+    // false when there is no link to send it on.
+    bool SendUnkey();
     int UnkeyWaitMs() const;
     // The longest wait for the unkey's answer: a transmission per try and one more reply wait
     // (the frame on the line finishes first), within bounds that let the program end soon.
@@ -533,6 +541,8 @@ private:
     int outerLoopLevel_ = 0;
     // Another program asked the program to end: a re-setup goes no further than its dialog.
     bool endRequested_ = false;
+    // ReleaseForEnd() has sent the release of an asked end: nothing keys the transmitter.
+    bool releasedForEnd_ = false;
     // A transport call that puts one frame on the line takes far less: one that ran this long
     // does not come back.
     static constexpr int kSendCallHungMs = 250;

@@ -5,6 +5,7 @@
 
 #include "app/CivFrame.h"
 #include "platform/LastWord.h"
+#include "platform/ProgramThread.h"
 
 #include <utility>
 
@@ -16,17 +17,41 @@ void CIC7000VYXDlg::LastWord() {
     // Any thread, no event loop: the window's thread may be the one ending right now (inside
     // exit(), or in a signal's handler), so nothing here waits for it.
     lastWordSaid_ = true;  // nothing keys the transmitter from here on
-    if (!commandThread.IsRunning()) return;  // no link runs: nothing to tell the radio
+    if (!commandThread.IsRunning()) {
+        // No link runs: nothing to tell the radio; a driver still bound goes quiet all the same.
+        if (link_) link_->StopDriver();
+        return;
+    }
+    // The engine's own thread may be the one ending (exit() or a fatal error inside a rig
+    // driver's call, a signal it took): it sends nothing more, and whatever it holds (the
+    // driver's call, the driver's locks) stays held.
+    const bool engineHeld = commandThread.IsOwnThread(vyx::lastWordEndThread());
     // The engine stops waiting for calls it handed to the window, and takes no other frame:
     // what was queued is dropped, and the unkey goes ahead of a frame still waiting for its
     // answer.
     commandThread.EndWithFirstFrame();
     commandThread.ClearQueues();
-    // A rig driver's own PTT lets go as well, as the PTT window's release does.
-    if (link_ && link_->DriverHasPtt()) link_->DriverPtt(false);
     std::uint8_t off[1] = {0x00};
     const vyx::BuiltFrame unkey =
         vyx::BuildCivFrame(sender_.RigAddress(), sender_.RigModel(), 0x1C, 0x00, off, nullptr, 1);
+    const bool driverPtt = link_ && link_->DriverHasPtt();
+    if (engineHeld) {
+        // The release is written here, on the line the engine writes to, and the driver's own
+        // PTT lets go and the driver stops; all of it from a thread of its own, bounded, since
+        // the held thread may keep a lock these calls need.
+        vyx::runOnOwnThreadFor(
+            "vyx-release",
+            [this, unkey, driverPtt] {
+                commandThread.WriteNow(unkey.bytes, unkey.length);
+                if (driverPtt) link_->DriverPtt(false);
+                link_->StopDriver();
+            },
+            UnkeyWaitFor(1, sender_.ReplyWaitMs()));
+        commandThread.Stop(false);
+        return;
+    }
+    // A rig driver's own PTT lets go as well, as the PTT window's release does.
+    if (driverPtt) link_->DriverPtt(false);
     // A radio that has answered nothing on this link (off, or deaf to this address) will not
     // answer the unkey either: once it is on the line the process goes on.
     const bool radioHeard = commandThread.AnsweredCount() > 0;
@@ -38,4 +63,8 @@ void CIC7000VYXDlg::LastWord() {
     // process tears down what it uses.
     const bool hung = commandThread.SendCallMs() >= kSendCallHungMs;
     commandThread.Stop(true, hung ? kHungStopWaitMs : vyx::CThread::kStopWaitMs);
+    // The driver stops too, and with it its threads that hand the radio's frames to the window:
+    // none of them runs on, or waits for the window, while the process destroys its static
+    // objects. A driver whose call never came back is left alone: stopping it could hang too.
+    if (!hung && link_) link_->StopDriver();
 }

@@ -46,6 +46,9 @@ public:
     virtual const ConnectionSettings& Settings() const = 0;
     // DrvStop of a driver still running, then the library is freed (end of the program).
     virtual void ReleaseDriver() = 0;
+    // DrvStop of a driver still running, its threads' hand-over to the window stopped; the
+    // library stays bound (the end of the process, possibly from inside a call into it).
+    virtual void StopDriver() = 0;
 
     // The driver carrying the link keys the transmitter itself (DrvIsSupportPTT), and its key.
     virtual bool DriverHasPtt() const = 0;

@@ -37,6 +37,10 @@ public:
         if (!engine_.StopOverran()) FreeRigDriver();
     }
 
+    void StopDriver() override {
+        if (setup_.driverMode()) setup_.driverHost().StopDriver();
+    }
+
     bool DriverHasPtt() const override { return setup_.driverMode() && setup_.driverHasPtt(); }
     void DriverPtt(bool on) override {
         if (RigDriverLoaded() && g_rigDriver.DrvPTT) g_rigDriver.DrvPTT(on ? 1 : 0);

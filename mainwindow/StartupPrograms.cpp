@@ -1,5 +1,7 @@
 #include "mainwindow/StartupPrograms.h"
 
+#include "platform/ProgramThread.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -104,7 +106,7 @@ bool startDetachedProcess(const QString& program, const QStringList& arguments, 
         }
     };
     try {
-        std::thread(std::move(start)).detach();
+        vyx::startProgramThread("vyx-startprog", std::move(start)).detach();
     } catch (const std::system_error&) {
         return false;  // no thread to be had: the program is not started
     }

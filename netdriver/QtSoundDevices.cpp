@@ -1,5 +1,7 @@
 #include "netdriver/QtSoundDevices.h"
 
+#include "platform/ProgramThread.h"
+
 #include <QAudioDevice>
 #include <QAudioSink>
 #include <QAudioSource>
@@ -58,7 +60,8 @@ void QtSoundDevices::onThread(const std::function<void()>& call) {
             worker_ = new QObject;
             worker_->moveToThread(&thread_);
             QObject::connect(&thread_, &QThread::finished, worker_, &QObject::deleteLater);
-            thread_.start();
+            thread_.setObjectName(QStringLiteral("vyx-sound"));
+            vyx::startWithoutEndSignals([this] { thread_.start(); });
         }
     }
     if (QThread::currentThread() == &thread_)

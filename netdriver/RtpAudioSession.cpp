@@ -1,5 +1,7 @@
 #include "netdriver/RtpAudioSession.h"
 
+#include "platform/ProgramThread.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -114,7 +116,7 @@ bool RtpAudioSession::start(const AudioSessionConfig& config, int* code, QString
     playEnabled_ = true;
     sendEnabled_ = true;
     running_ = true;
-    thread_ = std::thread([this] { networkLoop(); });
+    thread_ = vyx::startProgramThread("vyx-lanaudio", [this] { networkLoop(); });
     *code = 0;
     text->clear();
     return true;

@@ -1,5 +1,7 @@
 #include "netdriver/SocketComm.h"
 
+#include "platform/ProgramThread.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -120,7 +122,7 @@ bool CSocketComm::WatchComm() {
     stopping_ = false;
     finished_ = false;
     running_ = true;
-    thread_ = std::thread([this] { run(); });
+    thread_ = vyx::startProgramThread("vyx-lanrecv", [this] { run(); });
     return true;
 }
 

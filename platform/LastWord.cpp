@@ -1,5 +1,7 @@
 #include "platform/LastWord.h"
 
+#include "platform/UiHandover.h"
+
 #include <QtGlobal>
 
 #include <atomic>
@@ -7,6 +9,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
@@ -27,6 +30,8 @@ std::uint64_t g_token = 0;           // under g_mutex: its registration
 std::uint64_t g_lastToken = 0;       // under g_mutex
 std::uint64_t g_runningToken = 0;    // under g_mutex: the registration whose call runs (0: none)
 std::thread::id g_runningThread;     // under g_mutex
+std::thread::id g_runningEndThread;  // under g_mutex: where the end that says it happened
+std::thread::id g_mainThread;        // the thread that installed the ends (main())
 bool g_endsInstalled = false;        // under g_mutex
 int g_exitHandlers = 0;              // under g_mutex
 // Read by the signal handler: a call is registered, or one is running.
@@ -37,11 +42,30 @@ std::atomic<bool> g_saying{false};
 // sets the link up again and again does not grow the list without end.
 constexpr int kMaxExitHandlers = 64;
 
-extern "C" void sayLastWordAtExit() { sayLastWord(); }
+bool say(std::uint64_t token, std::thread::id endThread);
+
+// An end of the process: from here on no thread waits for the UI thread, which may be the one
+// ending; then the last word.
+void sayAtEnd(std::thread::id endThread) {
+    UiHandover::endProcess();
+    say(0, endThread);
+}
+
+extern "C" void sayLastWordAtExit(int status, void*) {
+    sayAtEnd(std::this_thread::get_id());
+    // exit() on another thread than the UI thread (a rig driver's call on the command engine's
+    // thread) would destroy the static objects while the UI thread still uses them: once the
+    // radio was told, the process ends here, with the status exit() was given.
+    if (std::this_thread::get_id() != g_mainThread && g_mainThread != std::thread::id()) {
+        std::fflush(nullptr);
+        ::_exit(status);
+    }
+}
 
 void addExitHandlerLocked() {
     if (!g_endsInstalled || g_exitHandlers >= kMaxExitHandlers) return;
-    if (std::atexit(sayLastWordAtExit) == 0) ++g_exitHandlers;
+    // on_exit rather than atexit: the handler learns the status, which an early end needs.
+    if (::on_exit(sayLastWordAtExit, nullptr) == 0) ++g_exitHandlers;
 }
 
 // --- the toolkit's fatal error
@@ -50,7 +74,7 @@ QtMessageHandler g_previousHandler = nullptr;
 
 void onMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     // The transmitter first: the message is printed and the process aborts right after.
-    if (type == QtFatalMsg) sayLastWord();
+    if (type == QtFatalMsg) sayAtEnd(std::this_thread::get_id());
     if (g_previousHandler) g_previousHandler(type, context, message);
 }
 
@@ -60,6 +84,8 @@ constexpr int kSignals[] = {SIGQUIT, SIGABRT};
 int g_signalPipe[2] = {-1, -1};  // handler -> watcher: the signal's number
 int g_donePipe[2] = {-1, -1};    // watcher -> handler: readable once the last word was said
 std::atomic<bool> g_signalsReady{false};
+// The thread that took the signal, held in the handler until the last word was said.
+std::atomic<std::thread::id> g_signalThread{};
 
 long long monotonicMs() {
     timespec ts{};
@@ -71,6 +97,7 @@ extern "C" void onEndSignal(int signal) {
     // Async-signal-safe calls only: write, poll, clock_gettime, sigaction, raise.
     const int saved = errno;
     if (g_signalsReady.load() && (g_pending.load() || g_saying.load())) {
+        g_signalThread = std::this_thread::get_id();
         const unsigned char number = static_cast<unsigned char>(signal);
         if (::write(g_signalPipe[1], &number, 1) == 1) {
             const long long end = monotonicMs() + kLastWordWaitMs;
@@ -102,7 +129,7 @@ void watchSignals() {
         const ssize_t n = ::read(g_signalPipe[0], &number, 1);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return;
-        sayLastWord();
+        sayAtEnd(g_signalThread.load());
         const unsigned char done = 1;
         [[maybe_unused]] const ssize_t w = ::write(g_donePipe[1], &done, 1);
     }
@@ -167,8 +194,8 @@ bool lastWordPending() { return g_pending.load(); }
 
 namespace {
 
-// `token` 0: whichever call is registered.
-bool say(std::uint64_t token) {
+// `token` 0: whichever call is registered. `endThread`: the thread the end happened on.
+bool say(std::uint64_t token, std::thread::id endThread) {
     std::unique_lock<std::mutex> lock(g_mutex);
     if (g_runningToken != 0 && (token == 0 || g_runningToken == token)) {
         // Said on this very thread right now (an end inside the call itself): not again.
@@ -181,6 +208,7 @@ bool say(std::uint64_t token) {
     g_call = nullptr;
     g_runningToken = g_token;
     g_runningThread = std::this_thread::get_id();
+    g_runningEndThread = endThread;
     g_token = 0;
     g_saying = true;
     g_pending = false;
@@ -189,6 +217,7 @@ bool say(std::uint64_t token) {
     lock.lock();
     g_runningToken = 0;
     g_runningThread = std::thread::id();
+    g_runningEndThread = std::thread::id();
     g_saying = false;
     lock.unlock();
     g_changed.notify_all();
@@ -197,15 +226,21 @@ bool say(std::uint64_t token) {
 
 }  // namespace
 
-bool sayLastWord() { return say(0); }
+bool sayLastWord() { return say(0, std::this_thread::get_id()); }
 
-bool sayLastWordOf(std::uint64_t token) { return token != 0 && say(token); }
+bool sayLastWordOf(std::uint64_t token) { return token != 0 && say(token, std::this_thread::get_id()); }
+
+std::thread::id lastWordEndThread() {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return g_runningEndThread;
+}
 
 bool installLastWordEnds() {
     {
         std::lock_guard<std::mutex> lock(g_mutex);
         if (g_endsInstalled) return true;
         g_endsInstalled = true;
+        g_mainThread = std::this_thread::get_id();
         addExitHandlerLocked();
     }
     g_previousHandler = qInstallMessageHandler(onMessage);

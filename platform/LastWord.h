@@ -11,8 +11,11 @@
 // radio was told.
 //
 // The ends, once installLastWordEnds() ran:
-//  * exit(): an atexit handler, registered anew with every registration of the call, so that it
-//    runs before the static objects built until then (a rig driver's) are destroyed;
+//  * exit(): an exit handler, registered anew with every registration of the call, so that it
+//    runs before the static objects built until then (a rig driver's) are destroyed. An exit()
+//    on another thread than the one that installed the ends (the UI thread) ends the process
+//    right after the last word, with the status exit() was given: the static objects are not
+//    destroyed under the UI thread that still runs;
 //  * a fatal message of the toolkit (qFatal): a message handler, chained to the previous one,
 //    that says the last word before the message is printed and the process aborts;
 //  * SIGQUIT and SIGABRT: the handler only writes the signal's number to a pipe and waits,
@@ -20,11 +23,14 @@
 //    restores the default disposition and raises the signal again, so the process ends as the
 //    signal asks (SIGQUIT still leaves its core dump). Without a registered call the signal takes
 //    its default action at once.
+// Each of these ends first stops every hand-over to the UI thread (UiHandover::endProcess), so
+// no thread of the process waits for the UI thread any more.
 // SIGTERM, SIGINT and SIGHUP end the program through its orderly shutdown (TerminationSignals);
 // should the process end another way before that shutdown has released the transmitter, the
 // ends above say the last word. SIGKILL cannot be caught.
 #include <cstdint>
 #include <functional>
+#include <thread>
 
 namespace vyx {
 
@@ -41,8 +47,15 @@ bool sayLastWord();
 // The same for the call registered under `token` only (nothing when another one is registered).
 bool sayLastWordOf(std::uint64_t token);
 
-// Installs the ends listed above for this process (once; later calls do nothing). False when
-// the signal part could not be set up (the other ends are installed all the same).
+// While the last word is said: the thread on which the end happened (the caller of exit() or
+// of the fatal error, the thread that took the signal and is held in its handler, or the caller
+// of sayLastWord). What only that thread can do will not happen until the call returns. A
+// default id outside the call.
+std::thread::id lastWordEndThread();
+
+// Installs the ends listed above for this process (once; later calls do nothing), from the UI
+// thread. False when the signal part could not be set up (the other ends are installed all the
+// same).
 bool installLastWordEnds();
 
 // The longest an end waits for the last word said on another thread.

@@ -61,6 +61,16 @@ QList<QPointer<QDialog>> modalDialogs(const QWidget* keep) {
 
 int openModalDialogs(const QWidget* keep) { return int(modalDialogs(keep).size()); }
 
+int closePopups() {
+    int closed = 0;
+    // Closing a submenu hands the input back to the menu it came from: the next one is closed
+    // then. A popup that refuses to close is hidden; the count only bounds the loop.
+    for (QWidget* popup; closed < 64 && (popup = QApplication::activePopupWidget()) != nullptr; ++closed) {
+        if (!popup->close() && popup->isVisible()) popup->hide();
+    }
+    return closed;
+}
+
 int endModalDialogs(QWidget* keep) {
     // The dialogs are collected first: ending one hands control back to the code that opened
     // it only after this returns, but a dialog may delete itself when it ends.

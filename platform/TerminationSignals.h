@@ -29,6 +29,9 @@ void pauseUnlessEndSignalled(int ms);
 // Ends every open modal dialog and message box but `keep` as their Cancel (or close box) does.
 // Returns how many were open.
 int endModalDialogs(QWidget* keep);
+// Closes every open popup (a menu, a context menu, a combo box's list) as Escape does, the
+// innermost first, so the code that opened it goes on. Returns how many were open.
+int closePopups();
 // How many modal dialogs and message boxes but `keep` are open.
 int openModalDialogs(const QWidget* keep);
 

@@ -3,9 +3,23 @@
 #include <QMetaObject>
 #include <QThread>
 
+#include <atomic>
 #include <chrono>
+#include <set>
 
 namespace vyx {
+
+namespace {
+
+// The hand-overs' shared states alive, so the end of the process reaches their waiting senders.
+std::mutex g_allMutex;
+std::set<void*>& allShared() {
+    static std::set<void*>* all = new std::set<void*>;  // never destroyed: used by static destructors
+    return *all;
+}
+std::atomic<bool> g_ending{false};
+
+}  // namespace
 
 struct UiHandover::Pending {
     std::function<void()> call;
@@ -14,9 +28,29 @@ struct UiHandover::Pending {
     bool abandoned = false;
 };
 
-UiHandover::UiHandover(QObject* target) : target_(target) {}
+UiHandover::UiHandover(QObject* target) : target_(target) {
+    std::lock_guard<std::mutex> l(g_allMutex);
+    allShared().insert(shared_.get());
+}
 
-UiHandover::~UiHandover() { stop(); }
+UiHandover::~UiHandover() {
+    stop();
+    std::lock_guard<std::mutex> l(g_allMutex);
+    allShared().erase(shared_.get());
+}
+
+void UiHandover::endProcess() {
+    g_ending = true;
+    std::lock_guard<std::mutex> l(g_allMutex);
+    for (void* s : allShared()) {
+        auto* shared = static_cast<Shared*>(s);
+        // Under its lock, so a sender that has just found the process running is woken as well.
+        { std::lock_guard<std::mutex> sl(shared->mutex); }
+        shared->cv.notify_all();
+    }
+}
+
+bool UiHandover::processEnding() { return g_ending.load(); }
 
 void UiHandover::setTarget(QObject* target) { target_ = target; }
 QObject* UiHandover::target() const { return target_.data(); }
@@ -34,6 +68,7 @@ bool UiHandover::sendImpl(std::function<void()> call, int timeoutMs) {
         call();
         return true;
     }
+    if (g_ending.load()) return false;
     auto p = std::make_shared<Pending>();
     const std::shared_ptr<Shared> shared = shared_;
     {
@@ -63,15 +98,18 @@ bool UiHandover::sendImpl(std::function<void()> call, int timeoutMs) {
     if (!queued) return false;
 
     std::unique_lock<std::mutex> l(shared->mutex);
-    auto finished = [&] { return p->done || shared->stopped.load(); };
+    auto finished = [&] { return p->done || shared->stopped.load() || g_ending.load(); };
     if (timeoutMs < 0) {
         shared->cv.wait(l, finished);
     } else {
         shared->cv.wait_for(l, std::chrono::milliseconds(timeoutMs), finished);
     }
     if (!p->done && p->running) {
-        // Already running on the UI thread: its captures must outlive it, so wait for its end.
-        shared->cv.wait(l, [&] { return p->done; });
+        // Already running on the UI thread: its captures must outlive it, so wait for its end;
+        // bounded once the process ends (a call that ended the process itself never returns).
+        auto over = [&] { return p->done || g_ending.load(); };
+        shared->cv.wait(l, over);
+        if (!p->done) shared->cv.wait_for(l, std::chrono::milliseconds(kEndingRunWaitMs), [&] { return p->done; });
     }
     if (!p->done) {
         p->abandoned = true;  // skipped when its turn comes

@@ -8,6 +8,11 @@
 // runs the call at once, like SendMessage within one thread.
 //
 // post() queues the call and returns at once.
+//
+// Once the process is ending (endProcess(): an end of the process is saying the program's last
+// word), the UI thread may be inside exit() or a signal's handler and handle nothing more: from
+// then on no thread waits for it. Every hand-over refuses at once what comes from another thread,
+// the senders that wait are let go, and one whose call is already running waits a bounded time.
 #include <QObject>
 #include <QPointer>
 
@@ -40,6 +45,14 @@ public:
     void stop();
     void restart();
     bool stopped() const;
+
+    // The process is ending: every hand-over of the process stops waiting for the UI thread, for
+    // good. Any thread; not from a signal handler.
+    static void endProcess();
+    static bool processEnding();
+    // The longest a sender waits for its call already running on the UI thread once the process
+    // is ending.
+    static constexpr int kEndingRunWaitMs = 1000;
 
 private:
     struct Pending;

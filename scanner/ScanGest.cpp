@@ -120,7 +120,7 @@ void UiScanRecorder::SetRecSqlChecked(bool on)
 
 // ---- the thread --------------------------------------------------------------------------------
 
-CScanGest::CScanGest() = default;
+CScanGest::CScanGest() : CThread("vyx-scan") {}
 
 CScanGest::~CScanGest()
 {

@@ -1,5 +1,7 @@
 #include "simulator/SimulatedRig.h"
 
+#include "platform/ProgramThread.h"
+
 #include <algorithm>
 #include <pthread.h>
 
@@ -124,11 +126,8 @@ SimulatedRig::SimulatedRig(RigModel model, int address)
     state_.levels[0x0A] = 255;
     state_.meters[0x01] = 0;
     state_.meters[0x02] = 120;
-    thread_ = std::thread([this] {
-        // Named, so a benchmark watching the program tells the stand-in's time from the program's.
-        pthread_setname_np(pthread_self(), "vyx-simradio");
-        deliveryLoop();
-    });
+    // Named, so a benchmark watching the program tells the stand-in's time from the program's.
+    thread_ = vyx::startProgramThread("vyx-simradio", [this] { deliveryLoop(); });
 }
 
 SimulatedRig::~SimulatedRig() {

@@ -16,6 +16,7 @@
 // one line of hex as soon as it is sent, as vyx-simpty's --frame-log writes it, and every
 // DrvPTT call as a line "PTT 1" or "PTT 0", so a test reads what the radio heard and how the
 // driver's own PTT was left, also after the program died.
+#include "platform/ProgramThread.h"
 #include "platform/RigDriverApi.h"
 #include "shared/VersionInfo.h"
 #include "simulator/SimulatedRig.h"
@@ -125,10 +126,7 @@ public:
             queue_.clear();
         }
         running_ = true;
-        thread_ = std::thread([this] {
-            pthread_setname_np(pthread_self(), "vyx-simdriver");
-            deliveryLoop();
-        });
+        thread_ = vyx::startProgramThread("vyx-simdriver", [this] { deliveryLoop(); });
         return 3;
     }
 

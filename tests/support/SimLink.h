@@ -82,6 +82,7 @@ public:
     bool LogOn() const override { return logOn; }
     const vyx::ConnectionSettings& Settings() const override { return settings_; }
     void ReleaseDriver() override { events << QStringLiteral("release driver"); }
+    void StopDriver() override { events << QStringLiteral("stop driver"); }
     // A driver that keys the rig itself: its key is recorded.
     bool DriverHasPtt() const override { return driverMode && driverPtt; }
     void DriverPtt(bool on) override { events << QStringLiteral("driver ptt %1").arg(on ? 1 : 0); }

@@ -1,0 +1,90 @@
+#pragma once
+// Every thread the program (and the rig drivers it ships) starts is born here: named, and with
+// the signals that end the program blocked, so the kernel always hands such a signal to a
+// thread that can take it (the UI thread, or the last word's own watcher). A handler run on the
+// command engine's thread, or on a thread that waits for the UI thread or holds a lock the end
+// needs, would hold the very thread that must send the release.
+//
+// The signals are blocked in the starting thread around the start, so the new thread inherits
+// the mask from its first instruction on: no signal can come in between. abort() unblocks
+// SIGABRT for the thread that calls it, so a thread's own abort still ends the process.
+//
+// Header only: the rig driver libraries use it without linking the program's libraries.
+#include <pthread.h>
+#include <signal.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+namespace vyx {
+
+// SIGTERM, SIGINT and SIGHUP (the orderly end) and SIGQUIT and SIGABRT (the last word).
+inline sigset_t endSignalSet() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int s : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGABRT}) sigaddset(&set, s);
+    return set;
+}
+
+// Runs `start`, which starts a thread (std::thread, QThread::start), so that the thread it
+// starts never takes the end signals. The calling thread's mask is as before afterwards.
+inline void startWithoutEndSignals(const std::function<void()>& start) {
+    const sigset_t ends = endSignalSet();
+    sigset_t previous;
+    pthread_sigmask(SIG_BLOCK, &ends, &previous);
+    try {
+        start();
+    } catch (...) {
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+        throw;
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
+// A std::thread that runs `body` under `name` (at most 15 characters, as /proc/<pid>/task/*/comm
+// shows it) and never takes the end signals. Throws std::system_error as std::thread does.
+template <class Body>
+std::thread startProgramThread(const char* name, Body&& body) {
+    std::thread thread;
+    startWithoutEndSignals([&] {
+        thread = std::thread([name, body = std::forward<Body>(body)]() mutable {
+            pthread_setname_np(pthread_self(), name);
+            body();
+        });
+    });
+    return thread;
+}
+
+// Runs `body` on a thread of its own and waits at most `timeoutMs` for it to return: for a call
+// that may never return (into a rig driver that the ending thread holds). True when it returned
+// in time; otherwise it runs on, left alone. False too when no thread could be started.
+inline bool runOnOwnThreadFor(const char* name, std::function<void()> body, int timeoutMs) {
+    struct State {
+        std::mutex mutex;
+        std::condition_variable cv;
+        bool done = false;
+    };
+    auto state = std::make_shared<State>();
+    try {
+        startProgramThread(name, [state, body = std::move(body)] {
+            body();
+            {
+                std::lock_guard<std::mutex> l(state->mutex);
+                state->done = true;
+            }
+            state->cv.notify_all();
+        }).detach();
+    } catch (const std::system_error&) {
+        return false;
+    }
+    std::unique_lock<std::mutex> l(state->mutex);
+    return state->cv.wait_for(l, std::chrono::milliseconds(timeoutMs), [&] { return state->done; });
+}
+
+}  // namespace vyx
