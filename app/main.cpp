@@ -60,6 +60,11 @@ VYX_VERSION_RECORD(1, 25, 0, 0,
                    "ProductVersion\0" "1.25.0.0\0"
                    "Comments\0\0");
 
+// Every exit() of the process comes here first (the executable's definition is the one every
+// library's call binds to): the transmitter is released before the exit handlers destroy what
+// the release needs.
+extern "C" void exit(int status) noexcept { vyx::exitAfterLastWord(status); }
+
 int main(int argc, char** argv) {
     // Windows open where the user left them only where the platform lets a program place them.
     const QString platform = vyx::PreferredPlatform(qEnvironmentVariable("QT_QPA_PLATFORM"),

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <mutex>
 #include <poll.h>
@@ -51,15 +52,17 @@ void sayAtEnd(std::thread::id endThread) {
     say(0, endThread);
 }
 
+[[noreturn]] void endNow(int status) {
+    std::fflush(nullptr);
+    ::_exit(status);
+}
+
 extern "C" void sayLastWordAtExit(int status, void*) {
     sayAtEnd(std::this_thread::get_id());
     // exit() on another thread than the UI thread (a rig driver's call on the command engine's
     // thread) would destroy the static objects while the UI thread still uses them: once the
     // radio was told, the process ends here, with the status exit() was given.
-    if (std::this_thread::get_id() != g_mainThread && g_mainThread != std::thread::id()) {
-        std::fflush(nullptr);
-        ::_exit(status);
-    }
+    if (std::this_thread::get_id() != g_mainThread && g_mainThread != std::thread::id()) endNow(status);
 }
 
 void addExitHandlerLocked() {
@@ -233,6 +236,19 @@ bool sayLastWordOf(std::uint64_t token) { return token != 0 && say(token, std::t
 std::thread::id lastWordEndThread() {
     std::lock_guard<std::mutex> lock(g_mutex);
     return g_runningEndThread;
+}
+
+void exitAfterLastWord(int status) {
+    bool installed;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        installed = g_endsInstalled;
+    }
+    if (installed) sayLastWordAtExit(status, nullptr);
+    using Exit = void (*)(int);
+    static const Exit realExit = reinterpret_cast<Exit>(::dlsym(RTLD_NEXT, "exit"));
+    if (realExit) realExit(status);
+    endNow(status);
 }
 
 bool installLastWordEnds() {

@@ -58,6 +58,13 @@ std::thread::id lastWordEndThread();
 // same).
 bool installLastWordEnds();
 
+// The program's exit() (app/main.cpp), which every call of exit() in the process reaches, the
+// toolkit's and a rig driver's included: the last word is said before any exit handler runs,
+// then the process ends as exit() ends it. An exit handler alone comes too late: the handlers
+// run newest first, so a function's static object first built after the last registration (a
+// rig driver's, the toolkit's) would be destroyed before the last word that still uses it.
+[[noreturn]] void exitAfterLastWord(int status);
+
 // The longest an end waits for the last word said on another thread.
 constexpr int kLastWordWaitMs = 5000;
 

@@ -16,18 +16,25 @@
 // one line of hex as soon as it is sent, as vyx-simpty's --frame-log writes it, and every
 // DrvPTT call as a line "PTT 1" or "PTT 0", so a test reads what the radio heard and how the
 // driver's own PTT was left, also after the program died.
+//
+// For tests of the program's ends, the environment variable VYX_TEST_DRIVER_END="<hex> exit <n>"
+// or "<hex> fatal" (hex: the bytes of a command, for example 1C0001) makes the first frame of
+// that command, once logged and given to the radio, end the process from inside DrvSendCommand
+// (on the caller's thread): with exit(n), or with a fatal error of the toolkit.
 #include "platform/ProgramThread.h"
 #include "platform/RigDriverApi.h"
 #include "shared/VersionInfo.h"
 #include "simulator/SimulatedRig.h"
 
 #include <QDir>
+#include <QtGlobal>
 #include <QFile>
 #include <QFileInfo>
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <dlfcn.h>
@@ -117,6 +124,10 @@ public:
         statsPath_ = ini.value(QStringLiteral("VyxDummy"), QStringLiteral("Stats"), QString());
         openFrameLog(ini.value(QStringLiteral("VyxDummy"), QStringLiteral("FrameLog"), QString()));
         hangOn_ = QByteArray::fromHex(ini.value(QStringLiteral("VyxDummy"), QStringLiteral("HangSend"), QString()).toLatin1());
+        const QStringList end = qEnvironmentVariable("VYX_TEST_DRIVER_END").split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        endOn_ = end.isEmpty() ? QByteArray() : QByteArray::fromHex(end.at(0).toLatin1());
+        endFatal_ = end.value(1) == QLatin1String("fatal");
+        endStatus_ = end.value(2).toInt();
         statsWritten_ = {};
         host_ = host;
         dataMessage_ = dataMessage;
@@ -162,6 +173,12 @@ public:
         logLine(QByteArray(reinterpret_cast<const char*>(bytes), length).toHex().toUpper());
         rig_->feed(bytes, length);
         if (!statsPath_.isEmpty()) writeStats();
+        if (!endOn_.isEmpty() && length >= 4 + endOn_.size() &&
+            std::memcmp(bytes + 4, endOn_.constData(), std::size_t(endOn_.size())) == 0) {
+            endOn_.clear();  // once: the last word's own frames pass
+            if (endFatal_) qFatal("VyxDummy: fatal error inside DrvSendCommand");
+            std::exit(endStatus_);
+        }
         return true;
     }
 
@@ -241,6 +258,9 @@ private:
     std::unique_ptr<vyxsim::SimulatedRig> rig_;
     QString statsPath_;
     QByteArray hangOn_;
+    QByteArray endOn_;  // VYX_TEST_DRIVER_END
+    bool endFatal_ = false;
+    int endStatus_ = 0;
     std::chrono::steady_clock::time_point statsWritten_{};
     RigHostHandle host_ = nullptr;
     unsigned dataMessage_ = 0;

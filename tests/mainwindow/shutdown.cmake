@@ -35,3 +35,20 @@ vyx_add_test(test_lastword_e2e
   LABELS journey
   TIMEOUT 480)
 add_dependencies(test_lastword_e2e IC7000VYX Zembrak vyx_language_files vyx_dummy_driver vyx-simpty)
+# The built program keyed, the mode button's menu open, then asked to end by each signal and by
+# another program's request on the session bus.
+vyx_add_test(test_endinmenu_e2e
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/shutdown/test_endinmenu_e2e.cpp
+  LIBS Qt6::Core Qt6::DBus
+  LABELS journey
+  TIMEOUT 300)
+add_dependencies(test_endinmenu_e2e IC7000VYX Zembrak vyx_language_files vyx-simpty)
+# The built program keyed, then ended on another thread than the UI thread (signals sent to the
+# engine's thread, exit() and a fatal error inside the dummy driver's call) and through the dummy
+# driver, several times.
+vyx_add_test(test_endonthread_e2e
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/shutdown/test_endonthread_e2e.cpp
+  LIBS Qt6::Core
+  LABELS journey
+  TIMEOUT 480)
+add_dependencies(test_endonthread_e2e IC7000VYX Zembrak vyx_language_files vyx_dummy_driver vyx-simpty)

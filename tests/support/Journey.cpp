@@ -536,6 +536,8 @@ bool Journey::waitExit(int timeoutMs, int* exitCode) {
 
 bool Journey::running() const { return program_.state() == QProcess::Running; }
 
+qint64 Journey::pid() const { return program_.state() == QProcess::Running ? program_.processId() : 0; }
+
 int Journey::exitSignal() const {
     return program_.state() == QProcess::NotRunning && program_.exitStatus() == QProcess::CrashExit ? program_.exitCode()
                                                                                                      : 0;

@@ -124,6 +124,8 @@ public:
     // on a display the journey did not start.
     bool killDisplay();
     bool running() const;
+    // The running program's process id (0 when it does not run).
+    qint64 pid() const;
     QString output() const { return out_; }
     QString errors() const { return err_; }
     QImage screen() const;

@@ -1,0 +1,114 @@
+// The built program keyed by the PTT window's button, the mode button's menu opened by a real
+// click on a private desktop, then asked to end while the menu is open: by a logout's SIGTERM,
+// a closed terminal's SIGHUP, Ctrl-C's SIGINT, or another program's request 12 on the session
+// bus. Whatever the end, 1C 00 00 reaches the radio at once, nothing keys it afterwards, the menu
+// closes and the program ends through its shutdown, soon and with status 0.
+#include "Journey.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+
+using vyxtest::Journey;
+
+namespace {
+
+QRegularExpression toRadio(const QString& body) {
+    return QRegularExpression(QStringLiteral("^FEFE70E0") + body + QStringLiteral("FD$"));
+}
+const QRegularExpression kKey = toRadio(QStringLiteral("1C0001"));
+const QRegularExpression kUnkey = toRadio(QStringLiteral("1C0000"));
+const QRegularExpression kAnyPtt = toRadio(QStringLiteral("1C00.."));
+
+// From the end's beginning to the release on the line: it goes ahead of anything queued at
+// once; the rest is room for a busy machine.
+constexpr int kUnkeyBoundMs = 3000;
+// From the end's beginning to the end of the process: the shutdown's own waits on a loaded
+// machine.
+constexpr int kEndBoundMs = 20000;
+
+// Request 12 of the remote control, as another program on the session bus sends it: its answer.
+int requestEnd() {
+    QDBusMessage m = QDBusMessage::createMethodCall(QStringLiteral("net.ostrel.IC7000VYX"), QStringLiteral("/RemoteControl"),
+                                                    QStringLiteral("net.ostrel.IC7000VYX.RemoteControl"),
+                                                    QStringLiteral("Request"));
+    m << 12 << 0;
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(m, QDBus::Block, 10000);
+    return reply.type() == QDBusMessage::ReplyMessage ? reply.arguments().value(0).toInt() : -1000;
+}
+
+struct End {
+    const char* name;
+    std::function<bool(Journey&)> end;
+};
+
+const End kEnds[] = {
+    {"SIGTERM", [](Journey& j) { return j.sendSignal(SIGTERM); }},
+    {"SIGHUP", [](Journey& j) { return j.sendSignal(SIGHUP); }},
+    {"SIGINT", [](Journey& j) { return j.sendSignal(SIGINT); }},
+    {"request 12", [](Journey&) { return requestEnd() == 0; }},
+};
+
+}  // namespace
+
+TEST(EndInMenu, EveryEndReleasesAndEndsWhileTheModeMenuIsOpen) {
+    ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "no session bus (run under scripts/test-services.sh)";
+    for (const End& e : kEnds) {
+        SCOPED_TRACE(e.name);
+        Journey j;
+        QString error;
+        bool skip = false;
+        ASSERT_TRUE(j.start({}, &error, &skip)) << error.toStdString();
+
+        // Keyed by the PTT window's button, as the user does.
+        const int before = j.frameCount();
+        j.clickOn(QStringLiteral("CTxRx/1038"));
+        ASSERT_TRUE(j.waitFrame(kKey, before)) << "not keyed\n" << j.diagnostics().toStdString();
+        const int keyedAt = int(j.frames().lastIndexOf(kKey));
+        // The mode button's menu, opened by a click, stays open.
+        j.clickOn(QStringLiteral("CIC7000VYXDlg/1113"));
+        ASSERT_TRUE(j.waitWindow(QStringLiteral("QMenu"))) << "no mode menu\n" << j.diagnostics().toStdString();
+
+        QElapsedTimer ending;
+        ending.start();
+        ASSERT_TRUE(e.end(j)) << "could not ask for the end that way";
+        qint64 unkeyMs = -1;
+        j.waitFor(
+            [&] {
+                if (j.frames().indexOf(kUnkey, keyedAt + 1) < 0) return false;
+                unkeyMs = ending.elapsed();
+                return true;
+            },
+            kUnkeyBoundMs * 3);
+        int status = -2;
+        const bool ended = j.waitExit(kEndBoundMs, &status);
+        const qint64 endMs = ending.elapsed();
+        EXPECT_TRUE(ended) << "the program still runs " << kEndBoundMs << " ms after the end was asked\n"
+                           << j.diagnostics().toStdString();
+        QThread::msleep(300);  // what was on its way to the radio arrives
+
+        const QStringList heard = j.frames();
+        const QString tail = heard.mid(keyedAt).join(QLatin1Char('\n'));
+        EXPECT_GE(unkeyMs, 0) << "no release heard\n" << tail.toStdString();
+        EXPECT_LE(unkeyMs, kUnkeyBoundMs) << "the release came late";
+        const int lastPtt = int(heard.lastIndexOf(kAnyPtt));
+        ASSERT_GE(lastPtt, 0);
+        EXPECT_TRUE(kUnkey.match(heard.at(lastPtt)).hasMatch())
+            << "the last 1C 00 frame keys the radio: " << heard.at(lastPtt).toStdString() << "\n" << tail.toStdString();
+        if (ended) {
+            EXPECT_EQ(status, 0) << j.errors().toStdString();
+            EXPECT_EQ(j.exitSignal(), 0);
+        }
+        std::printf("[ %s ] release on the line after %lld ms, the program ended after %lld ms\n", e.name,
+                    static_cast<long long>(unkeyMs), static_cast<long long>(endMs));
+    }
+}
+
+int main(int argc, char** argv) { return vyxtest::runJourneys(argc, argv); }

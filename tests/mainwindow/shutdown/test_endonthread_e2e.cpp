@@ -1,0 +1,235 @@
+// The built program keyed by the PTT window's button (a real click on a private desktop), then
+// ended from another thread than the UI thread, or through a rig driver:
+//  * the program's own threads never take the signals that end it: each of them blocks them, and
+//    a signal sent to the command engine's thread alone changes nothing (the engine goes on and
+//    the radio stays keyed) until the same signal, sent to the process, ends it with the release;
+//  * exit() and a fatal error inside a rig driver's call on the engine's thread release the
+//    transmitter all the same (the engine's thread cannot send the release itself then), and
+//    the process ends as that end asks;
+//  * through the dummy rig driver, the display lost or exit() on the UI thread release the
+//    transmitter and the process ends, every time (a driver thread that waits for the UI thread
+//    used to keep the process from ending).
+#include "Journey.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+using vyxtest::Journey;
+
+namespace {
+
+QRegularExpression toRadio(const QString& body) {
+    return QRegularExpression(QStringLiteral("^FEFE70E0") + body + QStringLiteral("FD$"));
+}
+const QRegularExpression kKey = toRadio(QStringLiteral("1C0001"));
+const QRegularExpression kUnkey = toRadio(QStringLiteral("1C0000"));
+const QRegularExpression kAnyPtt = toRadio(QStringLiteral("1C00.."));
+const QRegularExpression kDriverPtt(QStringLiteral("^PTT [01]$"));
+
+// From the end's beginning to the release on the line; the rest is room for a busy machine.
+constexpr int kUnkeyBoundMs = 3000;
+// From the end's beginning to the end of the process: the last word's bounded waits and the
+// shutdown of a loaded machine.
+constexpr int kEndBoundMs = 20000;
+
+const int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGABRT};
+
+struct ProgramThread {
+    int tid = 0;
+    QString name;
+    quint64 blocked = 0;  // SigBlk of /proc/<pid>/task/<tid>/status
+};
+
+QList<ProgramThread> threadsOf(qint64 pid) {
+    QList<ProgramThread> out;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        ProgramThread t;
+        t.tid = tid.toInt();
+        QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly)) t.name = QString::fromLatin1(comm.readAll()).trimmed();
+        QFile status(tasks.filePath(tid + QStringLiteral("/status")));
+        if (status.open(QIODevice::ReadOnly))
+            for (const QByteArray& line : status.readAll().split('\n'))
+                if (line.startsWith("SigBlk:")) t.blocked = line.mid(7).trimmed().toULongLong(nullptr, 16);
+        out << t;
+    }
+    return out;
+}
+
+bool blocks(quint64 mask, int signal) { return (mask >> (signal - 1)) & 1; }
+
+bool startKeyed(Journey& j, bool radioOnPty, QString* error, int* keyedAt) {
+    Journey::Options options;
+    options.radio = radioOnPty;
+    if (!radioOnPty) options.moreSettings = "[VyxDummy]\nFrameLog=frames.log\n";
+    bool skip = false;
+    if (!j.start(options, error, &skip)) return false;
+    const int before = j.frameCount();
+    j.clickOn(QStringLiteral("CTxRx/1038"));
+    if (!j.waitFrame(kKey, before)) {
+        *error = QStringLiteral("not keyed\n") + j.diagnostics();
+        return false;
+    }
+    *keyedAt = int(j.frames().lastIndexOf(kKey));
+    return true;
+}
+
+// After the end began: the release on the line within the bound, nothing keyed after it, the
+// driver's own PTT left off, the process ended as asked.
+void expectReleasedAndEnded(Journey& j, int keyedAt, const QElapsedTimer& ending, bool driver, int exitCode,
+                            int signal) {
+    qint64 unkeyMs = -1;
+    j.waitFor(
+        [&] {
+            if (j.frames().indexOf(kUnkey, keyedAt + 1) < 0) return false;
+            unkeyMs = ending.elapsed();
+            return true;
+        },
+        kUnkeyBoundMs * 3);
+    int status = -2;
+    const bool ended = j.waitExit(kEndBoundMs, &status);
+    EXPECT_TRUE(ended) << "the program did not end within " << kEndBoundMs << " ms\n" << j.diagnostics().toStdString();
+    QThread::msleep(300);  // what was on its way to the radio arrives
+    const QStringList heard = j.frames();
+    const QString tail = heard.mid(keyedAt).join(QLatin1Char('\n'));
+    const int lastPtt = int(heard.lastIndexOf(kAnyPtt));
+    ASSERT_GE(lastPtt, 0);
+    EXPECT_TRUE(kUnkey.match(heard.at(lastPtt)).hasMatch())
+        << "the last 1C 00 frame keys the radio: " << heard.at(lastPtt).toStdString() << "\n" << tail.toStdString();
+    EXPECT_GE(unkeyMs, 0) << "no release heard\n" << tail.toStdString() << "\n" << j.errors().toStdString();
+    EXPECT_LE(unkeyMs, kUnkeyBoundMs) << "the release came late";
+    if (driver) {
+        const int lastDriverPtt = int(heard.lastIndexOf(kDriverPtt));
+        ASSERT_GE(lastDriverPtt, 0);
+        EXPECT_EQ(heard.at(lastDriverPtt), QStringLiteral("PTT 0")) << "the driver's PTT is left on\n" << tail.toStdString();
+    }
+    if (!ended) return;
+    EXPECT_EQ(status, exitCode) << j.errors().toStdString();
+    EXPECT_EQ(j.exitSignal(), signal) << j.errors().toStdString();
+    std::printf("release on the line %lld ms after the end began\n", static_cast<long long>(unkeyMs));
+}
+
+}  // namespace
+
+// Every thread the program starts blocks the end signals; each of them sent to the command
+// engine's thread alone is never taken there (the engine goes on polling, the radio stays keyed
+// and the process runs); sent to the process, SIGQUIT then ends it with the release.
+TEST(EndOnThread, TheProgramsThreadsNeverTakeTheEndSignals) {
+    Journey j;
+    QString error;
+    int keyedAt = -1;
+    ASSERT_TRUE(startKeyed(j, true, &error, &keyedAt)) << error.toStdString();
+    const qint64 pid = j.pid();
+    ASSERT_GT(pid, 0);
+
+    const QList<ProgramThread> threads = threadsOf(pid);
+    int engine = 0;
+    QStringList names;
+    for (const ProgramThread& t : threads) {
+        names << t.name;
+        if (t.name == QLatin1String("vyx-engine")) engine = t.tid;
+        if (!t.name.startsWith(QLatin1String("vyx-"))) continue;
+        for (int s : kEndSignals)
+            EXPECT_TRUE(blocks(t.blocked, s)) << t.name.toStdString() << " takes signal " << s;
+    }
+    // The link's threads are there, named: the engine, the serial port's and the last word's.
+    for (const char* name : {"vyx-engine", "vyx-serial", "vyx-lastword"})
+        EXPECT_FALSE(names.filter(QRegularExpression(QStringLiteral("^") + QLatin1String(name))).isEmpty())
+            << name << " not among " << names.join(' ').toStdString();
+    ASSERT_NE(engine, 0) << "no engine thread among " << names.join(' ').toStdString();
+
+    for (int s : kEndSignals) {
+        SCOPED_TRACE(s);
+        ASSERT_EQ(::syscall(SYS_tgkill, pid_t(pid), pid_t(engine), s), 0);
+        // The engine goes on (the polling reaches the radio), nothing releases or ends.
+        const int before = j.frameCount();
+        QThread::msleep(1500);
+        EXPECT_TRUE(j.waitFor([&] { return j.frameCount() > before + 3; }, 5000))
+            << "the engine stopped sending after a signal sent to its thread\n" << j.diagnostics().toStdString();
+        ASSERT_TRUE(j.running()) << "the program ended on a signal sent to the engine's thread\n" << j.errors().toStdString();
+        EXPECT_LT(j.frames().indexOf(kUnkey, keyedAt + 1), 0) << "released without an end";
+    }
+
+    QElapsedTimer ending;
+    ending.start();
+    ASSERT_TRUE(j.sendSignal(SIGQUIT));
+    expectReleasedAndEnded(j, keyedAt, ending, false, -1, SIGQUIT);
+}
+
+// exit() or a fatal error inside a rig driver's call, on the command engine's thread: the
+// release reaches the radio, the driver's own PTT is left off, the process ends as asked.
+TEST(EndOnThread, AnEndInsideTheDriversCallOnTheEnginesThreadReleases) {
+    struct End {
+        const char* name;
+        const char* driverEnd;  // VYX_TEST_DRIVER_END: the key's own frame ends the process
+        int exitCode;           // -1: dies of `signal`
+        int signal;
+    };
+    const End ends[] = {
+        {"exit(3)", "1C0001 exit 3", 3, 0},
+        {"a fatal error", "1C0001 fatal", -1, SIGABRT},
+    };
+    for (const End& e : ends) {
+        SCOPED_TRACE(e.name);
+        qputenv("VYX_TEST_DRIVER_END", e.driverEnd);
+        Journey j;
+        QString error;
+        bool skip = false;
+        Journey::Options options;
+        options.radio = false;
+        options.moreSettings = "[VyxDummy]\nFrameLog=frames.log\n";
+        const bool started = j.start(options, &error, &skip);
+        qunsetenv("VYX_TEST_DRIVER_END");
+        ASSERT_TRUE(started) << error.toStdString();
+        const int before = j.frameCount();
+        QElapsedTimer ending;
+        ending.start();
+        // The key's frame ends the process from inside the driver's call that sends it.
+        j.clickOn(QStringLiteral("CTxRx/1038"));
+        ASSERT_TRUE(j.waitFrame(kKey, before)) << "not keyed\n" << j.diagnostics().toStdString();
+        const int keyedAt = int(j.frames().lastIndexOf(kKey));
+        expectReleasedAndEnded(j, keyedAt, ending, true, e.exitCode, e.signal);
+    }
+}
+
+// Through the dummy rig driver (the first-run settings), the display lost or exit() on the UI
+// thread: released and ended, each of several times.
+TEST(EndOnThread, AnEndThroughTheDummyDriverEndsEveryTime) {
+    struct End {
+        const char* name;
+        std::function<bool(Journey&)> end;
+        int exitCode;
+    };
+    const End ends[] = {
+        {"the display lost", [](Journey& j) { return j.killDisplay(); }, 1},
+        {"exit(3)", [](Journey& j) { j.tell(QStringLiteral("exit 3")); return true; }, 3},
+    };
+    const int rounds = qEnvironmentVariableIntValue("VYX_END_ROUNDS") > 0 ? qEnvironmentVariableIntValue("VYX_END_ROUNDS") : 3;
+    for (const End& e : ends)
+        for (int round = 1; round <= rounds; ++round) {
+            SCOPED_TRACE(std::string(e.name) + ", round " + std::to_string(round));
+            Journey j;
+            QString error;
+            int keyedAt = -1;
+            ASSERT_TRUE(startKeyed(j, false, &error, &keyedAt)) << error.toStdString();
+            ASSERT_TRUE(j.waitFrame(QRegularExpression(QStringLiteral("^PTT 1$")))) << j.diagnostics().toStdString();
+            QElapsedTimer ending;
+            ending.start();
+            ASSERT_TRUE(e.end(j));
+            expectReleasedAndEnded(j, keyedAt, ending, true, e.exitCode, 0);
+            if (::testing::Test::HasFailure()) return;
+        }
+}
+
+int main(int argc, char** argv) { return vyxtest::runJourneys(argc, argv); }
