@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 
 #include <csignal>
@@ -143,33 +144,71 @@ TEST_F(ProgramThroughLan, ServerDroppingTheConnectionLeavesTheProgramRunningWith
     EXPECT_FALSE(err.contains("message box:")) << err.toStdString();
 }
 
-// Keyed through the network driver and ended by SIGQUIT, which skips the shutdown: before the
-// process dies the driver's own PTT is let go and 1C 00 00 reaches the radio through the server,
-// the last of the PTT frames; the process still dies of SIGQUIT.
-TEST_F(ProgramThroughLan, SigquitWhileKeyedUnkeysThroughTheDriver) {
+// Keyed through the network driver, then ended in ways that skip the shutdown: SIGQUIT, and
+// exit() (as the toolkit calls it when the display goes away). Before the process goes the
+// driver's own PTT is let go and 1C 00 00 reaches the radio through the server, the last of the
+// PTT frames; the driver's connection closes, and the process ends as that end asks, each of
+// several times (a driver thread waiting for the UI thread inside exit() used to hold it).
+TEST_F(ProgramThroughLan, AnEndThatSkipsTheShutdownUnkeysThroughTheDriverAndEnds) {
+    struct End {
+        const char* name;
+        std::function<void(QProcess&)> end;
+        QProcess::ExitStatus exitStatus;
+        int exitCode;  // the status, or the signal of a crash
+    };
+    const End ends[] = {
+        {"SIGQUIT", [](QProcess& p) { ::kill(pid_t(p.processId()), SIGQUIT); }, QProcess::CrashExit, SIGQUIT},
+        {"exit(3)", [](QProcess& p) { p.write("exit 3\n"); p.waitForBytesWritten(2000); }, QProcess::NormalExit, 3},
+    };
     // The clipboard's transmit marker keys the radio.
     folder.write("IC7000VYX.ini", folder.read("IC7000VYX.ini") + "[CurrentSet]\r\nCluster=1\r\n");
     auto env = program.processEnvironment();
     env.insert("VYX_TEST_STDIN", "1");
     program.setProcessEnvironment(env);
-    program.start(folder.file("IC7000VYX"), {});
-    ASSERT_TRUE(program.waitForStarted(10000));
-    ASSERT_TRUE(server.waitFor("frame 5 fefe70e01416fd", 60000)) << server.log.join('\n').toStdString();
-    program.write("clipboard @[on]@\n");
-    program.waitForBytesWritten(2000);
-    ASSERT_TRUE(server.waitFor("frame 5 fefe70e01c0001fd")) << server.log.join('\n').toStdString();
-    const int keyedAt = int(server.log.lastIndexOf("frame 5 fefe70e01c0001fd"));
+    for (const End& e : ends)
+        for (int round = 1; round <= 3; ++round) {
+            SCOPED_TRACE(std::string(e.name) + ", round " + std::to_string(round));
+            const int connectedBefore = server.count("client connected");
+            const int pollsBefore = server.count("frame 5 fefe70e01416fd");
+            program.start(folder.file("IC7000VYX"), {});
+            ASSERT_TRUE(program.waitForStarted(10000));
+            QElapsedTimer started;
+            started.start();
+            while (server.count("frame 5 fefe70e01416fd") <= pollsBefore && started.elapsed() < 60000)
+                server.read();
+            ASSERT_GT(server.count("client connected"), connectedBefore) << server.log.join('\n').toStdString();
+            const int from = int(server.log.size());
+            program.write("clipboard @[on]@\n");
+            program.waitForBytesWritten(2000);
+            QElapsedTimer keying;
+            keying.start();
+            while (server.log.indexOf("frame 5 fefe70e01c0001fd", from) < 0 && keying.elapsed() < 15000)
+                server.read();
+            const int keyedAt = int(server.log.indexOf("frame 5 fefe70e01c0001fd", from));
+            ASSERT_GE(keyedAt, 0) << "not keyed\n" << server.log.mid(from).join('\n').toStdString();
 
-    ASSERT_EQ(::kill(pid_t(program.processId()), SIGQUIT), 0);
-    ASSERT_TRUE(program.waitForFinished(20000));
-    EXPECT_EQ(program.exitStatus(), QProcess::CrashExit);
-    EXPECT_EQ(program.exitCode(), SIGQUIT);
-    server.waitFor("client gone");
-    const QStringList tail = server.log.mid(keyedAt);
-    const QRegularExpression civPtt(QStringLiteral("^frame 5 fefe70e01c00..fd$"));
-    const QRegularExpression driverPtt(QStringLiteral("^frame 4 0[01]$"));
-    EXPECT_EQ(tail.value(tail.lastIndexOf(civPtt)).toStdString(), "frame 5 fefe70e01c0000fd") << tail.join('\n').toStdString();
-    EXPECT_EQ(tail.value(tail.lastIndexOf(driverPtt)).toStdString(), "frame 4 00") << tail.join('\n').toStdString();
+            e.end(program);
+            const bool ended = program.waitForFinished(20000);
+            EXPECT_TRUE(ended) << "the program did not end\n" << program.readAllStandardError().toStdString();
+            if (!ended) {
+                program.kill();
+                program.waitForFinished(3000);
+            }
+            EXPECT_EQ(program.exitStatus(), e.exitStatus);
+            EXPECT_EQ(program.exitCode(), e.exitCode) << program.readAllStandardError().toStdString();
+            QElapsedTimer closing;
+            closing.start();
+            while (server.count("client gone") < server.count("client connected") && closing.elapsed() < 5000)
+                server.read();
+            const QStringList tail = server.log.mid(keyedAt);
+            const QRegularExpression civPtt(QStringLiteral("^frame 5 fefe70e01c00..fd$"));
+            const QRegularExpression driverPtt(QStringLiteral("^frame 4 0[01]$"));
+            EXPECT_EQ(tail.value(tail.lastIndexOf(civPtt)).toStdString(), "frame 5 fefe70e01c0000fd")
+                << tail.join('\n').toStdString();
+            EXPECT_EQ(tail.value(tail.lastIndexOf(driverPtt)).toStdString(), "frame 4 00") << tail.join('\n').toStdString();
+            EXPECT_EQ(server.count("client gone"), server.count("client connected")) << "the connection stays open";
+            if (::testing::Test::HasFailure()) return;
+        }
 }
 
 // The program with audio on: the driver's audio runs between the program's start and its end,
