@@ -3,7 +3,7 @@
 // a closed terminal's SIGHUP, Ctrl-C's SIGINT, or another program's request 12 on the session
 // bus. Whatever the end, 1C 00 00 reaches the radio at once, nothing keys it afterwards, the menu
 // closes and the program ends through its shutdown, soon and with status 0.
-#include "Journey.h"
+#include "ReleaseCheck.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -17,15 +17,9 @@
 #include <functional>
 
 using vyxtest::Journey;
+using vyxtest::kKey;
 
 namespace {
-
-QRegularExpression toRadio(const QString& body) {
-    return QRegularExpression(QStringLiteral("^FEFE70E0") + body + QStringLiteral("FD$"));
-}
-const QRegularExpression kKey = toRadio(QStringLiteral("1C0001"));
-const QRegularExpression kUnkey = toRadio(QStringLiteral("1C0000"));
-const QRegularExpression kAnyPtt = toRadio(QStringLiteral("1C00.."));
 
 // From the end's beginning to the release on the line: it goes ahead of anything queued at
 // once; the rest is room for a busy machine.
@@ -79,14 +73,7 @@ TEST(EndInMenu, EveryEndReleasesAndEndsWhileTheModeMenuIsOpen) {
         QElapsedTimer ending;
         ending.start();
         ASSERT_TRUE(e.end(j)) << "could not ask for the end that way";
-        qint64 unkeyMs = -1;
-        j.waitFor(
-            [&] {
-                if (j.frames().indexOf(kUnkey, keyedAt + 1) < 0) return false;
-                unkeyMs = ending.elapsed();
-                return true;
-            },
-            kUnkeyBoundMs * 3);
+        const qint64 unkeyMs = vyxtest::waitRelease(j, keyedAt, ending, kUnkeyBoundMs * 3);
         int status = -2;
         const bool ended = j.waitExit(kEndBoundMs, &status);
         const qint64 endMs = ending.elapsed();
@@ -98,10 +85,7 @@ TEST(EndInMenu, EveryEndReleasesAndEndsWhileTheModeMenuIsOpen) {
         const QString tail = heard.mid(keyedAt).join(QLatin1Char('\n'));
         EXPECT_GE(unkeyMs, 0) << "no release heard\n" << tail.toStdString();
         EXPECT_LE(unkeyMs, kUnkeyBoundMs) << "the release came late";
-        const int lastPtt = int(heard.lastIndexOf(kAnyPtt));
-        ASSERT_GE(lastPtt, 0);
-        EXPECT_TRUE(kUnkey.match(heard.at(lastPtt)).hasMatch())
-            << "the last 1C 00 frame keys the radio: " << heard.at(lastPtt).toStdString() << "\n" << tail.toStdString();
+        vyxtest::expectLastPttReleases(heard, keyedAt);
         if (ended) {
             EXPECT_EQ(status, 0) << j.errors().toStdString();
             EXPECT_EQ(j.exitSignal(), 0);

@@ -9,7 +9,7 @@
 //  * through the dummy rig driver, the display lost or exit() on the UI thread release the
 //    transmitter and the process ends, every time (a driver thread that waits for the UI thread
 //    used to keep the process from ending).
-#include "Journey.h"
+#include "ReleaseCheck.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -25,15 +25,11 @@
 #include <unistd.h>
 
 using vyxtest::Journey;
+using vyxtest::kKey;
+using vyxtest::kUnkey;
 
 namespace {
 
-QRegularExpression toRadio(const QString& body) {
-    return QRegularExpression(QStringLiteral("^FEFE70E0") + body + QStringLiteral("FD$"));
-}
-const QRegularExpression kKey = toRadio(QStringLiteral("1C0001"));
-const QRegularExpression kUnkey = toRadio(QStringLiteral("1C0000"));
-const QRegularExpression kAnyPtt = toRadio(QStringLiteral("1C00.."));
 const QRegularExpression kDriverPtt(QStringLiteral("^PTT [01]$"));
 
 // From the end's beginning to the release on the line; the rest is room for a busy machine.
@@ -89,24 +85,14 @@ bool startKeyed(Journey& j, bool radioOnPty, QString* error, int* keyedAt) {
 // driver's own PTT left off, the process ended as asked.
 void expectReleasedAndEnded(Journey& j, int keyedAt, const QElapsedTimer& ending, bool driver, int exitCode,
                             int signal) {
-    qint64 unkeyMs = -1;
-    j.waitFor(
-        [&] {
-            if (j.frames().indexOf(kUnkey, keyedAt + 1) < 0) return false;
-            unkeyMs = ending.elapsed();
-            return true;
-        },
-        kUnkeyBoundMs * 3);
+    const qint64 unkeyMs = vyxtest::waitRelease(j, keyedAt, ending, kUnkeyBoundMs * 3);
     int status = -2;
     const bool ended = j.waitExit(kEndBoundMs, &status);
     EXPECT_TRUE(ended) << "the program did not end within " << kEndBoundMs << " ms\n" << j.diagnostics().toStdString();
     QThread::msleep(300);  // what was on its way to the radio arrives
     const QStringList heard = j.frames();
     const QString tail = heard.mid(keyedAt).join(QLatin1Char('\n'));
-    const int lastPtt = int(heard.lastIndexOf(kAnyPtt));
-    ASSERT_GE(lastPtt, 0);
-    EXPECT_TRUE(kUnkey.match(heard.at(lastPtt)).hasMatch())
-        << "the last 1C 00 frame keys the radio: " << heard.at(lastPtt).toStdString() << "\n" << tail.toStdString();
+    vyxtest::expectLastPttReleases(heard, keyedAt);
     EXPECT_GE(unkeyMs, 0) << "no release heard\n" << tail.toStdString() << "\n" << j.errors().toStdString();
     EXPECT_LE(unkeyMs, kUnkeyBoundMs) << "the release came late";
     if (driver) {

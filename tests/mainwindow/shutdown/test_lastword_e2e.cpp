@@ -5,7 +5,7 @@
 // the last 1C 00 frame the radio heard is 1C 00 00, it came soon after the end began, and nothing
 // keyed the radio after it; through a rig driver its own PTT is left off as well. The process
 // still ends as that end asks: the status of exit(), SIGQUIT's and SIGABRT's deaths.
-#include "Journey.h"
+#include "ReleaseCheck.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
@@ -17,15 +17,11 @@
 #include <functional>
 
 using vyxtest::Journey;
+using vyxtest::kAnyPtt;
+using vyxtest::kKey;
+using vyxtest::kUnkey;
 
 namespace {
-
-QRegularExpression toRadio(const QString& body) {
-    return QRegularExpression(QStringLiteral("^FEFE70E0") + body + QStringLiteral("FD$"));
-}
-const QRegularExpression kKey = toRadio(QStringLiteral("1C0001"));
-const QRegularExpression kUnkey = toRadio(QStringLiteral("1C0000"));
-const QRegularExpression kAnyPtt = toRadio(QStringLiteral("1C00.."));
 
 struct End {
     const char* name;
@@ -78,14 +74,7 @@ TEST(LastWord, EveryEndUnkeysTheRadio) {
         QElapsedTimer ending;
         ending.start();
         ASSERT_TRUE(e.end(j)) << "could not end the program that way";
-        qint64 unkeyMs = -1;
-        j.waitFor(
-            [&] {
-                if (j.frames().indexOf(kUnkey, keyedAt + 1) < 0) return false;
-                unkeyMs = ending.elapsed();
-                return true;
-            },
-            kUnkeyBoundMs * 3);
+        const qint64 unkeyMs = vyxtest::waitRelease(j, keyedAt, ending, kUnkeyBoundMs * 3);
         int status = -2;
         ASSERT_TRUE(j.waitExit(20000, &status)) << "the program did not end\n" << j.diagnostics().toStdString();
         // What was still on its way to the radio arrives.
@@ -93,12 +82,7 @@ TEST(LastWord, EveryEndUnkeysTheRadio) {
 
         const QStringList heard = j.frames();
         const QString tail = heard.mid(keyedAt).join(QLatin1Char('\n'));
-        const int lastPtt = int(heard.lastIndexOf(kAnyPtt));
-        ASSERT_GE(lastPtt, 0);
-        EXPECT_TRUE(kUnkey.match(heard.at(lastPtt)).hasMatch())
-            << "the last 1C 00 frame the radio heard keys it: " << heard.at(lastPtt).toStdString() << "\nsince the key:\n"
-            << tail.toStdString() << "\n" << j.diagnostics().toStdString();
-        EXPECT_GT(lastPtt, keyedAt) << "no unkey after the key\n" << tail.toStdString();
+        vyxtest::expectLastPttReleases(heard, keyedAt, j.diagnostics());
         EXPECT_GE(unkeyMs, 0) << "no unkey heard";
         EXPECT_LE(unkeyMs, kUnkeyBoundMs) << "the unkey came late";
         if (!e.radioOnPty) {
