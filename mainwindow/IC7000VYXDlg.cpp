@@ -1094,7 +1094,7 @@ void CIC7000VYXDlg::EndOnRequest() {
 void CIC7000VYXDlg::ReleaseForEnd() {
     if (releasedForEnd_ || shutdownBegun_ || state.shuttingDown) return;
     releasedForEnd_ = true;
-    SendUnkey();
+    releaseForEndQueued_ = SendUnkey();
 }
 
 void CIC7000VYXDlg::OnExit() {
@@ -1124,7 +1124,11 @@ bool CIC7000VYXDlg::UnkeyTransmitter() {
     // goes on without waiting for its answer.
     const bool radioHeard = commandThread.AnsweredCount() > 0;
     const std::uint64_t sentBefore = commandThread.FirstFrameTransmissions();
-    if (!SendUnkey()) return false;
+    // The release an asked end sent is waited for, not sent twice, unless the radio left it
+    // unanswered (the frames of the lane go out in order: a later one settled means it went).
+    const bool sentForEnd =
+        releaseForEndQueued_ && commandThread.FirstFrameState() != CGestCommand::FirstState::Unanswered;
+    if (!sentForEnd && !SendUnkey()) return false;
     // An engine whose call to put a frame on the line has not come back for a good while (a rig
     // driver that hangs) sends nothing more: the unkey is not waited for then.
     auto engineHung = [this] { return commandThread.SendCallMs() >= kSendCallHungMs; };

@@ -543,6 +543,7 @@ private:
     bool endRequested_ = false;
     // ReleaseForEnd() has sent the release of an asked end: nothing keys the transmitter.
     bool releasedForEnd_ = false;
+    bool releaseForEndQueued_ = false;  // and the release went to the lane
     // A transport call that puts one frame on the line takes far less: one that ran this long
     // does not come back.
     static constexpr int kSendCallHungMs = 250;
