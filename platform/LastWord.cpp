@@ -32,14 +32,14 @@ std::uint64_t g_lastToken = 0;       // under g_mutex
 std::uint64_t g_runningToken = 0;    // under g_mutex: the registration whose call runs (0: none)
 std::thread::id g_runningThread;     // under g_mutex
 std::thread::id g_runningEndThread;  // under g_mutex: where the end that says it happened
-std::thread::id g_mainThread;        // the thread that installed the ends (main())
+std::atomic<std::thread::id> g_mainThread{};  // the thread that installed the ends (main())
 bool g_endsInstalled = false;        // under g_mutex
 int g_exitHandlers = 0;              // under g_mutex
 // Read by the signal handler: a call is registered, or one is running.
 std::atomic<bool> g_pending{false};
 std::atomic<bool> g_saying{false};
 
-// No more atexit entries than this: a registration per connection of the link, and a user who
+// No more exit handler entries than this: a registration per connection of the link, and a user who
 // sets the link up again and again does not grow the list without end.
 constexpr int kMaxExitHandlers = 64;
 
@@ -62,7 +62,8 @@ extern "C" void sayLastWordAtExit(int status, void*) {
     // exit() on another thread than the UI thread (a rig driver's call on the command engine's
     // thread) would destroy the static objects while the UI thread still uses them: once the
     // radio was told, the process ends here, with the status exit() was given.
-    if (std::this_thread::get_id() != g_mainThread && g_mainThread != std::thread::id()) endNow(status);
+    const std::thread::id mainThread = g_mainThread.load();
+    if (std::this_thread::get_id() != mainThread && mainThread != std::thread::id()) endNow(status);
 }
 
 void addExitHandlerLocked() {
