@@ -4,6 +4,7 @@
 // run ends, and it says so in a message box of its own; a key that is taken plays the phrase.
 #include "AudioTestSupport.h"
 #include "SinkOnset.h"
+#include "WindowAudio.h"
 
 #include "app/GestCommand.h"
 #include "audio/AutoCQ.h"
@@ -42,18 +43,8 @@ protected:
     KeyerOnX() : SimWindow(realBoxes()) {}
     void SetUp() override {
         VYX_REQUIRE_SOUND();
-        vyxaudio::usePrivateDevices();
-        ASSERT_TRUE(dlg->StartWindow());
+        ASSERT_NO_FATAL_FAILURE(vyxaudio::startWithAudio(*dlg, 1500));
         dlg->EnablePolling(false);
-        // What the connection set-up does with audio support on.
-        ASSERT_EQ(dlg->InitWaveEngine(), 0);
-        dlg->LoadRecordingFormat();
-        dlg->SetUpRecorder(1, false);
-        ASSERT_TRUE(g_pAutoCQ && g_pAudioRecorder);
-        vyxaudio::writeTone(dlg->dataFolder + "Frase1.wav", 1500, 400.0);
-        // The sound server starts a process's first stream late.
-        ASSERT_EQ(g_pAudioRecorder->Play(true, "Frase1.wav", QString()), 0);
-        ASSERT_TRUE(pumpUntil([] { return g_pAudioRecorder->engine.state() == CWaveEngine::Idle; }, 10000));
         CMyFontDialog::SetMainWindow(dlg.get());
         dlg->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get(), 5000));

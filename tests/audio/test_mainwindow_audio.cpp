@@ -3,6 +3,7 @@
 // leaves it unkeyed, also in a loop's pause.
 #include "AudioTestSupport.h"
 #include "SinkOnset.h"
+#include "WindowAudio.h"
 
 #include "app/IC7000VYXApp.h"
 #include "audio/AutoCQ.h"
@@ -59,17 +60,7 @@ class AudioWindow : public ::testing::Test, public vyxtest::SimWindow {
 protected:
     void SetUp() override {
         VYX_REQUIRE_SOUND();
-        vyxaudio::usePrivateDevices();
-        ASSERT_TRUE(dlg->StartWindow());
-        // What the connection set-up does with audio support on.
-        ASSERT_EQ(dlg->InitWaveEngine(), 0);
-        dlg->LoadRecordingFormat();
-        dlg->SetUpRecorder(1, false);
-        ASSERT_TRUE(g_pAutoCQ && g_pAudioRecorder);
-        vyxaudio::writeTone(dlg->dataFolder + "Frase1.wav", 1000, 400.0);
-        // The sound server starts a process's first stream late.
-        ASSERT_EQ(g_pAudioRecorder->Play(true, "Frase1.wav", QString()), 0);
-        ASSERT_TRUE(pumpUntil([] { return g_pAudioRecorder->engine.state() == CWaveEngine::Idle; }, 10000));
+        ASSERT_NO_FATAL_FAILURE(vyxaudio::startWithAudio(*dlg, 1000));
         sim.clearReceived();
     }
     void TearDown() override {

@@ -40,11 +40,7 @@ using vyxtest::RemoteWindow;
 
 namespace {
 
-QStringList wire(const e2e::PtyRadio& radio) {
-    QStringList out;
-    for (const QByteArray& f : radio.sim.framesForRig()) out << e2e::hex(f);
-    return out;
-}
+QStringList wire(const e2e::PtyRadio& radio) { return vyxtest::wire(radio.sim); }
 
 qint64 msBetween(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count();
