@@ -350,7 +350,8 @@ void CTxRx::OnTune() {
             return;
         }
         // The carrier; a second click (which unkeys and restores at once) also ends the wait, and
-        // so does a release from anywhere else (another program's, served inside the wait).
+        // so does a release from anywhere else (another program's, served inside the wait, or the
+        // radio's own report that it is back in receive).
         QElapsedTimer carrier;
         carrier.start();
         const qint64 carrierMs = qint64(s.tuneSeconds) * 1000;
