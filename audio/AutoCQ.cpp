@@ -151,14 +151,19 @@ QString CAutoCQ::phraseFile(int n) const
     return QStringLiteral("Frase%1.wav").arg(n);
 }
 
-void CAutoCQ::SetPtt(bool on)
+bool CAutoCQ::SetPtt(bool on)
 {
-    if (keyerHost)
-        keyerHost->SetPtt(on);
-    keyed_ = on;
+    const bool taken = !keyerHost || keyerHost->SetPtt(on) || !on;
+    keyed_ = on && taken;
     if (!on)
         pttOffTick = tickMs();
     watchLink();
+    return taken;
+}
+
+void CAutoCQ::tellKeyRefused()
+{
+    theLanguage().MessageBoxText(withNumber(61130, phrase), vyx::MB_ICONERROR);
 }
 
 void CAutoCQ::RecordPhrase(int n, int id)
@@ -214,7 +219,15 @@ void CAutoCQ::TransmitPhrase(int n, int id)
     phrase = n;
     buttonId = id;
     transmitting = 1;
-    SetPtt(true);
+    // A key the window refused (its send queue is full) left the radio in receive: the phrase is
+    // not played to it.
+    if (!SetPtt(true)) {
+        setButton(id, theLanguage().GetText(1296), 1281);
+        EnableButtons(1);
+        transmitting = 0;
+        tellKeyRefused();
+        return;
+    }
     CAudioRecorder* r = rec();
     const int result = r ? r->Play(true, phraseFile(n), mainDialog ? mainDialog->dataFolder() : QString(), 0, 0, this) : 1;
     if (result != 0) {
@@ -266,20 +279,26 @@ void CAutoCQ::failPlay(int result, bool loop)
 
 void CAutoCQ::startPhrase()
 {
-    // Keys and plays the loop's phrase; a failure ends the loop.
-    SetPtt(true);
+    // Keys and plays the loop's phrase; a failure ends the loop, and so does a key the window
+    // refused, before anything plays.
+    const bool keyed = SetPtt(true);
     CAudioRecorder* r = rec();
-    const int result = r ? r->Play(true, phraseFile(phrase), mainDialog ? mainDialog->dataFolder() : QString(), 0, 0, this) : 1;
-    if (result == 0) {
+    const int result = !keyed ? 0
+                       : r    ? r->Play(true, phraseFile(phrase), mainDialog ? mainDialog->dataFolder() : QString(), 0, 0, this)
+                              : 1;
+    if (keyed && result == 0) {
         armGuard();
         return;
     }
-    failPlay(result, true);
+    if (keyed)
+        failPlay(result, true);
     setButton(buttonId, QStringLiteral("Loop"), 1282);
     if (auto* loop = DlgItem<QAbstractButton>(buttonId))
         loop->setChecked(false);
     EnableButtons(1);
     looping = 0;
+    if (!keyed)
+        tellKeyRefused();
 }
 
 int CAutoCQ::LoopPhrase(bool c, int n, int id, int p)

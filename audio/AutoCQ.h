@@ -6,7 +6,9 @@
 //
 // The transmitter is never left keyed: every way a run ends unkeys it (the end of the
 // playback, a playback that fails, Stop, the link dropping, the program closing), and a guard
-// unkeys a phrase that is still keyed two seconds after its file's length.
+// unkeys a phrase that is still keyed two seconds after its file's length. No phrase plays
+// while the radio is not keyed: a key the window refused (its send queue is full) ends the run
+// before anything plays, and the page says so.
 #include "controls/TabPageSSL.h"
 
 #include <QString>
@@ -23,8 +25,10 @@ class MainDialogHost;
 class KeyerHost {
 public:
     virtual ~KeyerHost() = default;
-    // Keys (true) or unkeys the transmitter: CI-V 1C 00 01 or 1C 00 00, without waiting.
-    virtual void SetPtt(bool on) = 0;
+    // Keys (true) or unkeys the transmitter: CI-V 1C 00 01 or 1C 00 00, without waiting. False
+    // when a key was refused (the send queue is full, or the program ends): the radio was not
+    // told and stays in receive. A release is never refused.
+    virtual bool SetPtt(bool on) = 0;
     // A command sent now reaches the radio.
     virtual bool LinkUp() const = 0;
     // The program is shutting down.
@@ -76,7 +80,8 @@ public:
     void TransmitPhrase(int n, int id);
     // c: the Loop button's check state; p: the pause in ms. 0 running or stopped, 1 failed.
     int LoopPhrase(bool c, int n, int id, int p);
-    void SetPtt(bool on);
+    // False when the key was refused: the radio stays in receive.
+    bool SetPtt(bool on);
     bool keyed() const { return keyed_; }
     // The end of a phrase's playback (WM_PLAYBACK_DONE).
     void OnPlaybackDone();
@@ -98,6 +103,7 @@ private:
     void startPhrase();
     void onLoopPauseEnd();
     void failPlay(int result, bool loop);
+    void tellKeyRefused();
     void armGuard();
     void watchLink();
     void onLinkWatch();

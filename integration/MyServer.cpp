@@ -315,16 +315,22 @@ double leadingDouble(const QString& text)
 bool CMyServer::TakeCommand(const QString& command, std::function<void(bool taken)> answer)
 {
     QPointer<CMyServer> self(this);
+    using Keying = vyx::OutsideRequests::Keying;
+    const Keying keying = command == QLatin1String("000transmit") ? Keying::Key
+                          : command == QLatin1String("000receive") ? Keying::Release
+                                                                   : Keying::None;
     // A command whose frames the send queue refused (a flood, or beyond the share of the line
     // other programs may hold) was not carried out: its caller hears false, "cannot be served
-    // now".
-    auto serve = [self, command] {
+    // now". A release goes ahead of the queue and is never refused.
+    auto serve = [self, command, keying] {
         if (!self)
             return false;
         vyx::DdeCommandHost* host = self->commands;
         const std::uint64_t refusedBefore = host ? host->RefusedFrames() : 0;
         const vyx::OutsideRequests::Serving serving;  // another program's command
         self->RunCommand(command);
+        if (keying == Keying::Release)
+            return true;
         return !(self && self->commands == host && host && host->RefusedFrames() != refusedBefore);
     };
     auto run = [serve, answer] {
@@ -336,7 +342,7 @@ bool CMyServer::TakeCommand(const QString& command, std::function<void(bool take
         if (answer)
             answer(false);
     };
-    switch (vyx::OutsideRequests::admit(this, run, refuse)) {
+    switch (vyx::OutsideRequests::admit(this, run, refuse, keying)) {
     case vyx::OutsideRequests::Admission::Now: {
         const bool served = serve();
         if (answer)

@@ -204,7 +204,9 @@ public:
     void RunCommand(const QString& command);
     // An executed command: `answer` (when the caller waits for one) is told true once it has
     // run, now or once the program's wait is over, or false when it is refused (also when the
-    // send queue refused a frame of it); false when it was refused now.
+    // send queue refused a frame of it); false when it was refused now. "000receive" is never
+    // refused: it runs at once, also inside a wait of the program and while the program ends, and
+    // a "000transmit" still held from before it is refused.
     bool TakeCommand(const QString& command, std::function<void(bool taken)> answer = {});
     // "000xcvrfreqmode" and its two tagged fields: frequency in kHz, then a mode name.
     void RunXcvrFreqMode(const QString& command);

@@ -97,7 +97,9 @@ int CRemoteControl::Request(int code, int value) {
         answer(self ? self->serve(code, value, call.service()) : -1);
     };
     auto refuse = [answer]() mutable { answer(-1); };
-    switch (vyx::OutsideRequests::admit(this, std::move(run), std::move(refuse))) {
+    using Keying = vyx::OutsideRequests::Keying;
+    const Keying keying = code != kSetPtt ? Keying::None : value != 0 ? Keying::Key : Keying::Release;
+    switch (vyx::OutsideRequests::admit(this, std::move(run), std::move(refuse), keying)) {
     case vyx::OutsideRequests::Admission::Now: return serve(code, value, call.service());
     case vyx::OutsideRequests::Admission::Held: setDelayedReply(true); return 0;
     case vyx::OutsideRequests::Admission::Refused: break;

@@ -15,7 +15,10 @@
 // while the program waits (vyx::OutsideRequests) is held, with every request after it from
 // either service, and answered in the order they came once the wait is over; one held too long,
 // one that comes while a long wait runs or while too many are held, and every one once the
-// program ends, is answered -1 and never served. Everything runs on the UI thread.
+// program ends, is answered -1 and never served. A release of the transmitter (Request(15, 0)) is
+// never held or refused: it is served at once, also inside a wait and while the program ends, and
+// a transmit still held from before it is answered -1 and never served. Everything runs on the UI
+// thread.
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QDBusMessage>
@@ -44,6 +47,8 @@ public:
     static constexpr const char* kObjectPath = "/RemoteControl";
     static constexpr const char* kInterface = "net.ostrel.IC7000VYX.RemoteControl";
     static constexpr int kRegisterListener = 66;
+    // Transmit (value non-zero) or receive (0).
+    static constexpr int kSetPtt = 15;
 
     explicit CRemoteControl(QObject* parent = nullptr);
     CRemoteControl(const QDBusConnection& connection, QObject* parent);

@@ -637,8 +637,11 @@ bool CIC7000VYXDlg::SendTransmitFrame(std::uint8_t sub, std::uint8_t value) {
     buffer[0] = value;
     if (value != 0x00) {
         // A key while a read has the radio on the other VFO (Split's visit) would put the carrier
-        // there: the radio goes back to the VFO in use first.
+        // there: the radio goes back to the VFO in use first. A release served meanwhile (another
+        // program's, which never waits) came after this key: the key does not go out after it.
+        const std::uint64_t releasedBefore = sender_.LastTransmitRelease();
         if (!putBacks_.empty()) ReturnToUsersChoice();
+        if (sub == 0x00 && sender_.LastTransmitRelease() != releasedBefore) return false;
         return SendCommand(0x1C, sub, buffer.data(), false) != SendResult::Refused;
     }
     sender_.SetRigAddress(state.rigAddress);

@@ -118,7 +118,8 @@ public:
     // engine is idle or the reply wait ran out.
     vyx::SendResult SendCommand(std::uint8_t cmd, std::uint8_t sub, std::uint8_t* data, bool wait);
     // A transmit frame 1C `sub` `value` (sub 00 the transmitter, 01 the tuner). A key or a tuning
-    // is queued like any frame: false when the full send queue refused it. A release (value 00)
+    // is queued like any frame: false when the full send queue refused it, or when a release was
+    // served while the key waited for the radio to come back to the VFO in use. A release (value 00)
     // goes ahead of everything queued, takes back what keys still queued, and is never refused.
     bool SendTransmitFrame(std::uint8_t sub, std::uint8_t value);
     void EnablePolling(bool on) override;
@@ -279,6 +280,11 @@ public:
     // set, -1 when the code has no request meaning or cannot be served now (also when the send
     // queue refused a frame of it: the radio is not told).
     int OnRemoteControl(int code, int value);
+    // Another program's release of the transmitter (request 15 0, the rig service's receive):
+    // never refused, also inside a wait, a dialog or a long operation and while the program ends.
+    // Its frame goes ahead of everything queued and takes back a key still queued; the rig is read
+    // back after the request's answer, never once the shutdown has begun.
+    void ReleaseForOtherProgram();
     // Tells the compact window and every registered listener (code, value); 0 when listeners
     // are registered, -1 when none. Never waits for a listener on the bus.
     int SendNotification(int code, int value);

@@ -129,9 +129,7 @@ public:
     // ---- KeyerHost ----
     // The keyer keys like the PTT window but without its re-read of the rig: the phrase goes on
     // the air at once, with no silent carrier while the radio is read back.
-    void SetPtt(bool on) override {
-        if (g_pTxRx) g_pTxRx->SetPttNoResync(on ? 1 : 0);
-    }
+    bool SetPtt(bool on) override { return g_pTxRx ? g_pTxRx->SetPttNoResync(on ? 1 : 0) : !on; }
     bool LinkUp() const override {
         return d_.link() && d_.link()->HasLink() && d_.link()->IsLinkUp() && d_.state.offline == 0;
     }
@@ -425,6 +423,10 @@ public:
     explicit DdeCommands(CIC7000VYXDlg& d) : d_(d) {}
     // Each command comes from another program on the bus: its read-backs follow its answer.
     void SetPtt(bool on) override {
+        if (!on) {
+            d_.ReleaseForOtherProgram();
+            return;
+        }
         const auto request = d_.ServingRequest();
         d_.SetPtt(on);
     }

@@ -9,6 +9,7 @@
 #include "mainwindow/PanelBandsWindow.h"
 #include "mainwindow/PanelControls.h"
 #include "mainwindow/PanelFront.h"
+#include "mainwindow/TxRx.h"
 #include "memories/MemPage.h"
 
 #include <QAbstractButton>
@@ -45,7 +46,11 @@ constexpr int kOffsetField = 1009;
 }  // namespace
 
 int CIC7000VYXDlg::OnRemoteControl(int code, int value) {
-    // Nothing is served while the program ends.
+    if (code == RC_SET_PTT && value == 0) {
+        ReleaseForOtherProgram();
+        return 0;
+    }
+    // Nothing else is served while the program ends.
     if (shutdownBegun_ || state.shuttingDown || state.closing) return -1;
     // A request whose frames the send queue refused (it is full: a flood) was not carried out,
     // whatever the panel shows: "cannot be served now". The rig is read again once the line is
@@ -53,6 +58,16 @@ int CIC7000VYXDlg::OnRemoteControl(int code, int value) {
     const std::uint64_t refusedBefore = sender_.RefusedOnUiThread();
     const int result = ServeRemoteControl(code, value);
     return sender_.RefusedOnUiThread() != refusedBefore ? -1 : result;
+}
+
+void CIC7000VYXDlg::ReleaseForOtherProgram() {
+    if (!g_pTxRx) return;
+    const auto served = ServingRequest();
+    // Once the program ends the radio is told again, and nothing is read from it any more.
+    if (KeyingRefused())
+        g_pTxRx->SetPttNoResync(0);
+    else
+        g_pTxRx->SetPtt(0);
 }
 
 int CIC7000VYXDlg::ServeRemoteControl(int code, int value) {

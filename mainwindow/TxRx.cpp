@@ -349,11 +349,13 @@ void CTxRx::OnTune() {
             restoreAfterTune(1);
             return;
         }
-        // The carrier; a second click (which unkeys and restores at once) also ends the wait.
+        // The carrier; a second click (which unkeys and restores at once) also ends the wait, and
+        // so does a release from anywhere else (another program's, served inside the wait, or the
+        // radio's own report that it is back in receive).
         QElapsedTimer carrier;
         carrier.start();
         const qint64 carrierMs = qint64(s.tuneSeconds) * 1000;
-        while (isChecked(kTuneId) && carrier.elapsed() < carrierMs)
+        while (isChecked(kTuneId) && transmitting && carrier.elapsed() < carrierMs)
             if (!mainDialog->PumpWait(int(std::min<qint64>(carrierMs - carrier.elapsed(), 50)))) break;
         SetPtt(0);
         mainDialog->PumpWait(delay);

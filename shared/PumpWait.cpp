@@ -35,6 +35,7 @@ bool onUiThread() {
 
 struct HeldRequest {
     const void* source = nullptr;
+    bool key = false;
     std::function<void()> run;
     std::function<void()> refuse;
     Clock::time_point since;
@@ -160,12 +161,18 @@ HoldScope::~HoldScope() {
 }
 
 OutsideRequests::Admission OutsideRequests::admit(const void* source, std::function<void()> run,
-                                                  std::function<void()> refuse) {
+                                                  std::function<void()> refuse, Keying keying) {
     Gate& g = gate();
+    if (keying == Keying::Release) {
+        // The radio's last word is the release: a key held before it never goes out after it.
+        refuseHeld([](const HeldRequest& r) { return r.key; });
+        scheduleExpiry();
+        return Admission::Now;
+    }
     if (g.closed || g.longHolds > 0) return Admission::Refused;
     if (g.holds == 0 && g.queue.empty() && !g.serving) return Admission::Now;
     if (int(g.queue.size()) >= kMaxHeld) return Admission::Refused;
-    g.queue.push_back({source, std::move(run), std::move(refuse), Clock::now()});
+    g.queue.push_back({source, keying == Keying::Key, std::move(run), std::move(refuse), Clock::now()});
     scheduleExpiry();
     if (g.holds == 0) postRelease();
     return Admission::Held;

@@ -9,7 +9,8 @@
 // Every wait holds what other programs ask for (OutsideRequests): a request is never served
 // inside a wait, whoever waits (a user's action, the sender waiting for the radio, the link's
 // pauses, a long operation), but held and served once the outermost hold has ended, in the
-// order the requests came, whichever service they came through.
+// order the requests came, whichever service they came through. A release of the transmitter
+// is the one exception: it is served at once, wherever the thread waits.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -64,9 +65,17 @@ public:
     // Held requests beyond this number are refused at once.
     static constexpr int kMaxHeld = 64;
 
+    // What a request asks of the transmitter. A release is never held or refused, whatever
+    // holds and also once the program ends: it is served at once (Now), inside whatever wait or
+    // loop the thread is in, and the keys held before it are taken back (refused), so that no
+    // key that came before a release is served after it. A key is held and refused as any
+    // request.
+    enum class Keying { None, Key, Release };
+
     // `source` names the service (withdraw). A request that comes while another one is held
     // is held too, so that they keep their order.
-    static Admission admit(const void* source, std::function<void()> run, std::function<void()> refuse);
+    static Admission admit(const void* source, std::function<void()> run, std::function<void()> refuse,
+                           Keying keying = Keying::None);
     // How many holds live: an owner that holds for itself tells its own hold from the others'.
     static int holdCount();
     // The program ends: everything held is refused now, and so is every later request.

@@ -35,6 +35,8 @@ const StringEntry kStringsAudio[] = {
     {1294, "Device the playbacks go to"},
     {1295, "This audio format is not supported by %s"},
     {1296, "Transmit"},
+    {61130, "Phrase %d not transmitted: the RTX could not be keyed, the line to the RTX is full. Try again in a "
+            "moment."},
 };
 const std::size_t kStringsAudioCount = sizeof(kStringsAudio) / sizeof(kStringsAudio[0]);
 }  // namespace vyx

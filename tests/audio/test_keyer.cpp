@@ -28,13 +28,14 @@ public:
         clock.start();
         sim.setOutputHandler([](const std::uint8_t*, int) {});
     }
-    void SetPtt(bool on) override {
-        if (!link) return;
+    bool SetPtt(bool on) override {
+        if (!link) return true;
         QByteArray frame("\xFE\xFE\x70\xE0\x1C\x00", 6);
         frame += char(on ? 1 : 0);
         frame += '\xFD';
         sim.feed(frame);
         keys.append({clock.elapsed(), on});
+        return true;
     }
     bool LinkUp() const override { return link; }
     bool Closing() const override { return closing; }

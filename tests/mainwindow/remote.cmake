@@ -7,6 +7,7 @@ if(TARGET vyx_mainwindow AND TARGET vyx_simulator)
       ${PROJECT_SOURCE_DIR}/tests/support/SimLink.h
       ${CMAKE_CURRENT_LIST_DIR}/remote/RemoteWindow.h
       ${CMAKE_CURRENT_LIST_DIR}/remote/BusClient.h
+      ${CMAKE_CURRENT_LIST_DIR}/remote/LateCaller.h
       ${CMAKE_CURRENT_LIST_DIR}/remote/test_pttwindow.cpp
       ${CMAKE_CURRENT_LIST_DIR}/remote/test_remotecontrol.cpp
       ${CMAKE_CURRENT_LIST_DIR}/remote/test_auxport.cpp
@@ -97,3 +98,19 @@ add_dependencies(test_remote_flood IC7000VYX Zembrak vyx_language_files vyx_dumm
   vyx_test_buslistener)
 target_compile_definitions(test_remote_flood PRIVATE VYX_BUS_LISTENER="$<TARGET_FILE:vyx_test_buslistener>")
 set_tests_properties(test_remote_flood PROPERTIES RUN_SERIAL TRUE)
+
+# Another program's release of the transmitter meets every hold of the window: the radio on a pty.
+if(TARGET vyx_mainwindow AND TARGET vyx_simulator)
+  vyx_add_test(test_outside_release
+    SOURCES
+      ${CMAKE_CURRENT_LIST_DIR}/remote/main.cpp
+      ${PROJECT_SOURCE_DIR}/tests/support/SimLink.h
+      ${CMAKE_CURRENT_LIST_DIR}/remote/RemoteWindow.h
+      ${CMAKE_CURRENT_LIST_DIR}/remote/BusClient.h
+      ${CMAKE_CURRENT_LIST_DIR}/remote/LateCaller.h
+      ${CMAKE_CURRENT_LIST_DIR}/remote/test_outsiderelease.cpp
+    LIBS vyx_mainwindow vyx_simulator Qt6::DBus util
+    TIMEOUT 420)
+  target_include_directories(test_outside_release PRIVATE ${PROJECT_SOURCE_DIR})
+  add_dependencies(test_outside_release vyx_tone_file vyx_dummy_driver vyx_language_files)
+endif()

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -130,10 +131,11 @@ namespace {
 // What happened to the requests of a test, in order: "ran 1", "refused 2".
 class Requests {
 public:
-    vyx::OutsideRequests::Admission ask(int n, const void* source = nullptr) {
+    vyx::OutsideRequests::Admission ask(int n, const void* source = nullptr,
+                                        vyx::OutsideRequests::Keying keying = vyx::OutsideRequests::Keying::None) {
         const auto a = vyx::OutsideRequests::admit(
             source, [this, n] { log << QStringLiteral("ran %1").arg(n); },
-            [this, n] { log << QStringLiteral("refused %1").arg(n); });
+            [this, n] { log << QStringLiteral("refused %1").arg(n); }, keying);
         if (a == vyx::OutsideRequests::Admission::Now) log << QStringLiteral("ran %1").arg(n);
         if (a == vyx::OutsideRequests::Admission::Refused) log << QStringLiteral("refused %1").arg(n);
         return a;
@@ -284,4 +286,77 @@ TEST_F(OutsideRequestsTest, TheOwnersHookRunsAfterTheHeldRequestsOnceNothingHold
     QCoreApplication::processEvents();
     EXPECT_EQ(r.log, (QStringList{"ran 1", "after"}));
     vyx::OutsideRequests::setAfterRelease(&owner, {});
+}
+
+// A release of the transmitter is never held or refused, whatever holds it meets: it is served at
+// once (the caller serves it inside the wait it comes in). The keys held before it are taken back
+// and their callers hear they were refused, so that none goes out after the release; the other
+// requests held keep their turn, and so do the keys that come after it.
+TEST_F(OutsideRequestsTest, AReleaseIsServedAtOnceWhateverHoldsAndTakesBackTheKeysHeldBeforeIt) {
+    using Keying = vyx::OutsideRequests::Keying;
+    const int remote = 0, rigService = 0;
+    struct Hold {
+        const char* name;
+        // Sets up the hold, asks the release through `release`, and ends the hold.
+        std::function<void(Requests&, const std::function<void()>& release)> around;
+        QStringList log;  // what became of the requests, in order
+    };
+    const Hold holds[] = {
+        {"a wait, a key and a request held",
+         [&](Requests& r, const std::function<void()>& release) {
+             const vyx::HoldScope wait;
+             EXPECT_EQ(r.ask(1, &remote, Keying::Key), Admission::Held);
+             EXPECT_EQ(r.ask(2, &rigService), Admission::Held);
+             EXPECT_EQ(r.ask(3, &rigService, Keying::Key), Admission::Held);
+             release();
+             EXPECT_EQ(r.ask(4, &remote, Keying::Key), Admission::Held) << "a key after the release keeps its turn";
+         },
+         {"refused 1", "refused 3", "ran 0", "ran 2", "ran 4"}},
+        {"a long wait",
+         [&](Requests& r, const std::function<void()>& release) {
+             const vyx::HoldScope tune(vyx::HoldScope::Length::Long);
+             EXPECT_EQ(r.ask(1, &remote, Keying::Key), Admission::Refused);
+             release();
+         },
+         {"refused 1", "ran 0"}},
+        {"as many held as are kept",
+         [&](Requests& r, const std::function<void()>& release) {
+             const vyx::HoldScope wait;
+             for (int n = 1; n <= vyx::OutsideRequests::kMaxHeld; ++n) ASSERT_EQ(r.ask(n + 10), Admission::Held) << n;
+             release();
+         },
+         [] {
+             QStringList l{"ran 0"};
+             for (int n = 1; n <= vyx::OutsideRequests::kMaxHeld; ++n) l << QStringLiteral("ran %1").arg(n + 10);
+             return l;
+         }()},
+        {"held past a caller's patience",
+         [&](Requests&, const std::function<void()>& release) {
+             const vyx::HoldScope wait;
+             QObject ctx;
+             QTimer::singleShot(vyx::OutsideRequests::kExpiryMs + 200, &ctx, [&] { release(); });
+             PumpWait(vyx::OutsideRequests::kExpiryMs + 400);
+         },
+         {"ran 0"}},
+        {"the program ends",
+         [&](Requests& r, const std::function<void()>& release) {
+             vyx::OutsideRequests::close();
+             EXPECT_EQ(r.ask(1, &remote, Keying::Key), Admission::Refused);
+             release();
+             vyx::OutsideRequests::open();
+         },
+         {"refused 1", "ran 0"}},
+    };
+    for (const Hold& hold : holds) {
+        SCOPED_TRACE(hold.name);
+        Requests r;
+        bool asked = false;
+        hold.around(r, [&] {
+            asked = true;
+            EXPECT_EQ(r.ask(0, &rigService, Keying::Release), Admission::Now);
+        });
+        EXPECT_TRUE(asked);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(r.log, hold.log) << r.log.join(", ").toStdString();
+    }
 }

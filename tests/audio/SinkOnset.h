@@ -1,0 +1,91 @@
+#pragma once
+// The null sink of the private sound server as a listener hears it: what the program plays to it
+// and when it first sounds.
+#include <QtEndian>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace vyxaudio {
+
+// Listens to the null sink's monitor through parec and tells when a tone first sounds there, on
+// the steady clock. parec runs with a short latency of its own, so the time is within a few ms
+// of the sound reaching the sink.
+class SinkOnset {
+public:
+    SinkOnset() {
+        int fds[2];
+        if (::pipe(fds) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        const char* argv[] = {"parec", "--device=vyx_null.monitor", "--format=s16le", "--rate=8000",
+                              "--channels=1", "--latency-msec=5", nullptr};
+        if (posix_spawnp(&pid_, "parec", &actions, nullptr, const_cast<char* const*>(argv), environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(fds[1]);
+        fd_ = fds[0];
+        reader_ = std::thread([this] { read(); });
+    }
+    ~SinkOnset() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        if (reader_.joinable()) reader_.join();
+        if (fd_ >= 0) ::close(fd_);
+    }
+    // Bytes of sound heard so far (the monitor runs).
+    qint64 heard() const { return heard_.load(); }
+    // Watching for the tone starts now; the time of its first 5 ms block, once heard.
+    void arm() { armed_ = true; }
+    std::optional<std::chrono::steady_clock::time_point> onset() const {
+        std::lock_guard l(lock_);
+        return onset_;
+    }
+
+private:
+    void read() {
+        char block[80];  // 5 ms at 8 kHz
+        std::size_t have = 0;
+        for (;;) {
+            const ssize_t n = ::read(fd_, block + have, sizeof block - have);
+            if (n <= 0) return;
+            have += std::size_t(n);
+            heard_ += n;
+            if (have < sizeof block) continue;
+            have = 0;
+            double power = 0;
+            for (std::size_t i = 0; i < sizeof block; i += 2) {
+                const double s = qFromLittleEndian<qint16>(block + i);
+                power += s * s;
+            }
+            if (armed_ && power / 40 > 1000.0 * 1000.0) {
+                std::lock_guard l(lock_);
+                if (!onset_) onset_ = std::chrono::steady_clock::now();
+            }
+        }
+    }
+
+    pid_t pid_ = -1;
+    int fd_ = -1;
+    std::thread reader_;
+    std::atomic<qint64> heard_{0};
+    std::atomic<bool> armed_{false};
+    mutable std::mutex lock_;
+    std::optional<std::chrono::steady_clock::time_point> onset_;
+};
+
+
+}  // namespace vyxaudio
