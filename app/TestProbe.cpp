@@ -199,6 +199,12 @@ QString AnswerTestProbe(const QString& line) {
     }
     if (line.startsWith(QLatin1String("watch "))) return startWatch(line.mid(6).trimmed());
     if (line.startsWith(QLatin1String("seen "))) return takeSeen(line.mid(5).trimmed());
+    if (line == QLatin1String("repaint")) {
+        // Every shown window repaints at the next pass of the event loop.
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible()) w->update();
+        return QStringLiteral("repaint");
+    }
     if (line == QLatin1String("windows")) {
         QString out;
         for (QWidget* w : QApplication::topLevelWidgets()) {

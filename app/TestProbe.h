@@ -10,6 +10,7 @@
 //   state <path>   "state <path> <checked|unchecked|-> <enabled|disabled>": a button's check
 //                  state (- when it has none) and whether the control takes input, or
 //                  "state <path> -" while it is not there
+//   repaint        "repaint": every shown window repaints at the next pass of the event loop
 //   windows        "window <class> <x> <y> <w> <h> <active> <modal> <title>" per shown window,
 //                  then "windows end"
 //   watch <path>   "watch <path> on": from now on every text the field (a line edit) shows is

@@ -75,14 +75,18 @@ bool CVYXClient2App::InitInstance(const QString& moduleFolder) {
 }
 
 void CVYXClient2App::ExitInstance() {
-    Stop();
-    pause(50);
+    // The library ends when the process does, among the exit handlers: the toolkit's own objects
+    // may be gone already, so no event is handled from here on (a repaint would use them), and
+    // the hand-over lets its waiting senders go first, since the UI thread serves none of them.
+    exiting_ = true;
     if (handover_)
         handover_->stop();
+    Stop();
+    pause(50);
 }
 
 void CVYXClient2App::pause(int ms) {
-    if (!onUiThread()) {
+    if (!onUiThread() || exiting_.load()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
         return;
     }
@@ -280,7 +284,7 @@ void CVYXClient2App::Stop() {
     }
     pause(100);
     if (socket_.IsStart() || socket_.IsOpen()) {
-        socket_.StopComm(onUiThread() ? std::function<void()>([] { QCoreApplication::processEvents(); })
+        socket_.StopComm(onUiThread() && !exiting_.load() ? std::function<void()>([] { QCoreApplication::processEvents(); })
                                       : std::function<void()>());
     }
     if (!onSocketThread)

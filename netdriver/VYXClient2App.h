@@ -175,8 +175,9 @@ public:
     // Tells the user that the PC's audio cannot be sent (`why`), without waiting for the box: it
     // is called on the sound device's thread, which must not stop.
     void reportAudioNotSent(const QString& why);
-    // Waits `ms` milliseconds; on the UI thread it keeps handling events meanwhile.
-    static void pause(int ms);
+    // Waits `ms` milliseconds; on the UI thread it keeps handling events meanwhile, until the
+    // library ends (ExitInstance).
+    void pause(int ms);
 
 private:
     void handleFrame(const LanFrameSlot& frame);
@@ -203,6 +204,8 @@ private:
     std::atomic<bool> offline_{true};
     std::atomic<bool> stopping_{false};
     std::atomic<bool> stopInProgress_{false};
+    // ExitInstance runs: the library ends with the process, and no event loop runs any more.
+    std::atomic<bool> exiting_{false};
     int nextRxSlot_ = 0;
     AudioParamBlock audioParams_;
     std::atomic<int> audioErrorCode_{0};

@@ -159,6 +159,14 @@ TEST_F(ProgramThroughLan, AnEndThatSkipsTheShutdownUnkeysThroughTheDriverAndEnds
     const End ends[] = {
         {"SIGQUIT", [](QProcess& p) { ::kill(pid_t(p.processId()), SIGQUIT); }, QProcess::CrashExit, SIGQUIT},
         {"exit(3)", [](QProcess& p) { p.write("exit 3\n"); p.waitForBytesWritten(2000); }, QProcess::NormalExit, 3},
+        // A repaint still due when exit() runs: the driver's end among the exit handlers must not
+        // handle it, since the toolkit's objects it needs may be gone by then.
+        {"exit(3), a repaint due",
+         [](QProcess& p) {
+             p.write("repaint\nexit 3\n");
+             p.waitForBytesWritten(2000);
+         },
+         QProcess::NormalExit, 3},
     };
     // The clipboard's transmit marker keys the radio.
     folder.write("IC7000VYX.ini", folder.read("IC7000VYX.ini") + "[CurrentSet]\r\nCluster=1\r\n");
