@@ -114,11 +114,15 @@ void CScanPreset::LoadPresets()
     for (const vyx::ScanPresetEntry& p : read)
         rows.append({p.description, p.start, p.end, p.mode, p.filter, p.step});
     g->AppendRows(rows);
+    // Each row keeps the place of its line (1 on; 0 marks a row added), and so its bytes.
+    for (int r = 1; r < g->GetRowCount(); ++r)
+        g->SetItemData(r, 0, r);
     if (mainDialog) {
         sortColumn = std::clamp(mainDialog->ini().GetInt(kSection, QStringLiteral("PresetColonnaOrdinamento"), 1), 0, 5);
         sortAscending = mainDialog->ini().GetInt(kSection, QStringLiteral("PresetModoOrdinamento"), 1) != 0;
     }
     SortBy(sortColumn, sortAscending);
+    savedBytes_ = vyx::WriteScanPresets(presets(), readBytes_, presetKeys());
     if (g->GetRowCount() > 1) {
         g->SetFocusCell(1, 0);
         g->SelectRow(1);
@@ -137,24 +141,38 @@ QList<vyx::ScanPresetEntry> CScanPreset::presets() const
     return out;
 }
 
+QList<int> CScanPreset::presetKeys() const
+{
+    QList<int> keys;
+    if (CMyGridCtrl* g = grid())
+        for (int r = 1; r < g->GetRowCount(); ++r)
+            keys.append(int(g->GetItemData(r, 0)) - 1);
+    return keys;
+}
+
 bool CScanPreset::SavePresets()
 {
     if (loadFailed_)
         return false;
     const QList<vyx::ScanPresetEntry> list = presets();
-    QString error;
-    if (loadRefused_) {
-        if (list.isEmpty())
-            return false;  // nothing to save: the file stays as it is
-        if (!vyx::setAsideUnreadFile(presetFile, &error)) {
+    const QByteArray bytes = vyx::WriteScanPresets(list, readBytes_, presetKeys());
+    // Nothing changed since the file was read or written: it is left as it is.
+    if (bytes != savedBytes_) {
+        QString error;
+        if (loadRefused_) {
+            if (list.isEmpty())
+                return false;  // nothing to save: the file stays as it is
+            if (!vyx::setAsideUnreadFile(presetFile, &error)) {
+                vyx::tellSaveFailed(theLanguage().FormatMessageId(195, {error}));
+                return false;
+            }
+            loadRefused_ = false;
+        }
+        if (!vyx::writeFileAtomically(presetFile, bytes, &error)) {
             vyx::tellSaveFailed(theLanguage().FormatMessageId(195, {error}));
             return false;
         }
-        loadRefused_ = false;
-    }
-    if (!vyx::writeFileAtomically(presetFile, vyx::WriteScanPresets(list, readBytes_), &error)) {
-        vyx::tellSaveFailed(theLanguage().FormatMessageId(195, {error}));
-        return false;
+        savedBytes_ = bytes;
     }
     if (!list.isEmpty() && mainDialog) {
         mainDialog->ini().WriteInt(kSection, QStringLiteral("PresetColonnaOrdinamento"), sortColumn);
@@ -276,6 +294,8 @@ void CScanPreset::OnSave()
         g->SelectRow(row);
         g->EnsureVisible(row, 0);
     }
+    // What Save puts in the list is on disk at once.
+    SavePresets();
 }
 
 void CScanPreset::OnDelete()
@@ -292,6 +312,7 @@ void CScanPreset::OnDelete()
         ShowRow(above);
     }
     g->Refresh();
+    SavePresets();
 }
 
 void CScanPreset::OnNew()

@@ -31,7 +31,8 @@ public:
     QString chosenMode, chosenFilter, chosenStep;
 
     void LoadPresets();
-    // Writes the file (and the sort keys); false after an error (message 195 shown).
+    // Writes the file (and the sort keys); Save and Delete do so at once. A file that holds what
+    // the dialog would write is not written again. False after an error (message 195 shown).
     bool SavePresets();
     // Sorts by `column`: ascending when it differs from the current column, else the other way.
     void SortByColumn(int column);
@@ -48,6 +49,8 @@ public:
 
     CMyGridCtrl* grid() const;
     QList<vyx::ScanPresetEntry> presets() const;
+    // For each preset row, the place of its line in the file as read; -1 for a preset added.
+    QList<int> presetKeys() const;
 
 protected:
     bool OnInitDialog() override;
@@ -67,6 +70,7 @@ private:
     bool loadFailed_ = false;   // the file is there but could not be opened: never written
     bool loadRefused_ = false;  // the file was read only in part: set aside before a save
     vyx::ReadLineBytes readBytes_;  // the bytes of the lines read from the file
+    QByteArray savedBytes_;         // what the file holds as far as the dialog knows
     bool ending_ = false;  // Select, Abort or Esc is ending the dialog
     bool checkLimits(int start, int end);
     void selectPrefix(int id, const QString& text);

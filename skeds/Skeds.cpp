@@ -192,10 +192,20 @@ void CSkeds::selectSked(int index)
         }
 }
 
+QList<int>& CSkeds::entryKeys()
+{
+    // A list changed from outside the page: its new lines were not read.
+    entryKeys_.resize(entryList.size(), -1);
+    return entryKeys_;
+}
+
 void CSkeds::LoadSkeds()
 {
     entryList.clear();
+    entryKeys_.clear();
     readBytes_.clear();
+    savedBytes_.clear();
+    droppedOld_ = false;
     selected = -1;
     loadRefused_ = false;
     if (!filePath.isEmpty() && QFile::exists(filePath)) {
@@ -216,7 +226,8 @@ void CSkeds::LoadSkeds()
         const QDateTime now = vyx::programUtcClock().utcNow();
         const QDateTime thisMinute(now.date(), QTime(now.time().hour(), now.time().minute()), QTimeZone::utc());
         const bool dropOld = autoDeleteOld();
-        for (const QByteArray& raw : text.lines) {
+        for (int key = 0; key < text.lines.size(); ++key) {
+            const QByteArray& raw = text.lines[key];
             // A line without its separators (a blank line) is dropped; every other line is kept
             // as it stands, so nothing after it is lost when the skeds are written back.
             const QString line = vyx::decodeText(raw);
@@ -224,13 +235,16 @@ void CSkeds::LoadSkeds()
                 continue;
             if (dropOld) {
                 const QDateTime at = vyx::StampToUtc(line.left(12));
-                if (at.isValid() && at < thisMinute)
+                if (at.isValid() && at < thisMinute) {
+                    droppedOld_ = true;  // gone from the file at the next save
                     continue;
+                }
             }
             // Written back unchanged, the line keeps the bytes it was read with.
-            readBytes_.note(line, raw);
-            vyx::InsertSkedLine(entryList, line);
+            readBytes_.note(key, line, raw);
+            entryKeys_.insert(vyx::InsertSkedLine(entryList, line), key);
         }
+        savedBytes_ = readBytes_.encodeLines(entryList, entryKeys_, "\r\n");
     }
     if (!entryList.isEmpty()) {
         const int current = mainDialog ? mainDialog->ini().GetInt(kSection, QStringLiteral("Corrente"), 0) : 0;
@@ -251,20 +265,25 @@ bool CSkeds::SaveSkeds()
 {
     if (filePath.isEmpty())
         return false;
-    QString error;
-    if (loadRefused_) {
-        if (entryList.isEmpty())
-            return false;  // nothing entered: the file stays as it is
-        if (!vyx::setAsideUnreadFile(filePath, &error)) {
+    const QByteArray bytes = readBytes_.encodeLines(entryList, entryKeys(), "\r\n");
+    // Nothing changed since the file was read or written: it is left as it is.
+    if (bytes != savedBytes_ || droppedOld_) {
+        QString error;
+        if (loadRefused_) {
+            if (entryList.isEmpty())
+                return false;  // nothing entered: the file stays as it is
+            if (!vyx::setAsideUnreadFile(filePath, &error)) {
+                vyx::tellSaveFailed(theLanguage().FormatMessageId(136, {error}));
+                return false;
+            }
+            loadRefused_ = false;
+        }
+        if (!vyx::writeFileAtomically(filePath, bytes, &error)) {
             vyx::tellSaveFailed(theLanguage().FormatMessageId(136, {error}));
             return false;
         }
-        loadRefused_ = false;
-    }
-    const QByteArray bytes = readBytes_.encodeLines(entryList, "\r\n");
-    if (!vyx::writeFileAtomically(filePath, bytes, &error)) {
-        vyx::tellSaveFailed(theLanguage().FormatMessageId(136, {error}));
-        return false;
+        savedBytes_ = bytes;
+        droppedOld_ = false;
     }
     if (!entryList.isEmpty() && mainDialog) {
         mainDialog->ini().WriteInt(kSection, QStringLiteral("Corrente"), selected);
@@ -416,12 +435,14 @@ void CSkeds::OnSave()
         return;
     }
     QStringList list = entryList;
-    const QString minuteLine = sameMinute >= 0 ? entryList[sameMinute] : QString();
-    const QString descriptionLine = sameDescription >= 0 ? entryList[sameDescription] : QString();
-    if (!minuteLine.isNull())
-        list.removeOne(minuteLine);
-    if (!descriptionLine.isNull())
-        list.removeOne(descriptionLine);
+    QList<int> keys = entryKeys();
+    for (const int replaced : {sameMinute, sameDescription}) {
+        const int at = replaced >= 0 ? int(list.indexOf(entryList[replaced])) : -1;
+        if (at >= 0) {
+            list.removeAt(at);
+            keys.removeAt(at);
+        }
+    }
     // Skeds.Dat reads back what is saved: no sked beyond its count, no line beyond its length.
     if (list.size() >= vyx::limits::kSkeds) {
         theLanguage().MessageBoxText(
@@ -432,9 +453,13 @@ void CSkeds::OnSave()
     if (!lineFits(line))
         return;
     const int index = vyx::InsertSkedLine(list, line);
+    keys.insert(index, -1);
     entryList = list;
+    entryKeys_ = keys;
     selected = index;
     rebuildLists();
+    // What Save puts in the list is on disk at once.
+    SaveSkeds();
 }
 
 void CSkeds::OnDelete()
@@ -444,10 +469,12 @@ void CSkeds::OnDelete()
     if (theLanguage().MessageBox(137, MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
         return;
     const int index = selected;
+    entryKeys().removeAt(index);
     entryList.removeAt(index);
     selected = entryList.isEmpty() ? -1 : std::min(index, int(entryList.size()) - 1);
     rebuildLists();
     ShowSked();
+    SaveSkeds();
 }
 
 void CSkeds::OnNew()
@@ -474,6 +501,7 @@ void CSkeds::OnCreateRecurring()
     dialog.request.otherFields = fields.mid(2);
     dialog.request.first = vyx::StampToUtc(fields[0]);
     dialog.list = &entryList;
+    dialog.keys = &entryKeys();
     if (dialog.DoModal() == 1) {
         SaveSkeds();
         LoadSkeds();
@@ -485,12 +513,13 @@ void CSkeds::OnDeleteSkeds()
     if (entryList.isEmpty())
         return;
     CSkedsCancella dialog(this);
-    dialog.SetLists(&entryList);
+    dialog.SetLists(&entryList, &entryKeys());
     if (dialog.DoModal() == 2)
         return;
     // The first sked is selected; the fields keep what they showed.
     selected = entryList.isEmpty() ? -1 : 0;
     rebuildLists();
+    SaveSkeds();
 }
 
 bool CSkeds::CheckSkeds(int utcMinute, const QString& utcStamp)
@@ -707,8 +736,15 @@ void CSkedRicorsivo::OnOK()
     progress.Create();
     progress.SetRange(0, int(std::max<qint64>(1, plan.copies)), QStringLiteral("Skeds"));
     progress.SetStep(1);
-    if (list)
+    if (list) {
+        if (keys) {
+            QList<int> planned;
+            for (const int from : plan.from)
+                planned.append(from >= 0 ? keys->value(from, -1) : -1);
+            *keys = planned;
+        }
         *list = plan.list;
+    }
     progress.SetPos(int(plan.copies));
     progress.DestroyWindow();
     EndDialog(1);
@@ -757,13 +793,16 @@ void CSkedsCancella::OnProceed()
     progress.Create();
     progress.SetRange(1, int(list->size()), QStringLiteral("Skeds"));
     progress.SetStep(1);
-    vyx::DeleteSkedsInRange(*list, from, to, [&progress](int position, int) {
-        progress.SetPos(position + 1);
-        if (progress.CheckCancelButton() &&
-            theLanguage().MessageBox(1124, MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) == IDYES)
-            return false;
-        return true;
-    });
+    vyx::DeleteSkedsInRange(
+        *list, from, to,
+        [&progress](int position, int) {
+            progress.SetPos(position + 1);
+            if (progress.CheckCancelButton() &&
+                theLanguage().MessageBox(1124, MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) == IDYES)
+                return false;
+            return true;
+        },
+        keys);
     progress.DestroyWindow();
     EndDialog(1);
 }

@@ -1,6 +1,7 @@
 #include "tools/Startup.h"
 
 #include "integration/MainDialogHost.h"
+#include "platform/ProgramFolder.h"
 #include "platform/WinTypes.h"
 #include "setup/IC7000VYXSetup.h"
 #include "shared/DataFiles.h"
@@ -49,6 +50,7 @@ void CStartup::Select(int index) {
 
 void CStartup::LoadEntries() {
     entries.clear();
+    entryKeys_.clear();
     bool cutShort = false;
     QList<QByteArray> lines;
     const QList<StartupEntryLine> read = readStartupEntries(filePath(), &cutShort, &lines);
@@ -69,9 +71,11 @@ void CStartup::LoadEntries() {
             e.commandLine = QStringLiteral(" ");
             bytes.insert(bytes.size() - 1, ' ');
         }
-        readBytes_.note(startupLine(e), bytes);
+        readBytes_.note(i, startupLine(e), bytes);
         entries.append(e);
+        entryKeys_.append(i);
     }
+    savedBytes_ = startupFileBytes(entries, readBytes_, entryKeys_);
     refreshList();
     Select(entries.isEmpty() ? -1 : 0);
 }
@@ -126,8 +130,12 @@ void CStartup::OnSave() {
         return;
     }
     for (int i = int(entries.size()) - 1; i >= 0; --i)
-        if (entries[i].description.compare(e.description, Qt::CaseInsensitive) == 0) entries.removeAt(i);
+        if (entries[i].description.compare(e.description, Qt::CaseInsensitive) == 0) {
+            entries.removeAt(i);
+            entryKeys_.removeAt(i);
+        }
     entries.append(e);
+    entryKeys_.append(-1);
     refreshList();
     Select(int(entries.size()) - 1);
 }
@@ -140,6 +148,7 @@ void CStartup::OnDelete() {
     for (int i = int(entries.size()) - 1; i >= 0; --i) {
         if (entries[i].description.compare(description, Qt::CaseInsensitive) != 0) continue;
         entries.removeAt(i);
+        entryKeys_.removeAt(i);
         first = i;
     }
     refreshList();
@@ -151,13 +160,19 @@ void CStartup::OnDelete() {
 }
 
 bool CStartup::SaveEntries() {
+    const QByteArray bytes = startupFileBytes(entries, readBytes_, entryKeys_);
+    // Nothing changed since the file was read or written: it is left as it is.
+    if (bytes == savedBytes_) return true;
     QString error;
     if (fileCutShort_ && !setAsideUnreadFile(filePath(), &error)) {
         tellSaveFailed(theLanguage().FormatId(1309, error.left(255)));
         return false;
     }
     fileCutShort_ = false;
-    if (writeStartupEntries(filePath(), entries, &error, readBytes_)) return true;
+    if (writeFileAtomically(filePath(), bytes, &error)) {
+        savedBytes_ = bytes;
+        return true;
+    }
     tellSaveFailed(theLanguage().FormatId(1309, error.left(255)));
     return false;
 }

@@ -24,7 +24,8 @@ public:
     QList<vyx::StartupEntryLine> entries;
 
     void LoadEntries();
-    // False (after message 1309) when the file could not be written.
+    // Writes the list (OK does); a file that holds what the dialog would write is not written
+    // again. False (after message 1309) when the file could not be written.
     bool SaveEntries();
     void OnSave();
     void OnDelete();
@@ -42,4 +43,6 @@ private:
     void refreshList();
     bool fileCutShort_ = false;  // Startup.dat holds more than the list: set aside before OK writes
     vyx::ReadLineBytes readBytes_;  // the bytes of the lines read from Startup.dat
+    QList<int> entryKeys_;          // for each entry, its place among the lines read; -1 for one added
+    QByteArray savedBytes_;         // what the file holds as far as the dialog knows
 };

@@ -7,7 +7,9 @@
 #include "tools/Startup.h"
 #include "tools/StartupFile.h"
 
+#include <QDateTime>
 #include <QFileInfo>
+#include <QThread>
 #include <QAbstractButton>
 #include <QFileDialog>
 #include <QListWidget>
@@ -166,14 +168,31 @@ TEST_F(Editor, OkWritesTheListAbortLeavesTheFile) {
     }
     EXPECT_EQ(readFile(dir.filePath("Startup.dat")), kFile);
 
+    // OK with nothing changed leaves the file as it is.
+    {
+        CStartup again;
+        again.mainDialog = main.get();
+        ASSERT_TRUE(again.Create(CStartup::kTemplateId, nullptr));
+        const QDateTime written = QFileInfo(dir.filePath("Startup.dat")).lastModified();
+        QThread::msleep(20);
+        again.OnCommand(1, 0);
+        EXPECT_EQ(again.result(), IDOK);
+        EXPECT_EQ(readFile(dir.filePath("Startup.dat")), kFile);
+        EXPECT_EQ(QFileInfo(dir.filePath("Startup.dat")).lastModified(), written);
+    }
+    // OK after a change writes the list, the entry added by the plug-in manager with a blank.
     CStartup again;
     again.mainDialog = main.get();
     ASSERT_TRUE(again.Create(CStartup::kTemplateId, nullptr));
+    again.SetDlgItemText(1219, "New");
+    again.SetDlgItemText(1223, "/bin/new");
+    again.SetDlgItemText(1220, "");
+    again.OnSave();
     again.OnCommand(1, 0);
     EXPECT_EQ(again.result(), IDOK);
-    EXPECT_EQ(readFile(dir.filePath("Startup.dat")),
+    EXPECT_EQ(readFile(dir.filePath("Startup.dat")).toStdString(),
               "\"Logger\"=\"/opt/log/logger\"=\"-v\"\r\n\"From plug-in\"=\"/opt/cw/keyer\"=\" \"\r\n"
-              "\"Digital modes\"=\"/opt/dm/dm\"=\"--port \"=\" 2\"\r\n");
+              "\"Digital modes\"=\"/opt/dm/dm\"=\"--port \"=\" 2\"\r\n\"New\"=\"/bin/new\"=\"\"\r\n");
 }
 
 // A save that fails is told at once, in a box and on standard error; the file stays as it was.
@@ -215,11 +234,22 @@ TEST(StartupEditorBounds, AFileLongerThanTheListIsShownAsFarAsItGoesAndKeptAtOk)
     EXPECT_EQ(dialog.entries.size(), limits::kStartupPrograms);
     ASSERT_EQ(boxes.boxes.size(), 1);
     EXPECT_TRUE(boxes.boxes[0].text.contains("holds more than the program can read")) << boxes.boxes[0].text.toStdString();
-    dialog.OnCommand(1, 0);  // OK
+    dialog.OnCommand(1, 0);  // OK, nothing changed: the file stays whole
+    EXPECT_EQ(readFile(dir.filePath("Startup.dat")), file);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("Startup.dat.refused")));
+    EXPECT_EQ(boxes.boxes.size(), 1);
+
+    CStartup again;
+    again.mainDialog = &host;
+    ASSERT_TRUE(again.Create(CStartup::kTemplateId, nullptr));
+    again.SetDlgItemText(1219, "P0");
+    again.SetDlgItemText(1223, "/bin/changed");
+    again.OnSave();
+    again.OnCommand(1, 0);  // OK after a change
     // The whole file is kept beside the list the editor wrote.
     EXPECT_EQ(readFile(dir.filePath("Startup.dat.refused")), file);
     EXPECT_EQ(readStartupEntries(dir.filePath("Startup.dat")).size(), limits::kStartupPrograms);
-    EXPECT_EQ(boxes.boxes.size(), 2);
+    EXPECT_EQ(boxes.boxes.size(), 2);  // told where the file went
 }
 
 // The editor stops where the start-up stops reading, and says so: no program beyond the count
