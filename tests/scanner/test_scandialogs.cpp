@@ -441,6 +441,41 @@ TEST(ScanLogViewer, SynchronizeBuildsRowsFromEveryWavAndDeleteAllEmptiesEverythi
     EXPECT_EQ(v.g()->GetRowCount(), 1);
 }
 
+// A recording whose name holds a line break, a tab, another control character or a "~" (a name
+// another program gave it) gets its entry from Synchronize Wav on one line of the log: a blank
+// stands in each such place, and the log reads back with every entry whole.
+TEST(ScanLogViewer, ARecordingNameWithAControlCharacterStaysOnItsLine) {
+    const struct {
+        const char* what;
+        QString character;
+    } cases[] = {
+        {"LF", "\n"},
+        {"CR", "\r"},
+        {"TAB", "\t"},
+        {"another C0 control", QString(QChar(0x1B))},
+        {"DEL", QString(QChar(0x7F))},
+        {"C1 control", QString(QChar(0x85))},
+        {"line separator", QString(QChar(0x2028))},
+        {"paragraph separator", QString(QChar(0x2029))},
+        {"the field separator", "~"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Viewer v;
+        const QString name = "20240203_140509_145500000_S 9" + c.character + "1.wav";
+        v.wav(name);
+        v.wav("20240204_080000_014500000_S 5.wav");
+        v.open();
+        v.dlg.OnSyncWav();
+        const QList<vyx::ScanLogRow> rows = vyx::ReadScanLog(readFile(v.dlg.logPath));
+        ASSERT_EQ(rows.size(), 2) << readFile(v.dlg.logPath).toStdString();
+        EXPECT_EQ(rows[0].value(5), "S 9 1");
+        EXPECT_EQ(rows[0].value(6), "20240203_140509_145500000_S 9 1.wav");
+        EXPECT_EQ(rows[1].value(6), "20240204_080000_014500000_S 5.wav");
+        EXPECT_EQ(readFile(v.dlg.logPath).count('\n'), 2);
+    }
+}
+
 // A Delete whose write fails is told at once, in a box and on standard error, and the log stays
 // as it was; Close tries again and tells again.
 TEST(ScanLogViewer, ADeleteWhoseSaveFailsIsToldInABoxAndOnStandardError) {
