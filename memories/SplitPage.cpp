@@ -165,9 +165,8 @@ void CSplit::LoadSplits()
     presets_.clear();
     presetKeys_.clear();
     readBytes_.clear();
-    savedBytes_.clear();
+    file_.loaded(QByteArray(), false);
     rebuildLists(-1);
-    loadRefused_ = false;
     auto selectFirstModeAndFilter = [this] {
         if (auto* modes = DlgItem<QComboBox>(kModeListId))
             modes->setCurrentIndex(modes->count() ? 0 : -1);
@@ -183,17 +182,15 @@ void CSplit::LoadSplits()
     const vyx::BoundedText text = vyx::readBoundedLines(filePath, vyx::limits::kSplitPresets, vyx::limits::kSplitFileBytes,
                                                         vyx::LongLines::Skip);
     if (!text.opened) {
-        loadRefused_ = true;
+        file_.loaded(QByteArray(), true);
         vyx::tellFileUnreadable(filePath, text.error);
         selectFirstModeAndFilter();
         return;
     }
     // A file that could not be read whole is never written over: a save sets it aside first.
     if (!text.error.isEmpty()) {
-        loadRefused_ = true;
         vyx::tellFileUnreadable(filePath, text.error);
     } else if (text.readInPart()) {
-        loadRefused_ = true;
         vyx::tellFileCutShort(filePath, QStringLiteral("%1 presets, lines of at most %2 characters")
                                             .arg(vyx::limits::kSplitPresets)
                                             .arg(vyx::limits::kLineBytes));
@@ -208,7 +205,7 @@ void CSplit::LoadSplits()
         presets_.append(lines[key]);
         presetKeys_.append(key);
     }
-    savedBytes_ = vyx::FormatSplitFile(presets_, readBytes_, presetKeys_);
+    file_.loaded(vyx::FormatSplitFile(presets_, readBytes_, presetKeys_), !text.error.isEmpty() || text.readInPart());
     const int current = mainDialog ? mainDialog->ini().GetInt(kSection, QStringLiteral("Corrente"), 0) : 0;
     if (current >= 0 && current < presets_.size()) {
         rebuildLists(current);
@@ -224,25 +221,9 @@ bool CSplit::SaveSplits()
 {
     if (filePath.isEmpty())
         return false;
-    const QByteArray bytes = vyx::FormatSplitFile(presets_, readBytes_, presetKeys_);
-    // Nothing changed since the file was read or written: it is left as it is.
-    if (bytes != savedBytes_) {
-        QString error;
-        if (loadRefused_) {
-            if (presets_.isEmpty())
-                return false;  // nothing entered: the file stays as it is
-            if (!vyx::setAsideUnreadFile(filePath, &error)) {
-                vyx::tellSaveFailed(theLanguage().FormatMessageId(109, {error}));
-                return false;
-            }
-            loadRefused_ = false;
-        }
-        if (!vyx::writeFileAtomically(filePath, bytes, &error)) {
-            vyx::tellSaveFailed(theLanguage().FormatMessageId(109, {error}));
-            return false;
-        }
-        savedBytes_ = bytes;
-    }
+    if (!file_.save(filePath, vyx::FormatSplitFile(presets_, readBytes_, presetKeys_),
+                    [](const QString& error) { return theLanguage().FormatMessageId(109, {error}); }))
+        return false;
     if (!presets_.isEmpty() && mainDialog)
         mainDialog->ini().WriteInt(kSection, QStringLiteral("Corrente"), selectedPreset());
     return true;

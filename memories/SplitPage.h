@@ -5,6 +5,7 @@
 // from it in the same order, so a selection in either always names the same preset. "Active"
 // puts the rig into split with the selected offset, mode and filter on the other VFO.
 #include "controls/TabPageSSL.h"
+#include "shared/DataFiles.h"
 #include "shared/TextCodec.h"
 
 #include <QString>
@@ -75,8 +76,7 @@ private:
     QStringList presets_;  // sorted without regard to letter case
     QList<int> presetKeys_;         // for each preset, its line's place in Split.Dat as read; -1 for one added
     vyx::ReadLineBytes readBytes_;  // the bytes of the lines read from Split.Dat
-    QByteArray savedBytes_;         // what the file holds as far as the page knows
-    bool loadRefused_ = false;
+    vyx::ListFile file_;
     bool filling_ = false;
 };
 

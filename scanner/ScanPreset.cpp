@@ -88,7 +88,7 @@ void CScanPreset::LoadPresets()
     if (!g)
         return;
     loadFailed_ = false;
-    loadRefused_ = false;
+    file_.loaded(QByteArray(), false);
     // A line too long for a preset is left out, and the presets after it are read.
     const vyx::BoundedText text = vyx::readBoundedLines(presetFile, vyx::limits::kScanPresets,
                                                         vyx::limits::kScanPresetFileBytes, vyx::LongLines::Skip);
@@ -98,14 +98,11 @@ void CScanPreset::LoadPresets()
         return;
     }
     // A file read only in part is set aside before a save, so none of its presets is lost.
-    if (!text.error.isEmpty()) {
-        loadRefused_ = true;
+    if (!text.error.isEmpty())
         vyx::tellFileUnreadable(presetFile, text.error);
-    }
     readBytes_.clear();
     const QList<vyx::ScanPresetEntry> read = vyx::ReadScanPresets(text.lines, &readBytes_);
     if (text.error.isEmpty() && text.readInPart()) {
-        loadRefused_ = true;
         vyx::tellFileCutShort(presetFile, QStringLiteral("%1 presets, lines of at most %2 characters")
                                               .arg(vyx::limits::kScanPresets)
                                               .arg(vyx::limits::kLineBytes));
@@ -122,7 +119,7 @@ void CScanPreset::LoadPresets()
         sortAscending = mainDialog->ini().GetInt(kSection, QStringLiteral("PresetModoOrdinamento"), 1) != 0;
     }
     SortBy(sortColumn, sortAscending);
-    savedBytes_ = vyx::WriteScanPresets(presets(), readBytes_, presetKeys());
+    file_.loaded(vyx::WriteScanPresets(presets(), readBytes_, presetKeys()), !text.error.isEmpty() || text.readInPart());
     if (g->GetRowCount() > 1) {
         g->SetFocusCell(1, 0);
         g->SelectRow(1);
@@ -155,25 +152,9 @@ bool CScanPreset::SavePresets()
     if (loadFailed_)
         return false;
     const QList<vyx::ScanPresetEntry> list = presets();
-    const QByteArray bytes = vyx::WriteScanPresets(list, readBytes_, presetKeys());
-    // Nothing changed since the file was read or written: it is left as it is.
-    if (bytes != savedBytes_) {
-        QString error;
-        if (loadRefused_) {
-            if (list.isEmpty())
-                return false;  // nothing to save: the file stays as it is
-            if (!vyx::setAsideUnreadFile(presetFile, &error)) {
-                vyx::tellSaveFailed(theLanguage().FormatMessageId(195, {error}));
-                return false;
-            }
-            loadRefused_ = false;
-        }
-        if (!vyx::writeFileAtomically(presetFile, bytes, &error)) {
-            vyx::tellSaveFailed(theLanguage().FormatMessageId(195, {error}));
-            return false;
-        }
-        savedBytes_ = bytes;
-    }
+    if (!file_.save(presetFile, vyx::WriteScanPresets(list, readBytes_, presetKeys()),
+                    [](const QString& error) { return theLanguage().FormatMessageId(195, {error}); }))
+        return false;
     if (!list.isEmpty() && mainDialog) {
         mainDialog->ini().WriteInt(kSection, QStringLiteral("PresetColonnaOrdinamento"), sortColumn);
         mainDialog->ini().WriteInt(kSection, QStringLiteral("PresetModoOrdinamento"), sortAscending ? 1 : 0);

@@ -3,6 +3,7 @@
 // delete and sort them, and hand one setting back to the scanner page (Select).
 #include "controls/MyFontDialog.h"
 #include "scanner/GridDialogResize.h"
+#include "shared/DataFiles.h"
 #include "scanner/ScanFiles.h"
 
 class CMyGridCtrl;
@@ -68,9 +69,8 @@ protected:
 private:
     vyx::GridDialogResize resizer_{1166, 1167};
     bool loadFailed_ = false;   // the file is there but could not be opened: never written
-    bool loadRefused_ = false;  // the file was read only in part: set aside before a save
     vyx::ReadLineBytes readBytes_;  // the bytes of the lines read from the file
-    QByteArray savedBytes_;         // what the file holds as far as the dialog knows
+    vyx::ListFile file_;
     bool ending_ = false;  // Select, Abort or Esc is ending the dialog
     bool checkLimits(int start, int end);
     void selectPrefix(int id, const QString& text);

@@ -204,21 +204,18 @@ void CSkeds::LoadSkeds()
     entryList.clear();
     entryKeys_.clear();
     readBytes_.clear();
-    savedBytes_.clear();
-    droppedOld_ = false;
+    file_.loaded(QByteArray(), false);
     selected = -1;
-    loadRefused_ = false;
     if (!filePath.isEmpty() && QFile::exists(filePath)) {
         // A line too long for a sked is left out, and the skeds after it are read.
         const vyx::BoundedText text = vyx::readBoundedLines(filePath, vyx::limits::kSkeds, vyx::limits::kSkedsFileBytes,
                                                             vyx::LongLines::Skip);
         // A file that could not be read whole is never written over: a save sets it aside first,
         // so neither its skeds nor the ones typed in this session are lost.
+        const bool readWhole = text.opened && text.error.isEmpty() && !text.readInPart();
         if (!text.opened || !text.error.isEmpty()) {
-            loadRefused_ = true;
             vyx::tellFileUnreadable(filePath, text.error);
         } else if (text.readInPart()) {
-            loadRefused_ = true;
             vyx::tellFileCutShort(filePath, QStringLiteral("%1 skeds, lines of at most %2 characters")
                                                 .arg(vyx::limits::kSkeds)
                                                 .arg(vyx::limits::kLineBytes));
@@ -226,6 +223,7 @@ void CSkeds::LoadSkeds()
         const QDateTime now = vyx::programUtcClock().utcNow();
         const QDateTime thisMinute(now.date(), QTime(now.time().hour(), now.time().minute()), QTimeZone::utc());
         const bool dropOld = autoDeleteOld();
+        bool dropped = false;
         for (int key = 0; key < text.lines.size(); ++key) {
             const QByteArray& raw = text.lines[key];
             // A line without its separators (a blank line) is dropped; every other line is kept
@@ -236,7 +234,7 @@ void CSkeds::LoadSkeds()
             if (dropOld) {
                 const QDateTime at = vyx::StampToUtc(line.left(12));
                 if (at.isValid() && at < thisMinute) {
-                    droppedOld_ = true;  // gone from the file at the next save
+                    dropped = true;
                     continue;
                 }
             }
@@ -244,7 +242,10 @@ void CSkeds::LoadSkeds()
             readBytes_.note(key, line, raw);
             entryKeys_.insert(vyx::InsertSkedLine(entryList, line), key);
         }
-        savedBytes_ = readBytes_.encodeLines(entryList, entryKeys_, "\r\n");
+        file_.loaded(readBytes_.encodeLines(entryList, entryKeys_, "\r\n"), !readWhole);
+        // The old skeds left out are gone from the file at the next save.
+        if (dropped)
+            file_.changed();
     }
     if (!entryList.isEmpty()) {
         const int current = mainDialog ? mainDialog->ini().GetInt(kSection, QStringLiteral("Corrente"), 0) : 0;
@@ -265,26 +266,9 @@ bool CSkeds::SaveSkeds()
 {
     if (filePath.isEmpty())
         return false;
-    const QByteArray bytes = readBytes_.encodeLines(entryList, entryKeys(), "\r\n");
-    // Nothing changed since the file was read or written: it is left as it is.
-    if (bytes != savedBytes_ || droppedOld_) {
-        QString error;
-        if (loadRefused_) {
-            if (entryList.isEmpty())
-                return false;  // nothing entered: the file stays as it is
-            if (!vyx::setAsideUnreadFile(filePath, &error)) {
-                vyx::tellSaveFailed(theLanguage().FormatMessageId(136, {error}));
-                return false;
-            }
-            loadRefused_ = false;
-        }
-        if (!vyx::writeFileAtomically(filePath, bytes, &error)) {
-            vyx::tellSaveFailed(theLanguage().FormatMessageId(136, {error}));
-            return false;
-        }
-        savedBytes_ = bytes;
-        droppedOld_ = false;
-    }
+    if (!file_.save(filePath, readBytes_.encodeLines(entryList, entryKeys(), "\r\n"),
+                    [](const QString& error) { return theLanguage().FormatMessageId(136, {error}); }))
+        return false;
     if (!entryList.isEmpty() && mainDialog) {
         mainDialog->ini().WriteInt(kSection, QStringLiteral("Corrente"), selected);
         mainDialog->ini().WriteInt(kSection, QStringLiteral("AutoDeleteOld"), autoDeleteOld() ? 1 : 0);

@@ -5,6 +5,7 @@
 // The main window's timer calls CheckSkeds with the UTC minute and stamp; a sked of that minute
 // is announced with an abortable countdown and then applied to the radio.
 #include "controls/TabPageSSL.h"
+#include "shared/DataFiles.h"
 #include "shared/TextCodec.h"
 #include "skeds/SkedEntry.h"
 
@@ -65,8 +66,7 @@ public:
     // Writes every line (each followed by a line break), [Skeds] Corrente and AutoDeleteOld; Save,
     // Delete, Delete skeds and a recurrence run do so at once. A file that holds what the page
     // would write is not written again. A file that could not be read whole is first set aside
-    // (told to the user), so nothing is lost. False after an error (message 136), or when there
-    // is nothing to save over an unread file.
+    // (told to the user), so nothing is lost. False after an error (message 136).
     bool SaveSkeds();
     // Every timer tick: once per UTC minute counts down a sked recording and fires a sked of
     // `utcStamp`. True when a sked was applied. An invalid time (minute -1) fires nothing.
@@ -102,11 +102,9 @@ private:
     // made as long as entryList first.
     QList<int>& entryKeys();
 
-    bool loadRefused_ = false;
     vyx::ReadLineBytes readBytes_;  // the bytes of the lines read from Skeds.Dat
     QList<int> entryKeys_;
-    QByteArray savedBytes_;         // what the file holds as far as the page knows
-    bool droppedOld_ = false;       // old skeds left out at load are still in the file
+    vyx::ListFile file_;
     QString lastStamp_;
     QString skedRecording_;  // the file a sked started recording, while it runs
 };

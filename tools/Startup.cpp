@@ -1,7 +1,6 @@
 #include "tools/Startup.h"
 
 #include "integration/MainDialogHost.h"
-#include "platform/ProgramFolder.h"
 #include "platform/WinTypes.h"
 #include "setup/IC7000VYXSetup.h"
 #include "shared/DataFiles.h"
@@ -56,7 +55,6 @@ void CStartup::LoadEntries() {
     const QList<StartupEntryLine> read = readStartupEntries(filePath(), &cutShort, &lines);
     readBytes_.clear();
     // A file that holds more than the editor is shown as far as it goes and kept: OK sets it aside.
-    fileCutShort_ = cutShort;
     if (cutShort)
         tellFileCutShort(filePath(), QStringLiteral("%1 programs, lines of at most %2 characters")
                                          .arg(limits::kStartupPrograms)
@@ -75,7 +73,7 @@ void CStartup::LoadEntries() {
         entries.append(e);
         entryKeys_.append(i);
     }
-    savedBytes_ = startupFileBytes(entries, readBytes_, entryKeys_);
+    file_.loaded(startupFileBytes(entries, readBytes_, entryKeys_), cutShort);
     refreshList();
     Select(entries.isEmpty() ? -1 : 0);
 }
@@ -160,21 +158,8 @@ void CStartup::OnDelete() {
 }
 
 bool CStartup::SaveEntries() {
-    const QByteArray bytes = startupFileBytes(entries, readBytes_, entryKeys_);
-    // Nothing changed since the file was read or written: it is left as it is.
-    if (bytes == savedBytes_) return true;
-    QString error;
-    if (fileCutShort_ && !setAsideUnreadFile(filePath(), &error)) {
-        tellSaveFailed(theLanguage().FormatId(1309, error.left(255)));
-        return false;
-    }
-    fileCutShort_ = false;
-    if (writeFileAtomically(filePath(), bytes, &error)) {
-        savedBytes_ = bytes;
-        return true;
-    }
-    tellSaveFailed(theLanguage().FormatId(1309, error.left(255)));
-    return false;
+    return file_.save(filePath(), startupFileBytes(entries, readBytes_, entryKeys_),
+                      [](const QString& error) { return theLanguage().FormatId(1309, error.left(255)); });
 }
 
 void CStartup::OnOK() {

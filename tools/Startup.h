@@ -3,6 +3,7 @@
 // copy of the list; OK writes the file, Abort leaves it as it was.
 #include "controls/MyFontDialog.h"
 #include "mainwindow/StartupPrograms.h"
+#include "shared/DataFiles.h"
 #include "shared/TextCodec.h"
 
 #include <QList>
@@ -41,8 +42,7 @@ protected:
 private:
     QString filePath() const;
     void refreshList();
-    bool fileCutShort_ = false;  // Startup.dat holds more than the list: set aside before OK writes
     vyx::ReadLineBytes readBytes_;  // the bytes of the lines read from Startup.dat
     QList<int> entryKeys_;          // for each entry, its place among the lines read; -1 for one added
-    QByteArray savedBytes_;         // what the file holds as far as the dialog knows
+    vyx::ListFile file_;            // Startup.dat, set aside before OK writes it when it holds more than the list
 };

@@ -31,6 +31,16 @@ const QByteArray kFile =
     "\"From plug-in\"=\"/opt/cw/keyer\"=\"\"\n"
     "\"Digital modes\"=\"/opt/dm/dm\"=\"--port \"=\" 2\"\r\n";
 
+// Opens the editor on `host`'s folder and saves an entry into its list, as typed in its fields.
+void openAndSave(CStartup& dialog, FakeMainDialog* host, const QString& description, const QString& program) {
+    dialog.mainDialog = host;
+    ASSERT_TRUE(dialog.Create(CStartup::kTemplateId, nullptr));
+    dialog.SetDlgItemText(1219, description);
+    dialog.SetDlgItemText(1223, program);
+    dialog.SetDlgItemText(1220, QString());
+    dialog.OnSave();
+}
+
 // A Startup.dat of `count` programs.
 QByteArray programs(int count) {
     QByteArray file;
@@ -182,12 +192,7 @@ TEST_F(Editor, OkWritesTheListAbortLeavesTheFile) {
     }
     // OK after a change writes the list, the entry added by the plug-in manager with a blank.
     CStartup again;
-    again.mainDialog = main.get();
-    ASSERT_TRUE(again.Create(CStartup::kTemplateId, nullptr));
-    again.SetDlgItemText(1219, "New");
-    again.SetDlgItemText(1223, "/bin/new");
-    again.SetDlgItemText(1220, "");
-    again.OnSave();
+    openAndSave(again, main.get(), "New", "/bin/new");
     again.OnCommand(1, 0);
     EXPECT_EQ(again.result(), IDOK);
     EXPECT_EQ(readFile(dir.filePath("Startup.dat")).toStdString(),
@@ -202,11 +207,7 @@ TEST_F(Editor, AFileThatCannotBeWrittenStaysAsItWas) {
     FakeMainDialog blocked(other.path());
     writeFile(other.filePath("Startup.dat/keep"), "kept");
     CStartup dialog;
-    dialog.mainDialog = &blocked;
-    ASSERT_TRUE(dialog.Create(CStartup::kTemplateId, nullptr));
-    dialog.SetDlgItemText(1219, "New");
-    dialog.SetDlgItemText(1223, "/bin/new");
-    dialog.OnSave();
+    openAndSave(dialog, &blocked, "New", "/bin/new");
     MessageBoxRecorder boxes(IDOK);
     testing::internal::CaptureStderr();
     dialog.OnCommand(1, 0);
@@ -240,11 +241,7 @@ TEST(StartupEditorBounds, AFileLongerThanTheListIsShownAsFarAsItGoesAndKeptAtOk)
     EXPECT_EQ(boxes.boxes.size(), 1);
 
     CStartup again;
-    again.mainDialog = &host;
-    ASSERT_TRUE(again.Create(CStartup::kTemplateId, nullptr));
-    again.SetDlgItemText(1219, "P0");
-    again.SetDlgItemText(1223, "/bin/changed");
-    again.OnSave();
+    openAndSave(again, &host, "P0", "/bin/changed");
     again.OnCommand(1, 0);  // OK after a change
     // The whole file is kept beside the list the editor wrote.
     EXPECT_EQ(readFile(dir.filePath("Startup.dat.refused")), file);
