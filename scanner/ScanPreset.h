@@ -57,7 +57,7 @@ protected:
     bool OnInitDialog() override;
     void resizeEvent(QResizeEvent* event) override;
     void OnOK() override {}
-    // Esc: the dialog ends with Cancel and nothing is written.
+    // Esc: the dialog ends with Cancel; what Save and Delete wrote stays, nothing more is written.
     void OnCancel() override
     {
         ending_ = true;
