@@ -1,11 +1,13 @@
-// vyx-bench-backup [--wavs N] [--wav-mb M]: backup and restore of a program folder holding the
-// five bank files, the other data files, the settings and N WAV files of M MB (default 50 of 1),
-// in a temporary folder.
+// vyx-bench-backup [--wavs N] [--wav-mb M] [--entries E]: backup and restore of a program folder
+// holding the five bank files, the other data files, the settings and N WAV files of M MB (default
+// 50 of 1), in a temporary folder.
 //
 // Prints the time of the backup (the archive written and renamed into place) and of the restore
 // (every entry extracted, checked and renamed into place), and the growth of peak memory over
 // each, once for a folder of a tenth of the WAV files and once for the whole folder: memory that
-// grew with the archive would show as a larger growth for the larger folder.
+// grew with the archive would show as a larger growth for the larger folder. Then the processor
+// and wall time of the restore of an archive of E small entries (default 4000) over a folder that
+// holds the older version of each, as a real restore finds it.
 #include "tools/Backup.h"
 #include "bench/BenchLoad.h"
 
@@ -20,6 +22,7 @@
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <ctime>
 #include <sys/resource.h>
 
 namespace {
@@ -112,8 +115,40 @@ bool run(int wavs, int wavMb, Figures& f) {
     return r.status == vyx::RestoreResult::Restored;
 }
 
+// `count` small recordings, each tagged so that the older version differs from the newer.
+bool writeEntries(const QString& folder, int count, const QByteArray& tag) {
+    for (int i = 0; i < count; ++i) {
+        QFile f(QDir(folder).filePath(QStringLiteral("Rec%1.wav").arg(i, 5, 10, QLatin1Char('0'))));
+        const QByteArray bytes = tag + QByteArray::number(i) + QByteArray(200, 'r');
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) return false;
+    }
+    return true;
+}
+
+double threadCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1000.0 + double(ts.tv_nsec) / 1e6;
+}
+
+// The restore of an archive of `count` small entries over the older version of each: processor
+// and wall time.
+bool restoreEntries(int count, double* cpuMs, double* wallMs) {
+    QTemporaryDir program, target, archiveFolder;
+    if (!writeEntries(program.path(), count, "new ") || !writeEntries(target.path(), count, "old ")) return false;
+    const QString archive = archiveFolder.filePath(QString::fromLatin1(vyx::kBackupArchiveName));
+    if (!vyx::writeBackup(program.path(), archive).ok) return false;
+    QElapsedTimer t;
+    t.start();
+    const double cpu = threadCpuMs();
+    const vyx::RestoreResult r = vyx::restoreBackup(archive, target.path());
+    *cpuMs = threadCpuMs() - cpu;
+    *wallMs = t.nsecsElapsed() / 1e6;
+    return r.status == vyx::RestoreResult::Restored;
+}
+
 int usage() {
-    std::fprintf(stderr, "usage: vyx-bench-backup [--wavs N] [--wav-mb M]\n");
+    std::fprintf(stderr, "usage: vyx-bench-backup [--wavs N] [--wav-mb M] [--entries E]\n");
     return 2;
 }
 
@@ -121,18 +156,20 @@ int usage() {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    int wavs = 50, wavMb = 1;
+    int wavs = 50, wavMb = 1, entries = 4000;
     for (int i = 1; i < argc; ++i) {
         const bool hasValue = i + 1 < argc;
         if (std::strcmp(argv[i], "--wavs") == 0 && hasValue) {
             wavs = std::atoi(argv[++i]);
         } else if (std::strcmp(argv[i], "--wav-mb") == 0 && hasValue) {
             wavMb = std::atoi(argv[++i]);
+        } else if (std::strcmp(argv[i], "--entries") == 0 && hasValue) {
+            entries = std::atoi(argv[++i]);
         } else {
             return usage();
         }
     }
-    if (wavs < 1 || wavMb < 1) return usage();
+    if (wavs < 1 || wavMb < 1 || entries < 1) return usage();
 
     Figures small, whole;
     if (!run(std::max(1, wavs / 10), wavMb, small) || !run(wavs, wavMb, whole)) {
@@ -148,6 +185,14 @@ int main(int argc, char** argv) {
     print("tenth", std::max(1, wavs / 10), wavMb, small);
     print("whole", wavs, wavMb, whole);
     std::printf("goal: under 2000 ms each; peak memory not growing with the archive\n");
+    double cpuMs = 0, wallMs = 0;
+    if (!restoreEntries(entries, &cpuMs, &wallMs)) {
+        std::fprintf(stderr, "the restore of %d entries failed\n", entries);
+        return 1;
+    }
+    std::printf("restore of %d small entries over their older versions: %.1f ms processor, %.1f ms wall\n", entries,
+                cpuMs, wallMs);
+    std::printf("goal: well under 2000 ms of processor time for 4000 entries in a Release build\n");
     vyxbench::printMachineLoad(" while it ran");
     return 0;
 }

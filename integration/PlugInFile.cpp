@@ -16,16 +16,17 @@ PlugInFile parsePlugInFile(const QByteArray& bytes) {
     QList<QByteArray> lines = bytes.split('\n');
     // A final line end does not start a line.
     if (bytes.endsWith('\n')) lines.removeLast();
-    auto text = [&file](QByteArray line) {
+    // Each line's bytes are kept under its place: 0 the description, 1 the program.
+    auto text = [&file](int place, QByteArray line) {
         if (line.endsWith('\r')) line.chop(1);
-        return file.read.read(line);
+        return file.read.read(place, line);
     };
     if (!lines.isEmpty()) {
-        file.description = text(lines[0]);
+        file.description = text(0, lines[0]);
         file.lines = 1;
     }
     if (lines.size() > 1) {
-        file.program = text(lines[1]);
+        file.program = text(1, lines[1]);
         file.lines = 2;
     }
     return file;
@@ -74,7 +75,7 @@ bool writePlugInFile(const QString& folder, const QString& name, const PlugInFil
     }
     // What is written reads back as it is: two lines (a line break in a field is a blank), within
     // what the reader reads; a line not changed keeps the bytes it was read with.
-    const QByteArray bytes = file.read.encodeLines({file.description, file.program}, "\r\n");
+    const QByteArray bytes = file.read.encodeLines({file.description, file.program}, ReadLineBytes::inOrder(2), "\r\n");
     if (bytes.size() > limits::kPlugInFileBytes) {
         if (error)
             *error = QStringLiteral("a plug-in file holds at most %1 bytes, and this one would have %2")

@@ -29,13 +29,21 @@ QList<QByteArray> splitLines(const QByteArray& bytes) {
     return lines;
 }
 
+// The key under which the bytes of a memory's field are kept: the memory's number and the field,
+// so that each field keeps the bytes of its own memory.
+int fieldKey(long long number, int col) {
+    return number >= 1 && number <= kMemoriesPerBank ? int(number) * MemoryColumnCount + col : -1;
+}
+
 // One line of a record: a text read from the file and not changed keeps the bytes it was read
 // with. Any other text is written as one line (a line break inside a text, pasted into a cell or
 // imported, would shift every record after it): its control characters become blanks. The
 // reader stops at a line longer than a line of the program's files, and every memory after it
 // would be lost: a text never goes beyond that length (the editors and imports keep theirs well
 // within it).
-QByteArray recordLine(ReadLineBytes& pool, const QString& text) { return pool.take(text, limits::kLineBytes); }
+QByteArray recordLine(const ReadLineBytes& read, long long number, int col, const QString& text) {
+    return read.line(fieldKey(number, col), text, limits::kLineBytes);
+}
 
 }  // namespace
 
@@ -58,14 +66,14 @@ BankFileContent parseBankLines(const QList<QByteArray>& lines, const QByteArray*
         const long long n = leadingInteger(decodeText(numberLine));
         if (n < 1 || n > kMemoriesPerBank) continue;
         MemoryEntry entry = emptyMemory(int(n));
+        const qsizetype first = i;
         int col = ColDescription;
-        for (; col <= ColSelected && i < lines.size(); ++col, ++i) {
-            if (col == ColSelected)
-                entry[col] = checkedFromText(decodeText(lines[i])) ? "1" : "0";
-            else
-                entry[col] = content.read.read(lines[i]);
-        }
+        for (; col <= ColSelected && i < lines.size(); ++col, ++i)
+            entry[col] = col == ColSelected ? (checkedFromText(decodeText(lines[i])) ? "1" : "0") : decodeText(lines[i]);
         if (cut && col <= ColSelected) break;
+        // The record read takes the place of an earlier one of its number, with its bytes.
+        for (int c = ColDescription; c < col && c < ColSelected; ++c)
+            content.read.note(fieldKey(n, c), entry[c], lines[first + c - ColDescription]);
         content.records[int(n)] = entry;
     }
     return content;
@@ -77,16 +85,14 @@ BankFileContent parseBankFile(const QByteArray& bytes, const QByteArray& signatu
 }
 
 QByteArray formatBankFile(const QList<MemoryEntry>& rows, const QByteArray& signature, const ReadLineBytes& read) {
-    ReadLineBytes pool = read;
     QByteArray out;
     out.reserve(64 * 1024);
     out += signature;
     out += "\r\n";
     for (const MemoryEntry& row : rows) {
-        out += recordLine(pool, row[ColNumber]);
-        out += "\r\n";
-        for (int col = ColDescription; col < ColSelected; ++col) {
-            out += recordLine(pool, row[col]);
+        const long long number = leadingInteger(row[ColNumber]);
+        for (int col = ColNumber; col < ColSelected; ++col) {
+            out += recordLine(read, number, col, row[col]);
             out += "\r\n";
         }
         out += checkedFromText(row[ColSelected]) ? "1" : "0";

@@ -289,6 +289,7 @@ BankLoadStatus CDlgMem::LoadBankFile(const QString& path) {
         // bank file is kept and never written over without the user's yes, and none of its
         // memories was read.
         ClearGrid();
+        savedBytes_ = QByteArray();
         bankFileRefused_ = QFileInfo::exists(file);
         unread_ = stillUnread;
         if (bankFileRefused_)
@@ -330,6 +331,8 @@ BankLoadStatus CDlgMem::LoadBankFile(const QString& path) {
     sortColumn = ini.GetInt(settingsSection(), "ColonnaOrdinamento", 0);
     sortAscending = ini.GetInt(settingsSection(), "ModoOrdinamento", 1) != 0;
     SortGrid(sortColumn, sortAscending ? 1 : 0);
+    // A save that would write what the file holds leaves it as it is.
+    if (own) savedBytes_ = formatBankFile(displayRows(), bankFileSignature(), readBytes_);
     if (grid_) grid_->AutoSize();
     if (!grid_ || !grid_->IsValid(row, col) || row < 1) {
         row = 1;
@@ -392,9 +395,14 @@ bool CDlgMem::SaveBankFile(const QString& path) {
     }
     WaitCursor wait;
     QString error;
-    if (!writeBankFile(file, rows, &error, readBytes_)) {
-        tellSaveFailed(theLanguage().FormatMessageText(memoryText(113, "Impossible to save the memories : %1"), {error}));
-        return false;
+    const QByteArray bytes = formatBankFile(rows, bankFileSignature(), readBytes_);
+    // Nothing changed since the bank's own file was read or written: it is left as it is.
+    if (!own || savedBytes_.isNull() || bytes != savedBytes_) {
+        if (!writeFileAtomically(file, bytes, &error)) {
+            tellSaveFailed(theLanguage().FormatMessageText(memoryText(113, "Impossible to save the memories : %1"), {error}));
+            return false;
+        }
+        if (own) savedBytes_ = bytes;
     }
     if (own) keepUnreadList();
     CIni& ini = host_->ini();

@@ -167,6 +167,7 @@ private:
     QString editText_;
     bool bankFileRefused_ = false;
     vyx::ReadLineBytes readBytes_;  // the bytes of the texts read from the last file loaded
+    QByteArray savedBytes_;         // what the bank's own file holds as far as the editor knows (null: unknown)
     // The memories whose contents the bank's file did not give (read in part, now or when it
     // was last written): unknown, not blank, to the synchronisations.
     QList<int> unread_;

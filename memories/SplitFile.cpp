@@ -18,7 +18,7 @@ QStringList ParseSplitFile(const QByteArray& bytes, ReadLineBytes* read)
         QByteArray raw = bytes.mid(start, end - start);
         while (raw.endsWith('\r'))
             raw.chop(1);
-        lines.append(read ? read->read(raw) : decodeText(raw));
+        lines.append(read ? read->read(int(lines.size()), raw) : decodeText(raw));
         start = end + 1;
     }
     while (!lines.isEmpty() && lines.last().isEmpty())
@@ -31,9 +31,9 @@ QByteArray SplitLineBytes(const QString& line)
     return encodeLine(line);
 }
 
-QByteArray FormatSplitFile(const QStringList& lines, const ReadLineBytes& read)
+QByteArray FormatSplitFile(const QStringList& lines, const ReadLineBytes& read, const QList<int>& keys)
 {
-    return read.encodeLines(lines, "\n");
+    return read.encodeLines(lines, keys, "\n");
 }
 
 SplitLineFields ParseSplitLine(const QString& line)

@@ -20,11 +20,13 @@ inline constexpr int kSplitDescriptionBytes = int(limits::kLineBytes) - (12 + 16
 QByteArray SplitLineBytes(const QString& line);
 
 // The lines of the file in file order, without their line ends (LF, or CR LF); empty lines at
-// the end of the file are no presets. The bytes of each line are noted in `read` when given.
+// the end of the file are no presets. The bytes of each line are noted in `read` when given, under
+// the line's place in the list returned.
 QStringList ParseSplitFile(const QByteArray& bytes, ReadLineBytes* read = nullptr);
-// The file's bytes: every line followed by a line feed; a line read before (`read`) and not
-// changed keeps the bytes it was read with.
-QByteArray FormatSplitFile(const QStringList& lines, const ReadLineBytes& read = ReadLineBytes());
+// The file's bytes: every line followed by a line feed. Line i was read (`read`) at place keys[i]
+// (-1 or none: a line not read); while it is not changed it keeps the bytes it was read with.
+QByteArray FormatSplitFile(const QStringList& lines, const ReadLineBytes& read = ReadLineBytes(),
+                           const QList<int>& keys = {});
 
 // The fields of a preset line, found by their separators; a missing separator leaves the fields
 // after it empty.

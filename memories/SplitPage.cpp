@@ -150,15 +150,23 @@ void CSplit::insertPreset(const QString& line)
     const auto at = std::upper_bound(presets_.begin(), presets_.end(), line, lessNoCase);
     const int index = int(at - presets_.begin());
     presets_.insert(index, line);
+    presetKeys_.insert(index, -1);
     rebuildLists(index);
+}
+
+void CSplit::removePreset(int index)
+{
+    presets_.removeAt(index);
+    presetKeys_.removeAt(index);
 }
 
 void CSplit::LoadSplits()
 {
     presets_.clear();
+    presetKeys_.clear();
     readBytes_.clear();
+    file_.loaded(QByteArray(), false);
     rebuildLists(-1);
-    loadRefused_ = false;
     auto selectFirstModeAndFilter = [this] {
         if (auto* modes = DlgItem<QComboBox>(kModeListId))
             modes->setCurrentIndex(modes->count() ? 0 : -1);
@@ -174,26 +182,30 @@ void CSplit::LoadSplits()
     const vyx::BoundedText text = vyx::readBoundedLines(filePath, vyx::limits::kSplitPresets, vyx::limits::kSplitFileBytes,
                                                         vyx::LongLines::Skip);
     if (!text.opened) {
-        loadRefused_ = true;
+        file_.loaded(QByteArray(), true);
         vyx::tellFileUnreadable(filePath, text.error);
         selectFirstModeAndFilter();
         return;
     }
     // A file that could not be read whole is never written over: a save sets it aside first.
     if (!text.error.isEmpty()) {
-        loadRefused_ = true;
         vyx::tellFileUnreadable(filePath, text.error);
     } else if (text.readInPart()) {
-        loadRefused_ = true;
         vyx::tellFileCutShort(filePath, QStringLiteral("%1 presets, lines of at most %2 characters")
                                             .arg(vyx::limits::kSplitPresets)
                                             .arg(vyx::limits::kLineBytes));
     }
-    QStringList lines = vyx::ParseSplitFile(text.lines.join('\n'), &readBytes_);
+    const QStringList lines = vyx::ParseSplitFile(text.lines.join('\n'), &readBytes_);
     // A line without separators stays a preset (with an empty description) so that nothing
-    // after it is lost when the presets are written back; the user can delete it.
-    std::stable_sort(lines.begin(), lines.end(), lessNoCase);
-    presets_ = lines;
+    // after it is lost when the presets are written back; the user can delete it. Each preset
+    // keeps the place of its line, and so the bytes it was read with.
+    QList<int> order = vyx::ReadLineBytes::inOrder(lines.size());
+    std::stable_sort(order.begin(), order.end(), [&lines](int a, int b) { return lessNoCase(lines[a], lines[b]); });
+    for (int key : order) {
+        presets_.append(lines[key]);
+        presetKeys_.append(key);
+    }
+    file_.loaded(vyx::FormatSplitFile(presets_, readBytes_, presetKeys_), !text.error.isEmpty() || text.readInPart());
     const int current = mainDialog ? mainDialog->ini().GetInt(kSection, QStringLiteral("Corrente"), 0) : 0;
     if (current >= 0 && current < presets_.size()) {
         rebuildLists(current);
@@ -209,21 +221,9 @@ bool CSplit::SaveSplits()
 {
     if (filePath.isEmpty())
         return false;
-    QString error;
-    if (loadRefused_) {
-        if (presets_.isEmpty())
-            return false;  // nothing entered: the file stays as it is
-        if (!vyx::setAsideUnreadFile(filePath, &error)) {
-            vyx::tellSaveFailed(theLanguage().FormatMessageId(109, {error}));
-            return false;
-        }
-        loadRefused_ = false;
-    }
-    const QByteArray bytes = vyx::FormatSplitFile(presets_, readBytes_);
-    if (!vyx::writeFileAtomically(filePath, bytes, &error)) {
-        vyx::tellSaveFailed(theLanguage().FormatMessageId(109, {error}));
+    if (!file_.save(filePath, vyx::FormatSplitFile(presets_, readBytes_, presetKeys_),
+                    [](const QString& error) { return theLanguage().FormatMessageId(109, {error}); }))
         return false;
-    }
     if (!presets_.isEmpty() && mainDialog)
         mainDialog->ini().WriteInt(kSection, QStringLiteral("Corrente"), selectedPreset());
     return true;
@@ -338,9 +338,11 @@ void CSplit::OnSave()
                 w->setFocus();
             return;
         }
-        presets_.removeAt(found);
+        removePreset(found);
     }
     insertPreset(line);
+    // What Save puts in the list is on disk at once.
+    SaveSplits();
 }
 
 void CSplit::OnDelete()
@@ -352,8 +354,9 @@ void CSplit::OnDelete()
         return;
     if (theLanguage().MessageBox(112, kYesNo | kIconExclamation) != kIdYes)
         return;
-    presets_.removeAt(index);
+    removePreset(index);
     rebuildLists(presets_.isEmpty() ? -1 : std::min(index, int(presets_.size()) - 1));
+    SaveSplits();
 }
 
 void CSplit::OnNew()

@@ -5,6 +5,7 @@
 // from it in the same order, so a selection in either always names the same preset. "Active"
 // puts the rig into split with the selected offset, mode and filter on the other VFO.
 #include "controls/TabPageSSL.h"
+#include "shared/DataFiles.h"
 #include "shared/TextCodec.h"
 
 #include <QString>
@@ -33,9 +34,10 @@ public:
 
     // Reads Split.Dat into the lists and restores the selection [Split] Corrente.
     void LoadSplits();
-    // Writes every preset, one line each ending in a line feed, and [Split] Corrente. A file
-    // that could not be read when the page opened is left as it is. False after an error
-    // (message 109).
+    // Writes every preset, one line each ending in a line feed, and [Split] Corrente; Save and
+    // Delete do so at once. A file that holds what the page would write is not written again. A
+    // file that could not be read whole is first set aside (told to the user). False after an
+    // error (message 109).
     bool SaveSplits();
 
     // The buttons and the selection.
@@ -66,13 +68,15 @@ protected:
 private:
     void rebuildLists(int selected);
     void insertPreset(const QString& line);
+    void removePreset(int index);
     void onDescriptionEdited(const QString& text);
     QString currentModeText() const;
     int currentFilter() const;
 
     QStringList presets_;  // sorted without regard to letter case
+    QList<int> presetKeys_;         // for each preset, its line's place in Split.Dat as read; -1 for one added
     vyx::ReadLineBytes readBytes_;  // the bytes of the lines read from Split.Dat
-    bool loadRefused_ = false;
+    vyx::ListFile file_;
     bool filling_ = false;
 };
 

@@ -177,12 +177,14 @@ bool CDlgLogSQL::WriteLog(bool dropRecorded)
     }
     if (all.isEmpty() && kept_.olderBytes == 0 && kept_.longLines.isEmpty()) {
         QFile::remove(logPath);
+        unsaved_ = false;
         return true;
     }
     if (!vyx::WriteScanLogKeeping(logPath, &kept_, all, dropRecorded, nullptr, rowPlaces())) {
         vyx::tellSaveFailed(theLanguage().GetText(174));
         return false;
     }
+    unsaved_ = false;
     // The rows now stand in the file in the grid's order.
     if (CMyGridCtrl* g = grid())
         for (int r = 1; r < g->GetRowCount(); ++r)
@@ -360,6 +362,10 @@ void CDlgLogSQL::OnDelete()
     g->EnsureVisible(currentRow, 0);
     g->Refresh();
     updatePlayButton();
+    // The entry deleted is gone from the log at once, as its recording is.
+    unsaved_ = true;
+    if (!loadFailed_)
+        WriteLog();
 }
 
 void CDlgLogSQL::OnDeleteAll()
@@ -440,8 +446,9 @@ void CDlgLogSQL::OnClose()
         playAllActive = false;
         scanHost->ScanPlayerOnUi().Play(false, QStringLiteral("AUTO"), QString(), nullptr);
     }
-    // A log that could not be read is left as it is, recordings and all.
-    if (!loadFailed_)
+    // What Delete could not write is written now; a log nobody changed, or one that could not be
+    // read, is left as it is.
+    if (unsaved_ && !loadFailed_)
         WriteLog();
     if (!isMinimized() && !isMaximized()) {
         QSettings profile(QStringLiteral("OSTREL"), QStringLiteral("IC7000VYX"));

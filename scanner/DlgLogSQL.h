@@ -35,7 +35,8 @@ public:
     void LoadLog();
     // Rewrites ScanLog.dat: what was not shown, as it was and where it stood among the rows, and
     // the rows (with `dropRecorded`, the entries not shown that name a recording are left out).
-    // With nothing to write the file is deleted. False after message 174.
+    // With nothing to write the file is deleted. False after message 174. Delete, Delete All and
+    // Synchronize Wav write at once; Close writes only what a failed write left.
     bool WriteLog(bool dropRecorded = false);
     void ActivateEntry(int row);
     void PlayNext();
@@ -80,5 +81,6 @@ private:
     bool loadFailed_ = false;   // the log is there but could not be opened: never rewritten
     QString loadError_;         // why it could not be opened
     bool loadRefused_ = false;  // reading the log failed on the way: set aside before a rewrite
+    bool unsaved_ = false;      // a change of the rows is not in the file yet
     vyx::ScanLogTail kept_;     // what the viewer does not show, written back as it is
 };

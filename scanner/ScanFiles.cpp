@@ -63,12 +63,11 @@ qint64 DigitsValue(const QString& text)
     return v;
 }
 
-QString CleanScanField(QString field)
+QString CleanScanField(const QString& field)
 {
-    field.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    field.replace(QLatin1Char('\r'), QLatin1Char(' '));
-    field.replace(QLatin1Char('~'), QLatin1Char(' '));
-    return field;
+    QString line = oneLineText(field);
+    line.replace(QLatin1Char('~'), QLatin1Char(' '));
+    return line;
 }
 
 namespace {
@@ -86,7 +85,7 @@ QList<QByteArray> lines(const QByteArray& bytes)
 // at the end of the line so far removed, then " ~ ".
 void appendField(QString& line, const QString& field)
 {
-    line += CleanScanField(oneLineText(field));
+    line += CleanScanField(field);
     while (line.endsWith(QLatin1Char(' ')))
         line.chop(1);
     line += QStringLiteral(" ~ ");
@@ -109,7 +108,7 @@ QList<ScanPresetEntry> ReadScanPresets(const QList<QByteArray>& raw, ReadLineByt
         // blank added, a control character made a blank): unchanged, it is written back as read,
         // never longer than the reader takes.
         if (read)
-            read->note(ScanPresetText(preset), bytes);
+            read->note(int(presets.size()), ScanPresetText(preset), bytes);
         presets.append(preset);
     }
     return presets;
@@ -128,12 +127,12 @@ QByteArray ScanPresetLine(const ScanPresetEntry& p)
     return encodeLine(ScanPresetText(p));
 }
 
-QByteArray WriteScanPresets(const QList<ScanPresetEntry>& presets, const ReadLineBytes& read)
+QByteArray WriteScanPresets(const QList<ScanPresetEntry>& presets, const ReadLineBytes& read, const QList<int>& keys)
 {
     QStringList lines;
     for (const ScanPresetEntry& p : presets)
         lines.append(ScanPresetText(p));
-    return read.encodeLines(lines, "\n");
+    return read.encodeLines(lines, keys, "\n");
 }
 
 QString CleanPresetDescription(const QString& text)

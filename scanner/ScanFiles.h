@@ -26,9 +26,10 @@ QByteArray ScanFileText(const QString& text);
 QString GroupDigits(qint64 value);
 // The number formed by the digits of a text ("145.500.000" -> 145500000); 0 without digits.
 qint64 DigitsValue(const QString& text);
-// A field as it goes into a line of the scan files: a line end or a "~" of its own becomes a
-// blank, since it would split the line.
-QString CleanScanField(QString field);
+// A field as it goes into a line of the scan files: one line (oneLineText: a line break, a tab or
+// another control character becomes a blank), and a "~" of its own becomes a blank too, since it
+// would split the line into fields.
+QString CleanScanField(const QString& field);
 
 // ---- ScanPreset.Dat ------------------------------------------------------------------------
 struct ScanPresetEntry {
@@ -43,11 +44,14 @@ struct ScanPresetEntry {
 // Lines that are empty or hold no "~" are skipped.
 QList<ScanPresetEntry> ReadScanPresets(const QByteArray& bytes);
 // The same from the file's lines (without their line ends), as readBoundedLines gives them; the
-// bytes of each line are noted in `read` (by the preset's ScanPresetText) when given.
+// bytes of each line are noted in `read` when given, with the preset's ScanPresetText, under the
+// preset's place in the list returned.
 QList<ScanPresetEntry> ReadScanPresets(const QList<QByteArray>& lines, ReadLineBytes* read = nullptr);
-// The file: a preset read before (`read`) and not changed keeps the line it was read from, byte
-// for byte; every other preset is built from its fields.
-QByteArray WriteScanPresets(const QList<ScanPresetEntry>& presets, const ReadLineBytes& read = ReadLineBytes());
+// The file: preset i was read (`read`) at place keys[i] (-1 or none: a preset not read); while it
+// is not changed it keeps the line it was read from, byte for byte. Every other preset is built
+// from its fields.
+QByteArray WriteScanPresets(const QList<ScanPresetEntry>& presets, const ReadLineBytes& read = ReadLineBytes(),
+                            const QList<int>& keys = {});
 // One preset's line as the program builds it: each field made one line, "~" made a blank.
 QString ScanPresetText(const ScanPresetEntry& preset);
 // That line as the file holds it, without its line end.

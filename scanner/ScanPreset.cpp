@@ -88,7 +88,7 @@ void CScanPreset::LoadPresets()
     if (!g)
         return;
     loadFailed_ = false;
-    loadRefused_ = false;
+    file_.loaded(QByteArray(), false);
     // A line too long for a preset is left out, and the presets after it are read.
     const vyx::BoundedText text = vyx::readBoundedLines(presetFile, vyx::limits::kScanPresets,
                                                         vyx::limits::kScanPresetFileBytes, vyx::LongLines::Skip);
@@ -98,14 +98,11 @@ void CScanPreset::LoadPresets()
         return;
     }
     // A file read only in part is set aside before a save, so none of its presets is lost.
-    if (!text.error.isEmpty()) {
-        loadRefused_ = true;
+    if (!text.error.isEmpty())
         vyx::tellFileUnreadable(presetFile, text.error);
-    }
     readBytes_.clear();
     const QList<vyx::ScanPresetEntry> read = vyx::ReadScanPresets(text.lines, &readBytes_);
     if (text.error.isEmpty() && text.readInPart()) {
-        loadRefused_ = true;
         vyx::tellFileCutShort(presetFile, QStringLiteral("%1 presets, lines of at most %2 characters")
                                               .arg(vyx::limits::kScanPresets)
                                               .arg(vyx::limits::kLineBytes));
@@ -114,11 +111,15 @@ void CScanPreset::LoadPresets()
     for (const vyx::ScanPresetEntry& p : read)
         rows.append({p.description, p.start, p.end, p.mode, p.filter, p.step});
     g->AppendRows(rows);
+    // Each row keeps the place of its line (1 on; 0 marks a row added), and so its bytes.
+    for (int r = 1; r < g->GetRowCount(); ++r)
+        g->SetItemData(r, 0, r);
     if (mainDialog) {
         sortColumn = std::clamp(mainDialog->ini().GetInt(kSection, QStringLiteral("PresetColonnaOrdinamento"), 1), 0, 5);
         sortAscending = mainDialog->ini().GetInt(kSection, QStringLiteral("PresetModoOrdinamento"), 1) != 0;
     }
     SortBy(sortColumn, sortAscending);
+    file_.loaded(vyx::WriteScanPresets(presets(), readBytes_, presetKeys()), !text.error.isEmpty() || text.readInPart());
     if (g->GetRowCount() > 1) {
         g->SetFocusCell(1, 0);
         g->SelectRow(1);
@@ -137,25 +138,23 @@ QList<vyx::ScanPresetEntry> CScanPreset::presets() const
     return out;
 }
 
+QList<int> CScanPreset::presetKeys() const
+{
+    QList<int> keys;
+    if (CMyGridCtrl* g = grid())
+        for (int r = 1; r < g->GetRowCount(); ++r)
+            keys.append(int(g->GetItemData(r, 0)) - 1);
+    return keys;
+}
+
 bool CScanPreset::SavePresets()
 {
     if (loadFailed_)
         return false;
     const QList<vyx::ScanPresetEntry> list = presets();
-    QString error;
-    if (loadRefused_) {
-        if (list.isEmpty())
-            return false;  // nothing to save: the file stays as it is
-        if (!vyx::setAsideUnreadFile(presetFile, &error)) {
-            vyx::tellSaveFailed(theLanguage().FormatMessageId(195, {error}));
-            return false;
-        }
-        loadRefused_ = false;
-    }
-    if (!vyx::writeFileAtomically(presetFile, vyx::WriteScanPresets(list, readBytes_), &error)) {
-        vyx::tellSaveFailed(theLanguage().FormatMessageId(195, {error}));
+    if (!file_.save(presetFile, vyx::WriteScanPresets(list, readBytes_, presetKeys()),
+                    [](const QString& error) { return theLanguage().FormatMessageId(195, {error}); }))
         return false;
-    }
     if (!list.isEmpty() && mainDialog) {
         mainDialog->ini().WriteInt(kSection, QStringLiteral("PresetColonnaOrdinamento"), sortColumn);
         mainDialog->ini().WriteInt(kSection, QStringLiteral("PresetModoOrdinamento"), sortAscending ? 1 : 0);
@@ -276,6 +275,8 @@ void CScanPreset::OnSave()
         g->SelectRow(row);
         g->EnsureVisible(row, 0);
     }
+    // What Save puts in the list is on disk at once.
+    SavePresets();
 }
 
 void CScanPreset::OnDelete()
@@ -292,6 +293,7 @@ void CScanPreset::OnDelete()
         ShowRow(above);
     }
     g->Refresh();
+    SavePresets();
 }
 
 void CScanPreset::OnNew()

@@ -3,6 +3,7 @@
 // delete and sort them, and hand one setting back to the scanner page (Select).
 #include "controls/MyFontDialog.h"
 #include "scanner/GridDialogResize.h"
+#include "shared/DataFiles.h"
 #include "scanner/ScanFiles.h"
 
 class CMyGridCtrl;
@@ -31,7 +32,8 @@ public:
     QString chosenMode, chosenFilter, chosenStep;
 
     void LoadPresets();
-    // Writes the file (and the sort keys); false after an error (message 195 shown).
+    // Writes the file (and the sort keys); Save and Delete do so at once. A file that holds what
+    // the dialog would write is not written again. False after an error (message 195 shown).
     bool SavePresets();
     // Sorts by `column`: ascending when it differs from the current column, else the other way.
     void SortByColumn(int column);
@@ -48,12 +50,14 @@ public:
 
     CMyGridCtrl* grid() const;
     QList<vyx::ScanPresetEntry> presets() const;
+    // For each preset row, the place of its line in the file as read; -1 for a preset added.
+    QList<int> presetKeys() const;
 
 protected:
     bool OnInitDialog() override;
     void resizeEvent(QResizeEvent* event) override;
     void OnOK() override {}
-    // Esc: the dialog ends with Cancel and nothing is written.
+    // Esc: the dialog ends with Cancel; what Save and Delete wrote stays, nothing more is written.
     void OnCancel() override
     {
         ending_ = true;
@@ -65,8 +69,8 @@ protected:
 private:
     vyx::GridDialogResize resizer_{1166, 1167};
     bool loadFailed_ = false;   // the file is there but could not be opened: never written
-    bool loadRefused_ = false;  // the file was read only in part: set aside before a save
     vyx::ReadLineBytes readBytes_;  // the bytes of the lines read from the file
+    vyx::ListFile file_;
     bool ending_ = false;  // Select, Abort or Esc is ending the dialog
     bool checkLimits(int start, int end);
     void selectPrefix(int id, const QString& text);

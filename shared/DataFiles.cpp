@@ -127,4 +127,30 @@ bool setAsideUnreadFile(const QString& path, QString* error) {
     return true;
 }
 
+void ListFile::loaded(const QByteArray& bytes, bool readInPart) {
+    saved_ = bytes;
+    readInPart_ = readInPart;
+    changed_ = false;
+}
+
+bool ListFile::save(const QString& path, const QByteArray& bytes,
+                    const std::function<QString(const QString&)>& failure) {
+    if (bytes == saved_ && !changed_) return true;
+    QString error;
+    if (readInPart_) {
+        if (!setAsideUnreadFile(path, &error)) {
+            tellSaveFailed(failure(error));
+            return false;
+        }
+        readInPart_ = false;
+    }
+    if (!writeFileAtomically(path, bytes, &error)) {
+        tellSaveFailed(failure(error));
+        return false;
+    }
+    saved_ = bytes;
+    changed_ = false;
+    return true;
+}
+
 }  // namespace vyx

@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 class CIni;
 
 namespace vyx {
@@ -48,5 +50,26 @@ void tellUntoldSettingsFailure(const CIni& ini);
 // the user where it went. True when the save may go on (also when there is no such file any
 // more); false with the system's reason in `error`.
 bool setAsideUnreadFile(const QString& path, QString* error);
+
+// The data file of a list that a window edits (Skeds.Dat, Split.Dat, ScanPreset.Dat, Startup.dat)
+// as the window knows it. Each commit of the window saves it at once; a file that holds what the
+// window would write is left as it is (its bytes and its time), and a file that was not read whole
+// is set aside (told to the user) before it is first written, so nothing of it is lost.
+class ListFile {
+public:
+    // The window has read the file: `bytes` is what it would write for what it read.
+    void loaded(const QByteArray& bytes, bool readInPart);
+    // The list differs from the file although it writes the same bytes (lines left out as read).
+    void changed() { changed_ = true; }
+    // Writes `bytes` to `path` through a temporary file and a rename, unless the file holds them.
+    // A failure is told (tellSaveFailed) with `failure` made from the system's reason; false then,
+    // and the next save tries again.
+    bool save(const QString& path, const QByteArray& bytes, const std::function<QString(const QString&)>& failure);
+
+private:
+    QByteArray saved_;
+    bool readInPart_ = false;
+    bool changed_ = false;
+};
 
 }  // namespace vyx

@@ -25,6 +25,7 @@ std::recursive_mutex& fileLock() {
 struct Line {
     QByteArray text;  // without its end of line
     QByteArray eol;   // "\r\n", "\n" or "" for a last line without one
+    bool operator==(const Line&) const = default;
 };
 
 struct Document {
@@ -198,13 +199,13 @@ void appendLine(Document& doc, const QByteArray& text) {
     doc.lines.append(Line{text, doc.eol});
 }
 
-// Values are single lines: a line break inside would make new keys or sections, and no other
-// control character goes in either (the text codec's one-line rule, on the bytes: UTF-8 puts none
-// of these bytes inside a character).
-QByteArray singleLine(QByteArray v) {
-    for (char& c : v)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
-    return v;
+// Names and values are single lines: a line break inside would make new keys or sections, and no
+// other control character goes in either. The text codec's one-line rule (oneLineText) on the
+// text the bytes hold; bytes that need no change are kept as they are.
+QByteArray singleLine(const QByteArray& v) {
+    const QString text = decodeText(v);
+    const QString line = oneLineText(text);
+    return line == text ? v : encodeText(line);
 }
 
 }  // namespace
@@ -290,8 +291,10 @@ bool rewrite(const QString& path, QString* error, Edit edit) {
     QString why;
     bool ok = load(real, doc, &why);
     if (ok) {
+        const QList<Line> before = doc.lines;
         edit(doc);
-        ok = save(real, doc, &why);
+        // A write that changes nothing leaves the file as it is.
+        if (doc.lines != before) ok = save(real, doc, &why);
     }
     if (error) *error = why;
     if (!ok && !writeFailures().contains(real)) writeFailures().insert(real, why);

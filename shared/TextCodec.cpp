@@ -138,29 +138,39 @@ QByteArray encodeLines(const QStringList& lines, QByteArrayView lineEnd) {
     return out;
 }
 
-void ReadLineBytes::note(const QString& text, QByteArrayView bytes) {
+void ReadLineBytes::note(int key, const QString& text, QByteArrayView bytes) {
     // A line that would be written in the same bytes needs nothing kept.
-    if (encodeLine(text) != bytes) bytes_[text].append(bytes.toByteArray());
+    if (encodeLine(text) != bytes)
+        lines_.insert(key, Read{text, bytes.toByteArray()});
+    else
+        lines_.remove(key);
 }
 
-QString ReadLineBytes::read(QByteArrayView bytes) {
+QString ReadLineBytes::read(int key, QByteArrayView bytes) {
     QString text = decodeText(bytes);
-    note(text, bytes);
+    note(key, text, bytes);
     return text;
 }
 
-QByteArray ReadLineBytes::take(const QString& text, qsizetype maxBytes) {
-    const auto found = bytes_.find(text);
-    if (found != bytes_.end() && !found->isEmpty()) return found->takeFirst();
+QByteArray ReadLineBytes::line(int key, const QString& text, qsizetype maxBytes) const {
+    if (key >= 0) {
+        const auto found = lines_.constFind(key);
+        if (found != lines_.cend() && found->text == text) return found->bytes;
+    }
     if (maxBytes < 0) return encodeLine(text);
     return encodeText(leftFittingBytes(oneLineText(text), maxBytes));
 }
 
-QByteArray ReadLineBytes::encodeLines(const QStringList& lines, QByteArrayView lineEnd) const {
-    ReadLineBytes pool = *this;
+QList<int> ReadLineBytes::inOrder(qsizetype count) {
+    QList<int> keys(count);
+    for (qsizetype i = 0; i < count; ++i) keys[i] = int(i);
+    return keys;
+}
+
+QByteArray ReadLineBytes::encodeLines(const QStringList& lines, const QList<int>& keys, QByteArrayView lineEnd) const {
     QByteArray out;
-    for (const QString& line : lines) {
-        out += pool.take(line);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        out += line(keys.value(i, -1), lines[i]);
         out += lineEnd;
     }
     return out;

@@ -54,23 +54,35 @@ QByteArray encodeLines(const QStringList& lines, QByteArrayView lineEnd);
 // change as it was read. A line whose bytes the codec would not give again for its text (code
 // page 1252 "Caf" C3 A9, which reads as UTF-8 "Café"; a control character, which a writer makes
 // a blank) would otherwise be written in other bytes each time the program saves the file.
+//
+// The bytes stay with the record whose line they are, named by a key the caller chooses (the
+// line's place in the file as read, a memory's number and field): two records whose lines read
+// the same but were held in other bytes each keep their own, whatever is sorted, added, changed
+// or deleted around them.
 class ReadLineBytes {
 public:
-    // Notes that a line read as `bytes` is held by the program as `text` (its decodeText, or the
-    // line the program builds again from what it read).
-    void note(const QString& text, QByteArrayView bytes);
-    // decodeText(bytes), noted.
-    QString read(QByteArrayView bytes);
-    // The bytes for a line `text`: those of a line noted with this very text, each noted line
-    // serving one written line (take from a copy for each file written); for any other text
+    // Notes that the line of record `key` was read as `bytes` and is held by the program as
+    // `text` (its decodeText, or the line the program builds again from what it read). A later
+    // note of the same key takes the place of the earlier one.
+    void note(int key, const QString& text, QByteArrayView bytes);
+    // decodeText(bytes), noted for `key`.
+    QString read(int key, QByteArrayView bytes);
+    // The bytes of the line of record `key` (negative: a record not read from the file) that now
+    // holds `text`: those it was read with while its text is the one noted, otherwise
     // encodeLine(text), cut to `maxBytes` (leftFittingBytes) when that is not negative.
-    QByteArray take(const QString& text, qsizetype maxBytes = -1);
-    // Every line as take gives it, followed by `lineEnd`; this object is left as it is.
-    QByteArray encodeLines(const QStringList& lines, QByteArrayView lineEnd) const;
-    void clear() { bytes_.clear(); }
+    QByteArray line(int key, const QString& text, qsizetype maxBytes = -1) const;
+    // Every line followed by `lineEnd`, line i being that of record keys[i] (none: not read).
+    QByteArray encodeLines(const QStringList& lines, const QList<int>& keys, QByteArrayView lineEnd) const;
+    void clear() { lines_.clear(); }
+    // The keys of `count` lines kept in the order they were read: 0, 1, 2 ...
+    static QList<int> inOrder(qsizetype count);
 
 private:
-    QHash<QString, QList<QByteArray>> bytes_;  // only lines that encodeLine would change
+    struct Read {
+        QString text;
+        QByteArray bytes;
+    };
+    QHash<int, Read> lines_;  // only lines that encodeLine would change
 };
 
 }  // namespace vyx

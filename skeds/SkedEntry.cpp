@@ -205,17 +205,24 @@ RecurrencePlan PlanRecurrence(const QStringList& list, const RecurrenceRequest& 
     plan.fits = plan.copies == copies.size() && count <= maxSkeds;
     if (!plan.fits)
         return plan;
-    // The skeds kept, then the copies, sorted as one by one insertion would have left them.
+    // The skeds kept, then the copies, sorted as one by one insertion would have left them; each
+    // line knows where it came from.
+    QList<std::pair<QString, int>> lines;
     for (int i = 0; i < list.size(); ++i)
         if (!removed[i])
-            plan.list.append(list[i]);
-    plan.list += copies;
-    std::stable_sort(plan.list.begin(), plan.list.end(), lessNoCase);
+            lines.append({list[i], i});
+    for (const QString& copy : copies)
+        lines.append({copy, -1});
+    std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return lessNoCase(a.first, b.first); });
+    for (const auto& [line, from] : lines) {
+        plan.list.append(line);
+        plan.from.append(from);
+    }
     return plan;
 }
 
 int DeleteSkedsInRange(QStringList& list, const QDateTime& from, const QDateTime& to,
-                       const std::function<bool(int position, int count)>& step)
+                       const std::function<bool(int position, int count)>& step, QList<int>* alongside)
 {
     int removed = 0;
     int i = 0;
@@ -225,6 +232,8 @@ int DeleteSkedsInRange(QStringList& list, const QDateTime& from, const QDateTime
         const QDateTime moment = StampToUtc(SkedStamp(list[i]));
         if (moment.isValid() && moment >= from && moment <= to) {
             list.removeAt(i);
+            if (alongside && i < alongside->size())
+                alongside->removeAt(i);
             ++removed;
             continue;
         }

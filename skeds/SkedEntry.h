@@ -98,14 +98,17 @@ struct RecurrencePlan {
     int fitting = 0;       // how many of the first copies fit (an earlier end date makes those)
     int longestLine = 0;   // the bytes of the longest copy's line (SkedLineBytes)
     QStringList list;      // the list after the run, sorted, when it fits
+    QList<int> from;       // for each line of `list`, its index in the list planned from; -1 for a copy
 };
 // Time and memory grow with the list and `maxSkeds`, not with the copies asked for.
 RecurrencePlan PlanRecurrence(const QStringList& list, const RecurrenceRequest& r, int maxSkeds);
 
 // Removes from the list every sked stamped within [from, to] (UTC, both ends included). `step`
 // is called before each look at index i of the current count; returning false stops there,
-// keeping the skeds not reached. Returns how many were removed.
+// keeping the skeds not reached. Returns how many were removed. `alongside`, when given, holds
+// one entry for each sked and loses those of the skeds removed.
 int DeleteSkedsInRange(QStringList& list, const QDateTime& from, const QDateTime& to,
-                       const std::function<bool(int position, int count)>& step = {});
+                       const std::function<bool(int position, int count)>& step = {},
+                       QList<int>* alongside = nullptr);
 
 }  // namespace vyx

@@ -192,23 +192,30 @@ void CSkeds::selectSked(int index)
         }
 }
 
+QList<int>& CSkeds::entryKeys()
+{
+    // A list changed from outside the page: its new lines were not read.
+    entryKeys_.resize(entryList.size(), -1);
+    return entryKeys_;
+}
+
 void CSkeds::LoadSkeds()
 {
     entryList.clear();
+    entryKeys_.clear();
     readBytes_.clear();
+    file_.loaded(QByteArray(), false);
     selected = -1;
-    loadRefused_ = false;
     if (!filePath.isEmpty() && QFile::exists(filePath)) {
         // A line too long for a sked is left out, and the skeds after it are read.
         const vyx::BoundedText text = vyx::readBoundedLines(filePath, vyx::limits::kSkeds, vyx::limits::kSkedsFileBytes,
                                                             vyx::LongLines::Skip);
         // A file that could not be read whole is never written over: a save sets it aside first,
         // so neither its skeds nor the ones typed in this session are lost.
+        const bool readWhole = text.opened && text.error.isEmpty() && !text.readInPart();
         if (!text.opened || !text.error.isEmpty()) {
-            loadRefused_ = true;
             vyx::tellFileUnreadable(filePath, text.error);
         } else if (text.readInPart()) {
-            loadRefused_ = true;
             vyx::tellFileCutShort(filePath, QStringLiteral("%1 skeds, lines of at most %2 characters")
                                                 .arg(vyx::limits::kSkeds)
                                                 .arg(vyx::limits::kLineBytes));
@@ -216,7 +223,9 @@ void CSkeds::LoadSkeds()
         const QDateTime now = vyx::programUtcClock().utcNow();
         const QDateTime thisMinute(now.date(), QTime(now.time().hour(), now.time().minute()), QTimeZone::utc());
         const bool dropOld = autoDeleteOld();
-        for (const QByteArray& raw : text.lines) {
+        bool dropped = false;
+        for (int key = 0; key < text.lines.size(); ++key) {
+            const QByteArray& raw = text.lines[key];
             // A line without its separators (a blank line) is dropped; every other line is kept
             // as it stands, so nothing after it is lost when the skeds are written back.
             const QString line = vyx::decodeText(raw);
@@ -224,13 +233,19 @@ void CSkeds::LoadSkeds()
                 continue;
             if (dropOld) {
                 const QDateTime at = vyx::StampToUtc(line.left(12));
-                if (at.isValid() && at < thisMinute)
+                if (at.isValid() && at < thisMinute) {
+                    dropped = true;
                     continue;
+                }
             }
             // Written back unchanged, the line keeps the bytes it was read with.
-            readBytes_.note(line, raw);
-            vyx::InsertSkedLine(entryList, line);
+            readBytes_.note(key, line, raw);
+            entryKeys_.insert(vyx::InsertSkedLine(entryList, line), key);
         }
+        file_.loaded(readBytes_.encodeLines(entryList, entryKeys_, "\r\n"), !readWhole);
+        // The old skeds left out are gone from the file at the next save.
+        if (dropped)
+            file_.changed();
     }
     if (!entryList.isEmpty()) {
         const int current = mainDialog ? mainDialog->ini().GetInt(kSection, QStringLiteral("Corrente"), 0) : 0;
@@ -251,21 +266,9 @@ bool CSkeds::SaveSkeds()
 {
     if (filePath.isEmpty())
         return false;
-    QString error;
-    if (loadRefused_) {
-        if (entryList.isEmpty())
-            return false;  // nothing entered: the file stays as it is
-        if (!vyx::setAsideUnreadFile(filePath, &error)) {
-            vyx::tellSaveFailed(theLanguage().FormatMessageId(136, {error}));
-            return false;
-        }
-        loadRefused_ = false;
-    }
-    const QByteArray bytes = readBytes_.encodeLines(entryList, "\r\n");
-    if (!vyx::writeFileAtomically(filePath, bytes, &error)) {
-        vyx::tellSaveFailed(theLanguage().FormatMessageId(136, {error}));
+    if (!file_.save(filePath, readBytes_.encodeLines(entryList, entryKeys(), "\r\n"),
+                    [](const QString& error) { return theLanguage().FormatMessageId(136, {error}); }))
         return false;
-    }
     if (!entryList.isEmpty() && mainDialog) {
         mainDialog->ini().WriteInt(kSection, QStringLiteral("Corrente"), selected);
         mainDialog->ini().WriteInt(kSection, QStringLiteral("AutoDeleteOld"), autoDeleteOld() ? 1 : 0);
@@ -416,12 +419,14 @@ void CSkeds::OnSave()
         return;
     }
     QStringList list = entryList;
-    const QString minuteLine = sameMinute >= 0 ? entryList[sameMinute] : QString();
-    const QString descriptionLine = sameDescription >= 0 ? entryList[sameDescription] : QString();
-    if (!minuteLine.isNull())
-        list.removeOne(minuteLine);
-    if (!descriptionLine.isNull())
-        list.removeOne(descriptionLine);
+    QList<int> keys = entryKeys();
+    for (const int replaced : {sameMinute, sameDescription}) {
+        const int at = replaced >= 0 ? int(list.indexOf(entryList[replaced])) : -1;
+        if (at >= 0) {
+            list.removeAt(at);
+            keys.removeAt(at);
+        }
+    }
     // Skeds.Dat reads back what is saved: no sked beyond its count, no line beyond its length.
     if (list.size() >= vyx::limits::kSkeds) {
         theLanguage().MessageBoxText(
@@ -432,9 +437,13 @@ void CSkeds::OnSave()
     if (!lineFits(line))
         return;
     const int index = vyx::InsertSkedLine(list, line);
+    keys.insert(index, -1);
     entryList = list;
+    entryKeys_ = keys;
     selected = index;
     rebuildLists();
+    // What Save puts in the list is on disk at once.
+    SaveSkeds();
 }
 
 void CSkeds::OnDelete()
@@ -444,10 +453,12 @@ void CSkeds::OnDelete()
     if (theLanguage().MessageBox(137, MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
         return;
     const int index = selected;
+    entryKeys().removeAt(index);
     entryList.removeAt(index);
     selected = entryList.isEmpty() ? -1 : std::min(index, int(entryList.size()) - 1);
     rebuildLists();
     ShowSked();
+    SaveSkeds();
 }
 
 void CSkeds::OnNew()
@@ -474,6 +485,7 @@ void CSkeds::OnCreateRecurring()
     dialog.request.otherFields = fields.mid(2);
     dialog.request.first = vyx::StampToUtc(fields[0]);
     dialog.list = &entryList;
+    dialog.keys = &entryKeys();
     if (dialog.DoModal() == 1) {
         SaveSkeds();
         LoadSkeds();
@@ -485,12 +497,13 @@ void CSkeds::OnDeleteSkeds()
     if (entryList.isEmpty())
         return;
     CSkedsCancella dialog(this);
-    dialog.SetLists(&entryList);
+    dialog.SetLists(&entryList, &entryKeys());
     if (dialog.DoModal() == 2)
         return;
     // The first sked is selected; the fields keep what they showed.
     selected = entryList.isEmpty() ? -1 : 0;
     rebuildLists();
+    SaveSkeds();
 }
 
 bool CSkeds::CheckSkeds(int utcMinute, const QString& utcStamp)
@@ -707,8 +720,15 @@ void CSkedRicorsivo::OnOK()
     progress.Create();
     progress.SetRange(0, int(std::max<qint64>(1, plan.copies)), QStringLiteral("Skeds"));
     progress.SetStep(1);
-    if (list)
+    if (list) {
+        if (keys) {
+            QList<int> planned;
+            for (const int from : plan.from)
+                planned.append(from >= 0 ? keys->value(from, -1) : -1);
+            *keys = planned;
+        }
         *list = plan.list;
+    }
     progress.SetPos(int(plan.copies));
     progress.DestroyWindow();
     EndDialog(1);
@@ -757,13 +777,16 @@ void CSkedsCancella::OnProceed()
     progress.Create();
     progress.SetRange(1, int(list->size()), QStringLiteral("Skeds"));
     progress.SetStep(1);
-    vyx::DeleteSkedsInRange(*list, from, to, [&progress](int position, int) {
-        progress.SetPos(position + 1);
-        if (progress.CheckCancelButton() &&
-            theLanguage().MessageBox(1124, MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) == IDYES)
-            return false;
-        return true;
-    });
+    vyx::DeleteSkedsInRange(
+        *list, from, to,
+        [&progress](int position, int) {
+            progress.SetPos(position + 1);
+            if (progress.CheckCancelButton() &&
+                theLanguage().MessageBox(1124, MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) == IDYES)
+                return false;
+            return true;
+        },
+        keys);
     progress.DestroyWindow();
     EndDialog(1);
 }

@@ -5,6 +5,7 @@
 // The main window's timer calls CheckSkeds with the UTC minute and stamp; a sked of that minute
 // is announced with an abortable countdown and then applied to the radio.
 #include "controls/TabPageSSL.h"
+#include "shared/DataFiles.h"
 #include "shared/TextCodec.h"
 #include "skeds/SkedEntry.h"
 
@@ -62,9 +63,10 @@ public:
     int countdownSeconds = 30;
 
     void LoadSkeds();
-    // Writes every line (each followed by a line break), [Skeds] Corrente and AutoDeleteOld.
-    // A file that could not be read whole is first set aside (told to the user), so nothing is
-    // lost. False after an error (message 136), or with nothing to save over an unread file.
+    // Writes every line (each followed by a line break), [Skeds] Corrente and AutoDeleteOld; Save,
+    // Delete, Delete skeds and a recurrence run do so at once. A file that holds what the page
+    // would write is not written again. A file that could not be read whole is first set aside
+    // (told to the user), so nothing is lost. False after an error (message 136).
     bool SaveSkeds();
     // Every timer tick: once per UTC minute counts down a sked recording and fires a sked of
     // `utcStamp`. True when a sked was applied. An invalid time (minute -1) fires nothing.
@@ -96,8 +98,13 @@ private:
     bool autoDeleteOld() const;
     void focus(int id);
 
-    bool loadRefused_ = false;
+    // The keys of the lines of entryList (their places in Skeds.Dat as read; -1 for a sked added),
+    // made as long as entryList first.
+    QList<int>& entryKeys();
+
     vyx::ReadLineBytes readBytes_;  // the bytes of the lines read from Skeds.Dat
+    QList<int> entryKeys_;
+    vyx::ListFile file_;
     QString lastStamp_;
     QString skedRecording_;  // the file a sked started recording, while it runs
 };
@@ -113,6 +120,7 @@ public:
 
     vyx::RecurrenceRequest request;  // filled by the page; `first` is the sked's moment
     QStringList* list = nullptr;
+    QList<int>* keys = nullptr;  // kept in step with `list` when given
 
 protected:
     bool OnInitDialog() override;
@@ -128,8 +136,13 @@ public:
     static constexpr int kProceedId = 1113;
 
     explicit CSkedsCancella(QWidget* parent = nullptr) : CMyFontDialog(kTemplateId, parent) {}
-    void SetLists(QStringList* skeds) { list = skeds; }
+    void SetLists(QStringList* skeds, QList<int>* skedKeys = nullptr)
+    {
+        list = skeds;
+        keys = skedKeys;
+    }
     QStringList* list = nullptr;
+    QList<int>* keys = nullptr;  // kept in step with `list` when given
     void OnProceed();
 
 protected:

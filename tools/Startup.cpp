@@ -49,12 +49,12 @@ void CStartup::Select(int index) {
 
 void CStartup::LoadEntries() {
     entries.clear();
+    entryKeys_.clear();
     bool cutShort = false;
     QList<QByteArray> lines;
     const QList<StartupEntryLine> read = readStartupEntries(filePath(), &cutShort, &lines);
     readBytes_.clear();
     // A file that holds more than the editor is shown as far as it goes and kept: OK sets it aside.
-    fileCutShort_ = cutShort;
     if (cutShort)
         tellFileCutShort(filePath(), QStringLiteral("%1 programs, lines of at most %2 characters")
                                          .arg(limits::kStartupPrograms)
@@ -69,9 +69,11 @@ void CStartup::LoadEntries() {
             e.commandLine = QStringLiteral(" ");
             bytes.insert(bytes.size() - 1, ' ');
         }
-        readBytes_.note(startupLine(e), bytes);
+        readBytes_.note(i, startupLine(e), bytes);
         entries.append(e);
+        entryKeys_.append(i);
     }
+    file_.loaded(startupFileBytes(entries, readBytes_, entryKeys_), cutShort);
     refreshList();
     Select(entries.isEmpty() ? -1 : 0);
 }
@@ -126,8 +128,12 @@ void CStartup::OnSave() {
         return;
     }
     for (int i = int(entries.size()) - 1; i >= 0; --i)
-        if (entries[i].description.compare(e.description, Qt::CaseInsensitive) == 0) entries.removeAt(i);
+        if (entries[i].description.compare(e.description, Qt::CaseInsensitive) == 0) {
+            entries.removeAt(i);
+            entryKeys_.removeAt(i);
+        }
     entries.append(e);
+    entryKeys_.append(-1);
     refreshList();
     Select(int(entries.size()) - 1);
 }
@@ -140,6 +146,7 @@ void CStartup::OnDelete() {
     for (int i = int(entries.size()) - 1; i >= 0; --i) {
         if (entries[i].description.compare(description, Qt::CaseInsensitive) != 0) continue;
         entries.removeAt(i);
+        entryKeys_.removeAt(i);
         first = i;
     }
     refreshList();
@@ -151,15 +158,8 @@ void CStartup::OnDelete() {
 }
 
 bool CStartup::SaveEntries() {
-    QString error;
-    if (fileCutShort_ && !setAsideUnreadFile(filePath(), &error)) {
-        tellSaveFailed(theLanguage().FormatId(1309, error.left(255)));
-        return false;
-    }
-    fileCutShort_ = false;
-    if (writeStartupEntries(filePath(), entries, &error, readBytes_)) return true;
-    tellSaveFailed(theLanguage().FormatId(1309, error.left(255)));
-    return false;
+    return file_.save(filePath(), startupFileBytes(entries, readBytes_, entryKeys_),
+                      [](const QString& error) { return theLanguage().FormatId(1309, error.left(255)); });
 }
 
 void CStartup::OnOK() {

@@ -3,6 +3,7 @@
 // copy of the list; OK writes the file, Abort leaves it as it was.
 #include "controls/MyFontDialog.h"
 #include "mainwindow/StartupPrograms.h"
+#include "shared/DataFiles.h"
 #include "shared/TextCodec.h"
 
 #include <QList>
@@ -24,7 +25,8 @@ public:
     QList<vyx::StartupEntryLine> entries;
 
     void LoadEntries();
-    // False (after message 1309) when the file could not be written.
+    // Writes the list (OK does); a file that holds what the dialog would write is not written
+    // again. False (after message 1309) when the file could not be written.
     bool SaveEntries();
     void OnSave();
     void OnDelete();
@@ -40,6 +42,7 @@ protected:
 private:
     QString filePath() const;
     void refreshList();
-    bool fileCutShort_ = false;  // Startup.dat holds more than the list: set aside before OK writes
     vyx::ReadLineBytes readBytes_;  // the bytes of the lines read from Startup.dat
+    QList<int> entryKeys_;          // for each entry, its place among the lines read; -1 for one added
+    vyx::ListFile file_;            // Startup.dat, set aside before OK writes it when it holds more than the list
 };

@@ -50,11 +50,15 @@ QByteArray startupLineBytes(const StartupEntryLine& entry) { return encodeLine(s
 
 bool startupLineFits(const StartupEntryLine& entry) { return startupLineBytes(entry).size() <= limits::kLineBytes; }
 
-bool writeStartupEntries(const QString& path, const QList<StartupEntryLine>& entries, QString* error,
-                         const ReadLineBytes& read) {
+QByteArray startupFileBytes(const QList<StartupEntryLine>& entries, const ReadLineBytes& read, const QList<int>& keys) {
     QStringList lines;
     for (const StartupEntryLine& e : entries) lines.append(startupLine(e));
-    return writeFileAtomically(path, read.encodeLines(lines, "\r\n"), error);
+    return read.encodeLines(lines, keys, "\r\n");
+}
+
+bool writeStartupEntries(const QString& path, const QList<StartupEntryLine>& entries, QString* error,
+                         const ReadLineBytes& read, const QList<int>& keys) {
+    return writeFileAtomically(path, startupFileBytes(entries, read, keys), error);
 }
 
 bool appendStartupEntry(const QString& path, const StartupEntryLine& entry, QString* error,

@@ -33,10 +33,13 @@ QByteArray startupLineBytes(const StartupEntryLine& entry);
 // The entry's line fits on a line of the file (limits::kLineBytes).
 bool startupLineFits(const StartupEntryLine& entry);
 
-// Replaces the file with these entries (temporary file and rename); false with the reason. An
-// entry whose line was read before (`read`, by its startupLine) and not changed keeps its bytes.
+// The file's bytes for these entries. Entry i was read (`read`, with its startupLine) under
+// keys[i] (-1 or none: an entry not read); while it is not changed its line keeps its bytes.
+QByteArray startupFileBytes(const QList<StartupEntryLine>& entries, const ReadLineBytes& read = ReadLineBytes(),
+                            const QList<int>& keys = {});
+// Replaces the file with those bytes (temporary file and rename); false with the reason.
 bool writeStartupEntries(const QString& path, const QList<StartupEntryLine>& entries, QString* error,
-                         const ReadLineBytes& read = ReadLineBytes());
+                         const ReadLineBytes& read = ReadLineBytes(), const QList<int>& keys = {});
 // Why an entry is not appended: the file lists as many programs as the start-up reads, it holds
 // more than the start-up reads, or the entry's line is longer than a line of the file.
 enum class StartupAppendRefusal { None, Full, ReadInPart, LineTooLong };

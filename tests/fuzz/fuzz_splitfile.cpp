@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const vyx::SplitLineFields f = vyx::ParseSplitLine(line);
         vyxfuzz::require(f.parsed == 0 || line.startsWith(f.description), "the description begins the line");
     }
-    const QByteArray written = vyx::FormatSplitFile(lines, read);
+    const QByteArray written = vyx::FormatSplitFile(lines, read, vyx::ReadLineBytes::inOrder(lines.size()));
     vyxfuzz::require(vyx::ParseSplitFile(written) == lines, "Split.Dat round trip");
     const QStringList oneLine = vyx::ParseSplitFile(vyx::FormatSplitFile(lines));
     vyxfuzz::require(vyx::ParseSplitFile(vyx::FormatSplitFile(oneLine)) == oneLine, "Split.Dat written anew is stable");

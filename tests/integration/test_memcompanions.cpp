@@ -193,10 +193,17 @@ TEST(SplitPage, PresetsAreWrittenBackWhole) {
     EXPECT_EQ(page.DlgItem<QComboBox>(CSplit::kPresetListId)->currentIndex(), 2);
     EXPECT_EQ(page.DlgItem<QComboBox>(CSplit::kModeListId)->count(), 10);
 
+    // At the end of the program: the selection is kept, the file nobody changed left as it is.
     page.DlgItem<QComboBox>(CSplit::kPresetListId)->setCurrentIndex(1);
     ASSERT_TRUE(page.SaveSplits());
-    EXPECT_EQ(readFile(path), "Alpha ~ -10.000 ~ CW ~ 1\nbroken line\nZeta ~ +1.500 ~ USB ~ 2\n");
+    EXPECT_EQ(readFile(path), "Zeta ~ +1.500 ~ USB ~ 2\nbroken line\r\nAlpha ~ -10.000 ~ CW ~ 1\n");
     EXPECT_EQ(main.ini().GetInt("Split", "Corrente", -1), 1);
+
+    // A preset saved: the file is written at once, whole and sorted.
+    page.SetDlgItemText(CSplit::kDescriptionId, "Mid");
+    page.DlgItem<CNumEdit>(CSplit::kSplitFieldId)->SetValue(500);
+    page.OnSave();
+    EXPECT_EQ(readFile(path).toStdString(), "Alpha ~ -10.000 ~ CW ~ 1\nbroken line\nMid ~ +500 ~ USB ~ 2\nZeta ~ +1.500 ~ USB ~ 2\n");
 }
 
 // One line too long for a preset costs no more than itself: the presets after it are read, the
@@ -216,9 +223,16 @@ TEST(SplitPage, ALongLineLosesOnlyItself) {
     EXPECT_EQ(page.presetLines(), (QStringList{"Alpha ~ -10.000 ~ CW ~ 1", "Zeta ~ +1.500 ~ USB ~ 2"}));
     ASSERT_EQ(boxes.boxes.size(), 1);
     EXPECT_TRUE(boxes.boxes[0].text.contains("holds more than the program can read")) << boxes.boxes[0].text.toStdString();
+    // Nothing changed: the file stays whole where it is.
     ASSERT_TRUE(page.SaveSplits());
+    EXPECT_EQ(readFile(path), file);
+    EXPECT_FALSE(QFileInfo::exists(path + ".refused"));
+    // A preset deleted: the file is kept aside whole, and what the page holds written at once.
+    boxes.answer = 6;  // Yes
+    page.selectPreset(1);
+    page.OnDelete();
     EXPECT_EQ(readFile(path + ".refused"), file);
-    EXPECT_EQ(readFile(path), "Alpha ~ -10.000 ~ CW ~ 1\nZeta ~ +1.500 ~ USB ~ 2\n");
+    EXPECT_EQ(readFile(path), "Alpha ~ -10.000 ~ CW ~ 1\n");
 }
 
 TEST(SplitPage, AFileThatCouldNotBeReadIsNotOverwritten) {
@@ -235,7 +249,8 @@ TEST(SplitPage, AFileThatCouldNotBeReadIsNotOverwritten) {
     // Told once; with nothing entered nothing is saved and the file stays.
     ASSERT_EQ(boxes.boxes.size(), 1);
     EXPECT_TRUE(boxes.boxes[0].text.contains("cannot be read")) << boxes.boxes[0].text.toStdString();
-    EXPECT_FALSE(page.SaveSplits());
+    page.SaveSplits();
+    EXPECT_EQ(boxes.boxes.size(), 1);
     EXPECT_TRUE(QFileInfo(path).isDir());
 }
 

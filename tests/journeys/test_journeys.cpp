@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -20,6 +21,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
+#include <functional>
 
 using vyxtest::Journey;
 
@@ -851,6 +854,169 @@ TEST(Journey, d_quick_set_and_split) {
     j.clickOn(page + QStringLiteral("1038"));
     EXPECT_TRUE(j.waitFrame(toRadio(QStringLiteral("0F01")), from)) << "the split preset did not switch split on\n"
                                                                     << j.diagnostics().toStdString();
+}
+
+// What a Save, an OK or a Delete commits in a window is on disk at that moment: the record is in
+// its file before anything else happens, a kill -9 right after it loses nothing, and the program
+// started again shows it. Each window's data file in turn: a sked, a split preset, a scan preset
+// (the dialog still open), a scan log entry deleted (the viewer still open), a start-up program
+// (OK), a plug-in (the manager still open). At the end Exit writes none of these files again:
+// nobody changed them since, and their bytes and times of change stay.
+TEST(Journey, m_saved_means_on_disk) {
+    START_SESSION(s);
+    // A scan log of two stops, for the viewer to delete one of.
+    const QByteArray stop1 = "03 ~ 02 ~ 2024 ~ 14:05:09 ~ 145500000 ~ S 9 ~  ~ \n";
+    const QByteArray stop2 = "04 ~ 02 ~ 2024 ~ 08:00:00 ~  14500000 ~ S 5 ~  ~ \n";
+    j.folder().write(QStringLiteral("ScanLog.dat"), stop1 + stop2);
+    // Half an hour ahead: a sked that does not fire while the journey runs.
+    const QDateTime at = QDateTime::currentDateTimeUtc().addSecs(1800);
+    const auto typeOver = [&](const QString& path, const QString& text) {
+        j.clickOn(path);
+        j.key(QStringLiteral("End"));
+        j.key(QStringLiteral("shift+Home"));
+        j.type(text);
+    };
+    const QString skeds = kMain + QStringLiteral("/CSkeds/"), split = kMain + QStringLiteral("/CSplit/");
+    const QString scan = kMain + QStringLiteral("/CScan/");
+    const struct {
+        const char* what;
+        QString file;
+        std::function<void()> commit;  // a user's hands, up to the Save, OK or Delete
+        QByteArray holds;              // what the file holds at once
+        QByteArray gone;               // and no longer holds
+        std::function<void()> shown;   // after the restart: the program shows it
+    } cases[] = {
+        {"a sked saved", QStringLiteral("Skeds.Dat"),
+         [&] {
+             j.clickOn(kMain + QStringLiteral("/QTabBar/@Skeds"));
+             j.clickOn(skeds + QStringLiteral("1152"));  // New
+             j.clickOn(skeds + QStringLiteral("1153"));
+             j.type(QStringLiteral("SAVED"));
+             j.clickOn(skeds + QStringLiteral("1148"));
+             j.key(QStringLiteral("Home"));
+             j.type(at.toString(QStringLiteral("HHmm")));
+             typeOver(skeds + QStringLiteral("1031"), QStringLiteral("7030000"));
+             j.clickOn(skeds + QStringLiteral("1159"));  // Save
+         },
+         " ~ SAVED ~ 7.030.000 ~ ", {},
+         [&] {
+             j.clickOn(kMain + QStringLiteral("/QTabBar/@Skeds"));
+             EXPECT_TRUE(j.waitText(skeds + QStringLiteral("1150"), QRegularExpression(QStringLiteral("SAVED"))))
+                 << j.text(skeds + QStringLiteral("1150")).toStdString();
+         }},
+        {"a split preset saved", QStringLiteral("Split.Dat"),
+         [&] {
+             j.clickOn(kMain + QStringLiteral("/QTabBar/@Split"));
+             j.clickOn(split + QStringLiteral("1040"));  // New
+             j.clickOn(split + QStringLiteral("1068"));
+             j.type(QStringLiteral("SAVED"));
+             typeOver(split + QStringLiteral("1025"), QStringLiteral("5000"));
+             j.clickOn(split + QStringLiteral("1041"));  // Save
+         },
+         "SAVED ~ +5.000 ~ ", {},
+         [&] {
+             j.clickOn(kMain + QStringLiteral("/QTabBar/@Split"));
+             EXPECT_TRUE(j.waitText(split + QStringLiteral("1069"), QRegularExpression(QStringLiteral("SAVED"))))
+                 << j.text(split + QStringLiteral("1069")).toStdString();
+         }},
+        {"a scan preset saved, its dialog open", QStringLiteral("ScanPreset.Dat"),
+         [&] {
+             j.clickOn(kMain + QStringLiteral("/QTabBar/@Scanner"));
+             j.clickOn(scan + QStringLiteral("1180"));  // Preset
+             ASSERT_TRUE(j.waitWindow(QStringLiteral("CScanPreset"))) << j.diagnostics().toStdString();
+             j.clickOn(QStringLiteral("CScanPreset/1056"));
+             j.type(QStringLiteral("SAVED"));
+             typeOver(QStringLiteral("CScanPreset/1055"), QStringLiteral("7000000"));
+             typeOver(QStringLiteral("CScanPreset/1058"), QStringLiteral("7010000"));
+             j.clickOn(QStringLiteral("CScanPreset/1258"));  // Save
+         },
+         "SAVED ~ 7.000.000 ~ 7.010.000 ~ ", {},
+         [&] {
+             j.clickOn(kMain + QStringLiteral("/QTabBar/@Scanner"));
+             j.clickOn(scan + QStringLiteral("1180"));
+             ASSERT_TRUE(j.waitWindow(QStringLiteral("CScanPreset"))) << j.diagnostics().toStdString();
+             EXPECT_TRUE(j.waitText(QStringLiteral("CScanPreset/1056"), QRegularExpression(QStringLiteral("^SAVED$"))))
+                 << j.text(QStringLiteral("CScanPreset/1056")).toStdString();
+             j.clickOn(QStringLiteral("CScanPreset/1114"));  // Abort
+             EXPECT_TRUE(j.waitNoWindow(QStringLiteral("CScanPreset")));
+         }},
+        {"a scan log entry deleted, the viewer open", QStringLiteral("ScanLog.dat"),
+         [&] {
+             j.clickOn(kMain + QStringLiteral("/QTabBar/@Scanner"));
+             j.clickOn(scan + QStringLiteral("1179"));  // View Log
+             ASSERT_TRUE(j.waitWindow(QStringLiteral("CDlgLogSQL"))) << j.diagnostics().toStdString();
+             j.clickOn(QStringLiteral("CDlgLogSQL/1166/#0,0"));
+             j.clickOn(QStringLiteral("CDlgLogSQL/1296"));  // Delete
+             ASSERT_TRUE(j.waitWindow(QStringLiteral("QMessageBox"))) << j.diagnostics().toStdString();
+             j.clickOn(QStringLiteral("QMessageBox/@Yes"));
+         },
+         " ~ 14.500.000 ~ S 5 ~ ", " ~ S 9 ~ ", {}},
+        {"a start-up program saved with OK", QStringLiteral("Startup.dat"),
+         [&] {
+             j.clickOn(kMain + QStringLiteral("/QTabBar/@Utility"));
+             j.clickOn(kMain + QStringLiteral("/CUtility/1028"));
+             ASSERT_TRUE(j.waitWindow(QStringLiteral("CStartup"))) << j.diagnostics().toStdString();
+             j.clickOn(QStringLiteral("CStartup/1219"));
+             j.type(QStringLiteral("SAVED"));
+             j.clickOn(QStringLiteral("CStartup/1223"));
+             j.type(QStringLiteral("/bin/true"));
+             j.clickOn(QStringLiteral("CStartup/1114"));  // Save, into the list
+             EXPECT_TRUE(j.waitText(QStringLiteral("CStartup/1218/#0,0"), QRegularExpression(QStringLiteral("^SAVED$"))))
+                 << j.diagnostics().toStdString();
+             j.clickOn(QStringLiteral("CStartup/1"));  // OK
+             EXPECT_TRUE(j.waitNoWindow(QStringLiteral("CStartup")));
+         },
+         "\"SAVED\"=\"/bin/true\"=\"\"\r\n", {}, {}},
+        {"a plug-in saved, the manager open", QStringLiteral("PlugIn/SAVED.vyx"),
+         [&] {
+             j.clickOn(kMain + QStringLiteral("/QTabBar/@Plug-In"));
+             j.clickOn(kMain + QStringLiteral("/CPlugIn/1104"));  // Config.
+             ASSERT_TRUE(j.waitWindow(QStringLiteral("CPlugInGest"))) << j.diagnostics().toStdString();
+             j.clickOn(QStringLiteral("CPlugInGest/1111"));
+             j.type(QStringLiteral("SAVED"));
+             j.clickOn(QStringLiteral("CPlugInGest/1219"));
+             j.type(QStringLiteral("Saved at once"));
+             j.clickOn(QStringLiteral("CPlugInGest/1223"));
+             j.type(QStringLiteral("/bin/true"));
+             j.clickOn(QStringLiteral("CPlugInGest/1234"));  // Save
+         },
+         "Saved at once\r\n/bin/true\r\n", {}, {}},
+    };
+    QMap<QString, std::pair<QByteArray, QDateTime>> kept;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.commit();
+        if (HasFatalFailure()) return;
+        const QString path = j.folder().file(c.file);
+        const auto stored = [&] {
+            const QByteArray bytes = j.folder().read(c.file);
+            return bytes.contains(c.holds) && (c.gone.isEmpty() || !bytes.contains(c.gone));
+        };
+        EXPECT_TRUE(j.waitFor(stored, 10000)) << "not on disk: " << j.folder().read(c.file).toStdString() << "\n"
+                                              << j.diagnostics().toStdString();
+        const QByteArray before = j.folder().read(c.file);
+
+        // The program dies at once: nothing runs that could still write the file.
+        ASSERT_TRUE(j.sendSignal(SIGKILL));
+        int status = 0;
+        ASSERT_TRUE(j.waitExit(30000, &status)) << j.diagnostics().toStdString();
+        EXPECT_EQ(j.exitSignal(), SIGKILL);
+        EXPECT_EQ(j.folder().read(c.file), before);
+        QString error;
+        ASSERT_TRUE(j.restart(&error)) << error.toStdString();
+        if (c.shown) c.shown();
+        kept.insert(c.file, {j.folder().read(c.file), QFileInfo(path).lastModified()});
+    }
+
+    j.clickOn(kMain + QStringLiteral("/1094"));  // Exit
+    int status = -1;
+    ASSERT_TRUE(j.waitExit(30000, &status)) << j.diagnostics().toStdString();
+    EXPECT_EQ(status, 0);
+    for (auto it = kept.cbegin(); it != kept.cend(); ++it) {
+        EXPECT_EQ(j.folder().read(it.key()).toStdString(), it.value().first.toStdString()) << it.key().toStdString();
+        EXPECT_EQ(QFileInfo(j.folder().file(it.key())).lastModified(), it.value().second)
+            << it.key().toStdString() << " written again at the exit";
+    }
 }
 
 // A programmed scan over 10 kHz of 40 m started on the Scanner page sets the radio scanning while

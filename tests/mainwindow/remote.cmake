@@ -93,7 +93,7 @@ vyx_add_test(test_remote_flood
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/remote/main.cpp ${CMAKE_CURRENT_LIST_DIR}/remote/test_remote_flood.cpp
   LIBS Qt6::DBus
   TIMEOUT 300)
-target_include_directories(test_remote_flood PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
+target_include_directories(test_remote_flood PRIVATE ${PROJECT_SOURCE_DIR}/tests/support ${PROJECT_SOURCE_DIR})
 add_dependencies(test_remote_flood IC7000VYX Zembrak vyx_language_files vyx_dummy_driver vyx_tone_file
   vyx_test_buslistener)
 target_compile_definitions(test_remote_flood PRIVATE VYX_BUS_LISTENER="$<TARGET_FILE:vyx_test_buslistener>")

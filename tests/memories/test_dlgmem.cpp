@@ -5,6 +5,7 @@
 
 #include "shared/Registry.h"
 
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
@@ -13,6 +14,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QUrl>
 
 using namespace memtest;
@@ -52,6 +54,27 @@ TEST(BankEditor, TheBankFileIsFoundWhateverItsLetterCase) {
     a.hide();
     EXPECT_EQ(QDir(bench.folder.path()).entryList({"*.dat", "*.DAT"}, QDir::Files), QStringList({"MEMA.DAT"}));
     EXPECT_EQ(onDisk(bench.folder.file("MEMA.DAT"), 3)[ColDescription], "SAVED");
+}
+
+// The editor closed (and saved again) with nothing changed leaves the bank file as it is, its
+// bytes and its time; a change is written when the editor closes.
+TEST(BankEditor, ABankNobodyChangedIsNotWrittenAgain) {
+    EditorBench bench;
+    writeBank(bench.bankFile(1), {memoryOf(3, "THREE", 7050000), memoryOf(7, "SEVEN", 145500000)});
+    const QByteArray before = readAll(bench.bankFile(1));
+    const QDateTime written = QFileInfo(bench.bankFile(1)).lastModified();
+    QThread::msleep(20);
+    CDlgMem& a = bench.open(1);
+    EXPECT_TRUE(a.SaveBank());
+    a.hide();
+    EXPECT_EQ(readAll(bench.bankFile(1)), before);
+    EXPECT_EQ(QFileInfo(bench.bankFile(1)).lastModified(), written);
+
+    CDlgMem& again = bench.open(1);
+    again.grid()->SetItemText(again.FindRow(7), ColDescription, "CHANGED");
+    again.hide();
+    EXPECT_EQ(onDisk(bench.bankFile(1), 7)[ColDescription], "CHANGED");
+    EXPECT_EQ(onDisk(bench.bankFile(1), 3)[ColDescription], "THREE");
 }
 
 TEST(BankEditor, SavingTheRepeaterSendsTheExactFrameTwiceAndKeepsItOnDisk) {

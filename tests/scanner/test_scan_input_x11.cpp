@@ -43,14 +43,17 @@ void writeBytes(const QString& path, const QByteArray& bytes) {
     if (f.open(QIODevice::WriteOnly)) f.write(bytes);
 }
 
-TEST(ScanPresetsByHand, EscWritesNothingAndTheCloseBoxWritesThePresets) {
+// Save writes the preset at once; Esc and the close box then end the dialog, and the file keeps
+// it.
+TEST(ScanPresetsByHand, SaveWritesAtOnceAndEscOrTheCloseBoxKeepIt) {
     const QByteArray stored = "40 m ~ 7.000.000 ~ 7.200.000 ~ LSB ~ 2 ~ 1 KHz ~ \n";
+    const QByteArray saved = stored + "70 cm ~ 432.000.000 ~ 434.000.000 ~ LSB ~ 2 ~ 1 KHz ~ \n";
     const struct {
         const char* key;
         QByteArray fileAfter;
     } cases[] = {
-        {"Escape", stored},
-        {"alt+F4", stored + "70 cm ~ 432.000.000 ~ 434.000.000 ~ LSB ~ 2 ~ 1 KHz ~ \n"},
+        {"Escape", saved},
+        {"alt+F4", saved},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
@@ -100,6 +103,11 @@ TEST(ScanPresetsByHand, EscWritesNothingAndTheCloseBoxWritesThePresets) {
             if (!clickOn(dlg->GetDlgItem(CScanPreset::kSaveId)) ||
                 !pumpUntil([&] { return dlg->presets().size() == 2; }, 5000)) {
                 failure = QStringLiteral("Save did not add the preset");
+                dlg->EndDialog(2);
+                return;
+            }
+            if (readFile(file) != saved) {
+                failure = QStringLiteral("Save did not write the preset at once: ") + QString::fromLatin1(readFile(file));
                 dlg->EndDialog(2);
                 return;
             }
@@ -242,22 +250,26 @@ QByteArray asWritten(const QByteArray& line) {
     return vyx::ScanLogLine(vyx::ReadScanLog(line).value(0)) + '\n';
 }
 
-// The viewer's Close (a click on its button) writes the log back with every entry in its place:
-// an entry too long to show stays between the entries it stood between, after Synchronize Wav as
-// well (before the rows of the recordings found).
+// When the viewer writes the log back, every entry keeps its place: an entry too long to show
+// stays between the entries it stood between, after a Delete and after Synchronize Wav (before
+// the rows of the recordings found). Close (a click on its button) leaves a log nobody changed as
+// it is.
 TEST(ScanLogByHand, EntriesKeepTheirOrderWhenTheViewerWritesTheLog) {
     // A stop whose audio cell is longer than a line the viewer shows.
     const QByteArray tooLong = "04 ~ 02 ~ 2024 ~ 00:00:00 ~ 7050000 ~ S 1 ~ " + QByteArray(1100, 'x') + " ~ \n";
     const QString wav = QStringLiteral("20240203_140509_145500000_S 9+20.wav");
+    enum class Act { None, Delete, Synchronize };
     const struct {
         const char* what;
-        bool synchronize;
+        Act act;
         QByteArray before, after;
     } cases[] = {
-        {"closed as shown", false, logLine(1) + tooLong + logLine(2) + logLine(3) + tooLong,
-         asWritten(logLine(1)) + tooLong + asWritten(logLine(2)) + asWritten(logLine(3)) + tooLong},
+        {"closed as shown", Act::None, logLine(1) + tooLong + logLine(2) + logLine(3) + tooLong,
+         logLine(1) + tooLong + logLine(2) + logLine(3) + tooLong},
+        {"an entry deleted", Act::Delete, logLine(1) + tooLong + logLine(2) + logLine(3) + tooLong + logLine(4),
+         asWritten(logLine(1)) + tooLong + asWritten(logLine(3)) + tooLong + asWritten(logLine(4))},
         // The entry of a recording that is gone leaves; the long line stays after the entry before it.
-        {"synchronized with the recordings", true, logLine(1) + tooLong + logLine(2, "gone.wav") + logLine(3),
+        {"synchronized with the recordings", Act::Synchronize, logLine(1) + tooLong + logLine(2, "gone.wav") + logLine(3),
          asWritten(logLine(1)) + tooLong + asWritten(logLine(3)) +
              vyx::ScanLogLine(vyx::ScanLogRowFromRecording(wav)) + '\n'},
     };
@@ -265,7 +277,7 @@ TEST(ScanLogByHand, EntriesKeepTheirOrderWhenTheViewerWritesTheLog) {
         SCOPED_TRACE(c.what);
         QTemporaryDir dir;
         ScanPageByHand user(dir.path());
-        MessageBoxRecorder boxes;
+        MessageBoxRecorder boxes(6 /* Yes */);
         ASSERT_TRUE(user.created);
         const QString log = dir.filePath("ScanLog.dat");
         writeBytes(log, c.before);
@@ -274,16 +286,27 @@ TEST(ScanLogByHand, EntriesKeepTheirOrderWhenTheViewerWritesTheLog) {
         const QString ended = user.session(
             [&](CDlgLogSQL* dlg) {
                 shown = dlg->grid()->GetRowCount() - 1;
-                if (!c.synchronize) return true;
-                return clickOn(dlg->GetDlgItem(CDlgLogSQL::kSyncId)) &&
-                       pumpUntil([&] { return dlg->grid()->GetItemText(3, 6) == wav; }, 5000);
+                switch (c.act) {
+                case Act::None:
+                    return true;
+                case Act::Delete:
+                    // The second entry chosen, then Delete clicked (its question answered Yes).
+                    emit dlg->grid()->clicked(2, 0);
+                    return clickOn(dlg->GetDlgItem(CDlgLogSQL::kDeleteId)) &&
+                           pumpUntil([&] { return dlg->grid()->GetRowCount() == 1 + 3; }, 5000);
+                case Act::Synchronize:
+                    return clickOn(dlg->GetDlgItem(CDlgLogSQL::kSyncId)) &&
+                           pumpUntil([&] { return dlg->grid()->GetItemText(3, 6) == wav; }, 5000);
+                }
+                return false;
             },
             [](CDlgLogSQL* dlg) { return clickOn(dlg->GetDlgItem(CDlgLogSQL::kCloseId)); });
         ASSERT_TRUE(ended.isEmpty()) << ended.toStdString();
-        EXPECT_EQ(shown, 3);
+        EXPECT_EQ(shown, c.act == Act::Delete ? 4 : 3);
         EXPECT_EQ(readFile(log).toStdString(), c.after.toStdString());
-        EXPECT_TRUE(boxes.boxes.size() == 1 && boxes.boxes[0].text.contains("longer than the viewer shows"))
+        EXPECT_TRUE(!boxes.boxes.isEmpty() && boxes.boxes[0].text.contains("longer than the viewer shows"))
             << boxes.boxes.size();
+        EXPECT_EQ(boxes.boxes.size(), c.act == Act::Delete ? 2 : 1);
     }
 }
 

@@ -115,19 +115,19 @@ struct LargeFile {
     const char* file;
     QByteArray line;
     int limit;
-    bool keptInPlace;  // what is not shown stays in the file (else the file is set aside)
+    const char* told;  // what the one message says
     std::function<Opened(CScan&)> open;
 };
 
 TEST(ScanFilesOfHundredMegabytes, DialogsOpenQuicklyAndSmallSayOnceAndKeepTheFileWhole) {
     const LargeFile cases[] = {
         {"ScanPreset.Dat", "2 m band ~ 144.000.000 ~ 146.000.000 ~ FM ~ 2 ~ 12.5 KHz ~ \n", vyx::limits::kScanPresets,
-         false, [](CScan& page) {
-             // The close box: the presets are written.
+         "holds more than the program can read", [](CScan& page) {
+             // The close box: nothing was changed, nothing is written.
              return openFromPage<CScanPreset>(page, CScan::kPresetId, [](CScanPreset* d) { d->close(); });
          }},
         {"ScanLog.dat", "03 ~ 02 ~ 2024 ~ 14:05:09 ~ 145500000 ~ S 9+20 ~ 20240203_140509_145500000_S 9+20.wav ~ \n",
-         vyx::limits::kScanLogEntries, true, [](CScan& page) {
+         vyx::limits::kScanLogEntries, "shows the newest", [](CScan& page) {
              return openFromPage<CDlgLogSQL>(page, CScan::kViewLogId, [](CDlgLogSQL* d) { d->OnClose(); });
          }},
     };
@@ -166,34 +166,20 @@ TEST(ScanFilesOfHundredMegabytes, DialogsOpenQuicklyAndSmallSayOnceAndKeepTheFil
         EXPECT_LT(large.elapsedMs, 2 * atLimit.elapsedMs + 2000);
         EXPECT_LT(large.peakGrowthKb, 60 * 1024);
 
+        // Told once; closing the dialog, which changed nothing, kept every line of the file
+        // where it is.
         const qint64 lines = (kHundredMb + c.line.size() - 1) / c.line.size();
-        if (c.keptInPlace) {
-            // Told once that the newest entries are shown; closing kept every line in the file.
-            ASSERT_EQ(boxes.boxes.size(), 1);
-            EXPECT_TRUE(boxes.boxes[0].text.contains("shows the newest")) << boxes.boxes[0].text.toStdString();
-            EXPECT_FALSE(QFileInfo::exists(path + ".refused"));
-            EXPECT_EQ(lineCount(path), lines);
-        } else {
-            // Told once that the file holds more than is read, and once, when the dialog ends,
-            // where the whole file was put.
-            ASSERT_EQ(boxes.boxes.size(), 2);
-            EXPECT_TRUE(boxes.boxes[0].text.contains("holds more than the program can read"))
-                << boxes.boxes[0].text.toStdString();
-            EXPECT_TRUE(boxes.boxes[0].text.contains(path));
-            EXPECT_TRUE(boxes.boxes[1].text.contains(path + ".refused")) << boxes.boxes[1].text.toStdString();
-            EXPECT_EQ(QFileInfo(path + ".refused").size(), kHundredMb);
-            EXPECT_EQ(lineCount(path), c.limit);
-        }
+        ASSERT_EQ(boxes.boxes.size(), 1);
+        EXPECT_TRUE(boxes.boxes[0].text.contains(c.told)) << boxes.boxes[0].text.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(path + ".refused"));
+        EXPECT_EQ(lineCount(path), lines);
 
         // Opened again: as much is shown and nothing more is said.
         boxes.boxes.clear();
         const Opened again = c.open(page);
         EXPECT_EQ(again.rows, c.limit);
         EXPECT_TRUE(boxes.boxes.isEmpty());
-        if (c.keptInPlace) {
-            EXPECT_EQ(lineCount(path), lines);
-        }
-        QFile::remove(path + ".refused");
+        EXPECT_EQ(lineCount(path), lines);
     }
 }
 

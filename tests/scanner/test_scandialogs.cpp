@@ -59,22 +59,29 @@ struct Presets {
     QString file() const { return dir.filePath("ScanPreset.Dat"); }
 };
 
-TEST(ScanPresets, SavedPresetsAreWrittenAtCloseAndReplacedByDescriptionInAnyCase) {
+// Each Save and Delete writes the file at once; Esc, which ends the dialog without saving, then
+// leaves what they wrote.
+TEST(ScanPresets, SavedPresetsAreWrittenAtOnceAndReplacedByDescriptionInAnyCase) {
     Presets p;
     p.open();
     p.fill("2 m band", 144000000, 146000000, "FM", "2", "12.5 KHz");
     p.dlg.OnSave();
+    EXPECT_EQ(readFile(p.file()), QByteArray("2 m band ~ 144.000.000 ~ 146.000.000 ~ FM ~ 2 ~ 12.5 KHz ~ \n"));
+    EXPECT_EQ(p.main.ini().GetInt("Scanner", "PresetColonnaOrdinamento", -1), 1);
+    EXPECT_EQ(p.main.ini().GetInt("Scanner", "PresetModoOrdinamento", -1), 1);
     p.fill("40 m ~ CW", 7000000, 7040000, "CW", "3", "10 Hz");
     p.dlg.OnSave();
     p.fill("2 M BAND", 144000000, 145000000, "AM", "1", "5 KHz");  // replaces the first
     p.dlg.OnSave();
     EXPECT_EQ(p.dlg.presets().size(), 2);
-    EXPECT_EQ(readFile(p.file()), "<missing>");  // nothing written before the dialog closes
-    p.dlg.close();  // the close box writes the presets
-    EXPECT_EQ(readFile(p.file()), QByteArray("40 m   CW ~ 7.000.000 ~ 7.040.000 ~ CW ~ 3 ~ 10 Hz ~ \n"
-                                             "2 M BAND ~ 144.000.000 ~ 145.000.000 ~ AM ~ 1 ~ 5 KHz ~ \n"));
-    EXPECT_EQ(p.main.ini().GetInt("Scanner", "PresetColonnaOrdinamento", -1), 1);
-    EXPECT_EQ(p.main.ini().GetInt("Scanner", "PresetModoOrdinamento", -1), 1);
+    const QByteArray both("40 m   CW ~ 7.000.000 ~ 7.040.000 ~ CW ~ 3 ~ 10 Hz ~ \n"
+                          "2 M BAND ~ 144.000.000 ~ 145.000.000 ~ AM ~ 1 ~ 5 KHz ~ \n");
+    EXPECT_EQ(readFile(p.file()), both);
+    p.fill("40 M   cw", 0, 0, "FM", "2", "5 KHz");
+    p.dlg.OnDelete();
+    EXPECT_EQ(readFile(p.file()), QByteArray("2 M BAND ~ 144.000.000 ~ 145.000.000 ~ AM ~ 1 ~ 5 KHz ~ \n"));
+    QTest::keyClick(&p.dlg, Qt::Key_Escape);
+    EXPECT_EQ(readFile(p.file()), QByteArray("2 M BAND ~ 144.000.000 ~ 145.000.000 ~ AM ~ 1 ~ 5 KHz ~ \n"));
 }
 
 TEST(ScanPresets, HeaderClicksSortAscendingThenDescending) {
@@ -144,15 +151,14 @@ TEST(ScanPresets, DeleteRemovesTheNamedPresetOnly) {
     EXPECT_EQ(p.dlg.presets()[0].description, "a");
 }
 
-// A description typed in other scripts is kept; a close whose save fails is told at once, in a
-// box and on standard error, and the file stays as it was.
+// A description typed in other scripts is kept; a Save whose write fails is told at once, in a
+// box and on standard error, and the file stays as it was; the close tries again and tells again.
 TEST(ScanPresets, DescriptionsInAnyScriptAndASaveThatFails) {
     Presets p;
     p.open();
     const QString typed = QString::fromUtf8("Москва 2 м · 東京");
     p.fill(typed, 144000000, 146000000, "FM", "2", "12.5 KHz");
     p.dlg.OnSave();
-    p.dlg.close();
     const QByteArray saved = readFile(p.file());
     EXPECT_EQ(saved, typed.toUtf8() + " ~ 144.000.000 ~ 146.000.000 ~ FM ~ 2 ~ 12.5 KHz ~ \n");
     CScanPreset again;
@@ -161,24 +167,26 @@ TEST(ScanPresets, DescriptionsInAnyScriptAndASaveThatFails) {
     ASSERT_EQ(again.presets().size(), 1);
     EXPECT_EQ(again.presets()[0].description, typed);
 
+    ReadOnlyFolder readOnly(p.dir.path());
+    VYX_REQUIRE_MOUNTED(readOnly);
     again.DlgItem<QLineEdit>(CScanPreset::kDescriptionId)->setText("40 m");
     again.DlgItem<CNumEdit>(CScanPreset::kStartId)->SetValue(7000000);
     again.DlgItem<CNumEdit>(CScanPreset::kEndId)->SetValue(7040000);
-    again.OnSave();
-    ASSERT_EQ(again.presets().size(), 2);
-    ReadOnlyFolder readOnly(p.dir.path());
-    VYX_REQUIRE_MOUNTED(readOnly);
     testing::internal::CaptureStderr();
-    again.close();
+    again.OnSave();
     const QString err = QString::fromStdString(testing::internal::GetCapturedStderr());
+    ASSERT_EQ(again.presets().size(), 2);
     ASSERT_EQ(p.boxes.boxes.size(), 1);
     EXPECT_TRUE(p.boxes.boxes[0].text.startsWith("Unable to save the file : ")) << p.boxes.boxes[0].text.toStdString();
     EXPECT_EQ(err.count("IC7000VYX: Unable to save the file : "), 1) << err.toStdString();
     EXPECT_EQ(readFile(p.file()), saved);
+    again.close();
+    EXPECT_EQ(p.boxes.boxes.size(), 2);
+    EXPECT_EQ(readFile(p.file()), saved);
 }
 
-// A close on a full disk is told with the reason, and the presets file keeps what it held.
-TEST(ScanPresets, ACloseOnAFullDiskKeepsThePresetsFile) {
+// A Save on a full disk is told with the reason, and the presets file keeps what it held.
+TEST(ScanPresets, ASaveOnAFullDiskKeepsThePresetsFile) {
     Presets p;
     SmallFolder small(p.dir.path(), 4096);  // one page, which the file below fills
     VYX_REQUIRE_MOUNTED(small);
@@ -186,11 +194,10 @@ TEST(ScanPresets, ACloseOnAFullDiskKeepsThePresetsFile) {
     writeFile(p.file(), old);
     p.open();
     p.fill("2 m band", 144000000, 146000000, "FM", "2", "12.5 KHz");
-    p.dlg.OnSave();
-    ASSERT_EQ(p.dlg.presets().size(), 2);
     testing::internal::CaptureStderr();
-    p.dlg.close();
+    p.dlg.OnSave();
     const QString err = QString::fromStdString(testing::internal::GetCapturedStderr());
+    ASSERT_EQ(p.dlg.presets().size(), 2);
     ASSERT_EQ(p.boxes.boxes.size(), 1);
     EXPECT_EQ(p.boxes.boxes[0].text, "Unable to save the file : No space left on device");
     EXPECT_EQ(err.count("IC7000VYX: Unable to save the file : No space left on device"), 1) << err.toStdString();
@@ -337,8 +344,14 @@ TEST(ScanLogViewer, ShowsTheLogSortsNumericallyAndWritesItBackGrouped) {
     EXPECT_FALSE(v.dlg.GetDlgItem(CDlgLogSQL::kPlayId)->isEnabled());
     emit v.g()->clicked(3, 0);
     EXPECT_TRUE(v.dlg.GetDlgItem(CDlgLogSQL::kPlayId)->isEnabled());
-    v.dlg.OnClose();
-    EXPECT_TRUE(readFile(v.dlg.logPath).contains(" ~ 14.500.000 ~ S 5 ~ "));
+    // Sorting changes nothing in the file; a Delete writes it back at once, in the order shown,
+    // each frequency grouped.
+    EXPECT_EQ(readFile(v.dlg.logPath), kTwoStops + "05 ~ 02 ~ 2024 ~ 09:00:00 ~   7050000 ~ S 1 ~  ~ \n");
+    emit v.g()->clicked(1, 0);
+    v.dlg.OnDelete();
+    EXPECT_EQ(readFile(v.dlg.logPath),
+              "04 ~ 02 ~ 2024 ~ 08:00:00 ~ 14.500.000 ~ S 5 ~ 20240204_080000_014500000_S 5.wav ~ \n"
+              "03 ~ 02 ~ 2024 ~ 14:05:09 ~ 145.500.000 ~ S 9+20 ~ 20240203_140509_145500000_S 9+20.wav ~ \n");
 }
 
 TEST(ScanLogViewer, ActivateTunesTheRadioToTheLoggedFrequency) {
@@ -428,30 +441,83 @@ TEST(ScanLogViewer, SynchronizeBuildsRowsFromEveryWavAndDeleteAllEmptiesEverythi
     EXPECT_EQ(v.g()->GetRowCount(), 1);
 }
 
-// A close whose save fails is told at once, in a box and on standard error, and the log stays as
-// it was.
-TEST(ScanLogViewer, ACloseWhoseSaveFailsIsToldInABoxAndOnStandardError) {
+// A recording whose name holds a line break, a tab, another control character or a "~" (a name
+// another program gave it) gets its entry from Synchronize Wav on one line of the log: a blank
+// stands in each such place, and the log reads back with every entry whole.
+TEST(ScanLogViewer, ARecordingNameWithAControlCharacterStaysOnItsLine) {
+    const struct {
+        const char* what;
+        QString character;
+    } cases[] = {
+        {"LF", "\n"},
+        {"CR", "\r"},
+        {"TAB", "\t"},
+        {"another C0 control", QString(QChar(0x1B))},
+        {"DEL", QString(QChar(0x7F))},
+        {"C1 control", QString(QChar(0x85))},
+        {"line separator", QString(QChar(0x2028))},
+        {"paragraph separator", QString(QChar(0x2029))},
+        {"the field separator", "~"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Viewer v;
+        const QString name = "20240203_140509_145500000_S 9" + c.character + "1.wav";
+        v.wav(name);
+        v.wav("20240204_080000_014500000_S 5.wav");
+        v.open();
+        v.dlg.OnSyncWav();
+        const QList<vyx::ScanLogRow> rows = vyx::ReadScanLog(readFile(v.dlg.logPath));
+        ASSERT_EQ(rows.size(), 2) << readFile(v.dlg.logPath).toStdString();
+        EXPECT_EQ(rows[0].value(5), "S 9 1");
+        EXPECT_EQ(rows[0].value(6), "20240203_140509_145500000_S 9 1.wav");
+        EXPECT_EQ(rows[1].value(6), "20240204_080000_014500000_S 5.wav");
+        EXPECT_EQ(readFile(v.dlg.logPath).count('\n'), 2);
+    }
+}
+
+// A Delete whose write fails is told at once, in a box and on standard error, and the log stays
+// as it was; Close tries again and tells again.
+TEST(ScanLogViewer, ADeleteWhoseSaveFailsIsToldInABoxAndOnStandardError) {
     Viewer v;
     writeFile(v.dlg.logPath, kTwoStops);
     v.open();
     ReadOnlyFolder readOnly(v.dir.path());
     VYX_REQUIRE_MOUNTED(readOnly);
+    emit v.g()->clicked(2, 0);
     testing::internal::CaptureStderr();
-    v.dlg.OnClose();
+    v.dlg.OnDelete();
     const QString err = QString::fromStdString(testing::internal::GetCapturedStderr());
-    ASSERT_EQ(v.boxes.boxes.size(), 1);
-    EXPECT_EQ(v.boxes.boxes[0].text, "Impossible to save the scan log");
-    EXPECT_EQ(v.boxes.boxes[0].type & 0xF0, 0x10u);  // an error
+    ASSERT_EQ(v.boxes.boxes.size(), 2);
+    EXPECT_EQ(v.boxes.boxes[0].text, "Delete the selected line ?");
+    EXPECT_EQ(v.boxes.boxes[1].text, "Impossible to save the scan log");
+    EXPECT_EQ(v.boxes.boxes[1].type & 0xF0, 0x10u);  // an error
     EXPECT_EQ(err.count("IC7000VYX: Impossible to save the scan log\n"), 1) << err.toStdString();
+    EXPECT_EQ(readFile(v.dlg.logPath), kTwoStops);
+    v.dlg.OnClose();
+    EXPECT_EQ(v.boxes.boxes.size(), 3);
     EXPECT_EQ(readFile(v.dlg.logPath), kTwoStops);
 }
 
-TEST(ScanLogViewer, ClosingWithAnEmptyListDeletesTheLog) {
+// Close leaves a log nobody changed as it is; the Delete of its last entry deletes it at once.
+TEST(ScanLogViewer, ALogIsDeletedWithItsLastEntryAndClosingLeavesIt) {
     Viewer v;
     writeFile(v.dlg.logPath, "no fields\n");
     v.open();
     EXPECT_EQ(v.g()->GetRowCount(), 1);
     v.dlg.OnClose();
+    EXPECT_EQ(readFile(v.dlg.logPath), "no fields\n");
+
+    CDlgLogSQL again;
+    again.mainDialog = &v.main;
+    again.scanHost = &v.main;
+    again.logPath = v.dlg.logPath;
+    again.recordingFolder = v.folder;
+    writeFile(v.dlg.logPath, "no fields\n01 ~ 01 ~ 2024 ~ 00:00:01 ~ 7050000 ~ S 1 ~  ~ \n");
+    ASSERT_TRUE(again.Create(CDlgLogSQL::kTemplateId, nullptr));
+    ASSERT_EQ(again.grid()->GetRowCount(), 2);
+    emit again.grid()->clicked(1, 0);
+    again.OnDelete();
     EXPECT_FALSE(QFile::exists(v.dlg.logPath));
 }
 

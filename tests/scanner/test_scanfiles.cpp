@@ -205,14 +205,16 @@ TEST(ScanFiles, APresetIsWrittenBackAsItWasReadNeverLonger) {
     QList<ScanPresetEntry> presets = ReadScanPresets(lines, &read);
     ASSERT_EQ(presets.size(), 5);
     EXPECT_EQ(presets[2].description, QString::fromUtf8("Café"));
-    const QByteArray written = WriteScanPresets(presets, read);
+    QList<int> keys = ReadLineBytes::inOrder(presets.size());
+    const QByteArray written = WriteScanPresets(presets, read, keys);
     EXPECT_EQ(written.toHex(' ').toStdString(), (lines.join('\n') + '\n').toHex(' ').toStdString());
-    // Written again, the same bytes: each line read serves once.
-    EXPECT_EQ(WriteScanPresets(presets, read), written);
+    // Written again, the same bytes.
+    EXPECT_EQ(WriteScanPresets(presets, read, keys), written);
 
     presets[2].mode = "USB";
     presets.removeAt(0);
-    const QList<QByteArray> after = WriteScanPresets(presets, read).split('\n');
+    keys.removeAt(0);
+    const QList<QByteArray> after = WriteScanPresets(presets, read, keys).split('\n');
     ASSERT_EQ(after.size(), 5);
     EXPECT_EQ(after[0], longest);
     EXPECT_EQ(after[1], "Caf\xE9 ~ 1 ~ 2 ~ USB ~ 2 ~ 5 KHz ~ ");

@@ -3,14 +3,18 @@
 #include "shared/IniEngine.h"
 #include "shared/DataLimits.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -587,4 +591,37 @@ TEST_F(IniTest, AValueWrittenAgainUnchangedKeepsItsBytesAndEveryValueStaysOnItsL
     EXPECT_EQ(ini.GetString("S", "K"), "One  two three four");
     EXPECT_EQ(ini.GetString("S", "Next"), "1");
     EXPECT_EQ(readFile(), "[S]\r\nK=One  two three four \r\nT=a\tb\r\nNext=1\r\n");
+}
+
+// A write that changes nothing (the value the file holds, a key or a section that is not there to
+// delete, a batch of such, the held writes of a scope) leaves the file as it is: its bytes and its
+// time of change. A write that changes a value writes the file.
+TEST_F(IniTest, AWriteThatChangesNothingLeavesTheFileAsItIs) {
+    const QByteArray old = "[Setup]\nBaud = 19200\n[Split]\r\nCorrente=2\r\n";
+    writeFile(old);
+    const QDateTime written = QFileInfo(path).lastModified();
+    QThread::msleep(20);
+    const struct {
+        const char* what;
+        std::function<bool()> write;
+    } unchanged[] = {
+        {"the same number", [&] { return ini.WriteInt("Split", "Corrente", 2); }},
+        {"the same text, another case of the names", [&] { return ini.WriteString("SETUP", "baud", "19200"); }},
+        {"a key that is not there", [&] { return ini.DeleteKey("Split", "Nothing"); }},
+        {"a section that is not there", [&] { return ini.DeleteSection("Nothing"); }},
+        {"a batch", [&] { return ini.WriteBatch({{"Setup", "Baud", "19200", false}, {"Split", "Corrente", "2", false}}); }},
+        {"held writes",
+         [&] {
+             vyx::ini::DeferredWrites scope;
+             return ini.WriteInt("Split", "Corrente", 2) && scope.Finish();
+         }},
+    };
+    for (const auto& c : unchanged) {
+        EXPECT_TRUE(c.write()) << c.what;
+        EXPECT_EQ(readFile(), old) << c.what;
+        EXPECT_EQ(QFileInfo(path).lastModified(), written) << c.what;
+    }
+    ASSERT_TRUE(ini.WriteInt("Split", "Corrente", 3));
+    EXPECT_EQ(readFile(), "[Setup]\nBaud = 19200\n[Split]\r\nCorrente=3\r\n");
+    EXPECT_NE(QFileInfo(path).lastModified(), written);
 }

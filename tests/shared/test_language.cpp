@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 
 namespace {
 
@@ -187,34 +188,44 @@ TEST_F(LanguageTest, ReadingStopsAtALanguageFilesLimitsAndSaysSoOnce) {
     }
 }
 
-// A full table answers quickly, also for texts whose first letter has no entry at all (every
-// control of every dialog is looked up when it opens, from several threads).
+// A full table answers as quickly as a small one, also for texts whose first letter has no entry
+// at all (every control of every dialog is looked up when it opens, from several threads): the
+// time of the lookups does not grow with the entries. The processor time of the same lookups in a
+// table of a hundredth of the entries is the measure (a search of the whole table for each text
+// that has no entry takes a hundred times as long); the figures are printed.
 TEST_F(LanguageTest, LookupsStayQuickOnAFullTable) {
-    QByteArray body;
-    for (int i = 0; i < CLanguage::kMaxEntries; ++i)
-        body += "\"A" + QByteArray::number(100000 + i) + "\"=\"T" + QByteArray::number(i) + "\"\r\n";
-    ASSERT_EQ(lang.Load(file("full.lng", body), false), 0);
-    ASSERT_EQ(lang.EntryCount(), CLanguage::kMaxEntries);
-    // The same length as the entries: no entry is passed over for its length alone.
-    QStringList missing, present;
-    for (int i = 0; i < 1000; ++i) {
-        missing << QStringLiteral("Z%1").arg(100000 + i * 20);
-        present << QStringLiteral("A%1").arg(100000 + (i * 7) % 20000);
-    }
-    QElapsedTimer clock;
-    clock.start();
-    int found = 0;
-    for (int round = 0; round < 50; ++round)
+    const auto lookups = [this](int entries) {
+        QByteArray body;
+        for (int i = 0; i < entries; ++i)
+            body += "\"A" + QByteArray::number(100000 + i) + "\"=\"T" + QByteArray::number(i) + "\"\r\n";
+        EXPECT_EQ(lang.Load(file(QStringLiteral("table%1.lng").arg(entries), body), false), 0);
+        EXPECT_EQ(lang.EntryCount(), entries);
+        // The same length as the entries: no entry is passed over for its length alone.
+        QStringList missing, present;
         for (int i = 0; i < 1000; ++i) {
-            found += lang.Translate(missing[i]) == missing[i] ? 0 : 1;
-            found += lang.Translate(present[i]).startsWith('T') ? 1 : 0;
+            missing << QStringLiteral("Z%1").arg(100000 + i * 20);
+            present << QStringLiteral("A%1").arg(100000 + (i * 7) % entries);
         }
-    const qint64 ms = clock.elapsed();
-    std::printf("100000 lookups in a table of %d entries: %lld ms\n", CLanguage::kMaxEntries, static_cast<long long>(ms));
-    EXPECT_EQ(found, 50000);
-    // Tens of milliseconds in a sanitizer build; a search of the whole table for each text that
-    // has no entry takes many seconds.
-    EXPECT_LT(ms, 2000);
+        const qint64 cpu = vyxtest::threadCpuUs();
+        int found = 0;
+        for (int round = 0; round < 50; ++round)
+            for (int i = 0; i < 1000; ++i) {
+                found += lang.Translate(missing[i]) == missing[i] ? 0 : 1;
+                found += lang.Translate(present[i]).startsWith('T') ? 1 : 0;
+            }
+        EXPECT_EQ(found, 50000) << entries;
+        return vyxtest::threadCpuUs() - cpu;
+    };
+    const int full = CLanguage::kMaxEntries, small = CLanguage::kMaxEntries / 100;
+    // The least of three runs of each, taken in turns: a moment of a busy machine costs one run.
+    qint64 fullUs = std::numeric_limits<qint64>::max(), smallUs = std::numeric_limits<qint64>::max();
+    for (int run = 0; run < 3; ++run) {
+        smallUs = std::min(smallUs, lookups(small));
+        fullUs = std::min(fullUs, lookups(full));
+    }
+    std::printf("100000 lookups: %lld us of processor time in a table of %d entries, %lld us in one of %d\n",
+                static_cast<long long>(fullUs), full, static_cast<long long>(smallUs), small);
+    EXPECT_LT(fullUs, 4 * std::max<qint64>(smallUs, 1000));
 }
 
 TEST_F(LanguageTest, EscapeDecoding) {

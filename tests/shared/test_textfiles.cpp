@@ -268,22 +268,32 @@ TEST(TextFiles, MemoryCsvExportAndImport) {
     EXPECT_EQ(rows[0][ColDescription], kTexts[0]);
 }
 
-// A text with a line break or a tab in it, however it reached a writer (an import, a file of
-// another program, a field of a dialog that let it through): the writer puts a blank in each such
-// place, and at the next reading every record is there whole, the one after it too. The scan log
-// is not here: no text the user types goes into it.
+// A text with a line break, a tab or another control character in it, however it reached a
+// writer (an import, a file of another program, a recording's file name, a field of a dialog that
+// let it through): the writer puts a blank in each such place, and at the next reading every
+// record is there whole, the one after it too.
 TEST(TextFiles, ALineBreakOrTabInATextNeverSplitsItsRecord) {
     const struct {
         const char* what;
-        const char* separator;
+        QString separator;
         const char* blanks;
-    } separators[] = {{"LF", "\n", " "}, {"CR LF", "\r\n", "  "}, {"CR", "\r", " "}, {"TAB", "\t", " "}};
+    } separators[] = {
+        {"LF", "\n", " "},
+        {"CR LF", "\r\n", "  "},
+        {"CR", "\r", " "},
+        {"TAB", "\t", " "},
+        {"another C0 control", QString(QChar(0x1B)), " "},
+        {"DEL", QString(QChar(0x7F)), " "},
+        {"C1 control NEL", QString(QChar(0x85)), " "},
+        {"C1 control without a letter of the code page", QString(QChar(0x81)), " "},
+        {"line separator", QString(QChar(0x2028)), " "},
+        {"paragraph separator", QString(QChar(0x2029)), " "},
+    };
     for (const Format& f : formats()) {
-        if (QByteArray(f.name).startsWith("scan log")) continue;
         for (const auto& s : separators) {
             QTemporaryDir dir;
             const QDir folder(dir.path());
-            f.write(folder, {QStringLiteral("One") + QLatin1String(s.separator) + QStringLiteral("two"), QStringLiteral("Next")});
+            f.write(folder, {QStringLiteral("One") + s.separator + QStringLiteral("two"), QStringLiteral("Next")});
             const QStringList expected{QStringLiteral("One") + QLatin1String(s.blanks) + QStringLiteral("two"),
                                        QStringLiteral("Next")};
             EXPECT_EQ(f.read(folder, 2), expected) << f.name << ", " << s.what;

@@ -22,7 +22,9 @@
 #include <QTimeZone>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include "shared/DataLimits.h"
@@ -86,16 +88,6 @@ TEST(SkedEntry, Fields) {
     EXPECT_EQ(vyx::SkedStamp(kMorning), "201402031405");
 }
 
-TEST_F(SkedFixture, FileIsKeptWholeAndSorted) {
-    create(("209901010000 ~ Later ~ 7.000.000 ~ LSB ~ 1 ~ 0 ~ LSB ~ 1 ~ NOSPLIT ~ VFO A ~ \r\n\r\n" + kMorning + "\r\n")
-               .toLatin1());
-    ASSERT_EQ(page.entryList.size(), 2);
-    EXPECT_EQ(page.entryList[0], kMorning);
-    ASSERT_TRUE(page.SaveSkeds());
-    EXPECT_EQ(readFile(page.filePath),
-              (kMorning + "\r\n209901010000 ~ Later ~ 7.000.000 ~ LSB ~ 1 ~ 0 ~ LSB ~ 1 ~ NOSPLIT ~ VFO A ~ \r\n").toLatin1());
-}
-
 TEST_F(SkedFixture, AnUnreadableFileIsNotOverwritten) {
     vyxtest::MessageBoxRecorder boxes;
     ASSERT_TRUE(QDir().mkdir(page.filePath));
@@ -103,7 +95,8 @@ TEST_F(SkedFixture, AnUnreadableFileIsNotOverwritten) {
     // Told once, at load; with nothing entered nothing is saved.
     ASSERT_EQ(boxes.boxes.size(), 1);
     EXPECT_TRUE(boxes.boxes[0].text.contains("cannot be read")) << boxes.boxes[0].text.toStdString();
-    EXPECT_FALSE(page.SaveSkeds());
+    page.SaveSkeds();
+    EXPECT_EQ(boxes.boxes.size(), 1);
     page.LoadSkeds();
     EXPECT_EQ(boxes.boxes.size(), 1);
     EXPECT_TRUE(QFileInfo(page.filePath).isDir());
@@ -335,18 +328,50 @@ TEST_F(PageFixture, SkedsTypedOverAFileThatWasNotReadWholeAreSavedAndTheFileIsKe
 
         enter("Typed now", "203001011200", 7050000, "LSB", 1, 0, "LSB", 1, false, true, 0, 0, 0);
         save();
-        ASSERT_TRUE(page.SaveSkeds()) << c.what;
-        // The typed sked is in the new file, the old file kept beside it, and the user told where.
-        EXPECT_EQ(readFile(path).contains("203001011200 ~ Typed now"), c.typedTaken) << c.what;
-        EXPECT_EQ(readFile(path).count("\r\n"), c.readSkeds + (c.typedTaken ? 1 : 0)) << c.what;
+        int toldAside = 0;
+        for (const auto& box : boxes.boxes.mid(1)) toldAside += box.text.contains("it is kept as " + path + ".refused");
+        if (!c.typedTaken) {
+            // Nothing changed: the file is left as it is, and nothing set aside.
+            ASSERT_TRUE(page.SaveSkeds()) << c.what;
+            EXPECT_EQ(readFile(path), c.file) << c.what;
+            EXPECT_FALSE(QFileInfo::exists(path + ".refused")) << c.what;
+            EXPECT_EQ(toldAside, 0) << c.what;
+            continue;
+        }
+        // Saved at once: the typed sked is in the new file, the old file kept beside it, and the
+        // user told where.
+        EXPECT_TRUE(readFile(path).contains("203001011200 ~ Typed now")) << c.what;
+        EXPECT_EQ(readFile(path).count("\r\n"), c.readSkeds + 1) << c.what;
         if (c.directory)
             EXPECT_TRUE(QFileInfo(path + ".refused").isDir()) << c.what;
         else
             EXPECT_EQ(readFile(path + ".refused"), c.file) << c.what;
-        int toldAside = 0;
-        for (const auto& box : boxes.boxes.mid(1)) toldAside += box.text.contains("it is kept as " + path + ".refused");
         EXPECT_EQ(toldAside, 1) << c.what;
     }
+}
+
+// The file as read is left as it is until a sked is saved or deleted; then it is written at once,
+// whole and sorted, without the lines that hold no sked. The old skeds the page was asked to drop
+// at load go at the next save, the one at the end of the program too.
+TEST_F(PageFixture, TheFileIsWrittenWholeAndSortedAtASaveAndOnlyThen) {
+    const QByteArray later = "209901010000 ~ Later ~ 7.000.000 ~ LSB ~ 1 ~ 0 ~ LSB ~ 1 ~ NOSPLIT ~ VFO A ~ ";
+    const QByteArray old = later + "\r\n\r\n" + kMorning.toLatin1() + "\r\n";
+    create(old);
+    ASSERT_EQ(page.entryList.size(), 2);
+    EXPECT_EQ(page.entryList[0], kMorning);
+    const QDateTime written = QFileInfo(page.filePath).lastModified();
+    QThread::msleep(20);
+    ASSERT_TRUE(page.SaveSkeds());  // as at the end of the program
+    EXPECT_EQ(readFile(page.filePath), old);
+    EXPECT_EQ(QFileInfo(page.filePath).lastModified(), written);
+
+    enter("Typed now", "203001011200", 7050000, "LSB", 1, 0, "LSB", 1, false, true);
+    save();
+    EXPECT_EQ(readFile(page.filePath).toStdString(),
+              (kMorning.toLatin1() + "\r\n" +
+               "203001011200 ~ Typed now ~ 7.050.000 ~ LSB ~ 1 ~ 0 ~ LSB ~ 1 ~ NOSPLIT ~ VFO A ~ 0 ~ 0 ~ 0 ~ \r\n" + later +
+               "\r\n")
+                  .toStdString());
 }
 
 TEST(SkedsPage, SaveChecksAndQuestions) {
@@ -445,7 +470,7 @@ TEST_F(PageFixture, OldSkedsAreDroppedAtLoadWhenAsked) {
            "202403101230 ~ kept ~ 7.000.000 ~ LSB ~ 1 ~ 0 ~ LSB ~ 1 ~ NOSPLIT ~ VFO A ~ \r\n");
     EXPECT_TRUE(item<QAbstractButton>(CSkeds::kAutoDeleteId)->isChecked());
     EXPECT_EQ(visible(), QStringList{"202403101230 ~ kept"});
-    ASSERT_TRUE(page.SaveSkeds());
+    ASSERT_TRUE(page.SaveSkeds());  // as at the end of the program
     EXPECT_FALSE(readFile(page.filePath).contains("gone"));
     EXPECT_EQ(main.ini().GetInt("Skeds", "AutoDeleteOld", 0), 1);
     // New takes the program's UTC now.

@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <ctime>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -160,6 +162,12 @@ void onNextModal(std::function<void(QWidget*)> act, int timeoutMs) {
         else *poll = nullptr;
     };
     QTimer::singleShot(0, *poll);
+}
+
+qint64 threadCpuUs() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
 }
 
 }  // namespace vyxtest

@@ -113,4 +113,8 @@ public slots:
 // When VYX_SCREENSHOT_DIR is set, renders the widget to <dir>/<name>.png.
 void screenshot(class QWidget* w, const QString& name);
 
+// The processor time the calling thread has used, in microseconds: what a test of how time grows
+// measures, since it does not grow with the load of the machine as the wall time does.
+qint64 threadCpuUs();
+
 }  // namespace vyxtest

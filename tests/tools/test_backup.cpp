@@ -383,21 +383,15 @@ void fillRecordings(const QString& folder, int count, const QByteArray& tag) {
                   tag + QByteArray::number(i) + QByteArray(200, 'r'));
 }
 
-qint64 threadCpuMs() {
-    timespec ts{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
 // The processor time a restore takes (what grows with a quadratic restore); its wall time, which
 // on a busy disk also holds the file system's flushes of replaced files, in `wallMs`.
 qint64 timedRestore(const QString& archive, const QString& folder, vyx::RestoreResult* r, qint64* wallMs) {
     QElapsedTimer t;
     t.start();
-    const qint64 cpu = threadCpuMs();
+    const qint64 cpu = vyxtest::threadCpuUs();
     *r = vyx::restoreBackup(archive, folder);
     *wallMs = t.elapsed();
-    return threadCpuMs() - cpu;
+    return (vyxtest::threadCpuUs() - cpu) / 1000;
 }
 
 // The sizes an entry's headers declare.
@@ -440,9 +434,8 @@ TEST(BackupBounds, RestoreTimeGrowsLinearlyWithTheEntries) {
     }
     std::printf("restore of 1000 entries: %lld ms processor, %lld ms wall; of 4000: %lld ms, %lld ms (load %s)\n",
                 elapsed[0], wall[0], elapsed[1], wall[1], readFile("/proc/loadavg").trimmed().constData());
-    // Well under 2 s of processor time in a Release build; the sanitizers cost up to three times that.
-    EXPECT_LT(elapsed[1], 6000);
-    // Four times the entries, about four times the time; a quadratic restore takes sixteen.
+    // Four times the entries, about four times the time; a quadratic restore takes sixteen. How
+    // long a restore takes is measured by bench/backup.
     EXPECT_LT(elapsed[1], 8 * std::max<qint64>(elapsed[0], 50));
 }
 

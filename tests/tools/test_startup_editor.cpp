@@ -7,7 +7,9 @@
 #include "tools/Startup.h"
 #include "tools/StartupFile.h"
 
+#include <QDateTime>
 #include <QFileInfo>
+#include <QThread>
 #include <QAbstractButton>
 #include <QFileDialog>
 #include <QListWidget>
@@ -28,6 +30,16 @@ const QByteArray kFile =
     "plain text line\r\n"
     "\"From plug-in\"=\"/opt/cw/keyer\"=\"\"\n"
     "\"Digital modes\"=\"/opt/dm/dm\"=\"--port \"=\" 2\"\r\n";
+
+// Opens the editor on `host`'s folder and saves an entry into its list, as typed in its fields.
+void openAndSave(CStartup& dialog, FakeMainDialog* host, const QString& description, const QString& program) {
+    dialog.mainDialog = host;
+    ASSERT_TRUE(dialog.Create(CStartup::kTemplateId, nullptr));
+    dialog.SetDlgItemText(1219, description);
+    dialog.SetDlgItemText(1223, program);
+    dialog.SetDlgItemText(1220, QString());
+    dialog.OnSave();
+}
 
 // A Startup.dat of `count` programs.
 QByteArray programs(int count) {
@@ -166,14 +178,26 @@ TEST_F(Editor, OkWritesTheListAbortLeavesTheFile) {
     }
     EXPECT_EQ(readFile(dir.filePath("Startup.dat")), kFile);
 
+    // OK with nothing changed leaves the file as it is.
+    {
+        CStartup again;
+        again.mainDialog = main.get();
+        ASSERT_TRUE(again.Create(CStartup::kTemplateId, nullptr));
+        const QDateTime written = QFileInfo(dir.filePath("Startup.dat")).lastModified();
+        QThread::msleep(20);
+        again.OnCommand(1, 0);
+        EXPECT_EQ(again.result(), IDOK);
+        EXPECT_EQ(readFile(dir.filePath("Startup.dat")), kFile);
+        EXPECT_EQ(QFileInfo(dir.filePath("Startup.dat")).lastModified(), written);
+    }
+    // OK after a change writes the list, the entry added by the plug-in manager with a blank.
     CStartup again;
-    again.mainDialog = main.get();
-    ASSERT_TRUE(again.Create(CStartup::kTemplateId, nullptr));
+    openAndSave(again, main.get(), "New", "/bin/new");
     again.OnCommand(1, 0);
     EXPECT_EQ(again.result(), IDOK);
-    EXPECT_EQ(readFile(dir.filePath("Startup.dat")),
+    EXPECT_EQ(readFile(dir.filePath("Startup.dat")).toStdString(),
               "\"Logger\"=\"/opt/log/logger\"=\"-v\"\r\n\"From plug-in\"=\"/opt/cw/keyer\"=\" \"\r\n"
-              "\"Digital modes\"=\"/opt/dm/dm\"=\"--port \"=\" 2\"\r\n");
+              "\"Digital modes\"=\"/opt/dm/dm\"=\"--port \"=\" 2\"\r\n\"New\"=\"/bin/new\"=\"\"\r\n");
 }
 
 // A save that fails is told at once, in a box and on standard error; the file stays as it was.
@@ -183,11 +207,7 @@ TEST_F(Editor, AFileThatCannotBeWrittenStaysAsItWas) {
     FakeMainDialog blocked(other.path());
     writeFile(other.filePath("Startup.dat/keep"), "kept");
     CStartup dialog;
-    dialog.mainDialog = &blocked;
-    ASSERT_TRUE(dialog.Create(CStartup::kTemplateId, nullptr));
-    dialog.SetDlgItemText(1219, "New");
-    dialog.SetDlgItemText(1223, "/bin/new");
-    dialog.OnSave();
+    openAndSave(dialog, &blocked, "New", "/bin/new");
     MessageBoxRecorder boxes(IDOK);
     testing::internal::CaptureStderr();
     dialog.OnCommand(1, 0);
@@ -215,11 +235,18 @@ TEST(StartupEditorBounds, AFileLongerThanTheListIsShownAsFarAsItGoesAndKeptAtOk)
     EXPECT_EQ(dialog.entries.size(), limits::kStartupPrograms);
     ASSERT_EQ(boxes.boxes.size(), 1);
     EXPECT_TRUE(boxes.boxes[0].text.contains("holds more than the program can read")) << boxes.boxes[0].text.toStdString();
-    dialog.OnCommand(1, 0);  // OK
+    dialog.OnCommand(1, 0);  // OK, nothing changed: the file stays whole
+    EXPECT_EQ(readFile(dir.filePath("Startup.dat")), file);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("Startup.dat.refused")));
+    EXPECT_EQ(boxes.boxes.size(), 1);
+
+    CStartup again;
+    openAndSave(again, &host, "P0", "/bin/changed");
+    again.OnCommand(1, 0);  // OK after a change
     // The whole file is kept beside the list the editor wrote.
     EXPECT_EQ(readFile(dir.filePath("Startup.dat.refused")), file);
     EXPECT_EQ(readStartupEntries(dir.filePath("Startup.dat")).size(), limits::kStartupPrograms);
-    EXPECT_EQ(boxes.boxes.size(), 2);
+    EXPECT_EQ(boxes.boxes.size(), 2);  // told where the file went
 }
 
 // The editor stops where the start-up stops reading, and says so: no program beyond the count

@@ -1,7 +1,7 @@
 // The built program ended by a signal while its folder lies on a disk that has filled since the
 // start: no message box is shown at such an end, so every save that fails on the way out (the
-// skeds, the split presets, the settings) is told on standard error, and the files stay as they
-// were.
+// skeds, which lose an old sked dropped at the start, and the settings) is told on standard error,
+// and the files stay as they were. A file nobody changed (the split presets) is not written.
 #include "TestSupport.h"
 
 #include <QCoreApplication>
@@ -27,8 +27,9 @@
 namespace {
 
 const QByteArray kSettings = "[Setup]\r\nLanguage=English.lng\r\nDriver=VyxDummy.dll - Simulated transceiver\r\n"
-                             "RTX=0\r\nIndirizzo=112\r\n[AudioRecorder]\r\nAbilitato=0\r\n";
-const QByteArray kSkeds = "209901010000 ~ Later ~ 7.000.000 ~ LSB ~ 1 ~ 0 ~ LSB ~ 1 ~ NOSPLIT ~ VFO A ~ \r\n";
+                             "RTX=0\r\nIndirizzo=112\r\n[AudioRecorder]\r\nAbilitato=0\r\n[Skeds]\r\nAutoDeleteOld=1\r\n";
+const QByteArray kSkeds = "200001010000 ~ Old ~ 7.000.000 ~ LSB ~ 1 ~ 0 ~ LSB ~ 1 ~ NOSPLIT ~ VFO A ~ \r\n"
+                          "209901010000 ~ Later ~ 7.000.000 ~ LSB ~ 1 ~ 0 ~ LSB ~ 1 ~ NOSPLIT ~ VFO A ~ \r\n";
 const QByteArray kSplits = "Ham ~ +1.500 ~ USB ~ 2\r\n";
 
 // The built program folder copied onto a tmpfs of its own, with room for little more than the
@@ -143,8 +144,7 @@ TEST(ShutdownFullDisk, EveryFailedSaveAtAnEndBySignalIsToldOnStandardError) {
 
     // One line each, with the system's reason.
     const QString full = QString::fromLocal8Bit(std::strerror(ENOSPC));
-    const char* told[] = {"IC7000VYX: Impossible to save the skeds : ", "IC7000VYX: Impossible to save the split : ",
-                          "IC7000VYX: The settings could not be saved: "};
+    const char* told[] = {"IC7000VYX: Impossible to save the skeds : ", "IC7000VYX: The settings could not be saved: "};
     for (const char* start : told) {
         SCOPED_TRACE(start);
         QStringList lines;
@@ -153,6 +153,7 @@ TEST(ShutdownFullDisk, EveryFailedSaveAtAnEndBySignalIsToldOnStandardError) {
         ASSERT_EQ(lines.size(), 1) << text.toStdString();
         EXPECT_TRUE(lines[0].contains(full)) << lines[0].toStdString();
     }
+    EXPECT_FALSE(text.contains("Impossible to save the split")) << text.toStdString();
     EXPECT_EQ(disk.read("Skeds.Dat"), kSkeds);
     EXPECT_EQ(disk.read("Split.Dat"), kSplits);
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -255,9 +257,20 @@ TEST(SimulatedRig, ByteTimingAndTurnaround) {
     const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - t0).count();
     const int wire = 17 * 520 + 5000;
     EXPECT_GE(elapsed, wire);
-    EXPECT_LT(elapsed, wire + 40000);
     EXPECT_TRUE(rig.waitUntilQuiet(1000));
     EXPECT_EQ(spaced(rig.takeOutput()), QByteArray("FE FE 70 E0 03 FD FE FE E0 70 03 00 50 19 14 00 FD"));
+
+    // Twenty reads, one after the other as the engine sends them: the time is the wire's and
+    // the turnarounds', not much more (a few moments of a busy machine on top).
+    const Clock::time_point t1 = Clock::now();
+    for (int i = 0; i < 20; ++i) {
+        rig.feed(hex("FE FE 70 E0 03 FD"));
+        ASSERT_TRUE(rig.waitForOutput(17 * (i + 1), 5000)) << i;
+    }
+    const auto twenty = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - t1).count();
+    std::printf("twenty reads: %lld us, %d us on the wire\n", static_cast<long long>(twenty), 20 * wire);
+    EXPECT_GE(twenty, 20 * wire);
+    EXPECT_LT(twenty, 2 * 20 * wire);
 }
 
 TEST(SimulatedRig, ThreadSafeUnderConcurrentFeeders) {
