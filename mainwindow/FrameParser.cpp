@@ -363,8 +363,10 @@ void FrameParser::parseMemoryAndSettings(const std::uint8_t* f, int n) {
             state_.memoryReplySlot.fill(0);
             std::memcpy(state_.memoryReplySlot.data(), f + 6, 3);
             state_.memoryReplySlot[28] = 0xFF;
+            state_.memoryReplySettled = age_.settledBefore;
         } else if (data == kMemoryReplySize) {
             std::memcpy(state_.memoryReplySlot.data(), f + 6, kMemoryReplySize);
+            state_.memoryReplySettled = age_.settledBefore;
         }
         break;
     }

@@ -34,6 +34,9 @@ struct AnswerAge {
     bool beforeModeSet = false;
     // Said before the program's last key or release of the transmitter reached the radio.
     bool beforeTransmitSet = false;
+    // The engine's sequence number of the last frame whose transmission had ended when the
+    // answer came (0: not known).
+    std::uint64_t settledBefore = 0;
 };
 
 class FrameParser {

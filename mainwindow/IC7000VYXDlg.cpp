@@ -686,6 +686,7 @@ void CIC7000VYXDlg::OnAnswersReady() {
     // last change of the VFO in use, had reached it is older than what the panel shows.
     const std::uint64_t vfoChange = sender_.LastVfoChange();
     AnswerAge age;
+    age.settledBefore = settledBefore;
     age.beforeFrequencySet = settledBefore < std::max(sender_.LastFrequencySet(), vfoChange);
     age.beforeModeSet = settledBefore < std::max(sender_.LastModeSet(), vfoChange);
     age.beforeTransmitSet =

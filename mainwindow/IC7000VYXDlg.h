@@ -315,6 +315,7 @@ public:
     bool engineIdle() const override;
     bool waitFor(int ms, const std::function<bool()>& done = {}) override;
     std::uint64_t splitDuplexSets() const override { return sender_.LastSplitDuplexSet(); }
+    std::uint64_t lastQueuedSequence() const override { return commandThread.LastQueuedSequence(); }
 
     // ---- vyx::RigPanel ----
     // The main window is always open; the setting dialog, the set-mode page and the PTT window

@@ -298,16 +298,27 @@ void Poller::memorySteps(ReadSteps& steps) {
     int bank = 0;
     int number = 0;
     auto idle = [this] { return link_.engineIdle(); };
-    // The split and duplex settings queued when the memory took its picture of the radio: one
-    // queued later (the user's, another program's) is newer than what the memory tells.
-    auto settingsAtPicture = std::make_shared<std::uint64_t>(0);
+    // When the memory took its picture of the radio: the split and duplex settings queued then
+    // (one queued later, the user's or another program's, is newer than what the memory tells),
+    // and the last frame queued then, which the answer to this read's query comes after. An
+    // answer to an earlier read's query (one the radio answered again when it was sent again)
+    // comes before that frame has gone out, and is not this read's.
+    struct Picture {
+        std::uint64_t splitDuplexSets = 0;
+        std::uint64_t lastFrame = 0;
+    };
+    auto picture = std::make_shared<Picture>();
+    auto takePicture = [this, picture] {
+        picture->splitDuplexSets = link_.splitDuplexSets();
+        picture->lastFrame = link_.lastQueuedSequence();
+    };
     if (page.memoryMode) {
         bank = page.bank;
         number = page.memory;
-        steps.push_back({[this, settingsAtPicture] {
+        steps.push_back({[this, takePicture] {
             clearedBuffer();
             state_.memoryReplySlot.fill(0);
-            *settingsAtPicture = link_.splitDuplexSets();
+            takePicture();
         }});
     } else if (state_.tempMemoryNumber != -1 && state_.currentVfo != kVfoUnknown) {
         bank = state_.tempMemoryBank;
@@ -315,7 +326,7 @@ void Poller::memorySteps(ReadSteps& steps) {
         // The three frames are queued together: nothing another program asks for meanwhile (a
         // memory of its choice selected) can come between the selection and the write, which
         // would store the VFO into the user's memory. The radio takes them in turn.
-        steps.push_back({[this, bank, number, settingsAtPicture] {
+        steps.push_back({[this, bank, number, takePicture] {
                              std::uint8_t* b = clearedBuffer();
                              NumberToBcd1(b, bank);
                              link_.sendCommand(0x08, 0xA0, b, false);  // select the bank
@@ -324,7 +335,7 @@ void Poller::memorySteps(ReadSteps& steps) {
                              NumberToBcd2(b, number);
                              link_.sendCommand(0x08, 0xF9, b, false);  // select the memory
                              link_.sendCommand(0x09, 0x00, nullptr, false);  // store the VFO into it
-                             *settingsAtPicture = link_.splitDuplexSets();
+                             takePicture();
                          },
                          2 * kTempMemoryWaitMs, idle});
     } else {
@@ -336,7 +347,10 @@ void Poller::memorySteps(ReadSteps& steps) {
     NumberToBcd2(query + 1, number);
     const std::uint8_t hi = query[1];
     const std::uint8_t lo = query[2];
-    auto arrived = [this, hi, lo] { return state_.memoryReplySlot[1] == hi && state_.memoryReplySlot[2] == lo; };
+    auto arrived = [this, hi, lo, picture] {
+        return state_.memoryReplySlot[1] == hi && state_.memoryReplySlot[2] == lo &&
+               state_.memoryReplySettled >= picture->lastFrame;
+    };
     steps.push_back({[this, bank, number] {
                          std::uint8_t* b = clearedBuffer();
                          NumberToBcd1(b, bank);
@@ -345,9 +359,9 @@ void Poller::memorySteps(ReadSteps& steps) {
                          link_.sendCommand(0x1A, 0x00, b, false);
                      },
                      memoryWaitMs(), arrived});
-    steps.push_back({[this, arrived, settingsAtPicture] {
+    steps.push_back({[this, arrived, picture] {
         if (!arrived() || state_.memoryReplySlot[28] == 0xFF) return;
-        if (link_.splitDuplexSets() != *settingsAtPicture) return;
+        if (link_.splitDuplexSets() != picture->splitDuplexSets) return;
         const auto& slot = state_.memoryReplySlot;
         panel_.setChecked(RigWindow::Main, 1049, false);
         panel_.setChecked(RigWindow::Main, 1051, false);

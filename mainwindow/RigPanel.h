@@ -117,6 +117,9 @@ public:
     // Grows with every split or duplex setting (0F) queued: a reading of the radio's split and
     // duplex begun before it changed is older than what the panel shows.
     virtual std::uint64_t splitDuplexSets() const = 0;
+    // The engine's sequence number of the last frame queued (0: none yet); an answer whose
+    // AnswerAge::settledBefore is below it came before that frame had gone out.
+    virtual std::uint64_t lastQueuedSequence() const = 0;
 };
 
 }  // namespace vyx

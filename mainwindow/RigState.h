@@ -88,6 +88,7 @@ struct RigState {
     int settingReply = 0;                        // kHz, duplex offset items; -1 = none
     int settingReplyItem = 0;                    // the item (55..58) settingReply came from
     std::array<std::uint8_t, kMemoryReplySize> memoryReplySlot{};  // last 1A 00 answer
+    std::uint64_t memoryReplySettled = 0;  // its AnswerAge::settledBefore
     std::array<std::uint8_t, kBandStackSize> bandStackSlot{};       // last 1A 01 answer
     std::array<std::uint8_t, 1 + kKeyerTextSize + 1> keyerReplySlot{};  // number, text, zero
     int clockYear = 0;

@@ -33,6 +33,9 @@ public:
     bool offlineAfterLoad = false;
     bool setupDone = false;
     bool logOn = false;  // the test opened the window's debug log
+    // The delay the measurement finds, as on a link slower than the simulator (0: the time the
+    // read took).
+    int measuredDelayMs = 0;
     int loadCount = 0;
     QStringList events;
 
@@ -61,7 +64,8 @@ public:
         t.start();
         dialog_.SendFrequencyRead();
         const bool idle = dialog_.waitFor(2000, [this] { return dialog_.engineIdle(); });
-        return idle && sim_.fault() == vyxsim::Fault::None ? int(std::max<qint64>(t.elapsed(), 10)) : -1;
+        if (!idle || sim_.fault() != vyxsim::Fault::None) return -1;
+        return measuredDelayMs > 0 ? measuredDelayMs : int(std::max<qint64>(t.elapsed(), 10));
     }
     void ClosePorts() override {
         if (open_) events << QStringLiteral("close ports");

@@ -135,6 +135,8 @@ public:
     }
     bool engineIdle() const override { return true; }
     std::uint64_t splitDuplexSets() const override { return splitDuplexSetCount; }
+    // Nothing is numbered: every answer the test gives counts as come after what was sent.
+    std::uint64_t lastQueuedSequence() const override { return 0; }
     bool waitFor(int ms, const std::function<bool()>& done) override {
         waits << ms;
         if (done) done();

@@ -58,8 +58,9 @@ public:
     void OnAnswersReady() override {
         std::uint8_t buffer[1024];
         int length = sizeof buffer;
-        if (engine.PopAnswer(buffer, length))
-            parser.onAnswer(buffer, length);
+        AnswerAge age;
+        if (engine.PopAnswer(buffer, length, &age.settledBefore))
+            parser.onAnswer(buffer, length, age);
         else
             parser.onAnswer(nullptr, 0);
     }
@@ -86,6 +87,7 @@ public:
     void pushReceived(const std::uint8_t* frame, int length) override { engine.PushReceived(frame, length); }
     bool engineIdle() const override { return engine.IsIdle() && engine.GetCommandCount() == 0 && !engine.IsInFlight(); }
     std::uint64_t splitDuplexSets() const override { return sender.LastSplitDuplexSet(); }
+    std::uint64_t lastQueuedSequence() const override { return engine.LastQueuedSequence(); }
     bool waitFor(int ms, const std::function<bool()>& done) override {
         QElapsedTimer t;
         t.start();

@@ -368,48 +368,88 @@ TEST_F(RemoteControlTest, ModeAndSplitRequestsAnswerBeforeTheirReadBack) {
 
 // Split on asked for while a read of the radio has stored the VFO in memory E99 and not yet
 // read it back: the memory's picture of the radio (split off) is older than the request, and the
-// panel keeps split on, as the radio has it.
+// panel keeps split on, as the radio has it. Also when another full read is queued behind that
+// one and the memory answers so late that its query is sent again: the radio's answers to the
+// repeated query come while the next read runs, which does not take them for its own.
 TEST_F(RemoteControlTest, SplitAskedForDuringAReadOfTheRadioStaysOn) {
+    struct Case {
+        const char* name;
+        bool readBehind;   // another full read queued behind the one the request comes in
+        int memoryLateMs;  // how late the radio answers from the memory's query on
+    };
+    const Case cases[] = {
+        {"the read alone", false, 200},
+        {"a read queued behind it, the memory's query sent again", true, 300},
+    };
     w.dlg->state.tempMemoryBank = 5;
     w.dlg->state.tempMemoryNumber = 99;
     qint64 ms = -1;
     ASSERT_EQ(timedRequest(9, 0, &ms), 0);  // VFO A: the program knows the VFO in use
     ASSERT_TRUE(pumpUntil([&] { return !w.dlg->ReadBacksPending() && w.dlg->state.readingAll == 0; }, 15000));
-    // A loaded machine may serve the request only once the read is over: then the round is
-    // tried again, with split off once more.
-    bool landed = false;
-    for (int round = 0; round < 12 && !landed; ++round) {
-        w.settle();
-        ASSERT_FALSE(w.sim.state().split);
-        // The radio answers each frame 60 ms late: the read's steps take their time.
-        w.sim.setTurnaroundMs(60);
-        w.sim.clearReceived();
-        const int mode = round % 2 == 0 ? 3 : 1;  // AM, then USB: each change is followed by a full read
-        EXPECT_EQ(timedRequest(3, mode, &ms), 0);
-        ASSERT_TRUE(pumpUntil([&] {
-            const QStringList frames = vyxtest::wire(w.sim);
-            int set = -1;
-            for (int k = 0; k < frames.size() && set < 0; ++k)
-                if (frames[k].startsWith(QStringLiteral("06 "))) set = k;
-            return set >= 0 && frames.indexOf(QStringLiteral("09 FD"), set) > set;
-        }, 15000)) << vyxtest::wire(w.sim).join(QLatin1Char('|')).toStdString();
-        // The memory's answer now comes 200 ms late (within the read's wait for it).
-        w.sim.setTurnaroundMs(200);
-        EXPECT_EQ(timedRequest(7, 1, &ms), 0);  // Split on, before the memory is read back
-        landed = w.dlg->state.readingAll == 1;
-        ASSERT_TRUE(pumpUntil([&] { return w.dlg->state.readingAll == 0; }, 15000));
-        // The read is over; Split's visit to the other VFO follows at the radio's full pace.
-        w.sim.setTurnaroundMs(0);
-        ASSERT_TRUE(pumpUntil([&] { return !w.dlg->ReadBacksPending(); }, 15000));
-        w.settle();
-        if (!landed) {
-            EXPECT_EQ(timedRequest(7, 0, &ms), 0);
-            ASSERT_TRUE(pumpUntil([&] { return !w.dlg->ReadBacksPending() && !w.sim.state().split; }, 15000));
+    // The radio below answers each frame 60 ms late: Sync finds a link delay that covers it, as
+    // on a slow link, so that the read's frames go out once each and its waits cover its steps.
+    w.link->measuredDelayMs = 120;
+    w.dlg->OnSync();
+    ASSERT_EQ(w.dlg->state.replyWaitMs, 120);
+    ASSERT_TRUE(pumpUntil([&] { return !w.dlg->ReadBacksPending() && w.dlg->state.readingAll == 0; }, 15000));
+    const QString query = QStringLiteral("1A 00 05 00 99 FD");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A loaded machine may serve the request only once the read is over: then the round is
+        // tried again, with split off once more.
+        bool landed = false;
+        for (int round = 0; round < 12 && !landed; ++round) {
+            w.settle();
+            ASSERT_FALSE(w.sim.state().split);
+            w.sim.setTurnaroundMs(60);
+            w.sim.clearReceived();
+            // Whether `frame` went to the radio after the mode.
+            auto afterMode = [&](const QString& frame) {
+                const QStringList frames = vyxtest::wire(w.sim);
+                int set = -1;
+                for (int k = 0; k < frames.size() && set < 0; ++k)
+                    if (frames[k].startsWith(QStringLiteral("06 "))) set = k;
+                return set >= 0 && frames.indexOf(frame, set) > set;
+            };
+            const int mode = round % 2 == 0 ? 3 : 1;  // AM, then LSB: each change is followed by a full read
+            EXPECT_EQ(timedRequest(3, mode, &ms), 0);
+            if (c.readBehind) {
+                ASSERT_TRUE(pumpUntil([&] { return afterMode(QStringLiteral("11 FD")); }, 15000))
+                    << vyxtest::wire(w.sim).join(QLatin1Char('|')).toStdString();
+                EXPECT_EQ(timedRequest(3, 4, &ms), 0);  // CW: its full read waits for this one
+            }
+            ASSERT_TRUE(pumpUntil([&] { return afterMode(QStringLiteral("09 FD")); }, 15000))
+                << vyxtest::wire(w.sim).join(QLatin1Char('|')).toStdString();
+            // The memory's answer now comes late (within the read's wait for it).
+            w.sim.setTurnaroundMs(c.memoryLateMs);
+            EXPECT_EQ(timedRequest(7, 1, &ms), 0);  // Split on, before the memory is read back
+            // Alone: the read still waits for the memory. With a read behind: that read has not
+            // stored its own picture yet, so its picture has split on.
+            landed = c.readBehind ? vyxtest::wire(w.sim).count(QStringLiteral("09 FD")) == 1
+                                  : w.dlg->state.readingAll == 1;
+            if (c.readBehind) {
+                // The query went out again before its answer came; the next read at full pace.
+                ASSERT_TRUE(pumpUntil([&] { return vyxtest::wire(w.sim).count(query) >= 2; }, 15000))
+                    << vyxtest::wire(w.sim).join(QLatin1Char('|')).toStdString();
+            } else {
+                ASSERT_TRUE(pumpUntil([&] { return w.dlg->state.readingAll == 0; }, 15000));
+            }
+            // Split's visit to the other VFO follows at the radio's full pace.
+            w.sim.setTurnaroundMs(0);
+            ASSERT_TRUE(pumpUntil([&] { return !w.dlg->ReadBacksPending() && w.dlg->state.readingAll == 0; }, 15000));
+            w.settle();
+            if (!landed) {
+                EXPECT_EQ(timedRequest(7, 0, &ms), 0);
+                ASSERT_TRUE(pumpUntil([&] { return !w.dlg->ReadBacksPending() && !w.sim.state().split; }, 15000));
+            }
         }
+        ASSERT_TRUE(landed) << "no request came during the read";
+        EXPECT_TRUE(w.sim.state().split);
+        EXPECT_TRUE(w.dlg->frontPanel()->checked(pid::kSplit)) << "the panel took split off from the older picture";
+        // Split off for the next case.
+        EXPECT_EQ(timedRequest(7, 0, &ms), 0);
+        ASSERT_TRUE(pumpUntil([&] { return !w.dlg->ReadBacksPending() && !w.sim.state().split; }, 15000));
     }
-    ASSERT_TRUE(landed) << "no request came during the read";
-    EXPECT_TRUE(w.sim.state().split);
-    EXPECT_TRUE(w.dlg->frontPanel()->checked(pid::kSplit)) << "the panel took split off from the older picture";
 }
 
 // A request that comes while the window waits for the radio in a nested event loop (here one
