@@ -92,6 +92,15 @@ public:
         sim.clearReceived();
         return ok;
     }
+    // Sync as the user runs it, over a link whose delay the measurement finds to be `delayMs` (a
+    // radio slower than the simulator at full pace): the reply wait and the waits of the reads
+    // follow it. True once the program took the delay.
+    bool syncWithDelay(int delayMs) {
+        if (!link) return false;
+        link->measuredDelayMs = delayMs;
+        dlg->OnSync();
+        return dlg->state.replyWaitMs == delayMs;
+    }
     // Waits until the engine sent everything queued and the radio answered.
     void settle() {
         pumpUntil([this] { return dlg->engineIdle() && !dlg->ReadBacksPending(); }, 3000);

@@ -197,6 +197,9 @@ TEST(RemoteAnswers, AGetRightAfterASetAnswersWhatWasSet) {
     RemoteWindow w;
     ASSERT_TRUE(w.start());
     BusClient client;
+    // The radio answers each frame 60 ms late: Sync finds a link delay that covers it, as on a
+    // slow link, so that each frame goes out once and its answer comes within the reply wait.
+    ASSERT_TRUE(w.syncWithDelay(120));
     w.sim.setTurnaroundMs(60);
     struct Row {
         const char* name;
@@ -221,8 +224,13 @@ TEST(RemoteAnswers, AGetRightAfterASetAnswersWhatWasSet) {
          [&] { return client.request(1, 7074000) == 0; }, frequencyFrame(7074000),
          [&] { return client.request(0, 0) == 7074000; }},
     };
-    // The reads a setting starts are over (each full read takes seconds with this radio).
-    auto readsOver = [&] { return pumpUntil([&] { return !w.dlg->ReadBacksPending(); }, 90000); };
+    // The reads a setting starts are over (each full read takes seconds with this radio): their
+    // steps have run and the radio has answered every frame queued. What the rows before queued
+    // for other programs would otherwise still hold their share of the line, and the next row's
+    // request would be refused.
+    auto readsOver = [&] {
+        return pumpUntil([&] { return !w.dlg->ReadBacksPending() && w.dlg->engineIdle(); }, 90000);
+    };
     for (const Row& r : rows) {
         w.sim.modifyState([](vyxsim::RigState& st) {
             st.vfoFrequency[st.activeVfo] = 14195000;

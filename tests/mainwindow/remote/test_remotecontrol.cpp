@@ -388,9 +388,7 @@ TEST_F(RemoteControlTest, SplitAskedForDuringAReadOfTheRadioStaysOn) {
     ASSERT_TRUE(pumpUntil([&] { return !w.dlg->ReadBacksPending() && w.dlg->state.readingAll == 0; }, 15000));
     // The radio below answers each frame 60 ms late: Sync finds a link delay that covers it, as
     // on a slow link, so that the read's frames go out once each and its waits cover its steps.
-    w.link->measuredDelayMs = 120;
-    w.dlg->OnSync();
-    ASSERT_EQ(w.dlg->state.replyWaitMs, 120);
+    ASSERT_TRUE(w.syncWithDelay(120));
     ASSERT_TRUE(pumpUntil([&] { return !w.dlg->ReadBacksPending() && w.dlg->state.readingAll == 0; }, 15000));
     const QString query = QStringLiteral("1A 00 05 00 99 FD");
     for (const Case& c : cases) {
