@@ -241,15 +241,23 @@ TEST_F(BankGridOnX, TextsAColumnCannotHoldAreRefusedInTheGrid) {
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(c.what);
-            // A picker the first key opens for the cell is left with Escape; the grid's own
-            // editor opens after it with the cell's text, and the text is typed over it.
-            if (c.picker) whenModalOpens([](QWidget*) { pressKeys({QStringLiteral("Escape")}); });
+            // A picker the first key opens for the cell is left with Escape once it has the focus
+            // (a key sent before the window manager gave it the focus goes to the editor's window,
+            // which the picker blocks, and the picker stays open); the grid's own editor opens
+            // after it with the cell's text, and the text is typed over it.
+            if (c.picker)
+                whenModalOpens([](QWidget* picker) {
+                    EXPECT_TRUE(hasXFocus(picker)) << "the picker came up without the focus";
+                    pressKeys({QStringLiteral("Escape")});
+                });
             const int beeps = controlBeepCount();
             ASSERT_TRUE(clickCell(grid, rowOf(grid, 1), c.col));
             settle(grid);
             const QString typed = QString::fromLatin1(c.typed);
             ASSERT_TRUE(typeText(typed.left(1)));
             ASSERT_TRUE(pumpUntil([&] { return grid->IsEditing() && !QApplication::activeModalWidget(); }, 3000));
+            // The keys go to the editor's window once the picker has given the focus back.
+            ASSERT_TRUE(hasXFocus(editor)) << "the editor's window did not get the focus back";
             if (c.picker) {
                 ASSERT_TRUE(pressKeys({QStringLiteral("ctrl+a")}));
                 ASSERT_TRUE(typeText(typed));
