@@ -64,10 +64,15 @@ CAutoCQ::CAutoCQ(QWidget* parent) : CTabPageSSL(kTemplateId, parent)
     });
     linkTimer_.setInterval(100);
     connect(&linkTimer_, &QTimer::timeout, this, [this] { onLinkWatch(); });
+    // How often the key's way to the radio is looked at: the phrase follows it within this.
+    keyTimer_.setInterval(5);
+    keyTimer_.setTimerType(Qt::PreciseTimer);
+    connect(&keyTimer_, &QTimer::timeout, this, [this] { onKeyLook(); });
 }
 
 CAutoCQ::~CAutoCQ()
 {
+    keyTimer_.stop();
     pauseTimer_.stop();
     guardTimer_.stop();
     linkTimer_.stop();
@@ -195,6 +200,7 @@ void CAutoCQ::RecordPhrase(int n, int id)
 
 void CAutoCQ::endTransmit()
 {
+    keyTimer_.stop();
     guardTimer_.stop();
     SetPtt(false);
     transmitting = 0;
@@ -228,20 +234,66 @@ void CAutoCQ::TransmitPhrase(int n, int id)
         tellKeyRefused();
         return;
     }
+    awaitKey();
+}
+
+void CAutoCQ::awaitKey()
+{
+    keyTakenTick_ = tickMs();
+    keyTimer_.start();
+    // A key already on the air (a rig driver's own PTT) plays at once.
+    onKeyLook();
+}
+
+void CAutoCQ::onKeyLook()
+{
+    if (!transmitting && !looping) {
+        keyTimer_.stop();
+        return;
+    }
+    const vyx::KeyerHost::KeyState key = keyerHost ? keyerHost->LastKey() : vyx::KeyerHost::KeyState::OnAir;
+    if (key == vyx::KeyerHost::KeyState::OnAir) {
+        keyTimer_.stop();
+        playKeyed();
+        return;
+    }
+    if (key == vyx::KeyerHost::KeyState::OnItsWay && tickMs() - keyTakenTick_ < kKeyWaitMs)
+        return;
+    // Taken back, or still not on the air: the release goes ahead of the queue (and takes back a
+    // key still queued), the run ends before anything played, and the page says so.
+    keyTimer_.stop();
+    if (transmitting)
+        endTransmit();
+    else
+        endLoop();
+    tellKeyRefused();
+}
+
+void CAutoCQ::playKeyed()
+{
     CAudioRecorder* r = rec();
-    const int result = r ? r->Play(true, phraseFile(n), mainDialog ? mainDialog->dataFolder() : QString(), 0, 0, this) : 1;
-    if (result != 0) {
+    const int result = r ? r->Play(true, phraseFile(phrase), mainDialog ? mainDialog->dataFolder() : QString(), 0, 0, this) : 1;
+    if (result == 0) {
+        armGuard();
+        return;
+    }
+    if (transmitting) {
         SetPtt(false);
         if (result == 1 || result == 11)
-            theLanguage().MessageBoxText(withNumber(1288, n), vyx::MB_ICONERROR);
+            theLanguage().MessageBoxText(withNumber(1288, phrase), vyx::MB_ICONERROR);
         else
             theLanguage().MessageBoxText(withNumber(1286, result), vyx::MB_ICONERROR);
-        setButton(id, theLanguage().GetText(1296), 1281);
+        setButton(buttonId, theLanguage().GetText(1296), 1281);
         EnableButtons(1);
         transmitting = 0;
         return;
     }
-    armGuard();
+    failPlay(result, true);
+    setButton(buttonId, QStringLiteral("Loop"), 1282);
+    if (auto* loop = DlgItem<QAbstractButton>(buttonId))
+        loop->setChecked(false);
+    EnableButtons(1);
+    looping = 0;
 }
 
 void CAutoCQ::armGuard()
@@ -254,6 +306,7 @@ void CAutoCQ::armGuard()
 
 void CAutoCQ::endLoop()
 {
+    keyTimer_.stop();
     guardTimer_.stop();
     pauseTimer_.stop();
     SetPtt(false);
@@ -279,26 +332,18 @@ void CAutoCQ::failPlay(int result, bool loop)
 
 void CAutoCQ::startPhrase()
 {
-    // Keys and plays the loop's phrase; a failure ends the loop, and so does a key the window
-    // refused, before anything plays.
-    const bool keyed = SetPtt(true);
-    CAudioRecorder* r = rec();
-    const int result = !keyed ? 0
-                       : r    ? r->Play(true, phraseFile(phrase), mainDialog ? mainDialog->dataFolder() : QString(), 0, 0, this)
-                              : 1;
-    if (keyed && result == 0) {
-        armGuard();
+    // Keys and plays the loop's phrase once the key has gone out; a failure ends the loop, and
+    // so does a key the window refused, before anything plays.
+    if (SetPtt(true)) {
+        awaitKey();
         return;
     }
-    if (keyed)
-        failPlay(result, true);
     setButton(buttonId, QStringLiteral("Loop"), 1282);
     if (auto* loop = DlgItem<QAbstractButton>(buttonId))
         loop->setChecked(false);
     EnableButtons(1);
     looping = 0;
-    if (!keyed)
-        tellKeyRefused();
+    tellKeyRefused();
 }
 
 int CAutoCQ::LoopPhrase(bool c, int n, int id, int p)
@@ -360,6 +405,7 @@ void CAutoCQ::StopForShutdown()
         endLoop();
     else if (keyed_)
         SetPtt(false);
+    keyTimer_.stop();
     pauseTimer_.stop();
     guardTimer_.stop();
     linkTimer_.stop();

@@ -7,8 +7,10 @@
 // The transmitter is never left keyed: every way a run ends unkeys it (the end of the
 // playback, a playback that fails, Stop, the link dropping, the program closing), and a guard
 // unkeys a phrase that is still keyed two seconds after its file's length. No phrase plays
-// while the radio is not keyed: a key the window refused (its send queue is full) ends the run
-// before anything plays, and the page says so.
+// while the radio is not keyed: the phrase starts once the key has gone out to the radio, and a
+// key the window refused (its send queue is full), one still on its way after kKeyWaitMs (the
+// line is busy), or one a release took back before it went out ends the run before anything
+// plays, and the page says so.
 #include "controls/TabPageSSL.h"
 
 #include <QString>
@@ -29,6 +31,11 @@ public:
     // when a key was refused (the send queue is full, or the program ends): the radio was not
     // told and stays in receive. A release is never refused.
     virtual bool SetPtt(bool on) = 0;
+    // Where the last key SetPtt(true) took stands: on its way (queued, or on the line until its
+    // exchange with the radio ends), gone out to the radio, or taken back before it went out (a
+    // release went ahead of it).
+    enum class KeyState { OnItsWay, OnAir, TakenBack };
+    virtual KeyState LastKey() const = 0;
     // A command sent now reaches the radio.
     virtual bool LinkUp() const = 0;
     // The program is shutting down.
@@ -49,6 +56,9 @@ public:
     // How long after its file's length a phrase may still be keyed while its playback stands
     // still.
     static constexpr int kGuardMs = 2000;
+    // How long a key taken may be on its way to the radio before the run ends unplayed: about a
+    // second of other programs' share of the line, and the frames the program queued itself.
+    static constexpr int kKeyWaitMs = 3000;
 
     explicit CAutoCQ(QWidget* parent = nullptr);
     ~CAutoCQ() override;
@@ -104,6 +114,10 @@ private:
     void onLoopPauseEnd();
     void failPlay(int result, bool loop);
     void tellKeyRefused();
+    // The key was taken: the phrase plays once it has gone out to the radio.
+    void awaitKey();
+    void onKeyLook();
+    void playKeyed();
     void armGuard();
     void watchLink();
     void onLinkWatch();
@@ -111,6 +125,8 @@ private:
     bool keyed_ = false;
     bool unkeyPending_ = false;
     qint64 guardProgress_ = -1;
+    qint64 keyTakenTick_ = 0;
+    QTimer keyTimer_;
     QTimer pauseTimer_;
     QTimer guardTimer_;
     QTimer linkTimer_;

@@ -128,8 +128,25 @@ public:
 
     // ---- KeyerHost ----
     // The keyer keys like the PTT window but without its re-read of the rig: the phrase goes on
-    // the air at once, with no silent carrier while the radio is read back.
-    bool SetPtt(bool on) override { return g_pTxRx ? g_pTxRx->SetPttNoResync(on ? 1 : 0) : !on; }
+    // the air as soon as the key has, with no silent carrier while the radio is read back.
+    bool SetPtt(bool on) override {
+        if (!g_pTxRx) return !on;
+        if (!g_pTxRx->SetPttNoResync(on ? 1 : 0)) return false;
+        if (on) {
+            keyFrame_ = d_.sender().LastTransmitSet();
+            releasesAtKey_ = d_.sender().LastTransmitRelease();
+            driverKeyed_ = d_.link() && d_.link()->DriverMode() && d_.link()->DriverHasPtt();
+        }
+        return true;
+    }
+    KeyState LastKey() const override {
+        // A release that went ahead of the queue since took back the key, or followed it.
+        if (d_.sender().LastTransmitRelease() != releasesAtKey_) return KeyState::TakenBack;
+        // A rig driver's own PTT keys at once; the frame is on the air once its exchange with the
+        // radio has ended (off line nothing was queued, and nothing waits).
+        if (driverKeyed_ || d_.commandThread.HasSettled(keyFrame_)) return KeyState::OnAir;
+        return KeyState::OnItsWay;
+    }
     bool LinkUp() const override {
         return d_.link() && d_.link()->HasLink() && d_.link()->IsLinkUp() && d_.state.offline == 0;
     }
@@ -214,6 +231,11 @@ private:
     CIC7000VYXDlg& d_;
     // The band table while the window has no band panel (a build or test without it).
     BandTable spareBands_;
+    // The keyer's last key: its frame's sequence number, the releases that had gone ahead of the
+    // queue when it was queued, and whether a rig driver's own PTT keyed the radio.
+    std::uint64_t keyFrame_ = 0;
+    std::uint64_t releasesAtKey_ = 0;
+    bool driverKeyed_ = false;
 };
 
 // What the memory synchronisation sees of the main window: the sender, and the reply slot of

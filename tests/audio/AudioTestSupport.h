@@ -44,11 +44,12 @@ inline bool soundReady()
         }                                                                                     \
     } while (0)
 
-// The program's devices: the null sink and the remap source on its monitor.
-inline void usePrivateDevices()
+// The program's devices: the null sink (or the output named) and the remap source on the null
+// sink's monitor.
+inline void usePrivateDevices(const QString& output = QStringLiteral("VYX_Null_Output"))
 {
     vyx::writeProfileString("AudioRecorder", "AudioInput", "VYX_Remap_Input");
-    vyx::writeProfileString("AudioRecorder", "AudioOutput", "VYX_Null_Output");
+    vyx::writeProfileString("AudioRecorder", "AudioOutput", output);
 }
 
 inline vyx::WaveFormatEx pcm16(int rate = 8000)

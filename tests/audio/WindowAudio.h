@@ -12,10 +12,10 @@
 
 namespace vyxaudio {
 
-// A failure is fatal to the caller (ASSERT_NO_FATAL_FAILURE).
-inline void startWithAudio(CIC7000VYXDlg& dlg, int phraseMs)
+// A failure is fatal to the caller (ASSERT_NO_FATAL_FAILURE). `output`: the output device.
+inline void startWithAudio(CIC7000VYXDlg& dlg, int phraseMs, const QString& output = QStringLiteral("VYX_Null_Output"))
 {
-    usePrivateDevices();
+    usePrivateDevices(output);
     ASSERT_TRUE(dlg.StartWindow());
     // What the connection set-up does with audio support on.
     ASSERT_EQ(dlg.InitWaveEngine(), 0);

@@ -37,6 +37,8 @@ public:
         keys.append({clock.elapsed(), on});
         return true;
     }
+    // The key reached the radio as it was fed (with the link up).
+    KeyState LastKey() const override { return link ? KeyState::OnAir : KeyState::OnItsWay; }
     bool LinkUp() const override { return link; }
     bool Closing() const override { return closing; }
 

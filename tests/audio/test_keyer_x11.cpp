@@ -1,15 +1,20 @@
 // The voice keyer on the main window's Auto CQ page, clicked with a real mouse (XTest) on a private
-// Xvfb with openbox, its phrase played into the null sink of the private sound server. A key the
-// window's full send queue refuses leaves the radio in receive: the keyer plays nothing to it, its
-// run ends, and it says so in a message box of its own; a key that is taken plays the phrase.
+// Xvfb with openbox, its phrase played into a null sink of the test's own on the private sound
+// server. A key the window's full send queue refuses leaves the radio in receive: the keyer plays
+// nothing to it, its run ends, and it says so in a message box of its own; so does a key taken
+// that cannot reach the radio (the frames ahead of it go unanswered), which is taken back, and one
+// that another program's release takes back before it went out; a key that is taken plays the
+// phrase.
 #include "AudioTestSupport.h"
 #include "SinkOnset.h"
 #include "WindowAudio.h"
 
 #include "app/GestCommand.h"
 #include "audio/AutoCQ.h"
+#include "integration/RemoteControl.h"
 #include "mainwindow/IC7000VYXDlg.h"
 #include "tests/mainwindow/input/RealInput.h"
+#include "tests/mainwindow/remote/LateCaller.h"
 #include "tests/support/MainLoop.h"
 #include "tests/support/SimWindow.h"
 #include "tests/support/XServer.h"
@@ -43,7 +48,8 @@ protected:
     KeyerOnX() : SimWindow(realBoxes()) {}
     void SetUp() override {
         VYX_REQUIRE_SOUND();
-        ASSERT_NO_FATAL_FAILURE(vyxaudio::startWithAudio(*dlg, 1500));
+        ASSERT_TRUE(ownSink.ready()) << "the test's own null sink";
+        ASSERT_NO_FATAL_FAILURE(vyxaudio::startWithAudio(*dlg, 1500, ownSink.description()));
         dlg->EnablePolling(false);
         CMyFontDialog::SetMainWindow(dlg.get());
         dlg->show();
@@ -56,17 +62,23 @@ protected:
         CMyFontDialog::SetMainWindow(nullptr);
         if (dlg && !dlg->state.shuttingDown) dlg->ShutDown();
     }
-    // The radio leaves its ID reads unanswered, so the engine keeps sending the first one, and
-    // the program's own reads fill the send queue (it holds 1000): a key is refused.
-    void holdTheQueueFull() {
+    // The radio leaves its ID reads unanswered, so the engine keeps sending the first one. With
+    // `full`, the program's own reads fill the send queue (it holds 1000): a key is refused;
+    // else a few wait behind it: a key is taken, and waits behind them.
+    void holdTheQueue(bool full) {
         sim.setFault(vyxsim::Fault::Silence, -1, [](const QByteArray& f) {
             return f.size() == 7 && std::uint8_t(f[4]) == 0x19 && std::uint8_t(f[5]) == 0x00;
         });
         dlg->commandThread.SetMaxTransmissions(1000);
+        std::array<std::uint8_t, 255> buffer{};
+        if (!full) {
+            for (int i = 0; i < 20; ++i) ASSERT_EQ(dlg->SendCommand(0x19, 0x00, buffer.data(), false), vyx::SendResult::Queued);
+            ASSERT_TRUE(pumpUntil([&] { return dlg->commandThread.IsInFlight(); }, 5000));
+            return;
+        }
         fill();
         ASSERT_TRUE(pumpUntil([&] { return dlg->commandThread.IsInFlight(); }, 5000));
         fill();
-        std::array<std::uint8_t, 255> buffer{};
         ASSERT_EQ(dlg->SendCommand(0x19, 0x00, buffer.data(), false), vyx::SendResult::Refused) << "the queue is not full";
     }
     void freeTheQueue() {
@@ -100,6 +112,7 @@ protected:
             if (f.startsWith(QLatin1String("1C 00 0"))) out << f;
         return out;
     }
+    vyxaudio::OwnSink ownSink;
 };
 
 }  // namespace
@@ -107,24 +120,31 @@ protected:
 TEST_F(KeyerOnX, ARefusedKeyPlaysNothingEndsTheRunAndSaysSo) {
     openTheKeyerPage();
     if (HasFatalFailure()) return;
-    SinkOnset sink;
+    SinkOnset sink(ownSink.monitor());
     ASSERT_TRUE(pumpUntil([&] { return sink.heard() >= 1600; }, 5000)) << "parec hears the null sink";
+    enum class Line { Full, Held, Free };
     const struct {
         const char* name;
-        int button;     // Transmit or Loop of phrase 1
-        bool queueFull;
+        int button;  // Transmit or Loop of phrase 1
+        Line line;   // the send queue refuses the key; takes it behind frames the radio leaves unanswered; is free
+        // While the key waits, another program releases the transmitter, then the line is free.
+        bool releasedElsewhere;
     } rows[] = {
-        {"Transmit, the key refused", CAutoCQ::kTransmitIds[0], true},
-        {"Loop, the key refused", CAutoCQ::kLoopIds[0], true},
-        {"Transmit, the key taken", CAutoCQ::kTransmitIds[0], false},
+        {"Transmit, the key refused", CAutoCQ::kTransmitIds[0], Line::Full, false},
+        {"Loop, the key refused", CAutoCQ::kLoopIds[0], Line::Full, false},
+        {"Transmit, the key taken but held up", CAutoCQ::kTransmitIds[0], Line::Held, false},
+        {"Loop, the key taken but held up", CAutoCQ::kLoopIds[0], Line::Held, false},
+        {"Transmit, the key taken back by another program's release", CAutoCQ::kTransmitIds[0], Line::Held, true},
+        {"Transmit, the key taken", CAutoCQ::kTransmitIds[0], Line::Free, false},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        if (row.queueFull) holdTheQueueFull();
+        const bool notKeyed = row.line != Line::Free;
+        if (notKeyed) holdTheQueue(row.line == Line::Full);
         if (HasFatalFailure()) return;
         sim.clearReceived();
         QString told;
-        if (row.queueFull)
+        if (notKeyed)
             vyxtest::whenModalOpens(
                 [&told](QWidget* modal) {
                     auto* box = qobject_cast<QMessageBox*>(modal);
@@ -134,15 +154,34 @@ TEST_F(KeyerOnX, ARefusedKeyPlaysNothingEndsTheRunAndSaysSo) {
                     ASSERT_FALSE(box->buttons().isEmpty());
                     ASSERT_TRUE(vyxtest::clickOn(box->buttons().first()));
                 },
-                5000);
+                5000 + CAutoCQ::kKeyWaitMs);
         auto* button = g_pAutoCQ->DlgItem<QAbstractButton>(row.button);
         ASSERT_NE(button, nullptr);
         ASSERT_TRUE(button->isEnabled());
         sink.arm();
         const auto clicked = std::chrono::steady_clock::now();
         ASSERT_TRUE(vyxtest::clickOn(button));
-        if (row.queueFull) {
-            EXPECT_TRUE(pumpUntil([&] { return !told.isEmpty(); }, 8000)) << "the keyer said nothing";
+        if (row.releasedElsewhere) {
+            ASSERT_TRUE(pumpUntil([] { return g_pAutoCQ->keyed(); }, 5000)) << "the key was not taken";
+            ASSERT_TRUE(dlg->remoteControl() && dlg->remoteControl()->started);
+            vyxtest::LateCaller release(
+                [](const QDBusConnection& bus, int timeoutMs) {
+                    QDBusMessage m = QDBusMessage::createMethodCall(
+                        QString::fromLatin1(CRemoteControl::kServiceName), QString::fromLatin1(CRemoteControl::kObjectPath),
+                        QString::fromLatin1(CRemoteControl::kInterface), QStringLiteral("Request"));
+                    m << 15 << 0;
+                    return bus.call(m, QDBus::Block, timeoutMs);
+                },
+                0);
+            release.go = true;
+            ASSERT_TRUE(pumpUntil([&] { return release.done.load(); }, 10000));
+            EXPECT_EQ(release.heard(), QStringLiteral("0"));
+            // The frames ahead of the key are answered now: the line would carry a key still queued.
+            sim.clearFault();
+            dlg->commandThread.SetMaxTransmissions(vyx::CGestCommand::kDefaultMaxTransmissions);
+        }
+        if (notKeyed) {
+            EXPECT_TRUE(pumpUntil([&] { return !told.isEmpty(); }, 3000 + CAutoCQ::kKeyWaitMs)) << "the keyer said nothing";
             EXPECT_EQ(told, QStringLiteral("Phrase 1 not transmitted: the RTX could not be keyed, the line to the RTX is "
                                            "full. Try again in a moment."));
             // As long as the phrase would have played: not a sound of it.

@@ -179,9 +179,13 @@ TEST_F(AudioWindow, DriverAudioIsRecordedInPlaceOfTheSoundCard) {
 
 // The keyer keys without reading the radio back first: over a slow serial line the phrase is
 // heard on the sound card at once (a fraction of a second) after the radio takes the key, not
-// after a silent carrier.
+// after a silent carrier, and never before it. The phrase plays into a sink of the test's own,
+// which no other test plays into.
 TEST_F(AudioWindow, PhraseSoundsAtOnceWhenTheRadioIsKeyed) {
-    SinkOnset sink;
+    vyxaudio::OwnSink own;
+    ASSERT_TRUE(own.ready()) << "the test's own null sink";
+    vyxaudio::usePrivateDevices(own.description());
+    SinkOnset sink(own.monitor());
     ASSERT_TRUE(pumpUntil([&] { return sink.heard() >= 1600; }, 5000)) << "parec hears the null sink";
     sim.setBaudRate(1200);  // a slow line: a re-read of the rig takes its real time on the wire
 
@@ -201,9 +205,15 @@ TEST_F(AudioWindow, PhraseSoundsAtOnceWhenTheRadioIsKeyed) {
     ASSERT_TRUE(keyedAt.has_value()) << "the radio was keyed";
     ASSERT_TRUE(heard) << "the phrase played into the null sink";
     const auto lag = std::chrono::duration_cast<std::chrono::milliseconds>(*sink.onset() - *keyedAt).count();
-    // Alone it is some 30 ms; a read-back of the rig on this line would take seconds. The bound
-    // leaves room for the sound server on a loaded machine.
-    EXPECT_LT(lag, 250) << "ms from the key to the phrase's sound";
+    // On this line (10 bits a byte) the key's 8 bytes come back as their echo, then the radio's
+    // FB to it (6 bytes): the phrase starts once that answer is in.
+    const int answerMs = 6 * 10 * 1000 / 1200;
+    const int exchangeMs = (8 + 6) * 10 * 1000 / 1200;
+    EXPECT_GE(lag, answerMs) << "ms from the key to the phrase's sound: it sounded before the radio had taken the key";
+    // Alone it is the exchange and some 30 ms of the sound server's; a read-back of the rig on
+    // this line would take seconds. The bound leaves room for the sound server on a loaded
+    // machine.
+    EXPECT_LT(lag, exchangeMs + 250) << "ms from the key to the phrase's sound";
     ASSERT_TRUE(pumpUntil([&] { return !sim.state().transmitting; }, 6000));
     // Keyed once and unkeyed last; on a line this slow the engine may send a frame again before
     // its answer arrives, which is the same key.
