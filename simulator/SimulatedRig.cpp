@@ -199,7 +199,9 @@ void SimulatedRig::feed(const std::uint8_t* data, int length) {
 void SimulatedRig::scheduleLocked(const QByteArray& bytes, Clock::time_point earliest, bool visible) {
     if (bytes.isEmpty())
         return;
-    if (!timedLocked()) {
+    // Untimed output goes at once, unless output timed before (a turnaround since turned off)
+    // still waits: the radio answers in the order it was asked.
+    if (!timedLocked() && pending_.empty()) {
         if (visible)
             immediate_.push_back(bytes);
         return;

@@ -9,7 +9,9 @@
 // Timing: with a byte time (setBaudRate or setByteTimeUs) and/or a turnaround delay the output
 // is delivered by the simulator's own delivery thread at the moment each byte would have left
 // the line; without either it is delivered at once, on the thread that called feed(), after
-// the simulator released its lock.
+// the simulator released its lock, unless output timed before still waits (the timing was
+// turned off meanwhile): it then follows that output, as a radio answers in the order it was
+// asked.
 //
 // The state the program reads and sets is kept in RigState; the five memory banks hold the
 // data blocks of 1A 00. Every complete frame seen on the line is recorded for tests.

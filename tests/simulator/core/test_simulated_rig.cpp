@@ -273,6 +273,24 @@ TEST(SimulatedRig, ByteTimingAndTurnaround) {
     EXPECT_LT(twenty, 2 * 20 * wire);
 }
 
+// The radio answers in the order it was asked: an answer still waiting out its turnaround goes
+// before those to the frames that follow once the turnaround is turned off.
+TEST(SimulatedRig, AnswersKeepTheirOrderWhenTheTurnaroundIsTurnedOff) {
+    SimulatedRig rig;
+    rig.setEcho(false);
+    rig.setTurnaroundMs(200);
+    rig.feed(hex("FE FE 70 E0 03 FD"));
+    rig.setTurnaroundMs(0);
+    rig.feed(hex("FE FE 70 E0 04 FD"));
+    rig.feed(hex("FE FE 70 E0 0F FD"));
+    ASSERT_TRUE(rig.waitForOutput(26, 2000));
+    EXPECT_TRUE(rig.waitUntilQuiet(1000));
+    EXPECT_EQ(spaced(rig.takeOutput()),
+              QByteArray("FE FE E0 70 03 00 50 19 14 00 FD FE FE E0 70 04 01 01 FD FE FE E0 70 0F 00 FD"));
+    // With nothing waiting, an answer goes at once again.
+    EXPECT_EQ(ask(rig, "FE FE 70 E0 04 FD"), QByteArray("FE FE E0 70 04 01 01 FD"));
+}
+
 TEST(SimulatedRig, ThreadSafeUnderConcurrentFeeders) {
     SimulatedRig rig;
     rig.setEcho(false);
