@@ -136,8 +136,7 @@ bool CGestCommand::SendFirst(const std::uint8_t* frame, int length, std::uint8_t
         int kept = 0;
         for (int i = 0; i < firstCount_; ++i) {
             const FirstFrame& waiting = firstLane_[i];
-            if (waiting.length == length && waiting.tag == expectOk &&
-                std::memcmp(waiting.bytes, frame, std::size_t(length)) == 0)
+            if (waiting.same(frame, length, expectOk))
                 continue;
             if (kept != i)
                 firstLane_[kept] = waiting;
@@ -149,14 +148,29 @@ bool CGestCommand::SendFirst(const std::uint8_t* frame, int length, std::uint8_t
         slot.length = length;
         slot.tag = expectOk;
         slot.ticket = ++firstTickets_;
+        // The same frame on the line now is not cut short for it: it goes again after that one,
+        // as a frame that was on the line.
+        slot.sent = firstOnLine_.same(frame, length, expectOk) ? 1 : 0;
         if (ticket)
             *ticket = slot.ticket;
         firstState_ = FirstState::Pending;
         firstWaiting_ = true;
+        NoteFreshFirstLocked();
         idle_ = false;
     }
     Wake();
     return true;
+}
+
+bool CGestCommand::FirstFrame::same(const std::uint8_t* frame, int n, std::uint8_t t) const {
+    return length > 0 && length == n && tag == t && std::memcmp(bytes, frame, std::size_t(n)) == 0;
+}
+
+void CGestCommand::NoteFreshFirstLocked() {
+    bool fresh = false;
+    for (int i = 0; i < firstCount_; ++i)
+        fresh = fresh || firstLane_[i].sent == 0;
+    freshFirstWaiting_ = fresh;
 }
 
 CGestCommand::FirstState CGestCommand::FirstFrameState() const {
@@ -348,24 +362,41 @@ void CGestCommand::ProcessLoop(CivTransport* transport) {
         // 1. The first frame, else the next frame to send.
         if (firstWaiting_.load() && !inFlight_.load()) {
             setBusy();
-            std::int32_t length = 0;
-            std::uint8_t tag = 0;
-            std::uint64_t ticket = 0;
             {
                 std::lock_guard<std::mutex> guard(firstMutex_);
-                const FirstFrame& next = firstLane_[0];
-                length = next.length;
-                tag = next.tag;
-                ticket = next.ticket;
-                std::memcpy(frame, next.bytes, std::size_t(length));
+                firstOnLine_ = firstLane_[0];
                 for (int i = 1; i < firstCount_; ++i)
                     firstLane_[i - 1] = firstLane_[i];
                 --firstCount_;
                 firstWaiting_ = firstCount_ > 0;
+                NoteFreshFirstLocked();
             }
+            const FirstFrame& next = firstOnLine_;  // this thread alone changes it
             progress = true;
-            const bool answered = IsCivFrame(frame, length) && transport && Transmit(transport, frame, length, tag, true);
-            SetFirstState(ticket, answered ? FirstState::Answered : FirstState::Unanswered);
+            int sent = next.sent;
+            const Outcome outcome = IsCivFrame(next.bytes, next.length) && transport
+                                        ? Transmit(transport, next.bytes, next.length, next.tag, true, sent)
+                                        : Outcome::GivenUp;
+            const std::uint64_t ticket = next.ticket;
+            bool again = false;
+            {
+                std::lock_guard<std::mutex> guard(firstMutex_);
+                // A frame that gave way to another goes again after it, unless the same frame waits.
+                if (outcome == Outcome::GaveWay && firstCount_ < kFirstLane) {
+                    again = true;
+                    for (int i = 0; i < firstCount_; ++i)
+                        again = again && !firstLane_[i].same(next.bytes, next.length, next.tag);
+                    if (again) {
+                        firstLane_[firstCount_] = firstOnLine_;
+                        firstLane_[firstCount_++].sent = sent;
+                        firstWaiting_ = true;
+                        NoteFreshFirstLocked();
+                    }
+                }
+                firstOnLine_.length = 0;
+            }
+            if (!again)
+                SetFirstState(ticket, outcome == Outcome::Answered ? FirstState::Answered : FirstState::Unanswered);
         } else if (commandQueue.GetCount() > 0 && !inFlight_.load()) {
             setBusy();
             std::int32_t length = sizeof frame;
@@ -382,7 +413,8 @@ void CGestCommand::ProcessLoop(CivTransport* transport) {
                     if (frameBegan != Clock::time_point{})
                         NoteFrameLineTime(began - frameBegan);
                     frameBegan = {};
-                    Transmit(transport, frame, length, tag, false);
+                    int sent = 0;
+                    Transmit(transport, frame, length, tag, false, sent);
                     if (stopRequested_.load()) {
                     } else if (commandQueue.GetCount() > 0) {
                         frameBegan = began;
@@ -461,6 +493,8 @@ void CGestCommand::ProcessLoop(CivTransport* transport) {
         std::lock_guard<std::mutex> guard(firstMutex_);
         firstCount_ = 0;
         firstWaiting_ = false;
+        freshFirstWaiting_ = false;
+        firstOnLine_.length = 0;
         if (firstState_ == FirstState::Pending)
             firstState_ = FirstState::Unanswered;
     }
@@ -468,12 +502,24 @@ void CGestCommand::ProcessLoop(CivTransport* transport) {
     WakeUiWaiter();
 }
 
-bool CGestCommand::Transmit(CivTransport* transport, const std::uint8_t* frame, int length, std::uint8_t tag,
-                            bool first) {
+CGestCommand::Outcome CGestCommand::Transmit(CivTransport* transport, const std::uint8_t* frame, int length,
+                                             std::uint8_t tag, bool first, int& sent) {
+    // What the radio said before the frame went out is no answer to it: the window gets it.
+    {
+        std::uint8_t reply[CFrameFifo::kMaxFrame];
+        std::int32_t len = sizeof reply;
+        std::uint8_t replyTag = 0;
+        std::uint64_t settled = 0, firstSettled = 0;
+        while (replyQueue.PopTagged(reply, len, replyTag, &settled, &firstSettled)) {
+            answerQueue.Push(reply, len, replyTag, 0, settled, firstSettled);
+            len = sizeof reply;
+        }
+    }
     inFlight_ = true;
-    bool settled = false;
+    Outcome outcome = Outcome::GivenUp;
     const int maxTransmissions = std::max(1, maxTransmissions_.load());
-    for (int sent = 1;; ++sent) {
+    for (;;) {
+        ++sent;
         sendCallSince_ = std::max<std::int64_t>(1, Clock::now().time_since_epoch().count());
         transport->SendFrame(frame, length);
         sendCallSince_ = 0;
@@ -487,17 +533,21 @@ bool CGestCommand::Transmit(CivTransport* transport, const std::uint8_t* frame, 
             firstSettled_.notify_all();
             WakeUiWaiter();
         }
-        const bool done = SendAndWait(frame, length, tag);
+        const bool done = SendAndWait(frame, length, tag, first);
         if (stopRequested_.load() || !IsRunning())
             break;
         if (done) {
-            settled = true;
+            outcome = Outcome::Answered;
             break;
         }
-        // The frame that must go first is not kept waiting behind retransmissions.
-        if (!first && FirstWaiting())
+        const bool lastOne = sent >= maxTransmissions;
+        // A first frame waits: a frame of the queue is given up, a first frame with
+        // transmissions left goes again after the one waiting.
+        if (first && !lastOne && GiveWay(true)) {
+            outcome = Outcome::GaveWay;
             break;
-        if (sent >= maxTransmissions) {
+        }
+        if (lastOne || (!first && GiveWay(false))) {
             ++dropped_;
             ++unreportedDrops_;
             ReportDrops(false);
@@ -507,7 +557,7 @@ bool CGestCommand::Transmit(CivTransport* transport, const std::uint8_t* frame, 
         }
     }
     inFlight_ = false;
-    return settled;
+    return outcome;
 }
 
 std::int64_t CGestCommand::SendCallMs() const {
@@ -526,7 +576,7 @@ void CGestCommand::ReportDrops(bool force) {
     lastDropReport_ = now;
 }
 
-bool CGestCommand::SendAndWait(const std::uint8_t* sent, int length, std::uint8_t expectOk) {
+bool CGestCommand::SendAndWait(const std::uint8_t* sent, int length, std::uint8_t expectOk, bool first) {
     if (log_)
         log_->WriteEngineFrame(true, sent, length, expectOk);
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(std::max(0, retryCount_.load()));
@@ -543,7 +593,8 @@ bool CGestCommand::SendAndWait(const std::uint8_t* sent, int length, std::uint8_
         std::uint8_t tag = 0;
         std::uint64_t settled = 0, firstSettled = 0;
         if (!replyQueue.PopTagged(reply, len, tag, &settled, &firstSettled)) {
-            if (Clock::now() >= deadline)
+            // A release waits: the answer is not waited for any longer.
+            if (GiveWay(first) || Clock::now() >= deadline)
                 return false;
             std::unique_lock<std::mutex> lock(wakeMutex_);
             wake_.wait_until(lock, deadline, [&] { return wakeups_ != seen || stopRequested_.load(); });

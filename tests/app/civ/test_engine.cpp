@@ -510,32 +510,71 @@ TEST_P(EngineTest, StopNeverDeadlocksWhileTheWindowWaits) {
     EXPECT_FALSE(engine.HasThread());
 }
 
-// The unkey at the end of the program: it goes before every queued frame and before the next
-// transmission of a frame the radio does not answer, no clearing of the queues drops it, and
-// its state tells whether the radio answered it.
-TEST_P(EngineTest, FirstFrameOvertakesTheQueueAndARetransmission) {
-    engine.SetMaxTransmissions(3);
-    // 15 02 is never answered: the engine is retransmitting it when the unkey comes.
-    sim.setFault(Fault::Silence, -1, [](const QByteArray& f) { return f.size() == 7 && f[4] == 0x15 && f[5] == 0x02; });
-    start();
-    std::vector<std::uint8_t> buf = param("FF");
-    sender.SendCommand(0x15, 0x02, buf.data(), false);
-    for (int i = 0; i < 5; ++i) sender.SendCommand(0x14, 0x01, buf.data(), false);
-    ASSERT_TRUE(pumpUntil([this] { return sim.framesForRig().size() >= 1; }));
-    std::vector<std::uint8_t> off = param("00");
-    EXPECT_EQ(sender.SendFirst(0x1C, 0x00, off.data()), SendResult::Queued);
-    EXPECT_EQ(engine.FirstFrameState(), CGestCommand::FirstState::Pending);
-    engine.ClearQueues();  // what the shutdown does next must not drop it
-    ASSERT_TRUE(pumpUntil([this] { return engine.FirstFrameState() != CGestCommand::FirstState::Pending; }));
-    EXPECT_EQ(engine.FirstFrameState(), CGestCommand::FirstState::Answered);
-    // The 15 02 on the line finished its wait, then the unkey went; 15 02 was given up and the
-    // queued reads were cleared.
-    const QStringList sent = wire();
-    ASSERT_GE(sent.size(), 2);
-    EXPECT_EQ(sent.last(), "1C 00 00 FD");
-    EXPECT_EQ(sent.mid(0, sent.size() - 1), QStringList(sent.size() - 1, "15 02 FD")) << sent.join(" / ").toStdString();
-    EXPECT_FALSE(sim.state().transmitting);
-    EXPECT_EQ(engine.DroppedCount(), 0);
+// A release goes before every queued frame, and the frame on the line stops waiting for its
+// answer at once: a release never waits for an answer. No clearing of the queues drops it, and
+// its state tells whether the radio answered it. The frame it cut short is given up as one the
+// radio never answered, its late answer still reaches the window; a release it cut short goes
+// again after it, as often as it had transmissions left.
+TEST_P(EngineTest, ReleaseGoesAtOnceWhileAFrameOnTheLineWaitsForItsAnswer) {
+    struct Case {
+        const char* name;
+        const char* onLine;        // the frame on the line when the release comes (command on)
+        bool onLineFirst;          // it went before the queue itself (a release)
+        bool silent;               // the radio never answers it (else: late)
+        QStringList wire;          // what the radio heard, in order
+        int dropped;               // given up as never answered
+        const char* lateAnswer;    // what the window gets of its answer ("" none)
+    };
+    const Case cases[] = {
+        {"a read the radio never answers", "15 02 FD", false, true, {"15 02 FD", "1C 00 00 FD"}, 1, ""},
+        {"a read the radio answers late", "15 02 FD", false, false, {"15 02 FD", "1C 00 00 FD"}, 1,
+         "FE FE E0 70 15 02 01 20 FD"},
+        {"the tuner's stop the radio never answers", "1C 01 00 FD", true, true,
+         {"1C 01 00 FD", "1C 00 00 FD", "1C 01 00 FD"}, 1, ""},
+    };
+    constexpr int kLongReplyWaitMs = 4000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.clearFault();
+        sim.clearReceived();
+        sim.setTurnaroundMs(0);
+        window.answers.clear();
+        engine.SetMaxTransmissions(2);
+        engine.SetRetryCount(kLongReplyWaitMs);
+        const QByteArray onLine = QByteArray::fromHex(QByteArray(c.onLine).replace(' ', ""));
+        if (c.silent)
+            sim.setFault(Fault::Silence, -1, [onLine](const QByteArray& f) { return f.mid(4) == onLine; });
+        else
+            sim.setTurnaroundMs(600);  // the answer comes while the release is on its way
+        start();
+        const int droppedBefore = engine.DroppedCount();
+        std::vector<std::uint8_t> read = param("FF");
+        std::vector<std::uint8_t> off = param("00");
+        if (c.onLineFirst) {
+            ASSERT_EQ(sender.SendFirst(0x1C, 0x01, off.data()), SendResult::Queued);
+        } else {
+            ASSERT_EQ(sender.SendCommand(0x15, 0x02, read.data(), false), SendResult::Queued);
+            for (int i = 0; i < 5; ++i) sender.SendCommand(0x14, 0x01, read.data(), false);
+        }
+        ASSERT_TRUE(pumpUntil([this] { return sim.framesForRig().size() >= 1; }));
+        QElapsedTimer released;
+        released.start();
+        EXPECT_EQ(sender.SendFirst(0x1C, 0x00, off.data()), SendResult::Queued);
+        engine.ClearQueues();  // what the shutdown does next must not drop it
+        ASSERT_TRUE(pumpUntil([this] { return sim.framesForRig().size() >= 2; }, kLongReplyWaitMs * kSlack));
+        // On the line well within the reply wait the frame before it had.
+        EXPECT_LT(released.elapsed(), kLongReplyWaitMs / 2);
+        ASSERT_TRUE(pumpUntil([this] { return engine.FirstFrameState() != CGestCommand::FirstState::Pending; },
+                              kLongReplyWaitMs * kSlack));
+        EXPECT_EQ(engine.FirstFrameState(), CGestCommand::FirstState::Answered);
+        ASSERT_TRUE(pumpUntil([this] { return engine.IsIdle(); }, 4 * kLongReplyWaitMs * kSlack));
+        if (*c.lateAnswer)
+            EXPECT_TRUE(pumpUntil([&] { return window.answers.contains(c.lateAnswer); })) << window.answers.join(" / ").toStdString();
+        EXPECT_EQ(wire(), c.wire) << wire().join(" / ").toStdString();
+        EXPECT_EQ(engine.DroppedCount() - droppedBefore, c.dropped);
+        EXPECT_FALSE(sim.state().transmitting);
+        engine.Stop(true);
+    }
 }
 
 TEST_P(EngineTest, FirstFrameUnansweredIsSentAsOftenAsAnyFrameThenReported) {
