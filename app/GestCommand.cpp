@@ -350,6 +350,8 @@ void CGestCommand::ProcessLoop(CivTransport* transport) {
     // When the last frame's first transmission began, while the next frame was waiting at its
     // end (its time is taken when that one goes); empty otherwise.
     Clock::time_point frameBegan{};
+    // The last frame queued when each of the last two idle notices had been handled.
+    std::uint64_t queuedAtNotice[2] = {LastQueuedSequence(), LastQueuedSequence()};
 
     while (IsRunning() && !stopRequested_.load()) {
         std::uint64_t seen;
@@ -454,12 +456,20 @@ void CGestCommand::ProcessLoop(CivTransport* transport) {
 
         ReportDrops(false);
 
-        // 4. The idle notice, once per idle period.
+        // 4. The idle notice, once per idle period; on a line that stays busy (other programs
+        // keep the queue filled) the polling still gets its turn: at most every kBusyNoticeMs,
+        // once what was queued up to the notice before the last one has gone out, so that the
+        // polling's frames wait behind the queue at most two turns deep on any line.
         const auto idlePeriod = std::chrono::milliseconds(std::max(0, idlePeriodMs_.load()));
-        if (commandQueue.GetCount() == 0 && !inFlight_.load() && !firstWaiting_.load() &&
-            Clock::now() - t0 > idlePeriod) {
+        const auto sinceNotice = Clock::now() - t0;
+        const bool lineFree = commandQueue.GetCount() == 0 && !inFlight_.load() && !firstWaiting_.load();
+        const bool busyTurn = !lineFree && !firstWaiting_.load() && HasSettled(queuedAtNotice[0]) &&
+                              sinceNotice > std::max<Clock::duration>(idlePeriod, std::chrono::milliseconds(kBusyNoticeMs));
+        if ((lineFree && sinceNotice > idlePeriod) || busyTurn) {
             CallWindow(false);
             t0 = Clock::now();
+            queuedAtNotice[0] = queuedAtNotice[1];
+            queuedAtNotice[1] = LastQueuedSequence();
         }
 
         // 5. Published idle state. Decided under the idle lock, which a caller queueing work

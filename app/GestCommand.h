@@ -4,7 +4,10 @@
 // radio's answer to each, retransmits a frame that is not answered in time (a bounded number of
 // times), and hands every frame the main window must interpret to the window, one frame per
 // OnAnswersReady(). After an idle period without anything to send it calls OnCommandIdle(),
-// which drives the polling.
+// which drives the polling; on a line kept busy (other programs flooding it) it calls it all the
+// same, at most every kBusyNoticeMs, as soon as the frames queued up to the call before the
+// last one have gone out: the polling keeps its turn, never more than two turns deep in the
+// queue.
 //
 // The window is called on its own (UI) thread through a UiHandover: the engine blocks until the
 // window has handled the call, or until the engine is stopped. Stop() never deadlocks, also
@@ -44,7 +47,8 @@ public:
     virtual ~CommandEngineWindow() = default;
     // A frame waits in the answer queue: take one with CGestCommand::PopAnswer.
     virtual void OnAnswersReady() = 0;
-    // Nothing was sent for the idle period: one polling step (queue reads, do not wait).
+    // Nothing was sent for the idle period, or the polling's turn on a line kept busy (the send
+    // queue is not empty then): one polling step (queue reads, do not wait).
     virtual void OnCommandIdle() = 0;
 };
 
@@ -56,6 +60,8 @@ public:
     static constexpr int kAnswersReadyMessage = 0x400 + 90;  // WM_ANSWERS_READY
     static constexpr int kCommandIdleMessage = 0x400 + 92;   // WM_COMMAND_IDLE
     static constexpr int kDefaultMaxTransmissions = 3;
+    // The shortest time between two idle notices given while the send queue is not empty.
+    static constexpr int kBusyNoticeMs = 500;
 
     CGestCommand();
     ~CGestCommand() override;

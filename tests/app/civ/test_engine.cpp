@@ -83,6 +83,8 @@ public:
     void OnCommandIdle() override {
         idleTimes.push_back(clock.elapsed());
         onUiThread = onUiThread && QThread::currentThread() == QCoreApplication::instance()->thread();
+        if (onIdle)
+            onIdle();
     }
 
     int GetFilterNumber() override { return 1; }
@@ -105,6 +107,7 @@ public:
     int answerCalls = 0;
     std::vector<qint64> idleTimes;
     std::function<void()> onAnswer;
+    std::function<void()> onIdle;
     bool onUiThread = true;
     bool offline = false;
     std::vector<int> queuedAtNote;  // frames in the send queue when a listener was told
@@ -404,7 +407,7 @@ TEST_P(EngineTest, IdleNoticeComesAfterEachIdlePeriod) {
     ASSERT_TRUE(pumpUntil([this] { return window.idleTimes.size() >= 5; }));
     for (std::size_t i = 1; i < window.idleTimes.size(); ++i)
         EXPECT_GE(window.idleTimes[i] - window.idleTimes[i - 1], 39) << i;
-    // Never while frames wait to be sent.
+    // Not while the frame on the line waits for its answer.
     sim.setFault(Fault::Silence);
     std::vector<std::uint8_t> buf = param("");
     sender.SendCommand(0x03, 0x00, buf.data(), false);
@@ -413,6 +416,48 @@ TEST_P(EngineTest, IdleNoticeComesAfterEachIdlePeriod) {
     pumpUntil([] { return false; }, 200);
     EXPECT_TRUE(window.idleTimes.empty());
     EXPECT_TRUE(window.onUiThread);
+}
+
+// Other programs keep the send queue filled: the idle notice still comes, so the polling keeps
+// its turn (its read reaches the radio every second), and it never piles up: at most two turns'
+// reads wait in the queue.
+TEST_P(EngineTest, IdleNoticeKeepsItsTurnOnALineKeptBusy) {
+    engine.SetIdlePeriod(40);
+    sim.setTurnaroundMs(5);  // some 6 ms a frame: 200 queued frames are more than a second
+    const QByteArray poll = QByteArray::fromHex("fefe70e01502fd");
+    int pollsQueued = 0, mostWaiting = 0;
+    window.onIdle = [&] {
+        const int onWire = int(wire().count(QStringLiteral("15 02 FD")));
+        mostWaiting = std::max(mostWaiting, pollsQueued - onWire);
+        if (engine.QueueCommand(reinterpret_cast<const std::uint8_t*>(poll.constData()), int(poll.size()), 0))
+            ++pollsQueued;
+    };
+    start();
+    std::atomic<bool> stop{false};
+    std::thread flood([&] {
+        const QByteArray set = QByteArray::fromHex("fefe70e014010128fd");
+        while (!stop) {
+            if (engine.GetCommandCount() < 200)
+                engine.QueueCommand(reinterpret_cast<const std::uint8_t*>(set.constData()), int(set.size()), 1);
+            else
+                QThread::msleep(1);
+        }
+    });
+    ASSERT_TRUE(pumpUntil([this] { return engine.GetCommandCount() >= 150; }));
+    const qint64 from = window.clock.elapsed();
+    pumpUntil([] { return false; }, 4000 * kSlack);
+    stop = true;
+    flood.join();
+    std::vector<qint64> notices;
+    for (qint64 t : window.idleTimes)
+        if (t >= from) notices.push_back(t);
+    ASSERT_GE(notices.size(), std::size_t(4 * kSlack - 1)) << "the polling lost its turn";
+    for (std::size_t i = 1; i < notices.size(); ++i) {
+        EXPECT_LE(notices[i] - notices[i - 1], 1000 * kSlack) << i;
+        EXPECT_GE(notices[i] - notices[i - 1], CGestCommand::kBusyNoticeMs - 1) << i;
+    }
+    EXPECT_LE(mostWaiting, 2);
+    EXPECT_GE(wire().count(QStringLiteral("15 02 FD")), qsizetype(notices.size()) - 2);
 }
 
 TEST_P(EngineTest, WaitFlagReturnsWhenIdleOrWhenTheReplyWaitHasPassed) {
