@@ -65,6 +65,9 @@ TEST(Journey, a_user_first_under_a_flood) {
     QElapsedTimer clock;
     clock.start();
     WireWatch wire(j.folder().file(QStringLiteral("frames.log")), clock);
+    // What the radio heard before the flood (the start-up set the radio's own frequency, which
+    // a flood client asks for too once it has come that far) is no answer to it.
+    const int beforeFlood = j.frameCount();
     BusFlood::Options options;
     options.remoteClients = 4;
     options.serviceClients = 1;
@@ -164,9 +167,10 @@ TEST(Journey, a_user_first_under_a_flood) {
     const std::vector<BusFlood::Asked> asked = flood.asked();
     std::map<qint64, qint64> onWire;  // frequency -> when first heard
     auto settle = [&] {
-        for (const WireWatch::Frame& f : wire.frames()) {
-            const qint64 hz = vyxtest::frequencyOfFrame(f.hex);
-            if (hz > 0) onWire.emplace(hz, f.seenMs);
+        const std::vector<WireWatch::Frame> heard = wire.frames();
+        for (auto f = heard.begin() + std::min<std::size_t>(heard.size(), std::size_t(beforeFlood)); f != heard.end(); ++f) {
+            const qint64 hz = vyxtest::frequencyOfFrame(f->hex);
+            if (hz > 0) onWire.emplace(hz, f->seenMs);
         }
     };
     ASSERT_TRUE(j.waitFor([&] {
