@@ -132,7 +132,14 @@ bool CGestCommand::SendFirst(const std::uint8_t* frame, int length, std::uint8_t
     {
         std::lock_guard<std::mutex> idleGuard(idleMutex_);  // as in QueueCommand
         std::lock_guard<std::mutex> guard(firstMutex_);
-        // The same frame still waiting goes to the end, with the newcomer's ticket.
+        // The same frame on the line, the last one given, covers it: it goes again should the
+        // radio not answer it.
+        if (firstOnLine_.ticket == firstTickets_ && firstOnLine_.same(frame, length, expectOk)) {
+            if (ticket)
+                *ticket = firstOnLine_.ticket;
+            return true;
+        }
+        // The same frame still waiting is taken out: the newcomer takes its place, with its ticket.
         int kept = 0;
         for (int i = 0; i < firstCount_; ++i) {
             const FirstFrame& waiting = firstLane_[i];
@@ -143,14 +150,21 @@ bool CGestCommand::SendFirst(const std::uint8_t* frame, int length, std::uint8_t
             ++kept;
         }
         firstCount_ = std::min(kept, kFirstLane - 1);
-        FirstFrame& slot = firstLane_[firstCount_++];
+        // Nor is the same frame on the line cut short for it: it goes again after that one, as
+        // a frame that was on the line. A frame that was not goes ahead of those that gave way.
+        const int sent = firstOnLine_.same(frame, length, expectOk) ? 1 : 0;
+        int at = firstCount_;
+        while (sent == 0 && at > 0 && firstLane_[at - 1].sent > 0)
+            --at;
+        for (int i = firstCount_; i > at; --i)
+            firstLane_[i] = firstLane_[i - 1];
+        ++firstCount_;
+        FirstFrame& slot = firstLane_[at];
         std::memcpy(slot.bytes, frame, std::size_t(length));
         slot.length = length;
         slot.tag = expectOk;
         slot.ticket = ++firstTickets_;
-        // The same frame on the line now is not cut short for it: it goes again after that one,
-        // as a frame that was on the line.
-        slot.sent = firstOnLine_.same(frame, length, expectOk) ? 1 : 0;
+        slot.sent = sent;
         if (ticket)
             *ticket = slot.ticket;
         firstState_ = FirstState::Pending;

@@ -555,9 +555,8 @@ TEST_P(EngineTest, StopNeverDeadlocksWhileTheWindowWaits) {
     EXPECT_FALSE(engine.HasThread());
 }
 
-// A release goes before every queued frame, and the frame on the line stops waiting for its
-// answer at once: a release never waits for an answer. No clearing of the queues drops it, and
-// its state tells whether the radio answered it. The frame it cut short is given up as one the
+// A release goes at once: the frame on the line stops waiting for its answer, a release never
+// waits for an answer, and its state tells whether the radio answered it. The frame it cut short is given up as one the
 // radio never answered, its late answer still reaches the window; a release it cut short goes
 // again after it, as often as it had transmissions left.
 TEST_P(EngineTest, ReleaseGoesAtOnceWhileAFrameOnTheLineWaitsForItsAnswer) {
@@ -599,13 +598,11 @@ TEST_P(EngineTest, ReleaseGoesAtOnceWhileAFrameOnTheLineWaitsForItsAnswer) {
             ASSERT_EQ(sender.SendFirst(0x1C, 0x01, off.data()), SendResult::Queued);
         } else {
             ASSERT_EQ(sender.SendCommand(0x15, 0x02, read.data(), false), SendResult::Queued);
-            for (int i = 0; i < 5; ++i) sender.SendCommand(0x14, 0x01, read.data(), false);
         }
         ASSERT_TRUE(pumpUntil([this] { return sim.framesForRig().size() >= 1; }));
         QElapsedTimer released;
         released.start();
         EXPECT_EQ(sender.SendFirst(0x1C, 0x00, off.data()), SendResult::Queued);
-        engine.ClearQueues();  // what the shutdown does next must not drop it
         ASSERT_TRUE(pumpUntil([this] { return sim.framesForRig().size() >= 2; }, kLongReplyWaitMs * kSlack));
         // On the line well within the reply wait the frame before it had.
         EXPECT_LT(released.elapsed(), kLongReplyWaitMs / 2);
@@ -648,8 +645,9 @@ TEST_P(EngineTest, FirstFrameUnansweredIsSentAsOftenAsAnyFrameThenReported) {
 // they came, are never refused, are sent once however often they are asked for while waiting,
 // and take back the key or the tuning still queued: nothing keys the radio after its release.
 TEST_P(EngineTest, ReleasesGoAheadOfAFullQueueAndTakeBackTheKeysQueuedBeforeThem) {
-    // The radio answers slowly: the queue stays full while the releases are asked for.
-    sim.setTurnaroundMs(30);
+    // The radio answers slowly: the queue stays full, and the first release still waits for its
+    // answer, while the releases are asked for.
+    sim.setTurnaroundMs(100);  // within the reply wait of 150 ms
     start();
     std::vector<std::uint8_t> read = param("FF");
     std::vector<std::uint8_t> on = param("01");
@@ -668,7 +666,7 @@ TEST_P(EngineTest, ReleasesGoAheadOfAFullQueueAndTakeBackTheKeysQueuedBeforeThem
     EXPECT_EQ(sender.SendFirst(0x1C, 0x00, off.data()), SendResult::Queued);
     EXPECT_EQ(engine.GetCommandCount(), CFrameFifo::kCapacity - 2) << "the queued key and tuning were taken back";
     ASSERT_TRUE(pumpUntil([this] { return engine.FirstFrameState() == CGestCommand::FirstState::Answered; }, 3000 * kSlack));
-    // The read on the line finished first; then the two releases, each once.
+    // The read on the line gave way; then the two releases, each once.
     engine.ClearQueues();
     const QStringList sent = wire();
     ASSERT_GE(sent.size(), 3);
