@@ -41,6 +41,32 @@ qint64 percentile(std::vector<qint64> v, int p) {
     return v.at(std::min(v.size() - 1, v.size() * std::size_t(p) / 100));
 }
 
+// Starts the program (the radio on a pty) and waits until its two services are on the session
+// bus: empty, or what went wrong (`skip`: a tool is missing and the run may skip).
+QString startOnTheBus(Journey& j, bool* skip) {
+    QString error;
+    if (!j.start({}, &error, skip)) return error;
+    if (!QDBusConnection::sessionBus().isConnected()) return QStringLiteral("no session bus (run under scripts/test-services.sh)");
+    const bool onTheBus = j.waitFor([] {
+        return QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("net.ostrel.IC7000VYX")).value() &&
+               QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("net.ostrel.ZID_Ozizizaro")).value();
+    }, 30000);
+    return onTheBus ? QString() : QStringLiteral("the program's services are not on the bus");
+}
+
+// A remote-control request asked again until it is taken, for at most 30 s: the flood refills
+// the other programs' share as soon as a frame leaves it, and a busy machine answers slowly.
+int requestUntilTaken(QDBusConnection& bus, int code, int value) {
+    int result = -1;
+    QElapsedTimer asking;
+    asking.start();
+    while (result != 0 && asking.elapsed() < 30000) {
+        result = BusFlood::request(bus, code, value);
+        if (result != 0) QThread::msleep(50);
+    }
+    return result;
+}
+
 }  // namespace
 
 // Each of the user's clicks reaches the radio within about a second, whatever the flood: the
@@ -50,16 +76,10 @@ qint64 percentile(std::vector<qint64> v, int p) {
 // transmitter is never refused and goes ahead of the flood.
 TEST(Journey, a_user_first_under_a_flood) {
     Journey j;
-    QString error;
     bool skip = false;
-    const bool started = j.start({}, &error, &skip);
+    const QString error = startOnTheBus(j, &skip);
     if (skip) GTEST_SKIP() << error.toStdString();
-    ASSERT_TRUE(started) << error.toStdString();
-    ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "no session bus (run under scripts/test-services.sh)";
-    ASSERT_TRUE(j.waitFor([] {
-        return QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("net.ostrel.IC7000VYX")).value() &&
-               QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("net.ostrel.ZID_Ozizizaro")).value();
-    }, 30000)) << "the program's services are not on the bus";
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
     ASSERT_TRUE(j.waitText(kMain + QStringLiteral("/1000"), QRegularExpression(QStringLiteral("[1-9]")), 20000));
 
     QElapsedTimer clock;
@@ -133,16 +153,7 @@ TEST(Journey, a_user_first_under_a_flood) {
         auto isKey = [&](const QString& f) { return keyFrame.match(f).hasMatch(); };
         auto isRelease = [&](const QString& f) { return releaseFrame.match(f).hasMatch(); };
         const int beforeKey = wire.count();
-        // Asked again until it is taken, for at most 30 s: the flood refills the other programs'
-        // share as soon as a frame leaves it, and a busy machine answers slowly.
-        int keyed = -1;
-        QElapsedTimer asking;
-        asking.start();
-        while (keyed != 0 && asking.elapsed() < 30000) {
-            keyed = BusFlood::request(own, 15, 1);
-            if (keyed != 0) QThread::msleep(50);
-        }
-        ASSERT_EQ(keyed, 0) << "the key was never taken";
+        ASSERT_EQ(requestUntilTaken(own, 15, 1), 0) << "the key was never taken";
         // The key waits its turn behind the other programs' frames already queued.
         ASSERT_GE(wire.waitFor(isKey, beforeKey, 30000), 0) << "the key never reached the radio";
         EXPECT_TRUE(j.waitFor([&] { return rigServiceValue(own, QStringLiteral("RadioState")) == QLatin1String("trasmit"); },
@@ -219,16 +230,10 @@ TEST(Journey, a_user_first_under_a_flood) {
 // the operator lets go the panel shows receive and the visit comes.
 TEST(Journey, a_radio_seen_under_a_flood) {
     Journey j;
-    QString error;
     bool skip = false;
-    const bool started = j.start({}, &error, &skip);
+    const QString error = startOnTheBus(j, &skip);
     if (skip) GTEST_SKIP() << error.toStdString();
-    ASSERT_TRUE(started) << error.toStdString();
-    ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "no session bus (run under scripts/test-services.sh)";
-    ASSERT_TRUE(j.waitFor([] {
-        return QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("net.ostrel.IC7000VYX")).value() &&
-               QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("net.ostrel.ZID_Ozizizaro")).value();
-    }, 30000)) << "the program's services are not on the bus";
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
     const QString ptt = QStringLiteral("CTxRx/1038");
     ASSERT_TRUE(j.waitState(ptt, QRegularExpression(QStringLiteral("^unchecked"))))
         << "no PTT window\n" << j.diagnostics().toStdString();
@@ -288,15 +293,8 @@ TEST(Journey, a_radio_seen_under_a_flood) {
     EXPECT_LE(keySeenMs, kBoundMs) << "the radio's own key was shown late";
 
     // Another program turns Split on while the radio transmits: the visit of the other VFO waits
-    // for receive (asked again until taken: the flood refills the other programs' share).
-    int split = -1;
-    QElapsedTimer asking;
-    asking.start();
-    while (split != 0 && asking.elapsed() < 30000) {
-        split = BusFlood::request(own, 7, 1);
-        if (split != 0) QThread::msleep(50);
-    }
-    ASSERT_EQ(split, 0) << "Split was never taken";
+    // for receive.
+    ASSERT_EQ(requestUntilTaken(own, 7, 1), 0) << "Split was never taken";
     const QRegularExpression splitOn(QStringLiteral("^FEFE70E00F01FD$")), visit(QStringLiteral("^FEFE70E00701FD$"));
     ASSERT_GE(wire.waitFor([&](const QString& f) { return splitOn.match(f).hasMatch(); }, keyedAt, 4 * kBoundMs), 0)
         << "Split never reached the radio";

@@ -11,11 +11,8 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QRegularExpression>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -23,7 +20,6 @@
 #include <algorithm>
 #include <climits>
 #include <csignal>
-#include <sys/resource.h>
 
 using e2e::PtyRadio;
 using e2e::waitUntil;
@@ -77,27 +73,9 @@ TEST(SlowLine, ReleaseNeverWaitsForTheAnswerOfTheFrameOnTheLine) {
         radio.sim.setBaudRate(300);
         folder.write("IC7000VYX.ini", e2e::ptyIni(radio.path).replace("Baud=19200", "Baud=300"));
 
-        QProcess program;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("XDG_CONFIG_HOME", config.path());
-        env.insert("VYX_TEST_MESSAGE_BOXES", "1");
-        program.setProcessEnvironment(env);
-        program.setProcessChannelMode(QProcess::ForwardedChannels);
-        program.setWorkingDirectory(QDir::tempPath());
-        // SIGQUIT's core dump is not kept.
-        program.setChildProcessModifier([] {
-            const rlimit none{0, 0};
-            ::setrlimit(RLIMIT_CORE, &none);
-        });
+        e2e::OffscreenProgram program(config.path());
         program.start(folder.file("IC7000VYX"), {});
         ASSERT_TRUE(program.waitForStarted(10000));
-        auto cleanup = qScopeGuard([&program] {
-            if (program.state() != QProcess::NotRunning) {
-                program.kill();
-                program.waitForFinished(3000);
-            }
-        });
 
         // The start-up reads the whole radio, frame by frame at 300 baud; then polling runs.
         ASSERT_TRUE(waitUntil([&] { return radio.frames(0x15, 0x02).size() >= 2; }, 180000)) << "no polling";
