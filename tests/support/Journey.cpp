@@ -554,6 +554,11 @@ bool Journey::sendSignal(int number) {
     return program_.state() == QProcess::Running && pid > 0 && ::kill(pid_t(pid), number) == 0;
 }
 
+bool Journey::radioPtt(bool on) {
+    const qint64 pid = radio_.processId();
+    return radio_.state() == QProcess::Running && pid > 0 && ::kill(pid_t(pid), on ? SIGUSR1 : SIGUSR2) == 0;
+}
+
 bool Journey::killDisplay() {
     if (!x_) return false;
     x_->kill();
