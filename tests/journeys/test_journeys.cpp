@@ -718,14 +718,17 @@ TEST(Journey, a_split_keeps_vfo_b) {
     };
     for (const Trigger& t : triggers) {
         SCOPED_TRACE(t.what);
-        // Split on afresh: the program visits VFO B and shows its frequency.
+        // Split on afresh: the program visits VFO B, reads its frequency into the second display
+        // and goes back to VFO A, which it reads again.
         if (j.state(kMain + QStringLiteral("/1040")).startsWith(QLatin1String("checked")))
             ASSERT_TRUE(clickHeard(j, QStringLiteral("1040"), QStringLiteral("0F00"))) << j.diagnostics().toStdString();
+        const int from = j.frameCount();
         ASSERT_TRUE(clickHeard(j, QStringLiteral("1040"), QStringLiteral("0F01"))) << j.diagnostics().toStdString();
+        ASSERT_TRUE(j.waitFrame(toRadio(QStringLiteral("0701")), from)) << j.diagnostics().toStdString();
+        ASSERT_TRUE(j.waitFrame(toRadio(QStringLiteral("0700")), from)) << j.diagnostics().toStdString();
+        ASSERT_TRUE(j.waitFor([&] { return hz(j.text(display)) > 14000000; }, 15000)) << j.text(display).toStdString();
         QString shown;
         ASSERT_TRUE(j.waitText(second, vfoB, 15000, &shown)) << "split on shows " << shown.toStdString();
-        // Back on VFO A once the program has read it again.
-        ASSERT_TRUE(j.waitFor([&] { return hz(j.text(display)) > 14000000; }, 15000)) << j.text(display).toStdString();
 
         t.act();
         // Right after it and once the program has read the rig again.
