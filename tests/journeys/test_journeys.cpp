@@ -665,8 +665,9 @@ void letRun(Journey& j, int ms) {
 }  // namespace
 
 // With split on, the second display shows VFO B, the VFO the radio sends on, whatever else
-// touches the duplex buttons or the main frequency: DUP + clicked in USB (where the radio has no
-// duplex), another program asking for DUP +, a band-stacking register recalled.
+// touches the duplex buttons, the offset or the main frequency: DUP + clicked in USB (where the
+// radio has no duplex), another program asking for DUP +, a duplex offset chosen, a
+// band-stacking register recalled.
 TEST(Journey, a_split_keeps_vfo_b) {
     START_SESSION(s);
     ASSERT_GT(shownFrequency(j), 0) << j.diagnostics().toStdString();
@@ -702,6 +703,18 @@ TEST(Journey, a_split_keeps_vfo_b) {
          [&] {
              QDBusConnection bus = QDBusConnection::sessionBus();
              EXPECT_EQ(vyxtest::BusFlood::request(bus, 53, 1), 0);
+         }},
+        {"a duplex offset set in its picker",
+         [&] {
+             const int from = j.frameCount();
+             j.clickOn(kMain + QStringLiteral("/1009"));
+             ASSERT_TRUE(j.waitWindow(QStringLiteral("CDupSet"))) << j.diagnostics().toStdString();
+             j.clickOn(QStringLiteral("CDupSet/1103"));
+             j.key(QStringLiteral("ctrl+a"));
+             j.type(QStringLiteral("600"));
+             j.key(QStringLiteral("Return"));
+             EXPECT_TRUE(j.waitFrame(toRadio(QStringLiteral("0D[0-9]{6}")), from)) << j.diagnostics().toStdString();
+             EXPECT_TRUE(j.waitNoWindow(QStringLiteral("CDupSet")));
          }},
         {"band-stacking register 1 recalled",
          [&] {
