@@ -629,16 +629,22 @@ TEST(Journey, a_steps_never_go_back) {
 }
 
 namespace {
+// A value given in the box that a click opens: the box of class `box` comes up, its field takes
+// the text in place of what it showed, Enter closes it. False when the box did not come or go.
+bool typeInBox(Journey& j, const QString& box, const QString& text) {
+    if (!j.waitWindow(box)) return false;
+    j.key(QStringLiteral("ctrl+a"));
+    j.type(text);
+    j.key(QStringLiteral("Return"));
+    return j.waitNoWindow(box);
+}
+
 // A frequency typed by hand: right button on the main display, the number, Enter; true once the
 // radio heard it.
 bool enterFrequency(Journey& j, qint64 hz) {
     const int from = j.frameCount();
     j.clickOn(kMain + QStringLiteral("/1000"), 3);
-    if (!j.waitWindow(QStringLiteral("CManualInput"))) return false;
-    j.key(QStringLiteral("ctrl+a"));
-    j.type(QString::number(hz));
-    j.key(QStringLiteral("Return"));
-    return j.waitNoWindow(QStringLiteral("CManualInput")) && j.waitFrame(toRadio(setFrequency(hz)), from);
+    return typeInBox(j, QStringLiteral("CManualInput"), QString::number(hz)) && j.waitFrame(toRadio(setFrequency(hz)), from);
 }
 
 // A click on a control of the main window; true once the radio heard `frame`.
@@ -708,13 +714,9 @@ TEST(Journey, a_split_keeps_vfo_b) {
          [&] {
              const int from = j.frameCount();
              j.clickOn(kMain + QStringLiteral("/1009"));
-             ASSERT_TRUE(j.waitWindow(QStringLiteral("CDupSet"))) << j.diagnostics().toStdString();
-             j.clickOn(QStringLiteral("CDupSet/1103"));
-             j.key(QStringLiteral("ctrl+a"));
-             j.type(QStringLiteral("600"));
-             j.key(QStringLiteral("Return"));
-             EXPECT_TRUE(j.waitFrame(toRadio(QStringLiteral("0D[0-9]{6}")), from)) << j.diagnostics().toStdString();
-             EXPECT_TRUE(j.waitNoWindow(QStringLiteral("CDupSet")));
+             ASSERT_TRUE(typeInBox(j, QStringLiteral("CDupSet"), QStringLiteral("600"))) << j.diagnostics().toStdString();
+             // 600 kHz, as the radio takes it.
+             EXPECT_TRUE(j.waitFrame(toRadio(QStringLiteral("0D006000")), from)) << j.diagnostics().toStdString();
          }},
         {"band-stacking register 1 recalled",
          [&] {
@@ -795,10 +797,7 @@ TEST(Journey, b_passband_centred_in_fm) {
         ASSERT_TRUE(pickMode(j, QStringLiteral("USB"), QStringLiteral("01"))) << j.diagnostics().toStdString();
         int from = j.frameCount();
         j.clickOn(inner, 3);
-        ASSERT_TRUE(j.waitWindow(QStringLiteral("CManualInput"))) << j.diagnostics().toStdString();
-        j.key(QStringLiteral("ctrl+a"));
-        j.type(QStringLiteral("-500"));
-        j.key(QStringLiteral("Return"));
+        ASSERT_TRUE(typeInBox(j, QStringLiteral("CManualInput"), QStringLiteral("-500"))) << j.diagnostics().toStdString();
         ASSERT_TRUE(j.waitFrame(toRadio(QStringLiteral("1407[0-9]{4}")), from)) << j.diagnostics().toStdString();
         QString shown;
         ASSERT_TRUE(j.waitText(inner, QRegularExpression(QStringLiteral("^-[1-9][0-9]* Hz$")), 15000, &shown))
