@@ -503,7 +503,8 @@ void Journey::key(const QString& keys) {
 }
 
 void Journey::type(const QString& text) {
-    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("50"), text});
+    // "--" ends the options: a text that begins with '-' ("-500") is typed, not taken for one.
+    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("50"), QStringLiteral("--"), text});
 }
 
 QStringList Journey::frames() const {
