@@ -133,31 +133,59 @@ bool CGestCommand::SendFirst(const std::uint8_t* frame, int length, std::uint8_t
     {
         std::lock_guard<std::mutex> idleGuard(idleMutex_);  // as in QueueCommand
         std::lock_guard<std::mutex> guard(firstMutex_);
-        // The same frame still waiting goes to the end, with the newcomer's ticket.
+        // The same frame on the line, the last one given, covers it: it goes again should the
+        // radio not answer it.
+        if (firstOnLine_.ticket == firstTickets_ && firstOnLine_.same(frame, length, expectOk)) {
+            if (ticket)
+                *ticket = firstOnLine_.ticket;
+            return true;
+        }
+        // The same frame still waiting is taken out: the newcomer takes its place, with its ticket.
         int kept = 0;
         for (int i = 0; i < firstCount_; ++i) {
             const FirstFrame& waiting = firstLane_[i];
-            if (waiting.length == length && waiting.tag == expectOk &&
-                std::memcmp(waiting.bytes, frame, std::size_t(length)) == 0)
+            if (waiting.same(frame, length, expectOk))
                 continue;
             if (kept != i)
                 firstLane_[kept] = waiting;
             ++kept;
         }
         firstCount_ = std::min(kept, kFirstLane - 1);
-        FirstFrame& slot = firstLane_[firstCount_++];
+        // Nor is the same frame on the line cut short for it: it goes again after that one, as
+        // a frame that was on the line. A frame that was not goes ahead of those that gave way.
+        const int sent = firstOnLine_.same(frame, length, expectOk) ? 1 : 0;
+        int at = firstCount_;
+        while (sent == 0 && at > 0 && firstLane_[at - 1].sent > 0)
+            --at;
+        for (int i = firstCount_; i > at; --i)
+            firstLane_[i] = firstLane_[i - 1];
+        ++firstCount_;
+        FirstFrame& slot = firstLane_[at];
         std::memcpy(slot.bytes, frame, std::size_t(length));
         slot.length = length;
         slot.tag = expectOk;
         slot.ticket = ++firstTickets_;
+        slot.sent = sent;
         if (ticket)
             *ticket = slot.ticket;
         firstState_ = FirstState::Pending;
         firstWaiting_ = true;
+        NoteFreshFirstLocked();
         idle_ = false;
     }
     Wake();
     return true;
+}
+
+bool CGestCommand::FirstFrame::same(const std::uint8_t* frame, int n, std::uint8_t t) const {
+    return length > 0 && length == n && tag == t && std::memcmp(bytes, frame, std::size_t(n)) == 0;
+}
+
+void CGestCommand::NoteFreshFirstLocked() {
+    bool fresh = false;
+    for (int i = 0; i < firstCount_; ++i)
+        fresh = fresh || firstLane_[i].sent == 0;
+    freshFirstWaiting_ = fresh;
 }
 
 CGestCommand::FirstState CGestCommand::FirstFrameState() const {
@@ -344,6 +372,8 @@ void CGestCommand::ProcessLoop(CivTransport* transport) {
     // When the last frame's first transmission began, while the next frame was waiting at its
     // end (its time is taken when that one goes); empty otherwise.
     Clock::time_point frameBegan{};
+    // The last frame queued when each of the last two idle notices had been handled.
+    std::uint64_t queuedAtNotice[2] = {LastQueuedSequence(), LastQueuedSequence()};
 
     while (IsRunning() && !stopRequested_.load()) {
         std::uint64_t seen;
@@ -356,24 +386,41 @@ void CGestCommand::ProcessLoop(CivTransport* transport) {
         // 1. The first frame, else the next frame to send.
         if (firstWaiting_.load() && !inFlight_.load()) {
             setBusy();
-            std::int32_t length = 0;
-            std::uint8_t tag = 0;
-            std::uint64_t ticket = 0;
             {
                 std::lock_guard<std::mutex> guard(firstMutex_);
-                const FirstFrame& next = firstLane_[0];
-                length = next.length;
-                tag = next.tag;
-                ticket = next.ticket;
-                std::memcpy(frame, next.bytes, std::size_t(length));
+                firstOnLine_ = firstLane_[0];
                 for (int i = 1; i < firstCount_; ++i)
                     firstLane_[i - 1] = firstLane_[i];
                 --firstCount_;
                 firstWaiting_ = firstCount_ > 0;
+                NoteFreshFirstLocked();
             }
+            const FirstFrame& next = firstOnLine_;  // this thread alone changes it
             progress = true;
-            const bool answered = IsCivFrame(frame, length) && transport && Transmit(transport, frame, length, tag, true);
-            SetFirstState(ticket, answered ? FirstState::Answered : FirstState::Unanswered);
+            int sent = next.sent;
+            const Outcome outcome = IsCivFrame(next.bytes, next.length) && transport
+                                        ? Transmit(transport, next.bytes, next.length, next.tag, true, sent)
+                                        : Outcome::GivenUp;
+            const std::uint64_t ticket = next.ticket;
+            bool again = false;
+            {
+                std::lock_guard<std::mutex> guard(firstMutex_);
+                // A frame that gave way to another goes again after it, unless the same frame waits.
+                if (outcome == Outcome::GaveWay && firstCount_ < kFirstLane) {
+                    again = true;
+                    for (int i = 0; i < firstCount_; ++i)
+                        again = again && !firstLane_[i].same(next.bytes, next.length, next.tag);
+                    if (again) {
+                        firstLane_[firstCount_] = firstOnLine_;
+                        firstLane_[firstCount_++].sent = sent;
+                        firstWaiting_ = true;
+                        NoteFreshFirstLocked();
+                    }
+                }
+                firstOnLine_.length = 0;
+            }
+            if (!again)
+                SetFirstState(ticket, outcome == Outcome::Answered ? FirstState::Answered : FirstState::Unanswered);
         } else if (commandQueue.GetCount() > 0 && !inFlight_.load()) {
             setBusy();
             std::int32_t length = sizeof frame;
@@ -390,7 +437,8 @@ void CGestCommand::ProcessLoop(CivTransport* transport) {
                     if (frameBegan != Clock::time_point{})
                         NoteFrameLineTime(began - frameBegan);
                     frameBegan = {};
-                    Transmit(transport, frame, length, tag, false);
+                    int sent = 0;
+                    Transmit(transport, frame, length, tag, false, sent);
                     if (stopRequested_.load()) {
                     } else if (commandQueue.GetCount() > 0) {
                         frameBegan = began;
@@ -430,12 +478,20 @@ void CGestCommand::ProcessLoop(CivTransport* transport) {
 
         ReportDrops(false);
 
-        // 4. The idle notice, once per idle period.
+        // 4. The idle notice, once per idle period; on a line that stays busy (other programs
+        // keep the queue filled) the polling still gets its turn: at most every kBusyNoticeMs,
+        // once what was queued up to the notice before the last one has gone out, so that the
+        // polling's frames wait behind the queue at most two turns deep on any line.
         const auto idlePeriod = std::chrono::milliseconds(std::max(0, idlePeriodMs_.load()));
-        if (commandQueue.GetCount() == 0 && !inFlight_.load() && !firstWaiting_.load() &&
-            Clock::now() - t0 > idlePeriod) {
+        const auto sinceNotice = Clock::now() - t0;
+        const bool lineFree = commandQueue.GetCount() == 0 && !inFlight_.load() && !firstWaiting_.load();
+        const bool busyTurn = !lineFree && !firstWaiting_.load() && HasSettled(queuedAtNotice[0]) &&
+                              sinceNotice > std::max<Clock::duration>(idlePeriod, std::chrono::milliseconds(kBusyNoticeMs));
+        if ((lineFree && sinceNotice > idlePeriod) || busyTurn) {
             CallWindow(false);
             t0 = Clock::now();
+            queuedAtNotice[0] = queuedAtNotice[1];
+            queuedAtNotice[1] = LastQueuedSequence();
         }
 
         // 5. Published idle state. Decided under the idle lock, which a caller queueing work
@@ -469,6 +525,8 @@ void CGestCommand::ProcessLoop(CivTransport* transport) {
         std::lock_guard<std::mutex> guard(firstMutex_);
         firstCount_ = 0;
         firstWaiting_ = false;
+        freshFirstWaiting_ = false;
+        firstOnLine_.length = 0;
         if (firstState_ == FirstState::Pending)
             firstState_ = FirstState::Unanswered;
     }
@@ -476,12 +534,24 @@ void CGestCommand::ProcessLoop(CivTransport* transport) {
     WakeUiWaiter();
 }
 
-bool CGestCommand::Transmit(CivTransport* transport, const std::uint8_t* frame, int length, std::uint8_t tag,
-                            bool first) {
+CGestCommand::Outcome CGestCommand::Transmit(CivTransport* transport, const std::uint8_t* frame, int length,
+                                             std::uint8_t tag, bool first, int& sent) {
+    // What the radio said before the frame went out is no answer to it: the window gets it.
+    {
+        std::uint8_t reply[CFrameFifo::kMaxFrame];
+        std::int32_t len = sizeof reply;
+        std::uint8_t replyTag = 0;
+        std::uint64_t settled = 0, firstSettled = 0;
+        while (replyQueue.PopTagged(reply, len, replyTag, &settled, &firstSettled)) {
+            answerQueue.Push(reply, len, replyTag, 0, settled, firstSettled);
+            len = sizeof reply;
+        }
+    }
     inFlight_ = true;
-    bool settled = false;
+    Outcome outcome = Outcome::GivenUp;
     const int maxTransmissions = std::max(1, maxTransmissions_.load());
-    for (int sent = 1;; ++sent) {
+    for (;;) {
+        ++sent;
         sendCallSince_ = std::max<std::int64_t>(1, Clock::now().time_since_epoch().count());
         transport->SendFrame(frame, length);
         sendCallSince_ = 0;
@@ -495,17 +565,21 @@ bool CGestCommand::Transmit(CivTransport* transport, const std::uint8_t* frame, 
             firstSettled_.notify_all();
             WakeUiWaiter();
         }
-        const bool done = SendAndWait(frame, length, tag);
+        const bool done = SendAndWait(frame, length, tag, first);
         if (stopRequested_.load() || !IsRunning())
             break;
         if (done) {
-            settled = true;
+            outcome = Outcome::Answered;
             break;
         }
-        // The frame that must go first is not kept waiting behind retransmissions.
-        if (!first && FirstWaiting())
+        const bool lastOne = sent >= maxTransmissions;
+        // A first frame waits: a frame of the queue is given up, a first frame with
+        // transmissions left goes again after the one waiting.
+        if (first && !lastOne && GiveWay(true)) {
+            outcome = Outcome::GaveWay;
             break;
-        if (sent >= maxTransmissions) {
+        }
+        if (lastOne || (!first && GiveWay(false))) {
             ++dropped_;
             ++unreportedDrops_;
             ReportDrops(false);
@@ -515,7 +589,7 @@ bool CGestCommand::Transmit(CivTransport* transport, const std::uint8_t* frame, 
         }
     }
     inFlight_ = false;
-    return settled;
+    return outcome;
 }
 
 std::int64_t CGestCommand::SendCallMs() const {
@@ -534,7 +608,7 @@ void CGestCommand::ReportDrops(bool force) {
     lastDropReport_ = now;
 }
 
-bool CGestCommand::SendAndWait(const std::uint8_t* sent, int length, std::uint8_t expectOk) {
+bool CGestCommand::SendAndWait(const std::uint8_t* sent, int length, std::uint8_t expectOk, bool first) {
     if (log_)
         log_->WriteEngineFrame(true, sent, length, expectOk);
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(std::max(0, retryCount_.load()));
@@ -551,7 +625,8 @@ bool CGestCommand::SendAndWait(const std::uint8_t* sent, int length, std::uint8_
         std::uint8_t tag = 0;
         std::uint64_t settled = 0, firstSettled = 0;
         if (!replyQueue.PopTagged(reply, len, tag, &settled, &firstSettled)) {
-            if (Clock::now() >= deadline)
+            // A release waits: the answer is not waited for any longer.
+            if (GiveWay(first) || Clock::now() >= deadline)
                 return false;
             std::unique_lock<std::mutex> lock(wakeMutex_);
             wake_.wait_until(lock, deadline, [&] { return wakeups_ != seen || stopRequested_.load(); });

@@ -4,7 +4,10 @@
 // radio's answer to each, retransmits a frame that is not answered in time (a bounded number of
 // times), and hands every frame the main window must interpret to the window, one frame per
 // OnAnswersReady(). After an idle period without anything to send it calls OnCommandIdle(),
-// which drives the polling.
+// which drives the polling; on a line kept busy (other programs flooding it) it calls it all the
+// same, at most every kBusyNoticeMs, as soon as the frames queued up to the call before the
+// last one have gone out: the polling keeps its turn, never more than two turns deep in the
+// queue.
 //
 // The window is called on its own (UI) thread through a UiHandover: the engine blocks until the
 // window has handled the call, or until the engine is stopped. Stop() never deadlocks, also
@@ -44,7 +47,8 @@ public:
     virtual ~CommandEngineWindow() = default;
     // A frame waits in the answer queue: take one with CGestCommand::PopAnswer.
     virtual void OnAnswersReady() = 0;
-    // Nothing was sent for the idle period: one polling step (queue reads, do not wait).
+    // Nothing was sent for the idle period, or the polling's turn on a line kept busy (the send
+    // queue is not empty then): one polling step (queue reads, do not wait).
     virtual void OnCommandIdle() = 0;
 };
 
@@ -56,6 +60,8 @@ public:
     static constexpr int kAnswersReadyMessage = 0x400 + 90;  // WM_ANSWERS_READY
     static constexpr int kCommandIdleMessage = 0x400 + 92;   // WM_COMMAND_IDLE
     static constexpr int kDefaultMaxTransmissions = 3;
+    // The shortest time between two idle notices given while the send queue is not empty.
+    static constexpr int kBusyNoticeMs = 500;
 
     CGestCommand();
     ~CGestCommand() override;
@@ -103,10 +109,13 @@ public:
     // Empties the queues; the frames taken out count as ended.
     void ClearQueues();
     // The frames that must reach the radio before anything else (the releases of the
-    // transmitter: 1C 00 00, the tuner's stop): each is transmitted before every queued frame and
-    // before the next transmission of a frame still waiting for its answer, which is then given
-    // up. They go out in the order they came; one equal to a frame that is still waiting is not
-    // added twice. ClearQueues() leaves them alone, and a full send queue never refuses them.
+    // transmitter: 1C 00 00, the tuner's stop): each is transmitted before every queued frame,
+    // and a frame on the line waiting for its answer stops waiting at once and is given up (its
+    // answer, should it still come, reaches the window all the same). They go out in the order
+    // they came; one that comes while another is on the line goes first, and the one on the line
+    // then goes again after it, as often as it had transmissions left. One equal to a frame that
+    // is still waiting (or on the line) is not added twice. ClearQueues() leaves them alone, and
+    // a full send queue never refuses them.
     // False only when the frame is too long or no engine thread runs (there is no link then).
     // `ticket`, when given, receives the frame's number among the frames of SendFirst(): they
     // go out in the order of their numbers.
@@ -203,17 +212,24 @@ protected:
 
 private:
     void ProcessLoop(CivTransport* transport);
-    // After one transmission: true when the frame was settled (or the engine stops).
-    bool SendAndWait(const std::uint8_t* frame, int length, std::uint8_t expectOk);
+    // After one transmission: true when the frame was settled (or the engine stops); false when
+    // its reply wait ran out, or at once when it gives way (GiveWay(first)).
+    bool SendAndWait(const std::uint8_t* frame, int length, std::uint8_t expectOk, bool first);
     // The standard-error line about dropped frames: at most one a second (`force`: now, when
     // any are left to report).
     void ReportDrops(bool force);
     // One frame's time on the line (engine thread): into the running average.
     void NoteFrameLineTime(std::chrono::steady_clock::duration taken);
-    // Transmits a frame until it is settled, given up, or (not for the first frame) a first
-    // frame is waiting; true when the radio settled it.
-    bool Transmit(CivTransport* transport, const std::uint8_t* frame, int length, std::uint8_t tag, bool first);
-    bool FirstWaiting() const { return firstWaiting_.load(); }
+    enum class Outcome { Answered, GivenUp, GaveWay };
+    // Transmits a frame until it is settled or given up. A frame of the send queue is given up
+    // as soon as a first frame waits; a first frame gives way (GaveWay) to another first frame
+    // that was not on the line yet. `sent`: transmissions the frame had before; on return, all.
+    Outcome Transmit(CivTransport* transport, const std::uint8_t* frame, int length, std::uint8_t tag, bool first,
+                     int& sent);
+    // Whether the frame on the line stops waiting for its answer now.
+    bool GiveWay(bool first) const { return first ? freshFirstWaiting_.load() : firstWaiting_.load(); }
+    // Under firstMutex_: whether a frame of the lane was never on the line.
+    void NoteFreshFirstLocked();
     // The frame with this ticket is settled: its state is the one reported when it is the last one.
     void SetFirstState(std::uint64_t ticket, FirstState state);
     void WakeUiWaiter();
@@ -264,12 +280,16 @@ private:
         int length = 0;
         std::uint8_t tag = 0;
         std::uint64_t ticket = 0;
+        int sent = 0;  // transmissions it had (it gave way to another one)
+        bool same(const std::uint8_t* frame, int n, std::uint8_t t) const;
     };
     static constexpr int kFirstLane = 4;
     mutable std::mutex firstMutex_;
     std::condition_variable firstSettled_;
     FirstFrame firstLane_[kFirstLane];
     int firstCount_ = 0;
+    FirstFrame firstOnLine_;  // the first frame being transmitted (length 0: none)
+    std::atomic<bool> freshFirstWaiting_{false};  // a frame of the lane was never on the line
     std::uint64_t firstTickets_ = 0;  // the ticket of the last frame given to SendFirst()
     std::atomic<std::uint64_t> firstSettledTicket_{0};  // of the last one whose transmission ended
     FirstState firstState_ = FirstState::None;

@@ -14,6 +14,7 @@
 #include <QQueue>
 #include <QTabBar>
 #include <QTextEdit>
+#include <QVariant>
 #include <QWidget>
 
 #include <utility>
@@ -191,9 +192,12 @@ QString AnswerTestProbe(const QString& line) {
         const Found f = locate(path);
         if (!f.widget) return QStringLiteral("state %1 -").arg(path);
         auto* b = qobject_cast<QAbstractButton*>(f.widget);
-        const QString check = !b || !b->isCheckable() ? QStringLiteral("-")
-                              : b->isChecked()        ? QStringLiteral("checked")
-                                                      : QStringLiteral("unchecked");
+        // A panel button that is no check box keeps its on/off state of its own.
+        const QVariant panel = f.widget->property("panelChecked");
+        const bool checkBox = b && b->isCheckable();
+        const QString check = !checkBox && !panel.isValid()              ? QStringLiteral("-")
+                              : (checkBox ? b->isChecked() : panel.toBool()) ? QStringLiteral("checked")
+                                                                             : QStringLiteral("unchecked");
         return QStringLiteral("state %1 %2 %3")
             .arg(path, check, f.widget->isEnabled() ? QStringLiteral("enabled") : QStringLiteral("disabled"));
     }

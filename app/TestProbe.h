@@ -8,7 +8,8 @@
 //                  slider: its value, minimum and maximum; a message
 //                  box: its message)
 //   state <path>   "state <path> <checked|unchecked|-> <enabled|disabled>": a button's check
-//                  state (- when it has none) and whether the control takes input, or
+//                  state (a panel button's on/off state; - when it has none) and whether the
+//                  control takes input, or
 //                  "state <path> -" while it is not there
 //   repaint        "repaint": every shown window repaints at the next pass of the event loop
 //   windows        "window <class> <x> <y> <w> <h> <active> <modal> <title>" per shown window,

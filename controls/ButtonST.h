@@ -79,6 +79,8 @@ private:
 
 class CMyBtnST : public CButtonST {
     Q_OBJECT
+    // The on/off state as an automatic run reads it (the user sees it by the text colour).
+    Q_PROPERTY(bool panelChecked READ IsChecked)
 public:
     explicit CMyBtnST(QWidget* parent = nullptr);
 

@@ -728,16 +728,18 @@ void CIC7000VYXDlg::OnDriverHelp(int context) { CMyFontDialog::OpenHelp(context)
 
 void CIC7000VYXDlg::OnCommandIdle() {
     readBacks_.poke();
+    // The engine calls on a line kept busy too (other programs flooding it): the polling's turn.
+    const bool lineBusy = commandThread.GetCommandCount() > 0;
     // Frames the send queue refused (a flood of requests) may have left the panel showing what
     // the radio never got: once the line is free the rig is read again, after the answer of the
     // requests (queued, never in a wait of this call, which the engine waits for).
     const std::uint64_t refused = sender_.RefusedOnUiThread();
-    if (refused != refusalsReadAgain_ && HasLink() && !state.offline && !Closing() && !shutdownBegun_ &&
+    if (refused != refusalsReadAgain_ && !lineBusy && HasLink() && !state.offline && !Closing() && !shutdownBegun_ &&
         !state.shuttingDown && !state.startingUp) {
         refusalsReadAgain_ = refused;
         QueueResync();
     }
-    poller_.onCommandIdle();
+    poller_.onCommandIdle(lineBusy);
 }
 
 int CIC7000VYXDlg::LevelPercent(std::uint8_t sub) {
@@ -795,16 +797,19 @@ bool CIC7000VYXDlg::Transmitting() const { return state.rigTransmitting != 0 || 
 void CIC7000VYXDlg::VisitOtherVfo(std::function<void()> visit) {
     // The visit would put the carrier on the other VFO's frequency: it waits until the radio is
     // back in receive.
-    if (Transmitting()) {
-        trace(QStringLiteral("other VFO after the transmission"));
-        visitAfterTransmit_ = std::move(visit);
-        return;
-    }
+    if (VisitAfterTransmit(visit)) return;
     if (!queueReadBacks()) {
         visit();
         return;
     }
     QueueVisit(std::move(visit));
+}
+
+bool CIC7000VYXDlg::VisitAfterTransmit(const std::function<void()>& visit) {
+    if (!Transmitting()) return false;
+    trace(QStringLiteral("other VFO after the transmission"));
+    visitAfterTransmit_ = visit;
+    return true;
 }
 
 void CIC7000VYXDlg::QueueVisit(std::function<void()> visit) {
@@ -818,7 +823,11 @@ void CIC7000VYXDlg::QueueVisit(std::function<void()> visit) {
     readBacks_.add(ReadBackQueue::Kind::OtherVfo, [this, visit, queuedBefore] {
         return ReadSteps{
             {{}, kLineFreeWaitMs, [this, queuedBefore] { return commandThread.HasSettled(queuedBefore) || engineIdle(); }},
-            {visit}};
+            // The radio may have begun to transmit meanwhile (its own key, which the polling
+            // reads on a busy line too).
+            {[this, visit] {
+                if (!VisitAfterTransmit(visit)) visit();
+            }}};
     });
 }
 

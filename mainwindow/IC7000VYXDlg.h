@@ -569,6 +569,8 @@ private:
     void ResumeVisitAfterTransmit();
     // The visit as a read-back, after the frames queued before it.
     void QueueVisit(std::function<void()> visit);
+    // While the radio transmits the visit is kept for the return to receive: true then.
+    bool VisitAfterTransmit(const std::function<void()>& visit);
     std::unique_ptr<vyx::HoldScope> awayHold_;
     // The shutdown: a radio a read has taken away from what the user chose is brought back.
     void ReturnToUsersChoice();

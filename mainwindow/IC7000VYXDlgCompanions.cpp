@@ -282,7 +282,6 @@ public:
     int replyWaitMs() const override { return d_.state.replyWaitMs; }
     bool closing() const override { return d_.state.closing != 0; }
     bool offline() const override { return d_.state.offline != 0 || !d_.link() || !d_.link()->HasLink(); }
-    bool pollingEnabled() const override { return d_.PollingEnabled(); }
     void EnablePolling(bool on) override { d_.EnablePolling(on); }
     SyncLimits limits() const override {
         SyncLimits l;

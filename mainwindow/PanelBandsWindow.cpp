@@ -383,6 +383,12 @@ void CBandPanel::EnableReverseButton() {
 }
 
 void CBandPanel::ShowTxFrequency() {
+    // In split the radio sends on the other VFO: the second display keeps that VFO's frequency
+    // (read when split went on) while no duplex shift is on.
+    if (checked(kSplitButton) && !checked(kDupPlus) && !checked(kDupMinus)) {
+        dlg_.updateSubDisplayLabel();
+        return;
+    }
     double offsetKHz = 0;
     if (auto* field = dlg_.DlgItem<CNumEdit>(kOffsetField)) offsetKHz = field->GetValue();
     const int tx = duplexTxFrequency(static_cast<int>(dlg_.state.mainFrequency()), offsetKHz, checked(kDupPlus),

@@ -379,6 +379,9 @@ void FrontPanelLogic::OnShape() {
 // Passband tuning
 
 void FrontPanelLogic::ShowPbt(int knob, int level) {
+    // FM and WFM have no passband tuning: whatever levels the radio reports for the knobs, both
+    // stand at the centre there.
+    if (IsFmOrWfm(state_.modeCode)) level = 128;
     const PbtScale s = PbtScaleFor(state_.modeCode, state_.filterWidthHz);
     if (knob == 1) {
         state_.pbtInnerLevel = level;

@@ -153,9 +153,9 @@ void Poller::readItem(std::uint8_t hi, std::uint8_t lo) {
     link_.sendCommand(0x1A, 0x05, b, false);
 }
 
-void Poller::onCommandIdle() {
+void Poller::onCommandIdle(bool lineBusy) {
     if (state_.startingUp || state_.closing || !state_.pollingOn) return;
-    pollStep();
+    pollStep(lineBusy);
 }
 
 void Poller::onSerialError() {
@@ -199,7 +199,7 @@ void Poller::readAgcTimeConstant() {
     read(0x1A, 0x04);
 }
 
-void Poller::pollStep() {
+void Poller::pollStep(bool lineBusy) {
     if (!state_.pollingOn) return;
 
     if (state_.rigTransmitting) {
@@ -220,6 +220,8 @@ void Poller::pollStep() {
     const std::uint8_t m = state_.modeCode;
     if (m == mode::kAm || m == mode::kFm || m == mode::kWfm) read(0x15, 0x01);
     read(0x15, 0x02);
+    // The radio's own key, also while the sliders hold the other reads off.
+    if (lineBusy) read(0x1C, 0x00);
 
     if (state_.pollHoldOff > 0) {
         --state_.pollHoldOff;
@@ -230,7 +232,7 @@ void Poller::pollStep() {
         // Light polling: 1C 00, nothing, the frequency, in turn (the first step of all reads
         // nothing). After the frequency the counter goes back to 0 and advances with the others.
         if (pollCounter_ == 1) {
-            read(0x1C, 0x00);
+            if (!lineBusy) read(0x1C, 0x00);
         } else if (pollCounter_ == 3) {
             if (!state_.tuning) readPlain(0x03);
             pollCounter_ = 0;
@@ -240,7 +242,7 @@ void Poller::pollStep() {
     }
 
     if (!state_.tuning) readPlain(0x03);
-    read(0x1C, 0x00);
+    if (!lineBusy) read(0x1C, 0x00);
     if (state_.readingAll) return;
     switch (pollCounter_) {
     case 0:

@@ -103,14 +103,17 @@ public:
     Poller(RigState& state, RigPanel& panel, RigLink& link);
 
     // The engine's idle notice: one poll step unless the program is starting up or closing
-    // or polling is off.
-    void onCommandIdle();
+    // or polling is off. `lineBusy`: the polling's turn on a line kept busy (frames wait in the
+    // send queue).
+    void onCommandIdle(bool lineBusy = false);
     // A line error of the serial port: ask for the frequency again (not while shutting down).
     void onSerialError();
 
     // One polling step: transmit meters while transmitting; otherwise squelch (AM, FM, WFM),
-    // S-meter, frequency, transmit state and, in turn, one group of the other settings.
-    void pollStep();
+    // S-meter, frequency, transmit state and, in turn, one group of the other settings. On a
+    // line kept busy (`lineBusy`) the turns come seldom, and each reads the transmit state:
+    // the radio's own key shows within about a second.
+    void pollStep(bool lineBusy = false);
     // Every read at once, then the memory (or the temporary memory holding the VFO) that tells
     // the duplex and split state.
     void readAll();

@@ -198,7 +198,6 @@ BankSyncResult syncBank(MemorySyncRadio& radio, SyncProgress& progress, int bank
     // past their patience or served between the exchanges of one memory.
     const HoldScope syncing(HoldScope::Length::Long);
     const SyncLimits limits = radio.limits();
-    const bool wasPolling = radio.pollingEnabled();
     progress.begin(bank);
     radio.EnablePolling(false);
     // One bound per memory in all, whatever happens during the wait.
@@ -307,7 +306,8 @@ BankSyncResult syncBank(MemorySyncRadio& radio, SyncProgress& progress, int bank
     }
     progress.end();
     radio.SetExchangeWait(0);
-    radio.EnablePolling(wasPolling);
+    // The panel follows the radio again after the bank, whether it polled before or not.
+    radio.EnablePolling(true);
     return result;
 }
 

@@ -78,7 +78,6 @@ public:
     virtual int replyWaitMs() const = 0;
     virtual bool closing() const = 0;
     virtual bool offline() const = 0;
-    virtual bool pollingEnabled() const = 0;
     virtual void EnablePolling(bool on) = 0;
     virtual SyncLimits limits() const = 0;
     // The bank file of bank 1..5.

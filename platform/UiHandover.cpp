@@ -50,8 +50,6 @@ void UiHandover::endProcess() {
     }
 }
 
-bool UiHandover::processEnding() { return g_ending.load(); }
-
 void UiHandover::setTarget(QObject* target) { target_ = target; }
 QObject* UiHandover::target() const { return target_.data(); }
 

@@ -393,6 +393,10 @@ void SimulatedRig::panelSetMode(std::uint8_t mode, std::uint8_t filter) {
     });
 }
 
+void SimulatedRig::panelPtt(bool on) {
+    runLocked([&] { state_.transmitting = on; });
+}
+
 void SimulatedRig::sendRaw(const QByteArray& bytes) {
     runLocked([&] { scheduleLocked(bytes, Clock::now(), true); });
 }

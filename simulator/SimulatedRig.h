@@ -188,6 +188,9 @@ public:
     // The operator turns the dial / presses a mode key: state changes, broadcast with transceive on.
     void panelSetFrequency(int hz);
     void panelSetMode(std::uint8_t mode, std::uint8_t filter);
+    // The operator presses (on) or lets go of the microphone's PTT: the radio transmits; it
+    // tells nobody (1C 00 has no transceive broadcast), a controller learns it by reading 1C 00.
+    void panelPtt(bool on);
     // Puts any bytes on the line from the radio's side.
     void sendRaw(const QByteArray& bytes);
 

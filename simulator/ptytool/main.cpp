@@ -10,6 +10,7 @@
 // watch the program from outside.
 // With --frame-log every frame the program sends (FE FE .. FD) is appended to the file as one
 // line of hex digits as soon as it is complete, so a test reads what the radio heard.
+// SIGUSR1 presses the radio's own PTT (as its operator does on the microphone), SIGUSR2 lets go.
 #include "simulator/SimulatedRig.h"
 
 #include <cerrno>
@@ -177,8 +178,11 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
     sigaddset(&stopSignals, SIGHUP);
-    ::sigprocmask(SIG_BLOCK, &stopSignals, nullptr);
-    const int sigfd = ::signalfd(-1, &stopSignals, SFD_CLOEXEC);
+    sigset_t handled = stopSignals;
+    sigaddset(&handled, SIGUSR1);
+    sigaddset(&handled, SIGUSR2);
+    ::sigprocmask(SIG_BLOCK, &handled, nullptr);
+    const int sigfd = ::signalfd(-1, &handled, SFD_CLOEXEC);
 
     vyxsim::SimulatedRig rig(model, address);
     rig.setEcho(echo);
@@ -214,7 +218,16 @@ int main(int argc, char** argv) {
             if (errno == EINTR) continue;
             break;
         }
-        if (fds[0].revents & POLLIN) break;
+        if (fds[0].revents & POLLIN) {
+            signalfd_siginfo info{};
+            if (::read(sigfd, &info, sizeof info) == ssize_t(sizeof info) &&
+                (info.ssi_signo == SIGUSR1 || info.ssi_signo == SIGUSR2)) {
+                rig.panelPtt(info.ssi_signo == SIGUSR1);
+                std::fprintf(stderr, "vyx-simpty: the radio's own PTT %s\n", info.ssi_signo == SIGUSR1 ? "pressed" : "let go");
+                continue;
+            }
+            break;
+        }
         if (fds[1].revents & POLLIN) {
             std::uint8_t buf[512];
             const ssize_t n = ::read(master, buf, sizeof buf);

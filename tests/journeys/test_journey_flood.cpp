@@ -8,6 +8,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QRegularExpression>
 #include <QThread>
 
@@ -40,6 +41,32 @@ qint64 percentile(std::vector<qint64> v, int p) {
     return v.at(std::min(v.size() - 1, v.size() * std::size_t(p) / 100));
 }
 
+// Starts the program (the radio on a pty) and waits until its two services are on the session
+// bus: empty, or what went wrong (`skip`: a tool is missing and the run may skip).
+QString startOnTheBus(Journey& j, bool* skip) {
+    QString error;
+    if (!j.start({}, &error, skip)) return error;
+    if (!QDBusConnection::sessionBus().isConnected()) return QStringLiteral("no session bus (run under scripts/test-services.sh)");
+    const bool onTheBus = j.waitFor([] {
+        return QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("net.ostrel.IC7000VYX")).value() &&
+               QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("net.ostrel.ZID_Ozizizaro")).value();
+    }, 30000);
+    return onTheBus ? QString() : QStringLiteral("the program's services are not on the bus");
+}
+
+// A remote-control request asked again until it is taken, for at most 30 s: the flood refills
+// the other programs' share as soon as a frame leaves it, and a busy machine answers slowly.
+int requestUntilTaken(QDBusConnection& bus, int code, int value) {
+    int result = -1;
+    QElapsedTimer asking;
+    asking.start();
+    while (result != 0 && asking.elapsed() < 30000) {
+        result = BusFlood::request(bus, code, value);
+        if (result != 0) QThread::msleep(50);
+    }
+    return result;
+}
+
 }  // namespace
 
 // Each of the user's clicks reaches the radio within about a second, whatever the flood: the
@@ -49,21 +76,18 @@ qint64 percentile(std::vector<qint64> v, int p) {
 // transmitter is never refused and goes ahead of the flood.
 TEST(Journey, a_user_first_under_a_flood) {
     Journey j;
-    QString error;
     bool skip = false;
-    const bool started = j.start({}, &error, &skip);
+    const QString error = startOnTheBus(j, &skip);
     if (skip) GTEST_SKIP() << error.toStdString();
-    ASSERT_TRUE(started) << error.toStdString();
-    ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "no session bus (run under scripts/test-services.sh)";
-    ASSERT_TRUE(j.waitFor([] {
-        return QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("net.ostrel.IC7000VYX")).value() &&
-               QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("net.ostrel.ZID_Ozizizaro")).value();
-    }, 30000)) << "the program's services are not on the bus";
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
     ASSERT_TRUE(j.waitText(kMain + QStringLiteral("/1000"), QRegularExpression(QStringLiteral("[1-9]")), 20000));
 
     QElapsedTimer clock;
     clock.start();
     WireWatch wire(j.folder().file(QStringLiteral("frames.log")), clock);
+    // What the radio heard before the flood (the start-up set the radio's own frequency, which
+    // a flood client asks for too once it has come that far) is no answer to it.
+    const int beforeFlood = j.frameCount();
     BusFlood::Options options;
     options.remoteClients = 4;
     options.serviceClients = 1;
@@ -129,16 +153,7 @@ TEST(Journey, a_user_first_under_a_flood) {
         auto isKey = [&](const QString& f) { return keyFrame.match(f).hasMatch(); };
         auto isRelease = [&](const QString& f) { return releaseFrame.match(f).hasMatch(); };
         const int beforeKey = wire.count();
-        // Asked again until it is taken, for at most 30 s: the flood refills the other programs'
-        // share as soon as a frame leaves it, and a busy machine answers slowly.
-        int keyed = -1;
-        QElapsedTimer asking;
-        asking.start();
-        while (keyed != 0 && asking.elapsed() < 30000) {
-            keyed = BusFlood::request(own, 15, 1);
-            if (keyed != 0) QThread::msleep(50);
-        }
-        ASSERT_EQ(keyed, 0) << "the key was never taken";
+        ASSERT_EQ(requestUntilTaken(own, 15, 1), 0) << "the key was never taken";
         // The key waits its turn behind the other programs' frames already queued.
         ASSERT_GE(wire.waitFor(isKey, beforeKey, 30000), 0) << "the key never reached the radio";
         EXPECT_TRUE(j.waitFor([&] { return rigServiceValue(own, QStringLiteral("RadioState")) == QLatin1String("trasmit"); },
@@ -163,9 +178,10 @@ TEST(Journey, a_user_first_under_a_flood) {
     const std::vector<BusFlood::Asked> asked = flood.asked();
     std::map<qint64, qint64> onWire;  // frequency -> when first heard
     auto settle = [&] {
-        for (const WireWatch::Frame& f : wire.frames()) {
-            const qint64 hz = vyxtest::frequencyOfFrame(f.hex);
-            if (hz > 0) onWire.emplace(hz, f.seenMs);
+        const std::vector<WireWatch::Frame> heard = wire.frames();
+        for (auto f = heard.begin() + std::min<std::size_t>(heard.size(), std::size_t(beforeFlood)); f != heard.end(); ++f) {
+            const qint64 hz = vyxtest::frequencyOfFrame(f->hex);
+            if (hz > 0) onWire.emplace(hz, f->seenMs);
         }
     };
     ASSERT_TRUE(j.waitFor([&] {
@@ -204,4 +220,101 @@ TEST(Journey, a_user_first_under_a_flood) {
     // A request another program was answered 0 for waits behind the other programs' share and
     // the read-backs of the user's mode changes, never behind the whole queue.
     EXPECT_LE(percentile(polite, 100), 2 * kBoundMs) << "a polite request waited on the line";
+}
+
+// The radio's own state while other programs flood the line: four programs set frequencies
+// through the remote control and a fifth through the rig service, as fast as they are answered.
+// The polling keeps its turn: the S-meter is read every second. The radio's operator presses its
+// own PTT: the PTT window and the rig service show it within about a second, Split turned on
+// meanwhile by another program does not visit the other VFO while the radio transmits, and once
+// the operator lets go the panel shows receive and the visit comes.
+TEST(Journey, a_radio_seen_under_a_flood) {
+    Journey j;
+    bool skip = false;
+    const QString error = startOnTheBus(j, &skip);
+    if (skip) GTEST_SKIP() << error.toStdString();
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    const QString ptt = QStringLiteral("CTxRx/1038");
+    ASSERT_TRUE(j.waitState(ptt, QRegularExpression(QStringLiteral("^unchecked"))))
+        << "no PTT window\n" << j.diagnostics().toStdString();
+    // The user puts the radio on VFO A: Split then visits VFO B.
+    const int beforeVfo = j.frameCount();
+    j.clickOn(kMain + QStringLiteral("/1031"));
+    ASSERT_TRUE(j.waitFrame(QRegularExpression(QStringLiteral("^FEFE70E00700FD$")), beforeVfo)) << j.diagnostics().toStdString();
+    const QString name = QStringLiteral("vyx-journey-own");
+    QDBusConnection own = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+    auto cleanup = qScopeGuard([&] { QDBusConnection::disconnectFromBus(name); });
+
+    QElapsedTimer clock;
+    clock.start();
+    WireWatch wire(j.folder().file(QStringLiteral("frames.log")), clock);
+    BusFlood::Options options;
+    options.remoteClients = 4;
+    options.serviceClients = 1;
+    options.polite = false;
+    BusFlood flood(options, clock);
+    flood.start();
+    // The flood fills the line first.
+    QThread::msleep(3000);
+    constexpr int kBoundMs = 3000;  // about a second, with room for a loaded two-core machine under ASan
+
+    // The S-meter on the wire in every second of six.
+    const QRegularExpression sMeter(QStringLiteral("^FEFE70E01502FD$"));
+    const int windowFrom = wire.count();
+    const qint64 windowStart = clock.elapsed();
+    constexpr int kWindowS = 6;
+    QThread::msleep(kWindowS * 1000);
+    std::vector<qint64> reads;
+    for (const WireWatch::Frame& f : wire.frames())
+        if (sMeter.match(f.hex).hasMatch() && f.seenMs >= windowStart && f.seenMs < windowStart + kWindowS * 1000)
+            reads.push_back(f.seenMs - windowStart);
+    QStringList silentSeconds;
+    for (int second = 0; second < kWindowS; ++second)
+        if (std::none_of(reads.begin(), reads.end(), [&](qint64 ms) { return ms / 1000 == second; }))
+            silentSeconds << QString::number(second);
+    std::printf("S-meter reads under the flood: %zu in %d s\n", reads.size(), kWindowS);
+    EXPECT_TRUE(silentSeconds.isEmpty()) << "no S-meter read in second(s) " << silentSeconds.join(QStringLiteral(", ")).toStdString()
+                                         << " of " << kWindowS << " (" << reads.size() << " reads; "
+                                         << wire.count() - windowFrom << " frames on the wire)";
+
+    // The operator keys the radio itself: the PTT window and the rig service say so.
+    auto shows = [&](bool transmitting) {
+        return j.state(ptt).startsWith(transmitting ? QLatin1String("checked") : QLatin1String("unchecked")) &&
+               rigServiceValue(own, QStringLiteral("RadioState")) ==
+                   (transmitting ? QLatin1String("trasmit") : QLatin1String("receive"));
+    };
+    const int keyedAt = wire.count();
+    qint64 pressed = clock.elapsed();
+    ASSERT_TRUE(j.radioPtt(true));
+    const bool keyShown = j.waitFor([&] { return shows(true); }, 4 * kBoundMs);
+    const qint64 keySeenMs = clock.elapsed() - pressed;
+    std::printf("the radio's own key shown %lld ms after it was pressed\n", static_cast<long long>(keySeenMs));
+    EXPECT_TRUE(keyShown) << "the radio's own key is not shown: PTT window " << j.state(ptt).toStdString();
+    EXPECT_LE(keySeenMs, kBoundMs) << "the radio's own key was shown late";
+
+    // Another program turns Split on while the radio transmits: the visit of the other VFO waits
+    // for receive.
+    ASSERT_EQ(requestUntilTaken(own, 7, 1), 0) << "Split was never taken";
+    const QRegularExpression splitOn(QStringLiteral("^FEFE70E00F01FD$")), visit(QStringLiteral("^FEFE70E00701FD$"));
+    ASSERT_GE(wire.waitFor([&](const QString& f) { return splitOn.match(f).hasMatch(); }, keyedAt, 4 * kBoundMs), 0)
+        << "Split never reached the radio";
+    QThread::msleep(kBoundMs);
+    EXPECT_LT(wire.waitFor([&](const QString& f) { return visit.match(f).hasMatch(); }, keyedAt, 0), 0)
+        << "the other VFO was visited while the radio transmitted";
+
+    // The operator lets go: receive is shown, and the visit comes.
+    const int releasedAt = wire.count();
+    pressed = clock.elapsed();
+    ASSERT_TRUE(j.radioPtt(false));
+    const bool receiveShown = j.waitFor([&] { return shows(false); }, 4 * kBoundMs);
+    const qint64 receiveSeenMs = clock.elapsed() - pressed;
+    ASSERT_TRUE(receiveShown) << "receive is not shown: PTT window " << j.state(ptt).toStdString();
+    EXPECT_LE(receiveSeenMs, kBoundMs) << "the radio's return to receive was shown late";
+    const bool visited = wire.waitFor([&](const QString& f) { return visit.match(f).hasMatch(); }, releasedAt, 10 * kBoundMs) >= 0;
+    QStringList heard;
+    for (const WireWatch::Frame& f : wire.frames())
+        if (!f.hex.startsWith(QLatin1String("FEFE70E005"))) heard << QStringLiteral("%1 %2").arg(f.seenMs).arg(f.hex);
+    EXPECT_TRUE(visited) << "the other VFO was never visited after the transmission\n"
+                         << heard.mid(std::max<qsizetype>(0, heard.size() - 150)).join(QLatin1Char('\n')).toStdString();
+    flood.stop();
 }

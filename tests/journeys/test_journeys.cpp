@@ -1,12 +1,15 @@
 // Journeys of a user at the rig: the built program on its own desktop, the radio on a serial
 // line, and nothing but the mouse and the keyboard. Each journey checks what the user checks:
 // what the radio heard, the files the program wrote, what the screen shows.
+#include "BusFlood.h"
 #include "Journey.h"
 #include "XServer.h"
 
 #include "memories/BankFile.h"
 #include "memories/MemoryContent.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -625,6 +628,208 @@ TEST(Journey, a_steps_never_go_back) {
         EXPECT_TRUE(back.isEmpty()) << "the display went back " << back.size() << " time(s): "
                                     << back.mid(0, 10).join(QStringLiteral(", ")).toStdString();
     }
+}
+
+namespace {
+// A value given in the box that a click opens: the box of class `box` comes up, its field takes
+// the text in place of what it showed, Enter closes it. False when the box did not come or go.
+bool typeInBox(Journey& j, const QString& box, const QString& text) {
+    if (!j.waitWindow(box)) return false;
+    j.key(QStringLiteral("ctrl+a"));
+    j.type(text);
+    j.key(QStringLiteral("Return"));
+    return j.waitNoWindow(box);
+}
+
+// A frequency typed by hand: right button on the main display, the number, Enter; true once the
+// radio heard it.
+bool enterFrequency(Journey& j, qint64 hz) {
+    const int from = j.frameCount();
+    j.clickOn(kMain + QStringLiteral("/1000"), 3);
+    return typeInBox(j, QStringLiteral("CManualInput"), QString::number(hz)) && j.waitFrame(toRadio(setFrequency(hz)), from);
+}
+
+// A click on a control of the main window; true once the radio heard `frame`.
+bool clickHeard(Journey& j, const QString& control, const QString& frame) {
+    const int from = j.frameCount();
+    j.clickOn(kMain + QLatin1Char('/') + control);
+    return j.waitFrame(toRadio(frame), from);
+}
+
+// An entry of the mode menu; true once the radio heard the mode.
+bool pickMode(Journey& j, const QString& name, const QString& code) {
+    const int from = j.frameCount();
+    j.clickOn(kMain + QStringLiteral("/1113"));
+    const QRect entry = j.where(QStringLiteral("QMenu/@") + name);
+    if (entry.isEmpty()) return false;
+    j.click(entry.center());
+    return j.waitFrame(toRadio(QStringLiteral("06") + code + QStringLiteral("(FD|0[1-3])?")), from);
+}
+
+// Lets the program go on for a while (its output is read meanwhile).
+void letRun(Journey& j, int ms) {
+    j.waitFor([] { return false; }, ms);
+}
+}  // namespace
+
+// With split on, the second display shows VFO B, the VFO the radio sends on, whatever else
+// touches the duplex buttons, the offset or the main frequency: DUP + clicked in USB (where the
+// radio has no duplex), another program asking for DUP +, a duplex offset chosen, a
+// band-stacking register recalled.
+TEST(Journey, a_split_keeps_vfo_b) {
+    START_SESSION(s);
+    ASSERT_GT(shownFrequency(j), 0) << j.diagnostics().toStdString();
+    ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "no session bus (run under scripts/test-services.sh)";
+    ASSERT_TRUE(j.waitFor([] {
+        return QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("net.ostrel.IC7000VYX")).value();
+    }, 30000)) << "the remote control is not on the bus";
+
+    // VFO B on 7.050 MHz, VFO A on 14.074 MHz in USB.
+    ASSERT_TRUE(clickHeard(j, QStringLiteral("1032"), QStringLiteral("0701"))) << j.diagnostics().toStdString();
+    ASSERT_TRUE(enterFrequency(j, 7050000)) << j.diagnostics().toStdString();
+    ASSERT_TRUE(clickHeard(j, QStringLiteral("1031"), QStringLiteral("0700"))) << j.diagnostics().toStdString();
+    ASSERT_TRUE(enterFrequency(j, 14074000)) << j.diagnostics().toStdString();
+    ASSERT_TRUE(pickMode(j, QStringLiteral("USB"), QStringLiteral("01"))) << j.diagnostics().toStdString();
+
+    const QString display = kMain + QStringLiteral("/1000");
+    const QString second = kMain + QStringLiteral("/1043");
+    const QRegularExpression vfoB(QStringLiteral("^VFO B:7\\.050\\.000"));
+    struct Trigger {
+        const char* what;
+        std::function<void()> act;  // returns once the program has handled it
+    };
+    const Trigger triggers[] = {
+        {"DUP + clicked in USB",
+         [&] {
+             j.clickOn(kMain + QStringLiteral("/1049"));
+             // The radio hears nothing of it: the Speech button clicked after it shows it was
+             // handled.
+             EXPECT_TRUE(clickHeard(j, QStringLiteral("1542"), QStringLiteral("1300"))) << j.diagnostics().toStdString();
+             EXPECT_TRUE(j.state(kMain + QStringLiteral("/1049")).startsWith(QLatin1String("unchecked")));
+         }},
+        {"another program asks for DUP +",
+         [&] {
+             QDBusConnection bus = QDBusConnection::sessionBus();
+             EXPECT_EQ(vyxtest::BusFlood::request(bus, 53, 1), 0);
+         }},
+        {"a duplex offset set in its picker",
+         [&] {
+             const int from = j.frameCount();
+             j.clickOn(kMain + QStringLiteral("/1009"));
+             ASSERT_TRUE(typeInBox(j, QStringLiteral("CDupSet"), QStringLiteral("600"))) << j.diagnostics().toStdString();
+             // 600 kHz, as the radio takes it.
+             EXPECT_TRUE(j.waitFrame(toRadio(QStringLiteral("0D006000")), from)) << j.diagnostics().toStdString();
+         }},
+        {"band-stacking register 1 recalled",
+         [&] {
+             const int from = j.frameCount();
+             j.clickOn(kMain + QStringLiteral("/1054"));
+             ASSERT_TRUE(j.waitWindow(QStringLiteral("CBandStacking"))) << j.diagnostics().toStdString();
+             j.clickOn(QStringLiteral("CBandStacking/1281"));
+             // The register's frequency, then every duplex and tone function switched off, DTCS
+             // last.
+             EXPECT_TRUE(j.waitFrame(toRadio(setFrequency(14100000)), from)) << j.diagnostics().toStdString();
+             EXPECT_TRUE(j.waitFrame(toRadio(QStringLiteral("164B00")), from)) << j.diagnostics().toStdString();
+             EXPECT_TRUE(j.waitFor([&] { return hz(j.text(display)) == 14100000; }, 10000)) << j.text(display).toStdString();
+         }},
+    };
+    for (const Trigger& t : triggers) {
+        SCOPED_TRACE(t.what);
+        // Split on afresh: the program visits VFO B, reads its frequency into the second display
+        // and goes back to VFO A, which it reads again.
+        if (j.state(kMain + QStringLiteral("/1040")).startsWith(QLatin1String("checked")))
+            ASSERT_TRUE(clickHeard(j, QStringLiteral("1040"), QStringLiteral("0F00"))) << j.diagnostics().toStdString();
+        const int from = j.frameCount();
+        ASSERT_TRUE(clickHeard(j, QStringLiteral("1040"), QStringLiteral("0F01"))) << j.diagnostics().toStdString();
+        ASSERT_TRUE(j.waitFrame(toRadio(QStringLiteral("0701")), from)) << j.diagnostics().toStdString();
+        ASSERT_TRUE(j.waitFrame(toRadio(QStringLiteral("0700")), from)) << j.diagnostics().toStdString();
+        ASSERT_TRUE(j.waitFor([&] { return hz(j.text(display)) > 14000000; }, 15000)) << j.text(display).toStdString();
+        QString shown;
+        ASSERT_TRUE(j.waitText(second, vfoB, 15000, &shown)) << "split on shows " << shown.toStdString();
+
+        t.act();
+        // Right after it and once the program has read the rig again.
+        EXPECT_TRUE(j.text(second).contains(vfoB)) << j.text(second).toStdString();
+        letRun(j, 1500);
+        EXPECT_TRUE(j.text(second).contains(vfoB)) << j.text(second).toStdString();
+        EXPECT_TRUE(j.state(kMain + QStringLiteral("/1040")).startsWith(QLatin1String("checked")));
+    }
+}
+
+// FM and WFM have no passband tuning: both knobs show the centre and the total passband 0 Hz, also
+// after PBT in was at -500 Hz in USB and whatever the radio answers for the knobs, whether the
+// mode comes from the mode menu or from a programmed scan in FM.
+TEST(Journey, b_passband_centred_in_fm) {
+    START_SESSION(s);
+    ASSERT_GT(shownFrequency(j), 0) << j.diagnostics().toStdString();
+    const QString inner = kMain + QStringLiteral("/1283");
+    const QString outer = kMain + QStringLiteral("/1284");
+    const QString total = kMain + QStringLiteral("/1298");
+    const QString width = kMain + QStringLiteral("/1278");
+    const QString scanPage = kMain + QStringLiteral("/CScan/");
+    struct Way {
+        const char* what;
+        std::function<void()> go;  // returns once the radio heard the new mode
+        const char* width;         // the width shown
+    };
+    const Way ways[] = {
+        {"FM from the mode menu", [&] { ASSERT_TRUE(pickMode(j, QStringLiteral("FM"), QStringLiteral("05"))); }, "15.0 KHz"},
+        {"WFM from the mode menu", [&] { ASSERT_TRUE(pickMode(j, QStringLiteral("WFM"), QStringLiteral("06"))); }, "280.0 KHz"},
+        {"a programmed scan in FM",
+         [&] {
+             const int from = j.frameCount();
+             j.clickOn(kMain + QStringLiteral("/QTabBar/@Scanner"));
+             ASSERT_EQ(j.text(scanPage + QStringLiteral("1015")), QStringLiteral("FM"));
+             for (const auto& [field, value] : {std::pair{"1055", "7000000"}, std::pair{"1058", "7010000"}}) {
+                 j.clickOn(scanPage + QLatin1String(field));
+                 j.key(QStringLiteral("End"));
+                 j.key(QStringLiteral("shift+Home"));
+                 j.type(QLatin1String(value));
+             }
+             j.clickOn(scanPage + QStringLiteral("1057"));
+             ASSERT_TRUE(j.waitFrame(toRadio(QStringLiteral("0605(FD|0[1-3])?")), from, 30000)) << j.diagnostics().toStdString();
+             EXPECT_TRUE(j.waitFrame(toRadio(QStringLiteral("0E02")), from, 30000)) << "the scan did not start\n"
+                                                                                    << j.diagnostics().toStdString();
+         },
+         "15.0 KHz"},
+    };
+    for (const Way& w : ways) {
+        SCOPED_TRACE(w.what);
+        // USB with PBT in at -500 Hz, typed on its label's right button.
+        ASSERT_TRUE(pickMode(j, QStringLiteral("USB"), QStringLiteral("01"))) << j.diagnostics().toStdString();
+        int from = j.frameCount();
+        j.clickOn(inner, 3);
+        ASSERT_TRUE(typeInBox(j, QStringLiteral("CManualInput"), QStringLiteral("-500"))) << j.diagnostics().toStdString();
+        ASSERT_TRUE(j.waitFrame(toRadio(QStringLiteral("1407[0-9]{4}")), from)) << j.diagnostics().toStdString();
+        QString shown;
+        ASSERT_TRUE(j.waitText(inner, QRegularExpression(QStringLiteral("^-[1-9][0-9]* Hz$")), 15000, &shown))
+            << "PBT in shows " << shown.toStdString() << " beside the width " << j.text(width).toStdString() << "\n"
+            << j.diagnostics().toStdString();
+
+        from = j.frameCount();
+        w.go();
+        if (::testing::Test::HasFatalFailure()) return;
+        // The radio is asked for the knobs after the new mode and answers with their levels: the
+        // panel has taken those answers once it goes on to further frames.
+        ASSERT_TRUE(j.waitFrame(toRadio(QStringLiteral("1408")), from, 30000)) << j.diagnostics().toStdString();
+        const int asked = j.frameCount();
+        ASSERT_TRUE(j.waitFor([&] { return j.frameCount() > asked + 3; }, 15000)) << j.diagnostics().toStdString();
+        letRun(j, 500);
+        const auto shownAt = [&j](const QString& label) { return j.text(label).toStdString(); };
+        EXPECT_EQ(shownAt(width), w.width);
+        EXPECT_EQ(shownAt(inner), "+0 Hz");
+        EXPECT_EQ(shownAt(outer), "+0 Hz");
+        EXPECT_EQ(shownAt(total), "+0 Hz");
+        // The passband buttons do nothing there.
+        from = j.frameCount();
+        j.clickOn(kMain + QStringLiteral("/1228"));
+        EXPECT_FALSE(j.waitFrame(toRadio(QStringLiteral("1407[0-9]{4}")), from, 1000));
+        EXPECT_EQ(shownAt(inner), "+0 Hz");
+    }
+    // The scan stopped, as the user leaves it.
+    const int from = j.frameCount();
+    j.clickOn(scanPage + QStringLiteral("1024"));
+    EXPECT_TRUE(j.waitFrame(toRadio(QStringLiteral("0E00")), from, 30000)) << j.diagnostics().toStdString();
 }
 
 namespace {

@@ -52,3 +52,13 @@ vyx_add_test(test_endonthread_e2e
   LABELS journey
   TIMEOUT 480)
 add_dependencies(test_endonthread_e2e IC7000VYX Zembrak vyx_language_files vyx_dummy_driver vyx-simpty)
+# The built program released on a 300-baud line while the radio leaves a frame unanswered: by
+# another program, SIGTERM and SIGQUIT.
+if(TARGET vyx_simulator)
+  vyx_add_test(test_slowline_e2e
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/shutdown/test_slowline_e2e.cpp ${CMAKE_CURRENT_LIST_DIR}/shutdown/PtyRadio.h
+    LIBS vyx_simulator Qt6::DBus util
+    TIMEOUT 600)
+  target_include_directories(test_slowline_e2e PRIVATE ${PROJECT_SOURCE_DIR})
+  add_dependencies(test_slowline_e2e IC7000VYX Zembrak vyx_language_files)
+endif()

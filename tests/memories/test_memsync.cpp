@@ -356,7 +356,8 @@ TEST(MemorySync, BankFiles) {
     EXPECT_TRUE(told);
 }
 
-TEST(MemorySync, CopiedMemoriesReachTheHiddenEditorAndPollingComesBackAsItWas) {
+// After the synchronisation the panel polls the radio again, whether it polled before or not.
+TEST(MemorySync, CopiedMemoriesReachTheHiddenEditorAndPollingIsOnAfterwards) {
     SyncWindow w;
     ASSERT_TRUE(w.start());
     ASSERT_NE(g_pDlgMem[0], nullptr);
@@ -365,11 +366,16 @@ TEST(MemorySync, CopiedMemoriesReachTheHiddenEditorAndPollingComesBackAsItWas) {
     // In memory mode a hidden editor that is reloaded does not select its memory on the radio.
     w.dlg->memoryBankHost()->setMemoryModePressed(true);
     for (bool pollingBefore : {true, false}) {
+        SCOPED_TRACE(pollingBefore ? "polling on before" : "polling off before");
         w.dlg->EnablePolling(pollingBefore);
         w.sim.clearReceived();
         ASSERT_TRUE(runSync(w, 1, RunSettings{}));
-        EXPECT_EQ(w.dlg->PollingEnabled(), pollingBefore);
+        EXPECT_TRUE(w.dlg->PollingEnabled());
         EXPECT_TRUE(w.wire().filter(QRegularExpression("^08 ")).isEmpty()) << w.wire().join(" / ").toStdString();
+        // The radio hears the polling's S-meter reads again.
+        w.sim.clearReceived();
+        EXPECT_TRUE(vyxtest::pumpUntil([&w] { return !w.wire().filter(QRegularExpression("^15 02 ")).isEmpty(); }))
+            << w.wire().join(" / ").toStdString();
         // The hidden editor shows the synchronised bank, so it cannot write its old grid back.
         EXPECT_EQ(g_pDlgMem[0]->rowEntry(g_pDlgMem[0]->FindRow(12))[ColDescription], "UHF12");
     }

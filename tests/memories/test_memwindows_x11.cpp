@@ -89,7 +89,6 @@ public:
     int replyWaitMs() const override { return 1; }
     bool closing() const override { return looked; }  // one memory is enough
     bool offline() const override { return false; }
-    bool pollingEnabled() const override { return false; }
     void EnablePolling(bool) override {}
     vyx::SyncLimits limits() const override { return {}; }
     QString bankFilePath(int) const override { return file; }

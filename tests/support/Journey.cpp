@@ -503,7 +503,8 @@ void Journey::key(const QString& keys) {
 }
 
 void Journey::type(const QString& text) {
-    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("50"), text});
+    // "--" ends the options: a text that begins with '-' ("-500") is typed, not taken for one.
+    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("50"), QStringLiteral("--"), text});
 }
 
 QStringList Journey::frames() const {
@@ -552,6 +553,11 @@ void Journey::tell(const QString& line) {
 bool Journey::sendSignal(int number) {
     const qint64 pid = program_.processId();
     return program_.state() == QProcess::Running && pid > 0 && ::kill(pid_t(pid), number) == 0;
+}
+
+bool Journey::radioPtt(bool on) {
+    const qint64 pid = radio_.processId();
+    return radio_.state() == QProcess::Running && pid > 0 && ::kill(pid_t(pid), on ? SIGUSR1 : SIGUSR2) == 0;
 }
 
 bool Journey::killDisplay() {

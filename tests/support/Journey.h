@@ -111,6 +111,8 @@ public:
     int frameCount() const { return int(frames().size()); }
     // Waits for a frame that matches, among those heard after the first `from` (bounded).
     bool waitFrame(const QRegularExpression& re, int from = 0, int timeoutMs = 15000);
+    // The radio's operator presses (on) or lets go of its own PTT (the radio on a pty only).
+    bool radioPtt(bool on);
 
     // --- the end
     // -1 in `exitCode` when the program died of a signal (exitSignal() names it).

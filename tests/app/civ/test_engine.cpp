@@ -83,6 +83,8 @@ public:
     void OnCommandIdle() override {
         idleTimes.push_back(clock.elapsed());
         onUiThread = onUiThread && QThread::currentThread() == QCoreApplication::instance()->thread();
+        if (onIdle)
+            onIdle();
     }
 
     int GetFilterNumber() override { return 1; }
@@ -105,6 +107,7 @@ public:
     int answerCalls = 0;
     std::vector<qint64> idleTimes;
     std::function<void()> onAnswer;
+    std::function<void()> onIdle;
     bool onUiThread = true;
     bool offline = false;
     std::vector<int> queuedAtNote;  // frames in the send queue when a listener was told
@@ -404,7 +407,7 @@ TEST_P(EngineTest, IdleNoticeComesAfterEachIdlePeriod) {
     ASSERT_TRUE(pumpUntil([this] { return window.idleTimes.size() >= 5; }));
     for (std::size_t i = 1; i < window.idleTimes.size(); ++i)
         EXPECT_GE(window.idleTimes[i] - window.idleTimes[i - 1], 39) << i;
-    // Never while frames wait to be sent.
+    // Not while the frame on the line waits for its answer.
     sim.setFault(Fault::Silence);
     std::vector<std::uint8_t> buf = param("");
     sender.SendCommand(0x03, 0x00, buf.data(), false);
@@ -413,6 +416,48 @@ TEST_P(EngineTest, IdleNoticeComesAfterEachIdlePeriod) {
     pumpUntil([] { return false; }, 200);
     EXPECT_TRUE(window.idleTimes.empty());
     EXPECT_TRUE(window.onUiThread);
+}
+
+// Other programs keep the send queue filled: the idle notice still comes, so the polling keeps
+// its turn (its read reaches the radio every second), and it never piles up: at most two turns'
+// reads wait in the queue.
+TEST_P(EngineTest, IdleNoticeKeepsItsTurnOnALineKeptBusy) {
+    engine.SetIdlePeriod(40);
+    sim.setTurnaroundMs(5);  // some 6 ms a frame: 200 queued frames are more than a second
+    const QByteArray poll = QByteArray::fromHex("fefe70e01502fd");
+    int pollsQueued = 0, mostWaiting = 0;
+    window.onIdle = [&] {
+        const int onWire = int(wire().count(QStringLiteral("15 02 FD")));
+        mostWaiting = std::max(mostWaiting, pollsQueued - onWire);
+        if (engine.QueueCommand(reinterpret_cast<const std::uint8_t*>(poll.constData()), int(poll.size()), 0))
+            ++pollsQueued;
+    };
+    start();
+    std::atomic<bool> stop{false};
+    std::thread flood([&] {
+        const QByteArray set = QByteArray::fromHex("fefe70e014010128fd");
+        while (!stop) {
+            if (engine.GetCommandCount() < 200)
+                engine.QueueCommand(reinterpret_cast<const std::uint8_t*>(set.constData()), int(set.size()), 1);
+            else
+                QThread::msleep(1);
+        }
+    });
+    ASSERT_TRUE(pumpUntil([this] { return engine.GetCommandCount() >= 150; }));
+    const qint64 from = window.clock.elapsed();
+    pumpUntil([] { return false; }, 4000 * kSlack);
+    stop = true;
+    flood.join();
+    std::vector<qint64> notices;
+    for (qint64 t : window.idleTimes)
+        if (t >= from) notices.push_back(t);
+    ASSERT_GE(notices.size(), std::size_t(4 * kSlack - 1)) << "the polling lost its turn";
+    for (std::size_t i = 1; i < notices.size(); ++i) {
+        EXPECT_LE(notices[i] - notices[i - 1], 1000 * kSlack) << i;
+        EXPECT_GE(notices[i] - notices[i - 1], CGestCommand::kBusyNoticeMs - 1) << i;
+    }
+    EXPECT_LE(mostWaiting, 2);
+    EXPECT_GE(wire().count(QStringLiteral("15 02 FD")), qsizetype(notices.size()) - 2);
 }
 
 TEST_P(EngineTest, WaitFlagReturnsWhenIdleOrWhenTheReplyWaitHasPassed) {
@@ -510,32 +555,68 @@ TEST_P(EngineTest, StopNeverDeadlocksWhileTheWindowWaits) {
     EXPECT_FALSE(engine.HasThread());
 }
 
-// The unkey at the end of the program: it goes before every queued frame and before the next
-// transmission of a frame the radio does not answer, no clearing of the queues drops it, and
-// its state tells whether the radio answered it.
-TEST_P(EngineTest, FirstFrameOvertakesTheQueueAndARetransmission) {
-    engine.SetMaxTransmissions(3);
-    // 15 02 is never answered: the engine is retransmitting it when the unkey comes.
-    sim.setFault(Fault::Silence, -1, [](const QByteArray& f) { return f.size() == 7 && f[4] == 0x15 && f[5] == 0x02; });
-    start();
-    std::vector<std::uint8_t> buf = param("FF");
-    sender.SendCommand(0x15, 0x02, buf.data(), false);
-    for (int i = 0; i < 5; ++i) sender.SendCommand(0x14, 0x01, buf.data(), false);
-    ASSERT_TRUE(pumpUntil([this] { return sim.framesForRig().size() >= 1; }));
-    std::vector<std::uint8_t> off = param("00");
-    EXPECT_EQ(sender.SendFirst(0x1C, 0x00, off.data()), SendResult::Queued);
-    EXPECT_EQ(engine.FirstFrameState(), CGestCommand::FirstState::Pending);
-    engine.ClearQueues();  // what the shutdown does next must not drop it
-    ASSERT_TRUE(pumpUntil([this] { return engine.FirstFrameState() != CGestCommand::FirstState::Pending; }));
-    EXPECT_EQ(engine.FirstFrameState(), CGestCommand::FirstState::Answered);
-    // The 15 02 on the line finished its wait, then the unkey went; 15 02 was given up and the
-    // queued reads were cleared.
-    const QStringList sent = wire();
-    ASSERT_GE(sent.size(), 2);
-    EXPECT_EQ(sent.last(), "1C 00 00 FD");
-    EXPECT_EQ(sent.mid(0, sent.size() - 1), QStringList(sent.size() - 1, "15 02 FD")) << sent.join(" / ").toStdString();
-    EXPECT_FALSE(sim.state().transmitting);
-    EXPECT_EQ(engine.DroppedCount(), 0);
+// A release goes at once: the frame on the line stops waiting for its answer, a release never
+// waits for an answer, and its state tells whether the radio answered it. The frame it cut short is given up as one the
+// radio never answered, its late answer still reaches the window; a release it cut short goes
+// again after it, as often as it had transmissions left.
+TEST_P(EngineTest, ReleaseGoesAtOnceWhileAFrameOnTheLineWaitsForItsAnswer) {
+    struct Case {
+        const char* name;
+        const char* onLine;        // the frame on the line when the release comes (command on)
+        bool onLineFirst;          // it went before the queue itself (a release)
+        bool silent;               // the radio never answers it (else: late)
+        QStringList wire;          // what the radio heard, in order
+        int dropped;               // given up as never answered
+        const char* lateAnswer;    // what the window gets of its answer ("" none)
+    };
+    const Case cases[] = {
+        {"a read the radio never answers", "15 02 FD", false, true, {"15 02 FD", "1C 00 00 FD"}, 1, ""},
+        {"a read the radio answers late", "15 02 FD", false, false, {"15 02 FD", "1C 00 00 FD"}, 1,
+         "FE FE E0 70 15 02 01 20 FD"},
+        {"the tuner's stop the radio never answers", "1C 01 00 FD", true, true,
+         {"1C 01 00 FD", "1C 00 00 FD", "1C 01 00 FD"}, 1, ""},
+    };
+    constexpr int kLongReplyWaitMs = 4000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.clearFault();
+        sim.clearReceived();
+        sim.setTurnaroundMs(0);
+        window.answers.clear();
+        engine.SetMaxTransmissions(2);
+        engine.SetRetryCount(kLongReplyWaitMs);
+        const QByteArray onLine = QByteArray::fromHex(QByteArray(c.onLine).replace(' ', ""));
+        if (c.silent)
+            sim.setFault(Fault::Silence, -1, [onLine](const QByteArray& f) { return f.mid(4) == onLine; });
+        else
+            sim.setTurnaroundMs(600);  // the answer comes while the release is on its way
+        start();
+        const int droppedBefore = engine.DroppedCount();
+        std::vector<std::uint8_t> read = param("FF");
+        std::vector<std::uint8_t> off = param("00");
+        if (c.onLineFirst) {
+            ASSERT_EQ(sender.SendFirst(0x1C, 0x01, off.data()), SendResult::Queued);
+        } else {
+            ASSERT_EQ(sender.SendCommand(0x15, 0x02, read.data(), false), SendResult::Queued);
+        }
+        ASSERT_TRUE(pumpUntil([this] { return sim.framesForRig().size() >= 1; }));
+        QElapsedTimer released;
+        released.start();
+        EXPECT_EQ(sender.SendFirst(0x1C, 0x00, off.data()), SendResult::Queued);
+        ASSERT_TRUE(pumpUntil([this] { return sim.framesForRig().size() >= 2; }, kLongReplyWaitMs * kSlack));
+        // On the line well within the reply wait the frame before it had.
+        EXPECT_LT(released.elapsed(), kLongReplyWaitMs / 2);
+        ASSERT_TRUE(pumpUntil([this] { return engine.FirstFrameState() != CGestCommand::FirstState::Pending; },
+                              kLongReplyWaitMs * kSlack));
+        EXPECT_EQ(engine.FirstFrameState(), CGestCommand::FirstState::Answered);
+        ASSERT_TRUE(pumpUntil([this] { return engine.IsIdle(); }, 4 * kLongReplyWaitMs * kSlack));
+        if (*c.lateAnswer)
+            EXPECT_TRUE(pumpUntil([&] { return window.answers.contains(c.lateAnswer); })) << window.answers.join(" / ").toStdString();
+        EXPECT_EQ(wire(), c.wire) << wire().join(" / ").toStdString();
+        EXPECT_EQ(engine.DroppedCount() - droppedBefore, c.dropped);
+        EXPECT_FALSE(sim.state().transmitting);
+        engine.Stop(true);
+    }
 }
 
 TEST_P(EngineTest, FirstFrameUnansweredIsSentAsOftenAsAnyFrameThenReported) {
@@ -564,8 +645,9 @@ TEST_P(EngineTest, FirstFrameUnansweredIsSentAsOftenAsAnyFrameThenReported) {
 // they came, are never refused, are sent once however often they are asked for while waiting,
 // and take back the key or the tuning still queued: nothing keys the radio after its release.
 TEST_P(EngineTest, ReleasesGoAheadOfAFullQueueAndTakeBackTheKeysQueuedBeforeThem) {
-    // The radio answers slowly: the queue stays full while the releases are asked for.
-    sim.setTurnaroundMs(30);
+    // The radio answers slowly: the queue stays full, and the first release still waits for its
+    // answer, while the releases are asked for.
+    sim.setTurnaroundMs(100);  // within the reply wait of 150 ms
     start();
     std::vector<std::uint8_t> read = param("FF");
     std::vector<std::uint8_t> on = param("01");
@@ -584,7 +666,7 @@ TEST_P(EngineTest, ReleasesGoAheadOfAFullQueueAndTakeBackTheKeysQueuedBeforeThem
     EXPECT_EQ(sender.SendFirst(0x1C, 0x00, off.data()), SendResult::Queued);
     EXPECT_EQ(engine.GetCommandCount(), CFrameFifo::kCapacity - 2) << "the queued key and tuning were taken back";
     ASSERT_TRUE(pumpUntil([this] { return engine.FirstFrameState() == CGestCommand::FirstState::Answered; }, 3000 * kSlack));
-    // The read on the line finished first; then the two releases, each once.
+    // The read on the line gave way; then the two releases, each once.
     engine.ClearQueues();
     const QStringList sent = wire();
     ASSERT_GE(sent.size(), 3);

@@ -33,9 +33,9 @@ struct Fixture {
         state.modeCode = mode::kUsb;
         parser.setPoller(&poller);
     }
-    QStringList step() {
+    QStringList step(bool lineBusy = false) {
         link.sent.clear();
-        poller.pollStep();
+        poller.pollStep(lineBusy);
         return link.sent;
     }
     void answer(const QByteArray& f) {
@@ -48,6 +48,8 @@ struct PollCase {
     std::uint8_t mode;
     bool fullPolling;
     std::vector<QStringList> steps;  // what each consecutive step queues
+    bool lineBusy = false;           // the polling's turns on a line kept busy
+    int holdOff = 0;
 };
 
 void PrintTo(const PollCase& c, std::ostream* os) { *os << c.name; }
@@ -59,7 +61,8 @@ TEST_P(PollTable, StepsQueueReadsInTurn) {
     Fixture fx;
     fx.state.modeCode = c.mode;
     fx.state.fullPolling = c.fullPolling;
-    for (std::size_t i = 0; i < c.steps.size(); ++i) EXPECT_EQ(fx.step(), c.steps[i]) << "step " << i;
+    fx.state.pollHoldOff = c.holdOff;
+    for (std::size_t i = 0; i < c.steps.size(); ++i) EXPECT_EQ(fx.step(c.lineBusy), c.steps[i]) << "step " << i;
 }
 
 const QStringList kUsbFixed = {"15 02 FF", "03 00", "1C 00 FF"};
@@ -82,6 +85,20 @@ const PollCase kPollCases[] = {
     {"SquelchReadInWfm", mode::kWfm, false, {kFmMeters}},
     {"NoSquelchReadInUsb", mode::kUsb, false, {{"15 02 FF"}}},
     {"NoSquelchReadInCw", mode::kCw, false, {{"15 02 FF"}}},
+    // The turns on a busy line come seldom: each reads the transmit state (the radio's own key),
+    // once, also while the sliders hold the other reads off.
+    {"LightPollingOnABusyLineReadsTheTransmitStateEveryTurn",
+     mode::kFm,
+     false,
+     {kFmMeters + QStringList{"1C 00 FF"}, kFmMeters + QStringList{"1C 00 FF"}, kFmMeters + QStringList{"1C 00 FF"},
+      kFmMeters + QStringList{"1C 00 FF", "03 00"}, kFmMeters + QStringList{"1C 00 FF"}},
+     true},
+    {"FullPollingOnABusyLineReadsTheTransmitStateOnce",
+     mode::kUsb,
+     true,
+     {QStringList{"15 02 FF", "1C 00 FF", "03 00"} + kGroupA},
+     true},
+    {"HoldOffOnABusyLineStillReadsTheTransmitState", mode::kUsb, true, {{"15 02 FF", "1C 00 FF"}}, true, 10},
 };
 
 INSTANTIATE_TEST_SUITE_P(Order, PollTable, ::testing::ValuesIn(kPollCases),

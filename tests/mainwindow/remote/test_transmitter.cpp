@@ -270,6 +270,22 @@ bool visitBegun(const e2e::PtyRadio& radio) { return wire(radio).contains(QStrin
 
 QAbstractButton* splitButton(RemoteWindow& w) { return qobject_cast<QAbstractButton*>(w.dlg->GetDlgItem(1040)); }
 
+// The radio on a pty answering `turnaroundMs` late from the start, so that the program's
+// measurement of the link knows it (a reply wait shorter than the radio's answers piles up
+// retransmissions the radio answers one after another, for seconds); the window linked to it
+// through the program's own set-up, the VFOs apart; another program on the bus.
+struct SlowRadioWindow {
+    explicit SlowRadioWindow(int turnaroundMs) { radio.sim.setTurnaroundMs(turnaroundMs); }
+    void start() {
+        ASSERT_TRUE(radio.path.startsWith("/dev/"));
+        ASSERT_TRUE(w.start());
+        vfosApart(radio, w, client);
+    }
+    e2e::PtyRadio radio;
+    RemoteWindow w{ptyIni(radio.path), RemoteWindow::Link::Program};
+    BusClient client;
+};
+
 }  // namespace
 
 // Split on while the radio transmits: the visit to the other VFO waits until the radio is back
@@ -329,6 +345,41 @@ TEST(Transmitter, SplitsVisitWaitsUntilTheRadioIsBackInReceive) {
     }
 }
 
+// Split on while the line is busy and the radio has just keyed itself (its own microphone): the
+// program does not know yet when Split is asked for, the polling's turn on the busy line reads
+// the transmit state before the visit's turn comes, and the visit then waits for receive.
+TEST(Transmitter, SplitsVisitQueuedOnABusyLineWaitsWhenTheRadioKeysItself) {
+    if (vyxtest::sessionBusMissing()) GTEST_SKIP() << "no session bus (run under scripts/test-services.sh)";
+    // The radio answers slowly: twenty reads keep the line busy for some two seconds.
+    SlowRadioWindow s(100);
+    ASSERT_NO_FATAL_FAILURE(s.start());
+    e2e::PtyRadio& radio = s.radio;
+    RemoteWindow& w = s.w;
+    std::array<std::uint8_t, 255> read{};
+    for (int i = 0; i < 20; ++i) {
+        read.fill(0);
+        read[0] = 0xFF;
+        w.dlg->SendCommand(0x14, 0x01, read.data(), false);
+    }
+    // Everything queued before the reads has gone out when the operator keys the radio.
+    ASSERT_TRUE(pumpUntil([&] { return wire(radio).contains(QStringLiteral("14 01 FD")); }, 5000));
+    radio.sim.modifyState([](vyxsim::RigState& s) { s.transmitting = true; });
+    pumpUntil([] { return false; }, 2 * CGestCommand::kBusyNoticeMs);
+    ASSERT_EQ(w.dlg->state.rigTransmitting, 0) << "the program knew of the key before Split was asked for";
+    ASSERT_GT(w.dlg->commandThread.GetCommandCount(), 0) << "the line is no longer busy";
+    EXPECT_EQ(s.client.request(7, 1), 0);
+    ASSERT_TRUE(pumpUntil([&] { return wire(radio).contains(QStringLiteral("0F 01 FD")); }, 10000));
+    ASSERT_TRUE(pumpUntil([&] { return w.dlg->state.rigTransmitting != 0; }, 10000)) << "the key was never read";
+    pumpUntil([] { return false; }, 1500);
+    EXPECT_FALSE(visitBegun(radio)) << wire(radio).join(", ").toStdString();
+    radio.sim.modifyState([](vyxsim::RigState& s) { s.transmitting = false; });
+    ASSERT_TRUE(pumpUntil([&] { return visitBegun(radio); }, 10000)) << "no visit after the transmission";
+    ASSERT_TRUE(pumpUntil([&] { return w.dlg->state.subFrequency == kFreqB; }, 10000));
+    w.settle();
+    EXPECT_EQ(radio.sim.state().activeVfo, 0);
+    w.dlg->ShutDown();
+}
+
 // The program ended while Split's visit has the radio on the other VFO and the radio transmits
 // (its own microphone; the radio refuses a change of VFO while it transmits, as real radios do):
 // the transmitter is released first, then the radio is brought back to the VFO in use.
@@ -374,16 +425,12 @@ TEST(Transmitter, AReSetupDuringSplitsVisitLeavesTheRadioOnTheVfoInUse) {
     for (const bool inTheVisit : {false, true}) {
         for (const bool confirmed : {false, true}) {
             SCOPED_TRACE(std::string(inTheVisit ? "in the visit, " : "at once, ") + (confirmed ? "OK" : "Cancel"));
-            e2e::PtyRadio radio;
-            ASSERT_TRUE(radio.path.startsWith("/dev/"));
-            // The radio answers slowly, so the visit lasts; from the start, so the program's
-            // measurement of the link knows it (a reply wait shorter than the radio's answers
-            // piles up retransmissions the radio answers one after another, for seconds).
-            radio.sim.setTurnaroundMs(100);
-            RemoteWindow w(ptyIni(radio.path), RemoteWindow::Link::Program);
-            ASSERT_TRUE(w.start());
-            BusClient client;
-            vfosApart(radio, w, client);
+            // The radio answers slowly, so the visit lasts.
+            SlowRadioWindow s(100);
+            ASSERT_NO_FATAL_FAILURE(s.start());
+            e2e::PtyRadio& radio = s.radio;
+            RemoteWindow& w = s.w;
+            BusClient& client = s.client;
             w.dlg->setupDialogHook = [&] {
                 if (confirmed) w.dlg->driverSetupDone = 1;
             };

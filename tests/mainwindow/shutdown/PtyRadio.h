@@ -3,7 +3,9 @@
 // built program with the slave as its COM port. Every frame the radio receives is kept.
 #include "simulator/SimulatedRig.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QThread>
 
 #include <atomic>
@@ -12,6 +14,7 @@
 #include <functional>
 #include <poll.h>
 #include <pty.h>
+#include <sys/resource.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
@@ -117,6 +120,32 @@ inline QByteArray ptyIni(const QString& path) {
            "[AudioRecorder]\r\nAbilitato=0\r\n[SerialDevices]\r\nCOM5=" +
            path.toLocal8Bit() + "\r\n";
 }
+
+// The built program as an end-to-end test runs it: offscreen, its profile in `configHome`, its
+// message boxes answered for the test, its output on the test's, no core file left by a signal.
+// Killed when it goes out of scope while it still runs.
+class OffscreenProgram : public QProcess {
+public:
+    explicit OffscreenProgram(const QString& configHome) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("XDG_CONFIG_HOME", configHome);
+        env.insert("VYX_TEST_MESSAGE_BOXES", "1");
+        setProcessEnvironment(env);
+        setProcessChannelMode(QProcess::ForwardedChannels);
+        setWorkingDirectory(QDir::tempPath());
+        setChildProcessModifier([] {
+            const rlimit none{0, 0};
+            ::setrlimit(RLIMIT_CORE, &none);
+        });
+    }
+    ~OffscreenProgram() override {
+        if (state() != QProcess::NotRunning) {
+            kill();
+            waitForFinished(3000);
+        }
+    }
+};
 
 // A frame the radio received, from its command on, as hex ("1C 00 00 FD").
 inline QString hex(const QByteArray& frame) { return QString::fromLatin1(frame.mid(4).toHex(' ').toUpper()); }
