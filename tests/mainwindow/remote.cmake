@@ -1,56 +1,42 @@
 # The PTT window and the remote control of the main window, against the simulated transceiver in
 # process, on a session bus of the test's own (the main window claims the program's bus names).
-if(TARGET vyx_mainwindow AND TARGET vyx_simulator)
-  vyx_add_test(test_remote_control
+# vyx_add_remote_window_test(name DEPENDS targets... FILES sources...): one such test binary.
+function(vyx_add_remote_window_test name)
+  cmake_parse_arguments(ARG "" "" "DEPENDS;FILES" ${ARGN})
+  set(files)
+  foreach(f IN LISTS ARG_FILES)
+    list(APPEND files ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/remote/${f})
+  endforeach()
+  vyx_add_test(${name}
     SOURCES
-      ${CMAKE_CURRENT_LIST_DIR}/remote/main.cpp
+      ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/remote/main.cpp
       ${PROJECT_SOURCE_DIR}/tests/support/SimLink.h
-      ${CMAKE_CURRENT_LIST_DIR}/remote/RemoteWindow.h
-      ${CMAKE_CURRENT_LIST_DIR}/remote/BusClient.h
-      ${CMAKE_CURRENT_LIST_DIR}/remote/LateCaller.h
-      ${CMAKE_CURRENT_LIST_DIR}/remote/test_pttwindow.cpp
-      ${CMAKE_CURRENT_LIST_DIR}/remote/test_remotecontrol.cpp
-      ${CMAKE_CURRENT_LIST_DIR}/remote/test_auxport.cpp
-      ${CMAKE_CURRENT_LIST_DIR}/remote/test_rigservice.cpp
+      ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/remote/RemoteWindow.h
+      ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/remote/BusClient.h
+      ${files}
     LIBS vyx_mainwindow vyx_simulator Qt6::DBus util
     TIMEOUT 420)
-  target_include_directories(test_remote_control PRIVATE ${PROJECT_SOURCE_DIR})
-  add_dependencies(test_remote_control vyx_tone_file vyx_dummy_driver vyx-simpty vyx_language_files)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  add_dependencies(${name} vyx_tone_file vyx_dummy_driver vyx_language_files ${ARG_DEPENDS})
+endfunction()
+
+if(TARGET vyx_mainwindow AND TARGET vyx_simulator)
+  vyx_add_remote_window_test(test_remote_control DEPENDS vyx-simpty
+    FILES LateCaller.h test_pttwindow.cpp test_remotecontrol.cpp test_auxport.cpp test_rigservice.cpp)
 endif()
 
 # What other programs are told, and what reaches the radio, when their requests meet Split's
 # visit to the other VFO, a full send queue or a read the radio answers late: the radio on a pty
 # or the simulated transceiver in process.
 if(TARGET vyx_mainwindow AND TARGET vyx_simulator)
-  vyx_add_test(test_remote_answers
-    SOURCES
-      ${CMAKE_CURRENT_LIST_DIR}/remote/main.cpp
-      ${PROJECT_SOURCE_DIR}/tests/support/SimLink.h
-      ${CMAKE_CURRENT_LIST_DIR}/remote/RemoteWindow.h
-      ${CMAKE_CURRENT_LIST_DIR}/remote/BusClient.h
-      ${CMAKE_CURRENT_LIST_DIR}/remote/test_splitvisit.cpp
-      ${CMAKE_CURRENT_LIST_DIR}/remote/test_remoteanswers.cpp
-    LIBS vyx_mainwindow vyx_simulator Qt6::DBus util
-    TIMEOUT 420)
-  target_include_directories(test_remote_answers PRIVATE ${PROJECT_SOURCE_DIR})
-  add_dependencies(test_remote_answers vyx_tone_file vyx_dummy_driver vyx_language_files)
+  vyx_add_remote_window_test(test_remote_answers FILES test_splitvisit.cpp test_remoteanswers.cpp)
 endif()
 
 # The transmitter obeys the user first: every release goes ahead of a full send queue and is never
 # refused, Split's visit and the program's ends bring the radio back only once it is in receive,
 # and another program's Shutdown never runs inside a dialog. The radio on a pty.
 if(TARGET vyx_mainwindow AND TARGET vyx_simulator)
-  vyx_add_test(test_transmitter
-    SOURCES
-      ${CMAKE_CURRENT_LIST_DIR}/remote/main.cpp
-      ${PROJECT_SOURCE_DIR}/tests/support/SimLink.h
-      ${CMAKE_CURRENT_LIST_DIR}/remote/RemoteWindow.h
-      ${CMAKE_CURRENT_LIST_DIR}/remote/BusClient.h
-      ${CMAKE_CURRENT_LIST_DIR}/remote/test_transmitter.cpp
-    LIBS vyx_mainwindow vyx_simulator Qt6::DBus util
-    TIMEOUT 420)
-  target_include_directories(test_transmitter PRIVATE ${PROJECT_SOURCE_DIR})
-  add_dependencies(test_transmitter vyx_tone_file vyx_dummy_driver vyx_language_files)
+  vyx_add_remote_window_test(test_transmitter FILES test_transmitter.cpp)
 endif()
 
 # A listener process that hangs (stopped with SIGSTOP) while the window notifies it.
@@ -101,16 +87,5 @@ set_tests_properties(test_remote_flood PROPERTIES RUN_SERIAL TRUE)
 
 # Another program's release of the transmitter meets every hold of the window: the radio on a pty.
 if(TARGET vyx_mainwindow AND TARGET vyx_simulator)
-  vyx_add_test(test_outside_release
-    SOURCES
-      ${CMAKE_CURRENT_LIST_DIR}/remote/main.cpp
-      ${PROJECT_SOURCE_DIR}/tests/support/SimLink.h
-      ${CMAKE_CURRENT_LIST_DIR}/remote/RemoteWindow.h
-      ${CMAKE_CURRENT_LIST_DIR}/remote/BusClient.h
-      ${CMAKE_CURRENT_LIST_DIR}/remote/LateCaller.h
-      ${CMAKE_CURRENT_LIST_DIR}/remote/test_outsiderelease.cpp
-    LIBS vyx_mainwindow vyx_simulator Qt6::DBus util
-    TIMEOUT 420)
-  target_include_directories(test_outside_release PRIVATE ${PROJECT_SOURCE_DIR})
-  add_dependencies(test_outside_release vyx_tone_file vyx_dummy_driver vyx_language_files)
+  vyx_add_remote_window_test(test_outside_release FILES LateCaller.h test_outsiderelease.cpp)
 endif()
