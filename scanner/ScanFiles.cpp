@@ -258,8 +258,11 @@ ScanLogTail ReadScanLogTail(const QString& path, int maxEntries, qint64 maxBytes
             line.row = scanLogRow(line.raw);
             if (!line.row)
                 continue;  // no entry: not shown, not kept
-            if (ScanLogLine(*line.row).size() > limits::kLineBytes)
-                line.row.reset();  // shown, it would be written back longer than a line
+            // Shown, it would be written back longer than a line, or as a line that holds no entry
+            // (a first field of control characters only, which the writer blanks): kept as it is.
+            const QByteArray written = ScanLogLine(*line.row);
+            if (written.size() > limits::kLineBytes || !scanLogRow(written))
+                line.row.reset();
         }
         if (line.row)
             ++entries;

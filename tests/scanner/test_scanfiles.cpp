@@ -191,6 +191,39 @@ TEST(ScanFiles, TheLogsNewestEntriesAreReadAndTheRestWrittenBackAsItWas) {
     EXPECT_EQ(tail.rows.size(), 1);
 }
 
+// An entry whose first field holds only characters the writer blanks (control characters) would
+// come back as no entry once written: the viewer does not show it and
+// writes it back as it was, where it stood.
+TEST(ScanFiles, ALogLineTheWriterWouldBlankIsKeptAsItWas) {
+    const struct {
+        const char* name;
+        QByteArray first;
+    } cases[] = {
+        {"a control character", "\x16"},
+        {"a DEL and a C1 control", "\x7F\xC2\x85"},
+        {"a control character between blanks", " \x01 "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("ScanLog.dat");
+        const QByteArray odd = c.first + " ~ 02 ~ 2024 ~ 09:00:00 ~ 7.050.000 ~ S 1 ~  ~ ";
+        const QByteArray file = stop(1) + odd + "\n" + stop(2);
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(file);
+        }
+        ScanLogTail tail = ReadScanLogTail(path, 10, vyx::limits::kScanLogFileBytes);
+        ASSERT_EQ(tail.rows.size(), 2);
+        EXPECT_EQ(tail.longLines, QList<QByteArray>{odd});
+        ASSERT_TRUE(WriteScanLogKeeping(path, &tail, tail.rows, false));
+        EXPECT_EQ(fileBytes(path), WriteScanLog({tail.rows[0]}) + odd + "\n" + WriteScanLog({tail.rows[1]}));
+        // Read again, the same rows.
+        EXPECT_EQ(ReadScanLogTail(path, 10, vyx::limits::kScanLogFileBytes).rows, tail.rows);
+    }
+}
+
 // Scan presets: a line of the file is taken whole, up to the longest line the reader takes, and
 // a preset not changed is written back in the bytes it was read with, even where the line built
 // again from its fields would be longer (its last blank missing) or other (a code-page line that
