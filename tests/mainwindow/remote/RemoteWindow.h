@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QStringList>
 
+#include <gtest/gtest.h>
+
 #include <ostream>
 
 // Readable test output.
@@ -18,10 +20,14 @@ inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdS
 
 namespace vyxtest {
 
-// A bus is needed (the window claims its names); under the test runner it is always there.
+// A bus is needed (the window claims its names); under the test runner it is always there, and
+// a bus missing there fails the test (it runs on, and says so first) instead of skipping it.
 inline bool sessionBusMissing() {
     if (QDBusConnection::sessionBus().isConnected()) return false;
-    if (qEnvironmentVariableIsSet("VYX_IN_SESSION")) return false;
+    if (qEnvironmentVariableIsSet("VYX_IN_SESSION")) {
+        ADD_FAILURE() << "no session bus under the test runner";
+        return false;
+    }
     return !qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS");
 }
 
