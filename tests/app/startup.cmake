@@ -12,6 +12,9 @@ vyx_add_test(test_startup_e2e
   LIBS Qt6::Core
   TIMEOUT 120)
 add_dependencies(test_startup_e2e IC7000VYX Zembrak vyx_language_files vyx_dummy_driver)
+target_compile_definitions(test_startup_e2e PRIVATE
+  VYX_FIRST_RUN_INI="${PROJECT_SOURCE_DIR}/resources/first-run/IC7000VYX.ini"
+  VYX_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 
 vyx_add_test(test_datafiles_e2e
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_datafiles_e2e.cpp

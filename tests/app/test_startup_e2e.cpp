@@ -4,6 +4,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -45,6 +47,39 @@ TEST(StartupEndToEnd, WithoutTheCompanionItSaysSoAndEnds) {
     const QByteArray ini = folder.read("IC7000VYX.ini");
     EXPECT_TRUE(ini.contains("Indirizzo=112")) << ini.constData();
     EXPECT_FALSE(ini.contains("TestWrite")) << ini.constData();
+}
+
+// What ./run does on a machine without a desktop: the program gets an X server and a runtime
+// folder of its own, so the console holds only what the program says (no toolkit complaint of a
+// missing runtime folder), and neither is left behind.
+TEST(StartupEndToEnd, OnADesktopOfItsOwnTheConsoleHoldsOnlyWhatTheProgramSays) {
+    vyxtest::TempProgramFolder folder;
+    QTemporaryDir config;
+    QTemporaryDir tmp;
+    QFile::copy(VYX_FIRST_RUN_INI, folder.file("IC7000VYX.ini"));
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR"}) env.remove(name);
+    env.insert("XDG_CONFIG_HOME", config.path());
+    env.insert("TMPDIR", tmp.path());
+    env.insert("VYX_TEST_CLOSE_MAIN", "1");
+    env.insert("VYX_TEST_MESSAGE_BOXES", "1");
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(folder.path());
+    p.start(QStringLiteral(VYX_SOURCE_DIR "/scripts/desktop.sh"), {folder.file("IC7000VYX")});
+    ASSERT_TRUE(p.waitForFinished(120000)) << "still running after 120 s";
+    const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
+    const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0) << err.toStdString();
+    EXPECT_TRUE(out.contains("main window shown")) << out.toStdString() << err.toStdString();
+    // The one line that is not the program's: where it runs.
+    EXPECT_TRUE(QRegularExpression("^No display: the program runs under Xvfb on :[0-9]+\\n").match(err).hasMatch())
+        << err.toStdString();
+    EXPECT_FALSE(err.contains("XDG_RUNTIME_DIR")) << err.toStdString();
+    EXPECT_FALSE(err.contains("QStandardPaths")) << err.toStdString();
+    // The runtime folder and the display's file are gone with the program.
+    EXPECT_EQ(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{});
 }
 
 int main(int argc, char** argv) {

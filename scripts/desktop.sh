@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# desktop.sh <command...>: runs the command on the desktop it finds, or on one of its own: without
+# a display, a private Xvfb (it names the display it chose); without a runtime folder
+# (XDG_RUNTIME_DIR), one of its own, private to the user, so that neither the program nor the
+# programs it starts complain of a missing one. Both go with the command; its status is ours.
+set -euo pipefail
+runtime=""
+xvfb_pid=""
+displayfile=""
+cleanup() {
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  [ -n "$displayfile" ] && rm -f "$displayfile"
+  [ -n "$runtime" ] && rm -rf "$runtime"
+}
+trap cleanup EXIT
+if [ -z "${XDG_RUNTIME_DIR:-}" ] || [ ! -d "${XDG_RUNTIME_DIR}" ]; then
+  runtime="$(mktemp -d "${TMPDIR:-/tmp}/vyx-runtime.XXXXXX")"
+  chmod 700 "$runtime"
+  export XDG_RUNTIME_DIR="$runtime"
+fi
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+  # Xvfb picks a free display itself and names it once it is ready.
+  displayfile="$(mktemp)"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 3>"$displayfile" >/dev/null 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 1 100); do
+    [ -s "$displayfile" ] && break
+    sleep 0.1
+  done
+  if [ ! -s "$displayfile" ]; then
+    echo "No display, and Xvfb did not start" >&2
+    exit 1
+  fi
+  export DISPLAY=":$(head -n1 "$displayfile")"
+  echo "No display: the program runs under Xvfb on $DISPLAY" >&2
+  if [ -n "${VYX_SCREENSHOT_HINT:-}" ]; then
+    echo "To look at it: DISPLAY=$DISPLAY $VYX_SCREENSHOT_HINT /tmp/ic7000vyx.png (the whole screen, menus and dialogs included)" >&2
+  fi
+fi
+status=0
+"$@" || status=$?
+exit $status
