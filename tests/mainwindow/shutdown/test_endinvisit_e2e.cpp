@@ -124,33 +124,37 @@ Outcome runRow(const Row& row) {
     vyxtest::TempProgramFolder folder;
     QTemporaryDir config;
     PtyRadio radio;
-    EXPECT_TRUE(radio.path.startsWith("/dev/"));
+    // A set-up that went wrong fails the row; the program is killed when it goes out of scope.
+    auto failed = [](const char* why) {
+        ADD_FAILURE() << why;
+        return Outcome::Done;
+    };
+    if (!radio.path.startsWith("/dev/")) return failed("no pty");
     folder.write("IC7000VYX.ini", e2e::ptyIni(radio.path));
     e2e::OffscreenProgram program(config.path());
     program.start(folder.file("IC7000VYX"), {});
-    EXPECT_TRUE(program.waitForStarted(10000));
+    if (!program.waitForStarted(10000)) return failed("the program did not start");
     // The start-up reads the whole radio; then polling runs and the program serves requests.
-    EXPECT_TRUE(waitUntil([&] { return radio.frames(0x15, 0x02).size() >= 2; }, 90000)) << "no polling";
+    if (!waitUntil([&] { return radio.frames(0x15, 0x02).size() >= 2; }, 90000)) return failed("no polling");
     const QRegularExpressionMatch delay =
         QRegularExpression(QStringLiteral("\nDelay=(\\d+)")).match(QString::fromLatin1(folder.read("IC7000VYX.ini")));
 
-    EXPECT_EQ(request(9, 0), 0);
-    EXPECT_EQ(request(7, 0), 0);
-    EXPECT_TRUE(waitUntil([&] { return radio.sim.state().activeVfo == 0 && !radio.sim.state().split; }, 10000))
-        << "not on VFO A with Split off";
+    if (request(9, 0) != 0 || request(7, 0) != 0) return failed("VFO A or Split off refused");
+    if (!waitUntil([&] { return radio.sim.state().activeVfo == 0 && !radio.sim.state().split; }, 10000))
+        return failed("not on VFO A with Split off");
     Flood flood;
     qsizetype from = radio.sim.framesForRig().size();
     if (row.flood) {
-        EXPECT_EQ(request(15, 1), 0);
-        EXPECT_TRUE(waitUntil([&] { return radio.sim.state().transmitting; }, 10000)) << "not keyed";
+        if (request(15, 1) != 0 || !waitUntil([&] { return radio.sim.state().transmitting; }, 10000))
+            return failed("not keyed");
         flood.start();
         // Split on (the visit waits for the radio to be in receive), and a good deal more.
         waitUntil([&] { return radio.sim.state().split && flood.asked() >= 200; }, 20000);
-        EXPECT_TRUE(radio.sim.state().split) << "the flood did not turn Split on";
+        if (!radio.sim.state().split) return failed("the flood did not turn Split on");
         from = radio.sim.framesForRig().size();
-        EXPECT_EQ(request(15, 0), 0);
-    } else {
-        EXPECT_EQ(request(7, 1), 0);
+        if (request(15, 0) != 0) return failed("the release was refused");
+    } else if (request(7, 1) != 0) {
+        return failed("Split on refused");
     }
 
     // The visit's 07 01 on the line.
