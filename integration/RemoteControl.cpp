@@ -98,7 +98,10 @@ int CRemoteControl::Request(int code, int value) {
     };
     auto refuse = [answer]() mutable { answer(-1); };
     using Keying = vyx::OutsideRequests::Keying;
-    const Keying keying = code != kSetPtt ? Keying::None : value != 0 ? Keying::Key : Keying::Release;
+    const Keying keying = code == kShutdown ? Keying::End
+                          : code != kSetPtt ? Keying::None
+                          : value != 0      ? Keying::Key
+                                            : Keying::Release;
     switch (vyx::OutsideRequests::admit(this, std::move(run), std::move(refuse), keying)) {
     case vyx::OutsideRequests::Admission::Now: return serve(code, value, call.service());
     case vyx::OutsideRequests::Admission::Held: setDelayedReply(true); return 0;

@@ -17,8 +17,9 @@
 // one that comes while a long wait runs or while too many are held, and every one once the
 // program ends, is answered -1 and never served. A release of the transmitter (Request(15, 0)) is
 // never held or refused: it is served at once, also inside a wait and while the program ends, and
-// a transmit still held from before it is answered -1 and never served. Everything runs on the UI
-// thread.
+// a transmit still held from before it is answered -1 and never served. The program's end
+// (Request(12, 0)), which releases the transmitter first, is taken the same way and answered 0.
+// Everything runs on the UI thread.
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QDBusMessage>
@@ -49,6 +50,8 @@ public:
     static constexpr int kRegisterListener = 66;
     // Transmit (value non-zero) or receive (0).
     static constexpr int kSetPtt = 15;
+    // The program ends.
+    static constexpr int kShutdown = 12;
 
     explicit CRemoteControl(QObject* parent = nullptr);
     CRemoteControl(const QDBusConnection& connection, QObject* parent);

@@ -148,7 +148,7 @@ CIC7000VYXDlg::CIC7000VYXDlg(QWidget* parent)
       poller_(state, *this, *this),
       readBacks_([this] { return Closing() || state.shuttingDown != 0; },
                  // A wait or an operation holds, not only the read-backs' own hold while the radio is away.
-                 [this] { return vyx::OutsideRequests::holdCount() > (awayHold_ ? 1 : 0); }) {
+                 [this] { return HeldByOthers(); }) {
     registerMainWindowControls();
     // The debug log's header, link-test and time-out lines speak the loaded language; a waiting
     // command that runs out of time leaves its line in the log.
@@ -664,7 +664,11 @@ bool CIC7000VYXDlg::waitFor(int ms, const std::function<bool()>& done) {
     return vyx::pumpWait(ms, done, [this] { return Closing(); }) != vyx::WaitEnd::Stopped;
 }
 
-bool CIC7000VYXDlg::Closing() const { return state.closing != 0 || (vyx::programEndRequested() && !shutdownBegun_); }
+bool CIC7000VYXDlg::Closing() const {
+    // An end asked for (a signal, another program's request 12) stops every wait and read, as the
+    // shutdown that follows would.
+    return state.closing != 0 || ((vyx::programEndRequested() || endRequested_) && !shutdownBegun_);
+}
 
 bool CIC7000VYXDlg::KeyingRefused() const {
     return shutdownBegun_ || releasedForEnd_ || state.closing != 0 || state.shuttingDown != 0 || lastWordSaid_.load();
@@ -1085,10 +1089,13 @@ void CIC7000VYXDlg::closeEvent(QCloseEvent* event) {
 
 bool CIC7000VYXDlg::AtOutermostLevel() const {
     // Every wait of the program holds other programs' requests; a dialog and a rig driver's own
-    // wait run a loop of their own.
-    return vyx::openModalDialogs(this) == 0 && vyx::OutsideRequests::holdCount() == 0 &&
-           QThread::currentThread()->loopLevel() <= outerLoopLevel_;
+    // wait run a loop of their own. The hold of a read that has the radio away from the user's
+    // choice (Split's visit) is none of them: its read stops once an end is asked, and the
+    // shutdown puts the radio back and lets go of it.
+    return vyx::openModalDialogs(this) == 0 && !HeldByOthers() && QThread::currentThread()->loopLevel() <= outerLoopLevel_;
 }
+
+bool CIC7000VYXDlg::HeldByOthers() const { return vyx::OutsideRequests::holdCount() > (awayHold_ ? 1 : 0); }
 
 void CIC7000VYXDlg::EndOnRequest() {
     if (shutdownBegun_ || state.shuttingDown) return;

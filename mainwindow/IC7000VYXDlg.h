@@ -546,7 +546,8 @@ private:
     bool inModalLoop_ = false;
     // The event loop level of the window's own loop (or of the code that started the window).
     int outerLoopLevel_ = 0;
-    // Another program asked the program to end: a re-setup goes no further than its dialog.
+    // An end was asked for (EndOnRequest): the waits and the reads stop as on a signal (Closing),
+    // and a re-setup goes no further than its dialog.
     bool endRequested_ = false;
     // ReleaseForEnd() has sent the release of an asked end: nothing keys the transmitter.
     bool releasedForEnd_ = false;
@@ -572,6 +573,8 @@ private:
     // While the radio transmits the visit is kept for the return to receive: true then.
     bool VisitAfterTransmit(const std::function<void()>& visit);
     std::unique_ptr<vyx::HoldScope> awayHold_;
+    // Another hold than awayHold_ lives: a wait or an operation runs.
+    bool HeldByOthers() const;
     // The shutdown: a radio a read has taken away from what the user chose is brought back.
     void ReturnToUsersChoice();
     // The refusals of the send queue already followed by a read of the whole rig.

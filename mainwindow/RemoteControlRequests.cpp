@@ -50,8 +50,8 @@ int CIC7000VYXDlg::OnRemoteControl(int code, int value) {
         ReleaseForOtherProgram();
         return 0;
     }
-    // Nothing else is served while the program ends.
-    if (shutdownBegun_ || state.shuttingDown || state.closing) return -1;
+    // Nothing else is served while the program ends; an end asked for then is the one under way.
+    if (shutdownBegun_ || state.shuttingDown || state.closing) return code == RC_SHUTDOWN ? 0 : -1;
     // A request whose frames the send queue refused (it is full: a flood) was not carried out,
     // whatever the panel shows: "cannot be served now". The rig is read again once the line is
     // free.
@@ -147,7 +147,8 @@ int CIC7000VYXDlg::ServeRemoteControl(int code, int value) {
         return 0;
     case RC_SHUTDOWN:
         // The caller has its answer before the program goes, which ends as on a signal: never
-        // from inside a dialog, a wait or a rig driver's call.
+        // from inside a dialog, a wait or a rig driver's call. It comes through any hold (served
+        // at once, as a release is), and the end it asks releases the transmitter at once.
         QTimer::singleShot(0, this, [this] { EndOnRequest(); });
         return 0;
     case 13:

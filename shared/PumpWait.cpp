@@ -163,7 +163,7 @@ HoldScope::~HoldScope() {
 OutsideRequests::Admission OutsideRequests::admit(const void* source, std::function<void()> run,
                                                   std::function<void()> refuse, Keying keying) {
     Gate& g = gate();
-    if (keying == Keying::Release) {
+    if (keying == Keying::Release || keying == Keying::End) {
         // The radio's last word is the release: a key held before it never goes out after it.
         refuseHeld([](const HeldRequest& r) { return r.key; });
         scheduleExpiry();

@@ -68,9 +68,10 @@ public:
     // What a request asks of the transmitter. A release is never held or refused, whatever
     // holds and also once the program ends: it is served at once (Now), inside whatever wait or
     // loop the thread is in, and the keys held before it are taken back (refused), so that no
-    // key that came before a release is served after it. A key is held and refused as any
-    // request.
-    enum class Keying { None, Key, Release };
+    // key that came before a release is served after it. The end of the program (End) releases
+    // the transmitter first and is taken the same way: no hold keeps a program from ending it. A
+    // key is held and refused as any request.
+    enum class Keying { None, Key, Release, End };
 
     // `source` names the service (withdraw). A request that comes while another one is held
     // is held too, so that they keep their order.

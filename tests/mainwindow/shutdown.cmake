@@ -62,3 +62,13 @@ if(TARGET vyx_simulator)
   target_include_directories(test_slowline_e2e PRIVATE ${PROJECT_SOURCE_DIR})
   add_dependencies(test_slowline_e2e IC7000VYX Zembrak vyx_language_files)
 endif()
+# The built program asked to end (each signal, another program's request 12) the moment the radio
+# hears Split's visit of the other VFO, also after a flood of requests turned Split on.
+if(TARGET vyx_simulator)
+  vyx_add_test(test_endinvisit_e2e
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/shutdown/test_endinvisit_e2e.cpp ${CMAKE_CURRENT_LIST_DIR}/shutdown/PtyRadio.h
+    LIBS vyx_simulator Qt6::DBus util
+    TIMEOUT 600)
+  target_include_directories(test_endinvisit_e2e PRIVATE ${PROJECT_SOURCE_DIR})
+  add_dependencies(test_endinvisit_e2e IC7000VYX Zembrak vyx_language_files)
+endif()

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -291,7 +292,8 @@ TEST_F(OutsideRequestsTest, TheOwnersHookRunsAfterTheHeldRequestsOnceNothingHold
 // A release of the transmitter is never held or refused, whatever holds it meets: it is served at
 // once (the caller serves it inside the wait it comes in). The keys held before it are taken back
 // and their callers hear they were refused, so that none goes out after the release; the other
-// requests held keep their turn, and so do the keys that come after it.
+// requests held keep their turn, and so do the keys that come after it. Another program's end of
+// the program, which releases the transmitter first, is taken the same way.
 TEST_F(OutsideRequestsTest, AReleaseIsServedAtOnceWhateverHoldsAndTakesBackTheKeysHeldBeforeIt) {
     using Keying = vyx::OutsideRequests::Keying;
     const int remote = 0, rigService = 0;
@@ -347,16 +349,18 @@ TEST_F(OutsideRequestsTest, AReleaseIsServedAtOnceWhateverHoldsAndTakesBackTheKe
          },
          {"refused 1", "ran 0"}},
     };
-    for (const Hold& hold : holds) {
-        SCOPED_TRACE(hold.name);
-        Requests r;
-        bool asked = false;
-        hold.around(r, [&] {
-            asked = true;
-            EXPECT_EQ(r.ask(0, &rigService, Keying::Release), Admission::Now);
-        });
-        EXPECT_TRUE(asked);
-        QCoreApplication::processEvents();
-        EXPECT_EQ(r.log, hold.log) << r.log.join(", ").toStdString();
+    for (const Keying asked : {Keying::Release, Keying::End}) {
+        for (const Hold& hold : holds) {
+            SCOPED_TRACE(std::string(asked == Keying::End ? "the end, " : "a release, ") + hold.name);
+            Requests r;
+            bool done = false;
+            hold.around(r, [&] {
+                done = true;
+                EXPECT_EQ(r.ask(0, &rigService, asked), Admission::Now);
+            });
+            EXPECT_TRUE(done);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(r.log, hold.log) << r.log.join(", ").toStdString();
+        }
     }
 }

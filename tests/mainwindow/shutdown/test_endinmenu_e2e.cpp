@@ -2,7 +2,9 @@
 // click on a private desktop, then asked to end while the menu is open: by a logout's SIGTERM,
 // a closed terminal's SIGHUP, Ctrl-C's SIGINT, or another program's request 12 on the session
 // bus. Whatever the end, 1C 00 00 reaches the radio at once, nothing keys it afterwards, the menu
-// closes and the program ends through its shutdown, soon and with status 0.
+// closes and the program ends through its shutdown, soon and with status 0. The same while Tune's
+// carrier runs, a long operation during which other programs' requests are refused: request 12
+// is not, it is answered 0 and ends the program as a signal does.
 #include "ReleaseCheck.h"
 
 #include <QDBusConnection>
@@ -14,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <functional>
 
 using vyxtest::Journey;
@@ -47,8 +50,40 @@ const End kEnds[] = {
     {"SIGTERM", [](Journey& j) { return j.sendSignal(SIGTERM); }},
     {"SIGHUP", [](Journey& j) { return j.sendSignal(SIGHUP); }},
     {"SIGINT", [](Journey& j) { return j.sendSignal(SIGINT); }},
-    {"request 12", [](Journey&) { return requestEnd() == 0; }},
+    {"request 12",
+     [](Journey&) {
+         const int answer = requestEnd();
+         if (answer != 0) std::printf("request 12 was answered %d\n", answer);
+         return answer == 0;
+     }},
 };
+
+// What the radio heard and how the program ended once `e` asked for the end; `keyedAt` is the
+// frame that keyed the radio.
+void endAndCheck(Journey& j, const End& e, int keyedAt) {
+    QElapsedTimer ending;
+    ending.start();
+    ASSERT_TRUE(e.end(j)) << "could not ask for the end that way";
+    const qint64 unkeyMs = vyxtest::waitRelease(j, keyedAt, ending, kUnkeyBoundMs * 3);
+    int status = -2;
+    const bool ended = j.waitExit(kEndBoundMs, &status);
+    const qint64 endMs = ending.elapsed();
+    EXPECT_TRUE(ended) << "the program still runs " << kEndBoundMs << " ms after the end was asked\n"
+                       << j.diagnostics().toStdString();
+    QThread::msleep(300);  // what was on its way to the radio arrives
+
+    const QStringList heard = j.frames();
+    const QString tail = heard.mid(keyedAt).join(QLatin1Char('\n'));
+    EXPECT_GE(unkeyMs, 0) << "no release heard\n" << tail.toStdString();
+    EXPECT_LE(unkeyMs, kUnkeyBoundMs) << "the release came late";
+    vyxtest::expectLastPttReleases(heard, keyedAt);
+    if (ended) {
+        EXPECT_EQ(status, 0) << j.errors().toStdString();
+        EXPECT_EQ(j.exitSignal(), 0);
+    }
+    std::printf("[ %s ] release on the line after %lld ms, the program ended after %lld ms\n", e.name,
+                static_cast<long long>(unkeyMs), static_cast<long long>(endMs));
+}
 
 }  // namespace
 
@@ -69,29 +104,27 @@ TEST(EndInMenu, EveryEndReleasesAndEndsWhileTheModeMenuIsOpen) {
         // The mode button's menu, opened by a click, stays open.
         j.clickOn(QStringLiteral("CIC7000VYXDlg/1113"));
         ASSERT_TRUE(j.waitWindow(QStringLiteral("QMenu"))) << "no mode menu\n" << j.diagnostics().toStdString();
+        endAndCheck(j, e, keyedAt);
+    }
+}
 
-        QElapsedTimer ending;
-        ending.start();
-        ASSERT_TRUE(e.end(j)) << "could not ask for the end that way";
-        const qint64 unkeyMs = vyxtest::waitRelease(j, keyedAt, ending, kUnkeyBoundMs * 3);
-        int status = -2;
-        const bool ended = j.waitExit(kEndBoundMs, &status);
-        const qint64 endMs = ending.elapsed();
-        EXPECT_TRUE(ended) << "the program still runs " << kEndBoundMs << " ms after the end was asked\n"
-                           << j.diagnostics().toStdString();
-        QThread::msleep(300);  // what was on its way to the radio arrives
+// Tune pressed in the PTT window: a carrier of a minute, while which other programs' requests are
+// refused. Each end, another program's request 12 among them, releases and ends the program.
+TEST(EndInTune, EveryEndReleasesAndEndsDuringTunesCarrier) {
+    ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "no session bus (run under scripts/test-services.sh)";
+    for (const End& e : kEnds) {
+        SCOPED_TRACE(e.name);
+        Journey j;
+        QString error;
+        bool skip = false;
+        Journey::Options options;
+        options.moreSettings = "[TxRx]\r\nTuneSec=60\r\n";
+        ASSERT_TRUE(j.start(options, &error, &skip)) << error.toStdString();
 
-        const QStringList heard = j.frames();
-        const QString tail = heard.mid(keyedAt).join(QLatin1Char('\n'));
-        EXPECT_GE(unkeyMs, 0) << "no release heard\n" << tail.toStdString();
-        EXPECT_LE(unkeyMs, kUnkeyBoundMs) << "the release came late";
-        vyxtest::expectLastPttReleases(heard, keyedAt);
-        if (ended) {
-            EXPECT_EQ(status, 0) << j.errors().toStdString();
-            EXPECT_EQ(j.exitSignal(), 0);
-        }
-        std::printf("[ %s ] release on the line after %lld ms, the program ended after %lld ms\n", e.name,
-                    static_cast<long long>(unkeyMs), static_cast<long long>(endMs));
+        const int before = j.frameCount();
+        j.clickOn(QStringLiteral("CTxRx/1027"));
+        ASSERT_TRUE(j.waitFrame(kKey, before, 20000)) << "Tune keyed nothing\n" << j.diagnostics().toStdString();
+        endAndCheck(j, e, int(j.frames().lastIndexOf(kKey)));
     }
 }
 
