@@ -893,6 +893,11 @@ TEST(Journey, a_duplex_off_shows_vfo_b) {
         for (const QString& shift : {dupPlus, dupMinus})
             if (on(shift)) ASSERT_TRUE(clickHeard(j, shift.section(QLatin1Char('/'), -1), QStringLiteral("0F10")));
         QString shown;
+        if (!j.waitText(second, vfoB, 3000)) {
+            // A way before left the second display elsewhere: VFO B visited and left reads it again.
+            ASSERT_TRUE(clickHeard(j, QStringLiteral("1032"), QStringLiteral("0701"))) << j.diagnostics().toStdString();
+            ASSERT_TRUE(clickHeard(j, QStringLiteral("1031"), QStringLiteral("0700"))) << j.diagnostics().toStdString();
+        }
         ASSERT_TRUE(j.waitText(second, vfoB, 15000, &shown)) << "before: " << shown.toStdString();
 
         w.act();
