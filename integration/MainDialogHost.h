@@ -124,6 +124,27 @@ public:
     virtual void DrvAudioPause(int pause) = 0;
 };
 
+// What a split preset or a sked set on a VFO, as the second display's label tells it of the
+// other VFO: the mode's name and its filter (-1 when the radio kept its own).
+struct VfoMode {
+    QString text;
+    int filter = -1;
+};
+
+// Sets the mode `text` (CI-V `code`; a negative code, a name the radio does not know, sends
+// nothing) with `filter` (1 to 3; 0 keeps the radio's) on the VFO the radio is on: 06 <mode>
+// <filter>, WFM with its one filter, 1. Returns what that VFO then has.
+inline VfoMode SetVfoMode(MainDialogHost& m, const QString& text, int code, int filter)
+{
+    filter = code == 6 ? 1 : (filter < 0 ? 0 : filter > 3 ? 3 : filter);
+    if (code >= 0) {
+        std::uint8_t data[255] = {};
+        data[0] = std::uint8_t(filter);
+        m.SendCommand(0x06, std::uint8_t(code), data, false);
+    }
+    return {text, filter > 0 ? filter : -1};
+}
+
 inline QString MainDialogHost::bankFilePath(int bank) const
 {
     if (bank < 1 || bank > 5)

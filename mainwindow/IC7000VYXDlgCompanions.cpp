@@ -176,7 +176,7 @@ public:
     void setVfoButtonChecked(int vfo, bool on) override { d_.setChecked(RigWindow::Main, vfo == 0 ? 1031 : 1032, on); }
     void setSplitButtonChecked(bool on) override { d_.setChecked(RigWindow::Main, 1040, on); }
     void copyMainToSecondDisplay() override {
-        d_.state.subFrequency = d_.state.mainFrequency();
+        d_.state.setOtherVfoFrequency(d_.state.mainFrequency());
         d_.setValue(RigWindow::Main, 1045, d_.state.subFrequency);
     }
     bool MainFrequencyToBcd(std::uint8_t* bcd) override {

@@ -383,9 +383,9 @@ void CBandPanel::EnableReverseButton() {
 }
 
 void CBandPanel::ShowTxFrequency() {
-    // In split the radio sends on the other VFO: the second display keeps that VFO's frequency
-    // (read when split went on) while no duplex shift is on.
-    if (checked(kSplitButton) && !checked(kDupPlus) && !checked(kDupMinus)) {
+    // With no duplex shift on, the second display shows the other VFO's own frequency (in split
+    // the one the radio sends on, read when split went on); its label puts it back.
+    if (!checked(kDupPlus) && !checked(kDupMinus)) {
         dlg_.updateSubDisplayLabel();
         return;
     }

@@ -139,7 +139,7 @@ void FrontPanelLogic::Wheel(int verticalDelta, int step) {
 
 void FrontPanelLogic::SelectVfo(int vfo) {
     if (state_.currentVfo == 1 - vfo) {
-        state_.subFrequency = state_.mainFrequency();
+        state_.setOtherVfoFrequency(state_.mainFrequency());
         view_.setDisplay(pid::kSubDisplay, state_.subFrequency);
         otherVfoModeText = view_.text(pid::kMode);
         state_.otherVfoFilter = state_.filterNumber;
@@ -159,7 +159,7 @@ void FrontPanelLogic::BackToVfo(int vfo) {
 }
 
 void FrontPanelLogic::OnVfoAEqualsB() {
-    state_.subFrequency = state_.mainFrequency();
+    state_.setOtherVfoFrequency(state_.mainFrequency());
     // The other VFO takes this one's mode and filter too: its label says so.
     otherVfoModeText = view_.text(pid::kMode);
     state_.otherVfoFilter = state_.filterNumber;
@@ -205,13 +205,22 @@ void FrontPanelLogic::VisitOtherVfo() {
 }
 
 void FrontPanelLogic::UpdateSubDisplayLabel() {
+    const bool shift = view_.checked(pid::kDupPlus) || view_.checked(pid::kDupMinus);
+    // With no duplex shift on, the second display shows the other VFO's own frequency again,
+    // whatever took the shift off (its button, another program, a band-stacking register, a
+    // mode without duplex, the radio read back): never the transmit frequency, nor this VFO's
+    // under the other one's name.
+    if (!shift && state_.subFrequency != state_.otherVfoFrequency) {
+        state_.subFrequency = state_.otherVfoFrequency;
+        view_.setDisplay(pid::kSubDisplay, state_.subFrequency);
+    }
     if (state_.subFrequency == 0) {
         view_.setText(pid::kSubLabel, QString());
         return;
     }
     const QString sub = view_.text(pid::kSubDisplay);
     QString label;
-    if (view_.checked(pid::kDupPlus) || view_.checked(pid::kDupMinus)) {
+    if (shift) {
         label = QStringLiteral("TX : ") + sub;
     } else {
         if (state_.currentVfo == 0)
@@ -514,6 +523,8 @@ void FrontPanelLogic::ApplyModeChange() {
         view_.setChecked(pid::kDupMinus, false);
         view_.notifyListeners(53, 0);
         view_.notifyListeners(55, 0);
+        // No shift in this mode: the second display shows the other VFO again at once.
+        UpdateSubDisplayLabel();
     }
     send(0x14, 0x03, {FF});
     send(0x14, 0x02, {FF});

@@ -71,6 +71,11 @@ struct RigState {
     int filterNumber = 0;            // 1..3, 0 while unknown
     QString filterPrefix;            // text before the number on the Filter button
     double subFrequency = 0;         // second display, Hz
+    // The other VFO's own frequency, Hz (0 while unknown), kept while the second display shows
+    // the transmit frequency of a duplex shift: with no shift on, the second display shows it.
+    double otherVfoFrequency = 0;
+    // The second display takes the other VFO's frequency `hz`, which is kept as that VFO's.
+    void setOtherVfoFrequency(double hz) { subFrequency = otherVfoFrequency = hz; }
     double duplexOffsetKHz = 0;      // duplex offset display, kHz
     std::uint8_t dupPlus = 0, dupMinus = 0;
     std::array<int, 4> dupOffsetHz{0, 0, 0, 0};  // HF, 50, 144, 430 MHz ranges

@@ -403,15 +403,9 @@ void CSplit::ApplySplit()
     }
 
     const QString modeText = currentModeText();
-    const int modeCode = vyx::ModeNameToCode(modeText);
-    const int filter = modeCode == 6 ? 1 : currentFilter();
-    if (modeCode >= 0) {
-        std::fill(std::begin(buffer), std::end(buffer), 0);
-        buffer[0] = std::uint8_t(filter);
-        m.SendCommand(0x06, std::uint8_t(modeCode), buffer, false);
-    }
+    const vyx::VfoMode set = vyx::SetVfoMode(m, modeText, vyx::ModeNameToCode(modeText), currentFilter());
     m.setCurrentVfo(vfoInUse);
-    m.setOtherVfoModeAndFilter(modeText, filter);
+    m.setOtherVfoModeAndFilter(set.text, set.filter);
 
     // Back to the VFO in use, and split on.
     m.SendCommand(0x07, vfoInUse == 0 ? 0x00 : 0x01, nullptr, false);

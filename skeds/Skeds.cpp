@@ -29,6 +29,7 @@
 #include <QTimeZone>
 
 #include <cstring>
+#include <optional>
 
 CSkeds* g_pSkeds = nullptr;
 
@@ -607,31 +608,37 @@ bool CSkeds::ActivateSked(const vyx::SkedEntry& sked)
     }
     std::uint8_t data[255];
     auto clear = [&data] { std::memset(data, 0, sizeof data); };
+    // What the sked set on each VFO: the VFO the panel leaves goes to the second display with the
+    // mode and filter it has now, which its label tells.
+    std::optional<vyx::VfoMode> set[2];
+    auto enterVfo = [&](int vfo) {
+        if (m.currentVfo() != 249 && m.currentVfo() != vfo) {
+            m.copyMainToSecondDisplay();
+            if (const auto& left = set[1 - vfo])
+                m.setOtherVfoModeAndFilter(left->text, left->filter);
+        }
+        m.setCurrentVfo(vfo);
+    };
     auto setVfo = [&](int vfo, long long hz, const QString& mode, int filter) {
         m.SendCommand(0x07, vfo == 0 ? 0x00 : 0x01, nullptr, false);
         m.setVfoButtonChecked(1 - vfo, false);
         m.setVfoButtonChecked(vfo, true);
-        if (m.currentVfo() != 249 && m.currentVfo() != vfo)
-            m.copyMainToSecondDisplay();
-        m.setCurrentVfo(vfo);
+        enterVfo(vfo);
         m.setMainFrequency(double(hz));
         clear();
         // The sender takes the first of the five BCD bytes in the sub-command's place.
         if (m.MainFrequencyToBcd(data))
             m.SendCommand(0x05, data[0], data + 1, false);
-        const int code = vyx::ModeNameToCode(mode);
-        if (code >= 0) {
-            clear();
-            // No filter chosen (0): the radio's current filter.
-            data[0] = std::uint8_t(code == 6 ? 1 : std::clamp(filter, 0, 3));
-            m.SendCommand(0x06, std::uint8_t(code), data, false);
-        }
+        // No filter chosen (0): the radio's current filter.
+        set[vfo] = vyx::SetVfoMode(m, mode, vyx::ModeNameToCode(mode), filter);
     };
-    if (lower < sked.freqB && sked.freqB < upper)
+    const bool setB = lower < sked.freqB && sked.freqB < upper;
+    if (setB)
         setVfo(1, sked.freqB, sked.modeB, sked.filterB);
     else
         m.setVfoButtonChecked(1, false);
-    if (lower < sked.freqA && sked.freqA < upper)
+    const bool setA = lower < sked.freqA && sked.freqA < upper;
+    if (setA)
         setVfo(0, sked.freqA, sked.modeA, sked.filterA);
     else
         m.setVfoButtonChecked(0, false);
@@ -639,9 +646,17 @@ bool CSkeds::ActivateSked(const vyx::SkedEntry& sked)
     m.setSplitButtonChecked(sked.split);
     m.SendCommand(0x0F, sked.split ? 0x01 : 0x00, nullptr, false);
 
-    m.SendCommand(0x07, sked.vfoAActive ? 0x00 : 0x01, nullptr, false);
-    m.setVfoButtonChecked(1, !sked.vfoAActive);
-    m.setVfoButtonChecked(0, sked.vfoAActive);
+    const int active = sked.vfoAActive ? 0 : 1;
+    m.SendCommand(0x07, active == 0 ? 0x00 : 0x01, nullptr, false);
+    m.setVfoButtonChecked(1 - active, false);
+    m.setVfoButtonChecked(active, true);
+    // The panel is on the active VFO too: the main display shows what the sked set there, the
+    // second display the other VFO.
+    if (m.currentVfo() != active) {
+        enterVfo(active);
+        if (active == 0 ? setA : setB)
+            m.setMainFrequency(double(active == 0 ? sked.freqA : sked.freqB));
+    }
 
     clear();
     data[0] = 0x00;

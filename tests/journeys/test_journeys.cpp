@@ -756,6 +756,172 @@ TEST(Journey, a_split_keeps_vfo_b) {
     }
 }
 
+// With no duplex shift on, the second display and the rig service's AltFreqDisplay show VFO B's
+// own frequency, never VFO A's under VFO B's name nor the transmit frequency of the shift gone,
+// however the shift went off: DUP + or DUP - clicked on and off again, another program asking
+// for them and for none, split on before the shift, a duplex offset set in its picker, a
+// band-stacking register recalled, a mode without duplex chosen. Checked right after and again
+// once the program has read the radio (Sync.).
+TEST(Journey, a_duplex_off_shows_vfo_b) {
+    START_SESSION(s);
+    ASSERT_GT(shownFrequency(j), 0) << j.diagnostics().toStdString();
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    ASSERT_TRUE(bus.isConnected()) << "no session bus (run under scripts/test-services.sh)";
+    ASSERT_TRUE(j.waitFor([&] {
+        return bus.interface()->isServiceRegistered(QStringLiteral("net.ostrel.IC7000VYX")).value() &&
+               bus.interface()->isServiceRegistered(QStringLiteral("net.ostrel.ZID_Ozizizaro")).value();
+    }, 30000)) << "the remote control or the rig service is not on the bus";
+    // The rig service's AltFreqDisplay, as a logging program reads it.
+    const auto altFreqDisplay = [&bus] {
+        QDBusMessage m = QDBusMessage::createMethodCall(QStringLiteral("net.ostrel.ZID_Ozizizaro"), QStringLiteral("/ZID_OzizizaroUI"),
+                                                        QStringLiteral("net.ostrel.DdeTopic"), QStringLiteral("Request"));
+        m << QStringLiteral("AltFreqDisplay");
+        const QDBusReply<QString> reply = bus.call(m, QDBus::Block, 10000);
+        return reply.isValid() ? reply.value() : QStringLiteral("<error>");
+    };
+
+    // VFO B on 145.000 MHz FM, VFO A on 145.500 MHz FM, split off.
+    ASSERT_TRUE(clickHeard(j, QStringLiteral("1032"), QStringLiteral("0701"))) << j.diagnostics().toStdString();
+    ASSERT_TRUE(enterFrequency(j, 145000000)) << j.diagnostics().toStdString();
+    ASSERT_TRUE(pickMode(j, QStringLiteral("FM"), QStringLiteral("05"))) << j.diagnostics().toStdString();
+    ASSERT_TRUE(clickHeard(j, QStringLiteral("1031"), QStringLiteral("0700"))) << j.diagnostics().toStdString();
+    ASSERT_TRUE(enterFrequency(j, 145500000)) << j.diagnostics().toStdString();
+    ASSERT_TRUE(pickMode(j, QStringLiteral("FM"), QStringLiteral("05"))) << j.diagnostics().toStdString();
+
+    const QString second = kMain + QStringLiteral("/1043");
+    const QString split = kMain + QStringLiteral("/1040");
+    const QString dupPlus = kMain + QStringLiteral("/1049");
+    const QString dupMinus = kMain + QStringLiteral("/1051");
+    const QRegularExpression vfoB(QStringLiteral("^VFO B:145\\.000\\.000"));
+    const auto on = [&](const QString& button) { return j.state(button).startsWith(QLatin1String("checked")); };
+    // A duplex shift on, by a click or another program's request; true once the radio heard it
+    // and the second display shows the transmit frequency.
+    const auto shiftOn = [&](const std::function<void()>& ask, const QString& frame) {
+        const int from = j.frameCount();
+        ask();
+        QString shown;
+        const bool heard = j.waitFrame(toRadio(frame), from);
+        const bool tx = j.waitText(second, QRegularExpression(QStringLiteral("^TX : 14[4-6]\\.")), 15000, &shown);
+        EXPECT_TRUE(heard && tx) << "the shift shows " << shown.toStdString() << "\n" << j.diagnostics().toStdString();
+        return heard && tx;
+    };
+    const auto click = [&](const QString& button) { return [&j, button] { j.clickOn(button); }; };
+    const auto request = [&bus](int code, int value) {
+        return [&bus, code, value] { EXPECT_EQ(vyxtest::BusFlood::request(bus, code, value), 0) << code << " " << value; };
+    };
+    struct Way {
+        const char* what;
+        std::function<void()> act;  // returns once the radio heard the shift go off
+        bool readBack;              // the radio read again shows no shift either
+    };
+    const Way ways[] = {
+        {"DUP + clicked on and off again",
+         [&] {
+             ASSERT_TRUE(shiftOn(click(dupPlus), QStringLiteral("0F12")));
+             ASSERT_TRUE(clickHeard(j, QStringLiteral("1049"), QStringLiteral("0F10"))) << j.diagnostics().toStdString();
+         },
+         true},
+        {"DUP - clicked on and off again",
+         [&] {
+             ASSERT_TRUE(shiftOn(click(dupMinus), QStringLiteral("0F11")));
+             ASSERT_TRUE(clickHeard(j, QStringLiteral("1051"), QStringLiteral("0F10"))) << j.diagnostics().toStdString();
+         },
+         true},
+        {"another program asks for DUP + (53 1), then for none (53 0)",
+         [&] {
+             ASSERT_TRUE(shiftOn(request(53, 1), QStringLiteral("0F12")));
+             const int from = j.frameCount();
+             request(53, 0)();
+             ASSERT_TRUE(j.waitFrame(toRadio(QStringLiteral("0F10")), from)) << j.diagnostics().toStdString();
+         },
+         true},
+        {"another program asks for DUP - (55 1), then for none (55 0)",
+         [&] {
+             ASSERT_TRUE(shiftOn(request(55, 1), QStringLiteral("0F11")));
+             const int from = j.frameCount();
+             request(55, 0)();
+             ASSERT_TRUE(j.waitFrame(toRadio(QStringLiteral("0F10")), from)) << j.diagnostics().toStdString();
+         },
+         true},
+        {"split on, then DUP + clicked on and off again",
+         [&] {
+             const int from = j.frameCount();
+             ASSERT_TRUE(clickHeard(j, QStringLiteral("1040"), QStringLiteral("0F01"))) << j.diagnostics().toStdString();
+             ASSERT_TRUE(j.waitFrame(toRadio(QStringLiteral("0700")), from)) << j.diagnostics().toStdString();
+             QString shown;
+             ASSERT_TRUE(j.waitText(second, vfoB, 15000, &shown)) << "split on shows " << shown.toStdString();
+             ASSERT_TRUE(shiftOn(click(dupPlus), QStringLiteral("0F12")));
+             ASSERT_TRUE(clickHeard(j, QStringLiteral("1049"), QStringLiteral("0F10"))) << j.diagnostics().toStdString();
+         },
+         true},
+        {"a duplex offset set in its picker",
+         [&] {
+             const int from = j.frameCount();
+             j.clickOn(kMain + QStringLiteral("/1009"));
+             ASSERT_TRUE(typeInBox(j, QStringLiteral("CDupSet"), QStringLiteral("700"))) << j.diagnostics().toStdString();
+             ASSERT_TRUE(j.waitFrame(toRadio(QStringLiteral("0D007000")), from)) << j.diagnostics().toStdString();
+         },
+         true},
+        {"DUP + on, then band-stacking register 1 recalled",
+         [&] {
+             ASSERT_TRUE(shiftOn(click(dupPlus), QStringLiteral("0F12")));
+             const int from = j.frameCount();
+             j.clickOn(kMain + QStringLiteral("/1054"));
+             ASSERT_TRUE(j.waitWindow(QStringLiteral("CBandStacking"))) << j.diagnostics().toStdString();
+             j.clickOn(QStringLiteral("CBandStacking/1281"));
+             // The register's frequency (2 m), then every duplex and tone function switched
+             // off, DTCS last.
+             ASSERT_TRUE(j.waitFrame(toRadio(setFrequency(144100000)), from)) << j.diagnostics().toStdString();
+             ASSERT_TRUE(j.waitFrame(toRadio(QStringLiteral("164B00")), from)) << j.diagnostics().toStdString();
+         },
+         true},
+        // The radio keeps its duplex setting in USB: read again, it shows the shift once more.
+        {"DUP + on, then USB from the mode menu",
+         [&] {
+             ASSERT_TRUE(shiftOn(click(dupPlus), QStringLiteral("0F12")));
+             ASSERT_TRUE(pickMode(j, QStringLiteral("USB"), QStringLiteral("01"))) << j.diagnostics().toStdString();
+             ASSERT_TRUE(j.waitState(dupPlus, QRegularExpression(QStringLiteral("^unchecked")))) << j.state(dupPlus).toStdString();
+         },
+         false},
+    };
+    for (const Way& w : ways) {
+        SCOPED_TRACE(w.what);
+        // From VFO A in FM, no split, no shift, the second display on VFO B.
+        if (on(split)) ASSERT_TRUE(clickHeard(j, QStringLiteral("1040"), QStringLiteral("0F00"))) << j.diagnostics().toStdString();
+        if (!j.text(kMain + QStringLiteral("/1113")).startsWith(QLatin1String("FM")))
+            ASSERT_TRUE(pickMode(j, QStringLiteral("FM"), QStringLiteral("05"))) << j.diagnostics().toStdString();
+        for (const QString& shift : {dupPlus, dupMinus})
+            if (on(shift)) ASSERT_TRUE(clickHeard(j, shift.section(QLatin1Char('/'), -1), QStringLiteral("0F10")));
+        QString shown;
+        if (!j.waitText(second, vfoB, 3000)) {
+            // A way before left the second display elsewhere: VFO B visited and left reads it again.
+            ASSERT_TRUE(clickHeard(j, QStringLiteral("1032"), QStringLiteral("0701"))) << j.diagnostics().toStdString();
+            ASSERT_TRUE(clickHeard(j, QStringLiteral("1031"), QStringLiteral("0700"))) << j.diagnostics().toStdString();
+        }
+        ASSERT_TRUE(j.waitText(second, vfoB, 15000, &shown)) << "before: " << shown.toStdString();
+
+        w.act();
+        if (HasFatalFailure()) return;
+        EXPECT_FALSE(on(dupPlus) || on(dupMinus));
+        // Right after, and once the program has read the radio again.
+        EXPECT_TRUE(j.text(second).contains(vfoB)) << j.text(second).toStdString();
+        EXPECT_TRUE(j.waitFor([&] { return altFreqDisplay() == QLatin1String("145000,000"); }, 5000))
+            << "AltFreqDisplay: " << altFreqDisplay().toStdString();
+        if (!w.readBack) continue;
+        const int from = j.frameCount();
+        j.clickOn(kMain + QStringLiteral("/1111"));
+        // The read's last step: the radio's split and duplex, through the memory the VFO is
+        // stored in.
+        ASSERT_TRUE(j.waitFrame(toRadio(QStringLiteral("1A0005[0-9]{4}(FF)?")), from, 30000))
+            << "the radio heard " << j.frames().mid(from).filter(QRegularExpression(QStringLiteral("^FEFE70E0(?!15|1C)"))).join(' ').toStdString()
+            << "\n" << j.diagnostics().toStdString();
+        letRun(j, 1500);
+        EXPECT_FALSE(on(dupPlus) || on(dupMinus));
+        EXPECT_TRUE(j.text(second).contains(vfoB)) << j.text(second).toStdString();
+        EXPECT_EQ(altFreqDisplay(), QStringLiteral("145000,000"));
+    }
+}
+
 // FM and WFM have no passband tuning: both knobs show the centre and the total passband 0 Hz, also
 // after PBT in was at -500 Hz in USB and whatever the radio answers for the knobs, whether the
 // mode comes from the mode menu or from a programmed scan in FM.
@@ -1012,6 +1178,89 @@ TEST(Journey, e_sked) {
         << j.text(QStringLiteral("CAttivaSkeds/1096")).toStdString();
     EXPECT_TRUE(j.waitFrame(toRadio(setFrequency(7030000)), from, 60000)) << j.diagnostics().toStdString();
     EXPECT_TRUE(j.waitNoWindow(QStringLiteral("CAttivaSkeds")));
+}
+
+// A sked with split, VFO A on 14.074 MHz and VFO B on 14.080 MHz, both LSB filter 1, made on the
+// Skeds page and firing after VFO B was last seen in FM filter 2: the radio hears VFO B set, VFO A
+// set, split on, and the second display tells VFO B as the sked set it, in LSB filter 1.
+TEST(Journey, e_sked_split) {
+    START_SESSION(s);
+    ASSERT_GT(shownFrequency(j), 0) << j.diagnostics().toStdString();
+    const QString second = kMain + QStringLiteral("/1043");
+    // VFO B in FM filter 2, then back on VFO A: the second display tells VFO B's mode.
+    ASSERT_TRUE(clickHeard(j, QStringLiteral("1032"), QStringLiteral("0701"))) << j.diagnostics().toStdString();
+    ASSERT_TRUE(pickMode(j, QStringLiteral("FM"), QStringLiteral("05"))) << j.diagnostics().toStdString();
+    j.clickOn(kMain + QStringLiteral("/1028"));
+    ASSERT_TRUE(j.waitWindow(QStringLiteral("QMenu"))) << j.diagnostics().toStdString();
+    j.clickOn(QStringLiteral("QMenu/@2"));
+    // (The radio hears 06 05 02 unless its FM is in filter 2 already.)
+    ASSERT_TRUE(j.waitText(kMain + QStringLiteral("/1028"), QRegularExpression(QStringLiteral("2$"))))
+        << j.text(kMain + QStringLiteral("/1028")).toStdString();
+    ASSERT_TRUE(clickHeard(j, QStringLiteral("1031"), QStringLiteral("0700"))) << j.diagnostics().toStdString();
+    QString shown;
+    ASSERT_TRUE(j.waitText(second, QRegularExpression(QStringLiteral("^VFO B:.*  FM F2$")), 15000, &shown))
+        << "VFO B shows " << shown.toStdString();
+
+    // Not across midnight: the date field keeps today.
+    QDateTime at = QDateTime::currentDateTimeUtc().addSecs(120);
+    if (at.date() != QDate::currentDate()) {
+        j.waitFor([] { return QDateTime::currentDateTimeUtc().time() > QTime(0, 0, 5); }, 190000);
+        at = QDateTime::currentDateTimeUtc().addSecs(120);
+    }
+    const QString page = kMain + QStringLiteral("/CSkeds/");
+    const auto typeOver = [&](const QString& field, const QString& text) {
+        j.clickOn(field);
+        j.key(QStringLiteral("End"));
+        j.key(QStringLiteral("shift+Home"));
+        j.type(text);
+    };
+    j.clickOn(kMain + QStringLiteral("/QTabBar/@Skeds"));
+    j.clickOn(page + QStringLiteral("1152"));  // New: now, in the fields
+    j.clickOn(page + QStringLiteral("1153"));
+    j.type(QStringLiteral("SPLIT"));
+    j.clickOn(page + QStringLiteral("1148"));
+    j.key(QStringLiteral("Home"));
+    j.type(at.toString(QStringLiteral("HHmm")));
+    EXPECT_TRUE(j.waitText(page + QStringLiteral("1148"), QRegularExpression(QLatin1Char('^') + at.toString(QStringLiteral("HH:mm"))), 5000))
+        << "the time field shows " << j.text(page + QStringLiteral("1148")).toStdString();
+    typeOver(page + QStringLiteral("1031"), QStringLiteral("14074000"));
+    typeOver(page + QStringLiteral("1032"), QStringLiteral("14080000"));
+    EXPECT_TRUE(j.waitFor([&] {
+        return hz(j.text(page + QStringLiteral("1031"))) == 14074000 && hz(j.text(page + QStringLiteral("1032"))) == 14080000;
+    }, 5000)) << "the VFO fields show " << j.text(page + QStringLiteral("1031")).toStdString() << " and "
+              << j.text(page + QStringLiteral("1032")).toStdString();
+    j.clickOn(page + QStringLiteral("1040"));  // Split
+    ASSERT_TRUE(j.waitState(page + QStringLiteral("1040"), QRegularExpression(QStringLiteral("^checked"))))
+        << j.state(page + QStringLiteral("1040")).toStdString();
+    // Both VFOs in LSB filter 1, as the page offers them.
+    for (const char* id : {"1154", "1155"}) EXPECT_EQ(j.text(page + QLatin1String(id)), QStringLiteral("LSB")) << id;
+    for (const char* id : {"1156", "1157"}) EXPECT_EQ(j.text(page + QLatin1String(id)), QStringLiteral("1")) << id;
+    j.clickOn(page + QStringLiteral("1159"));  // Save
+    ASSERT_TRUE(j.waitFor([&] { return j.text(page + QStringLiteral("1150")).contains(QLatin1String("SPLIT")); }, 10000))
+        << "the sked list shows " << j.text(page + QStringLiteral("1150")).toStdString() << "\n"
+        << j.diagnostics().toStdString();
+
+    ASSERT_TRUE(j.waitWindow(QStringLiteral("CAttivaSkeds"), 200000)) << j.diagnostics().toStdString();
+    const int from = j.frameCount();
+    ASSERT_TRUE(j.waitFrame(toRadio(QStringLiteral("0F01")), from, 60000)) << j.diagnostics().toStdString();
+    // What the sked sets, in this order (the polling's reads may come between).
+    const QStringList expected = {"0701", setFrequency(14080000), "060001", "0700", setFrequency(14074000), "060001", "0F01"};
+    QStringList heard;
+    for (const QString& frame : j.frames().mid(from))
+        if (frame.startsWith(QLatin1String("FEFE70E0"))) heard << frame.mid(8, frame.size() - 10);
+    qsizetype next = 0;
+    for (const QString& frame : heard)
+        if (next < expected.size() && frame == expected.at(next)) ++next;
+    EXPECT_EQ(next, expected.size()) << "the radio heard " << heard.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(j.waitNoWindow(QStringLiteral("CAttivaSkeds")));
+
+    // The second display tells VFO B as the sked set it; so it does once the rig was read again.
+    const QRegularExpression vfoB(QStringLiteral("^VFO B:14\\.080\\.000  LSB F1$"));
+    EXPECT_TRUE(j.waitText(second, vfoB, 15000, &shown)) << "the second display shows " << shown.toStdString();
+    EXPECT_TRUE(j.waitFor([&] { return hz(j.text(kMain + QStringLiteral("/1000"))) == 14074000; }, 15000))
+        << j.text(kMain + QStringLiteral("/1000")).toStdString();
+    letRun(j, 1500);
+    EXPECT_TRUE(j.text(second).contains(vfoB)) << j.text(second).toStdString();
 }
 
 // Quick set: the current setting stored on a button of the quick-set window and applied again

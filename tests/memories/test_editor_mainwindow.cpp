@@ -8,6 +8,8 @@
 
 #include "SyncWindow.h"
 
+#include "mainwindow/PanelFront.h"
+
 #include "controls/ButtonST.h"
 #include "controls/MyGridCtrl.h"
 #include "controls/NumEdit.h"
@@ -92,10 +94,17 @@ QStringList memoryFrames(const QStringList& wire, int number) {
 }  // namespace
 
 // In memory mode every memory the cursor moves to is mirrored: the main window's DUP buttons
-// take its duplex and the second display shows the transmit frequency that duplex gives.
+// take its duplex and the second display shows the transmit frequency that duplex gives, or, for
+// a memory without duplex, VFO B's own frequency as before (never the memory's under VFO B's name).
 TEST(BankEditorInTheMainWindow, AMirroredMemoryMovesTheSecondDisplayWithItsDuplex) {
     SyncWindow w;
     ASSERT_TRUE(w.start());
+    // VFO B (7.050 MHz) visited and left: the second display shows it.
+    w.dlg->frontPanel()->OnVfoB();
+    w.settle();
+    w.dlg->frontPanel()->OnVfoA();
+    w.settle();
+    ASSERT_EQ(value(*w.dlg, kSecondDisplay), 7050000.0);
     QList<MemoryEntry> rows = rowsFromContent(BankFileContent{});
     rows[4] = duplexEntry(5, 145500000, "MINUS", Duplex::Minus);
     rows[6] = duplexEntry(7, 145600000, "PLUS", Duplex::Plus);
@@ -116,7 +125,8 @@ TEST(BankEditorInTheMainWindow, AMirroredMemoryMovesTheSecondDisplayWithItsDuple
         clickCell(a->grid(), a->FindRow(s.memory), ColDescription);
         EXPECT_EQ(mainChecked(*w.dlg, kMainDupPlus), s.plus);
         EXPECT_EQ(mainChecked(*w.dlg, kMainDupMinus), s.minus);
-        EXPECT_EQ(value(*w.dlg, kSecondDisplay), double(w.dlg->state.mainFrequency()) + s.sign * offsetKHz * 1000);
+        EXPECT_EQ(value(*w.dlg, kSecondDisplay),
+                  s.plus || s.minus ? double(w.dlg->state.mainFrequency()) + s.sign * offsetKHz * 1000 : 7050000.0);
     }
     w.dlg->memoryBankHost()->setMemoryModePressed(false);
     a->hide();

@@ -2,6 +2,7 @@
 // skeds stamp, the update check and the running time.
 #include "app/IC7000VYXApp.h"
 #include "mainwindow/IC7000VYXDlg.h"
+#include "mainwindow/PanelFront.h"
 #include "shared/Ini.h"
 #include "skeds/Skeds.h"
 #include "simulator/SimulatedRig.h"
@@ -159,4 +160,57 @@ TEST(MainWindowTimer, SkedFiresAtItsMinuteAndSetsTheRadio) {
     w.sim.clearReceived();
     w.tick(local(2026, 3, 14, 10, 5, 30));
     EXPECT_TRUE(w.frames().isEmpty());
+}
+
+// A sked with split fired after VFO B was last seen in FM filter 2: the panel is on the VFO the
+// sked makes active, and the second display tells the other one with the frequency, the mode and
+// the filter the sked set there.
+TEST(MainWindowTimer, ASkedWithSplitShowsTheOtherVfoAsItSetIt) {
+    const struct {
+        const char* active;
+        int vfo;
+        double main;
+        const char* label;
+        const char* activeFrame;
+    } cases[] = {
+        {"VFO A", 0, 14074000, "VFO B:14.080.000  LSB F1", "07 00 FD"},
+        {"VFO B", 1, 14080000, "VFO A:14.074.000  USB F2", "07 01 FD"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.active);
+        TimerWindow w;
+        w.dlg->utcOffsetHours = 0;  // UTC is the wall clock the test sets
+        auto settle = [&w] { w.dlg->waitFor(3000, [&w] { return w.dlg->engineIdle() && !w.dlg->ReadBacksPending(); }); };
+        // VFO B in FM filter 2, then back on VFO A.
+        CFrontPanel* panel = w.dlg->frontPanel();
+        ASSERT_NE(panel, nullptr);
+        panel->OnVfoB();
+        settle();
+        panel->SetMode(0x05);
+        settle();
+        panel->SetFilter(2);
+        settle();
+        panel->OnVfoA();
+        settle();
+        ASSERT_TRUE(w.text(1043).endsWith(QStringLiteral("  FM F2"))) << w.text(1043).toStdString();
+
+        ASSERT_NE(g_pSkeds, nullptr);
+        g_pSkeds->countdownSeconds = 1;
+        g_pSkeds->entryList = {QStringLiteral("202603141005 ~ net ~ 14.074.000 ~ USB ~ 2 ~ 14.080.000 ~ LSB ~ 1 ~ SPLIT ~ %1 ~ 0 ~ 0 ~ 2 ~ ")
+                                   .arg(QLatin1String(c.active))};
+        w.tick(local(2026, 3, 14, 10, 4, 0));
+        w.sim.clearReceived();
+        w.tick(local(2026, 3, 14, 10, 5, 0));
+        settle();
+        const QStringList expected = {"07 01 FD",    "05 00 00 08 14 00 FD", "06 00 01 FD", "07 00 FD",
+                                      "05 00 40 07 14 00 FD", "06 01 02 FD", "0F 01 FD",    c.activeFrame};
+        // A read of the S-meter may go first.
+        const QStringList frames = w.frames();
+        EXPECT_EQ(frames.mid(frames.indexOf(expected.first()), expected.size()), expected) << frames.join(" / ").toStdString();
+        EXPECT_EQ(w.dlg->state.currentVfo, c.vfo);
+        EXPECT_EQ(w.dlg->state.mainFrequency(), c.main);
+        EXPECT_EQ(w.text(1043), QLatin1String(c.label));
+        EXPECT_EQ(w.dlg->ddeItem(QStringLiteral("AltFreqDisplay")),
+                  c.vfo == 0 ? QStringLiteral("14080,000") : QStringLiteral("14074,000"));
+    }
 }
