@@ -20,7 +20,10 @@
 // For tests of the program's ends, the environment variable VYX_TEST_DRIVER_END="<hex> exit <n>"
 // or "<hex> fatal" (hex: the bytes of a command, for example 1C0001) makes the first frame of
 // that command, once logged and given to the radio, end the process from inside DrvSendCommand
-// (on the caller's thread): with exit(n), or with a fatal error of the toolkit.
+// (on the caller's thread): with exit(n), or with a fatal error of the toolkit. With a last
+// word "own" ("<hex> exit <n> own", "<hex> fatal own") the end happens on the driver's own
+// thread instead (vyx-simdriver, the one that hands the radio's frames to the host), as soon as
+// it takes up its next delivery.
 #include "platform/ProgramThread.h"
 #include "platform/RigDriverApi.h"
 #include "shared/VersionInfo.h"
@@ -127,7 +130,8 @@ public:
         const QStringList end = qEnvironmentVariable("VYX_TEST_DRIVER_END").split(QLatin1Char(' '), Qt::SkipEmptyParts);
         endOn_ = end.isEmpty() ? QByteArray() : QByteArray::fromHex(end.at(0).toLatin1());
         endFatal_ = end.value(1) == QLatin1String("fatal");
-        endStatus_ = end.value(2).toInt();
+        endStatus_ = endFatal_ ? 0 : end.value(2).toInt();
+        endOwnThread_ = end.value(endFatal_ ? 2 : 3) == QLatin1String("own");
         statsWritten_ = {};
         host_ = host;
         dataMessage_ = dataMessage;
@@ -176,8 +180,17 @@ public:
         if (!endOn_.isEmpty() && length >= 4 + endOn_.size() &&
             std::memcmp(bytes + 4, endOn_.constData(), std::size_t(endOn_.size())) == 0) {
             endOn_.clear();  // once: the last word's own frames pass
-            if (endFatal_) qFatal("VyxDummy: fatal error inside DrvSendCommand");
-            std::exit(endStatus_);
+            if (endOwnThread_) {
+                // An empty entry in the delivery queue (no frame is empty) asks the driver's own
+                // thread to end the process.
+                {
+                    std::lock_guard<std::mutex> l(mutex_);
+                    queue_.emplace_back();
+                }
+                cv_.notify_all();
+                return true;
+            }
+            end("inside DrvSendCommand");
         }
         return true;
     }
@@ -204,6 +217,11 @@ public:
     }
 
 private:
+    [[noreturn]] void end(const char* where) const {
+        if (endFatal_) qFatal("VyxDummy: fatal error %s", where);
+        std::exit(endStatus_);
+    }
+
     [[noreturn]] static void hang() {
         std::fprintf(stderr, "VyxDummy: send hangs\n");
         std::fflush(stderr);
@@ -248,6 +266,7 @@ private:
                 frame = queue_.front();
                 queue_.pop_front();
             }
+            if (frame.isEmpty()) end("on the driver's own thread");  // VYX_TEST_DRIVER_END ... own
             std::memcpy(ring_[slot], frame.constData(), std::size_t(frame.size()));
             if (host_ && host_->sendMessage)
                 host_->sendMessage(host_->context, dataMessage_, std::uintptr_t(frame.size()), slot);
@@ -261,6 +280,7 @@ private:
     QByteArray endOn_;  // VYX_TEST_DRIVER_END
     bool endFatal_ = false;
     int endStatus_ = 0;
+    bool endOwnThread_ = false;
     std::chrono::steady_clock::time_point statsWritten_{};
     RigHostHandle host_ = nullptr;
     unsigned dataMessage_ = 0;
