@@ -34,8 +34,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -135,24 +137,34 @@ public:
         statsWritten_ = {};
         host_ = host;
         dataMessage_ = dataMessage;
+        std::uint64_t run = 0;
         {
             std::lock_guard<std::mutex> l(mutex_);
             stopping_ = false;
             queue_.clear();
+            run = ++run_;
         }
         running_ = true;
-        thread_ = vyx::startProgramThread("vyx-simdriver", [this] { deliveryLoop(); });
+        thread_ = vyx::startProgramThread("vyx-simdriver", [this, run] { deliveryLoop(run); });
         return 3;
     }
 
     void stop() {
+        std::lock_guard<std::mutex> one(stopMutex_);  // one stop at a time (the library's end too)
         if (!thread_.joinable()) return;
         {
             std::lock_guard<std::mutex> l(mutex_);
             stopping_ = true;
         }
         cv_.notify_all();
-        thread_.join();
+        if (thread_.get_id() == std::this_thread::get_id()) {
+            // Stopped on the driver's own thread (an end of the process that happened on it, or
+            // the host's handler of a delivery): it cannot wait for itself. It leaves its loop as
+            // soon as this call has returned, and never serves a later start.
+            thread_.detach();
+        } else {
+            thread_.join();
+        }
         if (rig_) rig_->setFrameSink(nullptr);
         rig_.reset();
         running_ = false;
@@ -255,14 +267,14 @@ private:
             f.write(vyxsim::statsLine(rig_->counters(), rig_->byteTimeUs()));
     }
 
-    void deliveryLoop() {
+    void deliveryLoop(std::uint64_t run) {
         int slot = 0;
         for (;;) {
             QByteArray frame;
             {
                 std::unique_lock<std::mutex> l(mutex_);
-                cv_.wait(l, [this] { return stopping_ || !queue_.empty(); });
-                if (stopping_) return;
+                cv_.wait(l, [this, run] { return stopping_ || run_ != run || !queue_.empty(); });
+                if (stopping_ || run_ != run) return;
                 frame = queue_.front();
                 queue_.pop_front();
             }
@@ -285,7 +297,9 @@ private:
     RigHostHandle host_ = nullptr;
     unsigned dataMessage_ = 0;
     std::thread thread_;
+    std::mutex stopMutex_;
     std::mutex mutex_;
+    std::uint64_t run_ = 0;  // under mutex_: the start whose delivery thread runs
     std::condition_variable cv_;
     std::deque<QByteArray> queue_;
     bool stopping_ = false;
