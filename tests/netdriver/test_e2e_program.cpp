@@ -231,7 +231,8 @@ TEST_F(ProgramThroughLan, AnEndThatSkipsTheShutdownUnkeysThroughTheDriverAndEnds
 // driver's stop handled the window's events inside exit(), the broken display called exit()
 // again from there, and that end waited for the first without end: the process never ended).
 // The same for an exit() asked again while the last word of a first one is said: the process
-// ends with the first one's status.
+// ends with the first one's status, and no event is handled meanwhile (a probe request asked on
+// the program's test input then goes unanswered).
 TEST_F(ProgramThroughLan, TheDisplayLostEndsTheProgramThroughTheDriverEveryTime) {
     struct End {
         const char* name;
@@ -246,10 +247,10 @@ TEST_F(ProgramThroughLan, TheDisplayLostEndsTheProgramThroughTheDriverEveryTime)
          [](QProcess& p, vyxtest::PrivateXServer&) {
              p.write("exit 3\n");
              p.waitForBytesWritten(2000);
-             // The release, the driver's PTT off and the driver's stop follow: the second end
-             // comes while they are under way.
+             // The release, the driver's PTT off and the driver's stop follow: the probe request
+             // and the second end come while they are under way.
              QThread::msleep(150);
-             p.write("exit 4\n");
+             p.write("windows\nexit 4\n");
              p.waitForBytesWritten(2000);
          },
          3, 2},
@@ -312,6 +313,9 @@ TEST_F(ProgramThroughLan, TheDisplayLostEndsTheProgramThroughTheDriverEveryTime)
             const bool ended = program.waitForFinished(kEndBoundMs);
             const qint64 endMs = ending.elapsed();
             const QString err = QString::fromLocal8Bit(program.readAllStandardError());
+            const QString out = QString::fromLocal8Bit(program.readAllStandardOutput());
+            EXPECT_FALSE(out.contains(QLatin1String("windows end"))) << "events were handled after the end began\n"
+                                                                      << out.toStdString();
             EXPECT_TRUE(ended) << "the program did not end within " << kEndBoundMs << " ms\n" << err.toStdString();
             if (!ended) {
                 program.kill();
