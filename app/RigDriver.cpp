@@ -1,14 +1,17 @@
 #include "app/RigDriver.h"
 
 #include "platform/ProgramFolder.h"
+#include "platform/ProgramThread.h"
 
 #include <QDir>
 #include <QFile>
+#include <QThread>
 
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <dlfcn.h>
+#include <system_error>
 #include <thread>
 
 namespace vyx {
@@ -189,11 +192,53 @@ std::intptr_t RigDriverHostWindow::OnDriverHelp(std::uintptr_t context, std::int
     return 0;
 }
 
-void RigDriverHostWindow::StopDriver() {
-    if (!g_rigDriver.DrvStop) return;
+bool RigDriverHostWindow::StopDriver() {
+    if (!g_rigDriver.DrvStop) return true;
+    const std::shared_ptr<StopState> state = stop_;
+    {
+        std::unique_lock<std::mutex> l(state->mutex);
+        if (state->running) {
+            // A DrvStop runs. On this very thread (the driver's stop led back here) it finishes
+            // the job: nothing waits for itself. Another thread's is waited for, bounded.
+            if (state->thread == std::this_thread::get_id()) return false;
+            return state->ended.wait_for(l, std::chrono::milliseconds(kStopAtEndWaitMs), [&] { return !state->running; });
+        }
+        state->running = true;
+        state->thread = std::this_thread::get_id();
+    }
+    const PFN_DrvStop drvStop = g_rigDriver.DrvStop;
+    auto stopDriver = [state, drvStop] {
+        {
+            std::lock_guard<std::mutex> l(state->mutex);
+            state->thread = std::this_thread::get_id();
+        }
+        drvStop();
+        {
+            std::lock_guard<std::mutex> l(state->mutex);
+            state->running = false;
+            state->thread = std::thread::id();
+        }
+        state->ended.notify_all();
+    };
     handover_.stop();
-    g_rigDriver.DrvStop();
+    QObject* window = handover_.target();
+    bool onOwnThread = false;
+    if (UiHandover::processEnding() && window && QThread::currentThread() == window->thread()) {
+        try {
+            startProgramThread("vyx-drvstop", stopDriver).detach();
+            onOwnThread = true;
+        } catch (const std::system_error&) {
+        }
+    }
+    bool stopped = true;
+    if (onOwnThread) {
+        std::unique_lock<std::mutex> l(state->mutex);
+        stopped = state->ended.wait_for(l, std::chrono::milliseconds(kStopAtEndWaitMs), [&] { return !state->running; });
+    } else {
+        stopDriver();
+    }
     handover_.restart();
+    return stopped;
 }
 
 }  // namespace vyx

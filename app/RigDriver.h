@@ -8,8 +8,12 @@
 
 #include <QString>
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 class QObject;
 
@@ -101,7 +105,15 @@ public:
 
     // DrvStop of the bound driver. A driver thread that waits for this window meanwhile is let
     // go, so stopping never deadlocks; afterwards the driver's messages are taken again.
-    void StopDriver();
+    // Once the process is ending (UiHandover::processEnding), DrvStop never runs on the window's
+    // thread: a driver's stop that pauses there handles the window's events (with the display
+    // gone, the toolkit ends the process again from one of them); it runs on a thread of its own
+    // instead, waited for at most kStopAtEndWaitMs. One DrvStop runs at a time: a StopDriver that
+    // the running DrvStop leads back to on its own thread returns at once, one on another thread
+    // waits for it, bounded. True once the driver's stop has returned; false while it still
+    // runs (the library must stay loaded then).
+    bool StopDriver();
+    static constexpr int kStopAtEndWaitMs = 2000;
 
     static constexpr int kMaxDataBytes = 256;
     static constexpr int kMaxAudioBytes = 32768;
@@ -113,6 +125,16 @@ private:
     static std::intptr_t sendThunk(void* context, unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
     static std::intptr_t postThunk(void* context, unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
     std::intptr_t dispatch(unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
+
+    // Whether a DrvStop runs and on which thread; shared with a stop that runs on a thread of
+    // its own, which may outlive a wait for it.
+    struct StopState {
+        std::mutex mutex;
+        std::condition_variable ended;
+        bool running = false;
+        std::thread::id thread;
+    };
+    std::shared_ptr<StopState> stop_ = std::make_shared<StopState>();
 
     RigDriverHost host_;
     UiHandover handover_;

@@ -31,10 +31,11 @@ public:
     bool LogOn() const override { return setup_.logOn(); }
     const ConnectionSettings& Settings() const override { return setup_.settings(); }
     void ReleaseDriver() override {
-        if (setup_.driverMode()) setup_.driverHost().StopDriver();
+        const bool stopped = !setup_.driverMode() || setup_.driverHost().StopDriver();
         // A driver call that never returned keeps the engine's thread inside the library: it
-        // stays loaded, since the code under that thread must not go away.
-        if (!engine_.StopOverran()) FreeRigDriver();
+        // stays loaded, since the code under that thread must not go away. So does a driver
+        // whose stop still runs (on another thread, or further up this one).
+        if (stopped && !engine_.StopOverran()) FreeRigDriver();
     }
 
     void StopDriver() override {

@@ -263,14 +263,27 @@ void CVYXClient2App::Stop() {
     if (offline_.load())
         return;
     const bool onSocketThread = socket_.onReceiveThread();
-    if (stopInProgress_.exchange(true)) {
-        // Another thread stops already: the receive thread leaves it to that one; the UI thread
-        // waits until it is done, handling events so the other stop can finish.
-        if (!onSocketThread)
-            while (stopInProgress_.load())
-                pause(5);
+    const std::thread::id self = std::this_thread::get_id();
+    std::thread::id stopper;
+    if (!stopThread_.compare_exchange_strong(stopper, self)) {
+        // A stop is under way. On this very thread (reached again from inside its own pauses,
+        // or from the library's end while it ran) that stop finishes the job: nothing waits for
+        // itself. The receive thread leaves it to the other thread. Any other thread waits until
+        // it is done, a bounded time, handling events on the UI thread (unless the library ends)
+        // so that the other stop can finish.
+        if (stopper == self || onSocketThread)
+            return;
+        QDeadlineTimer deadline(kStopWaitMs);
+        while (stopThread_.load() != std::thread::id() && !deadline.hasExpired())
+            pause(5);
         return;
     }
+    // Off the UI thread (the host's end of the process stops the driver from a thread of its
+    // own) nothing serves the hand-over to the UI thread: a message box the receive thread waits
+    // for is let go, so that thread ends and the stop does not wait for it without end.
+    const bool releaseUi = !onUiThread() && !onSocketThread && handover_;
+    if (releaseUi)
+        handover_->stop();
     stopping_ = true;
     SendFrame(LAN_PTT, QByteArray(1, '\0'));
     pause(100);
@@ -289,10 +302,12 @@ void CVYXClient2App::Stop() {
     }
     if (!onSocketThread)
         receiveQueue_.Clear();  // the receive thread has ended; on it, OnSocketData clears
+    if (releaseUi && !exiting_.load())
+        handover_->restart();
     pause(100);
     connected_ = false;
     offline_ = true;
-    stopInProgress_ = false;
+    stopThread_ = std::thread::id();
 }
 
 bool CVYXClient2App::Setup(RigHostHandle window, unsigned helpMessage) {

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace vyx::net {
 
@@ -102,6 +103,9 @@ public:
     static constexpr int kRxSlotSize = 256;
     static constexpr int kAudioAreaSize = 33792;
     static constexpr std::size_t kMaxChunk = 4096;
+    // The longest a Stop() waits for a stop under way on another thread: that stop's own pauses
+    // and the end of the receive thread, with room for a busy machine.
+    static constexpr int kStopWaitMs = 3000;
 
     CVYXClient2App();
     ~CVYXClient2App();
@@ -203,7 +207,8 @@ private:
     std::atomic<bool> audioRunning_{false};
     std::atomic<bool> offline_{true};
     std::atomic<bool> stopping_{false};
-    std::atomic<bool> stopInProgress_{false};
+    // The thread that runs Stop() now (none: no stop runs).
+    std::atomic<std::thread::id> stopThread_{};
     // ExitInstance runs: the library ends with the process, and no event loop runs any more.
     std::atomic<bool> exiting_{false};
     int nextRxSlot_ = 0;

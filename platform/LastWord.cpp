@@ -44,6 +44,50 @@ std::atomic<bool> g_saying{false};
 constexpr int kMaxExitHandlers = 64;
 
 bool say(std::uint64_t token, std::thread::id endThread);
+bool lastWordRunsHere();
+
+// The first end of the process: how it ends (exit()'s status, a fatal error of the toolkit, a
+// signal) and on which thread it began. Every later end, an exit() inside that end's own last
+// word included, ends the process as this one asked.
+enum EndKind : int { NoEnd = 0, ExitEnd, FatalEnd, SignalEnd };
+std::atomic<int> g_endKind{NoEnd};
+std::atomic<int> g_endValue{0};
+std::atomic<std::thread::id> g_endThread{};
+
+// True when this is the first end of the process (it is kept); false when an end was there before.
+std::mutex g_claimMutex;
+bool claimEnd(EndKind kind, int value, std::thread::id thread) {
+    std::lock_guard<std::mutex> lock(g_claimMutex);
+    if (g_endKind.load() != NoEnd) return false;
+    // The value and the thread first: whoever sees the kind sees them too.
+    g_endValue = value;
+    g_endThread = thread;
+    g_endKind = kind;
+    return true;
+}
+
+[[noreturn]] void endNow(int status);
+
+// Ends the process at once as the first end asked: no exit handler runs (they run only once,
+// for the first end), nothing is waited for.
+[[noreturn]] void endAsFirst() {
+    const int kind = g_endKind.load();
+    const int value = g_endValue.load();
+    if (kind == FatalEnd || kind == SignalEnd) {
+        const int signal = kind == FatalEnd ? SIGABRT : value;
+        struct sigaction byDefault {};
+        byDefault.sa_handler = SIG_DFL;
+        sigemptyset(&byDefault.sa_mask);
+        ::sigaction(signal, &byDefault, nullptr);
+        sigset_t only;
+        sigemptyset(&only);
+        sigaddset(&only, signal);
+        pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+        ::raise(signal);
+        ::_exit(128 + signal);
+    }
+    endNow(value);
+}
 
 // An end of the process: from here on no thread waits for the UI thread, which may be the one
 // ending; then the last word.
@@ -58,12 +102,21 @@ void sayAtEnd(std::thread::id endThread) {
 }
 
 extern "C" void sayLastWordAtExit(int status, void*) {
+    // exit() asked again while this very thread says the last word (the exit handlers of the
+    // inner exit() run this one again): the process ends at once, as the first end asked.
+    if (lastWordRunsHere()) {
+        claimEnd(ExitEnd, status, std::this_thread::get_id());
+        endAsFirst();
+    }
+    const bool first = claimEnd(ExitEnd, status, std::this_thread::get_id());
     sayAtEnd(std::this_thread::get_id());
     // exit() on another thread than the UI thread (a rig driver's call on the command engine's
     // thread) would destroy the static objects while the UI thread still uses them: once the
-    // radio was told, the process ends here, with the status exit() was given.
+    // radio was told, the process ends here, with the status the first end asked for. So does
+    // an exit() on any thread while another end is under way: its last word was waited for.
     const std::thread::id mainThread = g_mainThread.load();
-    if (std::this_thread::get_id() != mainThread && mainThread != std::thread::id()) endNow(status);
+    if (!first && g_endThread.load() != std::this_thread::get_id()) endAsFirst();
+    if (std::this_thread::get_id() != mainThread && mainThread != std::thread::id()) endAsFirst();
 }
 
 void addExitHandlerLocked() {
@@ -78,7 +131,16 @@ QtMessageHandler g_previousHandler = nullptr;
 
 void onMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     // The transmitter first: the message is printed and the process aborts right after.
-    if (type == QtFatalMsg) sayAtEnd(std::this_thread::get_id());
+    if (type == QtFatalMsg) {
+        // A fatal error inside the last word this thread says: the process ends as the first
+        // end asked, at once.
+        if (lastWordRunsHere()) {
+            claimEnd(FatalEnd, 0, std::this_thread::get_id());
+            endAsFirst();
+        }
+        claimEnd(FatalEnd, 0, std::this_thread::get_id());
+        sayAtEnd(std::this_thread::get_id());
+    }
     if (g_previousHandler) g_previousHandler(type, context, message);
 }
 
@@ -133,6 +195,7 @@ void watchSignals() {
         const ssize_t n = ::read(g_signalPipe[0], &number, 1);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return;
+        claimEnd(SignalEnd, number, g_signalThread.load());
         sayAtEnd(g_signalThread.load());
         const unsigned char done = 1;
         [[maybe_unused]] const ssize_t w = ::write(g_donePipe[1], &done, 1);
@@ -228,6 +291,11 @@ bool say(std::uint64_t token, std::thread::id endThread) {
     return true;
 }
 
+bool lastWordRunsHere() {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return g_runningToken != 0 && g_runningThread == std::this_thread::get_id();
+}
+
 }  // namespace
 
 bool sayLastWord() { return say(0, std::this_thread::get_id()); }
@@ -244,6 +312,15 @@ void exitAfterLastWord(int status) {
     {
         std::lock_guard<std::mutex> lock(g_mutex);
         installed = g_endsInstalled;
+    }
+    if (!claimEnd(ExitEnd, status, std::this_thread::get_id())) {
+        // An end is under way already. On this thread (an exit() inside its last word, as a
+        // toolkit whose display broke calls it again, or inside the exit handlers): the process
+        // ends at once, and no exit handler runs twice. On another thread: that end's last word
+        // is waited for (bounded), so the radio is told first; then the process ends as the
+        // first end asked.
+        if (g_endThread.load() != std::this_thread::get_id() && installed) sayAtEnd(std::this_thread::get_id());
+        endAsFirst();
     }
     if (installed) sayLastWordAtExit(status, nullptr);
     using Exit = void (*)(int);

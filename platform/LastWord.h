@@ -25,6 +25,12 @@
 //    its default action at once.
 // Each of these ends first stops every hand-over to the UI thread (UiHandover::endProcess), so
 // no thread of the process waits for the UI thread any more.
+// The first end of the process is the one that counts: an end asked again while it is under way
+// ends the process as the first one asked (exit()'s status, the fatal error's abort, the
+// signal). On the thread of the first end (an exit() inside its own last word, as a toolkit
+// whose display broke calls it again from an event handled there, or inside its exit handlers)
+// the process ends at once, and no exit handler runs twice; on another thread the last word is
+// waited for (bounded) first.
 // SIGTERM, SIGINT and SIGHUP end the program through its orderly shutdown (TerminationSignals);
 // should the process end another way before that shutdown has released the transmitter, the
 // ends above say the last word. SIGKILL cannot be caught.
@@ -60,7 +66,7 @@ bool installLastWordEnds();
 
 // The program's exit() (app/main.cpp), which every call of exit() in the process reaches, the
 // toolkit's and a rig driver's included: the last word is said before any exit handler runs,
-// then the process ends as exit() ends it. An exit handler alone comes too late: the handlers
+// then the process ends as exit() ends it (as the first end asked, when it is not the first). An exit handler alone comes too late: the handlers
 // run newest first, so a function's static object first built after the last registration (a
 // rig driver's, the toolkit's) would be destroyed before the last word that still uses it.
 [[noreturn]] void exitAfterLastWord(int status);

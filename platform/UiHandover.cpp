@@ -50,6 +50,8 @@ void UiHandover::endProcess() {
     }
 }
 
+bool UiHandover::processEnding() { return g_ending.load(); }
+
 void UiHandover::setTarget(QObject* target) { target_ = target; }
 QObject* UiHandover::target() const { return target_.data(); }
 

@@ -49,6 +49,8 @@ public:
     // The process is ending: every hand-over of the process stops waiting for the UI thread, for
     // good. Any thread; not from a signal handler.
     static void endProcess();
+    // Whether endProcess() was called: the process is ending.
+    static bool processEnding();
     // The longest a sender waits for its call already running on the UI thread once the process
     // is ending.
     static constexpr int kEndingRunWaitMs = 1000;

@@ -20,7 +20,10 @@
 // For tests of the program's ends, the environment variable VYX_TEST_DRIVER_END="<hex> exit <n>"
 // or "<hex> fatal" (hex: the bytes of a command, for example 1C0001) makes the first frame of
 // that command, once logged and given to the radio, end the process from inside DrvSendCommand
-// (on the caller's thread): with exit(n), or with a fatal error of the toolkit.
+// (on the caller's thread): with exit(n), or with a fatal error of the toolkit. With a last
+// word "own" ("<hex> exit <n> own", "<hex> fatal own") the end happens on the driver's own
+// thread instead (vyx-simdriver, the one that hands the radio's frames to the host), as soon as
+// it takes up its next delivery.
 #include "platform/ProgramThread.h"
 #include "platform/RigDriverApi.h"
 #include "shared/VersionInfo.h"
@@ -31,8 +34,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -127,28 +132,39 @@ public:
         const QStringList end = qEnvironmentVariable("VYX_TEST_DRIVER_END").split(QLatin1Char(' '), Qt::SkipEmptyParts);
         endOn_ = end.isEmpty() ? QByteArray() : QByteArray::fromHex(end.at(0).toLatin1());
         endFatal_ = end.value(1) == QLatin1String("fatal");
-        endStatus_ = end.value(2).toInt();
+        endStatus_ = endFatal_ ? 0 : end.value(2).toInt();
+        endOwnThread_ = end.value(endFatal_ ? 2 : 3) == QLatin1String("own");
         statsWritten_ = {};
         host_ = host;
         dataMessage_ = dataMessage;
+        std::uint64_t run = 0;
         {
             std::lock_guard<std::mutex> l(mutex_);
             stopping_ = false;
             queue_.clear();
+            run = ++run_;
         }
         running_ = true;
-        thread_ = vyx::startProgramThread("vyx-simdriver", [this] { deliveryLoop(); });
+        thread_ = vyx::startProgramThread("vyx-simdriver", [this, run] { deliveryLoop(run); });
         return 3;
     }
 
     void stop() {
+        std::lock_guard<std::mutex> one(stopMutex_);  // one stop at a time (the library's end too)
         if (!thread_.joinable()) return;
         {
             std::lock_guard<std::mutex> l(mutex_);
             stopping_ = true;
         }
         cv_.notify_all();
-        thread_.join();
+        if (thread_.get_id() == std::this_thread::get_id()) {
+            // Stopped on the driver's own thread (an end of the process that happened on it, or
+            // the host's handler of a delivery): it cannot wait for itself. It leaves its loop as
+            // soon as this call has returned, and never serves a later start.
+            thread_.detach();
+        } else {
+            thread_.join();
+        }
         if (rig_) rig_->setFrameSink(nullptr);
         rig_.reset();
         running_ = false;
@@ -176,8 +192,17 @@ public:
         if (!endOn_.isEmpty() && length >= 4 + endOn_.size() &&
             std::memcmp(bytes + 4, endOn_.constData(), std::size_t(endOn_.size())) == 0) {
             endOn_.clear();  // once: the last word's own frames pass
-            if (endFatal_) qFatal("VyxDummy: fatal error inside DrvSendCommand");
-            std::exit(endStatus_);
+            if (endOwnThread_) {
+                // An empty entry in the delivery queue (no frame is empty) asks the driver's own
+                // thread to end the process.
+                {
+                    std::lock_guard<std::mutex> l(mutex_);
+                    queue_.emplace_back();
+                }
+                cv_.notify_all();
+                return true;
+            }
+            end("inside DrvSendCommand");
         }
         return true;
     }
@@ -204,6 +229,11 @@ public:
     }
 
 private:
+    [[noreturn]] void end(const char* where) const {
+        if (endFatal_) qFatal("VyxDummy: fatal error %s", where);
+        std::exit(endStatus_);
+    }
+
     [[noreturn]] static void hang() {
         std::fprintf(stderr, "VyxDummy: send hangs\n");
         std::fflush(stderr);
@@ -237,17 +267,18 @@ private:
             f.write(vyxsim::statsLine(rig_->counters(), rig_->byteTimeUs()));
     }
 
-    void deliveryLoop() {
+    void deliveryLoop(std::uint64_t run) {
         int slot = 0;
         for (;;) {
             QByteArray frame;
             {
                 std::unique_lock<std::mutex> l(mutex_);
-                cv_.wait(l, [this] { return stopping_ || !queue_.empty(); });
-                if (stopping_) return;
+                cv_.wait(l, [this, run] { return stopping_ || run_ != run || !queue_.empty(); });
+                if (stopping_ || run_ != run) return;
                 frame = queue_.front();
                 queue_.pop_front();
             }
+            if (frame.isEmpty()) end("on the driver's own thread");  // VYX_TEST_DRIVER_END ... own
             std::memcpy(ring_[slot], frame.constData(), std::size_t(frame.size()));
             if (host_ && host_->sendMessage)
                 host_->sendMessage(host_->context, dataMessage_, std::uintptr_t(frame.size()), slot);
@@ -261,11 +292,14 @@ private:
     QByteArray endOn_;  // VYX_TEST_DRIVER_END
     bool endFatal_ = false;
     int endStatus_ = 0;
+    bool endOwnThread_ = false;
     std::chrono::steady_clock::time_point statsWritten_{};
     RigHostHandle host_ = nullptr;
     unsigned dataMessage_ = 0;
     std::thread thread_;
+    std::mutex stopMutex_;
     std::mutex mutex_;
+    std::uint64_t run_ = 0;  // under mutex_: the start whose delivery thread runs
     std::condition_variable cv_;
     std::deque<QByteArray> queue_;
     bool stopping_ = false;

@@ -4,14 +4,18 @@
 #include "PrivatePulse.h"
 #include "TestSupport.h"
 #include "UdpPeer.h"
+#include "XServer.h"
 #include "netdriver/Password.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -215,6 +219,123 @@ TEST_F(ProgramThroughLan, AnEndThatSkipsTheShutdownUnkeysThroughTheDriverAndEnds
                 << tail.join('\n').toStdString();
             EXPECT_EQ(tail.value(tail.lastIndexOf(driverPtt)).toStdString(), "frame 4 00") << tail.join('\n').toStdString();
             EXPECT_EQ(server.count("client gone"), server.count("client connected")) << "the connection stays open";
+            if (::testing::Test::HasFailure()) return;
+        }
+}
+
+// Keyed through the network driver by another program (Request(15, 1) of the remote control on
+// the session bus), the program on an X server of the test's own; then the X server is killed,
+// as a display that crashes, and the toolkit ends the process with exit(1). Before the process
+// goes, 1C 00 00 and the driver's PTT off reach the server, which sees the client go, and the
+// process is gone with the toolkit's status, well within ten times the last word's bound (the
+// driver's stop handled the window's events inside exit(), the broken display called exit()
+// again from there, and that end waited for the first without end: the process never ended).
+// The same for an exit() asked again while the last word of a first one is said: the process
+// ends with the first one's status, and no event is handled meanwhile (a probe request asked on
+// the program's test input then goes unanswered).
+TEST_F(ProgramThroughLan, TheDisplayLostEndsTheProgramThroughTheDriverEveryTime) {
+    struct End {
+        const char* name;
+        std::function<void(QProcess&, vyxtest::PrivateXServer&)> end;
+        int exitCode;
+        int rounds;
+    };
+    const int rounds = qEnvironmentVariableIntValue("VYX_END_ROUNDS") > 0 ? qEnvironmentVariableIntValue("VYX_END_ROUNDS") : 4;
+    const End ends[] = {
+        {"the display lost", [](QProcess&, vyxtest::PrivateXServer& x) { x.kill(); }, 1, rounds},
+        {"exit(3), then exit(4) during its last word",
+         [](QProcess& p, vyxtest::PrivateXServer&) {
+             p.write("exit 3\n");
+             p.waitForBytesWritten(2000);
+             // The release, the driver's PTT off and the driver's stop follow: the probe request
+             // and the second end come while they are under way.
+             QThread::msleep(150);
+             p.write("windows\nexit 4\n");
+             p.waitForBytesWritten(2000);
+         },
+         3, 2},
+    };
+    // From the end's beginning until the process is gone: ten times the last word's bound.
+    constexpr int kEndBoundMs = 15000;
+    ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "no session bus (run under scripts/test-services.sh)";
+    auto requestPtt = [](int on) {
+        QDBusMessage m = QDBusMessage::createMethodCall(QStringLiteral("net.ostrel.IC7000VYX"), QStringLiteral("/RemoteControl"),
+                                                        QStringLiteral("net.ostrel.IC7000VYX.RemoteControl"),
+                                                        QStringLiteral("Request"));
+        m << 15 << on;
+        const QDBusMessage reply = QDBusConnection::sessionBus().call(m, QDBus::Block, 10000);
+        return reply.type() == QDBusMessage::ReplyMessage ? reply.arguments().value(0).toInt() : -1000;
+    };
+    for (const End& e : ends)
+        for (int round = 1; round <= e.rounds; ++round) {
+            SCOPED_TRACE(std::string(e.name) + ", round " + std::to_string(round));
+            vyxtest::PrivateXServer x;
+            QString error;
+            if (!x.start(1024, 768, &error)) {
+                if (vyxtest::servicesRequired())
+                    FAIL() << "no X server: " << error.toStdString();
+                GTEST_SKIP() << error.toStdString();
+            }
+            auto env = program.processEnvironment();
+            env.insert("QT_QPA_PLATFORM", "xcb");
+            env.insert("DISPLAY", x.display());
+            env.insert("VYX_TEST_STDIN", "1");
+            program.setProcessEnvironment(env);
+            const int connectedBefore = server.count("client connected");
+            const int pollsBefore = server.count("frame 5 fefe70e01416fd");
+            program.start(folder.file("IC7000VYX"), {});
+            ASSERT_TRUE(program.waitForStarted(10000));
+            QElapsedTimer started;
+            started.start();
+            while (server.count("frame 5 fefe70e01416fd") <= pollsBefore && started.elapsed() < 60000)
+                server.read();
+            ASSERT_GT(server.count("client connected"), connectedBefore) << server.log.join('\n').toStdString();
+            ASSERT_GT(server.count("frame 5 fefe70e01416fd"), pollsBefore)
+                << "no polling\n" << program.readAllStandardError().toStdString();
+            const int from = int(server.log.size());
+            // Another program keys the radio; a request held while the program is busy is asked again.
+            int answer = -1;
+            QElapsedTimer asking;
+            asking.start();
+            while ((answer = requestPtt(1)) != 0 && asking.elapsed() < 15000)
+                QThread::msleep(200);
+            ASSERT_EQ(answer, 0) << "Request(15, 1) not served\n" << program.readAllStandardError().toStdString();
+            QElapsedTimer keying;
+            keying.start();
+            while (server.log.indexOf("frame 5 fefe70e01c0001fd", from) < 0 && keying.elapsed() < 15000)
+                server.read();
+            const int keyedAt = int(server.log.indexOf("frame 5 fefe70e01c0001fd", from));
+            ASSERT_GE(keyedAt, 0) << "not keyed\n" << server.log.mid(from).join('\n').toStdString();
+
+            QElapsedTimer ending;
+            ending.start();
+            e.end(program, x);
+            const bool ended = program.waitForFinished(kEndBoundMs);
+            const qint64 endMs = ending.elapsed();
+            const QString err = QString::fromLocal8Bit(program.readAllStandardError());
+            const QString out = QString::fromLocal8Bit(program.readAllStandardOutput());
+            EXPECT_FALSE(out.contains(QLatin1String("windows end"))) << "events were handled after the end began\n"
+                                                                      << out.toStdString();
+            EXPECT_TRUE(ended) << "the program did not end within " << kEndBoundMs << " ms\n" << err.toStdString();
+            if (!ended) {
+                program.kill();
+                program.waitForFinished(3000);
+            } else {
+                EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << err.toStdString();
+                EXPECT_EQ(program.exitCode(), e.exitCode) << err.toStdString();
+                std::printf("%s: ended %lld ms after the end began\n", e.name, static_cast<long long>(endMs));
+            }
+            QElapsedTimer closing;
+            closing.start();
+            while (server.count("client gone") < server.count("client connected") && closing.elapsed() < 5000)
+                server.read();
+            const QStringList tail = server.log.mid(keyedAt);
+            const QRegularExpression civPtt(QStringLiteral("^frame 5 fefe70e01c00..fd$"));
+            const QRegularExpression driverPtt(QStringLiteral("^frame 4 0[01]$"));
+            EXPECT_EQ(tail.value(tail.lastIndexOf(civPtt)).toStdString(), "frame 5 fefe70e01c0000fd")
+                << tail.join('\n').toStdString();
+            EXPECT_EQ(tail.value(tail.lastIndexOf(driverPtt)).toStdString(), "frame 4 00") << tail.join('\n').toStdString();
+            EXPECT_EQ(server.count("client gone"), server.count("client connected")) << "the server never saw the client go";
             if (::testing::Test::HasFailure()) return;
         }
 }

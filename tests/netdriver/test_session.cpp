@@ -476,6 +476,56 @@ TEST_F(Session, StopSendsPttOffThenClosesAndASecondStopSendsNothing) {
     EXPECT_TRUE(server.frames().isEmpty());
 }
 
+// A stop reached again on the thread that runs one (an event its pauses serve stops the driver
+// again, or the library's end comes among the exit handlers while it ran) returns at once and
+// leaves the job to the running stop, which still says goodbye; a stop asked on another thread
+// meanwhile waits until the running one is done.
+TEST_F(Session, AStopReachedAgainOnItsOwnThreadNeverWaitsForItself) {
+    const struct {
+        const char* name;
+        std::function<void(CVYXClient2App&)> again;
+    } rows[] = {
+        {"Stop", [](CVYXClient2App& a) { a.Stop(); }},
+        {"the library's end", [](CVYXClient2App& a) { a.ExitInstance(); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        app = std::make_unique<CVYXClient2App>();
+        app->InitInstance(dir.path());
+        app->setUi(&ui);
+        app->setAudioHooks(&audio);
+        ASSERT_EQ(init(), 13);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return app->IsConnected(); }, 3000));
+        ASSERT_TRUE(server.waitForFrames(6, 2000));
+        server.clearFrames();
+        bool againReturned = false;
+        QTimer::singleShot(30, [&] {
+            row.again(*app);
+            againReturned = true;
+        });
+        std::thread other;
+        std::atomic<bool> otherDone{false}, offlineWhenDone{false};
+        QTimer::singleShot(60, [&] {
+            other = std::thread([&] {
+                app->Stop();
+                offlineWhenDone = app->offline();
+                otherDone = true;
+            });
+        });
+        app->Stop();  // waiting for itself, the stop asked again would never return
+        EXPECT_TRUE(againReturned) << "not asked again during the stop";
+        ASSERT_TRUE(other.joinable());
+        other.join();
+        EXPECT_TRUE(offlineWhenDone) << "the other thread's stop returned before the running one was done";
+        EXPECT_TRUE(server.waitForDisconnect(2000));
+        const auto frames = server.frames();
+        ASSERT_EQ(frames.size(), 1);
+        EXPECT_EQ(frames[0].type, LAN_PTT);
+        EXPECT_EQ(frames[0].payload, QByteArray(1, '\0'));
+        server.clearFrames();
+    }
+}
+
 TEST_F(Session, AudioParametersStartTheAudioOnceAndNeverWithAudioSupportOff) {
     QByteArray block(32, '\0');  // longer than the 28-byte block: the rest is ignored
     block[0] = 1;

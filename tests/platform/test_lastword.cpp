@@ -1,6 +1,7 @@
 #include "platform/LastWord.h"
 
 #include <QtGlobal>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -56,6 +57,50 @@ TEST(LastWordDeathTest, EveryEndSaysItFirstAndEndsAsAsked) {
             std::_Exit(99);
         },
         ::testing::KilledBySignal(SIGQUIT), "");
+}
+
+// exit() asked again inside the last word of an exit() (as a toolkit whose display broke calls it
+// from an event handled there) ends the process at once with the first exit's status, through the
+// program's own exit() and through the C library's exit handlers alike; an exit() on another
+// thread while the word is said ends it with the first status as well, once the word was said.
+TEST(LastWordDeathTest, AnExitAskedAgainEndsAsTheFirstAsked) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    using ExitFunction = void (*)(int);
+    auto exitInsideTheWord = [](ExitFunction exitFunction) {
+        vyx::installLastWordEnds();
+        vyx::setLastWord([exitFunction] {
+            std::fprintf(stderr, "saying\n");
+            std::fflush(stderr);
+            exitFunction(4);
+            std::fprintf(stderr, "went on after the inner exit\n");
+        });
+        exitFunction(3);
+        std::_Exit(99);
+    };
+    const auto saidOnceAndEnded =
+        ::testing::AllOf(::testing::HasSubstr("saying"), ::testing::Not(::testing::HasSubstr("went on")));
+    EXPECT_EXIT(exitInsideTheWord(&vyx::exitAfterLastWord), ::testing::ExitedWithCode(3), saidOnceAndEnded);
+    EXPECT_EXIT(exitInsideTheWord(&std::exit), ::testing::ExitedWithCode(3), saidOnceAndEnded);
+    auto exitOnAnotherThreadWhileSaid = [] {
+        vyx::installLastWordEnds();
+        vyx::setLastWord([] {
+            std::thread([] { vyx::exitAfterLastWord(4); }).detach();
+            std::this_thread::sleep_for(300ms);
+            std::fprintf(stderr, "last word said\n");
+            std::fflush(stderr);
+        });
+        vyx::exitAfterLastWord(3);
+    };
+    EXPECT_EXIT(exitOnAnotherThreadWhileSaid(), ::testing::ExitedWithCode(3), "last word said");
+    // A fatal error first: an exit() inside its last word ends the process as the fatal error does.
+    auto exitInsideTheWordOfAFatalError = [] {
+        const rlimit none{0, 0};
+        ::setrlimit(RLIMIT_CORE, &none);
+        vyx::installLastWordEnds();
+        vyx::setLastWord([] { vyx::exitAfterLastWord(4); });
+        qFatal("the toolkit gives up");
+    };
+    EXPECT_EXIT(exitInsideTheWordOfAFatalError(), ::testing::KilledBySignal(SIGABRT), "");
 }
 
 // Said once per registration; an end on another thread while it is being said waits until it

@@ -8,10 +8,16 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
 #include <cstring>
 #include <dlfcn.h>
 #include <mutex>
@@ -241,4 +247,96 @@ TEST_F(DriverHost, StoppingWhileTheDriverWaitsForTheWindowDoesNotHang) {
     }
     g_rigDriver.DrvSendCommand(reinterpret_cast<const std::uint8_t*>(read.constData()), int(read.size()));
     EXPECT_TRUE(pumpUntil([&] { return receivedSoFar().size() >= 2; }));
+}
+
+// The host's stop of a driver whose DrvStop is the test's own.
+namespace {
+std::function<void()> g_testDrvStop;
+void testDrvStop() {
+    if (g_testDrvStop) g_testDrvStop();
+}
+}  // namespace
+
+class DriverStop : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved = g_rigDriver;
+        g_rigDriver = RigDriverApi{};
+        g_rigDriver.DrvStop = &testDrvStop;
+        host = std::make_unique<RigDriverHostWindow>(&window, RigDriverHostWindow::Handlers{});
+    }
+    void TearDown() override {
+        host.reset();
+        g_testDrvStop = nullptr;
+        g_rigDriver = saved;
+    }
+    RigDriverApi saved;
+    QObject window;
+    std::unique_ptr<RigDriverHostWindow> host;
+};
+
+// One DrvStop at a time: a stop that the running DrvStop leads back to on its own thread returns
+// at once (false: the driver's stop still runs, so its library must stay) instead of stopping the
+// driver inside its own stop; one asked on another thread meanwhile waits for the running one.
+TEST_F(DriverStop, OneAtATimeAndNeverInsideItself) {
+    using namespace std::chrono_literals;
+    std::atomic<int> calls{0}, running{0}, overlapped{0};
+    bool nestedResult = true;
+    g_testDrvStop = [&] {
+        const int call = ++calls;
+        if (++running > 1) ++overlapped;
+        if (call == 1) nestedResult = host->StopDriver();  // the driver's stop leads back here
+        std::this_thread::sleep_for(300ms);
+        --running;
+    };
+    std::atomic<bool> otherResult{false};
+    std::thread other([&] {
+        std::this_thread::sleep_for(100ms);
+        otherResult = host->StopDriver();
+    });
+    EXPECT_TRUE(host->StopDriver());
+    other.join();
+    EXPECT_FALSE(nestedResult);
+    EXPECT_TRUE(otherResult) << "the other thread's stop did not wait for the running one";
+    EXPECT_EQ(calls.load(), 1);
+    EXPECT_EQ(overlapped.load(), 0);
+}
+
+// Once the process is ending, a stop asked on the window's thread runs the driver's DrvStop on a
+// thread of its own: however the driver waits (here it handles events, as the network driver's
+// pauses do), nothing of the window is handled meanwhile; and a DrvStop that does not come back
+// is waited for a bounded time (ten times the bound at most, on a busy machine).
+namespace {
+bool g_stopOnWindowThread = true;
+bool g_eventHandled = false;
+[[noreturn]] void stopWhileTheProcessEnds(void (*drvStop)()) {
+    QObject window;
+    g_rigDriver = RigDriverApi{};
+    g_rigDriver.DrvStop = drvStop;
+    RigDriverHostWindow host(&window, RigDriverHostWindow::Handlers{});
+    QTimer::singleShot(0, &window, [] { g_eventHandled = true; });
+    UiHandover::endProcess();
+    QElapsedTimer t;
+    t.start();
+    const bool stopped = host.StopDriver();
+    std::fprintf(stderr, "stopped %d, on the window's thread %d, event handled %d, within the bound %d\n", int(stopped),
+                 int(g_stopOnWindowThread), int(g_eventHandled),
+                 int(t.elapsed() < 10 * RigDriverHostWindow::kStopAtEndWaitMs));
+    std::fflush(stderr);
+    std::_Exit(0);
+}
+}  // namespace
+
+TEST(DriverStopDeathTest, OnceTheProcessEndsTheStopRunsOffTheWindowsThreadBounded) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(stopWhileTheProcessEnds([] {
+                    g_stopOnWindowThread = QThread::currentThread() == qApp->thread();
+                    QCoreApplication::processEvents();
+                }),
+                ::testing::ExitedWithCode(0), "stopped 1, on the window's thread 0, event handled 0, within the bound 1");
+    EXPECT_EXIT(stopWhileTheProcessEnds([] {
+                    g_stopOnWindowThread = QThread::currentThread() == qApp->thread();
+                    std::this_thread::sleep_for(std::chrono::seconds(30));
+                }),
+                ::testing::ExitedWithCode(0), "stopped 0, on the window's thread 0, event handled 0, within the bound 1");
 }

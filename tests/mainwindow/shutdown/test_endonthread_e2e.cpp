@@ -189,6 +189,56 @@ TEST(EndOnThread, AnEndInsideTheDriversCallOnTheEnginesThreadReleases) {
     }
 }
 
+// exit() or a fatal error on the dummy driver's own thread (the one that hands the radio's frames
+// to the window): the last word said there stops the driver, which must not wait for its own
+// thread; the release reaches the radio and the process ends as asked, each of several times.
+// And an exit() asked again, on the driver's own thread, while the last word of an exit() on the
+// UI thread is being said: the process ends with the first end's status, after the release.
+TEST(EndOnThread, AnEndOnTheDriversOwnThreadReleasesAndEndsAsAsked) {
+    struct End {
+        const char* name;
+        const char* driverEnd;  // VYX_TEST_DRIVER_END
+        bool exitOnUiThread;    // then "exit 3" on the program's test input ends it
+        int exitCode;           // -1: dies of `signal`
+        int signal;
+        int rounds;
+    };
+    const End ends[] = {
+        {"exit(3) on the driver's thread", "1C0001 exit 3 own", false, 3, 0, 3},
+        {"a fatal error on the driver's thread", "1C0001 fatal own", false, -1, SIGABRT, 1},
+        {"exit(3) on the UI thread, exit(4) on the driver's thread during its last word", "1C0000 exit 4 own", true, 3, 0,
+         2},
+    };
+    for (const End& e : ends)
+        for (int round = 1; round <= e.rounds; ++round) {
+            SCOPED_TRACE(std::string(e.name) + ", round " + std::to_string(round));
+            qputenv("VYX_TEST_DRIVER_END", e.driverEnd);
+            Journey j;
+            QString error;
+            bool skip = false;
+            Journey::Options options;
+            options.radio = false;
+            options.moreSettings = "[VyxDummy]\nFrameLog=frames.log\n";
+            const bool started = j.start(options, &error, &skip);
+            qunsetenv("VYX_TEST_DRIVER_END");
+            ASSERT_TRUE(started) << error.toStdString();
+            const int before = j.frameCount();
+            QElapsedTimer ending;
+            ending.start();
+            j.clickOn(QStringLiteral("CTxRx/1038"));
+            ASSERT_TRUE(j.waitFrame(kKey, before)) << "not keyed\n" << j.diagnostics().toStdString();
+            const int keyedAt = int(j.frames().lastIndexOf(kKey));
+            if (e.exitOnUiThread) {
+                ASSERT_TRUE(j.waitFrame(QRegularExpression(QStringLiteral("^PTT 1$")))) << j.diagnostics().toStdString();
+                ending.restart();
+                j.tell(QStringLiteral("exit 3"));
+            }
+            expectReleasedAndEnded(j, keyedAt, ending, true, e.exitCode, e.signal);
+            EXPECT_FALSE(j.errors().contains(QLatin1String("Resource deadlock avoided"))) << j.errors().toStdString();
+            if (::testing::Test::HasFailure()) return;
+        }
+}
+
 // Through the dummy rig driver (the first-run settings), the display lost or exit() on the UI
 // thread: released and ended, each of several times.
 TEST(EndOnThread, AnEndThroughTheDummyDriverEndsEveryTime) {
