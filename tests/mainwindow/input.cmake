@@ -16,7 +16,10 @@ if(TARGET vyx_mainwindow AND TARGET vyx_simulator)
       ${CMAKE_CURRENT_LIST_DIR}/input/test_panel_values_x11.cpp
       ${CMAKE_CURRENT_LIST_DIR}/input/test_audio_settings_x11.cpp
     LIBS vyx_mainwindow vyx_simulator Qt6::DBus Qt6::Test
-    TIMEOUT 480)
+    TIMEOUT 480
+    # One X server and one program each, side by side: together they took 189 s on a quiet
+    # machine, more than twice that on two busy cores.
+    PARTS mainwindow MainWindowOnX.* bankgrid BankGridOnX.* panelvalues PanelValuesOnX.*)
   target_include_directories(test_mainwindow_input_x11 PRIVATE ${PROJECT_SOURCE_DIR})
   # The files of one record a line that the main window writes at its exit: pasted line breaks,
   # lines nobody changed.
