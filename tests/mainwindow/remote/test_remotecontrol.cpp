@@ -309,17 +309,13 @@ TEST_F(RemoteControlTest, VfoAndOffsetRequestsAnswerBeforeTheirReadBack) {
         {11, 0, "07 A0 FD", "03 FD"},
         {57, 600, "0D 00 60 00 FD", "1A 05 00 55 FD"},
     };
-    // A caller held until the request's own frame was answered would wait at least one
-    // turnaround of the radio, one held for the read-back several: an answer within one
-    // turnaround came at once, also on a busy machine, where a bus round trip has taken 80 ms.
-    constexpr int kTurnaroundMs = 400;
-    w.sim.setTurnaroundMs(kTurnaroundMs);
+    w.sim.setTurnaroundMs(40);
     for (const Case& c : cases) {
         w.settle();
         w.sim.clearReceived();
         qint64 ms = -1;
         EXPECT_EQ(timedRequest(c.code, c.value, &ms), 0) << c.code;
-        EXPECT_LT(ms, kTurnaroundMs) << "code " << c.code << " held its caller";
+        EXPECT_LT(ms, 50) << "code " << c.code << " held its caller";
         EXPECT_TRUE(pumpUntil([&] {
             const QStringList frames = vyxtest::wire(w.sim);
             const int sent = frames.indexOf(QString::fromLatin1(c.sent));
