@@ -1,6 +1,10 @@
-# vyx_add_test(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>] [TIMEOUT <s>])
+# vyx_add_test(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>] [TIMEOUT <s>]
+#              [PARTS <suffix> <gtest filter> ...])
 # One test executable per unit; it runs offscreen, with the built program folder known
 # to the tests as VYX_BIN_DIR so they can copy it into a temporary folder.
+# PARTS runs the one executable as several CTest entries, <name>_<suffix> each with its own
+# --gtest_filter and the whole TIMEOUT, and <name>_rest with every test no part names: the parts
+# run side by side, each with room on a busy two-core machine, and a test added later still runs.
 # Every test gets a D-Bus session bus of its own (dbus-run-session): a test that claims the
 # program's bus names never meets another test's program there, whatever runs at the same time.
 # A test's own files are named test_*.cpp; its other sources (the entry main.cpp of a folder, a pty
@@ -32,7 +36,7 @@ function(vyx_holds_meta_objects out)
   set(${out} ${found_any} PARENT_SCOPE)
 endfunction()
 function(vyx_add_test name)
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS;PARTS" ${ARGN})
   set(own_sources "")
   set(shared_objects "")
   foreach(src ${T_SOURCES})
@@ -66,18 +70,38 @@ function(vyx_add_test name)
   target_link_libraries(${name} PRIVATE ${shared_objects})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests-bin)
   target_link_libraries(${name} PRIVATE ${T_LIBS} vyx_testsupport GTest::gtest GTest::gmock)
-  add_test(NAME ${name} COMMAND ${VYX_OWN_BUS} $<TARGET_FILE:${name}>)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
+  set(entries "")
+  if(T_PARTS)
+    list(LENGTH T_PARTS count)
+    math(EXPR odd "${count} % 2")
+    if(odd)
+      message(FATAL_ERROR "vyx_add_test(${name}): PARTS takes pairs of a suffix and a filter")
+    endif()
+    set(named "")
+    while(T_PARTS)
+      list(POP_FRONT T_PARTS suffix filter)
+      add_test(NAME ${name}_${suffix} COMMAND ${VYX_OWN_BUS} $<TARGET_FILE:${name}> --gtest_filter=${filter})
+      list(APPEND entries ${name}_${suffix})
+      list(APPEND named ${filter})
+    endwhile()
+    list(JOIN named ":" excluded)
+    add_test(NAME ${name}_rest COMMAND ${VYX_OWN_BUS} $<TARGET_FILE:${name}> --gtest_filter=-${excluded})
+    list(APPEND entries ${name}_rest)
+  else()
+    add_test(NAME ${name} COMMAND ${VYX_OWN_BUS} $<TARGET_FILE:${name}>)
+    set(entries ${name})
+  endif()
   # COST: before CTest has timed a run of its own, the tests given the longest time start first,
   # so that the longest ones do not start last and run alone at the end.
-  set_tests_properties(${name} PROPERTIES
+  set_tests_properties(${entries} PROPERTIES
     TIMEOUT ${T_TIMEOUT}
     COST ${T_TIMEOUT}
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1;VYX_BIN_DIR=${VYX_BIN_DIR}")
   if(T_LABELS)
-    set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
+    set_tests_properties(${entries} PROPERTIES LABELS "${T_LABELS}")
   endif()
 endfunction()
 

@@ -5,15 +5,12 @@
 // The entries live in resources/strings/<area>.cpp, one file per source folder, each defining
 // one `const StringEntry kStrings<Area>[]` array that StringTable.cpp lists. An id must be unique
 // over all files (a test checks that).
+#include "resources/StringEntry.h"
+
 #include <QString>
 #include <cstddef>
 
 namespace vyx {
-
-struct StringEntry {
-    int id;
-    const char* text;  // Latin-1 English text with C escapes already applied
-};
 
 struct StringBlock {
     const StringEntry* entries;

@@ -1,5 +1,5 @@
 // Strings of the appdialogs slice of app/: the link-failure dialog and the About box.
-#include "resources/StringTable.h"
+#include "resources/StringEntry.h"
 
 namespace vyx {
 extern const StringEntry kStringsAppdialogs[];

@@ -1,5 +1,5 @@
 // Strings of the audio folder.
-#include "resources/StringTable.h"
+#include "resources/StringEntry.h"
 
 namespace vyx {
 extern const StringEntry kStringsAudio[];

@@ -1,5 +1,5 @@
 // Strings of the controls folder: the small dialogs.
-#include "resources/StringTable.h"
+#include "resources/StringEntry.h"
 
 namespace vyx {
 extern const StringEntry kStringsControls[];

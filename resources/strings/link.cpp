@@ -1,5 +1,5 @@
 // Strings of the link slice of app/.
-#include "resources/StringTable.h"
+#include "resources/StringEntry.h"
 
 namespace vyx {
 extern const StringEntry kStringsLink[];

@@ -1,5 +1,5 @@
 // Strings of the memory page, the split-preset page and the quick-set window.
-#include "resources/StringTable.h"
+#include "resources/StringEntry.h"
 
 namespace vyx {
 extern const StringEntry kStringsMemcompanions[];

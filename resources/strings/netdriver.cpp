@@ -1,5 +1,5 @@
 // Strings of the netdriver folder.
-#include "resources/StringTable.h"
+#include "resources/StringEntry.h"
 
 namespace vyx {
 extern const StringEntry kStringsNetdriver[];

@@ -1,5 +1,5 @@
 // Strings of the tools folder.
-#include "resources/StringTable.h"
+#include "resources/StringEntry.h"
 
 namespace vyx {
 extern const StringEntry kStringsTools[];

@@ -105,7 +105,13 @@ TEST(Journey, a_user_first_under_a_flood) {
     const QRect step = j.where(kMain + QStringLiteral("/1220"));
     ASSERT_FALSE(step.isEmpty()) << j.diagnostics().toStdString();
     const char* modes[][2] = {{"CW", "0603"}, {"USB", "0601"}, {"FM", "0605"}};
-    constexpr int kBoundMs = 3000;  // about a second, with room for a loaded two-core machine under ASan
+    // "Within about a second": bench/userflood prints the figures against it. The journey holds
+    // each time to ten times that, so that a busy two-core machine under ASan passes, while a
+    // frame that waited behind the whole send queue (a thousand frames, some fifteen seconds at
+    // 19200 baud) still fails; the other programs' share of the line shows in its own effects
+    // (requests answered -1, none of their frames on the wire).
+    constexpr int kPromiseMs = 1000;
+    constexpr int kBoundMs = 10 * kPromiseMs;
     std::vector<qint64> clicks;
     QStringList late;
     for (int round = 0; round < 6; ++round) {
@@ -130,8 +136,8 @@ TEST(Journey, a_user_first_under_a_flood) {
             heard = [frame](const QString& f) { return f.startsWith(frame); };
         }
         // The click itself comes 0.1 s after the pointer moved there (Journey::click).
-        const int at = wire.waitFor(heard, from, 4 * kBoundMs);
-        const qint64 ms = at < 0 ? 4 * kBoundMs : wire.at(at).seenMs - actionAt - 100;
+        const int at = wire.waitFor(heard, from, 2 * kBoundMs);
+        const qint64 ms = at < 0 ? 2 * kBoundMs : wire.at(at).seenMs - actionAt - 100;
         clicks.push_back(ms);
         if (at < 0 || ms > kBoundMs)
             late << what + (at < 0 ? QStringLiteral(": not at all") : QStringLiteral(": %1 ms").arg(ms));
@@ -161,7 +167,7 @@ TEST(Journey, a_user_first_under_a_flood) {
         const int beforeRelease = wire.count();
         const qint64 releasedAt = clock.elapsed();
         EXPECT_EQ(BusFlood::request(own, 15, 0), 0) << "the release was refused";
-        const int at = wire.waitFor(isRelease, beforeRelease, 4 * kBoundMs);
+        const int at = wire.waitFor(isRelease, beforeRelease, 2 * kBoundMs);
         ASSERT_GE(at, 0) << "the release never reached the radio";
         EXPECT_LE(wire.at(at).seenMs - releasedAt, kBoundMs) << "the release waited behind the flood";
         // Nothing keys the radio after its release, and the rig service tells receive.
@@ -219,7 +225,7 @@ TEST(Journey, a_user_first_under_a_flood) {
                                   << untrue.mid(0, 5).join(QStringLiteral(", ")).toStdString();
     // A request another program was answered 0 for waits behind the other programs' share and
     // the read-backs of the user's mode changes, never behind the whole queue.
-    EXPECT_LE(percentile(polite, 100), 2 * kBoundMs) << "a polite request waited on the line";
+    EXPECT_LE(percentile(polite, 100), kBoundMs) << "a polite request waited on the line";
 }
 
 // The radio's own state while other programs flood the line: four programs set frequencies

@@ -16,7 +16,13 @@ if(TARGET vyx_mainwindow AND TARGET vyx_simulator)
       ${CMAKE_CURRENT_LIST_DIR}/input/test_panel_values_x11.cpp
       ${CMAKE_CURRENT_LIST_DIR}/input/test_audio_settings_x11.cpp
     LIBS vyx_mainwindow vyx_simulator Qt6::DBus Qt6::Test
-    TIMEOUT 480)
+    TIMEOUT 480
+    # One X server and one program each, side by side: together they took 189 s on a quiet
+    # machine, more than four times that on two busy cores (the main window's own tests five
+    # minutes, so they are run in two halves; one added later runs with the rest).
+    PARTS mainwindow MainWindowOnX.TheR*:MainWindowOnX.TheS*
+          mainwindow2 MainWindowOnX.A*:MainWindowOnX.O*:MainWindowOnX.TheT*:MainWindowOnX.TheP*:MainWindowOnX.TheM*:MainWindowOnX.TheB*
+          bankgrid BankGridOnX.* panelvalues PanelValuesOnX.*)
   target_include_directories(test_mainwindow_input_x11 PRIVATE ${PROJECT_SOURCE_DIR})
   # The files of one record a line that the main window writes at its exit: pasted line breaks,
   # lines nobody changed.
@@ -34,7 +40,7 @@ if(TARGET vyx_mainwindow AND TARGET vyx_simulator)
   add_test(NAME test_mainwindow_panel_values_1920x1080
            COMMAND ${VYX_OWN_BUS} $<TARGET_FILE:test_mainwindow_input_x11> --gtest_filter=PanelValuesOnX.*)
   set_tests_properties(test_mainwindow_panel_values_1920x1080 PROPERTIES
-    TIMEOUT 180
-    COST 180
+    TIMEOUT 480
+    COST 480
     ENVIRONMENT "VYX_TEST_SCREEN=1920x1080;ASAN_OPTIONS=detect_leaks=0:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1;VYX_BIN_DIR=${VYX_BIN_DIR}")
 endif()

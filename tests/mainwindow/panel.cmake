@@ -14,6 +14,6 @@ if(TARGET vyx_frontpanel AND TARGET vyx_mainwindow AND TARGET vyx_simulator)
       ${CMAKE_CURRENT_LIST_DIR}/panel/test_panel_window.cpp
       ${CMAKE_CURRENT_LIST_DIR}/panel/test_panel_repaint.cpp
     LIBS vyx_mainwindow vyx_frontpanel vyx_simulator
-    TIMEOUT 120)
+    TIMEOUT 300)
   target_include_directories(test_panel_window PRIVATE ${PROJECT_SOURCE_DIR})
 endif()

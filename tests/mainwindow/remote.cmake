@@ -1,8 +1,13 @@
 # The PTT window and the remote control of the main window, against the simulated transceiver in
 # process, on a session bus of the test's own (the main window claims the program's bus names).
-# vyx_add_remote_window_test(name DEPENDS targets... FILES sources...): one such test binary.
+# vyx_add_remote_window_test(name DEPENDS targets... FILES sources... [PARTS suffix filter...]):
+# one such test binary; PARTS runs it as several CTest entries (see vyx_add_test).
 function(vyx_add_remote_window_test name)
-  cmake_parse_arguments(ARG "" "" "DEPENDS;FILES" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPENDS;FILES;PARTS" ${ARGN})
+  set(parts "")
+  if(ARG_PARTS)
+    set(parts PARTS ${ARG_PARTS})
+  endif()
   set(files)
   foreach(f IN LISTS ARG_FILES)
     list(APPEND files ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/remote/${f})
@@ -15,28 +20,35 @@ function(vyx_add_remote_window_test name)
       ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/remote/BusClient.h
       ${files}
     LIBS vyx_mainwindow vyx_simulator Qt6::DBus util
-    TIMEOUT 420)
+    TIMEOUT 420
+    ${parts})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   add_dependencies(${name} vyx_tone_file vyx_dummy_driver vyx_language_files ${ARG_DEPENDS})
 endfunction()
 
 if(TARGET vyx_mainwindow AND TARGET vyx_simulator)
+  # Side by side in four entries: together some six minutes on two busy cores.
   vyx_add_remote_window_test(test_remote_control DEPENDS vyx-simpty
-    FILES LateCaller.h test_pttwindow.cpp test_remotecontrol.cpp test_auxport.cpp test_rigservice.cpp)
+    FILES LateCaller.h test_pttwindow.cpp test_remotecontrol.cpp test_auxport.cpp test_rigservice.cpp
+    PARTS pttwindow PttWindow* remotecontrol RemoteControl* rigservice RigService.*)
 endif()
 
 # What other programs are told, and what reaches the radio, when their requests meet Split's
 # visit to the other VFO, a full send queue or a read the radio answers late: the radio on a pty
 # or the simulated transceiver in process.
 if(TARGET vyx_mainwindow AND TARGET vyx_simulator)
-  vyx_add_remote_window_test(test_remote_answers FILES test_splitvisit.cpp test_remoteanswers.cpp)
+  vyx_add_remote_window_test(test_remote_answers FILES test_splitvisit.cpp test_remoteanswers.cpp
+    PARTS splitvisit SplitVisit.*:AwayFromTheUsersChoice.*)
 endif()
 
 # The transmitter obeys the user first: every release goes ahead of a full send queue and is never
 # refused, Split's visit and the program's ends bring the radio back only once it is in receive,
 # and another program's Shutdown never runs inside a dialog. The radio on a pty.
 if(TARGET vyx_mainwindow AND TARGET vyx_simulator)
-  vyx_add_remote_window_test(test_transmitter FILES test_transmitter.cpp)
+  # Side by side in four entries: together over seven minutes on two busy cores.
+  vyx_add_remote_window_test(test_transmitter FILES test_transmitter.cpp
+    PARTS releases Transmitter.Every*:Transmitter.AKey* splitsvisit Transmitter.SplitsVisit*
+          resetup Transmitter.AReSetup*)
 endif()
 
 # A listener process that hangs (stopped with SIGSTOP) while the window notifies it.

@@ -6,7 +6,7 @@ if(TARGET vyx_mainwindow AND TARGET vyx_simulator)
       ${PROJECT_SOURCE_DIR}/tests/support/SimLink.h
       ${CMAKE_CURRENT_LIST_DIR}/window/test_xdisplay.cpp
     LIBS vyx_mainwindow vyx_simulator
-    TIMEOUT 240)
+    TIMEOUT 480)
   target_include_directories(test_mainwindow_xdisplay PRIVATE ${PROJECT_SOURCE_DIR})
 endif()
 # The memory-area and skeds windows that the main window creates, on the same kind of server.

@@ -39,7 +39,9 @@ inline void whenModalOpens(std::function<void(QWidget*)> then, int timeoutMs = 1
     timer->start();
 }
 
-inline MainLoopRun runMainLoop(CIC7000VYXDlg& dlg, std::vector<std::function<void()>> steps, int watchdogMs = 120000) {
+// The watchdog ends a loop that the test failed to end; a test of real input on two busy cores
+// has taken over two minutes in its loop, so it leaves five, well inside the test's own time-out.
+inline MainLoopRun runMainLoop(CIC7000VYXDlg& dlg, std::vector<std::function<void()>> steps, int watchdogMs = 300000) {
     MainLoopRun run;
     bool looping = true;
     QObject context;

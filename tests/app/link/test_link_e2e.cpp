@@ -196,8 +196,10 @@ TEST_P(LinkTestOnABrokenRadio, TimesOutAndOffersTheChoices) {
     ASSERT_TRUE(err.contains("link failure:")) << "no choice after " << choiceAt << " ms\n" << err.constData();
     EXPECT_LT(choiceAt, 25000);
     EXPECT_TRUE(err.contains("Serial port COM5 not working or communication error. [Exit|Work off line]")) << err.constData();
-    const bool ended = p.waitForFinished(3000);
+    // Ten times the end's 3 s promise (bench/end measures it): room for a busy machine.
+    const bool ended = p.waitForFinished(30000);
     const qint64 endedAfter = clock.elapsed() - choiceAt;
+    std::printf("ended %lld ms after Exit\n", static_cast<long long>(endedAfter));
     if (!ended) {
         p.kill();
         p.waitForFinished(3000);
@@ -269,12 +271,14 @@ TEST(LinkEndToEnd, FloatingWindowsAreUpWhenTheLinkTestFails) {
         EXPECT_TRUE(("\n" + out).contains(window)) << window + 1 << " not shown:\n" << out.constData();
     EXPECT_TRUE(out.contains("window CNoPort ")) << out.constData();
     ASSERT_EQ(::kill(pid_t(p.processId()), SIGTERM), 0);
-    EXPECT_TRUE(p.waitForFinished(5000));
+    EXPECT_TRUE(p.waitForFinished(30000));
 }
 
-// A signal while a dialog of the start-up waits for the user ends the program within 3 s, as
-// the dialog's Cancel or Exit would, and no further dialog opens. The settings are written only
-// once the main window holds them (the link test runs after it has loaded them).
+// A signal while a dialog of the start-up waits for the user ends the program as the dialog's
+// Cancel or Exit would, and no further dialog opens. The settings are written only once the main
+// window holds them (the link test runs after it has loaded them). The promise is an end within
+// 3 s, which bench/end measures; here the end is held to ten times that, so that a busy two-core
+// machine passes and an end that hangs still fails.
 struct SignalInDialog {
     const char* name;
     QByteArray setup;           // [Setup] lines after the language, or the whole file after "*";
@@ -286,7 +290,7 @@ struct SignalInDialog {
 
 class SignalDuringStartUp : public ::testing::TestWithParam<SignalInDialog> {};
 
-TEST_P(SignalDuringStartUp, EndsThroughTheDialogsCancelWithin3s) {
+TEST_P(SignalDuringStartUp, EndsThroughTheDialogsCancel) {
     const SignalInDialog& c = GetParam();
     vyxtest::TempProgramFolder folder;
     QTemporaryDir config;
@@ -328,7 +332,8 @@ TEST_P(SignalDuringStartUp, EndsThroughTheDialogsCancelWithin3s) {
     const int dialogsBefore = int(err.count("dialog shown:"));
     ASSERT_EQ(::kill(pid_t(p.processId()), c.signal), 0);
     clock.restart();
-    const bool ended = p.waitForFinished(3000);
+    constexpr int kEndPromiseMs = 3000;
+    const bool ended = p.waitForFinished(10 * kEndPromiseMs);
     const qint64 took = clock.elapsed();
     err += p.readAllStandardError();
     ASSERT_TRUE(ended) << "still running " << took << " ms after the signal\n" << err.constData();

@@ -11,11 +11,16 @@ class QWidget;
 
 namespace vyxtest {
 
+// How long a window is given to show what real input did: xdotool, the X server, the window
+// manager and the program share two busy cores under ASan, where a reaction has taken over three
+// seconds. Every wait given it ends as soon as the reaction is there.
+constexpr int kUiReactionMs = 15000;
+
 // Whether xdotool is there (under ./test it must be).
 bool realInputAvailable();
 // Waits (bounded) until the window of `w` has stopped moving (the window manager frames and
 // places a window a moment after it is shown), so that a click lands where the control is.
-bool settled(QWidget* w, int timeoutMs = 5000);
+bool settled(QWidget* w, int timeoutMs = kUiReactionMs);
 // Moves the pointer to `local` of `w` (its centre when null) and clicks `button` (1 left, 3 right).
 bool clickOn(QWidget* w, int button = 1, QPoint local = QPoint(-1, -1));
 // Moves the pointer to `local` of `w` (its centre when null) without a click.
@@ -39,9 +44,9 @@ unsigned long focusedXWindow();
 // The managed windows from the bottom to the top, as the window manager stacks them.
 QList<unsigned long> stackingOrder();
 // Whether the window manager stacks `upper` above `lower` (bounded wait).
-bool stackedAbove(QWidget* upper, QWidget* lower, int timeoutMs = 5000);
+bool stackedAbove(QWidget* upper, QWidget* lower, int timeoutMs = kUiReactionMs);
 // Whether the X window `w` is the one the server has the focus on, or holds it (bounded wait).
-bool hasXFocus(QWidget* w, int timeoutMs = 5000);
+bool hasXFocus(QWidget* w, int timeoutMs = kUiReactionMs);
 // A property of the top-level X window of `w` as the server holds it (xprop's text after the
 // property's name; empty when the window has no such property).
 QString windowProperty(QWidget* w, const QString& property);

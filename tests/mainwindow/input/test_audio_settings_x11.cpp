@@ -59,10 +59,10 @@ TEST(AudioSettingsOnX, OkTakesAnEmptyFolderAsTheDataFolderAndRefusesAOneLetterOn
                     ASSERT_TRUE(typeText(QString::fromLatin1(c.folder)));
                 }
                 ASSERT_TRUE(clickOn(settings->GetDlgItem(1)));  // OK
-                closedByOk = pumpUntil([&] { return !settings->isVisible(); }, 3000);
+                closedByOk = pumpUntil([&] { return !settings->isVisible(); }, vyxtest::kUiReactionMs);
                 if (!closedByOk) {
                     ASSERT_TRUE(clickOn(settings->GetDlgItem(2)));  // Cancel
-                    pumpUntil([&] { return !settings->isVisible(); }, 3000);
+                    pumpUntil([&] { return !settings->isVisible(); }, vyxtest::kUiReactionMs);
                 }
             });
             w.dlg->RunAudioSettings();

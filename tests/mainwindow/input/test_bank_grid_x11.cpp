@@ -33,7 +33,7 @@ namespace {
 
 constexpr int kExitId = 1094;
 
-bool shown(QWidget* w) { return w && w->isVisible() && QTest::qWaitForWindowExposed(w, 5000); }
+bool shown(QWidget* w) { return w && w->isVisible() && QTest::qWaitForWindowExposed(w, vyxtest::kUiReactionMs); }
 
 MemoryEntry memoryOf(int number, const QString& name, long long rxHz, const QString& mode) {
     MemoryEntry e = emptyMemory(number);
@@ -104,7 +104,7 @@ protected:
     static QString cell(CMyGridCtrl* grid, int number, int col) { return grid->GetItemText(rowOf(grid, number), col); }
     // Waits until the grid is idle: no editor open, nothing left to handle.
     static void settle(CMyGridCtrl* grid) {
-        pumpUntil([&] { return !grid->IsEditing(); }, 2000);
+        pumpUntil([&] { return !grid->IsEditing(); }, vyxtest::kUiReactionMs);
         QTest::qWait(100);
     }
     CompanionWindow w;
@@ -134,7 +134,7 @@ void answerPicker(PickerSeen& seen, const QString& pick) {
                 clickAt(list->viewport()->mapToGlobal(r.center()));  // a double click picks it
                 break;
             }
-        pumpUntil([&] { return !picker->isVisible(); }, 3000);
+        pumpUntil([&] { return !picker->isVisible(); }, vyxtest::kUiReactionMs);
         if (picker->isVisible()) pressKeys({QStringLiteral("Return")});
     });
 }
@@ -163,7 +163,7 @@ TEST_F(BankGridOnX, KeysTypedAfterAClickOnTheNextMemoryGoToThatMemory) {
             SCOPED_TRACE(c.what);
             ASSERT_TRUE(clickCell(grid, rowOf(grid, 1), c.col));
             ASSERT_TRUE(typeText(QString::fromLatin1(c.first)));
-            ASSERT_TRUE(pumpUntil([&] { return grid->IsEditing(); }, 3000)) << "typing opened no editor";
+            ASSERT_TRUE(pumpUntil([&] { return grid->IsEditing(); }, vyxtest::kUiReactionMs)) << "typing opened no editor";
             ASSERT_TRUE(clickCell(grid, rowOf(grid, 2), c.col));
             settle(grid);
             ASSERT_TRUE(typeText(QString::fromLatin1(c.second)));
@@ -194,14 +194,14 @@ TEST_F(BankGridOnX, APickerOpenedByKeysAfterAClickIsTheClickedMemorys) {
         answerPicker(first, QStringLiteral("CW"));
         ASSERT_TRUE(clickCell(grid, rowOf(grid, 1), ColRxMode));
         ASSERT_TRUE(typeText(QStringLiteral("c")));
-        ASSERT_TRUE(pumpUntil([&] { return first.opened && !QApplication::activeModalWidget(); }, 5000));
+        ASSERT_TRUE(pumpUntil([&] { return first.opened && !QApplication::activeModalWidget(); }, vyxtest::kUiReactionMs));
         EXPECT_EQ(first.openedWith, QStringLiteral("FM"));
         settle(grid);
         answerPicker(second, QStringLiteral("AM"));
         ASSERT_TRUE(clickCell(grid, rowOf(grid, 2), ColRxMode));
         settle(grid);
         ASSERT_TRUE(typeText(QStringLiteral("a")));
-        ASSERT_TRUE(pumpUntil([&] { return second.opened && !QApplication::activeModalWidget(); }, 5000));
+        ASSERT_TRUE(pumpUntil([&] { return second.opened && !QApplication::activeModalWidget(); }, vyxtest::kUiReactionMs));
         EXPECT_EQ(second.openedWith, QStringLiteral("LSB")) << "the picker is not memory 02's";
         ASSERT_TRUE(pressKeys({QStringLiteral("Return")}));
         settle(grid);
@@ -255,7 +255,7 @@ TEST_F(BankGridOnX, TextsAColumnCannotHoldAreRefusedInTheGrid) {
             settle(grid);
             const QString typed = QString::fromLatin1(c.typed);
             ASSERT_TRUE(typeText(typed.left(1)));
-            ASSERT_TRUE(pumpUntil([&] { return grid->IsEditing() && !QApplication::activeModalWidget(); }, 3000));
+            ASSERT_TRUE(pumpUntil([&] { return grid->IsEditing() && !QApplication::activeModalWidget(); }, vyxtest::kUiReactionMs));
             // The keys go to the editor's window once the picker has given the focus back.
             ASSERT_TRUE(hasXFocus(editor)) << "the editor's window did not get the focus back";
             if (c.picker) {
@@ -267,7 +267,7 @@ TEST_F(BankGridOnX, TextsAColumnCannotHoldAreRefusedInTheGrid) {
             ASSERT_TRUE(pressKeys({QStringLiteral("Return")}));
             // The refusal is over once it has beeped (a loaded machine may take a while to get
             // the key to the grid).
-            EXPECT_TRUE(pumpUntil([&] { return controlBeepCount() > beeps; }, 5000)) << "refused without a beep";
+            EXPECT_TRUE(pumpUntil([&] { return controlBeepCount() > beeps; }, vyxtest::kUiReactionMs)) << "refused without a beep";
             settle(grid);
             EXPECT_EQ(cell(grid, 1, c.col), QString::fromLatin1(c.kept));
         }
@@ -295,7 +295,7 @@ TEST_F(BankGridOnX, SaveKeepsTheCursorInItsColumn) {
         ASSERT_TRUE(pressKeys({QStringLiteral("ctrl+a")}));
         ASSERT_TRUE(typeText(QStringLiteral("SAVED")));
         ASSERT_TRUE(clickOn(editor->GetDlgItem(1042)));
-        ASSERT_TRUE(pumpUntil([&] { return cell(grid, 1, ColDescription) == QStringLiteral("SAVED"); }, 5000))
+        ASSERT_TRUE(pumpUntil([&] { return cell(grid, 1, ColDescription) == QStringLiteral("SAVED"); }, vyxtest::kUiReactionMs))
             << cell(grid, 1, ColDescription).toStdString();
         settle(grid);
         EXPECT_EQ(grid->GetFocusCell().row, rowOf(grid, 1));
@@ -330,14 +330,14 @@ TEST_F(BankGridOnX, AfterAStoreThatSortsTheClickedMemoryIsTheHighlightedOne) {
         ASSERT_TRUE(clickAt(header->viewport()->mapToGlobal(
             QPoint(header->sectionViewportPosition(ColDescription) + header->sectionSize(ColDescription) / 2,
                    header->height() / 2))));
-        ASSERT_TRUE(pumpUntil([&] { return editor->sortColumn == ColDescription; }, 3000));
+        ASSERT_TRUE(pumpUntil([&] { return editor->sortColumn == ColDescription; }, vyxtest::kUiReactionMs));
         settle(grid);
         ASSERT_EQ(rowOf(grid, 4), rowOf(grid, 2) + 1) << "BRAVO follows ALPHA";
 
         ASSERT_TRUE(clickCell(grid, rowOf(grid, 1), ColDescription));
         settle(grid);
         ASSERT_TRUE(typeText(QStringLiteral("AAA")));
-        ASSERT_TRUE(pumpUntil([&] { return grid->IsEditing(); }, 3000));
+        ASSERT_TRUE(pumpUntil([&] { return grid->IsEditing(); }, vyxtest::kUiReactionMs));
         ASSERT_TRUE(pressKeys({QStringLiteral("Return")}));
         settle(grid);
         ASSERT_EQ(cell(grid, 1, ColDescription), QStringLiteral("AAA"));
@@ -368,7 +368,7 @@ TEST_F(BankGridOnX, AfterAStoreThatSortsTheClickedMemoryIsTheHighlightedOne) {
         // Delete, confirmed: BRAVO is the memory cleared.
         w.boxes.answer = 6;  // Yes
         ASSERT_TRUE(pressKeys({QStringLiteral("Delete")}));
-        ASSERT_TRUE(pumpUntil([&] { return cell(grid, 4, ColDescription).isEmpty(); }, 5000))
+        ASSERT_TRUE(pumpUntil([&] { return cell(grid, 4, ColDescription).isEmpty(); }, vyxtest::kUiReactionMs))
             << "BRAVO was not deleted";
         settle(grid);
         EXPECT_EQ(cell(grid, 2, ColDescription), QStringLiteral("ALPHA"));

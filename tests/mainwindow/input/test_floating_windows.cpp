@@ -32,7 +32,7 @@ QString lastOf(const QStringList& frames, const QString& prefix) {
     return {};
 }
 
-bool shown(QWidget* w) { return w && w->isVisible() && QTest::qWaitForWindowExposed(w, 5000); }
+bool shown(QWidget* w) { return w && w->isVisible() && QTest::qWaitForWindowExposed(w, vyxtest::kUiReactionMs); }
 
 // Whether the X window of `w` shows the program's own icon: the icon a plain window given the
 // program's icon carries, and not the one a window with an icon of its own would show.
@@ -126,7 +126,7 @@ TEST(FloatingWindows, MiniKeepsTheProgramRunningUntilExit) {
             EXPECT_TRUE(ownIcon(w.dlg.get())) << "main window";
             w.dlg->tabCtrl()->setCurrentIndex(3);
             ASSERT_TRUE(clickOn(w.dlg->GetDlgItem(kMiniId)));
-            EXPECT_TRUE(pumpUntil([&] { return g_pMini->isVisible() && !w.dlg->isVisible(); }, 5000));
+            EXPECT_TRUE(pumpUntil([&] { return g_pMini->isVisible() && !w.dlg->isVisible(); }, vyxtest::kUiReactionMs));
         },
         [&] {
             // Back in the loop: the compact window is up and answers.
@@ -137,7 +137,7 @@ TEST(FloatingWindows, MiniKeepsTheProgramRunningUntilExit) {
             EXPECT_FALSE(w.dlg->isVisible());
             EXPECT_EQ(w.dlg->state.miniActive, 1);
             ASSERT_TRUE(clickOn(g_pMini->GetDlgItem(CIC7000VYXMini::kFullId)));
-            EXPECT_TRUE(pumpUntil([&] { return w.dlg->isVisible() && !g_pMini->isVisible(); }, 5000));
+            EXPECT_TRUE(pumpUntil([&] { return w.dlg->isVisible() && !g_pMini->isVisible(); }, vyxtest::kUiReactionMs));
         },
         [&] {
             ASSERT_TRUE(shown(w.dlg.get()));

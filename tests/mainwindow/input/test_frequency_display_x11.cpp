@@ -26,7 +26,7 @@ constexpr int kMainDisplayId = 1000;
 constexpr int kStepUp1kHzId = 1214;
 constexpr int kScannerTab = 2, kUtilityTab = 6;
 
-bool shown(QWidget* w) { return w && w->isVisible() && QTest::qWaitForWindowExposed(w, 5000); }
+bool shown(QWidget* w) { return w && w->isVisible() && QTest::qWaitForWindowExposed(w, vyxtest::kUiReactionMs); }
 
 QRect onScreen(QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); }
 
@@ -122,13 +122,13 @@ TEST_F(DisplayOnX, NoSelectionOrCaretAfterTheScannerTheTabsTheWheelAndTheStepBut
         w.settle();
         const double before = w.dlg->state.mainFrequency();
         ASSERT_TRUE(clickAt(onScreen(display).center(), 4));  // wheel up
-        EXPECT_TRUE(pumpUntil([&] { return w.dlg->state.mainFrequency() != before; }, 3000));
+        EXPECT_TRUE(pumpUntil([&] { return w.dlg->state.mainFrequency() != before; }, vyxtest::kUiReactionMs));
         w.settle();
         EXPECT_FALSE(display->hasSelectedText());
         EXPECT_EQ(blinkingOrSelected(display, QStringLiteral("display-after-wheel")), QString());
         const double wheeled = w.dlg->state.mainFrequency();
         ASSERT_TRUE(clickOn(w.dlg->GetDlgItem(kStepUp1kHzId)));
-        EXPECT_TRUE(pumpUntil([&] { return w.dlg->state.mainFrequency() == wheeled + 1000; }, 3000));
+        EXPECT_TRUE(pumpUntil([&] { return w.dlg->state.mainFrequency() == wheeled + 1000; }, vyxtest::kUiReactionMs));
         w.settle();
         EXPECT_FALSE(display->hasSelectedText());
         EXPECT_EQ(blinkingOrSelected(display, QStringLiteral("display-after-step")), QString());

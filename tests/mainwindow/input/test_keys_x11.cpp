@@ -19,7 +19,7 @@ namespace {
 constexpr int kExitId = 1094;
 constexpr int kMainDisplayId = 1000;
 
-bool shown(QWidget* w) { return w && w->isVisible() && QTest::qWaitForWindowExposed(w, 5000); }
+bool shown(QWidget* w) { return w && w->isVisible() && QTest::qWaitForWindowExposed(w, vyxtest::kUiReactionMs); }
 
 class KeysOnX : public ::testing::Test {
 protected:
@@ -77,7 +77,7 @@ TEST_F(KeysOnX, ThePttKeyAltGrIsTheRightHandKeyAndTheLeftAltNeverKeys) {
             w.sim.clearReceived();
             ASSERT_TRUE(keyDown(QString::fromLatin1(key)));
             EXPECT_TRUE(w.received(QStringLiteral("1C 00 01 FD"))) << key << ": " << keying().toStdString();
-            EXPECT_TRUE(pumpUntil([&] { return g_pTxRx->transmitting != 0; }, 3000)) << key;
+            EXPECT_TRUE(pumpUntil([&] { return g_pTxRx->transmitting != 0; }, vyxtest::kUiReactionMs)) << key;
             ASSERT_TRUE(keyUp(QString::fromLatin1(key)));
             EXPECT_TRUE(w.received(QStringLiteral("1C 00 00 FD"))) << key << ": " << keying().toStdString();
         }
@@ -124,7 +124,7 @@ TEST_F(KeysOnX, F6StepsOneKilohertzDownAndWithShiftUpHoweverTheChordIsLetGo) {
             const double before = w.dlg->state.mainFrequency();
             ASSERT_GT(before, 1000000) << c.what;
             ASSERT_TRUE(c.keys()) << c.what;
-            EXPECT_TRUE(pumpUntil([&] { return w.dlg->state.mainFrequency() != before; }, 3000)) << c.what;
+            EXPECT_TRUE(pumpUntil([&] { return w.dlg->state.mainFrequency() != before; }, vyxtest::kUiReactionMs)) << c.what;
             EXPECT_EQ(w.dlg->state.mainFrequency() - before, c.delta) << c.what;
         }
     });

@@ -32,7 +32,7 @@ namespace {
 
 constexpr int kExitId = 1094;
 
-bool shown(QWidget* w) { return w && w->isVisible() && QTest::qWaitForWindowExposed(w, 5000); }
+bool shown(QWidget* w) { return w && w->isVisible() && QTest::qWaitForWindowExposed(w, vyxtest::kUiReactionMs); }
 
 class PanelValuesOnX : public ::testing::Test {
 protected:
@@ -139,15 +139,15 @@ TEST_F(PanelValuesOnX, TheRightButtonOfEachTypedValueOpensItsEntryNotTheSystemMe
                 if (auto* input = qobject_cast<CManualInput*>(modal))
                     limits = input->lowLimitText + QLatin1Char('-') + input->highLimitText;
                 pressKeys({QStringLiteral("Escape")});
-            }, 3000);
+            }, vyxtest::kUiReactionMs);
             ASSERT_TRUE(clickOn(value, 3));
-            pumpUntil([&] { return !limits.isEmpty() || systemMenu->isVisible(); }, 3000);
+            pumpUntil([&] { return !limits.isEmpty() || systemMenu->isVisible(); }, vyxtest::kUiReactionMs);
             menuShown = menuShown || systemMenu->isVisible();
             if (systemMenu->isVisible()) {
                 pressKeys({QStringLiteral("Escape")});
-                pumpUntil([&] { return !systemMenu->isVisible(); }, 3000);
+                pumpUntil([&] { return !systemMenu->isVisible(); }, vyxtest::kUiReactionMs);
             }
-            EXPECT_TRUE(pumpUntil([] { return !QApplication::activeModalWidget(); }, 3000));
+            EXPECT_TRUE(pumpUntil([] { return !QApplication::activeModalWidget(); }, vyxtest::kUiReactionMs));
             EXPECT_FALSE(menuShown) << "the system menu opened";
             EXPECT_TRUE(QRegularExpression(QString::fromLatin1(c.limits)).match(limits).hasMatch())
                 << "no value entry, or not this value's: \"" << limits.toStdString() << '"';
@@ -191,9 +191,9 @@ TEST_F(PanelValuesOnX, AValueBeyondTheLimitsIsDroppedOrTakenAsEachValueSays) {
                 }
                 ASSERT_TRUE(typeText(QString::fromLatin1(c.typed)));
                 ASSERT_TRUE(pressKeys({QStringLiteral("Return")}));
-                closed = pumpUntil([&] { return !input->isVisible(); }, 3000);
+                closed = pumpUntil([&] { return !input->isVisible(); }, vyxtest::kUiReactionMs);
                 if (!closed) pressKeys({QStringLiteral("Escape")});
-            }, 5000);
+            }, vyxtest::kUiReactionMs);
             ASSERT_TRUE(clickOn(w.dlg->GetDlgItem(c.control), 3));
             ASSERT_TRUE(pumpUntil([] { return !QApplication::activeModalWidget(); }, 8000));
             EXPECT_TRUE(closed) << "the value entry kept the value";
@@ -240,7 +240,7 @@ TEST_F(PanelValuesOnX, TheDefaultButtonsSayDefault) {
                 for (const QString& f : w.frames())
                     if (f.startsWith(QLatin1String(c.sent))) return true;
                 return false;
-            }, 3000)) << w.frames().join(" | ").toStdString();
+            }, vyxtest::kUiReactionMs)) << w.frames().join(" | ").toStdString();
             w.settle();
         }
         auto* shape = w.dlg->DlgItem<QAbstractButton>(1038);
@@ -414,9 +414,9 @@ TEST_F(PanelValuesOnX, APassbandShiftIsTypedAndChosenBelowZero) {
                 } else {
                     ASSERT_TRUE(clickOn(input->GetDlgItem(1315)));
                 }
-                done = pumpUntil([&] { return !input->isVisible(); }, 3000);
+                done = pumpUntil([&] { return !input->isVisible(); }, vyxtest::kUiReactionMs);
                 if (!done) pressKeys({QStringLiteral("Escape")});
-            }, 5000);
+            }, vyxtest::kUiReactionMs);
             ASSERT_TRUE(clickOn(w.dlg->GetDlgItem(c.label), 3));
             ASSERT_TRUE(pumpUntil([&] { return done; }, 8000)) << "the value entry did not take the value";
             EXPECT_EQ(limits, QString::fromLatin1(c.limits));

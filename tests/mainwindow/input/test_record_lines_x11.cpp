@@ -37,7 +37,7 @@ namespace {
 
 constexpr int kExitId = 1094;
 
-bool shown(QWidget* w) { return w && w->isVisible() && QTest::qWaitForWindowExposed(w, 5000); }
+bool shown(QWidget* w) { return w && w->isVisible() && QTest::qWaitForWindowExposed(w, vyxtest::kUiReactionMs); }
 
 // What the clipboard holds, and what the field shows once it is pasted.
 struct Paste {
@@ -64,9 +64,9 @@ bool showTab(CIC7000VYXDlg& dlg, const QString& name) {
 bool pasteInto(QLineEdit* field, XClipboardOwner& clipboard, const char* copied, const char* shows) {
     QString error;
     EXPECT_TRUE(clipboard.set(QByteArray(copied), &error)) << error.toStdString();
-    if (!shown(field) || !clickOn(field) || !pumpUntil([&] { return field->hasFocus(); }, 5000)) return false;
+    if (!shown(field) || !clickOn(field) || !pumpUntil([&] { return field->hasFocus(); }, vyxtest::kUiReactionMs)) return false;
     if (!pressKeys({QStringLiteral("ctrl+a"), QStringLiteral("ctrl+v")})) return false;
-    return pumpUntil([&] { return field->text() == QLatin1String(shows); }, 5000);
+    return pumpUntil([&] { return field->text() == QLatin1String(shows); }, vyxtest::kUiReactionMs);
 }
 
 // Types `text` over what the field at `id` of `page` shows.
@@ -106,7 +106,7 @@ TEST(OneLineFieldsOnX, PastedLineBreaksAndTabsBecomeBlanksAndEveryRecordReadsBac
                     << "split preset, " << p.what << ": the field shows [" << description->text().toStdString() << "]";
                 ASSERT_TRUE(typeOver(g_pSplit, CSplit::kSplitFieldId, QStringLiteral("5000")));
                 ASSERT_TRUE(clickOn(g_pSplit->GetDlgItem(CSplit::kSaveId)));
-                EXPECT_TRUE(pumpUntil([&] { return g_pSplit->presetLines().size() == before + 1; }, 5000))
+                EXPECT_TRUE(pumpUntil([&] { return g_pSplit->presetLines().size() == before + 1; }, vyxtest::kUiReactionMs))
                     << "split preset, " << p.what << ": not saved";
             }
             // Skeds on 40 m, one for each paste, each at a minute of its own.
@@ -124,7 +124,7 @@ TEST(OneLineFieldsOnX, PastedLineBreaksAndTabsBecomeBlanksAndEveryRecordReadsBac
                             typeText(QStringLiteral("12%1").arg(minute++, 2, 10, QLatin1Char('0'))));
                 ASSERT_TRUE(typeOver(g_pSkeds, CSkeds::kFreqAId, QStringLiteral("7030000")));
                 ASSERT_TRUE(clickOn(g_pSkeds->GetDlgItem(CSkeds::kSaveId)));
-                EXPECT_TRUE(pumpUntil([&] { return g_pSkeds->entryList.size() == before + 1; }, 5000))
+                EXPECT_TRUE(pumpUntil([&] { return g_pSkeds->entryList.size() == before + 1; }, vyxtest::kUiReactionMs))
                     << "sked, " << p.what << ": not saved";
             }
         },
@@ -265,23 +265,23 @@ TEST(OneLineFieldsOnX, RecordsThatReadTheSameKeepTheirOwnBytes) {
         QCoreApplication::processEvents();
         const QRect cell = grid->visualRect(grid->model()->index(row - 1, vyx::ColRxFreq));
         ASSERT_TRUE(clickAt(grid->viewport()->mapToGlobal(cell.center())));
-        pumpUntil([&] { return !grid->IsEditing(); }, 2000);
+        pumpUntil([&] { return !grid->IsEditing(); }, vyxtest::kUiReactionMs);
         ASSERT_TRUE(clickOn(editor->GetDlgItem(1075)));
         ASSERT_TRUE(pressKeys({QStringLiteral("ctrl+a")}));
         ASSERT_TRUE(typeText(text));
         ASSERT_TRUE(clickOn(editor->GetDlgItem(1042)));
-        ASSERT_TRUE(pumpUntil([&] { return grid->GetItemText(row, vyx::ColDescription) == text; }, 5000));
+        ASSERT_TRUE(pumpUntil([&] { return grid->GetItemText(row, vyx::ColDescription) == text; }, vyxtest::kUiReactionMs));
     };
     // Chooses entry `index` of a page's list with the keyboard, as a user steps through it.
     const auto choose = [](QWidget* page, int id, int index) {
         auto* list = page->findChild<QComboBox*>(QString::number(id));
         ASSERT_TRUE(shown(list) && clickOn(list));
-        pumpUntil([&] { return list->view()->isVisible(); }, 3000);
+        pumpUntil([&] { return list->view()->isVisible(); }, vyxtest::kUiReactionMs);
         ASSERT_TRUE(pressKeys({QStringLiteral("Escape")}));
         while (list->currentIndex() != index) {
             const int was = list->currentIndex();
             ASSERT_TRUE(pressKeys({was < index ? QStringLiteral("Down") : QStringLiteral("Up")}));
-            ASSERT_TRUE(pumpUntil([&] { return list->currentIndex() != was; }, 3000));
+            ASSERT_TRUE(pumpUntil([&] { return list->currentIndex() != was; }, vyxtest::kUiReactionMs));
         }
     };
     // A split preset or a sked of another name saved, through the page's fields.
@@ -339,12 +339,12 @@ TEST(OneLineFieldsOnX, RecordsThatReadTheSameKeepTheirOwnBytes) {
                 SCOPED_TRACE(c.file);
                 const QByteArray before = file(c.file);
                 c.saveAnother();
-                ASSERT_TRUE(pumpUntil([&] { return file(c.file) != before; }, 5000)) << "the file was not written";
+                ASSERT_TRUE(pumpUntil([&] { return file(c.file) != before; }, vyxtest::kUiReactionMs)) << "the file was not written";
                 for (const QByteArray& twins : c.twins)
                     EXPECT_TRUE(file(c.file).contains(twins)) << file(c.file).toHex(' ').toStdString();
                 const QByteArray saved = file(c.file);
                 c.changeSecond();
-                ASSERT_TRUE(pumpUntil([&] { return file(c.file) != saved; }, 5000)) << "the file was not written";
+                ASSERT_TRUE(pumpUntil([&] { return file(c.file) != saved; }, vyxtest::kUiReactionMs)) << "the file was not written";
                 EXPECT_TRUE(file(c.file).contains(c.first)) << file(c.file).toHex(' ').toStdString();
                 EXPECT_FALSE(file(c.file).contains(c.second)) << file(c.file).toHex(' ').toStdString();
                 atExit.insert(QString::fromLatin1(c.file), file(c.file));

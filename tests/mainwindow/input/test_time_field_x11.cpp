@@ -20,7 +20,7 @@ namespace {
 constexpr int kExitId = 1094;
 constexpr int kSkedsTab = 3;
 
-bool shown(QWidget* w) { return w && w->isVisible() && QTest::qWaitForWindowExposed(w, 5000); }
+bool shown(QWidget* w) { return w && w->isVisible() && QTest::qWaitForWindowExposed(w, vyxtest::kUiReactionMs); }
 
 // The point of the field where a click puts the caret before character `n`.
 QPoint before(QLineEdit* field, int n) {
@@ -89,10 +89,10 @@ TEST(TimeFieldOnX, CtrlASelectsAndDigitsTypeOverTheTime) {
                                   << field->selectedText().toStdString() << "]";
                     continue;
                 }
-                EXPECT_TRUE(pumpUntil([&] { return field->selectedText() == QLatin1String(c.selects); }, 3000))
+                EXPECT_TRUE(pumpUntil([&] { return field->selectedText() == QLatin1String(c.selects); }, vyxtest::kUiReactionMs))
                     << c.what << ": selected [" << field->selectedText().toStdString() << "]";
                 ASSERT_TRUE(typeText(QString::fromLatin1(c.typed))) << c.what;
-                EXPECT_TRUE(pumpUntil([&] { return field->text() == QLatin1String(c.shows); }, 3000))
+                EXPECT_TRUE(pumpUntil([&] { return field->text() == QLatin1String(c.shows); }, vyxtest::kUiReactionMs))
                     << c.what << ": typed " << c.typed << ", shows " << field->text().toStdString();
             }
         },

@@ -46,7 +46,7 @@ constexpr int kExitId = 1094;
 constexpr int kMainDisplayId = 1000;
 constexpr int kValueFieldId = 1103;  // the value entry's field
 
-bool shown(QWidget* w) { return w && w->isVisible() && QTest::qWaitForWindowExposed(w, 5000); }
+bool shown(QWidget* w) { return w && w->isVisible() && QTest::qWaitForWindowExposed(w, vyxtest::kUiReactionMs); }
 
 // The value entry once it is up.
 CManualInput* valueEntry(QWidget* modal) {
@@ -243,7 +243,7 @@ TEST_F(MainWindowOnX, TheSkedCountdownOpensAboveTheMainWindowWithTheFocus) {
         // The sked tuned to 40 m: the band button says so, although the radio's answer brings
         // the frequency the display already holds.
         w.settle();
-        EXPECT_TRUE(pumpUntil([&] { return w.dlg->GetDlgItemText(1052).startsWith(QStringLiteral("40")); }, 3000))
+        EXPECT_TRUE(pumpUntil([&] { return w.dlg->GetDlgItemText(1052).startsWith(QStringLiteral("40")); }, vyxtest::kUiReactionMs))
             << w.dlg->GetDlgItemText(1052).toStdString();
     }});
 }
@@ -259,16 +259,16 @@ TEST_F(MainWindowOnX, TheRightButtonOfTheMainDisplayTypesAFrequencyWithinTheLimi
             auto* field = input->DlgItem<CNumEdit>(kValueFieldId);
             // A click in the field drops the selection; Ctrl+A selects the whole value again.
             ASSERT_TRUE(clickOn(field, 1, QPoint(field->width() - 4, field->height() / 2)));
-            ASSERT_TRUE(pumpUntil([&] { return !field->hasSelectedText(); }, 3000));
+            ASSERT_TRUE(pumpUntil([&] { return !field->hasSelectedText(); }, vyxtest::kUiReactionMs));
             ASSERT_TRUE(pressKeys({QStringLiteral("ctrl+a")}));
-            EXPECT_TRUE(pumpUntil([&] { return field->selectedText() == field->text() && !field->text().isEmpty(); }, 3000));
+            EXPECT_TRUE(pumpUntil([&] { return field->selectedText() == field->text() && !field->text().isEmpty(); }, vyxtest::kUiReactionMs));
             // A value within the limits is taken.
             ASSERT_TRUE(typeText(QStringLiteral("7050000")));
             ASSERT_TRUE(pressKeys({QStringLiteral("Return")}));
         });
         w.sim.clearReceived();
         ASSERT_TRUE(clickOn(w.dlg->GetDlgItem(kMainDisplayId), 3));
-        EXPECT_TRUE(pumpUntil([&] { return w.dlg->state.mainFrequency() == 7050000; }, 5000));
+        EXPECT_TRUE(pumpUntil([&] { return w.dlg->state.mainFrequency() == 7050000; }, vyxtest::kUiReactionMs));
         EXPECT_TRUE(w.received(QStringLiteral("05 00 00 05 07 00 FD"))) << w.frames().join(", ").toStdString();
 
         // Above the upper limit: the box closes as for any value, and the frequency stays.
@@ -278,7 +278,7 @@ TEST_F(MainWindowOnX, TheRightButtonOfTheMainDisplayTypesAFrequencyWithinTheLimi
             ASSERT_NE(input, nullptr);
             ASSERT_TRUE(typeText(QStringLiteral("999999999")));
             ASSERT_TRUE(pressKeys({QStringLiteral("Return")}));
-            closed = pumpUntil([&] { return !input->isVisible(); }, 3000);
+            closed = pumpUntil([&] { return !input->isVisible(); }, vyxtest::kUiReactionMs);
             if (!closed) pressKeys({QStringLiteral("Escape")});
         });
         w.settle();
@@ -314,7 +314,7 @@ TEST_F(MainWindowOnX, TheRightButtonOfALevelSliderOpensTheValueEntryNotTheSystem
         });
         w.sim.clearReceived();
         ASSERT_TRUE(clickOn(af, 3));
-        EXPECT_TRUE(pumpUntil([&] { return !QApplication::activeModalWidget(); }, 5000));
+        EXPECT_TRUE(pumpUntil([&] { return !QApplication::activeModalWidget(); }, vyxtest::kUiReactionMs));
         EXPECT_FALSE(menuShown);
         EXPECT_EQ(limits, QStringLiteral("0%-100%"));
         EXPECT_TRUE(w.received(QStringLiteral("14 01 00 40 FD")) || w.received(QStringLiteral("14 01 01 02 FD")))
@@ -333,15 +333,15 @@ TEST_F(MainWindowOnX, TheTuningScaleTunesOnAClickAndTypesOnTheRightButton) {
         const int before = scale->value();
         w.sim.clearReceived();
         ASSERT_TRUE(clickOn(scale, 1, QPoint(16, scale->height() / 2)));
-        EXPECT_TRUE(pumpUntil([&] { return scale->value() != before; }, 3000));
+        EXPECT_TRUE(pumpUntil([&] { return scale->value() != before; }, vyxtest::kUiReactionMs));
         EXPECT_TRUE(pumpUntil([&] {
             return std::abs(w.dlg->state.mainFrequency() - scale->value()) < 1 && scale->value() != before;
-        }, 3000)) << "the display follows the scale";
+        }, vyxtest::kUiReactionMs)) << "the display follows the scale";
         EXPECT_TRUE(pumpUntil([&] {
             for (const QString& f : w.frames())
                 if (f.startsWith(QStringLiteral("05 ")) || f.startsWith(QStringLiteral("00 "))) return true;
             return false;
-        }, 3000)) << w.frames().join(", ").toStdString();
+        }, vyxtest::kUiReactionMs)) << w.frames().join(", ").toStdString();
 
         whenModalOpens([&](QWidget* modal) {
             CManualInput* input = valueEntry(modal);
@@ -350,7 +350,7 @@ TEST_F(MainWindowOnX, TheTuningScaleTunesOnAClickAndTypesOnTheRightButton) {
             ASSERT_TRUE(pressKeys({QStringLiteral("Return")}));
         });
         ASSERT_TRUE(clickOn(scale, 3));
-        EXPECT_TRUE(pumpUntil([&] { return w.dlg->state.mainFrequency() == 7100000; }, 5000));
+        EXPECT_TRUE(pumpUntil([&] { return w.dlg->state.mainFrequency() == 7100000; }, vyxtest::kUiReactionMs));
     }});
 }
 
@@ -361,7 +361,7 @@ TEST_F(MainWindowOnX, OffLineStaysAWordWhenTheDisplayIsClicked) {
         w.dlg->ShowOfflineText();
         ASSERT_TRUE(clickOn(w.dlg->GetDlgItem(kMainDisplayId)));
         // The click gives the display the focus, which it hands on to the Mode button.
-        EXPECT_TRUE(pumpUntil([&] { return w.dlg->GetDlgItem(1113)->hasFocus(); }, 3000));
+        EXPECT_TRUE(pumpUntil([&] { return w.dlg->GetDlgItem(1113)->hasFocus(); }, vyxtest::kUiReactionMs));
         EXPECT_EQ(w.dlg->GetDlgItemText(kMainDisplayId), QStringLiteral("OFF LINE"));
     }});
 }
@@ -379,10 +379,10 @@ TEST_F(MainWindowOnX, AEqualsBShowsTheCopiedModeOnTheSecondDisplaysLabel) {
         w.settle();
         w.dlg->frontPanel()->logic().SetMode(0x01);
         w.settle();
-        ASSERT_TRUE(pumpUntil([&] { return label().contains(QStringLiteral("CW")); }, 3000)) << label().toStdString();
+        ASSERT_TRUE(pumpUntil([&] { return label().contains(QStringLiteral("CW")); }, vyxtest::kUiReactionMs)) << label().toStdString();
         ASSERT_TRUE(clickOn(w.dlg->GetDlgItem(4)));
         w.settle();
-        EXPECT_TRUE(pumpUntil([&] { return label().contains(QStringLiteral("USB")); }, 3000)) << label().toStdString();
+        EXPECT_TRUE(pumpUntil([&] { return label().contains(QStringLiteral("USB")); }, vyxtest::kUiReactionMs)) << label().toStdString();
         EXPECT_FALSE(label().contains(QStringLiteral("CW"))) << label().toStdString();
     }});
 }
