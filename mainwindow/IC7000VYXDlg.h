@@ -311,6 +311,7 @@ public:
     void sendCommand(std::uint8_t cmd, std::uint8_t sub, std::uint8_t* data, bool wait) override {
         SendCommand(cmd, sub, data, wait);
     }
+    void sendPolling(std::uint8_t cmd, std::uint8_t sub, std::uint8_t* data) override;
     void pushReceived(const std::uint8_t* frame, int length) override { commandThread.PushReceived(frame, length); }
     bool engineIdle() const override;
     bool waitFor(int ms, const std::function<bool()>& done = {}) override;

@@ -110,10 +110,13 @@ public:
     void onSerialError();
 
     // One polling step: transmit meters while transmitting; otherwise squelch (AM, FM, WFM),
-    // S-meter, frequency, transmit state and, in turn, one group of the other settings. On a
-    // line kept busy (`lineBusy`) the turns come seldom, and each reads the transmit state:
-    // the radio's own key shows within about a second.
-    void pollStep(bool lineBusy = false);
+    // S-meter, frequency, transmit state and, in turn, one group of the other settings. Its reads
+    // go ahead of the frames waiting to be sent (RigLink::sendPolling). On a line kept busy
+    // (`lineBusy`) the turns come about every half second, and each reads the transmit state:
+    // the radio's own key shows within about a second. `watchOnly` (while the full read holds
+    // the polling off): the meters and the transmit state, or squelch, S-meter and the transmit
+    // state, and nothing more.
+    void pollStep(bool lineBusy = false, bool watchOnly = false);
     // Every read at once, then the memory (or the temporary memory holding the VFO) that tells
     // the duplex and split state.
     void readAll();
@@ -149,6 +152,8 @@ public:
 
 private:
     std::uint8_t* clearedBuffer();
+    // Queues a read: ahead of the waiting frames during a polling step, else in its turn.
+    void send(std::uint8_t cmd, std::uint8_t sub, std::uint8_t* data);
     void read(std::uint8_t cmd, std::uint8_t sub);         // data FF: the read form
     void readPlain(std::uint8_t cmd);                      // commands that are reads as they stand
     void readItem(std::uint8_t hi, std::uint8_t lo);       // 1A 05 set-mode item
@@ -164,6 +169,8 @@ private:
     std::array<std::uint8_t, 255> buffer_{};
     int pollCounter_ = 0;
     bool metersCleared_ = false;
+    bool inTurn_ = false;           // a polling step queues its reads
+    bool fullReadRunning_ = false;  // the full read holds the polling off
 };
 
 }  // namespace vyx

@@ -129,6 +129,12 @@ public:
         sent << renderCommand(cmd, sub, data);
         if (onSend) onSend(cmd, sub, data);
     }
+    // The polling's reads are recorded among the others, and apart.
+    QStringList polled;
+    void sendPolling(std::uint8_t cmd, std::uint8_t sub, std::uint8_t* data) override {
+        polled << renderCommand(cmd, sub, data);
+        sendCommand(cmd, sub, data, false);
+    }
     void pushReceived(const std::uint8_t* frame, int length) override {
         sent << QStringLiteral("push ") +
                     QByteArray(reinterpret_cast<const char*>(frame), length).toHex(' ').toUpper();

@@ -35,7 +35,10 @@ struct Fixture {
     }
     QStringList step(bool lineBusy = false) {
         link.sent.clear();
+        link.polled.clear();
         poller.pollStep(lineBusy);
+        // Every read of a step goes ahead of what waits to be sent.
+        EXPECT_EQ(link.polled, link.sent);
         return link.sent;
     }
     void answer(const QByteArray& f) {
@@ -176,6 +179,46 @@ TEST(Poller, IdleNoticePollsOnlyWhenRunning) {
     }
 }
 
+// While the full read runs (its memory answer may wait behind a long queue) the polling is off,
+// but its turns still read what the full read does not: the radio's own key, the S-meter and
+// squelch, and while it transmits the transmit meters. Polling off for anything else reads
+// nothing.
+TEST(Poller, FullReadHoldsThePollingOffButNotTheWatchOnTheTransmitter) {
+    const struct {
+        const char* name;
+        std::uint8_t mode;
+        int transmitting;
+        bool lineBusy;
+        QStringList reads;
+    } cases[] = {
+        {"USB", mode::kUsb, 0, true, {"15 02 FF", "1C 00 FF"}},
+        {"FM, line free", mode::kFm, 0, false, {"15 01 FF", "15 02 FF", "1C 00 FF"}},
+        {"transmitting", mode::kUsb, 1, true, {"15 12 FF", "15 11 FF", "15 13 FF", "15 14 FF", "1C 01 FF", "1C 00 FF"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture fx;
+        fx.state.fullPolling = 1;
+        fx.state.modeCode = c.mode;
+        fx.state.rigTransmitting = std::uint8_t(c.transmitting);
+        ReadSteps steps = fx.poller.readAllSteps();
+        steps.front().action();
+        ASSERT_EQ(fx.state.pollingOn, 0);
+        fx.link.sent.clear();
+        fx.poller.onCommandIdle(c.lineBusy);
+        EXPECT_EQ(fx.link.sent, c.reads);
+        EXPECT_EQ(fx.link.polled, c.reads);
+        EXPECT_EQ(fx.poller.pollCounter(), 0) << "the rotation waits for the polling";
+        steps.back().action();
+        EXPECT_EQ(fx.state.pollingOn, 1);
+        // Polling off for another reason (a memory synchronisation): nothing.
+        fx.poller.enablePolling(false);
+        fx.link.sent.clear();
+        fx.poller.onCommandIdle(c.lineBusy);
+        EXPECT_TRUE(fx.link.sent.isEmpty()) << fx.link.sent.join(", ").toStdString();
+    }
+}
+
 TEST(Poller, SerialErrorRereadsFrequencyUnlessShuttingDown) {
     Fixture fx;
     fx.poller.onSerialError();
@@ -205,6 +248,7 @@ TEST(Poller, ReadAllWithoutTemporaryMemoryReadsNoMemory) {
         };
         fx.poller.readAll();
         EXPECT_EQ(fx.link.sent, kReadAllGroups) << c.name;
+        EXPECT_TRUE(fx.link.polled.isEmpty()) << "the full read takes its turn in the queue";
         EXPECT_TRUE(quietDuringRead) << c.name;
         EXPECT_EQ(fx.state.pollingOn, 1) << c.name;
         EXPECT_EQ(fx.state.readingAll, 0) << c.name;
