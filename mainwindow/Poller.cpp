@@ -164,12 +164,16 @@ void Poller::readItem(std::uint8_t hi, std::uint8_t lo) {
 
 void Poller::onCommandIdle(bool lineBusy) {
     if (state_.startingUp || state_.closing) return;
+    // The first turn on a line that has just gone free came as late as a busy one: it reads the
+    // transmit state as they do.
+    const bool seldom = lineBusy || lastTurnBusy_;
+    lastTurnBusy_ = lineBusy;
     if (state_.pollingOn) {
-        pollStep(lineBusy);
+        pollStep(seldom);
     } else if (fullReadRunning_) {
         // The full read holds the polling off, but not the watch on what it does not read: the
         // radio's own key (and while it transmits, its meters), and the S-meter.
-        pollStep(lineBusy, true);
+        pollStep(seldom, true);
     }
 }
 

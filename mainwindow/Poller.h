@@ -104,7 +104,7 @@ public:
 
     // The engine's idle notice: one poll step unless the program is starting up or closing
     // or polling is off. `lineBusy`: the polling's turn on a line kept busy (frames wait in the
-    // send queue).
+    // send queue); the first turn after it on a free line reads as one.
     void onCommandIdle(bool lineBusy = false);
     // A line error of the serial port: ask for the frequency again (not while shutting down).
     void onSerialError();
@@ -171,6 +171,7 @@ private:
     bool metersCleared_ = false;
     bool inTurn_ = false;           // a polling step queues its reads
     bool fullReadRunning_ = false;  // the full read holds the polling off
+    bool lastTurnBusy_ = false;     // the engine's last turn came on a busy line
 };
 
 }  // namespace vyx

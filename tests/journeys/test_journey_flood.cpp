@@ -370,23 +370,31 @@ void radioSeenUnderAMixedFlood(const QByteArray& settings) {
     constexpr int kBoundMs = 10 * kShownMs;
     const int from = int(j.line().size());
 
-    QThread::msleep(10000);
+    QThread::msleep(8000);
     auto shows = [&](bool transmitting) {
         return j.state(ptt).startsWith(transmitting ? QLatin1String("checked") : QLatin1String("unchecked")) &&
                rigServiceValue(own, QStringLiteral("RadioState")) ==
                    (transmitting ? QLatin1String("trasmit") : QLatin1String("receive"));
     };
-    // The operator keys the radio, talks a while and lets go.
-    qint64 pressed = clock.elapsed();
-    ASSERT_TRUE(j.radioPtt(true));
-    const bool keyShown = j.waitFor([&] { return shows(true); }, kBoundMs);
-    const qint64 keySeenMs = clock.elapsed() - pressed;
-    QThread::msleep(5000);
-    pressed = clock.elapsed();
-    ASSERT_TRUE(j.radioPtt(false));
-    const bool receiveShown = j.waitFor([&] { return shows(false); }, kBoundMs);
-    const qint64 receiveSeenMs = clock.elapsed() - pressed;
-    QThread::msleep(5000);
+    // The operator keys the radio, talks a while and lets go; twice.
+    QStringList notShown;
+    std::vector<qint64> shownMs;
+    std::vector<std::pair<int, bool>> changes;  // where on the line the operator pressed or let go
+    for (int round = 0; round < 2; ++round) {
+        for (const bool transmitting : {true, false}) {
+            const qint64 changed = clock.elapsed();
+            changes.emplace_back(int(j.line().size()), transmitting);
+            ASSERT_TRUE(j.radioPtt(transmitting));
+            if (j.waitFor([&] { return shows(transmitting); }, kBoundMs))
+                shownMs.push_back(clock.elapsed() - changed);
+            else
+                notShown << QStringLiteral("%1 %2: PTT window %3")
+                                .arg(transmitting ? QStringLiteral("key") : QStringLiteral("receive"))
+                                .arg(round + 1)
+                                .arg(j.state(ptt));
+            QThread::msleep(5000);
+        }
+    }
     const int to = int(j.line().size());
     const BusFlood::MixedCounts counts = flood.mixedCounts();
     flood.stop();
@@ -399,11 +407,11 @@ void radioSeenUnderAMixedFlood(const QByteArray& settings) {
     const double lineMs = LineTime::wireMs(line, from, to);
     const std::size_t reads = LineTime::matching(line, from, to, isTransmitRead).size();
     std::printf("under the mixed flood: %.0f ms of the line, %zu transmit-state reads, the longest gap %.0f ms of the "
-                "line (promise %.0f ms), the longest without an S-meter read %.0f ms; the radio's own key shown after "
-                "%lld ms, receive after %lld ms (promise %d ms); requests answered %d, refused %d, unanswered %d\n",
+                "line (promise %.0f ms), the longest without an S-meter read (none while the radio transmits) %.0f ms; the radio's own PTT shown after "
+                "at most %lld ms (promise %d ms); requests answered %d, refused %d, unanswered %d\n",
                 lineMs, reads, longest, kTransmitStateGapMs, LineTime::longestGapMs(line, from, to, isSMeterRead),
-                static_cast<long long>(keySeenMs), static_cast<long long>(receiveSeenMs), kShownMs, counts.answered,
-                counts.refused, counts.failed);
+                static_cast<long long>(shownMs.empty() ? -1 : *std::max_element(shownMs.begin(), shownMs.end())),
+                kShownMs, counts.answered, counts.refused, counts.failed);
     // The flood kept the line busy: more was asked than the other programs' share of it holds.
     EXPECT_GT(counts.refused, 0) << "the flood never went beyond its share";
     QStringList around;
@@ -412,8 +420,19 @@ void radioSeenUnderAMixedFlood(const QByteArray& settings) {
     EXPECT_LE(longest, kTransmitStateGapMs) << "the transmit state went unread for " << longest
                                             << " ms of the line; the line before the gap's end:\n"
                                             << around.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(keyShown) << "the radio's own key is not shown: PTT window " << j.state(ptt).toStdString();
-    EXPECT_TRUE(receiveShown) << "the radio's return to receive is not shown: PTT window " << j.state(ptt).toStdString();
+    EXPECT_TRUE(notShown.isEmpty()) << "the radio's own PTT not shown within " << kBoundMs << " ms: "
+                                    << notShown.join(QStringLiteral(", ")).toStdString();
+    // Shown within 1.2 s means told within 1.2 s: the radio's answer with the new state was on the
+    // line within 1.2 s of the line's time after the change.
+    for (const auto& [at, transmitting] : changes) {
+        const QString told = transmitting ? QStringLiteral("< FEFEE0701C0001FD") : QStringLiteral("< FEFEE0701C0000FD");
+        const std::vector<int> answers = LineTime::matching(line, at, to, [&](const QString& f) { return f == told; });
+        ASSERT_FALSE(answers.empty()) << "the radio never told the program it " << (transmitting ? "transmits" : "receives");
+        const double toldMs = LineTime::wireMs(line, at, answers.front() + 1);
+        std::printf("the radio's own PTT %s told after %.0f ms of the line\n", transmitting ? "pressed" : "let go", toldMs);
+        EXPECT_LE(toldMs, kShownMs) << "the radio's own PTT " << (transmitting ? "pressed" : "let go") << " was told after "
+                                    << toldMs << " ms of the line";
+    }
 }
 
 }  // namespace

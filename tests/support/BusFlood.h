@@ -223,8 +223,8 @@ public:
         for (const QString& name : std::as_const(mixedNames_)) QDBusConnection::disconnectFromBus(name);
         mixedNames_.clear();
     }
-    // The mixed requests: how many were answered 0 (or another value a get returns), -1, or not
-    // at all.
+    // The mixed requests: how many were answered (a code without a request meaning answers -1),
+    // answered -1 (refused), or not at all.
     struct MixedCounts {
         int answered = 0, refused = 0, failed = 0;
     };
@@ -311,7 +311,10 @@ private:
             x ^= x << 5;
             const auto [code, value] = mixedRequest(x);
             const int result = request(bus, code, value);
-            (result == INT_MIN ? mixedFailed_ : result == -1 ? mixedRefused_ : mixedAnswered_) += 1;
+            // Codes without a request meaning are always answered -1.
+            const bool meaningless = code == 8 || (code >= 42 && code <= 44) || code == 48 || code == 49 || code == 52 ||
+                                     code == 54;
+            (result == INT_MIN ? mixedFailed_ : result == -1 && !meaningless ? mixedRefused_ : mixedAnswered_) += 1;
         }
     }
 

@@ -219,6 +219,27 @@ TEST(Poller, FullReadHoldsThePollingOffButNotTheWatchOnTheTransmitter) {
     }
 }
 
+// The turns on a busy line come every half second and each reads the transmit state; so does the
+// first turn once the line is free, which came as late. Then the rotation of a free line.
+TEST(Poller, FirstTurnOnAFreeLineReadsTheTransmitStateAsABusyOne) {
+    Fixture fx;
+    fx.state.modeCode = mode::kUsb;
+    fx.state.fullPolling = 0;
+    auto turn = [&](bool lineBusy) {
+        fx.link.sent.clear();
+        fx.poller.onCommandIdle(lineBusy);
+        return fx.link.sent;
+    };
+    const QStringList withKey = {"15 02 FF", "1C 00 FF"};
+    EXPECT_EQ(turn(true), withKey);
+    EXPECT_EQ(turn(true), withKey);
+    EXPECT_EQ(turn(false), withKey) << "the first turn on the free line";
+    // The rotation of a free line goes on: the frequency, the transmit state, nothing.
+    EXPECT_EQ(turn(false), (QStringList{"15 02 FF", "03 00"}));
+    EXPECT_EQ(turn(false), withKey);
+    EXPECT_EQ(turn(false), QStringList{"15 02 FF"});
+}
+
 TEST(Poller, SerialErrorRereadsFrequencyUnlessShuttingDown) {
     Fixture fx;
     fx.poller.onSerialError();
