@@ -2,8 +2,9 @@
 // Polling and the full read of the rig. The radio does not report its whole state by itself,
 // so the program asks: one poll step each time the command engine has been idle for the
 // polling period, and a full read (every setting at once) after changes and at start-up.
-// Every read is queued through RigLink::sendCommand without waiting; the answers reach the
-// rig state through the frame parser. UI thread only.
+// Every read is queued without waiting: a polling step's through RigLink::sendPolling, ahead of
+// the frames waiting to be sent, the others through RigLink::sendCommand in their turn; the
+// answers reach the rig state through the frame parser. UI thread only.
 #include "mainwindow/RigPanel.h"
 #include "mainwindow/RigState.h"
 
