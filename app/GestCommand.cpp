@@ -398,6 +398,10 @@ void CGestCommand::ProcessLoop(CivTransport* transport) {
     // When the last frame's first transmission began, while the next frame was waiting at its
     // end (its time is taken when that one goes); empty otherwise.
     Clock::time_point frameBegan{};
+    // The polling's reads of the last turn: when the first went on the line (empty while none
+    // goes), and when the last was done and how long they took together.
+    Clock::time_point pollingBegan{}, pollingDone{};
+    Clock::duration pollingTook{};
 
     while (IsRunning() && !stopRequested_.load()) {
         std::uint64_t seen;
@@ -447,7 +451,10 @@ void CGestCommand::ProcessLoop(CivTransport* transport) {
                 SetFirstState(ticket, outcome == Outcome::Answered ? FirstState::Answered : FirstState::Unanswered);
         } else if ((pollingQueue.GetCount() > 0 || commandQueue.GetCount() > 0) && !inFlight_.load()) {
             // The polling's reads go before the send queue.
-            CFrameFifo& queue = pollingQueue.GetCount() > 0 ? pollingQueue : commandQueue;
+            const bool polling = pollingQueue.GetCount() > 0;
+            CFrameFifo& queue = polling ? pollingQueue : commandQueue;
+            if (polling && pollingBegan == Clock::time_point{})
+                pollingBegan = Clock::now();
             setBusy();
             std::int32_t length = sizeof frame;
             std::uint8_t tag = 0;
@@ -474,6 +481,11 @@ void CGestCommand::ProcessLoop(CivTransport* transport) {
                 }
                 // Not a frame, or no transport: dropped.
                 SettledUpToWaiting();
+            }
+            if (polling && pollingQueue.GetCount() == 0) {
+                pollingDone = Clock::now();
+                pollingTook = pollingDone - pollingBegan;
+                pollingBegan = {};
             }
         }
 
@@ -507,12 +519,16 @@ void CGestCommand::ProcessLoop(CivTransport* transport) {
         // 4. The idle notice, once per idle period; on a line that stays busy (other programs
         // keep the queue filled) the polling still gets its turn: every kBusyNoticeMs (at least
         // the idle period), once the polling's reads of the turn before have gone out. Its reads
-        // go ahead of the queue, so the radio is read at that pace however long the queue.
+        // go ahead of the queue, so the radio is read at that pace however long the queue; on a
+        // slow line (a radio that answers late) the turn waits until the queue has had
+        // kBusyLineShare times the line's time the last turn's reads took.
+        const auto now = Clock::now();
         const auto idlePeriod = std::chrono::milliseconds(std::max(0, idlePeriodMs_.load()));
-        const auto sinceNotice = Clock::now() - t0;
+        const auto sinceNotice = now - t0;
         const bool lineFree = GetCommandCount() == 0 && !inFlight_.load() && !firstWaiting_.load();
         const bool busyTurn = !lineFree && !firstWaiting_.load() && pollingQueue.GetCount() == 0 &&
-                              sinceNotice > std::max<Clock::duration>(idlePeriod, std::chrono::milliseconds(kBusyNoticeMs));
+                              sinceNotice > std::max<Clock::duration>(idlePeriod, std::chrono::milliseconds(kBusyNoticeMs)) &&
+                              now - pollingDone >= kBusyLineShare * pollingTook;
         if ((lineFree && sinceNotice > idlePeriod) || busyTurn) {
             CallWindow(false);
             t0 = Clock::now();

@@ -6,8 +6,9 @@
 // OnAnswersReady(). After an idle period without anything to send it calls OnCommandIdle(),
 // which drives the polling; on a line kept busy (other programs flooding it, the read-backs their
 // requests start) it calls it all the same, every kBusyNoticeMs, once the polling's reads of the
-// call before have gone out. The polling's reads (QueuePolling) go out ahead of the send queue,
-// so whatever the queue holds the radio is read about every kBusyNoticeMs.
+// call before have gone out (on a slow line, once the queue has had its share of the line). The
+// polling's reads (QueuePolling) go out ahead of the send queue, so whatever the queue holds the
+// radio is read about every kBusyNoticeMs.
 //
 // The window is called on its own (UI) thread through a UiHandover: the engine blocks until the
 // window has handled the call, or until the engine is stopped. Stop() never deadlocks, also
@@ -63,6 +64,10 @@ public:
     static constexpr int kDefaultMaxTransmissions = 3;
     // The shortest time between two idle notices given while the send queue is not empty.
     static constexpr int kBusyNoticeMs = 500;
+    // On a busy line the next notice waits until the send queue has had this many times the
+    // line's time the polling's reads of the last one took: the polling keeps at most a quarter
+    // of a slow line.
+    static constexpr int kBusyLineShare = 3;
 
     CGestCommand();
     ~CGestCommand() override;

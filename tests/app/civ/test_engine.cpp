@@ -473,6 +473,30 @@ TEST_P(EngineTest, IdleNoticeKeepsItsTurnOnALineKeptBusy) {
     EXPECT_LT(most, 150) << "frames of the queue between two polling reads";
 }
 
+// On a slow line (a radio that answers late) the polling's turns leave the queue at least three
+// quarters of the line: its reads of a turn take two frames' time, and the next turn waits until
+// the queue had three times that.
+TEST_P(EngineTest, PollingKeepsAtMostAQuarterOfASlowLine) {
+    engine.SetIdlePeriod(40);
+    engine.SetRetryCount(kReplyWaitMs);
+    sim.setTurnaroundMs(150);  // a frame takes some 150 ms: a half-second turn would take 60 % of it
+    const QByteArray reads[] = {QByteArray::fromHex("fefe70e01502fd"), QByteArray::fromHex("fefe70e01c00fd")};
+    window.onIdle = [&] {
+        for (const QByteArray& r : reads)
+            engine.QueuePolling(reinterpret_cast<const std::uint8_t*>(r.constData()), int(r.size()), 0);
+    };
+    start();
+    const QByteArray set = QByteArray::fromHex("fefe70e014010128fd");
+    for (int i = 0; i < 200; ++i)
+        engine.QueueCommand(reinterpret_cast<const std::uint8_t*>(set.constData()), int(set.size()), 1);
+    pumpUntil([] { return false; }, 6000);
+    const QStringList heard = wire();
+    const qsizetype polled = heard.count(QStringLiteral("15 02 FD")) + heard.count(QStringLiteral("1C 00 FD"));
+    ASSERT_GE(polled, 4) << "the polling lost its turn";
+    EXPECT_LE(double(polled) / double(heard.size()), 0.3) << polled << " of " << heard.size() << " frames";
+    engine.ClearQueues();
+}
+
 // The polling's reads go ahead of the queue, after the frame on the line: the frames of the queue
 // have not gone out when one of them is answered, so its answer is older than a setting still
 // queued, and the frames before it are not taken for gone.
