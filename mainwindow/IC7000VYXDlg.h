@@ -317,6 +317,7 @@ public:
     bool waitFor(int ms, const std::function<bool()>& done = {}) override;
     std::uint64_t splitDuplexSets() const override { return sender_.LastSplitDuplexSet(); }
     std::uint64_t lastQueuedSequence() const override { return commandThread.LastQueuedSequence(); }
+    bool hasGoneOut(std::uint64_t sequence) const override { return commandThread.HasSettled(sequence); }
 
     // ---- vyx::RigPanel ----
     // The main window is always open; the setting dialog, the set-mode page and the PTT window

@@ -220,7 +220,7 @@ void Poller::readAgcTimeConstant() {
 
 void Poller::pollStep(bool lineBusy, bool watchOnly) {
     if (!state_.pollingOn && !watchOnly) return;
-    // The turn's reads go ahead of whatever waits to be sent.
+    // The turn's reads of the radio's state go ahead of whatever waits to be sent.
     inTurn_ = true;
     const auto turnOver = qScopeGuard([this] { inTurn_ = false; });
 
@@ -267,6 +267,11 @@ void Poller::pollStep(bool lineBusy, bool watchOnly) {
     if (!state_.tuning) readPlain(0x03);
     if (!lineBusy) read(0x1C, 0x00);
     if (state_.readingAll) return;
+    // The group of other settings waits its turn behind the frames queued before it, one group
+    // at a time: on a busy line the next one comes once the last one has gone out.
+    inTurn_ = false;
+    if (lineBusy && !link_.hasGoneOut(groupQueuedUpTo_)) return;
+    const std::uint64_t queuedBefore = link_.lastQueuedSequence();
     switch (pollCounter_) {
     case 0:
         groupA();
@@ -287,6 +292,7 @@ void Poller::pollStep(bool lineBusy, bool watchOnly) {
         break;
     default: pollCounter_ = 0; break;
     }
+    if (link_.lastQueuedSequence() != queuedBefore) groupQueuedUpTo_ = link_.lastQueuedSequence();
 }
 
 int Poller::memoryWaitMs() const { return std::max(kMemoryWaitMinMs, kReadsBeforeMemory * state_.replyWaitMs); }

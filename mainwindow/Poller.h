@@ -2,9 +2,10 @@
 // Polling and the full read of the rig. The radio does not report its whole state by itself,
 // so the program asks: one poll step each time the command engine has been idle for the
 // polling period, and a full read (every setting at once) after changes and at start-up.
-// Every read is queued without waiting: a polling step's through RigLink::sendPolling, ahead of
-// the frames waiting to be sent, the others through RigLink::sendCommand in their turn; the
-// answers reach the rig state through the frame parser. UI thread only.
+// Every read is queued without waiting: a polling step's reads of the meters, the frequency and
+// the transmit state through RigLink::sendPolling, ahead of the frames waiting to be sent, the
+// others through RigLink::sendCommand in their turn; the answers reach the rig state through the
+// frame parser. UI thread only.
 #include "mainwindow/RigPanel.h"
 #include "mainwindow/RigState.h"
 
@@ -112,11 +113,12 @@ public:
 
     // One polling step: transmit meters while transmitting; otherwise squelch (AM, FM, WFM),
     // S-meter, frequency, transmit state and, in turn, one group of the other settings. Its reads
-    // go ahead of the frames waiting to be sent (RigLink::sendPolling). On a line kept busy
+    // of the meters, the frequency and the transmit state go ahead of the frames waiting to be
+    // sent (RigLink::sendPolling); a group waits its turn behind them. On a line kept busy
     // (`lineBusy`) the turns come about every half second, and each reads the transmit state:
-    // the radio's own key shows within about a second. `watchOnly` (while the full read holds
-    // the polling off): the meters and the transmit state, or squelch, S-meter and the transmit
-    // state, and nothing more.
+    // the radio's own key shows within about a second; a group is queued there only once the
+    // last one has gone out. `watchOnly` (while the full read holds the polling off): the meters
+    // and the transmit state, or squelch, S-meter and the transmit state, and nothing more.
     void pollStep(bool lineBusy = false, bool watchOnly = false);
     // Every read at once, then the memory (or the temporary memory holding the VFO) that tells
     // the duplex and split state.
@@ -173,6 +175,7 @@ private:
     bool inTurn_ = false;           // a polling step queues its reads
     bool fullReadRunning_ = false;  // the full read holds the polling off
     bool lastTurnBusy_ = false;     // the engine's last turn came on a busy line
+    std::uint64_t groupQueuedUpTo_ = 0;  // the last frame of the last group queued
 };
 
 }  // namespace vyx

@@ -123,6 +123,9 @@ public:
     // The engine's sequence number of the last frame queued (0: none yet); an answer whose
     // AnswerAge::settledBefore is below it came before that frame had gone out.
     virtual std::uint64_t lastQueuedSequence() const = 0;
+    // True once every frame up to the sequence number `sequence` has gone out (answered, refused,
+    // given up or taken back).
+    virtual bool hasGoneOut(std::uint64_t sequence) const = 0;
 };
 
 }  // namespace vyx

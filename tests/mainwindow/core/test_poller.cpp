@@ -17,6 +17,10 @@ const QStringList kGroupBNoMode = {"1B 00 FF", "1B 01 FF", "1B 02 FF"};
 const QStringList kGroupC = {"14 0A FF", "14 01 FF", "14 0E FF", "14 16 FF", "14 17 FF", "14 0B FF", "16 45 FF",
                              "14 15 FF", "14 07 FF", "14 08 FF", "0C 00",    "14 03 FF", "14 02 FF"};
 const QStringList kGroupD = {"1A 05 01 17 FF", "1A 05 01 14 FF", "1A 05 00 65 FF", "1A 04 FF"};
+// What a polling step reads ahead of the queue: squelch, S-meter, the transmit meters, the
+// tuner, the frequency and the transmit state.
+const QStringList kAhead = {"15 01 FF", "15 02 FF", "15 11 FF", "15 12 FF", "15 13 FF",
+                            "15 14 FF", "1C 01 FF", "03 00",    "1C 00 FF"};
 
 struct Fixture {
     RigState state;
@@ -37,8 +41,12 @@ struct Fixture {
         link.sent.clear();
         link.polled.clear();
         poller.pollStep(lineBusy);
-        // Every read of a step goes ahead of what waits to be sent.
-        EXPECT_EQ(link.polled, link.sent);
+        // The step's reads of the meters, the frequency and the transmit state go ahead of what
+        // waits to be sent; a group waits its turn.
+        QStringList watch;
+        for (const QString& r : link.sent)
+            if (kAhead.contains(r)) watch << r;
+        EXPECT_EQ(link.polled, watch);
         return link.sent;
     }
     void answer(const QByteArray& f) {
@@ -217,6 +225,25 @@ TEST(Poller, FullReadHoldsThePollingOffButNotTheWatchOnTheTransmitter) {
         fx.poller.onCommandIdle(c.lineBusy);
         EXPECT_TRUE(fx.link.sent.isEmpty()) << fx.link.sent.join(", ").toStdString();
     }
+}
+
+// On a busy line the group of other settings waits its turn in the queue, one group at a time: a
+// turn queues the next group only once the last one has gone out, and the rotation waits for it.
+TEST(Poller, OnABusyLineTheNextGroupWaitsUntilTheLastHasGoneOut) {
+    Fixture fx;
+    fx.state.fullPolling = 1;
+    fx.link.numbered = true;
+    const QStringList fixed = {"15 02 FF", "1C 00 FF", "03 00"};
+    EXPECT_EQ(fx.step(true), fixed + kGroupA);
+    fx.link.goneOutUpTo = fx.link.queuedCount - 1;  // the group's last read still waits
+    EXPECT_EQ(fx.step(true), fixed);
+    EXPECT_EQ(fx.step(true), fixed);
+    EXPECT_EQ(fx.poller.pollCounter(), 1) << "the rotation waits";
+    fx.link.goneOutUpTo = fx.link.queuedCount;
+    EXPECT_EQ(fx.step(true), fixed + QStringList{"04 00"} + kGroupBNoMode + kGroupC);
+    // A free line has nothing waiting: the next group comes at once.
+    fx.link.goneOutUpTo = 0;
+    EXPECT_EQ(fx.step(false), (QStringList{"15 02 FF", "03 00", "1C 00 FF"} + kGroupD));
 }
 
 // The turns on a busy line come every half second and each reads the transmit state; so does the
