@@ -119,6 +119,11 @@ public:
     // are the releases of SendFirst.
     SendResult SendCommand(std::uint8_t cmd, std::uint8_t sub, std::uint8_t* data, bool wait,
                            int dataSize = kParamBufferSize);
+    // Builds and filters one read of the polling's turn like SendCommand and queues it ahead of
+    // the send queue (CGestCommand::QueuePolling); never waits, tells nobody and is never held to
+    // other programs' share. Queued, or Refused when the polling's reads fill their lane or the
+    // process ends; NoLink and Filtered as for SendCommand.
+    SendResult SendPolling(std::uint8_t cmd, std::uint8_t sub, std::uint8_t* data, int dataSize = kParamBufferSize);
     // Builds and filters one frame like SendCommand and hands it to the engine as a frame that
     // goes before everything queued (CGestCommand::SendFirst); never waits. Queued or Refused
     // (no engine running); NoLink and Filtered as for SendCommand. The release of the transmitter

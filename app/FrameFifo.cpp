@@ -114,6 +114,14 @@ std::int32_t CFrameFifo::GetCount() const {
     return count_;
 }
 
+bool CFrameFifo::OldestStamp(std::uint64_t& stamp) const {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (count_ == 0)
+        return false;
+    stamp = slots_[readIndex_].stamp;
+    return true;
+}
+
 std::int32_t CFrameFifo::OwnedCount(std::uint8_t owner) const {
     std::lock_guard<std::mutex> guard(lock_);
     return owned_[owner];

@@ -47,6 +47,8 @@ public:
                    std::uint64_t* mark = nullptr);
     bool Pop(std::uint8_t* buffer, std::int32_t& length);
     std::int32_t GetCount() const;
+    // The stamp of the oldest queued frame; false when the queue is empty.
+    bool OldestStamp(std::uint64_t& stamp) const;
     // Frames of `owner` queued (0 counts the frames queued for nobody in particular).
     std::int32_t OwnedCount(std::uint8_t owner) const;
 

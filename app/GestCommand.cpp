@@ -88,15 +88,25 @@ void CGestCommand::Wake() {
 
 bool CGestCommand::QueueCommand(const std::uint8_t* frame, int length, std::uint8_t expectOk, std::uint8_t owner,
                                 std::uint64_t* sequence) {
+    return Queue(commandQueue, frame, length, expectOk, owner, sequence);
+}
+
+bool CGestCommand::QueuePolling(const std::uint8_t* frame, int length, std::uint8_t expectOk, std::uint64_t* sequence) {
+    return Queue(pollingQueue, frame, length, expectOk, 0, sequence);
+}
+
+bool CGestCommand::Queue(CFrameFifo& queue, const std::uint8_t* frame, int length, std::uint8_t expectOk,
+                         std::uint8_t owner, std::uint64_t* sequence) {
     bool queued;
     {
         // Under the idle lock: the engine decides "idle" either before the frame is queued (and
         // the frame then clears it) or after (and sees the frame), never in between. The lock
-        // also keeps the sequence numbers in the order of the queue.
+        // also keeps the sequence numbers in the order of each queue.
         std::lock_guard<std::mutex> guard(idleMutex_);
         if (queueClosed_)
             return false;  // the process ends: only the frame of SendFirst() goes out
-        queued = commandQueue.Push(frame, length, expectOk, owner, lastSequence_ + 1);
+        queued = (&queue != &pollingQueue || queue.GetCount() < kPollingLane) &&
+                 queue.Push(frame, length, expectOk, owner, lastSequence_ + 1);
         if (queued) {
             idle_ = false;  // there is work: a waiting caller must not see the idle state of before
             ++lastSequence_;
@@ -118,7 +128,7 @@ bool CGestCommand::QueueCommand(const std::uint8_t* frame, int length, std::uint
         }
         if (refused > 0)
             qWarning("CI-V send queue refused %d frame(s), the last of %d bytes (%d queued)", refused, length,
-                     commandQueue.GetCount());
+                     GetCommandCount());
         if (log_)
             log_->WriteQueueFull(frame, length > 0 && length <= CFrameFifo::kMaxFrame ? length : 0);
         return false;
@@ -267,6 +277,7 @@ void CGestCommand::ClearQueues() {
     {
         std::lock_guard<std::mutex> guard(idleMutex_);
         commandQueue.Clear();
+        pollingQueue.Clear();
         last = lastSequence_;
     }
     replyQueue.Clear();
@@ -302,6 +313,21 @@ void CGestCommand::Settled(std::uint64_t sequence) {
     std::uint64_t seen = settledSequence_.load();
     while (seen < sequence && !settledSequence_.compare_exchange_weak(seen, sequence)) {
     }
+}
+
+void CGestCommand::SettledUpToWaiting() {
+    std::uint64_t oldestWaiting;
+    {
+        // Under the idle lock: no frame is queued meanwhile, and this thread alone takes frames out.
+        std::lock_guard<std::mutex> guard(idleMutex_);
+        oldestWaiting = lastSequence_ + 1;
+        std::uint64_t stamp = 0;
+        if (commandQueue.OldestStamp(stamp))
+            oldestWaiting = std::min(oldestWaiting, stamp);
+        if (pollingQueue.OldestStamp(stamp))
+            oldestWaiting = std::min(oldestWaiting, stamp);
+    }
+    Settled(oldestWaiting - 1);
 }
 
 bool CGestCommand::WaitIdle(int timeoutMs) {
@@ -372,8 +398,10 @@ void CGestCommand::ProcessLoop(CivTransport* transport) {
     // When the last frame's first transmission began, while the next frame was waiting at its
     // end (its time is taken when that one goes); empty otherwise.
     Clock::time_point frameBegan{};
-    // The last frame queued when each of the last two idle notices had been handled.
-    std::uint64_t queuedAtNotice[2] = {LastQueuedSequence(), LastQueuedSequence()};
+    // The polling's reads of the last turn: when the first went on the line (empty while none
+    // goes), and when the last was done and how long they took together.
+    Clock::time_point pollingBegan{}, pollingDone{};
+    Clock::duration pollingTook{};
 
     while (IsRunning() && !stopRequested_.load()) {
         std::uint64_t seen;
@@ -421,12 +449,17 @@ void CGestCommand::ProcessLoop(CivTransport* transport) {
             }
             if (!again)
                 SetFirstState(ticket, outcome == Outcome::Answered ? FirstState::Answered : FirstState::Unanswered);
-        } else if (commandQueue.GetCount() > 0 && !inFlight_.load()) {
+        } else if ((pollingQueue.GetCount() > 0 || commandQueue.GetCount() > 0) && !inFlight_.load()) {
+            // The polling's reads go before the send queue.
+            const bool polling = pollingQueue.GetCount() > 0;
+            CFrameFifo& queue = polling ? pollingQueue : commandQueue;
+            if (polling && pollingBegan == Clock::time_point{})
+                pollingBegan = Clock::now();
             setBusy();
             std::int32_t length = sizeof frame;
             std::uint8_t tag = 0;
             std::uint64_t sequence = 0;
-            if (commandQueue.PopTagged(frame, length, tag, &sequence)) {
+            if (queue.PopTagged(frame, length, tag, &sequence)) {
                 progress = true;
                 if (length > 0 && IsCivFrame(frame, length) && transport) {
                     // A frame's time: from its first transmission until the next frame's when
@@ -440,18 +473,23 @@ void CGestCommand::ProcessLoop(CivTransport* transport) {
                     int sent = 0;
                     Transmit(transport, frame, length, tag, false, sent);
                     if (stopRequested_.load()) {
-                    } else if (commandQueue.GetCount() > 0) {
+                    } else if (GetCommandCount() > 0) {
                         frameBegan = began;
                     } else {
                         NoteFrameLineTime(Clock::now() - began);
                     }
                 }
                 // Not a frame, or no transport: dropped.
-                Settled(sequence);
+                SettledUpToWaiting();
+            }
+            if (polling && pollingQueue.GetCount() == 0) {
+                pollingDone = Clock::now();
+                pollingTook = pollingDone - pollingBegan;
+                pollingBegan = {};
             }
         }
 
-        if (commandQueue.GetCount() == 0)
+        if (GetCommandCount() == 0)
             frameBegan = {};  // taken back or cleared meanwhile: no next frame to time it by
 
         // 2. A reply that arrived after its command was settled.
@@ -479,19 +517,21 @@ void CGestCommand::ProcessLoop(CivTransport* transport) {
         ReportDrops(false);
 
         // 4. The idle notice, once per idle period; on a line that stays busy (other programs
-        // keep the queue filled) the polling still gets its turn: at most every kBusyNoticeMs,
-        // once what was queued up to the notice before the last one has gone out, so that the
-        // polling's frames wait behind the queue at most two turns deep on any line.
+        // keep the queue filled) the polling still gets its turn: every kBusyNoticeMs (at least
+        // the idle period), once the polling's reads of the turn before have gone out. Its reads
+        // go ahead of the queue, so the radio is read at that pace however long the queue; on a
+        // slow line (a radio that answers late) the turn waits until the queue has had
+        // kBusyLineShare times the line's time the last turn's reads took.
+        const auto now = Clock::now();
         const auto idlePeriod = std::chrono::milliseconds(std::max(0, idlePeriodMs_.load()));
-        const auto sinceNotice = Clock::now() - t0;
-        const bool lineFree = commandQueue.GetCount() == 0 && !inFlight_.load() && !firstWaiting_.load();
-        const bool busyTurn = !lineFree && !firstWaiting_.load() && HasSettled(queuedAtNotice[0]) &&
-                              sinceNotice > std::max<Clock::duration>(idlePeriod, std::chrono::milliseconds(kBusyNoticeMs));
+        const auto sinceNotice = now - t0;
+        const bool lineFree = GetCommandCount() == 0 && !inFlight_.load() && !firstWaiting_.load();
+        const bool busyTurn = !lineFree && !firstWaiting_.load() && pollingQueue.GetCount() == 0 &&
+                              sinceNotice > std::max<Clock::duration>(idlePeriod, std::chrono::milliseconds(kBusyNoticeMs)) &&
+                              now - pollingDone >= kBusyLineShare * pollingTook;
         if ((lineFree && sinceNotice > idlePeriod) || busyTurn) {
             CallWindow(false);
             t0 = Clock::now();
-            queuedAtNotice[0] = queuedAtNotice[1];
-            queuedAtNotice[1] = LastQueuedSequence();
         }
 
         // 5. Published idle state. Decided under the idle lock, which a caller queueing work
@@ -499,7 +539,7 @@ void CGestCommand::ProcessLoop(CivTransport* transport) {
         bool becameIdle = false;
         {
             std::lock_guard<std::mutex> guard(idleMutex_);
-            const bool idle = commandQueue.GetCount() == 0 && !inFlight_.load() && !firstWaiting_.load() &&
+            const bool idle = GetCommandCount() == 0 && !inFlight_.load() && !firstWaiting_.load() &&
                               answerQueue.GetCount() == 0;
             becameIdle = idle_.exchange(idle) != idle && idle;
             if (becameIdle)

@@ -4,10 +4,11 @@
 // radio's answer to each, retransmits a frame that is not answered in time (a bounded number of
 // times), and hands every frame the main window must interpret to the window, one frame per
 // OnAnswersReady(). After an idle period without anything to send it calls OnCommandIdle(),
-// which drives the polling; on a line kept busy (other programs flooding it) it calls it all the
-// same, at most every kBusyNoticeMs, as soon as the frames queued up to the call before the
-// last one have gone out: the polling keeps its turn, never more than two turns deep in the
-// queue.
+// which drives the polling; on a line kept busy (other programs flooding it, the read-backs their
+// requests start) it calls it all the same, every kBusyNoticeMs, once the polling's reads of the
+// call before have gone out (on a slow line, once the queue has had its share of the line). The
+// polling's reads (QueuePolling) go out ahead of the send queue, so whatever the queue holds the
+// radio is read about every kBusyNoticeMs.
 //
 // The window is called on its own (UI) thread through a UiHandover: the engine blocks until the
 // window has handled the call, or until the engine is stopped. Stop() never deadlocks, also
@@ -16,11 +17,12 @@
 // Waits are milliseconds on a steady clock; with nothing to do the thread sleeps on a condition
 // variable and is woken by new commands, received frames, timing changes and Stop().
 //
-// Every queued frame gets a sequence number, in the order of queueing (and so of sending). A
-// frame from the radio carries the number of the last frame whose transmission had ended (answered,
-// refused, given up or taken back) when it came in: the radio said it before any later frame
+// Every queued frame gets a sequence number, in the order of queueing; each queue sends its frames
+// in that order, the polling's reads ahead of the send queue. A frame from the radio carries the
+// number up to which every frame's transmission had ended (answered, refused, given up or taken
+// back) when it came in: the radio said it before any later frame, and any frame still waiting,
 // reached it. So a reading the radio gave before a setting was on the line is told from one it
-// gave after.
+// gave after, also when the reading went ahead of the setting.
 #include "app/CivTransport.h"
 #include "app/FrameFifo.h"
 #include "app/Thread.h"
@@ -62,6 +64,10 @@ public:
     static constexpr int kDefaultMaxTransmissions = 3;
     // The shortest time between two idle notices given while the send queue is not empty.
     static constexpr int kBusyNoticeMs = 500;
+    // On a busy line the next notice waits until the send queue has had this many times the
+    // line's time the polling's reads of the last one took: the polling keeps at most a quarter
+    // of a slow line.
+    static constexpr int kBusyLineShare = 3;
 
     CGestCommand();
     ~CGestCommand() override;
@@ -83,6 +89,13 @@ public:
     // receives the frame's sequence number.
     bool QueueCommand(const std::uint8_t* frame, int length, std::uint8_t expectOk, std::uint8_t owner = 0,
                       std::uint64_t* sequence = nullptr);
+    // Queues a read of the polling's turn: it goes out before every frame of the send queue (after
+    // those of SendFirst), in the order the polling queued it, so a full queue never holds the
+    // polling back. The polling queues at most one turn's reads at a time: a turn on a busy line
+    // comes once the reads of the turn before have gone out. Numbered as QueueCommand numbers
+    // its frames. False (and logged) when refused: too long, or kPollingLane reads wait already.
+    static constexpr int kPollingLane = 64;
+    bool QueuePolling(const std::uint8_t* frame, int length, std::uint8_t expectOk, std::uint64_t* sequence = nullptr);
     // Takes back the frames `owner` queued from the sequence number `fromSequence` on that were
     // not sent yet; the others stay queued.
     int DiscardQueued(std::uint8_t owner, std::uint64_t fromSequence = 0) {
@@ -101,7 +114,7 @@ public:
     // dropped. Always true.
     bool PushReceived(const std::uint8_t* frame, int length) override;
     // The oldest frame for the main window's parser; `length` holds the buffer's size on entry.
-    // `settledBefore`, when given, receives the sequence number of the last frame whose
+    // `settledBefore`, when given, receives the sequence number up to which every frame's
     // transmission had ended when this one came in (0: none yet); `firstSettledBefore` the
     // ticket of the last frame of SendFirst() whose transmission had ended then.
     bool PopAnswer(std::uint8_t* buffer, int& length, std::uint64_t* settledBefore = nullptr,
@@ -181,7 +194,8 @@ public:
         CGestCommand& engine_;
     };
 
-    int GetCommandCount() const { return commandQueue.GetCount(); }
+    // Frames waiting to be sent: the send queue's and the polling's.
+    int GetCommandCount() const { return commandQueue.GetCount() + pollingQueue.GetCount(); }
     bool IsInFlight() const { return inFlight_.load(); }
     bool IsDriverMode() const { return driverMode_.load(); }
     bool UsesSerialPort() const { return useSerialPort_.load(); }
@@ -203,6 +217,7 @@ public:
     int TransmissionCount() const { return transmissions_.load(); }
 
     CFrameFifo commandQueue;
+    CFrameFifo pollingQueue;  // QueuePolling: ahead of commandQueue
     CFrameFifo replyQueue;
     CFrameFifo answerQueue;
 
@@ -237,6 +252,13 @@ private:
     void Wake();
     // The transmission of the frame with this sequence number (and of those before) has ended.
     void Settled(std::uint64_t sequence);
+    // Engine thread, between two frames: every frame older than the oldest one still waiting in
+    // either queue has ended (the polling's reads go out ahead of older frames: the number of one
+    // that went says nothing of those still waiting).
+    void SettledUpToWaiting();
+    // Queues into `queue` (the send queue or the polling's) with the next sequence number.
+    bool Queue(CFrameFifo& queue, const std::uint8_t* frame, int length, std::uint8_t expectOk, std::uint8_t owner,
+               std::uint64_t* sequence);
 
     CommandEngineWindow* window_ = nullptr;
     UiHandover handover_;
@@ -258,7 +280,7 @@ private:
     std::atomic<std::uint64_t> answered_{0};
     std::atomic<std::uint64_t> firstTransmissions_{0};
     std::uint64_t lastSequence_ = 0;                // under idleMutex_: the last frame queued
-    std::atomic<std::uint64_t> settledSequence_{0};  // the last frame whose transmission ended
+    std::atomic<std::uint64_t> settledSequence_{0};  // every frame up to it has ended
     std::atomic<std::int64_t> frameLineUs_{0};       // the running average; 0: none measured yet
     // Steady-clock time (ns) at which the running transport send began; 0 when none runs.
     std::atomic<std::int64_t> sendCallSince_{0};

@@ -76,10 +76,12 @@ public:
     void sendCommand(std::uint8_t cmd, std::uint8_t sub, std::uint8_t* data, bool wait) override {
         sender.SendCommand(cmd, sub, data, wait);
     }
+    void sendPolling(std::uint8_t cmd, std::uint8_t sub, std::uint8_t* data) override { sender.SendPolling(cmd, sub, data); }
     void pushReceived(const std::uint8_t* frame, int length) override { engine.PushReceived(frame, length); }
     bool engineIdle() const override { return engine.IsIdle() && engine.GetCommandCount() == 0 && !engine.IsInFlight(); }
     std::uint64_t splitDuplexSets() const override { return sender.LastSplitDuplexSet(); }
     std::uint64_t lastQueuedSequence() const override { return engine.LastQueuedSequence(); }
+    bool hasGoneOut(std::uint64_t sequence) const override { return engine.HasSettled(sequence); }
     bool waitFor(int ms, const std::function<bool()>& done) override {
         QElapsedTimer t;
         t.start();

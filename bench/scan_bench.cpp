@@ -52,10 +52,12 @@ double msBetween(Clock::time_point a, Clock::time_point b) {
 class QuietLink : public RigLink {
 public:
     void sendCommand(std::uint8_t, std::uint8_t, std::uint8_t*, bool) override {}
+    void sendPolling(std::uint8_t, std::uint8_t, std::uint8_t*) override {}
     void pushReceived(const std::uint8_t*, int) override {}
     bool engineIdle() const override { return true; }
     std::uint64_t splitDuplexSets() const override { return 0; }  // the scan sets neither
     std::uint64_t lastQueuedSequence() const override { return 0; }
+    bool hasGoneOut(std::uint64_t) const override { return true; }
     bool waitFor(int, const std::function<bool()>&) override { return true; }
 };
 

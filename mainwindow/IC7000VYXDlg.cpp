@@ -632,6 +632,12 @@ SendResult CIC7000VYXDlg::SendCommand(std::uint8_t cmd, std::uint8_t sub, std::u
     return sender_.SendCommand(cmd, sub, data, wait);
 }
 
+void CIC7000VYXDlg::sendPolling(std::uint8_t cmd, std::uint8_t sub, std::uint8_t* data) {
+    sender_.SetRigAddress(state.rigAddress);
+    sender_.SetRigModel(state.effectiveRigModel());
+    sender_.SendPolling(cmd, sub, data);
+}
+
 bool CIC7000VYXDlg::SendTransmitFrame(std::uint8_t sub, std::uint8_t value) {
     std::array<std::uint8_t, 255> buffer{};
     buffer[0] = value;

@@ -311,11 +311,13 @@ public:
     void sendCommand(std::uint8_t cmd, std::uint8_t sub, std::uint8_t* data, bool wait) override {
         SendCommand(cmd, sub, data, wait);
     }
+    void sendPolling(std::uint8_t cmd, std::uint8_t sub, std::uint8_t* data) override;
     void pushReceived(const std::uint8_t* frame, int length) override { commandThread.PushReceived(frame, length); }
     bool engineIdle() const override;
     bool waitFor(int ms, const std::function<bool()>& done = {}) override;
     std::uint64_t splitDuplexSets() const override { return sender_.LastSplitDuplexSet(); }
     std::uint64_t lastQueuedSequence() const override { return commandThread.LastQueuedSequence(); }
+    bool hasGoneOut(std::uint64_t sequence) const override { return commandThread.HasSettled(sequence); }
 
     // ---- vyx::RigPanel ----
     // The main window is always open; the setting dialog, the set-mode page and the PTT window

@@ -2,6 +2,8 @@
 
 #include "app/Conversions.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 #include <memory>
 
@@ -137,25 +139,42 @@ std::uint8_t* Poller::clearedBuffer() {
     return buffer_.data();
 }
 
+void Poller::send(std::uint8_t cmd, std::uint8_t sub, std::uint8_t* data) {
+    if (inTurn_)
+        link_.sendPolling(cmd, sub, data);
+    else
+        link_.sendCommand(cmd, sub, data, false);
+}
+
 void Poller::read(std::uint8_t cmd, std::uint8_t sub) {
     std::uint8_t* b = clearedBuffer();
     b[0] = 0xFF;
-    link_.sendCommand(cmd, sub, b, false);
+    send(cmd, sub, b);
 }
 
-void Poller::readPlain(std::uint8_t cmd) { link_.sendCommand(cmd, 0x00, clearedBuffer(), false); }
+void Poller::readPlain(std::uint8_t cmd) { send(cmd, 0x00, clearedBuffer()); }
 
 void Poller::readItem(std::uint8_t hi, std::uint8_t lo) {
     std::uint8_t* b = clearedBuffer();
     b[0] = hi;
     b[1] = lo;
     b[2] = 0xFF;
-    link_.sendCommand(0x1A, 0x05, b, false);
+    send(0x1A, 0x05, b);
 }
 
 void Poller::onCommandIdle(bool lineBusy) {
-    if (state_.startingUp || state_.closing || !state_.pollingOn) return;
-    pollStep(lineBusy);
+    if (state_.startingUp || state_.closing) return;
+    // The first turn on a line that has just gone free came as late as a busy one: it reads the
+    // transmit state as they do.
+    const bool seldom = lineBusy || lastTurnBusy_;
+    lastTurnBusy_ = lineBusy;
+    if (state_.pollingOn) {
+        pollStep(seldom);
+    } else if (fullReadRunning_) {
+        // The full read holds the polling off, but not the watch on what it does not read: the
+        // radio's own key (and while it transmits, its meters), and the S-meter.
+        pollStep(seldom, true);
+    }
 }
 
 void Poller::onSerialError() {
@@ -164,7 +183,7 @@ void Poller::onSerialError() {
 }
 
 void Poller::groupA() {
-    link_.sendCommand(0x11, 0xFF, clearedBuffer(), false);
+    send(0x11, 0xFF, clearedBuffer());
     for (std::uint8_t sub : kGroupAFunctions) read(0x16, sub);
 }
 
@@ -199,8 +218,11 @@ void Poller::readAgcTimeConstant() {
     read(0x1A, 0x04);
 }
 
-void Poller::pollStep(bool lineBusy) {
-    if (!state_.pollingOn) return;
+void Poller::pollStep(bool lineBusy, bool watchOnly) {
+    if (!state_.pollingOn && !watchOnly) return;
+    // The turn's reads of the radio's state go ahead of whatever waits to be sent.
+    inTurn_ = true;
+    const auto turnOver = qScopeGuard([this] { inTurn_ = false; });
 
     if (state_.rigTransmitting) {
         if (!metersCleared_) {
@@ -220,8 +242,9 @@ void Poller::pollStep(bool lineBusy) {
     const std::uint8_t m = state_.modeCode;
     if (m == mode::kAm || m == mode::kFm || m == mode::kWfm) read(0x15, 0x01);
     read(0x15, 0x02);
-    // The radio's own key, also while the sliders hold the other reads off.
-    if (lineBusy) read(0x1C, 0x00);
+    // The radio's own key, also while the sliders or the full read hold the other reads off.
+    if (lineBusy || watchOnly) read(0x1C, 0x00);
+    if (watchOnly) return;
 
     if (state_.pollHoldOff > 0) {
         --state_.pollHoldOff;
@@ -244,6 +267,11 @@ void Poller::pollStep(bool lineBusy) {
     if (!state_.tuning) readPlain(0x03);
     if (!lineBusy) read(0x1C, 0x00);
     if (state_.readingAll) return;
+    // The group of other settings waits its turn behind the frames queued before it, one group
+    // at a time: on a busy line the next one comes once the last one has gone out.
+    inTurn_ = false;
+    if (lineBusy && !link_.hasGoneOut(groupQueuedUpTo_)) return;
+    const std::uint64_t queuedBefore = link_.lastQueuedSequence();
     switch (pollCounter_) {
     case 0:
         groupA();
@@ -264,6 +292,7 @@ void Poller::pollStep(bool lineBusy) {
         break;
     default: pollCounter_ = 0; break;
     }
+    if (link_.lastQueuedSequence() != queuedBefore) groupQueuedUpTo_ = link_.lastQueuedSequence();
 }
 
 int Poller::memoryWaitMs() const { return std::max(kMemoryWaitMinMs, kReadsBeforeMemory * state_.replyWaitMs); }
@@ -279,6 +308,7 @@ ReadSteps Poller::readAllSteps() {
         panel_.setBusy(true);
         state_.readingAll = 1;
         enablePolling(false);
+        fullReadRunning_ = true;
         groupA();
         groupB(false);
         groupC();
@@ -287,6 +317,7 @@ ReadSteps Poller::readAllSteps() {
     memorySteps(steps);
     steps.push_back({[this, began] {
                          if (!*began) return;
+                         fullReadRunning_ = false;
                          enablePolling(true);
                          state_.readingAll = 0;
                          panel_.setBusy(false);

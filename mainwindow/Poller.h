@@ -2,8 +2,10 @@
 // Polling and the full read of the rig. The radio does not report its whole state by itself,
 // so the program asks: one poll step each time the command engine has been idle for the
 // polling period, and a full read (every setting at once) after changes and at start-up.
-// Every read is queued through RigLink::sendCommand without waiting; the answers reach the
-// rig state through the frame parser. UI thread only.
+// Every read is queued without waiting: a polling step's reads of the meters, the frequency and
+// the transmit state through RigLink::sendPolling, ahead of the frames waiting to be sent, the
+// others through RigLink::sendCommand in their turn; the answers reach the rig state through the
+// frame parser. UI thread only.
 #include "mainwindow/RigPanel.h"
 #include "mainwindow/RigState.h"
 
@@ -104,16 +106,20 @@ public:
 
     // The engine's idle notice: one poll step unless the program is starting up or closing
     // or polling is off. `lineBusy`: the polling's turn on a line kept busy (frames wait in the
-    // send queue).
+    // send queue); the first turn after it on a free line reads as one.
     void onCommandIdle(bool lineBusy = false);
     // A line error of the serial port: ask for the frequency again (not while shutting down).
     void onSerialError();
 
     // One polling step: transmit meters while transmitting; otherwise squelch (AM, FM, WFM),
-    // S-meter, frequency, transmit state and, in turn, one group of the other settings. On a
-    // line kept busy (`lineBusy`) the turns come seldom, and each reads the transmit state:
-    // the radio's own key shows within about a second.
-    void pollStep(bool lineBusy = false);
+    // S-meter, frequency, transmit state and, in turn, one group of the other settings. Its reads
+    // of the meters, the frequency and the transmit state go ahead of the frames waiting to be
+    // sent (RigLink::sendPolling); a group waits its turn behind them. On a line kept busy
+    // (`lineBusy`) the turns come about every half second, and each reads the transmit state:
+    // the radio's own key shows within about a second; a group is queued there only once the
+    // last one has gone out. `watchOnly` (while the full read holds the polling off): the meters
+    // and the transmit state, or squelch, S-meter and the transmit state, and nothing more.
+    void pollStep(bool lineBusy = false, bool watchOnly = false);
     // Every read at once, then the memory (or the temporary memory holding the VFO) that tells
     // the duplex and split state.
     void readAll();
@@ -149,6 +155,8 @@ public:
 
 private:
     std::uint8_t* clearedBuffer();
+    // Queues a read: ahead of the waiting frames during a polling step, else in its turn.
+    void send(std::uint8_t cmd, std::uint8_t sub, std::uint8_t* data);
     void read(std::uint8_t cmd, std::uint8_t sub);         // data FF: the read form
     void readPlain(std::uint8_t cmd);                      // commands that are reads as they stand
     void readItem(std::uint8_t hi, std::uint8_t lo);       // 1A 05 set-mode item
@@ -164,6 +172,10 @@ private:
     std::array<std::uint8_t, 255> buffer_{};
     int pollCounter_ = 0;
     bool metersCleared_ = false;
+    bool inTurn_ = false;           // a polling step queues its reads
+    bool fullReadRunning_ = false;  // the full read holds the polling off
+    bool lastTurnBusy_ = false;     // the engine's last turn came on a busy line
+    std::uint64_t groupQueuedUpTo_ = 0;  // the last frame of the last group queued
 };
 
 }  // namespace vyx

@@ -105,6 +105,9 @@ public:
     // without data; the sender may write into it. With `wait` it returns once the engine is
     // idle or the reply wait has run out.
     virtual void sendCommand(std::uint8_t cmd, std::uint8_t sub, std::uint8_t* data, bool wait) = 0;
+    // A read of the polling's turn: built as sendCommand builds it, queued ahead of the frames
+    // that wait to be sent (the program's SendPolling), never waiting.
+    virtual void sendPolling(std::uint8_t cmd, std::uint8_t sub, std::uint8_t* data) = 0;
     // A frame from the radio that reached the window before the engine was the serial port's
     // receiver: handed to the engine (CGestCommand::PushReceived).
     virtual void pushReceived(const std::uint8_t* frame, int length) = 0;
@@ -120,6 +123,9 @@ public:
     // The engine's sequence number of the last frame queued (0: none yet); an answer whose
     // AnswerAge::settledBefore is below it came before that frame had gone out.
     virtual std::uint64_t lastQueuedSequence() const = 0;
+    // True once every frame up to the sequence number `sequence` has gone out (answered, refused,
+    // given up or taken back).
+    virtual bool hasGoneOut(std::uint64_t sequence) const = 0;
 };
 
 }  // namespace vyx

@@ -3,13 +3,17 @@
 // its output and runs until it is interrupted or terminated.
 //
 //   vyx-simpty [--model 7000|7100] [--address HEX] [--echo on|off] [--baud N]
-//              [--turnaround MS] [--link PATH] [--stats PATH] [--frame-log PATH]
+//              [--turnaround MS] [--link PATH] [--stats PATH] [--frame-log PATH] [--line-log PATH]
 //
 // --stats names a file that holds the simulator's stats line (frames received, S-meter reads,
 // bytes put on the line, byte time), rewritten at most twice a second, for benchmarks that
 // watch the program from outside.
 // With --frame-log every frame the program sends (FE FE .. FD) is appended to the file as one
 // line of hex digits as soon as it is complete, so a test reads what the radio heard.
+// With --line-log every frame on the line goes to the file in the order it was on the line: "> "
+// and the hex of a frame the radio heard, "< " and the hex of one the radio put on the line
+// itself (its answers and broadcasts; its echo of the program's frames is the program's frame),
+// so a test reads the line's time between two frames off the bytes between them.
 // SIGUSR1 presses the radio's own PTT (as its operator does on the microphone), SIGUSR2 lets go.
 #include "simulator/SimulatedRig.h"
 
@@ -20,6 +24,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
+#include <mutex>
 #include <poll.h>
 #include <pty.h>
 #include <string>
@@ -33,7 +39,8 @@ int usage(const char* why) {
     std::fprintf(stderr,
                  "vyx-simpty: %s\n"
                  "usage: vyx-simpty [--model 7000|7100] [--address HEX] [--echo on|off] [--baud N]\n"
-                 "                  [--turnaround MS] [--link PATH] [--stats PATH] [--frame-log PATH]\n",
+                 "                  [--turnaround MS] [--link PATH] [--stats PATH] [--frame-log PATH]\n"
+                 "                  [--line-log PATH]\n",
                  why);
     return 2;
 }
@@ -62,27 +69,28 @@ void writeAll(int fd, const std::uint8_t* data, int length) {
     }
 }
 
-// Frames from the program, one line of hex each. Bytes before a frame's FE FE are dropped; a
-// frame longer than any CI-V frame is cut off and not written.
+// Frames on the line, one line of hex each (with `prefix` before it). Bytes before a frame's FE FE
+// are dropped; a frame longer than any CI-V frame is cut off and not written. `keep` picks the
+// frames written. Written under `lock` when given (two assemblers share one file).
 class FrameLog {
 public:
-    explicit FrameLog(std::FILE* file) : file_(file) {}
+    explicit FrameLog(std::FILE* file, const char* prefix = "", std::mutex* lock = nullptr,
+                      std::function<bool(const std::string&)> keep = {})
+        : file_(file), prefix_(prefix), lock_(lock), keep_(std::move(keep)) {}
     void feed(const std::uint8_t* data, int length) {
         for (int i = 0; i < length; ++i) {
             const std::uint8_t b = data[i];
             if (b == 0xFE && frame_.size() < 2) {
-                frame_.push_back(b);
+                frame_.push_back(char(b));
                 continue;
             }
             if (frame_.size() < 2) {
                 frame_.clear();
                 continue;
             }
-            frame_.push_back(b);
+            frame_.push_back(char(b));
             if (b == 0xFD) {
-                for (std::uint8_t x : frame_) std::fprintf(file_, "%02X", x);
-                std::fputc('\n', file_);
-                std::fflush(file_);
+                if (!keep_ || keep_(frame_)) write();
                 frame_.clear();
             } else if (frame_.size() > kLongest) {
                 frame_.clear();
@@ -91,8 +99,20 @@ public:
     }
 
 private:
+    void write() {
+        std::unique_lock<std::mutex> guard;
+        if (lock_) guard = std::unique_lock<std::mutex>(*lock_);
+        std::fputs(prefix_, file_);
+        for (char x : frame_) std::fprintf(file_, "%02X", unsigned(std::uint8_t(x)));
+        std::fputc('\n', file_);
+        std::fflush(file_);
+    }
+
     static constexpr std::size_t kLongest = 1024;
     std::FILE* file_;
+    const char* prefix_;
+    std::mutex* lock_;
+    std::function<bool(const std::string&)> keep_;
     std::string frame_;
 };
 
@@ -107,6 +127,7 @@ int main(int argc, char** argv) {
     std::string link;
     std::string stats;
     std::string frameLogPath;
+    std::string lineLogPath;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -136,6 +157,8 @@ int main(int argc, char** argv) {
             stats = value;
         } else if (a == "--frame-log") {
             frameLogPath = value;
+        } else if (a == "--line-log") {
+            lineLogPath = value;
         } else {
             return usage(("unknown option " + a).c_str());
         }
@@ -147,6 +170,13 @@ int main(int argc, char** argv) {
         return 1;
     }
     FrameLog frameLog(frameLogFile);
+    std::FILE* lineLogFile = nullptr;
+    if (!lineLogPath.empty() && !(lineLogFile = std::fopen(lineLogPath.c_str(), "ae"))) {
+        std::perror("vyx-simpty: line log");
+        return 1;
+    }
+    std::mutex lineLogLock;
+    FrameLog heardLog(lineLogFile, "> ", &lineLogLock);
 
     int master = -1;
     int slave = -1;
@@ -189,7 +219,14 @@ int main(int argc, char** argv) {
     rig.setBaudRate(baud);
     rig.setTurnaroundMs(turnaround);
     rig.setKeepFrames(false);  // runs for hours; nobody reads the record
-    rig.setOutputHandler([master](const std::uint8_t* data, int length) { writeAll(master, data, length); });
+    // The radio's own frames, from its address; the echo of the program's frames comes from E0.
+    const std::uint8_t radio = rig.address();
+    FrameLog sentLog(lineLogFile, "< ", &lineLogLock,
+                     [radio](const std::string& f) { return f.size() > 3 && std::uint8_t(f[3]) == radio; });
+    rig.setOutputHandler([master, lineLogFile, &sentLog](const std::uint8_t* data, int length) {
+        if (lineLogFile) sentLog.feed(data, length);
+        writeAll(master, data, length);
+    });
 
     std::printf("%s\n", name);
     std::fflush(stdout);
@@ -233,6 +270,7 @@ int main(int argc, char** argv) {
             const ssize_t n = ::read(master, buf, sizeof buf);
             if (n > 0) {
                 if (frameLogFile) frameLog.feed(buf, int(n));
+                if (lineLogFile) heardLog.feed(buf, int(n));
                 rig.feed(buf, int(n));
             }
         }
@@ -243,5 +281,6 @@ int main(int argc, char** argv) {
     ::close(master);
     ::close(slave);
     if (frameLogFile) std::fclose(frameLogFile);
+    if (lineLogFile) std::fclose(lineLogFile);
     return 0;
 }

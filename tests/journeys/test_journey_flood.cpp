@@ -20,6 +20,7 @@
 using vyxtest::Asker;
 using vyxtest::BusFlood;
 using vyxtest::Journey;
+using vyxtest::LineTime;
 using vyxtest::WireWatch;
 
 namespace {
@@ -323,4 +324,127 @@ TEST(Journey, a_radio_seen_under_a_flood) {
     EXPECT_TRUE(visited) << "the other VFO was never visited after the transmission\n"
                          << heard.mid(std::max<qsizetype>(0, heard.size() - 150)).join(QLatin1Char('\n')).toStdString();
     flood.stop();
+}
+
+namespace {
+
+// The radio's own key while four other programs ask for everything mixed (gets and sets of the
+// frequency, mode, filter, split, VFOs, functions, levels, the duplex offset and the memories),
+// eight calls in flight each: their requests fill the line and start read-backs of their own
+// (the full read after a mode, the rig read again after a VFO, the other VFO's visit after Split).
+// The polling keeps its turn all the same: on the line's own clock (the bytes the radio heard
+// and said, at 19200 baud) the transmit state is never unread for more than 1.5 s, also while
+// the radio transmits; and the radio's operator pressing and letting go of its own PTT shows in
+// the PTT window and the rig service's RadioState.
+void radioSeenUnderAMixedFlood(const QByteArray& settings) {
+    Journey j;
+    bool skip = false;
+    Journey::Options o;
+    o.moreSettings = settings;
+    QString error;
+    if (!j.start(o, &error, &skip)) {
+        if (skip) GTEST_SKIP() << error.toStdString();
+        FAIL() << error.toStdString();
+    }
+    ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "no session bus (run under scripts/test-services.sh)";
+    ASSERT_TRUE(j.waitFor([] {
+        return QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("net.ostrel.IC7000VYX")).value() &&
+               QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("net.ostrel.ZID_Ozizizaro")).value();
+    }, 30000)) << "the program's services are not on the bus";
+    const QString ptt = QStringLiteral("CTxRx/1038");
+    ASSERT_TRUE(j.waitState(ptt, QRegularExpression(QStringLiteral("^unchecked"))))
+        << "no PTT window\n" << j.diagnostics().toStdString();
+    const QString name = QStringLiteral("vyx-journey-own");
+    QDBusConnection own = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+    auto cleanup = qScopeGuard([&] { QDBusConnection::disconnectFromBus(name); });
+
+    QElapsedTimer clock;
+    clock.start();
+    BusFlood::Options options;
+    options.remoteClients = 4;
+    options.polite = false;
+    options.mixed = true;
+    options.inFlight = 8;
+    BusFlood flood(options, clock);
+    flood.start();
+    // The flood fills the line first.
+    QThread::msleep(3000);
+    // The promises on the line's clock; what a test waits for on the machine's clock: ten times
+    // the promise, for a loaded two-core machine under ASan.
+    constexpr double kTransmitStateGapMs = 1500;
+    constexpr int kShownMs = 1200;
+    constexpr int kBoundMs = 10 * kShownMs;
+    const int from = int(j.line().size());
+
+    QThread::msleep(8000);
+    auto shows = [&](bool transmitting) {
+        return j.state(ptt).startsWith(transmitting ? QLatin1String("checked") : QLatin1String("unchecked")) &&
+               rigServiceValue(own, QStringLiteral("RadioState")) ==
+                   (transmitting ? QLatin1String("trasmit") : QLatin1String("receive"));
+    };
+    // The operator keys the radio, talks a while and lets go; twice.
+    QStringList notShown;
+    std::vector<qint64> shownMs;
+    std::vector<std::pair<int, bool>> changes;  // where on the line the operator pressed or let go
+    for (int round = 0; round < 2; ++round) {
+        for (const bool transmitting : {true, false}) {
+            const qint64 changed = clock.elapsed();
+            changes.emplace_back(int(j.line().size()), transmitting);
+            ASSERT_TRUE(j.radioPtt(transmitting));
+            if (j.waitFor([&] { return shows(transmitting); }, kBoundMs))
+                shownMs.push_back(clock.elapsed() - changed);
+            else
+                notShown << QStringLiteral("%1 %2: PTT window %3")
+                                .arg(transmitting ? QStringLiteral("key") : QStringLiteral("receive"))
+                                .arg(round + 1)
+                                .arg(j.state(ptt));
+            QThread::msleep(5000);
+        }
+    }
+    const int to = int(j.line().size());
+    const BusFlood::MixedCounts counts = flood.mixedCounts();
+    flood.stop();
+
+    const QStringList line = j.line();
+    auto isTransmitRead = [](const QString& f) { return f == QLatin1String("> FEFE70E01C00FD"); };
+    auto isSMeterRead = [](const QString& f) { return f == QLatin1String("> FEFE70E01502FD"); };
+    int gapEnd = -1;
+    const double longest = LineTime::longestGapMs(line, from, to, isTransmitRead, &gapEnd);
+    const double lineMs = LineTime::wireMs(line, from, to);
+    const std::size_t reads = LineTime::matching(line, from, to, isTransmitRead).size();
+    std::printf("under the mixed flood: %.0f ms of the line, %zu transmit-state reads, the longest gap %.0f ms of the "
+                "line (promise %.0f ms), the longest without an S-meter read (none while the radio transmits) %.0f ms; the radio's own PTT shown after "
+                "at most %lld ms (promise %d ms); requests answered %d, refused %d, unanswered %d\n",
+                lineMs, reads, longest, kTransmitStateGapMs, LineTime::longestGapMs(line, from, to, isSMeterRead),
+                static_cast<long long>(shownMs.empty() ? -1 : *std::max_element(shownMs.begin(), shownMs.end())),
+                kShownMs, counts.answered, counts.refused, counts.failed);
+    // The flood kept the line busy: more was asked than the other programs' share of it holds.
+    EXPECT_GT(counts.refused, 0) << "the flood never went beyond its share";
+    QStringList around;
+    for (int i = std::max(from, gapEnd - 120); i >= 0 && i < std::min<int>(gapEnd + 2, int(line.size())); ++i)
+        around << line.at(i);
+    EXPECT_LE(longest, kTransmitStateGapMs) << "the transmit state went unread for " << longest
+                                            << " ms of the line; the line before the gap's end:\n"
+                                            << around.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(notShown.isEmpty()) << "the radio's own PTT not shown within " << kBoundMs << " ms: "
+                                    << notShown.join(QStringLiteral(", ")).toStdString();
+    // Shown within 1.2 s means told within 1.2 s: the radio's answer with the new state was on the
+    // line within 1.2 s of the line's time after the change.
+    for (const auto& [at, transmitting] : changes) {
+        const QString told = transmitting ? QStringLiteral("< FEFEE0701C0001FD") : QStringLiteral("< FEFEE0701C0000FD");
+        const std::vector<int> answers = LineTime::matching(line, at, to, [&](const QString& f) { return f == told; });
+        ASSERT_FALSE(answers.empty()) << "the radio never told the program it " << (transmitting ? "transmits" : "receives");
+        const double toldMs = LineTime::wireMs(line, at, answers.front() + 1);
+        std::printf("the radio's own PTT %s told after %.0f ms of the line\n", transmitting ? "pressed" : "let go", toldMs);
+        EXPECT_LE(toldMs, kShownMs) << "the radio's own PTT " << (transmitting ? "pressed" : "let go") << " was told after "
+                                    << toldMs << " ms of the line";
+    }
+}
+
+}  // namespace
+
+// With the Polling button off (as shipped) and on.
+TEST(Journey, a_radio_seen_under_a_mixed_flood) { radioSeenUnderAMixedFlood({}); }
+TEST(Journey, a_radio_seen_under_a_mixed_flood_full_polling) {
+    radioSeenUnderAMixedFlood(QByteArrayLiteral("[CurrentSet]\nPolling=1\n"));
 }

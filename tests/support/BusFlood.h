@@ -19,11 +19,14 @@
 #include <QStringList>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace vyxtest {
@@ -51,6 +54,44 @@ inline Asker askerOf(qint64 hz) {
     if (hz >= 100000000 && hz < 140000000) return Asker::ServiceFlood;
     return Asker::Other;
 }
+
+// The line's time off vyx-simpty's --line-log ("> hex" heard, "< hex" said by the radio): what
+// the bytes on the line take at `baud` (10 bits a byte), which does not depend on how busy the
+// machine is.
+struct LineTime {
+    // From the start of line `from` to the start of line `to` (every byte of the lines between).
+    static double wireMs(const QStringList& line, int from, int to, int baud = 19200) {
+        qint64 bytes = 0;
+        for (int i = std::max(0, from); i < std::min<int>(to, int(line.size())); ++i)
+            bytes += (line.at(i).size() - 2) / 2;
+        return double(bytes) * 10.0 * 1000.0 / baud;
+    }
+    // The lines from `from` to `to` that `match` takes (the whole line, with its "> " or "< ").
+    static std::vector<int> matching(const QStringList& line, int from, int to, const std::function<bool(const QString&)>& match) {
+        std::vector<int> at;
+        for (int i = std::max(0, from); i < std::min<int>(to, int(line.size())); ++i)
+            if (match(line.at(i))) at.push_back(i);
+        return at;
+    }
+    // The longest time on the line without a frame `match` takes, between `from` and `to`: from
+    // `from` to the first one, between two in a row, and from the last one to `to`. `where` gets
+    // the line the longest gap ends at.
+    static double longestGapMs(const QStringList& line, int from, int to, const std::function<bool(const QString&)>& match,
+                               int* where = nullptr, int baud = 19200) {
+        std::vector<int> at = matching(line, from, to, match);
+        at.insert(at.begin(), from);
+        at.push_back(std::min<int>(to, int(line.size())));
+        double longest = 0;
+        for (std::size_t i = 1; i < at.size(); ++i) {
+            const double gap = wireMs(line, at[i - 1], at[i], baud);
+            if (gap > longest) {
+                longest = gap;
+                if (where) *where = at[i];
+            }
+        }
+        return longest;
+    }
+};
 
 class WireWatch {
 public:
@@ -138,6 +179,11 @@ public:
         bool polite = true;      // one Set Frequency, then a pause
         int politePauseMs = 1000;
         QString bus;             // the bus address; empty: the session bus of the environment
+        // Instead of Set Frequency, the remote-control clients ask for everything a logging
+        // program or a panel of its own asks for, gets and sets mixed (MixedRequest), each with
+        // this many calls in flight on its one connection.
+        bool mixed = false;
+        int inFlight = 1;
     };
     struct Asked {
         Asker who;
@@ -153,8 +199,19 @@ public:
     BusFlood& operator=(const BusFlood&) = delete;
 
     void start() {
-        for (int c = 0; c < o_.remoteClients; ++c)
+        for (int c = 0; c < o_.remoteClients; ++c) {
+            if (o_.mixed) {
+                // One connection per client, its calls in flight from threads of its own.
+                const QString name = QStringLiteral("vyx-flood-mixed-%1").arg(c);
+                QDBusConnection bus = o_.bus.isEmpty() ? QDBusConnection::connectToBus(QDBusConnection::SessionBus, name)
+                                                       : QDBusConnection::connectToBus(o_.bus, name);
+                mixedNames_ << name;
+                for (int call = 0; call < std::max(1, o_.inFlight); ++call)
+                    clients_.emplace_back([this, bus, seed = c * 100 + call]() mutable { runMixed(bus, std::uint32_t(seed)); });
+                continue;
+            }
             clients_.emplace_back([this, c] { run(Asker::RemoteFlood, QStringLiteral("vyx-flood-remote-%1").arg(c)); });
+        }
         for (int c = 0; c < o_.serviceClients; ++c)
             clients_.emplace_back([this, c] { run(Asker::ServiceFlood, QStringLiteral("vyx-flood-service-%1").arg(c)); });
         if (o_.polite) clients_.emplace_back([this] { run(Asker::Polite, QStringLiteral("vyx-flood-polite")); });
@@ -163,6 +220,37 @@ public:
         stop_ = true;
         for (std::thread& t : clients_) t.join();
         clients_.clear();
+        for (const QString& name : std::as_const(mixedNames_)) QDBusConnection::disconnectFromBus(name);
+        mixedNames_.clear();
+    }
+    // The mixed requests: how many were answered (a code without a request meaning answers -1),
+    // answered -1 (refused), or not at all.
+    struct MixedCounts {
+        int answered = 0, refused = 0, failed = 0;
+    };
+    MixedCounts mixedCounts() const { return {mixedAnswered_.load(), mixedRefused_.load(), mixedFailed_.load()}; }
+
+    // One request of the mixed flood, drawn by `draw` (any 32-bit number): a code of 0-11, 20-31,
+    // 39-57, 67-75 or 97-101 (the gets and sets of the frequency, mode, filter, split, VFOs, the
+    // front panel's functions and levels, the duplex offset and the memories; never Shutdown,
+    // PTT, the recorder or the COM ports) with a value that code takes.
+    static std::pair<int, int> mixedRequest(std::uint32_t draw) {
+        static const int kCodes[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 20, 21, 22, 23, 24, 25, 26, 27,
+                                     28, 29, 30, 31, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54,
+                                     55, 56, 57, 67, 68, 69, 70, 71, 72, 73, 74, 75, 97, 98, 99, 100, 101};
+        const int code = kCodes[draw % (sizeof kCodes / sizeof kCodes[0])];
+        const std::uint32_t v = draw / 64;
+        switch (code) {
+        case 1: return {code, int(10000000 + 100 * (v % 900000))};
+        case 3: return {code, int(1 + v % 9)};           // LSB .. RTTY-R, the CI-V code + 1
+        case 5: return {code, int(1 + v % 3)};           // filter 1 .. 3
+        case 27: return {code, int(1 + v % 3)};          // AGC
+        case 57: return {code, int(100 + v % 9900)};     // duplex offset, kHz
+        case 68: case 70: case 72: case 74: return {code, int(v % 101)};  // levels, percent
+        case 99: return {code, int(1 + v % 99)};         // memory
+        case 101: return {code, int(1 + v % 5)};         // bank
+        default: return {code, int(v % 2)};              // on/off, or a get's unused value
+        }
     }
     std::vector<Asked> asked() const {
         const std::lock_guard<std::mutex> guard(lock_);
@@ -215,8 +303,25 @@ private:
         QDBusConnection::disconnectFromBus(name);
     }
 
+    void runMixed(QDBusConnection bus, std::uint32_t seed) {
+        std::uint32_t x = seed * 2654435761u + 12345u;
+        while (!stop_) {
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+            const auto [code, value] = mixedRequest(x);
+            const int result = request(bus, code, value);
+            // Codes without a request meaning are always answered -1.
+            const bool meaningless = code == 8 || (code >= 42 && code <= 44) || code == 48 || code == 49 || code == 52 ||
+                                     code == 54;
+            (result == INT_MIN ? mixedFailed_ : result == -1 && !meaningless ? mixedRefused_ : mixedAnswered_) += 1;
+        }
+    }
+
     Options o_;
     const QElapsedTimer& clock_;
+    QStringList mixedNames_;
+    std::atomic<int> mixedAnswered_{0}, mixedRefused_{0}, mixedFailed_{0};
     std::atomic<bool> stop_{false};
     std::atomic<int> remoteNext_{0}, serviceNext_{0}, politeNext_{0};
     mutable std::mutex lock_;

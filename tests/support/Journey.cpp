@@ -146,7 +146,8 @@ bool Journey::start(const Options& options, QString* error, bool* skip) {
     if (options.radio) {
         radio_.start(folder_->file(QStringLiteral("vyx-simpty")),
                      {QStringLiteral("--baud"), QStringLiteral("19200"), QStringLiteral("--frame-log"),
-                      folder_->file(QStringLiteral("frames.log"))});
+                      folder_->file(QStringLiteral("frames.log")), QStringLiteral("--line-log"),
+                      folder_->file(QStringLiteral("line.log"))});
         if (!radio_.waitForStarted(5000)) {
             *error = QStringLiteral("vyx-simpty did not start");
             return false;
@@ -509,6 +510,10 @@ void Journey::type(const QString& text) {
 
 QStringList Journey::frames() const {
     return QString::fromLatin1(folder_->read(QStringLiteral("frames.log"))).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QStringList Journey::line() const {
+    return QString::fromLatin1(folder_->read(QStringLiteral("line.log"))).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 bool Journey::waitFrame(const QRegularExpression& re, int from, int timeoutMs) {

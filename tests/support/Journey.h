@@ -1,7 +1,8 @@
 #pragma once
 // A user's session with the built program: a private X server (Xvfb) with a window manager
 // (openbox), a copy of the program folder with the shipped first-run settings, the simulated
-// transceiver on a pseudo-terminal (vyx-simpty) that logs every frame it hears, and the
+// transceiver on a pseudo-terminal (vyx-simpty) that logs every frame it hears (and every frame
+// on the line, its own answers too), and the
 // program itself on that display. The test acts only as a person does, with real X input
 // events (xdotool, through the XTEST extension) at the places where the controls are drawn; it
 // asks the program where a control is drawn and what it shows (its probe requests on standard
@@ -109,6 +110,9 @@ public:
     // --- the radio
     QStringList frames() const;                          // hex lines, oldest first
     int frameCount() const { return int(frames().size()); }
+    // Every frame on the line, in the order it was there: "> hex" heard by the radio, "< hex" said
+    // by the radio (its answers; its echo of the program's frames is left out).
+    QStringList line() const;
     // Waits for a frame that matches, among those heard after the first `from` (bounded).
     bool waitFrame(const QRegularExpression& re, int from = 0, int timeoutMs = 15000);
     // The radio's operator presses (on) or lets go of its own PTT (the radio on a pty only).

@@ -418,9 +418,9 @@ TEST_P(EngineTest, IdleNoticeComesAfterEachIdlePeriod) {
     EXPECT_TRUE(window.onUiThread);
 }
 
-// Other programs keep the send queue filled: the idle notice still comes, so the polling keeps
-// its turn (its read reaches the radio every second), and it never piles up: at most two turns'
-// reads wait in the queue.
+// Other programs keep the send queue filled: the idle notice still comes every half second, and
+// the polling's read goes ahead of the queue, so it reaches the radio at that pace however long
+// the queue; the polling never piles up: its read of a turn has gone out before the next turn.
 TEST_P(EngineTest, IdleNoticeKeepsItsTurnOnALineKeptBusy) {
     engine.SetIdlePeriod(40);
     sim.setTurnaroundMs(5);  // some 6 ms a frame: 200 queued frames are more than a second
@@ -429,7 +429,7 @@ TEST_P(EngineTest, IdleNoticeKeepsItsTurnOnALineKeptBusy) {
     window.onIdle = [&] {
         const int onWire = int(wire().count(QStringLiteral("15 02 FD")));
         mostWaiting = std::max(mostWaiting, pollsQueued - onWire);
-        if (engine.QueueCommand(reinterpret_cast<const std::uint8_t*>(poll.constData()), int(poll.size()), 0))
+        if (engine.QueuePolling(reinterpret_cast<const std::uint8_t*>(poll.constData()), int(poll.size()), 0))
             ++pollsQueued;
     };
     start();
@@ -456,8 +456,81 @@ TEST_P(EngineTest, IdleNoticeKeepsItsTurnOnALineKeptBusy) {
         EXPECT_LE(notices[i] - notices[i - 1], 1000 * kSlack) << i;
         EXPECT_GE(notices[i] - notices[i - 1], CGestCommand::kBusyNoticeMs - 1) << i;
     }
-    EXPECT_LE(mostWaiting, 2);
-    EXPECT_GE(wire().count(QStringLiteral("15 02 FD")), qsizetype(notices.size()) - 2);
+    EXPECT_EQ(mostWaiting, 0);
+    EXPECT_GE(wire().count(QStringLiteral("15 02 FD")), qsizetype(notices.size()) - 1);
+    // Each read went out with few of the queue's frames before it: ahead of the queue, not
+    // behind it.
+    const QStringList heard = wire();
+    int since = -1, most = 0;
+    for (const QString& f : heard) {
+        if (f == QLatin1String("15 02 FD")) {
+            if (since >= 0) most = std::max(most, since);
+            since = 0;
+        } else if (since >= 0) {
+            ++since;
+        }
+    }
+    EXPECT_LT(most, 150) << "frames of the queue between two polling reads";
+}
+
+// On a slow line (a radio that answers late) the polling's turns leave the queue at least three
+// quarters of the line: its reads of a turn take two frames' time, and the next turn waits until
+// the queue had three times that.
+TEST_P(EngineTest, PollingKeepsAtMostAQuarterOfASlowLine) {
+    engine.SetIdlePeriod(40);
+    engine.SetRetryCount(kReplyWaitMs);
+    sim.setTurnaroundMs(150);  // a frame takes some 150 ms: a half-second turn would take 60 % of it
+    const QByteArray reads[] = {QByteArray::fromHex("fefe70e01502fd"), QByteArray::fromHex("fefe70e01c00fd")};
+    window.onIdle = [&] {
+        for (const QByteArray& r : reads)
+            engine.QueuePolling(reinterpret_cast<const std::uint8_t*>(r.constData()), int(r.size()), 0);
+    };
+    start();
+    const QByteArray set = QByteArray::fromHex("fefe70e014010128fd");
+    for (int i = 0; i < 200; ++i)
+        engine.QueueCommand(reinterpret_cast<const std::uint8_t*>(set.constData()), int(set.size()), 1);
+    pumpUntil([] { return false; }, 6000);
+    const QStringList heard = wire();
+    const qsizetype polled = heard.count(QStringLiteral("15 02 FD")) + heard.count(QStringLiteral("1C 00 FD"));
+    ASSERT_GE(polled, 4) << "the polling lost its turn";
+    EXPECT_LE(double(polled) / double(heard.size()), 0.3) << polled << " of " << heard.size() << " frames";
+    engine.ClearQueues();
+}
+
+// The polling's reads go ahead of the queue, after the frame on the line: the frames of the queue
+// have not gone out when one of them is answered, so its answer is older than a setting still
+// queued, and the frames before it are not taken for gone.
+TEST_P(EngineTest, PollingReadsGoAheadOfTheQueueAndTellWhatHadGoneOut) {
+    engine.SetRetryCount(kReplyWaitMs);
+    sim.setTurnaroundMs(150);  // the queue's two frames take more than 300 ms after the polling's read
+    start();
+    std::vector<std::uint8_t> read = param("");
+    std::vector<std::uint8_t> set = param("00010700");  // 05 00 00 01 07 00: 7,010,000 Hz
+    std::vector<std::uint8_t> level = param("0077");
+    sender.SendCommand(0x03, 0x00, read.data(), false);
+    ASSERT_TRUE(pumpUntil([this] { return engine.IsInFlight(); }));
+    ASSERT_EQ(sender.SendCommand(0x05, 0x00, set.data(), false), SendResult::Queued);
+    const std::uint64_t setting = sender.LastFrequencySet();
+    ASSERT_EQ(sender.SendCommand(0x14, 0x01, level.data(), false), SendResult::Queued);
+    EXPECT_EQ(engine.GetCommandCount(), 2);
+    ASSERT_EQ(sender.SendPolling(0x03, 0x00, read.data()), SendResult::Queued);
+    const std::uint64_t polled = engine.LastQueuedSequence();
+    EXPECT_EQ(engine.GetCommandCount(), 3);
+    EXPECT_FALSE(engine.IsIdle());
+    ASSERT_TRUE(pumpUntil([this] { return window.answers.size() == 2; }));
+    // The frame on the line, then the polling's read, then the queue.
+    EXPECT_EQ(wire().mid(0, 2), QStringList({"03 FD", "03 FD"}));
+    EXPECT_LT(window.settledBefore.at(1), setting) << "the polling's read was taken for one after the setting";
+    EXPECT_FALSE(engine.HasSettled(polled)) << "the frames before the polling's read are not gone yet";
+    ASSERT_TRUE(pumpUntil([this] { return engine.IsIdle(); }));
+    EXPECT_EQ(wire(), QStringList({"03 FD", "03 FD", "05 00 00 01 07 00 FD", "14 01 00 77 FD"}));
+    EXPECT_TRUE(engine.HasSettled(polled));
+    EXPECT_TRUE(engine.HasSettled(engine.LastQueuedSequence()));
+    // Queued last and gone last: everything is gone with it.
+    ASSERT_EQ(sender.SendPolling(0x03, 0x00, read.data()), SendResult::Queued);
+    ASSERT_TRUE(pumpUntil([this] { return engine.IsIdle() && engine.HasSettled(engine.LastQueuedSequence()); }));
+    EXPECT_EQ(window.answers.last(), QByteArray("FE FE E0 70 03 00 00 01 07 00 FD"));
+    EXPECT_GE(window.settledBefore.back(), setting);
 }
 
 TEST_P(EngineTest, WaitFlagReturnsWhenIdleOrWhenTheReplyWaitHasPassed) {

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
 #include <ostream>
 
@@ -126,8 +127,15 @@ public:
 
     void sendCommand(std::uint8_t cmd, std::uint8_t sub, std::uint8_t* data, bool) override {
         if (cmd == 0x0F) ++splitDuplexSetCount;
+        ++queuedCount;
         sent << renderCommand(cmd, sub, data);
         if (onSend) onSend(cmd, sub, data);
+    }
+    // The polling's reads are recorded among the others, and apart.
+    QStringList polled;
+    void sendPolling(std::uint8_t cmd, std::uint8_t sub, std::uint8_t* data) override {
+        polled << renderCommand(cmd, sub, data);
+        sendCommand(cmd, sub, data, false);
     }
     void pushReceived(const std::uint8_t* frame, int length) override {
         sent << QStringLiteral("push ") +
@@ -135,8 +143,14 @@ public:
     }
     bool engineIdle() const override { return true; }
     std::uint64_t splitDuplexSets() const override { return splitDuplexSetCount; }
-    // Nothing is numbered: every answer the test gives counts as come after what was sent.
-    std::uint64_t lastQueuedSequence() const override { return 0; }
+    // Nothing is numbered: every answer the test gives counts as come after what was sent. With
+    // `numbered`, the frames are numbered as they are queued, and those up to `goneOutUpTo` have
+    // gone out.
+    bool numbered = false;
+    std::uint64_t queuedCount = 0;
+    std::uint64_t lastQueuedSequence() const override { return numbered ? queuedCount : 0; }
+    std::uint64_t goneOutUpTo = UINT64_MAX;
+    bool hasGoneOut(std::uint64_t sequence) const override { return sequence <= goneOutUpTo; }
     bool waitFor(int ms, const std::function<bool()>& done) override {
         waits << ms;
         if (done) done();

@@ -84,10 +84,12 @@ public:
     void sendCommand(std::uint8_t cmd, std::uint8_t sub, std::uint8_t* data, bool wait) override {
         sender.SendCommand(cmd, sub, data, wait);
     }
+    void sendPolling(std::uint8_t cmd, std::uint8_t sub, std::uint8_t* data) override { sender.SendPolling(cmd, sub, data); }
     void pushReceived(const std::uint8_t* frame, int length) override { engine.PushReceived(frame, length); }
     bool engineIdle() const override { return engine.IsIdle() && engine.GetCommandCount() == 0 && !engine.IsInFlight(); }
     std::uint64_t splitDuplexSets() const override { return sender.LastSplitDuplexSet(); }
     std::uint64_t lastQueuedSequence() const override { return engine.LastQueuedSequence(); }
+    bool hasGoneOut(std::uint64_t sequence) const override { return engine.HasSettled(sequence); }
     bool waitFor(int ms, const std::function<bool()>& done) override {
         QElapsedTimer t;
         t.start();
@@ -155,7 +157,11 @@ TEST(LiveRig, ResyncReadsTheRadioAndTakesDuplexFromTemporaryMemory) {
     // The FM time constant is fixed: no 1A 04 read in FM.
     QStringList withoutAgc = expected;
     withoutAgc.removeAll("1A 04 FD");
-    EXPECT_EQ(rig.wire(), withoutAgc);
+    // The polling is off while the full read runs; its turns only watch the squelch, the S-meter
+    // and the radio's own key meanwhile.
+    QStringList read = rig.wire();
+    for (const char* watch : {"15 01 FD", "15 02 FD", "1C 00 FD"}) read.removeAll(QString::fromLatin1(watch));
+    EXPECT_EQ(read, withoutAgc);
 
     EXPECT_EQ(rig.state.modeCode, mode::kFm);
     EXPECT_EQ(rig.state.filterNumber, 2);

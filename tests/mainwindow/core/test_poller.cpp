@@ -17,6 +17,10 @@ const QStringList kGroupBNoMode = {"1B 00 FF", "1B 01 FF", "1B 02 FF"};
 const QStringList kGroupC = {"14 0A FF", "14 01 FF", "14 0E FF", "14 16 FF", "14 17 FF", "14 0B FF", "16 45 FF",
                              "14 15 FF", "14 07 FF", "14 08 FF", "0C 00",    "14 03 FF", "14 02 FF"};
 const QStringList kGroupD = {"1A 05 01 17 FF", "1A 05 01 14 FF", "1A 05 00 65 FF", "1A 04 FF"};
+// What a polling step reads ahead of the queue: squelch, S-meter, the transmit meters, the
+// tuner, the frequency and the transmit state.
+const QStringList kAhead = {"15 01 FF", "15 02 FF", "15 11 FF", "15 12 FF", "15 13 FF",
+                            "15 14 FF", "1C 01 FF", "03 00",    "1C 00 FF"};
 
 struct Fixture {
     RigState state;
@@ -35,7 +39,14 @@ struct Fixture {
     }
     QStringList step(bool lineBusy = false) {
         link.sent.clear();
+        link.polled.clear();
         poller.pollStep(lineBusy);
+        // The step's reads of the meters, the frequency and the transmit state go ahead of what
+        // waits to be sent; a group waits its turn.
+        QStringList watch;
+        for (const QString& r : link.sent)
+            if (kAhead.contains(r)) watch << r;
+        EXPECT_EQ(link.polled, watch);
         return link.sent;
     }
     void answer(const QByteArray& f) {
@@ -176,6 +187,86 @@ TEST(Poller, IdleNoticePollsOnlyWhenRunning) {
     }
 }
 
+// While the full read runs (its memory answer may wait behind a long queue) the polling is off,
+// but its turns still read what the full read does not: the radio's own key, the S-meter and
+// squelch, and while it transmits the transmit meters. Polling off for anything else reads
+// nothing.
+TEST(Poller, FullReadHoldsThePollingOffButNotTheWatchOnTheTransmitter) {
+    const struct {
+        const char* name;
+        std::uint8_t mode;
+        int transmitting;
+        bool lineBusy;
+        QStringList reads;
+    } cases[] = {
+        {"USB", mode::kUsb, 0, true, {"15 02 FF", "1C 00 FF"}},
+        {"FM, line free", mode::kFm, 0, false, {"15 01 FF", "15 02 FF", "1C 00 FF"}},
+        {"transmitting", mode::kUsb, 1, true, {"15 12 FF", "15 11 FF", "15 13 FF", "15 14 FF", "1C 01 FF", "1C 00 FF"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture fx;
+        fx.state.fullPolling = 1;
+        fx.state.modeCode = c.mode;
+        fx.state.rigTransmitting = std::uint8_t(c.transmitting);
+        ReadSteps steps = fx.poller.readAllSteps();
+        steps.front().action();
+        ASSERT_EQ(fx.state.pollingOn, 0);
+        fx.link.sent.clear();
+        fx.poller.onCommandIdle(c.lineBusy);
+        EXPECT_EQ(fx.link.sent, c.reads);
+        EXPECT_EQ(fx.link.polled, c.reads);
+        EXPECT_EQ(fx.poller.pollCounter(), 0) << "the rotation waits for the polling";
+        steps.back().action();
+        EXPECT_EQ(fx.state.pollingOn, 1);
+        // Polling off for another reason (a memory synchronisation): nothing.
+        fx.poller.enablePolling(false);
+        fx.link.sent.clear();
+        fx.poller.onCommandIdle(c.lineBusy);
+        EXPECT_TRUE(fx.link.sent.isEmpty()) << fx.link.sent.join(", ").toStdString();
+    }
+}
+
+// On a busy line the group of other settings waits its turn in the queue, one group at a time: a
+// turn queues the next group only once the last one has gone out, and the rotation waits for it.
+TEST(Poller, OnABusyLineTheNextGroupWaitsUntilTheLastHasGoneOut) {
+    Fixture fx;
+    fx.state.fullPolling = 1;
+    fx.link.numbered = true;
+    const QStringList fixed = {"15 02 FF", "1C 00 FF", "03 00"};
+    EXPECT_EQ(fx.step(true), fixed + kGroupA);
+    fx.link.goneOutUpTo = fx.link.queuedCount - 1;  // the group's last read still waits
+    EXPECT_EQ(fx.step(true), fixed);
+    EXPECT_EQ(fx.step(true), fixed);
+    EXPECT_EQ(fx.poller.pollCounter(), 1) << "the rotation waits";
+    fx.link.goneOutUpTo = fx.link.queuedCount;
+    EXPECT_EQ(fx.step(true), fixed + QStringList{"04 00"} + kGroupBNoMode + kGroupC);
+    // A free line has nothing waiting: the next group comes at once.
+    fx.link.goneOutUpTo = 0;
+    EXPECT_EQ(fx.step(false), (QStringList{"15 02 FF", "03 00", "1C 00 FF"} + kGroupD));
+}
+
+// The turns on a busy line come every half second and each reads the transmit state; so does the
+// first turn once the line is free, which came as late. Then the rotation of a free line.
+TEST(Poller, FirstTurnOnAFreeLineReadsTheTransmitStateAsABusyOne) {
+    Fixture fx;
+    fx.state.modeCode = mode::kUsb;
+    fx.state.fullPolling = 0;
+    auto turn = [&](bool lineBusy) {
+        fx.link.sent.clear();
+        fx.poller.onCommandIdle(lineBusy);
+        return fx.link.sent;
+    };
+    const QStringList withKey = {"15 02 FF", "1C 00 FF"};
+    EXPECT_EQ(turn(true), withKey);
+    EXPECT_EQ(turn(true), withKey);
+    EXPECT_EQ(turn(false), withKey) << "the first turn on the free line";
+    // The rotation of a free line goes on: the frequency, the transmit state, nothing.
+    EXPECT_EQ(turn(false), (QStringList{"15 02 FF", "03 00"}));
+    EXPECT_EQ(turn(false), withKey);
+    EXPECT_EQ(turn(false), QStringList{"15 02 FF"});
+}
+
 TEST(Poller, SerialErrorRereadsFrequencyUnlessShuttingDown) {
     Fixture fx;
     fx.poller.onSerialError();
@@ -205,6 +296,7 @@ TEST(Poller, ReadAllWithoutTemporaryMemoryReadsNoMemory) {
         };
         fx.poller.readAll();
         EXPECT_EQ(fx.link.sent, kReadAllGroups) << c.name;
+        EXPECT_TRUE(fx.link.polled.isEmpty()) << "the full read takes its turn in the queue";
         EXPECT_TRUE(quietDuringRead) << c.name;
         EXPECT_EQ(fx.state.pollingOn, 1) << c.name;
         EXPECT_EQ(fx.state.readingAll, 0) << c.name;

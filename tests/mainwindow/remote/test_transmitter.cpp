@@ -347,7 +347,8 @@ TEST(Transmitter, SplitsVisitWaitsUntilTheRadioIsBackInReceive) {
 
 // Split on while the line is busy and the radio has just keyed itself (its own microphone): the
 // program does not know yet when Split is asked for, the polling's turn on the busy line reads
-// the transmit state before the visit's turn comes, and the visit then waits for receive.
+// the transmit state (ahead of the queue) before the visit's turn comes, and the visit then waits
+// for receive.
 TEST(Transmitter, SplitsVisitQueuedOnABusyLineWaitsWhenTheRadioKeysItself) {
     if (vyxtest::sessionBusMissing()) GTEST_SKIP() << "no session bus (run under scripts/test-services.sh)";
     // The radio answers slowly: twenty reads keep the line busy for some two seconds.
@@ -364,7 +365,7 @@ TEST(Transmitter, SplitsVisitQueuedOnABusyLineWaitsWhenTheRadioKeysItself) {
     // Everything queued before the reads has gone out when the operator keys the radio.
     ASSERT_TRUE(pumpUntil([&] { return wire(radio).contains(QStringLiteral("14 01 FD")); }, 5000));
     radio.sim.modifyState([](vyxsim::RigState& s) { s.transmitting = true; });
-    pumpUntil([] { return false; }, 2 * CGestCommand::kBusyNoticeMs);
+    // Asked for at once: the polling reads the key within half a second on the busy line.
     ASSERT_EQ(w.dlg->state.rigTransmitting, 0) << "the program knew of the key before Split was asked for";
     ASSERT_GT(w.dlg->commandThread.GetCommandCount(), 0) << "the line is no longer busy";
     EXPECT_EQ(s.client.request(7, 1), 0);
