@@ -352,14 +352,16 @@ SendResult CommandSender::SendFirst(std::uint8_t cmd, std::uint8_t sub, std::uin
     return SendResult::Queued;
 }
 
-SendResult CommandSender::SendPolling(std::uint8_t cmd, std::uint8_t sub, std::uint8_t* data, int dataSize) {
+SendResult CommandSender::SendPolling(std::uint8_t cmd, std::uint8_t sub, std::uint8_t* data, int dataSize,
+                                      std::uint64_t* sequence) {
     if (!host_.HasLink() || host_.IsOffline())
         return SendResult::NoLink;
     const int model = rigModel_.load();
     BuiltFrame frame = BuildCivFrame(rigAddress_.load(), model, cmd, sub, data, &host_, dataSize);
     if (model != 0 && !FilterForModel(model, frame.bytes, frame.length))
         return SendResult::Filtered;
-    return engine_.QueuePolling(frame.bytes, frame.length, frame.expectOk) ? SendResult::Queued : SendResult::Refused;
+    return engine_.QueuePolling(frame.bytes, frame.length, frame.expectOk, sequence) ? SendResult::Queued
+                                                                                      : SendResult::Refused;
 }
 
 SendResult CommandSender::SendCommand(std::uint8_t cmd, std::uint8_t sub, std::uint8_t* data, bool wait,

@@ -123,7 +123,9 @@ public:
     // the send queue (CGestCommand::QueuePolling); never waits, tells nobody and is never held to
     // other programs' share. Queued, or Refused when the polling's reads fill their lane or the
     // process ends; NoLink and Filtered as for SendCommand.
-    SendResult SendPolling(std::uint8_t cmd, std::uint8_t sub, std::uint8_t* data, int dataSize = kParamBufferSize);
+    // `sequence`, when given, receives the read's number (CGestCommand::HasPollingReadEnded).
+    SendResult SendPolling(std::uint8_t cmd, std::uint8_t sub, std::uint8_t* data, int dataSize = kParamBufferSize,
+                           std::uint64_t* sequence = nullptr);
     // Builds and filters one frame like SendCommand and hands it to the engine as a frame that
     // goes before everything queued (CGestCommand::SendFirst); never waits. Queued or Refused
     // (no engine running); NoLink and Filtered as for SendCommand. The release of the transmitter

@@ -13,6 +13,15 @@
 namespace vyx {
 
 namespace {
+// Raises `value` to `to` unless it is higher already (another thread may raise it meanwhile).
+void RaiseTo(std::atomic<std::uint64_t>& value, std::uint64_t to) {
+    std::uint64_t seen = value.load();
+    while (seen < to && !value.compare_exchange_weak(seen, to)) {
+    }
+}
+}  // namespace
+
+namespace {
 using Clock = std::chrono::steady_clock;
 constexpr std::uint8_t kController = 0xE0;
 constexpr std::uint8_t kBroadcast = 0x00;
@@ -283,6 +292,7 @@ void CGestCommand::ClearQueues() {
     replyQueue.Clear();
     answerQueue.Clear();
     Settled(last);  // nothing queued so far goes out any more
+    RaiseTo(pollingEnded_, last);
 }
 
 std::uint64_t CGestCommand::LastQueuedSequence() const {
@@ -309,11 +319,7 @@ void CGestCommand::NoteFrameLineTime(Clock::duration taken) {
     frameLineUs_ = average > 0 ? average + (us - average) / 32 : us;
 }
 
-void CGestCommand::Settled(std::uint64_t sequence) {
-    std::uint64_t seen = settledSequence_.load();
-    while (seen < sequence && !settledSequence_.compare_exchange_weak(seen, sequence)) {
-    }
-}
+void CGestCommand::Settled(std::uint64_t sequence) { RaiseTo(settledSequence_, sequence); }
 
 void CGestCommand::SettledUpToWaiting() {
     std::uint64_t oldestWaiting;
@@ -481,6 +487,7 @@ void CGestCommand::ProcessLoop(CivTransport* transport) {
                 }
                 // Not a frame, or no transport: dropped.
                 SettledUpToWaiting();
+                if (polling) RaiseTo(pollingEnded_, sequence);  // that lane goes out in the order it was queued
             }
             if (polling && pollingQueue.GetCount() == 0) {
                 pollingDone = Clock::now();

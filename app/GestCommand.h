@@ -96,6 +96,10 @@ public:
     // its frames. False (and logged) when refused: too long, or kPollingLane reads wait already.
     static constexpr int kPollingLane = 64;
     bool QueuePolling(const std::uint8_t* frame, int length, std::uint8_t expectOk, std::uint64_t* sequence = nullptr);
+    // True once the read of the polling's lane numbered `sequence` has ended (answered, refused,
+    // given up or cleared) and so has every read queued there before it; its answer is then in
+    // answerQueue or handed to the window.
+    bool HasPollingReadEnded(std::uint64_t sequence) const { return pollingEnded_.load() >= sequence; }
     // Takes back the frames `owner` queued from the sequence number `fromSequence` on that were
     // not sent yet; the others stay queued.
     int DiscardQueued(std::uint8_t owner, std::uint64_t fromSequence = 0) {
@@ -281,6 +285,7 @@ private:
     std::atomic<std::uint64_t> firstTransmissions_{0};
     std::uint64_t lastSequence_ = 0;                // under idleMutex_: the last frame queued
     std::atomic<std::uint64_t> settledSequence_{0};  // every frame up to it has ended
+    std::atomic<std::uint64_t> pollingEnded_{0};     // the last read of the polling's lane that ended
     std::atomic<std::int64_t> frameLineUs_{0};       // the running average; 0: none measured yet
     // Steady-clock time (ns) at which the running transport send began; 0 when none runs.
     std::atomic<std::int64_t> sendCallSince_{0};

@@ -633,9 +633,13 @@ SendResult CIC7000VYXDlg::SendCommand(std::uint8_t cmd, std::uint8_t sub, std::u
 }
 
 void CIC7000VYXDlg::sendPolling(std::uint8_t cmd, std::uint8_t sub, std::uint8_t* data) {
+    SendPollingRead(cmd, sub, data, nullptr);
+}
+
+vyx::SendResult CIC7000VYXDlg::SendPollingRead(std::uint8_t cmd, std::uint8_t sub, std::uint8_t* data, std::uint64_t* sequence) {
     sender_.SetRigAddress(state.rigAddress);
     sender_.SetRigModel(state.effectiveRigModel());
-    sender_.SendPolling(cmd, sub, data);
+    return sender_.SendPolling(cmd, sub, data, vyx::kParamBufferSize, sequence);
 }
 
 bool CIC7000VYXDlg::SendTransmitFrame(std::uint8_t sub, std::uint8_t value) {
@@ -809,10 +813,34 @@ void CIC7000VYXDlg::VisitOtherVfo(std::function<void()> visit) {
     // back in receive.
     if (VisitAfterTransmit(visit)) return;
     if (!queueReadBacks()) {
-        visit();
+        runSteps(*this, VisitSteps(std::move(visit)));
         return;
     }
     QueueVisit(std::move(visit));
+}
+
+vyx::ReadSteps CIC7000VYXDlg::VisitSteps(std::function<void()> visit) {
+    // The radio may have keyed itself (its microphone, its own PTT) since the program last read
+    // it: the visit reads the transmit state now, ahead of the frames waiting to be sent, and
+    // decides on the answer. Bounded as a read: a radio that does not answer leaves the program
+    // with what it knew.
+    constexpr int kTransmitReadWaitMs = 5000;
+    auto read = std::make_shared<std::uint64_t>(0);
+    return ReadSteps{
+        {[this, read] {
+             std::array<std::uint8_t, 255> buffer{};
+             buffer[0] = 0xFF;
+             if (SendPollingRead(0x1C, 0x00, buffer.data(), read.get()) != SendResult::Queued) *read = 0;
+         },
+         kTransmitReadWaitMs,
+         [this, read] {
+             // Its answer is handled once the read has ended and no answer waits for the window.
+             return *read == 0 ||
+                    (commandThread.HasPollingReadEnded(*read) && commandThread.answerQueue.GetCount() == 0);
+         }},
+        {[this, visit] {
+            if (!VisitAfterTransmit(visit)) visit();
+        }}};
 }
 
 bool CIC7000VYXDlg::VisitAfterTransmit(const std::function<void()>& visit) {
@@ -831,13 +859,10 @@ void CIC7000VYXDlg::QueueVisit(std::function<void()> visit) {
     constexpr int kLineFreeWaitMs = 30000;
     const std::uint64_t queuedBefore = commandThread.LastQueuedSequence();
     readBacks_.add(ReadBackQueue::Kind::OtherVfo, [this, visit, queuedBefore] {
-        return ReadSteps{
-            {{}, kLineFreeWaitMs, [this, queuedBefore] { return commandThread.HasSettled(queuedBefore) || engineIdle(); }},
-            // The radio may have begun to transmit meanwhile (its own key, which the polling
-            // reads on a busy line too).
-            {[this, visit] {
-                if (!VisitAfterTransmit(visit)) visit();
-            }}};
+        ReadSteps steps{
+            {{}, kLineFreeWaitMs, [this, queuedBefore] { return commandThread.HasSettled(queuedBefore) || engineIdle(); }}};
+        for (ReadStep& step : VisitSteps(visit)) steps.push_back(std::move(step));
+        return steps;
     });
 }
 

@@ -312,6 +312,8 @@ public:
         SendCommand(cmd, sub, data, wait);
     }
     void sendPolling(std::uint8_t cmd, std::uint8_t sub, std::uint8_t* data) override;
+    // A read ahead of the waiting frames; `sequence`, when given, receives its number.
+    vyx::SendResult SendPollingRead(std::uint8_t cmd, std::uint8_t sub, std::uint8_t* data, std::uint64_t* sequence);
     void pushReceived(const std::uint8_t* frame, int length) override { commandThread.PushReceived(frame, length); }
     bool engineIdle() const override;
     bool waitFor(int ms, const std::function<bool()>& done = {}) override;
@@ -572,6 +574,8 @@ private:
     void ResumeVisitAfterTransmit();
     // The visit as a read-back, after the frames queued before it.
     void QueueVisit(std::function<void()> visit);
+    // The visit's own steps: the transmit state read, then the visit unless the radio transmits.
+    vyx::ReadSteps VisitSteps(std::function<void()> visit);
     // While the radio transmits the visit is kept for the return to receive: true then.
     bool VisitAfterTransmit(const std::function<void()>& visit);
     std::unique_ptr<vyx::HoldScope> awayHold_;

@@ -381,6 +381,43 @@ TEST(Transmitter, SplitsVisitQueuedOnABusyLineWaitsWhenTheRadioKeysItself) {
     w.dlg->ShutDown();
 }
 
+// Split on right after the radio keyed itself (its own microphone) while nothing else reads it (the
+// polling stopped): the visit reads the transmit state itself before it changes the VFO, and
+// waits for receive. The visit through the request and through the Split button.
+TEST(Transmitter, SplitsVisitReadsTheTransmitStateBeforeItChangesTheVfo) {
+    if (vyxtest::sessionBusMissing()) GTEST_SKIP() << "no session bus (run under scripts/test-services.sh)";
+    for (const bool button : {false, true}) {
+        SCOPED_TRACE(button ? "Split button" : "request 7 1");
+        e2e::PtyRadio radio;
+        ASSERT_TRUE(radio.path.startsWith("/dev/"));
+        RemoteWindow w(ptyIni(radio.path), RemoteWindow::Link::Program);
+        ASSERT_TRUE(w.start());
+        BusClient client;
+        vfosApart(radio, w, client);
+        w.dlg->EnablePolling(false);
+        w.settle();
+        radio.sim.modifyState([](vyxsim::RigState& s) { s.transmitting = true; });
+        ASSERT_EQ(w.dlg->state.rigTransmitting, 0);
+        if (button)
+            splitButton(w)->click();
+        else
+            EXPECT_EQ(client.request(7, 1), 0);
+        ASSERT_TRUE(pumpUntil([&] { return radio.sim.state().split; }, 5000));
+        ASSERT_TRUE(pumpUntil([&] { return w.dlg->state.rigTransmitting != 0; }, 10000)) << "the key was never read";
+        pumpUntil([] { return false; }, 1500);
+        EXPECT_FALSE(visitBegun(radio)) << wire(radio).join(", ").toStdString();
+        EXPECT_EQ(radio.sim.state().activeVfo, 0);
+        // Back in receive: the polling reads it and the visit follows.
+        radio.sim.modifyState([](vyxsim::RigState& s) { s.transmitting = false; });
+        w.dlg->EnablePolling(true);
+        ASSERT_TRUE(pumpUntil([&] { return visitBegun(radio); }, 10000)) << "no visit after the transmission";
+        ASSERT_TRUE(pumpUntil([&] { return w.dlg->state.subFrequency == kFreqB; }, 10000));
+        w.settle();
+        EXPECT_EQ(radio.sim.state().activeVfo, 0);
+        w.dlg->ShutDown();
+    }
+}
+
 // The program ended while Split's visit has the radio on the other VFO and the radio transmits
 // (its own microphone; the radio refuses a change of VFO while it transmits, as real radios do):
 // the transmitter is released first, then the radio is brought back to the VFO in use.
