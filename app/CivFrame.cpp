@@ -298,15 +298,6 @@ bool FilterForModel(int rigModel, std::uint8_t* frame, int& length) {
     return true;
 }
 
-namespace {
-
-void raiseTo(std::atomic<std::uint64_t>& last, std::uint64_t value) {
-    std::uint64_t seen = last.load();
-    while (seen < value && !last.compare_exchange_weak(seen, value)) {
-    }
-}
-
-}  // namespace
 
 CommandSender::CommandSender(CommandSenderHost& host, CGestCommand& engine) : host_(host), engine_(engine) {}
 
@@ -327,13 +318,21 @@ CommandSender::OutsideTurn* CommandSender::CurrentOutsideTurn() {
     return &turn_;
 }
 
-SendResult CommandSender::SendFirst(std::uint8_t cmd, std::uint8_t sub, std::uint8_t* data, int dataSize) {
+SendResult CommandSender::Build(std::uint8_t cmd, std::uint8_t sub, std::uint8_t* data, int dataSize,
+                                 BuiltFrame& frame) {
     if (!host_.HasLink() || host_.IsOffline())
         return SendResult::NoLink;
     const int model = rigModel_.load();
-    BuiltFrame frame = BuildCivFrame(rigAddress_.load(), model, cmd, sub, data, &host_, dataSize);
+    frame = BuildCivFrame(rigAddress_.load(), model, cmd, sub, data, &host_, dataSize);
     if (model != 0 && !FilterForModel(model, frame.bytes, frame.length))
         return SendResult::Filtered;
+    return SendResult::Queued;
+}
+
+SendResult CommandSender::SendFirst(std::uint8_t cmd, std::uint8_t sub, std::uint8_t* data, int dataSize) {
+    BuiltFrame frame;
+    if (const SendResult built = Build(cmd, sub, data, dataSize, frame); built != SendResult::Queued)
+        return built;
     std::uint64_t ticket = 0;
     if (!engine_.SendFirst(frame.bytes, frame.length, frame.expectOk, &ticket))
         return SendResult::Refused;
@@ -345,7 +344,7 @@ SendResult CommandSender::SendFirst(std::uint8_t cmd, std::uint8_t sub, std::uin
         engine_.DiscardQueuedIf([sub](const std::uint8_t* queued, int length) {
             return length == 8 && queued[4] == 0x1C && queued[5] == sub && queued[6] != 0x00 && queued[6] != 0xFD;
         });
-        if (sub == 0x00) raiseTo(lastTransmitRelease_, ticket);
+        if (sub == 0x00) CGestCommand::RaiseTo(lastTransmitRelease_, ticket);
     }
     if (frame.notification.valid())
         host_.NotifyListeners(frame.notification.code, frame.notification.value);
@@ -354,25 +353,18 @@ SendResult CommandSender::SendFirst(std::uint8_t cmd, std::uint8_t sub, std::uin
 
 SendResult CommandSender::SendPolling(std::uint8_t cmd, std::uint8_t sub, std::uint8_t* data, int dataSize,
                                       std::uint64_t* sequence) {
-    if (!host_.HasLink() || host_.IsOffline())
-        return SendResult::NoLink;
-    const int model = rigModel_.load();
-    BuiltFrame frame = BuildCivFrame(rigAddress_.load(), model, cmd, sub, data, &host_, dataSize);
-    if (model != 0 && !FilterForModel(model, frame.bytes, frame.length))
-        return SendResult::Filtered;
+    BuiltFrame frame;
+    if (const SendResult built = Build(cmd, sub, data, dataSize, frame); built != SendResult::Queued)
+        return built;
     return engine_.QueuePolling(frame.bytes, frame.length, frame.expectOk, sequence) ? SendResult::Queued
                                                                                       : SendResult::Refused;
 }
 
 SendResult CommandSender::SendCommand(std::uint8_t cmd, std::uint8_t sub, std::uint8_t* data, bool wait,
                                       int dataSize) {
-    if (!host_.HasLink() || host_.IsOffline())
-        return SendResult::NoLink;
-
-    const int model = rigModel_.load();
-    BuiltFrame frame = BuildCivFrame(rigAddress_.load(), model, cmd, sub, data, &host_, dataSize);
-    if (model != 0 && !FilterForModel(model, frame.bytes, frame.length))
-        return SendResult::Filtered;
+    BuiltFrame frame;
+    if (const SendResult built = Build(cmd, sub, data, dataSize, frame); built != SendResult::Queued)
+        return built;
     std::uint64_t sequence = 0;
     OutsideTurn* outside = CurrentOutsideTurn();
     const bool queued = !(outside && outside->refused) &&
@@ -391,7 +383,7 @@ SendResult CommandSender::SendCommand(std::uint8_t cmd, std::uint8_t sub, std::u
     }
     if (outside && outside->first == 0)
         outside->first = sequence;
-    auto raise = [sequence](std::atomic<std::uint64_t>& last) { raiseTo(last, sequence); };
+    auto raise = [sequence](std::atomic<std::uint64_t>& last) { CGestCommand::RaiseTo(last, sequence); };
     if (frame.length > 5) {
         switch (frame.bytes[4]) {
         case 0x05: raise(lastFrequencySet_); break;

@@ -156,6 +156,8 @@ public:
     int OutsideShare() const;
 
 private:
+    // Builds the frame and filters it for the radio: Queued when it may go, else NoLink or Filtered.
+    SendResult Build(std::uint8_t cmd, std::uint8_t sub, std::uint8_t* data, int dataSize, BuiltFrame& frame);
     // The request of another program the UI thread serves (UI thread only).
     struct OutsideTurn {
         std::uint64_t id = 0;        // OutsideRequests::Serving::id

@@ -12,14 +12,11 @@
 
 namespace vyx {
 
-namespace {
-// Raises `value` to `to` unless it is higher already (another thread may raise it meanwhile).
-void RaiseTo(std::atomic<std::uint64_t>& value, std::uint64_t to) {
+void CGestCommand::RaiseTo(std::atomic<std::uint64_t>& value, std::uint64_t to) {
     std::uint64_t seen = value.load();
     while (seen < to && !value.compare_exchange_weak(seen, to)) {
     }
 }
-}  // namespace
 
 namespace {
 using Clock = std::chrono::steady_clock;

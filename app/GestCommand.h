@@ -72,6 +72,9 @@ public:
     CGestCommand();
     ~CGestCommand() override;
 
+    // Raises `value` to `to` unless it is higher already (another thread may raise it meanwhile).
+    static void RaiseTo(std::atomic<std::uint64_t>& value, std::uint64_t to);
+
     // window: receives the two calls (null = none). uiObject: an object living on the window's
     // thread; the calls are handed over to that thread (null = called on the engine's thread).
     // retryCount: milliseconds to wait for the answer to one transmission.
