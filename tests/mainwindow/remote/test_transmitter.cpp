@@ -270,12 +270,12 @@ bool visitBegun(const e2e::PtyRadio& radio) { return wire(radio).contains(QStrin
 
 QAbstractButton* splitButton(RemoteWindow& w) { return qobject_cast<QAbstractButton*>(w.dlg->GetDlgItem(1040)); }
 
-// The radio on a pty answering `turnaroundMs` late from the start, so that the program's
-// measurement of the link knows it (a reply wait shorter than the radio's answers piles up
-// retransmissions the radio answers one after another, for seconds); the window linked to it
+// The radio on a pty, answering `turnaroundMs` late from the start when given, so that the
+// program's measurement of the link knows it (a reply wait shorter than the radio's answers piles
+// up retransmissions the radio answers one after another, for seconds); the window linked to it
 // through the program's own set-up, the VFOs apart; another program on the bus.
-struct SlowRadioWindow {
-    explicit SlowRadioWindow(int turnaroundMs) { radio.sim.setTurnaroundMs(turnaroundMs); }
+struct RadioWindow {
+    explicit RadioWindow(int turnaroundMs = 0) { radio.sim.setTurnaroundMs(turnaroundMs); }
     void start() {
         ASSERT_TRUE(radio.path.startsWith("/dev/"));
         ASSERT_TRUE(w.start());
@@ -300,12 +300,11 @@ TEST(Transmitter, SplitsVisitWaitsUntilTheRadioIsBackInReceive) {
     } rows[] = {{"remote request", Key::RemoteRequest}, {"PTT window", Key::PttWindow}, {"the radio's own", Key::RadiosOwn}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        e2e::PtyRadio radio;
-        ASSERT_TRUE(radio.path.startsWith("/dev/"));
-        RemoteWindow w(ptyIni(radio.path), RemoteWindow::Link::Program);
-        ASSERT_TRUE(w.start());
-        BusClient client;
-        vfosApart(radio, w, client);
+        RadioWindow s;
+        ASSERT_NO_FATAL_FAILURE(s.start());
+        e2e::PtyRadio& radio = s.radio;
+        RemoteWindow& w = s.w;
+        BusClient& client = s.client;
         auto key = [&](bool on) {
             switch (row.key) {
             case Key::RemoteRequest: EXPECT_EQ(client.request(15, on ? 1 : 0), 0); break;
@@ -352,7 +351,7 @@ TEST(Transmitter, SplitsVisitWaitsUntilTheRadioIsBackInReceive) {
 TEST(Transmitter, SplitsVisitQueuedOnABusyLineWaitsWhenTheRadioKeysItself) {
     if (vyxtest::sessionBusMissing()) GTEST_SKIP() << "no session bus (run under scripts/test-services.sh)";
     // The radio answers slowly: twenty reads keep the line busy for some two seconds.
-    SlowRadioWindow s(100);
+    RadioWindow s(100);
     ASSERT_NO_FATAL_FAILURE(s.start());
     e2e::PtyRadio& radio = s.radio;
     RemoteWindow& w = s.w;
@@ -388,12 +387,11 @@ TEST(Transmitter, SplitsVisitReadsTheTransmitStateBeforeItChangesTheVfo) {
     if (vyxtest::sessionBusMissing()) GTEST_SKIP() << "no session bus (run under scripts/test-services.sh)";
     for (const bool button : {false, true}) {
         SCOPED_TRACE(button ? "Split button" : "request 7 1");
-        e2e::PtyRadio radio;
-        ASSERT_TRUE(radio.path.startsWith("/dev/"));
-        RemoteWindow w(ptyIni(radio.path), RemoteWindow::Link::Program);
-        ASSERT_TRUE(w.start());
-        BusClient client;
-        vfosApart(radio, w, client);
+        RadioWindow s;
+        ASSERT_NO_FATAL_FAILURE(s.start());
+        e2e::PtyRadio& radio = s.radio;
+        RemoteWindow& w = s.w;
+        BusClient& client = s.client;
         w.dlg->EnablePolling(false);
         w.settle();
         radio.sim.modifyState([](vyxsim::RigState& s) { s.transmitting = true; });
@@ -464,7 +462,7 @@ TEST(Transmitter, AReSetupDuringSplitsVisitLeavesTheRadioOnTheVfoInUse) {
         for (const bool confirmed : {false, true}) {
             SCOPED_TRACE(std::string(inTheVisit ? "in the visit, " : "at once, ") + (confirmed ? "OK" : "Cancel"));
             // The radio answers slowly, so the visit lasts.
-            SlowRadioWindow s(100);
+            RadioWindow s(100);
             ASSERT_NO_FATAL_FAILURE(s.start());
             e2e::PtyRadio& radio = s.radio;
             RemoteWindow& w = s.w;
