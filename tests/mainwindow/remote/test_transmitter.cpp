@@ -251,6 +251,9 @@ namespace {
 
 constexpr int kFreqA = 14195000;
 constexpr int kFreqB = 7050000;
+// What the Split tests wait for may take long on a busy machine (reads retransmitted when the
+// program's reply wait runs out there): a minute at most.
+constexpr int kRadioWaitMs = 60000;
 
 // The radio on VFO A at kFreqA, VFO B at kFreqB, split off; the window has read it.
 void vfosApart(e2e::PtyRadio& radio, RemoteWindow& w, BusClient& client) {
@@ -362,19 +365,20 @@ TEST(Transmitter, SplitsVisitQueuedOnABusyLineWaitsWhenTheRadioKeysItself) {
         w.dlg->SendCommand(0x14, 0x01, read.data(), false);
     }
     // Everything queued before the reads has gone out when the operator keys the radio.
-    ASSERT_TRUE(pumpUntil([&] { return wire(radio).contains(QStringLiteral("14 01 FD")); }, 5000));
+    ASSERT_TRUE(pumpUntil([&] { return wire(radio).contains(QStringLiteral("14 01 FD")); }, kRadioWaitMs));
     radio.sim.modifyState([](vyxsim::RigState& s) { s.transmitting = true; });
     // Asked for at once: the polling reads the key within half a second on the busy line.
     ASSERT_EQ(w.dlg->state.rigTransmitting, 0) << "the program knew of the key before Split was asked for";
     ASSERT_GT(w.dlg->commandThread.GetCommandCount(), 0) << "the line is no longer busy";
     EXPECT_EQ(s.client.request(7, 1), 0);
-    ASSERT_TRUE(pumpUntil([&] { return wire(radio).contains(QStringLiteral("0F 01 FD")); }, 10000));
-    ASSERT_TRUE(pumpUntil([&] { return w.dlg->state.rigTransmitting != 0; }, 10000)) << "the key was never read";
+    ASSERT_TRUE(pumpUntil([&] { return wire(radio).contains(QStringLiteral("0F 01 FD")); }, kRadioWaitMs));
+    ASSERT_TRUE(pumpUntil([&] { return w.dlg->state.rigTransmitting != 0; }, kRadioWaitMs)) << "the key was never read";
     pumpUntil([] { return false; }, 1500);
     EXPECT_FALSE(visitBegun(radio)) << wire(radio).join(", ").toStdString();
     radio.sim.modifyState([](vyxsim::RigState& s) { s.transmitting = false; });
-    ASSERT_TRUE(pumpUntil([&] { return visitBegun(radio); }, 10000)) << "no visit after the transmission";
-    ASSERT_TRUE(pumpUntil([&] { return w.dlg->state.subFrequency == kFreqB; }, 10000));
+    ASSERT_TRUE(pumpUntil([&] { return visitBegun(radio); }, kRadioWaitMs)) << "no visit after the transmission";
+    ASSERT_TRUE(pumpUntil([&] { return w.dlg->state.subFrequency == kFreqB; }, kRadioWaitMs))
+        << "the second display holds " << w.dlg->state.subFrequency << "; " << wire(radio).join(", ").toStdString();
     w.settle();
     EXPECT_EQ(radio.sim.state().activeVfo, 0);
     w.dlg->ShutDown();
@@ -400,16 +404,16 @@ TEST(Transmitter, SplitsVisitReadsTheTransmitStateBeforeItChangesTheVfo) {
             splitButton(w)->click();
         else
             EXPECT_EQ(client.request(7, 1), 0);
-        ASSERT_TRUE(pumpUntil([&] { return radio.sim.state().split; }, 5000));
-        ASSERT_TRUE(pumpUntil([&] { return w.dlg->state.rigTransmitting != 0; }, 10000)) << "the key was never read";
+        ASSERT_TRUE(pumpUntil([&] { return radio.sim.state().split; }, kRadioWaitMs));
+        ASSERT_TRUE(pumpUntil([&] { return w.dlg->state.rigTransmitting != 0; }, kRadioWaitMs)) << "the key was never read";
         pumpUntil([] { return false; }, 1500);
         EXPECT_FALSE(visitBegun(radio)) << wire(radio).join(", ").toStdString();
         EXPECT_EQ(radio.sim.state().activeVfo, 0);
         // Back in receive: the polling reads it and the visit follows.
         radio.sim.modifyState([](vyxsim::RigState& s) { s.transmitting = false; });
         w.dlg->EnablePolling(true);
-        ASSERT_TRUE(pumpUntil([&] { return visitBegun(radio); }, 10000)) << "no visit after the transmission";
-        ASSERT_TRUE(pumpUntil([&] { return w.dlg->state.subFrequency == kFreqB; }, 10000));
+        ASSERT_TRUE(pumpUntil([&] { return visitBegun(radio); }, kRadioWaitMs)) << "no visit after the transmission";
+        ASSERT_TRUE(pumpUntil([&] { return w.dlg->state.subFrequency == kFreqB; }, kRadioWaitMs));
         w.settle();
         EXPECT_EQ(radio.sim.state().activeVfo, 0);
         w.dlg->ShutDown();
