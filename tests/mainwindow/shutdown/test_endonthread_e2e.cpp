@@ -179,11 +179,12 @@ TEST(EndOnThread, AnEndInsideTheDriversCallOnTheEnginesThreadReleases) {
         qunsetenv("VYX_TEST_DRIVER_END");
         ASSERT_TRUE(started) << error.toStdString();
         const int before = j.frameCount();
-        QElapsedTimer ending;
-        ending.start();
-        // The key's frame ends the process from inside the driver's call that sends it.
+        // The key's frame ends the process from inside the driver's call that sends it: the end
+        // began once the key is on the wire (timed from when the test saw it there).
         j.clickOn(QStringLiteral("CTxRx/1038"));
         ASSERT_TRUE(j.waitFrame(kKey, before)) << "not keyed\n" << j.diagnostics().toStdString();
+        QElapsedTimer ending;
+        ending.start();
         const int keyedAt = int(j.frames().lastIndexOf(kKey));
         expectReleasedAndEnded(j, keyedAt, ending, true, e.exitCode, e.signal);
     }
@@ -223,10 +224,13 @@ TEST(EndOnThread, AnEndOnTheDriversOwnThreadReleasesAndEndsAsAsked) {
             qunsetenv("VYX_TEST_DRIVER_END");
             ASSERT_TRUE(started) << error.toStdString();
             const int before = j.frameCount();
-            QElapsedTimer ending;
-            ending.start();
             j.clickOn(QStringLiteral("CTxRx/1038"));
             ASSERT_TRUE(j.waitFrame(kKey, before)) << "not keyed\n" << j.diagnostics().toStdString();
+            // Without the UI thread's exit, the key's frame asks the driver's own thread to end
+            // the process as soon as it takes up its next delivery: the end began once the key
+            // is on the wire (timed from when the test saw it there).
+            QElapsedTimer ending;
+            ending.start();
             const int keyedAt = int(j.frames().lastIndexOf(kKey));
             if (e.exitOnUiThread) {
                 ASSERT_TRUE(j.waitFrame(QRegularExpression(QStringLiteral("^PTT 1$")))) << j.diagnostics().toStdString();
