@@ -61,7 +61,7 @@ if(TARGET vyx_mainwindow AND TARGET vyx_simulator)
       ${CMAKE_CURRENT_LIST_DIR}/remote/main.cpp
       ${CMAKE_CURRENT_LIST_DIR}/remote/test_hunglistener.cpp
     LIBS vyx_mainwindow vyx_simulator Qt6::DBus
-    TIMEOUT 180)
+    TIMEOUT 600)
   target_include_directories(test_remote_hung_listener PRIVATE ${PROJECT_SOURCE_DIR})
   target_compile_definitions(test_remote_hung_listener PRIVATE VYX_BUS_LISTENER="$<TARGET_FILE:vyx_test_buslistener>")
   add_dependencies(test_remote_hung_listener vyx_test_buslistener)

@@ -139,6 +139,7 @@ TEST(RemoteControlProgram, AFloodOfRequestsNeverHoldsAnotherCaller) {
     std::atomic<bool> flooding{true};
     std::vector<qint64> probes;
     int probeFailures = 0;
+    QStringList failedProbes;  // what each failed probe heard, and after how long
     std::thread prober([&] {
         const QString name = QStringLiteral("vyx-prober");
         {
@@ -150,10 +151,15 @@ TEST(RemoteControlProgram, AFloodOfRequestsNeverHoldsAnotherCaller) {
                 t.start();
                 const QDBusMessage reply = conn.call(m, QDBus::Block, 10000);
                 const qint64 ms = t.elapsed();
-                if (reply.type() == QDBusMessage::ReplyMessage)
+                if (reply.type() == QDBusMessage::ReplyMessage) {
                     probes.push_back(ms);
-                else
+                } else {
                     ++probeFailures;
+                    failedProbes << QStringLiteral("%1 after %2 ms (%3 probes answered before)")
+                                        .arg(reply.errorName())
+                                        .arg(ms)
+                                        .arg(probes.size());
+                }
                 QThread::msleep(10);
             }
         }
@@ -196,7 +202,7 @@ TEST(RemoteControlProgram, AFloodOfRequestsNeverHoldsAnotherCaller) {
     std::printf("flood: %d requests in %lld ms, %zu probes\n", answered + failed, static_cast<long long>(floodTime.elapsed()),
                 probes.size());
     EXPECT_EQ(answered, kRequests) << failed << " failed";
-    EXPECT_EQ(probeFailures, 0);
+    EXPECT_EQ(probeFailures, 0) << failedProbes.join(QLatin1String("; ")).toStdString();
     ASSERT_GE(probes.size(), std::size_t(20));
     std::sort(probes.begin(), probes.end());
     const qint64 p99 = probes.at(std::min(probes.size() - 1, probes.size() * 99 / 100));
