@@ -278,10 +278,17 @@ TEST(MainWindowStartup, UnansweredDuplexOffsetLeavesTheOffsetsAlone) {
     // The radio stops answering item 0057: no -1000 Hz, no rewrite, and it does not take long.
     w.sim.modifyState([](vyxsim::RigState& s) { s.setModeItems[0x0057] = QByteArray(); });
     w.sim.setFault(vyxsim::Fault::Silence);
+    w.sim.clearReceived();
+    const int readWaitMs = w.dlg->poller().duplexReadWaitMs();
     QElapsedTimer t;
     t.start();
     w.dlg->ReadDuplexOffsets();
-    EXPECT_LT(t.elapsed(), 3000);
+    const qint64 took = t.elapsed();
+    // The first unanswered item ends the reading: the others are never asked for, so it lasts
+    // one read's wait, not one for each of the four items.
+    for (const QString& frame : wire(w.sim))
+        EXPECT_EQ(frame, QStringLiteral("1A 05 00 55 FD")) << wire(w.sim).join(" / ").toStdString();
+    EXPECT_LT(took, 2 * readWaitMs) << "one read waits " << readWaitMs << " ms";
     EXPECT_EQ(rewrites, 1);
     EXPECT_EQ((std::array<int, 4>{100000, 50000, 600000, 7600000}), w.dlg->state.dupOffsetHz);
 }
