@@ -148,16 +148,21 @@ bool Journey::start(const Options& options, QString* error, bool* skip) {
                      {QStringLiteral("--baud"), QStringLiteral("19200"), QStringLiteral("--frame-log"),
                       folder_->file(QStringLiteral("frames.log")), QStringLiteral("--line-log"),
                       folder_->file(QStringLiteral("line.log"))});
-        if (!radio_.waitForStarted(5000)) {
+        // Its first line names its tty: a second or so, far more under the sanitizers on two busy
+        // cores.
+        if (!radio_.waitForStarted(60000)) {
             *error = QStringLiteral("vyx-simpty did not start");
             return false;
         }
         QElapsedTimer t;
         t.start();
-        while (!radio_.canReadLine() && t.elapsed() < 10000) radio_.waitForReadyRead(200);
+        while (!radio_.canReadLine() && t.elapsed() < 60000 && radio_.state() == QProcess::Running)
+            radio_.waitForReadyRead(200);
         tty = QString::fromLocal8Bit(radio_.readLine()).trimmed();
         if (!tty.startsWith(QLatin1String("/dev/"))) {
-            *error = QStringLiteral("vyx-simpty named no tty: ") + tty;
+            *error = QStringLiteral("vyx-simpty named no tty after %1 ms: \"%2\"\n%3")
+                         .arg(t.elapsed())
+                         .arg(tty, QString::fromLocal8Bit(radio_.readAllStandardError()));
             return false;
         }
     }
