@@ -26,6 +26,10 @@
 
 namespace {
 
+// How long the program may take from its start to the polling through the server: some seconds
+// on a quiet machine, a minute and more under the sanitizers on two busy cores.
+constexpr int kStartMs = 180000;
+
 QProcessEnvironment environment(const QTemporaryDir& config) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -108,7 +112,7 @@ TEST_F(ProgramThroughLan, ConnectsReadsTheRigAndStopsTheDriverAtTheEnd) {
     env.insert("VYX_TEST_CLOSE_MAIN", "1");
     program.setProcessEnvironment(env);
     program.start(folder.file("IC7000VYX"), {});
-    ASSERT_TRUE(program.waitForFinished(60000));
+    ASSERT_TRUE(program.waitForFinished(kStartMs));
     const QString out = QString::fromLocal8Bit(program.readAllStandardOutput());
     const QString err = QString::fromLocal8Bit(program.readAllStandardError());
     EXPECT_EQ(program.exitCode(), 0) << err.toStdString();
@@ -133,7 +137,7 @@ TEST_F(ProgramThroughLan, ServerDroppingTheConnectionLeavesTheProgramRunningWith
     program.start(folder.file("IC7000VYX"), {});
     ASSERT_TRUE(program.waitForStarted(10000));
     // Wait for the polling that follows the start-up.
-    ASSERT_TRUE(server.waitFor("frame 5 fefe70e01416fd", 30000)) << server.log.join('\n').toStdString();
+    ASSERT_TRUE(server.waitFor("frame 5 fefe70e01416fd", kStartMs)) << server.log.join('\n').toStdString();
     server.process.write("drop\n");
     server.process.waitForBytesWritten(1000);
     ASSERT_TRUE(server.waitFor("client gone"));
@@ -186,7 +190,7 @@ TEST_F(ProgramThroughLan, AnEndThatSkipsTheShutdownUnkeysThroughTheDriverAndEnds
             ASSERT_TRUE(program.waitForStarted(10000));
             QElapsedTimer started;
             started.start();
-            while (server.count("frame 5 fefe70e01416fd") <= pollsBefore && started.elapsed() < 60000)
+            while (server.count("frame 5 fefe70e01416fd") <= pollsBefore && started.elapsed() < kStartMs)
                 server.read();
             ASSERT_GT(server.count("client connected"), connectedBefore) << server.log.join('\n').toStdString();
             const int from = int(server.log.size());
@@ -287,7 +291,7 @@ TEST_F(ProgramThroughLan, TheDisplayLostEndsTheProgramThroughTheDriverEveryTime)
             ASSERT_TRUE(program.waitForStarted(10000));
             QElapsedTimer started;
             started.start();
-            while (server.count("frame 5 fefe70e01416fd") <= pollsBefore && started.elapsed() < 60000)
+            while (server.count("frame 5 fefe70e01416fd") <= pollsBefore && started.elapsed() < kStartMs)
                 server.read();
             ASSERT_GT(server.count("client connected"), connectedBefore) << server.log.join('\n').toStdString();
             ASSERT_GT(server.count("frame 5 fefe70e01416fd"), pollsBefore)
