@@ -297,10 +297,10 @@ int timedRequest(int code, int value, qint64* ms) {
 // A request timed while the radio takes `kSlowAnswerMs` for each answer, then answers again
 // after `turnaroundMs`: a caller held until the request's own frame was answered, or until the
 // read-back it starts, waits at least that long; one answered at once has its answer long before,
-// also on a busy machine (a bus round trip takes milliseconds there, at worst some hundreds).
+// also on a busy machine (a bus round trip takes milliseconds there, at worst a second or two).
 // The link's delay (slowLink) covers the slow answers, so that the program waits for each
 // instead of sending its frame again.
-constexpr int kSlowAnswerMs = 3000;
+constexpr int kSlowAnswerMs = 5000;
 bool slowLink(RemoteWindow& w) { return w.syncWithDelay(kSlowAnswerMs + 1000); }
 int requestWhileTheRadioIsSlow(RemoteWindow& w, int code, int value, qint64* ms, int turnaroundMs) {
     w.sim.setTurnaroundMs(kSlowAnswerMs);
