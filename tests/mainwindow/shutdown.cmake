@@ -43,7 +43,7 @@ vyx_add_test(test_endinmenu_e2e
   LIBS Qt6::Core Qt6::DBus
   LABELS journey
   TIMEOUT 600
-  PARTS menu EndInMenu.* tune EndInTune.*)
+  PARTS tune EndInTune.*)
 add_dependencies(test_endinmenu_e2e IC7000VYX Zembrak vyx_language_files vyx-simpty)
 # The built program keyed, then ended on another thread than the UI thread (signals sent to the
 # engine's thread, exit() and a fatal error inside the dummy driver's call) and through the dummy

@@ -206,13 +206,16 @@ bool Journey::startProgram(QString* error) {
         *error = QStringLiteral("the program did not start");
         return false;
     }
-    if (where(QStringLiteral("CIC7000VYXDlg"), 60000).isEmpty()) {
+    // Each step of the start has some seconds on a quiet machine; under the sanitizers on two busy
+    // cores the start-up's full read alone has taken over a minute.
+    constexpr int kStepMs = 180000;
+    if (where(QStringLiteral("CIC7000VYXDlg"), kStepMs).isEmpty()) {
         *error = QStringLiteral("the main window did not show\n") + diagnostics();
         return false;
     }
     // Ready as a user sees it: the radio's frequency on the display and the S-meter moving, which
     // the polling reads only once the start-up has read the whole radio.
-    if (!waitText(QStringLiteral("CIC7000VYXDlg/1000"), QRegularExpression(QStringLiteral("[1-9]")), 60000)) {
+    if (!waitText(QStringLiteral("CIC7000VYXDlg/1000"), QRegularExpression(QStringLiteral("[1-9]")), kStepMs)) {
         *error = QStringLiteral("the main window shows no frequency\n") + diagnostics();
         return false;
     }
@@ -221,7 +224,7 @@ bool Journey::startProgram(QString* error) {
                             .match(QString::fromLatin1(folder_->read(QStringLiteral("IC7000VYX.ini"))))
                             .hasMatch();
     if (onPort &&
-        !waitFrame(QRegularExpression(QStringLiteral("E01502FD$")), heardBefore, 90000)) {
+        !waitFrame(QRegularExpression(QStringLiteral("E01502FD$")), heardBefore, kStepMs)) {
         *error = QStringLiteral("the program never polled the S-meter\n") + diagnostics();
         return false;
     }

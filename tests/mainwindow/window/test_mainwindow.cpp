@@ -203,11 +203,12 @@ TEST(MainWindowStartup, FollowsTheRadioWhilePolling) {
     w.sim.panelSetFrequency(7100000);
     w.sim.panelSetMode(0x03, 2);
     w.sim.modifyState([](vyxsim::RigState& s) { s.meters[0x02] = 120; });
-    // Full polling reads the mode in its rotation.
+    // Full polling reads the mode in its rotation: a few seconds, many more on two busy cores.
     w.dlg->state.fullPolling = true;
-    ASSERT_TRUE(pumpUntil([&] { return w.dlg->state.mainFrequency() == 7100000.0; }));
-    ASSERT_TRUE(pumpUntil([&] { return w.text(1113) == QStringLiteral("CW"); }));
-    ASSERT_TRUE(pumpUntil([&] { return w.dlg->MeterValue(0) > 0; }));
+    constexpr int kRotationMs = 60000;
+    ASSERT_TRUE(pumpUntil([&] { return w.dlg->state.mainFrequency() == 7100000.0; }, kRotationMs));
+    ASSERT_TRUE(pumpUntil([&] { return w.text(1113) == QStringLiteral("CW"); }, kRotationMs));
+    ASSERT_TRUE(pumpUntil([&] { return w.dlg->MeterValue(0) > 0; }, kRotationMs));
     EXPECT_EQ(w.text(1028), QStringLiteral("Filter 2"));
     EXPECT_EQ(w.dlg->DlgItem<CNumEdit>(1000)->GetValue(), 7100000.0);
     EXPECT_FALSE(w.text(1007).isEmpty());
