@@ -29,6 +29,10 @@ namespace {
 // How long the program may take from its start to the polling through the server: some seconds
 // on a quiet machine, a minute and more under the sanitizers on two busy cores.
 constexpr int kStartMs = 180000;
+// How long the program may take to answer another program or to key the radio through the
+// driver: a fraction of a second on a quiet machine; under a load of thirty on two cores a call
+// has gone unanswered for ten seconds.
+constexpr int kReactionMs = 30000;
 
 QProcessEnvironment environment(const QTemporaryDir& config) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -198,7 +202,7 @@ TEST_F(ProgramThroughLan, AnEndThatSkipsTheShutdownUnkeysThroughTheDriverAndEnds
             program.waitForBytesWritten(2000);
             QElapsedTimer keying;
             keying.start();
-            while (server.log.indexOf("frame 5 fefe70e01c0001fd", from) < 0 && keying.elapsed() < 15000)
+            while (server.log.indexOf("frame 5 fefe70e01c0001fd", from) < 0 && keying.elapsed() < kReactionMs)
                 server.read();
             const int keyedAt = int(server.log.indexOf("frame 5 fefe70e01c0001fd", from));
             ASSERT_GE(keyedAt, 0) << "not keyed\n" << server.log.mid(from).join('\n').toStdString();
@@ -267,7 +271,7 @@ TEST_F(ProgramThroughLan, TheDisplayLostEndsTheProgramThroughTheDriverEveryTime)
                                                         QStringLiteral("net.ostrel.IC7000VYX.RemoteControl"),
                                                         QStringLiteral("Request"));
         m << 15 << on;
-        const QDBusMessage reply = QDBusConnection::sessionBus().call(m, QDBus::Block, 10000);
+        const QDBusMessage reply = QDBusConnection::sessionBus().call(m, QDBus::Block, kReactionMs);
         return reply.type() == QDBusMessage::ReplyMessage ? reply.arguments().value(0).toInt() : -1000;
     };
     for (const End& e : ends)
@@ -301,12 +305,12 @@ TEST_F(ProgramThroughLan, TheDisplayLostEndsTheProgramThroughTheDriverEveryTime)
             int answer = -1;
             QElapsedTimer asking;
             asking.start();
-            while ((answer = requestPtt(1)) != 0 && asking.elapsed() < 15000)
+            while ((answer = requestPtt(1)) != 0 && asking.elapsed() < 2 * kReactionMs)
                 QThread::msleep(200);
             ASSERT_EQ(answer, 0) << "Request(15, 1) not served\n" << program.readAllStandardError().toStdString();
             QElapsedTimer keying;
             keying.start();
-            while (server.log.indexOf("frame 5 fefe70e01c0001fd", from) < 0 && keying.elapsed() < 15000)
+            while (server.log.indexOf("frame 5 fefe70e01c0001fd", from) < 0 && keying.elapsed() < kReactionMs)
                 server.read();
             const int keyedAt = int(server.log.indexOf("frame 5 fefe70e01c0001fd", from));
             ASSERT_GE(keyedAt, 0) << "not keyed\n" << server.log.mid(from).join('\n').toStdString();
