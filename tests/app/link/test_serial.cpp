@@ -533,6 +533,7 @@ TEST_P(SerialEngineTest, AFrameAtTheLinesPaceIsHandedOnWhenItsLastByteCame) {
     // About a byte time (the reader's own allowance) and a millisecond, and twice as late as a
     // timed sleep of this process woke meanwhile (tens of microseconds on a quiet machine,
     // milliseconds on a busy one): a frame length guessed a few bytes too long would show here.
+    // bench/serial prints the figures against their goal.
     EXPECT_LE(median, 2 * byteUs + 1000 + 2 * lateUs)
         << "median delay " << median << " us, longest " << delays.back() << " us, a timed sleep " << lateUs << " us late";
     engine.reset();
