@@ -145,7 +145,9 @@ TEST(OutsideRelease, IsAnsweredAndReachesTheRadioAtOnceWhateverTheWindowHolds) {
                                 // least (0: the program ends, and how long does not matter)
         std::function<void(Run&)> run;
     };
-    constexpr int kTuneSeconds = 6;
+    // Long enough that half of it tells a carrier ended by the release from one that ran on, also
+    // on two busy cores (where the release's answer has taken three seconds).
+    constexpr int kTuneSeconds = 20;
     const Hold holds[] = {
         {"a sked's countdown", false, 800, false, 3000,
          [](Run& r) {
