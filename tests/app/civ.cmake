@@ -5,5 +5,6 @@ vyx_add_test(test_civ_fifo_thread SOURCES civ/test_fifo_thread.cpp civ/main.cpp 
 vyx_add_test(test_civ_debuglog SOURCES civ/test_debuglog.cpp civ/main.cpp LIBS vyx_civ TIMEOUT 60)
 # The command engine against the simulated transceiver, echo on and off.
 if(TARGET vyx_simulator)
-  vyx_add_test(test_civ_engine SOURCES civ/test_engine.cpp civ/main.cpp LIBS vyx_civ vyx_simulator TIMEOUT 60)
+  # Timed exchanges with the simulated radio: a busy two-core machine takes several times as long.
+  vyx_add_test(test_civ_engine SOURCES civ/test_engine.cpp civ/main.cpp LIBS vyx_civ vyx_simulator TIMEOUT 300)
 endif()

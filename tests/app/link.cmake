@@ -32,9 +32,11 @@ target_compile_definitions(test_link_connection PRIVATE
   VYX_PARTIAL_DRIVER="$<TARGET_FILE:test_partial_driver>" VYX_SCRIPTED_DRIVER="$<TARGET_FILE:test_scripted_driver>")
 
 # The built program with the dummy driver and with vyx-simpty on a pseudo-terminal.
-# Some 110 s on a quiet machine; a busy two-core machine takes two to three times that.
+# Some 110 s on a quiet machine; a busy two-core machine takes several times that: the signals in
+# the start-up's dialogs run as an entry of their own.
 vyx_add_test(test_link_e2e
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/link/test_link_e2e.cpp
   LIBS Qt6::Core
-  TIMEOUT 600)
+  TIMEOUT 600
+  PARTS dialogs Dialogs/*)
 add_dependencies(test_link_e2e IC7000VYX Zembrak vyx_language_files vyx_dummy_driver vyx-simpty)

@@ -19,5 +19,5 @@ target_compile_definitions(test_startup_e2e PRIVATE
 vyx_add_test(test_datafiles_e2e
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_datafiles_e2e.cpp
   LIBS Qt6::Core
-  TIMEOUT 300)
+  TIMEOUT 600)
 add_dependencies(test_datafiles_e2e IC7000VYX Zembrak vyx_language_files vyx_dummy_driver)

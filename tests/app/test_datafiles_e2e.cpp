@@ -21,6 +21,9 @@ const QByteArray kSettings = "[Setup]\r\nLanguage=English.lng\r\nDriver=VyxDummy
 constexpr qint64 kHundredMb = 100 * 1000 * 1000;
 // The first line of a language file of the program (it carries the language-file marker).
 const QByteArray kLanguageHead = "#IC7000VYX-LANGUAGE# English\r\n";
+// How long one start of the program may take before it counts as hung: some seconds, many times
+// that under the sanitizers on two busy cores.
+constexpr int kRunMs = 120000;
 
 // Writes `head`, then `unit` again and again until the file holds `size` bytes, without holding
 // the whole file in memory.
@@ -54,7 +57,7 @@ TEST(DataFileBounds, StartUpWithHundredMegabyteFilesStaysQuickAndSmallAndSaysSoO
     {
         vyxtest::TempProgramFolder folder;
         folder.write("IC7000VYX.ini", kSettings);
-        baseline = vyxtest::runProgram(folder, config.path());
+        baseline = vyxtest::runProgram(folder, config.path(), kRunMs);
         ASSERT_TRUE(baseline.finished);
         ASSERT_TRUE(baseline.out.contains("main window shown")) << baseline.err.toStdString();
         ASSERT_TRUE(messageBoxes(baseline.err).isEmpty()) << baseline.err.toStdString();
@@ -87,9 +90,9 @@ TEST(DataFileBounds, StartUpWithHundredMegabyteFilesStaysQuickAndSmallAndSaysSoO
         vyxtest::TempProgramFolder folder;
         if (QLatin1String(c.file) != QLatin1String("IC7000VYX.ini")) folder.write("IC7000VYX.ini", kSettings);
         writeLarge(folder.file(c.file), c.head, c.unit, kHundredMb);
-        const vyxtest::ProgramRun r = vyxtest::runProgram(folder, config.path());
-        std::printf("%s of 100 MB: %lld ms, peak %lld kB (without it %lld ms, %lld kB)\n", c.file, r.elapsedMs,
-                    r.peakRssKb, baseline.elapsedMs, baseline.peakRssKb);
+        const vyxtest::ProgramRun r = vyxtest::runProgram(folder, config.path(), kRunMs);
+        std::printf("%s of 100 MB: %lld ms (processor %lld ms), peak %lld kB (without it %lld ms, processor %lld ms, %lld kB)\n",
+                    c.file, r.elapsedMs, r.cpuMs, r.peakRssKb, baseline.elapsedMs, baseline.cpuMs, baseline.peakRssKb);
         ASSERT_TRUE(r.finished) << c.file;
         EXPECT_EQ(r.out.contains("main window shown"), c.mainWindow) << c.file << r.err.toStdString();
         EXPECT_EQ(messageBoxes(r.err).size(), 1) << c.file << ": " << r.err.toStdString();
@@ -99,11 +102,11 @@ TEST(DataFileBounds, StartUpWithHundredMegabyteFilesStaysQuickAndSmallAndSaysSoO
         }
         EXPECT_TRUE(r.err.contains(folder.file(c.file))) << r.err.toStdString();
         // Under 2 s and 100 MB more than an ordinary start in a Release build; the bounds here
-        // leave room for the sanitizers and a loaded machine, and still catch a reader that takes
-        // in the whole file (tens of seconds and hundreds of megabytes). A start of its own can
-        // take twice another on two busy cores, so the time is held to twice the ordinary start
-        // and 3 s more.
-        EXPECT_LT(r.elapsedMs, 2 * baseline.elapsedMs + 3000) << c.file;
+        // leave room for the sanitizers, and still catch a reader that takes in the whole file
+        // (tens of seconds and hundreds of megabytes). The time is the program's processor time,
+        // which a busy machine leaves nearly as it is (the time on the clock it multiplies):
+        // held to twice the ordinary start's and 3 s more.
+        EXPECT_LT(r.cpuMs, 2 * baseline.cpuMs + 3000) << c.file;
         EXPECT_LT(r.peakRssKb - baseline.peakRssKb, 60 * 1024) << c.file;
         // The file is kept as it was.
         EXPECT_EQ(QFileInfo(folder.file(c.file)).size(), kHundredMb) << c.file;

@@ -92,7 +92,9 @@ const QByteArray kDummyRig =
 
 // Runs `action` on the main window once its start-up is over and it runs modally; should that
 // not happen within `boundMs`, every modal window is ended so that a failing test cannot hang.
-void whenMainWindowRuns(std::function<void(CIC7000VYXDlg*)> action, int boundMs = 30000) {
+// The start-up takes some seconds; under the sanitizers on two busy cores it has taken more than
+// half a minute.
+void whenMainWindowRuns(std::function<void(CIC7000VYXDlg*)> action, int boundMs = 180000) {
     auto* poll = new QTimer;
     auto* clock = new QElapsedTimer;
     clock->start();

@@ -92,8 +92,8 @@ inline double tonePower(const QByteArray& pcm, double hz, int rate)
 }
 
 // How far the sound server has taken each playback, sampled every few ms: the null sink starts
-// a stream up to two seconds late (it renders in large blocks), so a phrase's keyed time is
-// its length plus that start lag.
+// a stream up to two seconds late (it renders in large blocks), so the end of a playback is
+// timed from when the server had taken all of it.
 class PlaySampler {
 public:
     PlaySampler(const CWaveEngine& engine, const QElapsedTimer& clock) {
@@ -103,12 +103,12 @@ public:
         });
         timer_.start(5);
     }
-    // The start lag of the playback keyed at `keyAt`: when the server had taken 300 ms of it,
-    // less those 300 ms. A sample taken late on a busy machine makes it longer than it was:
-    // lower bounds built on it keep a margin.
-    qint64 lagAfter(qint64 keyAt) const {
+    // How long after `keyAt` the server had taken `ms` of the playback keyed then (the whole
+    // sound, given its length), as first sampled: -1 when it never had while the playback ran.
+    // Sampled on the test's thread, so on a busy machine later than it was.
+    qint64 tookAllAfter(qint64 keyAt, qint64 ms) const {
         for (const auto& s : samples_)
-            if (s.first >= keyAt && s.second >= 300) return s.first - keyAt - 300;
+            if (s.first >= keyAt && s.second >= ms) return s.first - keyAt;
         return -1;
     }
 

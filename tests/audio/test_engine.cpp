@@ -183,13 +183,17 @@ TEST_F(EngineFixture, PlaybackEndsAfterItsLengthAndIsToldOnce)
         const qint64 start = t.elapsed();
         ASSERT_EQ(engine.Play(file("one.wav"), r.offset, r.length), 0);
         EXPECT_EQ(engine.playDurationMs(), r.ms);
-        QTRY_COMPARE_WITH_TIMEOUT(ended, 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(ended, 1, 30000);
         const qint64 took = t.elapsed() - start;
-        // Measured from when the sound server starts taking the sound.
-        const qint64 lag = sampler.lagAfter(start);
-        ASSERT_GE(lag, 0);
-        EXPECT_GE(took, r.ms + lag - 150) << "the end is told once the sound has been played";
-        EXPECT_LE(took, r.ms + lag + 300) << lag;
+        // The end is told once the sound server has taken the whole sound, never before: it was
+        // seen to hold all of it while the playback ran. It comes a tenth of a second later (what
+        // the server still holds plays meanwhile); a tenfold bound on that leaves room for a busy
+        // machine and still finds an end that waits for the sink to go idle (seconds).
+        const qint64 tookAll = sampler.tookAllAfter(start, r.ms);
+        ASSERT_GE(tookAll, 0) << "the end was told before the sound server had taken the whole sound";
+        EXPECT_GE(took, r.ms) << "the end is told once the sound has been played";
+        EXPECT_LE(took - tookAll, 1000) << "the end came long after the server had taken the sound, " << tookAll
+                                        << " ms after the start";
         QTest::qWait(300);
         EXPECT_EQ(ended, 1);
         EXPECT_EQ(engine.state(), CWaveEngine::Idle);

@@ -120,12 +120,14 @@ TEST_F(KeyerFixture, TransmitKeysForTheLengthOfThePhrase) {
     EXPECT_TRUE(host.transmitting());
     expectOnlyActive(1185);
     vyxtest::screenshot(&page, "voice_keyer_transmitting");
-    QTRY_COMPARE_WITH_TIMEOUT(host.keys.size(), 2, 4000);
-    const qint64 lag = sampler.lagAfter(host.keys[0].at);
-    ASSERT_GE(lag, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(host.keys.size(), 2, 30000);
+    // Unkeyed once the sound server has taken the whole phrase, and soon after (see the wave
+    // engine's test of a playback's end).
+    const qint64 tookAll = sampler.tookAllAfter(host.keys[0].at, 1500);
+    ASSERT_GE(tookAll, 0) << "unkeyed before the sound server had taken the whole phrase";
     const qint64 on = host.keys[1].at - host.keys[0].at;
-    EXPECT_GE(on, 1500 + lag - 150) << "the whole phrase is sent";
-    EXPECT_LE(on, 1500 + lag + 300) << lag;
+    EXPECT_GE(on, 1500) << "the whole phrase is sent";
+    EXPECT_LE(on - tookAll, 1000) << "unkeyed long after the phrase was played, " << tookAll << " ms after the key";
     EXPECT_EQ(host.pttFrames(), (QList<int>{1, 0}));
     expectIdleAndUnkeyed();
     EXPECT_EQ(page.GetDlgItemText(1185), "Transmit");
@@ -160,14 +162,14 @@ TEST_F(KeyerFixture, LoopRepeatsWithItsPauseUntilReleased) {
     ASSERT_TRUE(button(1192)->isChecked());
     expectOnlyActive(1192);
     // Three cycles: on about 1 s, off the pause of 2 s measured from the unkeying.
-    QTRY_VERIFY_WITH_TIMEOUT(host.keys.size() >= 6, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(host.keys.size() >= 6, 60000);
     for (int i = 0; i < 6; i += 2) {
         ASSERT_TRUE(host.keys[i].on && !host.keys[i + 1].on) << i;
-        const qint64 lag = sampler.lagAfter(host.keys[i].at);
-        ASSERT_GE(lag, 0) << i;
+        const qint64 tookAll = sampler.tookAllAfter(host.keys[i].at, 1000);
+        ASSERT_GE(tookAll, 0) << i << ": unkeyed before the sound server had taken the whole phrase";
         const qint64 on = host.keys[i + 1].at - host.keys[i].at;
-        EXPECT_GE(on, 1000 + lag - 150) << i;
-        EXPECT_LE(on, 1000 + lag + 300) << i << " " << lag;
+        EXPECT_GE(on, 1000) << i;
+        EXPECT_LE(on - tookAll, 1000) << i << ": unkeyed long after the phrase was played, " << tookAll << " ms after the key";
         if (i + 2 < int(host.keys.size())) {
             const qint64 off = host.keys[i + 2].at - host.keys[i + 1].at;
             EXPECT_GE(off, 2000) << i;
@@ -176,7 +178,7 @@ TEST_F(KeyerFixture, LoopRepeatsWithItsPauseUntilReleased) {
     }
     // Released in the pause after the third repetition: no more keying. Meanwhile the
     // recorder is held for the loop: busy to everyone else.
-    QTRY_VERIFY_WITH_TIMEOUT(!page.keyed(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(!page.keyed(), 15000);
     EXPECT_EQ(recorder.Play(true, "Frase1.wav", main.dataFolder()), 2);
     EXPECT_EQ(recorder.Record(true, "other.wav", dir.path()), 1);
     EXPECT_FALSE(QFile::exists(dir.filePath("other.wav")));

@@ -1104,8 +1104,8 @@ TEST(Journey, j_setup_unchanged) {
         j.clickOn(kMain + QStringLiteral("/QTabBar/@Utility"));
         j.clickOn(kMain + QStringLiteral("/CUtility/1026"));
         Journey::Window setup;
-        ASSERT_TRUE(j.waitWindow(QStringLiteral("CIC7000VYXSetup"), 15000, &setup)) << j.diagnostics().toStdString();
-        EXPECT_TRUE(j.waitFor([&] { return j.activeTitle() == setup.title; }, 5000))
+        ASSERT_TRUE(j.waitWindow(QStringLiteral("CIC7000VYXSetup"), 60000, &setup)) << j.diagnostics().toStdString();
+        EXPECT_TRUE(j.waitFor([&] { return j.activeTitle() == setup.title; }, 30000))
             << "the setup dialog is not the active window: " << j.activeTitle().toStdString();
         j.clickOn(QStringLiteral("CIC7000VYXSetup/1"));
         ASSERT_TRUE(j.waitNoWindow(QStringLiteral("CIC7000VYXSetup"))) << j.diagnostics().toStdString();

@@ -30,6 +30,7 @@ if(TARGET vyx_bandpanel AND TARGET vyx_mainwindow AND TARGET vyx_simulator)
       ${CMAKE_CURRENT_LIST_DIR}/bands/test_clipboardpanel.cpp
       ${CMAKE_CURRENT_LIST_DIR}/bands/test_tonepicker.cpp
     LIBS vyx_mainwindow vyx_bandpanel vyx_simulator
-    TIMEOUT 180)
+    # Its start-ups and rewrites of the memories took over three minutes on two busy cores.
+    TIMEOUT 600)
   target_include_directories(test_duplexclipboard PRIVATE ${PROJECT_SOURCE_DIR})
 endif()

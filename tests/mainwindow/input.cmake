@@ -36,11 +36,17 @@ if(TARGET vyx_mainwindow AND TARGET vyx_simulator)
     LIBS vyx_mainwindow vyx_simulator Qt6::DBus Qt6::Test
     TIMEOUT 300)
   target_include_directories(test_record_lines_x11 PRIVATE ${PROJECT_SOURCE_DIR})
-  # The panel's values on a 1920x1080 screen too.
-  add_test(NAME test_mainwindow_panel_values_1920x1080
-           COMMAND ${VYX_OWN_BUS} $<TARGET_FILE:test_mainwindow_input_x11> --gtest_filter=PanelValuesOnX.*)
-  set_tests_properties(test_mainwindow_panel_values_1920x1080 PROPERTIES
-    TIMEOUT 480
-    COST 480
-    ENVIRONMENT "VYX_TEST_SCREEN=1920x1080;ASAN_OPTIONS=detect_leaks=0:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1;VYX_BIN_DIR=${VYX_BIN_DIR}")
+  # The panel's values on a 1920x1080 screen too: 104-144 s on a quiet machine, so in two halves
+  # that run side by side, each with room on two busy cores.
+  foreach(half "entries;PanelValuesOnX.TheRight*:PanelValuesOnX.AValue*:PanelValuesOnX.APassband*"
+               "labels;PanelValuesOnX.*-PanelValuesOnX.TheRight*:PanelValuesOnX.AValue*:PanelValuesOnX.APassband*")
+    list(GET half 0 suffix)
+    list(GET half 1 filter)
+    add_test(NAME test_mainwindow_panel_values_1920x1080_${suffix}
+             COMMAND ${VYX_OWN_BUS} $<TARGET_FILE:test_mainwindow_input_x11> --gtest_filter=${filter})
+    set_tests_properties(test_mainwindow_panel_values_1920x1080_${suffix} PROPERTIES
+      TIMEOUT 600
+      COST 300
+      ENVIRONMENT "VYX_TEST_SCREEN=1920x1080;ASAN_OPTIONS=detect_leaks=0:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1;VYX_BIN_DIR=${VYX_BIN_DIR}")
+  endforeach()
 endif()

@@ -20,17 +20,23 @@ function(vyx_add_remote_window_test name)
       ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/remote/BusClient.h
       ${files}
     LIBS vyx_mainwindow vyx_simulator Qt6::DBus util
-    TIMEOUT 420
+    # Room for two busy cores: the window's tests take several times as long there, and a test
+    # that runs every service against every hold cannot be split.
+    TIMEOUT 900
     ${parts})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   add_dependencies(${name} vyx_tone_file vyx_dummy_driver vyx_language_files ${ARG_DEPENDS})
 endfunction()
 
 if(TARGET vyx_mainwindow AND TARGET vyx_simulator)
-  # Side by side in four entries: together some six minutes on two busy cores.
+  # Side by side in five entries: the remote control's own tests alone took seven minutes on two
+  # busy cores.
   vyx_add_remote_window_test(test_remote_control DEPENDS vyx-simpty
     FILES LateCaller.h test_pttwindow.cpp test_remotecontrol.cpp test_auxport.cpp test_rigservice.cpp
-    PARTS pttwindow PttWindow* remotecontrol RemoteControl* rigservice RigService.*)
+    PARTS pttwindow PttWindow*
+          remotecontrol RemoteControlTest.E*:RemoteControlTest.M*:RemoteControlTest.V*:RemoteControlTest.S*
+          remotecontrol2 RemoteControlTest.A*:RemoteControlTest.C*:RemoteControlTest.T*:RemoteControlTest.G*:RemoteControlHold.*:RemoteControlValues.*
+          rigservice RigService.*)
 endif()
 
 # What other programs are told, and what reaches the radio, when their requests meet Split's
@@ -61,7 +67,7 @@ if(TARGET vyx_mainwindow AND TARGET vyx_simulator)
       ${CMAKE_CURRENT_LIST_DIR}/remote/main.cpp
       ${CMAKE_CURRENT_LIST_DIR}/remote/test_hunglistener.cpp
     LIBS vyx_mainwindow vyx_simulator Qt6::DBus
-    TIMEOUT 180)
+    TIMEOUT 600)
   target_include_directories(test_remote_hung_listener PRIVATE ${PROJECT_SOURCE_DIR})
   target_compile_definitions(test_remote_hung_listener PRIVATE VYX_BUS_LISTENER="$<TARGET_FILE:vyx_test_buslistener>")
   add_dependencies(test_remote_hung_listener vyx_test_buslistener)
@@ -82,7 +88,8 @@ endif()
 vyx_add_test(test_remote_e2e
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/remote/main.cpp ${CMAKE_CURRENT_LIST_DIR}/remote/test_remote_e2e.cpp
   LIBS Qt6::DBus
-  TIMEOUT 420)
+  # Some five minutes on two busy cores.
+  TIMEOUT 600)
 target_include_directories(test_remote_e2e PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
 add_dependencies(test_remote_e2e IC7000VYX Zembrak vyx_language_files vyx_dummy_driver vyx_tone_file)
 

@@ -33,7 +33,8 @@ vyx_add_test(test_lastword_e2e
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/shutdown/test_lastword_e2e.cpp
   LIBS Qt6::Core
   LABELS journey
-  TIMEOUT 480)
+  # Some three minutes on a quiet machine, six on two busy cores.
+  TIMEOUT 900)
 add_dependencies(test_lastword_e2e IC7000VYX Zembrak vyx_language_files vyx_dummy_driver vyx-simpty)
 # The built program keyed, the mode button's menu open, then asked to end by each signal and by
 # another program's request on the session bus.
@@ -41,7 +42,8 @@ vyx_add_test(test_endinmenu_e2e
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/shutdown/test_endinmenu_e2e.cpp
   LIBS Qt6::Core Qt6::DBus
   LABELS journey
-  TIMEOUT 300)
+  TIMEOUT 600
+  PARTS tune EndInTune.*)
 add_dependencies(test_endinmenu_e2e IC7000VYX Zembrak vyx_language_files vyx-simpty)
 # The built program keyed, then ended on another thread than the UI thread (signals sent to the
 # engine's thread, exit() and a fatal error inside the dummy driver's call) and through the dummy
@@ -50,7 +52,9 @@ vyx_add_test(test_endonthread_e2e
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/shutdown/test_endonthread_e2e.cpp
   LIBS Qt6::Core
   LABELS journey
-  TIMEOUT 480)
+  # The ends on the driver's own thread alone take five minutes on two busy cores.
+  TIMEOUT 900
+  PARTS ownthread EndOnThread.AnEndOnTheDriversOwnThread* dummy EndOnThread.AnEndThroughTheDummyDriver*)
 add_dependencies(test_endonthread_e2e IC7000VYX Zembrak vyx_language_files vyx_dummy_driver vyx-simpty)
 # The built program released on a 300-baud line while the radio leaves a frame unanswered: by
 # another program, SIGTERM and SIGQUIT.

@@ -9,8 +9,10 @@ if(TARGET vyx_mainwindow AND TARGET vyx_simulator)
       ${CMAKE_CURRENT_LIST_DIR}/window/test_timer.cpp
       ${CMAKE_CURRENT_LIST_DIR}/window/test_startupprograms.cpp
     LIBS vyx_mainwindow vyx_simulator Qt6::Test
-    TIMEOUT 300
-    # Side by side: together some four and a half minutes on two busy cores.
-    PARTS startup MainWindowStartup.* hosts MainWindowHosts.*)
+    TIMEOUT 600
+    # Side by side: the start-up's tests alone took over five minutes on two busy cores.
+    PARTS startup MainWindowStartup.S*:MainWindowStartup.F*
+          startup2 MainWindowStartup.C*:MainWindowStartup.U*:MainWindowStartup.M*:MainWindowStartup.R*
+          hosts MainWindowHosts.*)
   target_include_directories(test_mainwindow PRIVATE ${PROJECT_SOURCE_DIR})
 endif()

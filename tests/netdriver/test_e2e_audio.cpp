@@ -41,6 +41,10 @@ QByteArray block(std::uint16_t port, int encoding, int band) {
     return b;
 }
 
+// How long the audio may take to start or stop each way: a second or so, the sound server's
+// streams and the codecs' threads many times that on two busy cores under the sanitizers.
+constexpr int kStartMs = 30000;
+
 // The newest `ms` milliseconds of `samples` at `rate`.
 std::vector<std::int16_t> tail(const std::vector<std::int16_t>& samples, int rate, int ms, std::size_t from = 0) {
     const std::size_t n = std::size_t(rate) * std::size_t(ms) / 1000;
@@ -119,7 +123,7 @@ TEST_F(AudioEndToEnd, ToneBothWaysForEveryCodec) {
         server.setAudioParams(block(port, c.encoding, c.band));
         server.clearReceivedAudio();
         ASSERT_EQ(g_rigDriver.DrvInit(hostWindow->handle(), WM_DRIVER_DATA, WM_DRIVER_AUDIO, WM_DRIVER_HELP), 13);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return server.audioRunning(); }, 5000)) << "server audio " << server.audioErrorCode();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server.audioRunning(); }, kStartMs)) << "server audio " << server.audioErrorCode();
         EXPECT_EQ(server.clientAddress(), "127.0.0.1");
         const std::size_t mark = pulse->recorded().size();
         // The server's tone on the monitor of the driver's output sink.
@@ -129,7 +133,7 @@ TEST_F(AudioEndToEnd, ToneBothWaysForEveryCodec) {
             heard = vyxtest::toneShare(t, 16000, 1000);
             other = vyxtest::toneShare(t, 16000, 700);
             return heard > 0.5;
-        }, 5000);
+        }, kStartMs);
         EXPECT_GT(heard, 0.5) << "1 kHz not heard at the output";
         EXPECT_LT(other, 0.1) << "the microphone leaks into the output";
         // The microphone's tone at the server, decoded.
@@ -138,9 +142,9 @@ TEST_F(AudioEndToEnd, ToneBothWaysForEveryCodec) {
             const int rate = server.receivedAudioRate();
             received = rate > 0 ? vyxtest::toneShare(tail(server.receivedAudio(), rate, 250), rate, 700) : 0;
             return received > 0.5;
-        }, 5000);
+        }, kStartMs);
         EXPECT_GT(received, 0.5) << "700 Hz not received by the server " << server.receivedAudio().size() << " at " << server.receivedAudioRate() << " recorded " << pulse->recorded().size();
         g_rigDriver.DrvStop();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !server.audioRunning(); }, 3000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !server.audioRunning(); }, kStartMs));
     }
 }

@@ -26,6 +26,14 @@
 
 namespace {
 
+// How long the program may take from its start to the polling through the server: some seconds
+// on a quiet machine, a minute and more under the sanitizers on two busy cores.
+constexpr int kStartMs = 180000;
+// How long the program may take to answer another program or to key the radio through the
+// driver: a fraction of a second on a quiet machine; under a load of thirty on two cores a call
+// has gone unanswered for ten seconds.
+constexpr int kReactionMs = 30000;
+
 QProcessEnvironment environment(const QTemporaryDir& config) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -108,7 +116,7 @@ TEST_F(ProgramThroughLan, ConnectsReadsTheRigAndStopsTheDriverAtTheEnd) {
     env.insert("VYX_TEST_CLOSE_MAIN", "1");
     program.setProcessEnvironment(env);
     program.start(folder.file("IC7000VYX"), {});
-    ASSERT_TRUE(program.waitForFinished(60000));
+    ASSERT_TRUE(program.waitForFinished(kStartMs));
     const QString out = QString::fromLocal8Bit(program.readAllStandardOutput());
     const QString err = QString::fromLocal8Bit(program.readAllStandardError());
     EXPECT_EQ(program.exitCode(), 0) << err.toStdString();
@@ -133,7 +141,7 @@ TEST_F(ProgramThroughLan, ServerDroppingTheConnectionLeavesTheProgramRunningWith
     program.start(folder.file("IC7000VYX"), {});
     ASSERT_TRUE(program.waitForStarted(10000));
     // Wait for the polling that follows the start-up.
-    ASSERT_TRUE(server.waitFor("frame 5 fefe70e01416fd", 30000)) << server.log.join('\n').toStdString();
+    ASSERT_TRUE(server.waitFor("frame 5 fefe70e01416fd", kStartMs)) << server.log.join('\n').toStdString();
     server.process.write("drop\n");
     server.process.waitForBytesWritten(1000);
     ASSERT_TRUE(server.waitFor("client gone"));
@@ -186,7 +194,7 @@ TEST_F(ProgramThroughLan, AnEndThatSkipsTheShutdownUnkeysThroughTheDriverAndEnds
             ASSERT_TRUE(program.waitForStarted(10000));
             QElapsedTimer started;
             started.start();
-            while (server.count("frame 5 fefe70e01416fd") <= pollsBefore && started.elapsed() < 60000)
+            while (server.count("frame 5 fefe70e01416fd") <= pollsBefore && started.elapsed() < kStartMs)
                 server.read();
             ASSERT_GT(server.count("client connected"), connectedBefore) << server.log.join('\n').toStdString();
             const int from = int(server.log.size());
@@ -194,7 +202,7 @@ TEST_F(ProgramThroughLan, AnEndThatSkipsTheShutdownUnkeysThroughTheDriverAndEnds
             program.waitForBytesWritten(2000);
             QElapsedTimer keying;
             keying.start();
-            while (server.log.indexOf("frame 5 fefe70e01c0001fd", from) < 0 && keying.elapsed() < 15000)
+            while (server.log.indexOf("frame 5 fefe70e01c0001fd", from) < 0 && keying.elapsed() < kReactionMs)
                 server.read();
             const int keyedAt = int(server.log.indexOf("frame 5 fefe70e01c0001fd", from));
             ASSERT_GE(keyedAt, 0) << "not keyed\n" << server.log.mid(from).join('\n').toStdString();
@@ -263,7 +271,7 @@ TEST_F(ProgramThroughLan, TheDisplayLostEndsTheProgramThroughTheDriverEveryTime)
                                                         QStringLiteral("net.ostrel.IC7000VYX.RemoteControl"),
                                                         QStringLiteral("Request"));
         m << 15 << on;
-        const QDBusMessage reply = QDBusConnection::sessionBus().call(m, QDBus::Block, 10000);
+        const QDBusMessage reply = QDBusConnection::sessionBus().call(m, QDBus::Block, kReactionMs);
         return reply.type() == QDBusMessage::ReplyMessage ? reply.arguments().value(0).toInt() : -1000;
     };
     for (const End& e : ends)
@@ -287,7 +295,7 @@ TEST_F(ProgramThroughLan, TheDisplayLostEndsTheProgramThroughTheDriverEveryTime)
             ASSERT_TRUE(program.waitForStarted(10000));
             QElapsedTimer started;
             started.start();
-            while (server.count("frame 5 fefe70e01416fd") <= pollsBefore && started.elapsed() < 60000)
+            while (server.count("frame 5 fefe70e01416fd") <= pollsBefore && started.elapsed() < kStartMs)
                 server.read();
             ASSERT_GT(server.count("client connected"), connectedBefore) << server.log.join('\n').toStdString();
             ASSERT_GT(server.count("frame 5 fefe70e01416fd"), pollsBefore)
@@ -297,12 +305,12 @@ TEST_F(ProgramThroughLan, TheDisplayLostEndsTheProgramThroughTheDriverEveryTime)
             int answer = -1;
             QElapsedTimer asking;
             asking.start();
-            while ((answer = requestPtt(1)) != 0 && asking.elapsed() < 15000)
+            while ((answer = requestPtt(1)) != 0 && asking.elapsed() < 2 * kReactionMs)
                 QThread::msleep(200);
             ASSERT_EQ(answer, 0) << "Request(15, 1) not served\n" << program.readAllStandardError().toStdString();
             QElapsedTimer keying;
             keying.start();
-            while (server.log.indexOf("frame 5 fefe70e01c0001fd", from) < 0 && keying.elapsed() < 15000)
+            while (server.log.indexOf("frame 5 fefe70e01c0001fd", from) < 0 && keying.elapsed() < kReactionMs)
                 server.read();
             const int keyedAt = int(server.log.indexOf("frame 5 fefe70e01c0001fd", from));
             ASSERT_GE(keyedAt, 0) << "not keyed\n" << server.log.mid(from).join('\n').toStdString();

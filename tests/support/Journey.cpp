@@ -148,16 +148,21 @@ bool Journey::start(const Options& options, QString* error, bool* skip) {
                      {QStringLiteral("--baud"), QStringLiteral("19200"), QStringLiteral("--frame-log"),
                       folder_->file(QStringLiteral("frames.log")), QStringLiteral("--line-log"),
                       folder_->file(QStringLiteral("line.log"))});
-        if (!radio_.waitForStarted(5000)) {
+        // Its first line names its tty: a second or so, far more under the sanitizers on two busy
+        // cores.
+        if (!radio_.waitForStarted(60000)) {
             *error = QStringLiteral("vyx-simpty did not start");
             return false;
         }
         QElapsedTimer t;
         t.start();
-        while (!radio_.canReadLine() && t.elapsed() < 10000) radio_.waitForReadyRead(200);
+        while (!radio_.canReadLine() && t.elapsed() < 60000 && radio_.state() == QProcess::Running)
+            radio_.waitForReadyRead(200);
         tty = QString::fromLocal8Bit(radio_.readLine()).trimmed();
         if (!tty.startsWith(QLatin1String("/dev/"))) {
-            *error = QStringLiteral("vyx-simpty named no tty: ") + tty;
+            *error = QStringLiteral("vyx-simpty named no tty after %1 ms: \"%2\"\n%3")
+                         .arg(t.elapsed())
+                         .arg(tty, QString::fromLocal8Bit(radio_.readAllStandardError()));
             return false;
         }
     }
@@ -201,13 +206,16 @@ bool Journey::startProgram(QString* error) {
         *error = QStringLiteral("the program did not start");
         return false;
     }
-    if (where(QStringLiteral("CIC7000VYXDlg"), 60000).isEmpty()) {
+    // Each step of the start has some seconds on a quiet machine; under the sanitizers on two busy
+    // cores the start-up's full read alone has taken over a minute.
+    constexpr int kStepMs = 180000;
+    if (where(QStringLiteral("CIC7000VYXDlg"), kStepMs).isEmpty()) {
         *error = QStringLiteral("the main window did not show\n") + diagnostics();
         return false;
     }
     // Ready as a user sees it: the radio's frequency on the display and the S-meter moving, which
     // the polling reads only once the start-up has read the whole radio.
-    if (!waitText(QStringLiteral("CIC7000VYXDlg/1000"), QRegularExpression(QStringLiteral("[1-9]")), 60000)) {
+    if (!waitText(QStringLiteral("CIC7000VYXDlg/1000"), QRegularExpression(QStringLiteral("[1-9]")), kStepMs)) {
         *error = QStringLiteral("the main window shows no frequency\n") + diagnostics();
         return false;
     }
@@ -216,7 +224,7 @@ bool Journey::startProgram(QString* error) {
                             .match(QString::fromLatin1(folder_->read(QStringLiteral("IC7000VYX.ini"))))
                             .hasMatch();
     if (onPort &&
-        !waitFrame(QRegularExpression(QStringLiteral("E01502FD$")), heardBefore, 90000)) {
+        !waitFrame(QRegularExpression(QStringLiteral("E01502FD$")), heardBefore, kStepMs)) {
         *error = QStringLiteral("the program never polled the S-meter\n") + diagnostics();
         return false;
     }

@@ -50,7 +50,7 @@ public:
 
     // --- the program's own report
     // Where the control at `path` (see app/TestProbe.h) is drawn, once it is shown (bounded).
-    QRect where(const QString& path, int timeoutMs = 15000);
+    QRect where(const QString& path, int timeoutMs = 60000);
     bool shown(const QString& path);
     QString text(const QString& path);
     // Waits until the control shows a text that matches (bounded); the last text seen otherwise.

@@ -21,6 +21,7 @@
 #include <cstring>
 
 #include <sys/mount.h>
+#include <unistd.h>
 
 namespace vyxtest {
 
@@ -130,8 +131,19 @@ ProgramRun runProgram(const TempProgramFolder& folder, const QString& configHome
     p.start(folder.file("IC7000VYX"), {});
     ProgramRun r;
     const QString status = QStringLiteral("/proc/%1/status").arg(p.processId());
-    // Waits in short steps, reading the program's peak memory at each.
+    const QString stat = QStringLiteral("/proc/%1/stat").arg(p.processId());
+    const long ticksPerSecond = ::sysconf(_SC_CLK_TCK);
+    // Waits in short steps, reading the program's peak memory and processor time at each.
     while (!(r.finished = p.waitForFinished(20)) && p.state() != QProcess::NotRunning && clock.elapsed() < timeoutMs) {
+        QFile times(stat);
+        if (times.open(QIODevice::ReadOnly)) {
+            // utime and stime, the 14th and 15th fields, counted after the command's name in
+            // parentheses (which may hold spaces).
+            const QByteArray line = times.readAll();
+            const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+            if (fields.size() > 12 && ticksPerSecond > 0)
+                r.cpuMs = std::max(r.cpuMs, (fields.at(11).toLongLong() + fields.at(12).toLongLong()) * 1000 / ticksPerSecond);
+        }
         QFile f(status);
         if (!f.open(QIODevice::ReadOnly)) continue;
         for (const QByteArray& line : f.readAll().split('\n'))

@@ -52,6 +52,8 @@ struct ProgramRun {
     QString err;
     qint64 elapsedMs = 0;   // from the start to the end of the program
     qint64 peakRssKb = 0;   // the program's peak resident memory (VmHWM) as last seen while it ran
+    qint64 cpuMs = 0;       // the processor time of all its threads as last seen while it ran: on a
+                            // busy machine it grows far less than the time on the clock
 };
 ProgramRun runProgram(const TempProgramFolder& folder, const QString& configHome, int timeoutMs = 60000);
 

@@ -326,8 +326,10 @@ TEST_F(SenderTest, WaitTimesOutOnABusyEngineAndLogs) {
         EXPECT_EQ(loop.sleeps, 0);
     }
     // The wait sleeps until an event comes (here one timer, as an answer handed over would be)
-    // and handles it at once; it does not wake every millisecond to look.
-    sender.SetReplyWaitMs(60);
+    // and handles it at once; it does not wake every millisecond to look. The wait is long beside
+    // the timer, so that an event handled only at its end stands apart from one handled late on a
+    // busy machine.
+    sender.SetReplyWaitMs(600);
     const LoopWatch loop;
     QElapsedTimer waited;
     qint64 handledAt = -1;
@@ -335,9 +337,9 @@ TEST_F(SenderTest, WaitTimesOutOnABusyEngineAndLogs) {
     waited.start();
     QTimer::singleShot(20, Qt::PreciseTimer, [&] { handledAt = waited.elapsed(); });
     EXPECT_EQ(sender.SendCommand(0x03, 0x00, data.data(), true), SendResult::TimedOut);
-    EXPECT_GE(waited.elapsed(), 60);
+    EXPECT_GE(waited.elapsed(), 600);
     EXPECT_GE(handledAt, 20);
-    EXPECT_LT(handledAt, 50) << "the event waited for the end of the wait";
+    EXPECT_LT(handledAt, 300) << "the event waited for the end of the wait";
     EXPECT_LE(loop.sleeps, 5) << "the wait looked again and again instead of sleeping";
     log.Close();
     QFile f(dir.filePath("log.txt"));

@@ -38,7 +38,7 @@ public:
     struct Message { unsigned message; std::uintptr_t wParam; std::intptr_t lParam; };
     void sendCivFrame(const std::uint8_t* bytes, int length) override;
     void postSerialMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override;
-    bool waitFrames(int count, int timeoutMs = 2000);
+    bool waitFrames(int count, int timeoutMs = 30000);
     bool waitMessage(unsigned message, int timeoutMs = 2000);
     std::vector<QByteArray> frames();
     std::vector<Message> messages();
@@ -54,7 +54,7 @@ private:
 class RecordingSink : public vyx::CivFrameSink {
 public:
     bool PushReceived(const std::uint8_t* frame, int length) override;
-    bool waitFrames(int count, int timeoutMs = 2000);
+    bool waitFrames(int count, int timeoutMs = 30000);
     std::vector<QByteArray> frames();
 
 private:

@@ -27,6 +27,11 @@
 
 namespace {
 
+// How long the program may take to reach a state of its start-up (the main window, the link
+// test's question, a dialog): seconds on a quiet machine, minutes under the sanitizers on two
+// busy cores.
+constexpr int kReachMs = 180000;
+
 // The settings every run shares: English, the radio at 70h, the recorder off (its question
 // would open the audio settings), the debug log in the program folder.
 QByteArray settings(const vyxtest::TempProgramFolder& folder, const QByteArray& moreSetup, const QByteArray& moreSections = {}) {
@@ -135,7 +140,7 @@ TEST(LinkEndToEnd, DebugLogHoldsTheAnswerToEachRead) {
     const QRegularExpression sMeterAnswered(QStringLiteral("TX:FEFE70E01502FD[^\n]*\n(.*\n)*RX:FEFEE0701502"));
     QElapsedTimer t;
     t.start();
-    while (!sMeterAnswered.match(QString::fromLatin1(folder.read("link.log"))).hasMatch() && t.elapsed() < 30000 &&
+    while (!sMeterAnswered.match(QString::fromLatin1(folder.read("link.log"))).hasMatch() && t.elapsed() < kReachMs &&
            p.state() == QProcess::Running)
         p.waitForFinished(100);
     p.kill();
@@ -188,13 +193,13 @@ TEST_P(LinkTestOnABrokenRadio, TimesOutAndOffersTheChoices) {
     p.start(folder.file("IC7000VYX"), {});
     ASSERT_TRUE(p.waitForStarted(5000));
     QByteArray err;
-    while (!err.contains("link failure:") && clock.elapsed() < 25000 && p.state() == QProcess::Running) {
+    while (!err.contains("link failure:") && clock.elapsed() < kReachMs && p.state() == QProcess::Running) {
         p.waitForReadyRead(100);
         err += p.readAllStandardError();
     }
     const qint64 choiceAt = clock.elapsed();
     ASSERT_TRUE(err.contains("link failure:")) << "no choice after " << choiceAt << " ms\n" << err.constData();
-    EXPECT_LT(choiceAt, 25000);
+    EXPECT_LT(choiceAt, kReachMs);
     EXPECT_TRUE(err.contains("Serial port COM5 not working or communication error. [Exit|Work off line]")) << err.constData();
     // Ten times the end's 3 s promise (bench/end measures it): room for a busy machine.
     const bool ended = p.waitForFinished(30000);
@@ -253,7 +258,7 @@ TEST(LinkEndToEnd, FloatingWindowsAreUpWhenTheLinkTestFails) {
     QElapsedTimer clock;
     clock.start();
     QByteArray err;
-    while (!err.contains("- Warning") && clock.elapsed() < 30000 && p.state() == QProcess::Running) {
+    while (!err.contains("- Warning") && clock.elapsed() < kReachMs && p.state() == QProcess::Running) {
         p.waitForReadyRead(100);
         err += p.readAllStandardError();
     }
@@ -323,7 +328,7 @@ TEST_P(SignalDuringStartUp, EndsThroughTheDialogsCancel) {
     QElapsedTimer clock;
     clock.start();
     QByteArray err;
-    while (!err.contains(c.dialog) && clock.elapsed() < 30000 && p.state() == QProcess::Running) {
+    while (!err.contains(c.dialog) && clock.elapsed() < kReachMs && p.state() == QProcess::Running) {
         p.waitForReadyRead(100);
         err += p.readAllStandardError();
     }
@@ -372,7 +377,7 @@ TEST(LinkEndToEnd, DummyDriverLinksWithoutMeasuring) {
     QTemporaryDir config;
     ASSERT_TRUE(QFile::exists(folder.file("Drivers/VyxDummy.dll")));
     folder.write("IC7000VYX.ini", settings(folder, "Driver=VyxDummy.dll - Dummy driver\r\n"));
-    const vyxtest::ProgramRun r = vyxtest::runProgram(folder, config.path(), 30000);
+    const vyxtest::ProgramRun r = vyxtest::runProgram(folder, config.path(), kReachMs);
     ASSERT_TRUE(r.finished) << r.err.toStdString();
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains("main window shown")) << r.out.toStdString() << r.err.toStdString();
@@ -398,7 +403,7 @@ TEST_P(LinkEndToEndSerial, SerialEngineOnThePtyToolMeasuresTheLink) {
     ASSERT_TRUE(radio.path.startsWith("/dev/")) << radio.path.toStdString();
     folder.write("IC7000VYX.ini", settings(folder, "Porta=5\r\nBaud=19200\r\nPortaModo=" + QByteArray::number(GetParam()) + "\r\n",
                                            "[SerialDevices]\r\nCOM5=" + radio.path.toLocal8Bit() + "\r\n"));
-    const vyxtest::ProgramRun r = vyxtest::runProgram(folder, config.path(), 30000);
+    const vyxtest::ProgramRun r = vyxtest::runProgram(folder, config.path(), kReachMs);
     ASSERT_TRUE(r.finished) << r.err.toStdString();
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains("main window shown")) << r.out.toStdString() << r.err.toStdString();

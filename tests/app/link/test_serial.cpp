@@ -15,6 +15,9 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <mutex>
+#include <atomic>
+#include <poll.h>
 #include <thread>
 #include <termios.h>
 
@@ -392,7 +395,7 @@ public:
         cv_.notify_all();
         return true;
     }
-    bool waitFrames(int count, int timeoutMs = 2000) {
+    bool waitFrames(int count, int timeoutMs = 30000) {
         std::unique_lock<std::mutex> l(mutex_);
         return cv_.wait_for(l, std::chrono::milliseconds(timeoutMs), [&] { return int(frames_.size()) >= count; });
     }
@@ -459,6 +462,47 @@ TEST_P(SerialEngineTest, FramesThatComeByteByByteAreTakenInAFewReads) {
     SetCivFrameSink(nullptr);
 }
 
+namespace {
+// How late a thread of this process wakes from a timed sleep of a few milliseconds, as the
+// reader's own sleeps do: sampled over and over on a thread of its own while it runs. A quiet
+// machine wakes it some tens of microseconds late, a busy one milliseconds.
+class WakeLateness {
+public:
+    WakeLateness()
+        : thread_([this] {
+              using Clock = std::chrono::steady_clock;
+              for (int i = 0; !stop_; ++i) {
+                  const auto asked = std::chrono::microseconds(2000 + 500 * (i % 7));
+                  const auto due = Clock::now() + asked;
+                  const timespec t{0, long(std::chrono::nanoseconds(asked).count())};
+                  ::ppoll(nullptr, 0, &t, nullptr);
+                  const long long late = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - due).count();
+                  std::lock_guard<std::mutex> l(mutex_);
+                  samples_.push_back(std::max(0LL, late));
+              }
+          }) {}
+    ~WakeLateness() { stopAndJoin(); }
+    // The median lateness in microseconds.
+    long long medianUs() {
+        stopAndJoin();
+        std::lock_guard<std::mutex> l(mutex_);
+        if (samples_.empty()) return 0;
+        std::sort(samples_.begin(), samples_.end());
+        return samples_[samples_.size() / 2];
+    }
+
+private:
+    void stopAndJoin() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+    std::atomic<bool> stop_{false};
+    std::mutex mutex_;
+    std::vector<long long> samples_;
+    std::thread thread_;
+};
+}  // namespace
+
 // At the line's own pace the reader sleeps while a frame's bytes come, and hands the frame on
 // about when its last byte has come: the answer is not kept waiting.
 TEST_P(SerialEngineTest, AFrameAtTheLinesPaceIsHandedOnWhenItsLastByteCame) {
@@ -470,6 +514,7 @@ TEST_P(SerialEngineTest, AFrameAtTheLinesPaceIsHandedOnWhenItsLastByteCame) {
     ASSERT_EQ(byteUs, 520);
     const QByteArray command = hex("fefe70e003fd"), answer = hex("fefee070030040071400fd");
     std::vector<long long> delays;
+    WakeLateness wakeLate;
     for (int round = 0; round < 13; ++round) {
         engine->write(command);
         ASSERT_EQ(pty.read(int(command.size())), command);
@@ -479,12 +524,18 @@ TEST_P(SerialEngineTest, AFrameAtTheLinesPaceIsHandedOnWhenItsLastByteCame) {
         if (round >= 3)
             delays.push_back(std::chrono::duration_cast<std::chrono::microseconds>(timed.time(2 * round + 1) - lastByte).count());
     }
+    const long long lateUs = wakeLate.medianUs();
     std::sort(delays.begin(), delays.end());
     const long long median = delays[delays.size() / 2];
-    std::printf("answer handed on %lld us (median) after its last byte, longest %lld us\n", median, delays.back());
-    // About a byte time (the reader's own allowance) and the wake-ups of a loaded machine; a
-    // frame length guessed a few bytes too long would show here.
-    EXPECT_LE(median, 2 * byteUs + 1000) << "median delay " << median << " us, longest " << delays.back() << " us";
+    std::printf("answer handed on %lld us (median) after its last byte, longest %lld us; a timed sleep woke %lld us late "
+                "(median)\n",
+                median, delays.back(), lateUs);
+    // About a byte time (the reader's own allowance) and a millisecond, and twice as late as a
+    // timed sleep of this process woke meanwhile (tens of microseconds on a quiet machine,
+    // milliseconds on a busy one): a frame length guessed a few bytes too long would show here.
+    // bench/serial prints the figures against their goal.
+    EXPECT_LE(median, 2 * byteUs + 1000 + 2 * lateUs)
+        << "median delay " << median << " us, longest " << delays.back() << " us, a timed sleep " << lateUs << " us late";
     engine.reset();
     SetCivFrameSink(nullptr);
 }

@@ -19,17 +19,30 @@ using vyxtest::RemoteWindow;
 
 namespace {
 
-// Runs the window for `ms` while `tick` sends notifications: the frames the radio got per
-// second, and the worst lateness of a 20 ms UI timer.
+// Runs the window while three notifications go out every 5 ms (an S-meter reading as the
+// parser sends it), until it has run `minMs` and the radio was sent `minFrames` frames and
+// `minNotifications` notifications went out, or `capMs` has passed: the frames the radio got per
+// second, and how late a 20 ms UI timer came. A phase long enough for its counts makes its rate
+// worth comparing however slow the machine is.
 struct Phase {
+    int frames = 0;
+    qint64 ms = 0;
     double framesPerSecond = 0;
     qint64 worstLateMs = 0;
     int ticks = 0;
     int lateTicks = 0;  // more than 100 ms late
     int notifications = 0;
+    double lateShare() const { return ticks > 0 ? double(lateTicks) / ticks : 1.0; }
 };
 
-Phase run(RemoteWindow& w, int ms) {
+struct Until {
+    int minMs;
+    int minFrames;
+    int minNotifications;
+    int capMs;
+};
+
+Phase run(RemoteWindow& w, const Until& until) {
     Phase p;
     QElapsedTimer clock;
     QTimer ui;
@@ -45,19 +58,26 @@ Phase run(RemoteWindow& w, int ms) {
         }
         last = now;
     });
-    // The notifications: three every 5 ms, an S-meter reading as the parser sends it.
     QTimer notify;
     QObject::connect(&notify, &QTimer::timeout, [&] {
         for (int i = 0; i < 3; ++i) w.dlg->SendNotification(20, p.notifications++ % 255);
     });
     const int before = int(w.sim.framesForRig().size());
+    auto frames = [&] { return int(w.sim.framesForRig().size()) - before; };
     clock.start();
     ui.start(20);
     notify.start(5);
-    pumpUntil([&] { return clock.elapsed() >= ms; }, ms + 1000);
+    pumpUntil(
+        [&] {
+            return clock.elapsed() >= until.capMs || (clock.elapsed() >= until.minMs && frames() >= until.minFrames &&
+                                                      p.notifications >= until.minNotifications);
+        },
+        until.capMs + 1000);
     notify.stop();
     ui.stop();
-    p.framesPerSecond = (int(w.sim.framesForRig().size()) - before) * 1000.0 / clock.elapsed();
+    p.frames = frames();
+    p.ms = clock.elapsed();
+    p.framesPerSecond = p.frames * 1000.0 / double(p.ms);
     return p;
 }
 
@@ -72,9 +92,13 @@ TEST(HungListener, StallsNeitherThePollingNorTheWindow) {
     ASSERT_TRUE(w.dlg->remoteControl() && w.dlg->remoteControl()->started);
     w.dlg->EnablePolling(true);
 
-    const Phase before = run(w, 12000);
-    // Polled at all (two sanitized programs per core on a busy machine poll a few frames a second).
-    ASSERT_GT(before.framesPerSecond, 0.5) << "the radio is polled";
+    // Each phase polls at least this many frames, so that its rate is worth comparing: two
+    // sanitized programs per core on a busy machine poll a frame a second or less while the
+    // notifications go out.
+    constexpr int kFrames = 20;
+    constexpr int kCapMs = 150000;
+    const Phase before = run(w, {12000, kFrames, 0, kCapMs});
+    ASSERT_GE(before.frames, kFrames) << "the radio is not polled";
 
     QProcess client;
     client.start(QString::fromLocal8Bit(VYX_BUS_LISTENER), {});
@@ -84,28 +108,38 @@ TEST(HungListener, StallsNeitherThePollingNorTheWindow) {
     ASSERT_EQ(w.dlg->remoteControl()->listenerCount(), 1);
     ::kill(pid_t(client.processId()), SIGSTOP);
 
-    const Phase hung = run(w, 30000);
+    // Thousands of notifications to the stopped client: more than the bus takes in at once for it.
+    const Phase hung = run(w, {30000, kFrames, 10000, kCapMs});
     ::kill(pid_t(client.processId()), SIGCONT);
     // Once more without the hang: the machine's own drift over the run is averaged out.
-    const Phase after = run(w, 12000);
+    const Phase after = run(w, {12000, kFrames, 0, kCapMs});
     client.kill();
     client.waitForFinished(5000);
 
     const double normal = (before.framesPerSecond + after.framesPerSecond) / 2;
-    std::printf("poll frames/s: %.2f before, %.2f with the hung listener, %.2f after; notifications %d; UI timer "
-                "late at most %lld ms, %d of %d ticks over 100 ms (before: %lld ms)\n",
-                before.framesPerSecond, hung.framesPerSecond, after.framesPerSecond, hung.notifications,
-                hung.worstLateMs, hung.lateTicks, hung.ticks, before.worstLateMs);
-    EXPECT_GE(hung.notifications, 10000);
+    const double normalLateShare = (before.lateShare() + after.lateShare()) / 2;
+    const qint64 normalWorstLateMs = std::max(before.worstLateMs, after.worstLateMs);
+    auto print = [](const char* name, const Phase& p) {
+        std::printf("%-20s %5d frames in %6lld ms: %6.2f frames/s; %6d notifications; UI timer late at most %5lld ms, "
+                    "%d of %d ticks over 100 ms\n",
+                    name, p.frames, static_cast<long long>(p.ms), p.framesPerSecond, p.notifications,
+                    static_cast<long long>(p.worstLateMs), p.lateTicks, p.ticks);
+    };
+    print("before", before);
+    print("the listener hung", hung);
+    print("after", after);
+    ASSERT_GE(after.frames, kFrames) << "the radio is no longer polled";
+    EXPECT_GE(hung.notifications, 10000) << "the notifications to the hung listener held the window";
     // A listener that holds the program holds the polling for as long as it hangs (seconds, at
     // each notification), bringing the rate near nothing; a busy machine moves it by tens of
     // per cent either way whatever the listeners do.
+    EXPECT_GE(hung.frames, kFrames) << "the polling stalled";
     EXPECT_GE(hung.framesPerSecond, normal * 0.7) << "poll frames per second";
-    // The UI timer keeps its time: a stall caused by the stopped client would last as long as
-    // the hang (seconds) and strike every tick; a busy machine (sanitized tests sharing two
-    // cores) makes a rare tick late whatever the listeners do.
-    EXPECT_LE(hung.worstLateMs, 1000) << "UI timer";
-    EXPECT_LE(hung.lateTicks, std::max(1, hung.ticks / 100))
+    // The UI timer keeps its time as it does without the hang: a stall caused by the stopped
+    // client would last as long as the hang (seconds) and strike every tick; a busy machine makes
+    // some ticks late whatever the listeners do, as many with the hang as before and after it.
+    EXPECT_LE(hung.worstLateMs, std::max<qint64>(1000, 2 * normalWorstLateMs)) << "UI timer";
+    EXPECT_LE(hung.lateShare(), std::max(0.01, 2 * normalLateShare))
         << hung.lateTicks << " of " << hung.ticks << " ticks more than 100 ms late";
     // The program still answers.
     EXPECT_EQ(w.dlg->OnRemoteControl(13, 0), 1);

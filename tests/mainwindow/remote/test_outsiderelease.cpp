@@ -145,7 +145,9 @@ TEST(OutsideRelease, IsAnsweredAndReachesTheRadioAtOnceWhateverTheWindowHolds) {
                                 // least (0: the program ends, and how long does not matter)
         std::function<void(Run&)> run;
     };
-    constexpr int kTuneSeconds = 6;
+    // Long enough that half of it tells a carrier ended by the release from one that ran on, also
+    // on two busy cores (where the release's answer has taken three seconds).
+    constexpr int kTuneSeconds = 20;
     const Hold holds[] = {
         {"a sked's countdown", false, 800, false, 3000,
          [](Run& r) {
@@ -194,7 +196,7 @@ TEST(OutsideRelease, IsAnsweredAndReachesTheRadioAtOnceWhateverTheWindowHolds) {
                  if (f.startsWith(QLatin1String("1A 00 01 ")) && f.size() > 40) ++writes;
              EXPECT_GE(writes, 40) << "the synchronisation wrote the memories";
          }},
-        {"as many requests held as are kept", false, 800, false, 1500,
+        {"as many requests held as are kept", false, 300, false, 1000,
          [](Run& r) {
              // Reads of the frequency, which send nothing to the radio; the one after those kept is
              // refused.
@@ -208,8 +210,9 @@ TEST(OutsideRelease, IsAnsweredAndReachesTheRadioAtOnceWhateverTheWindowHolds) {
              }
              QTimer::singleShot(0, r.w.dlg.get(), r.ask);
              // A wait of the window, as the user's actions have, shorter than a caller's patience:
-             // the requests held are served after it.
-             r.w.dlg->PumpWait(vyx::OutsideRequests::kExpiryMs - 100);
+             // the requests held are served after it, with a second to spare before they would
+             // expire (serving them comes a turn of the event loop later, on a busy machine late).
+             r.w.dlg->PumpWait(vyx::OutsideRequests::kExpiryMs - 1000);
              r.ended = Clock::now();
              ASSERT_TRUE(pumpUntil(
                  [&] {

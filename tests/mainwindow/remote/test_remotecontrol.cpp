@@ -294,6 +294,21 @@ int timedRequest(int code, int value, qint64* ms) {
     return result;
 }
 
+// A request timed while the radio takes `kSlowAnswerMs` for each answer, then answers again
+// after `turnaroundMs`: a caller held until the request's own frame was answered, or until the
+// read-back it starts, waits at least that long; one answered at once has its answer long before,
+// also on a busy machine (a bus round trip takes milliseconds there, at worst a second or two).
+// The link's delay (slowLink) covers the slow answers, so that the program waits for each
+// instead of sending its frame again.
+constexpr int kSlowAnswerMs = 5000;
+bool slowLink(RemoteWindow& w) { return w.syncWithDelay(kSlowAnswerMs + 1000); }
+int requestWhileTheRadioIsSlow(RemoteWindow& w, int code, int value, qint64* ms, int turnaroundMs) {
+    w.sim.setTurnaroundMs(kSlowAnswerMs);
+    const int result = timedRequest(code, value, ms);
+    w.sim.setTurnaroundMs(turnaroundMs);
+    return result;
+}
+
 // A request that starts a read-back of the rig (VFO A, VFO B, A=B, a new duplex offset) answers
 // at once; the read-back follows, here against a radio that takes a while for each answer.
 TEST_F(RemoteControlTest, VfoAndOffsetRequestsAnswerBeforeTheirReadBack) {
@@ -309,18 +324,19 @@ TEST_F(RemoteControlTest, VfoAndOffsetRequestsAnswerBeforeTheirReadBack) {
         {11, 0, "07 A0 FD", "03 FD"},
         {57, 600, "0D 00 60 00 FD", "1A 05 00 55 FD"},
     };
+    ASSERT_TRUE(slowLink(w));
     w.sim.setTurnaroundMs(40);
     for (const Case& c : cases) {
         w.settle();
         w.sim.clearReceived();
         qint64 ms = -1;
-        EXPECT_EQ(timedRequest(c.code, c.value, &ms), 0) << c.code;
-        EXPECT_LT(ms, 50) << "code " << c.code << " held its caller";
+        EXPECT_EQ(requestWhileTheRadioIsSlow(w, c.code, c.value, &ms, 40), 0) << c.code;
+        EXPECT_LT(ms, kSlowAnswerMs) << "code " << c.code << " held its caller";
         EXPECT_TRUE(pumpUntil([&] {
             const QStringList frames = vyxtest::wire(w.sim);
             const int sent = frames.indexOf(QString::fromLatin1(c.sent));
             return sent >= 0 && frames.indexOf(QString::fromLatin1(c.readBack), sent + 1) > sent;
-        }, 10000)) << "code " << c.code << ": " << vyxtest::wire(w.sim).join(QLatin1Char('|')).toStdString();
+        }, 30000)) << "code " << c.code << ": " << vyxtest::wire(w.sim).join(QLatin1Char('|')).toStdString();
     }
     w.sim.setTurnaroundMs(0);
 }
@@ -333,31 +349,32 @@ TEST_F(RemoteControlTest, ModeAndSplitRequestsAnswerBeforeTheirReadBack) {
     w.dlg->state.tempMemoryBank = 5;
     w.dlg->state.tempMemoryNumber = 99;
     w.sim.setBaudRate(19200);
+    ASSERT_TRUE(slowLink(w));
     w.settle();
     w.sim.clearReceived();
     qint64 ms = -1;
-    ASSERT_EQ(timedRequest(10, 0, &ms), 0);
-    EXPECT_LT(ms, 50) << "VFO B";
+    ASSERT_EQ(requestWhileTheRadioIsSlow(w, 10, 0, &ms, 0), 0);
+    EXPECT_LT(ms, kSlowAnswerMs) << "VFO B";
     // The VFO switch's read-back has begun.
-    ASSERT_TRUE(pumpUntil([&] { return vyxtest::wire(w.sim).contains(QStringLiteral("03 FD")); }, 5000));
-    EXPECT_EQ(timedRequest(3, 3, &ms), 0);  // AM
-    EXPECT_LT(ms, 300) << "Set Mode held its caller";
+    ASSERT_TRUE(pumpUntil([&] { return vyxtest::wire(w.sim).contains(QStringLiteral("03 FD")); }, 15000));
+    EXPECT_EQ(requestWhileTheRadioIsSlow(w, 3, 3, &ms, 0), 0);  // AM
+    EXPECT_LT(ms, kSlowAnswerMs) << "Set Mode held its caller";
     EXPECT_TRUE(pumpUntil([&] {
         const QStringList frames = vyxtest::wire(w.sim);
         const int mode = frames.indexOf(QStringLiteral("06 02 FD"));
         return mode >= 0 && frames.indexOf(QStringLiteral("04 FD"), mode) > mode &&
                frames.indexOf(QStringLiteral("11 FD"), mode) > mode;
-    }, 10000)) << vyxtest::wire(w.sim).join(QLatin1Char('|')).toStdString();
+    }, 30000)) << vyxtest::wire(w.sim).join(QLatin1Char('|')).toStdString();
 
-    EXPECT_EQ(timedRequest(7, 1, &ms), 0);
-    EXPECT_LT(ms, 300) << "Set Split held its caller";
+    EXPECT_EQ(requestWhileTheRadioIsSlow(w, 7, 1, &ms, 0), 0);
+    EXPECT_LT(ms, kSlowAnswerMs) << "Set Split held its caller";
     // From VFO B the visit goes to VFO A and back.
     EXPECT_TRUE(pumpUntil([&] {
         const QStringList frames = vyxtest::wire(w.sim);
         const int split = frames.indexOf(QStringLiteral("0F 01 FD"));
         const int visit = frames.indexOf(QStringLiteral("07 00 FD"), split);
         return split >= 0 && visit > split && frames.indexOf(QStringLiteral("07 01 FD"), visit) > visit;
-    }, 15000)) << vyxtest::wire(w.sim).join(QLatin1Char('|')).toStdString();
+    }, 30000)) << vyxtest::wire(w.sim).join(QLatin1Char('|')).toStdString();
     w.settle();
     EXPECT_FALSE(w.dlg->ReadBacksPending());
     EXPECT_TRUE(w.dlg->frontPanel()->checked(pid::kVfoB));

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace vyxtest {
 
 inline QRegularExpression toRadio(const QString& body) {
@@ -31,6 +33,25 @@ inline qint64 waitRelease(Journey& j, int keyedAt, const QElapsedTimer& ending, 
         timeoutMs);
     return ms;
 }
+
+// How long the program takes now to take up a line the test writes to its standard input and
+// answer it, the longest of three: some tens of milliseconds on a quiet machine, seconds on a
+// busy one, where an end asked for waits as long before the program's threads run, and the test
+// as long before it sees the release.
+inline qint64 takeUpMs(Journey& j) {
+    qint64 longest = 0;
+    for (int i = 0; i < 3; ++i) {
+        QElapsedTimer t;
+        t.start();
+        j.shown(QStringLiteral("CIC7000VYXDlg"));
+        longest = std::max(longest, t.elapsed());
+    }
+    return longest;
+}
+
+// The bound from an end's beginning to the release on the line: ten times the 0.3 s the release
+// promises (bench/end prints its time), and twice the take-up measured just before the end.
+inline qint64 releaseBoundMs(qint64 takeUp) { return 3000 + 2 * takeUp; }
 
 // The last 1C 00 frame the radio heard releases it, and came after the key at `keyedAt`.
 inline void expectLastPttReleases(const QStringList& heard, int keyedAt, const QString& more = QString()) {

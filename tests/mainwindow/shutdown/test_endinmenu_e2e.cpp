@@ -24,9 +24,8 @@ using vyxtest::kKey;
 
 namespace {
 
-// From the end's beginning to the release on the line: it goes ahead of anything queued at
-// once; the rest is room for a busy machine.
-constexpr int kUnkeyBoundMs = 3000;
+// From the end's beginning to the release on the line (vyxtest::releaseBoundMs): it goes ahead
+// of anything queued at once; the rest is room for a busy machine.
 // From the end's beginning to the end of the process: the shutdown's own waits on a loaded
 // machine.
 constexpr int kEndBoundMs = 20000;
@@ -59,12 +58,14 @@ const End kEnds[] = {
 };
 
 // What the radio heard and how the program ended once `e` asked for the end; `keyedAt` is the
-// frame that keyed the radio.
-void endAndCheck(Journey& j, const End& e, int keyedAt) {
+// frame that keyed the radio, `takeUp` the program's take-up of a line of the test measured
+// before (vyxtest::takeUpMs).
+void endAndCheck(Journey& j, const End& e, int keyedAt, qint64 takeUp) {
+    const qint64 boundMs = vyxtest::releaseBoundMs(takeUp);
     QElapsedTimer ending;
     ending.start();
     ASSERT_TRUE(e.end(j)) << "could not ask for the end that way";
-    const qint64 unkeyMs = vyxtest::waitRelease(j, keyedAt, ending, kUnkeyBoundMs * 3);
+    const qint64 unkeyMs = vyxtest::waitRelease(j, keyedAt, ending, int(boundMs * 3));
     int status = -2;
     const bool ended = j.waitExit(kEndBoundMs, &status);
     const qint64 endMs = ending.elapsed();
@@ -75,7 +76,7 @@ void endAndCheck(Journey& j, const End& e, int keyedAt) {
     const QStringList heard = j.frames();
     const QString tail = heard.mid(keyedAt).join(QLatin1Char('\n'));
     EXPECT_GE(unkeyMs, 0) << "no release heard\n" << tail.toStdString();
-    EXPECT_LE(unkeyMs, kUnkeyBoundMs) << "the release came late";
+    EXPECT_LE(unkeyMs, boundMs) << "the release came late; a line of the test was taken up in " << takeUp << " ms";
     vyxtest::expectLastPttReleases(heard, keyedAt);
     if (ended) {
         EXPECT_EQ(status, 0) << j.errors().toStdString();
@@ -101,10 +102,11 @@ TEST(EndInMenu, EveryEndReleasesAndEndsWhileTheModeMenuIsOpen) {
         j.clickOn(QStringLiteral("CTxRx/1038"));
         ASSERT_TRUE(j.waitFrame(kKey, before)) << "not keyed\n" << j.diagnostics().toStdString();
         const int keyedAt = int(j.frames().lastIndexOf(kKey));
+        const qint64 takeUp = vyxtest::takeUpMs(j);
         // The mode button's menu, opened by a click, stays open.
         j.clickOn(QStringLiteral("CIC7000VYXDlg/1113"));
         ASSERT_TRUE(j.waitWindow(QStringLiteral("QMenu"))) << "no mode menu\n" << j.diagnostics().toStdString();
-        endAndCheck(j, e, keyedAt);
+        endAndCheck(j, e, keyedAt, takeUp);
     }
 }
 
@@ -121,10 +123,11 @@ TEST(EndInTune, EveryEndReleasesAndEndsDuringTunesCarrier) {
         options.moreSettings = "[TxRx]\r\nTuneSec=60\r\n";
         ASSERT_TRUE(j.start(options, &error, &skip)) << error.toStdString();
 
+        const qint64 takeUp = vyxtest::takeUpMs(j);
         const int before = j.frameCount();
         j.clickOn(QStringLiteral("CTxRx/1027"));
         ASSERT_TRUE(j.waitFrame(kKey, before, 20000)) << "Tune keyed nothing\n" << j.diagnostics().toStdString();
-        endAndCheck(j, e, int(j.frames().lastIndexOf(kKey)));
+        endAndCheck(j, e, int(j.frames().lastIndexOf(kKey)), takeUp);
     }
 }
 

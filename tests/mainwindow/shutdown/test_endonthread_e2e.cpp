@@ -32,8 +32,6 @@ namespace {
 
 const QRegularExpression kDriverPtt(QStringLiteral("^PTT [01]$"));
 
-// From the end's beginning to the release on the line; the rest is room for a busy machine.
-constexpr int kUnkeyBoundMs = 3000;
 // From the end's beginning to the end of the process: the last word's bounded waits and the
 // shutdown of a loaded machine.
 constexpr int kEndBoundMs = 20000;
@@ -83,9 +81,11 @@ bool startKeyed(Journey& j, bool radioOnPty, QString* error, int* keyedAt) {
 
 // After the end began: the release on the line within the bound, nothing keyed after it, the
 // driver's own PTT left off, the process ended as asked.
-void expectReleasedAndEnded(Journey& j, int keyedAt, const QElapsedTimer& ending, bool driver, int exitCode,
-                            int signal) {
-    const qint64 unkeyMs = vyxtest::waitRelease(j, keyedAt, ending, kUnkeyBoundMs * 3);
+// `takeUp` is the program's take-up of a line of the test, measured before the end.
+void expectReleasedAndEnded(Journey& j, int keyedAt, const QElapsedTimer& ending, qint64 takeUp, bool driver,
+                            int exitCode, int signal) {
+    const qint64 boundMs = vyxtest::releaseBoundMs(takeUp);
+    const qint64 unkeyMs = vyxtest::waitRelease(j, keyedAt, ending, int(boundMs * 3));
     int status = -2;
     const bool ended = j.waitExit(kEndBoundMs, &status);
     EXPECT_TRUE(ended) << "the program did not end within " << kEndBoundMs << " ms\n" << j.diagnostics().toStdString();
@@ -94,7 +94,7 @@ void expectReleasedAndEnded(Journey& j, int keyedAt, const QElapsedTimer& ending
     const QString tail = heard.mid(keyedAt).join(QLatin1Char('\n'));
     vyxtest::expectLastPttReleases(heard, keyedAt);
     EXPECT_GE(unkeyMs, 0) << "no release heard\n" << tail.toStdString() << "\n" << j.errors().toStdString();
-    EXPECT_LE(unkeyMs, kUnkeyBoundMs) << "the release came late";
+    EXPECT_LE(unkeyMs, boundMs) << "the release came late; a line of the test was taken up in " << takeUp << " ms";
     if (driver) {
         const int lastDriverPtt = int(heard.lastIndexOf(kDriverPtt));
         ASSERT_GE(lastDriverPtt, 0);
@@ -103,7 +103,8 @@ void expectReleasedAndEnded(Journey& j, int keyedAt, const QElapsedTimer& ending
     if (!ended) return;
     EXPECT_EQ(status, exitCode) << j.errors().toStdString();
     EXPECT_EQ(j.exitSignal(), signal) << j.errors().toStdString();
-    std::printf("release on the line %lld ms after the end began\n", static_cast<long long>(unkeyMs));
+    std::printf("release on the line %lld ms after the end began (a line of the test taken up in %lld ms)\n",
+                static_cast<long long>(unkeyMs), static_cast<long long>(takeUp));
 }
 
 }  // namespace
@@ -147,10 +148,11 @@ TEST(EndOnThread, TheProgramsThreadsNeverTakeTheEndSignals) {
         EXPECT_LT(j.frames().indexOf(kUnkey, keyedAt + 1), 0) << "released without an end";
     }
 
+    const qint64 takeUp = vyxtest::takeUpMs(j);
     QElapsedTimer ending;
     ending.start();
     ASSERT_TRUE(j.sendSignal(SIGQUIT));
-    expectReleasedAndEnded(j, keyedAt, ending, false, -1, SIGQUIT);
+    expectReleasedAndEnded(j, keyedAt, ending, takeUp, false, -1, SIGQUIT);
 }
 
 // exit() or a fatal error inside a rig driver's call, on the command engine's thread: the
@@ -178,14 +180,16 @@ TEST(EndOnThread, AnEndInsideTheDriversCallOnTheEnginesThreadReleases) {
         const bool started = j.start(options, &error, &skip);
         qunsetenv("VYX_TEST_DRIVER_END");
         ASSERT_TRUE(started) << error.toStdString();
+        const qint64 takeUp = vyxtest::takeUpMs(j);
         const int before = j.frameCount();
-        QElapsedTimer ending;
-        ending.start();
-        // The key's frame ends the process from inside the driver's call that sends it.
+        // The key's frame ends the process from inside the driver's call that sends it: the end
+        // began once the key is on the wire (timed from when the test saw it there).
         j.clickOn(QStringLiteral("CTxRx/1038"));
         ASSERT_TRUE(j.waitFrame(kKey, before)) << "not keyed\n" << j.diagnostics().toStdString();
+        QElapsedTimer ending;
+        ending.start();
         const int keyedAt = int(j.frames().lastIndexOf(kKey));
-        expectReleasedAndEnded(j, keyedAt, ending, true, e.exitCode, e.signal);
+        expectReleasedAndEnded(j, keyedAt, ending, takeUp, true, e.exitCode, e.signal);
     }
 }
 
@@ -222,18 +226,22 @@ TEST(EndOnThread, AnEndOnTheDriversOwnThreadReleasesAndEndsAsAsked) {
             const bool started = j.start(options, &error, &skip);
             qunsetenv("VYX_TEST_DRIVER_END");
             ASSERT_TRUE(started) << error.toStdString();
+            const qint64 takeUp = vyxtest::takeUpMs(j);
             const int before = j.frameCount();
-            QElapsedTimer ending;
-            ending.start();
             j.clickOn(QStringLiteral("CTxRx/1038"));
             ASSERT_TRUE(j.waitFrame(kKey, before)) << "not keyed\n" << j.diagnostics().toStdString();
+            // Without the UI thread's exit, the key's frame asks the driver's own thread to end
+            // the process as soon as it takes up its next delivery: the end began once the key
+            // is on the wire (timed from when the test saw it there).
+            QElapsedTimer ending;
+            ending.start();
             const int keyedAt = int(j.frames().lastIndexOf(kKey));
             if (e.exitOnUiThread) {
                 ASSERT_TRUE(j.waitFrame(QRegularExpression(QStringLiteral("^PTT 1$")))) << j.diagnostics().toStdString();
                 ending.restart();
                 j.tell(QStringLiteral("exit 3"));
             }
-            expectReleasedAndEnded(j, keyedAt, ending, true, e.exitCode, e.signal);
+            expectReleasedAndEnded(j, keyedAt, ending, takeUp, true, e.exitCode, e.signal);
             EXPECT_FALSE(j.errors().contains(QLatin1String("Resource deadlock avoided"))) << j.errors().toStdString();
             if (::testing::Test::HasFailure()) return;
         }
@@ -260,10 +268,11 @@ TEST(EndOnThread, AnEndThroughTheDummyDriverEndsEveryTime) {
             int keyedAt = -1;
             ASSERT_TRUE(startKeyed(j, false, &error, &keyedAt)) << error.toStdString();
             ASSERT_TRUE(j.waitFrame(QRegularExpression(QStringLiteral("^PTT 1$")))) << j.diagnostics().toStdString();
+            const qint64 takeUp = vyxtest::takeUpMs(j);
             QElapsedTimer ending;
             ending.start();
             ASSERT_TRUE(e.end(j));
-            expectReleasedAndEnded(j, keyedAt, ending, true, e.exitCode, 0);
+            expectReleasedAndEnded(j, keyedAt, ending, takeUp, true, e.exitCode, 0);
             if (::testing::Test::HasFailure()) return;
         }
 }

@@ -41,9 +41,8 @@ const End kEnds[] = {
     {"the display lost, through the dummy driver", false, [](Journey& j) { return j.killDisplay(); }, 1, 0},
 };
 
-// The bound from the end's beginning to the unkey on the line: the unkey goes ahead of anything
-// queued at once; the rest is room for a busy machine.
-constexpr int kUnkeyBoundMs = 3000;
+// The bound from the end's beginning to the unkey on the line (vyxtest::releaseBoundMs): the
+// unkey goes ahead of anything queued at once; the rest is room for a busy machine.
 
 }  // namespace
 
@@ -71,10 +70,12 @@ TEST(LastWord, EveryEndUnkeysTheRadio) {
         }
         const int keyedAt = int(j.frames().lastIndexOf(kKey));
 
+        const qint64 takeUp = vyxtest::takeUpMs(j);
+        const qint64 boundMs = vyxtest::releaseBoundMs(takeUp);
         QElapsedTimer ending;
         ending.start();
         ASSERT_TRUE(e.end(j)) << "could not end the program that way";
-        const qint64 unkeyMs = vyxtest::waitRelease(j, keyedAt, ending, kUnkeyBoundMs * 3);
+        const qint64 unkeyMs = vyxtest::waitRelease(j, keyedAt, ending, int(boundMs * 3));
         int status = -2;
         ASSERT_TRUE(j.waitExit(20000, &status)) << "the program did not end\n" << j.diagnostics().toStdString();
         // What was still on its way to the radio arrives.
@@ -84,7 +85,7 @@ TEST(LastWord, EveryEndUnkeysTheRadio) {
         const QString tail = heard.mid(keyedAt).join(QLatin1Char('\n'));
         vyxtest::expectLastPttReleases(heard, keyedAt, j.diagnostics());
         EXPECT_GE(unkeyMs, 0) << "no unkey heard";
-        EXPECT_LE(unkeyMs, kUnkeyBoundMs) << "the unkey came late";
+        EXPECT_LE(unkeyMs, boundMs) << "the unkey came late; a line of the test was taken up in " << takeUp << " ms";
         if (!e.radioOnPty) {
             const int lastDriverPtt = int(heard.lastIndexOf(QRegularExpression(QStringLiteral("^PTT [01]$"))));
             ASSERT_GE(lastDriverPtt, 0);

@@ -203,11 +203,12 @@ TEST(MainWindowStartup, FollowsTheRadioWhilePolling) {
     w.sim.panelSetFrequency(7100000);
     w.sim.panelSetMode(0x03, 2);
     w.sim.modifyState([](vyxsim::RigState& s) { s.meters[0x02] = 120; });
-    // Full polling reads the mode in its rotation.
+    // Full polling reads the mode in its rotation: a few seconds, many more on two busy cores.
     w.dlg->state.fullPolling = true;
-    ASSERT_TRUE(pumpUntil([&] { return w.dlg->state.mainFrequency() == 7100000.0; }));
-    ASSERT_TRUE(pumpUntil([&] { return w.text(1113) == QStringLiteral("CW"); }));
-    ASSERT_TRUE(pumpUntil([&] { return w.dlg->MeterValue(0) > 0; }));
+    constexpr int kRotationMs = 60000;
+    ASSERT_TRUE(pumpUntil([&] { return w.dlg->state.mainFrequency() == 7100000.0; }, kRotationMs));
+    ASSERT_TRUE(pumpUntil([&] { return w.text(1113) == QStringLiteral("CW"); }, kRotationMs));
+    ASSERT_TRUE(pumpUntil([&] { return w.dlg->MeterValue(0) > 0; }, kRotationMs));
     EXPECT_EQ(w.text(1028), QStringLiteral("Filter 2"));
     EXPECT_EQ(w.dlg->DlgItem<CNumEdit>(1000)->GetValue(), 7100000.0);
     EXPECT_FALSE(w.text(1007).isEmpty());
@@ -278,10 +279,17 @@ TEST(MainWindowStartup, UnansweredDuplexOffsetLeavesTheOffsetsAlone) {
     // The radio stops answering item 0057: no -1000 Hz, no rewrite, and it does not take long.
     w.sim.modifyState([](vyxsim::RigState& s) { s.setModeItems[0x0057] = QByteArray(); });
     w.sim.setFault(vyxsim::Fault::Silence);
+    w.sim.clearReceived();
+    const int readWaitMs = w.dlg->poller().duplexReadWaitMs();
     QElapsedTimer t;
     t.start();
     w.dlg->ReadDuplexOffsets();
-    EXPECT_LT(t.elapsed(), 3000);
+    const qint64 took = t.elapsed();
+    // The first unanswered item ends the reading: the others are never asked for, so it lasts
+    // one read's wait, not one for each of the four items.
+    for (const QString& frame : wire(w.sim))
+        EXPECT_EQ(frame, QStringLiteral("1A 05 00 55 FD")) << wire(w.sim).join(" / ").toStdString();
+    EXPECT_LT(took, 2 * readWaitMs) << "one read waits " << readWaitMs << " ms";
     EXPECT_EQ(rewrites, 1);
     EXPECT_EQ((std::array<int, 4>{100000, 50000, 600000, 7600000}), w.dlg->state.dupOffsetHz);
 }
