@@ -263,9 +263,12 @@ int main(int argc, char** argv) {
         }
         pump(1);
     }
+    QElapsedTimer stopping;
+    stopping.start();
     gest.Stop();
     while (gest.HasThread())
         pump(1);
+    const double stopMs = double(stopping.nsecsElapsed()) / 1e6;
     const std::vector<TimedRig::Sent> sent = rig.sent();
 
     if (std::getenv("VYX_BENCH_TRACE")) {
@@ -307,6 +310,9 @@ int main(int argc, char** argv) {
                     ok ? "" : "  (beyond +50 ms)");
     }
     std::printf("dwell within +50 ms of pause 1 + period/4: %d of %d stops\n", met, measured);
+    // Stop's goal: the thread gone within a period, and the 100 ms the page gives it.
+    std::printf("Stop during a scan: the thread gone after %.1f ms = %.2f x (period + 100 ms = %d ms)\n", stopMs,
+                stopMs / (linkDelay + 100), linkDelay + 100);
     std::printf("reads of the thread outstanding at most: %d (goal 1)\n", engineRig.maxOutstanding());
 
     // ---- watching a scan that never stops ----

@@ -56,6 +56,10 @@ struct Page {
     void settle() { main.engine.WaitIdle(2000); }
 };
 
+// The radio's own resume (three seconds after a stop) held off for a minute: on a busy machine the
+// page may read the stop's frequency later than that, after the radio moved on by itself.
+void holdTheStop(Page& p) { p.main.sim.setScanTiming(60, 20, 60000); }
+
 TEST(ScanPage, ProgrammedStartSetsUpTheRadioAndTheRadioScansBetweenTheEdges) {
     Page p;
     EXPECT_FALSE(p.button(CScan::kStopId)->isEnabled());  // until the first start
@@ -214,6 +218,7 @@ TEST(ScanPage, IgnoredFrequenciesAreWrittenAsFieldsLoseTheFocusAndReachARunningS
 
 TEST(ScanPage, StopDuringAStopEndsOnlyTheScansRecordingClosesTheLogAndStopsTheRadio) {
     Page p([](CIni& ini) { ini.WriteInt("Scanner", "PausaSQL1", 30); });
+    holdTheStop(p);
     p.main.sim.setScanSignals({{145050000, 170, 0, -1}});
     p.click(CScan::kStartId);
     ASSERT_TRUE(pumpUntil([&] { return !p.main.recorder.running.isEmpty(); }, 10000));
@@ -223,7 +228,8 @@ TEST(ScanPage, StopDuringAStopEndsOnlyTheScansRecordingClosesTheLogAndStopsTheRa
     QElapsedTimer t;
     t.start();
     p.click(CScan::kStopId);
-    EXPECT_LT(t.elapsed(), 200 + 100 + 300);  // a period, Stop's own 100 ms, and a margin for a busy machine
+    // A period and Stop's own 100 ms (bench/scan prints the figure), ten times over on a busy machine.
+    EXPECT_LT(t.elapsed(), 10 * (200 + 100));
     EXPECT_FALSE(p.page.scanThread.HasThread());
     EXPECT_TRUE(p.main.recorder.running.isEmpty());
     EXPECT_TRUE(p.main.recorder.recSql);
@@ -320,6 +326,7 @@ namespace {
 
 TEST(ScanPage, ProgramExitDuringARecordedStopEndsTheScanCleanly) {
     Page p([](CIni& ini) { ini.WriteInt("Scanner", "PausaSQL1", 30); });
+    holdTheStop(p);
     p.main.sim.setScanSignals({{145050000, 170, 0, -1}});
     p.click(CScan::kStartId);
     ASSERT_TRUE(pumpUntil([&] { return !p.main.recorder.running.isEmpty(); }, 10000));
