@@ -11,6 +11,9 @@ launcher=()
 if command -v ccache >/dev/null; then
   export CCACHE_BASEDIR="$root"
   export CCACHE_NOHASHDIR=1
+  # The precompiled headers (cmake/VyxPrecompiled.cmake): without these ccache compiles every
+  # file that uses one and keeps none of them.
+  export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:+$CCACHE_SLOPPINESS,}pch_defines,time_macros"
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 cmake -S "$root" -B "$dir" -G Ninja "${launcher[@]}" "$@"

@@ -1,0 +1,70 @@
+#pragma once
+// Headers of the standard library and the toolkit that most of the program's files include,
+// parsed once per tree into a precompiled header (cmake/VyxPrecompiled.cmake) instead of once per
+// file. Only headers from outside the project belong here: a change to one of the project's own
+// would rebuild every file. `#pragma once` matters: a file of a target without one of these
+// toolkit modules on its include path skips this header instead of looking its lines up again.
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QByteArray>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QColor>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHash>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QList>
+#include <QMenu>
+#include <QMutex>
+#include <QObject>
+#include <QPainter>
+#include <QPixmap>
+#include <QPointer>
+#include <QPushButton>
+#include <QRect>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QSettings>
+#include <QSlider>
+#include <QString>
+#include <QStringList>
+#include <QTabWidget>
+#include <QThread>
+#include <QTimer>
+#include <QVariant>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <QWindow>
