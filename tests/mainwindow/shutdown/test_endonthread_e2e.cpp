@@ -63,12 +63,22 @@ QList<ProgramThread> threadsOf(qint64 pid) {
 
 bool blocks(quint64 mask, int signal) { return (mask >> (signal - 1)) & 1; }
 
-bool startKeyed(Journey& j, bool radioOnPty, QString* error, int* keyedAt) {
+// The program started on the radio on a pty or through the dummy driver (its frames logged), then
+// keyed from the PTT window; true once the key is on the line, at `keyedAt` among its frames.
+// `driverEnd`, when given, is the dummy driver's VYX_TEST_DRIVER_END for this program alone;
+// `takeUp`, when given, receives the program's take-up of a line of the test, measured before the
+// key (which may end the process).
+bool startKeyed(Journey& j, bool radioOnPty, QString* error, int* keyedAt, const char* driverEnd = nullptr,
+                qint64* takeUp = nullptr) {
     Journey::Options options;
     options.radio = radioOnPty;
     if (!radioOnPty) options.moreSettings = "[VyxDummy]\nFrameLog=frames.log\n";
     bool skip = false;
-    if (!j.start(options, error, &skip)) return false;
+    if (driverEnd) qputenv("VYX_TEST_DRIVER_END", driverEnd);
+    const bool started = j.start(options, error, &skip);
+    if (driverEnd) qunsetenv("VYX_TEST_DRIVER_END");
+    if (!started) return false;
+    if (takeUp) *takeUp = vyxtest::takeUpMs(j);
     const int before = j.frameCount();
     j.clickOn(QStringLiteral("CTxRx/1038"));
     if (!j.waitFrame(kKey, before)) {
@@ -170,25 +180,15 @@ TEST(EndOnThread, AnEndInsideTheDriversCallOnTheEnginesThreadReleases) {
     };
     for (const End& e : ends) {
         SCOPED_TRACE(e.name);
-        qputenv("VYX_TEST_DRIVER_END", e.driverEnd);
         Journey j;
         QString error;
-        bool skip = false;
-        Journey::Options options;
-        options.radio = false;
-        options.moreSettings = "[VyxDummy]\nFrameLog=frames.log\n";
-        const bool started = j.start(options, &error, &skip);
-        qunsetenv("VYX_TEST_DRIVER_END");
-        ASSERT_TRUE(started) << error.toStdString();
-        const qint64 takeUp = vyxtest::takeUpMs(j);
-        const int before = j.frameCount();
+        int keyedAt = -1;
+        qint64 takeUp = 0;
         // The key's frame ends the process from inside the driver's call that sends it: the end
         // began once the key is on the wire (timed from when the test saw it there).
-        j.clickOn(QStringLiteral("CTxRx/1038"));
-        ASSERT_TRUE(j.waitFrame(kKey, before)) << "not keyed\n" << j.diagnostics().toStdString();
+        ASSERT_TRUE(startKeyed(j, false, &error, &keyedAt, e.driverEnd, &takeUp)) << error.toStdString();
         QElapsedTimer ending;
         ending.start();
-        const int keyedAt = int(j.frames().lastIndexOf(kKey));
         expectReleasedAndEnded(j, keyedAt, ending, takeUp, true, e.exitCode, e.signal);
     }
 }
@@ -216,26 +216,16 @@ TEST(EndOnThread, AnEndOnTheDriversOwnThreadReleasesAndEndsAsAsked) {
     for (const End& e : ends)
         for (int round = 1; round <= e.rounds; ++round) {
             SCOPED_TRACE(std::string(e.name) + ", round " + std::to_string(round));
-            qputenv("VYX_TEST_DRIVER_END", e.driverEnd);
             Journey j;
             QString error;
-            bool skip = false;
-            Journey::Options options;
-            options.radio = false;
-            options.moreSettings = "[VyxDummy]\nFrameLog=frames.log\n";
-            const bool started = j.start(options, &error, &skip);
-            qunsetenv("VYX_TEST_DRIVER_END");
-            ASSERT_TRUE(started) << error.toStdString();
-            const qint64 takeUp = vyxtest::takeUpMs(j);
-            const int before = j.frameCount();
-            j.clickOn(QStringLiteral("CTxRx/1038"));
-            ASSERT_TRUE(j.waitFrame(kKey, before)) << "not keyed\n" << j.diagnostics().toStdString();
+            int keyedAt = -1;
+            qint64 takeUp = 0;
+            ASSERT_TRUE(startKeyed(j, false, &error, &keyedAt, e.driverEnd, &takeUp)) << error.toStdString();
             // Without the UI thread's exit, the key's frame asks the driver's own thread to end
             // the process as soon as it takes up its next delivery: the end began once the key
             // is on the wire (timed from when the test saw it there).
             QElapsedTimer ending;
             ending.start();
-            const int keyedAt = int(j.frames().lastIndexOf(kKey));
             if (e.exitOnUiThread) {
                 ASSERT_TRUE(j.waitFrame(QRegularExpression(QStringLiteral("^PTT 1$")))) << j.diagnostics().toStdString();
                 ending.restart();
