@@ -18,6 +18,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingReply>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -268,7 +269,8 @@ TEST(SplitVisit, AProgramEndedDuringTheVisitLeavesTheRadioOnTheVfoInUse) {
 // state: 08 A0 05, 08 00 99, 09. A request that selects the user's memory A05 (memory mode on)
 // while the radio has still to answer the temporary memory's selection (here it misses it and the
 // engine sends it again) does not come between the selection and the write: the VFO goes into
-// E99, and A05 keeps what it holds.
+// E99, and A05 keeps what it holds. The watch on the radio's own key and its meters goes on
+// during the full read; its reads may come between.
 TEST(AwayFromTheUsersChoice, NoMemorySelectedByARequestComesBetweenTheTemporaryMemoryAndItsWrite) {
     if (vyxtest::sessionBusMissing()) GTEST_SKIP() << "no session bus (run under scripts/test-services.sh)";
     vyxtest::SyncWindow w;
@@ -302,8 +304,11 @@ TEST(AwayFromTheUsersChoice, NoMemorySelectedByARequestComesBetweenTheTemporaryM
     const int users = wire.indexOf(QStringLiteral("08 00 05 FD"));
     ASSERT_GE(users, 0) << "the memory was not selected: " << wire.join(", ").toStdString();
     EXPECT_LT(write, users) << wire.join(", ").toStdString();
+    // Only the selection sent again and the watch's reads of the meters and the transmit state
+    // (they change nothing on the radio) may come between.
+    static const QRegularExpression watchRead(QStringLiteral("^(15 [0-9A-F]{2}|1C 0[01]) FD$"));
     for (int i = temporary + 1; i < write; ++i)
-        EXPECT_EQ(wire[i], QStringLiteral("08 00 99 FD")) << "between the selection and the write: "
-                                                           << wire.join(", ").toStdString();
+        EXPECT_TRUE(wire[i] == QStringLiteral("08 00 99 FD") || watchRead.match(wire[i]).hasMatch())
+            << wire[i].toStdString() << " between the selection and the write: " << wire.join(", ").toStdString();
     EXPECT_EQ(w.sim.memory(1, 5), user) << "the VFO was written into the user's memory";
 }
