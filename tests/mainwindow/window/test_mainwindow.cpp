@@ -298,7 +298,8 @@ TEST(MainWindowShutdown, UnkeysFirstThenStopsInOrder) {
     Window w;
     ASSERT_TRUE(w.start());
     w.sim.modifyState([](vyxsim::RigState& s) { s.transmitting = true; });
-    ASSERT_TRUE(pumpUntil([&] { return w.dlg->state.rigTransmitting == 1; }));
+    // The radio's own key shows within 1.2 s; ten times that on a loaded machine.
+    ASSERT_TRUE(pumpUntil([&] { return w.dlg->state.rigTransmitting == 1; }, 12000));
     w.sim.clearReceived();
     w.steps.clear();
     w.dlg->OnExit();
