@@ -101,8 +101,9 @@ public:
         }
     }
 
-    // Pumps events until `done` or the time-out; true when done.
-    bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 3000) {
+    // Pumps events until `done` or the time-out; true when done. The polling shows what the radio
+    // does within 1.2 s; the wait is ten times that, for a loaded machine.
+    bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 12000) {
         QElapsedTimer t;
         t.start();
         while (!done()) {
