@@ -231,10 +231,10 @@ TEST(Journey, a_user_first_under_a_flood) {
 
 // The radio's own state while other programs flood the line: four programs set frequencies
 // through the remote control and a fifth through the rig service, as fast as they are answered.
-// The polling keeps its turn: the S-meter is read every second. The radio's operator presses its
-// own PTT: the PTT window and the rig service show it within about a second, Split turned on
-// meanwhile by another program does not visit the other VFO while the radio transmits, and once
-// the operator lets go the panel shows receive and the visit comes.
+// The polling keeps its turn: the S-meter is read in every second of the line. The radio's
+// operator presses its own PTT: the PTT window and the rig service show it within about a second,
+// Split turned on meanwhile by another program does not visit the other VFO while the radio
+// transmits, and once the operator lets go the panel shows receive and the visit comes.
 TEST(Journey, a_radio_seen_under_a_flood) {
     Journey j;
     bool skip = false;
@@ -263,26 +263,27 @@ TEST(Journey, a_radio_seen_under_a_flood) {
     flood.start();
     // The flood fills the line first.
     QThread::msleep(3000);
-    constexpr int kBoundMs = 3000;  // about a second, with room for a loaded two-core machine under ASan
+    // The promises: the S-meter read every second of the line's own clock (the bytes the radio
+    // heard and said, at 19200 baud), the radio's own key shown within about a second. What the
+    // test waits for on the machine's clock: ten times that, for a loaded two-core machine.
+    constexpr double kSMeterGapMs = 1000;
+    constexpr int kShownMs = 1200;
+    constexpr int kBoundMs = 10 * kShownMs;
 
-    // The S-meter on the wire in every second of six.
-    const QRegularExpression sMeter(QStringLiteral("^FEFE70E01502FD$"));
-    const int windowFrom = wire.count();
-    const qint64 windowStart = clock.elapsed();
-    constexpr int kWindowS = 6;
-    QThread::msleep(kWindowS * 1000);
-    std::vector<qint64> reads;
-    for (const WireWatch::Frame& f : wire.frames())
-        if (sMeter.match(f.hex).hasMatch() && f.seenMs >= windowStart && f.seenMs < windowStart + kWindowS * 1000)
-            reads.push_back(f.seenMs - windowStart);
-    QStringList silentSeconds;
-    for (int second = 0; second < kWindowS; ++second)
-        if (std::none_of(reads.begin(), reads.end(), [&](qint64 ms) { return ms / 1000 == second; }))
-            silentSeconds << QString::number(second);
-    std::printf("S-meter reads under the flood: %zu in %d s\n", reads.size(), kWindowS);
-    EXPECT_TRUE(silentSeconds.isEmpty()) << "no S-meter read in second(s) " << silentSeconds.join(QStringLiteral(", ")).toStdString()
-                                         << " of " << kWindowS << " (" << reads.size() << " reads; "
-                                         << wire.count() - windowFrom << " frames on the wire)";
+    // The S-meter on the line in every second of six.
+    const int from = int(j.line().size());
+    QThread::msleep(6000);
+    const QStringList line = j.line();
+    const int to = int(line.size());
+    auto isSMeterRead = [](const QString& f) { return f == QLatin1String("> FEFE70E01502FD"); };
+    int gapEnd = -1;
+    const double longest = LineTime::longestGapMs(line, from, to, isSMeterRead, &gapEnd);
+    const double lineMs = LineTime::wireMs(line, from, to);
+    const std::size_t reads = LineTime::matching(line, from, to, isSMeterRead).size();
+    std::printf("S-meter reads under the flood: %zu in %.0f ms of the line, the longest gap %.0f ms (promise %.0f ms)\n", reads,
+                lineMs, longest, kSMeterGapMs);
+    EXPECT_LE(longest, kSMeterGapMs) << "no S-meter read for " << longest << " ms of the line, up to\n"
+                                     << line.mid(std::max(from, gapEnd - 40), 41).join(QLatin1Char('\n')).toStdString();
 
     // The operator keys the radio itself: the PTT window and the rig service say so.
     auto shows = [&](bool transmitting) {

@@ -82,7 +82,8 @@ bool startKeyed(Journey& j, bool radioOnPty, QString* error, int* keyedAt, const
     const int before = j.frameCount();
     j.clickOn(QStringLiteral("CTxRx/1038"));
     if (!j.waitFrame(kKey, before)) {
-        *error = QStringLiteral("not keyed\n") + j.diagnostics();
+        *error = QStringLiteral("not keyed (") + j.state(QStringLiteral("CTxRx/1038")) + QStringLiteral(")\n") +
+                 j.diagnostics();
         return false;
     }
     *keyedAt = int(j.frames().lastIndexOf(kKey));
