@@ -130,7 +130,10 @@ TEST_P(ShutdownEndToEnd, TransmitterIsReleasedAndSettingsSaved) {
     EXPECT_EQ(program.exitCode(), 0);
     EXPECT_LE(took, 3000);
 
-    const QList<QByteArray> transmitFrames = radio.frames(0x1C, 0x00);
+    // The settings of the transmit state (a read of it, which keys nothing, may follow the release).
+    QList<QByteArray> transmitFrames;
+    for (const QByteArray& f : radio.frames(0x1C, 0x00))
+        if (f.size() == kUnkey.size()) transmitFrames.append(f);
     ASSERT_FALSE(transmitFrames.isEmpty());
     EXPECT_EQ(transmitFrames.last().toHex(' ').toStdString(), kUnkey.toHex(' ').toStdString());
     const int unkeys = int(transmitFrames.count(kUnkey)) - unkeysBefore;
