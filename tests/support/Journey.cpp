@@ -491,31 +491,7 @@ void Journey::clickOn(const QString& path, int button) {
     click(r.center(), button);
 }
 
-bool Journey::receivesAt(unsigned id, QPoint at) {
-    const QByteArray d = display_.toLocal8Bit();
-    xcb_connection_t* c = xcb_connect(d.constData(), nullptr);
-    bool receives = false;
-    if (c && !xcb_connection_has_error(c)) {
-        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-        // The shown top-level window at the place, as the X server finds it for a click...
-        xcb_translate_coordinates_reply_t* t = xcb_translate_coordinates_reply(
-            c, xcb_translate_coordinates(c, root, root, int16_t(at.x()), int16_t(at.y())), nullptr);
-        const xcb_window_t top = t ? t->child : xcb_window_t(XCB_WINDOW_NONE);
-        free(t);
-        // ...is the one that holds the window (the frame the window manager put it in).
-        xcb_window_t w = xcb_window_t(id);
-        for (int depth = 0; depth < 16 && w != XCB_WINDOW_NONE; ++depth) {
-            xcb_query_tree_reply_t* q = xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr);
-            const xcb_window_t parent = q ? q->parent : xcb_window_t(XCB_WINDOW_NONE);
-            free(q);
-            if (parent == root) break;
-            w = parent;
-        }
-        receives = top != XCB_WINDOW_NONE && top == w;
-    }
-    if (c) xcb_disconnect(c);
-    return receives;
-}
+bool Journey::receivesAt(unsigned id, QPoint at) { return clickReaches(id, at, display_); }
 
 void Journey::wheel(QPoint at, int notches) {
     const QString button = notches > 0 ? QStringLiteral("4") : QStringLiteral("5");

@@ -260,6 +260,32 @@ QRect serverFrame(unsigned long window, QRect* client, const QString& display) {
     return frame;
 }
 
+bool clickReaches(unsigned long window, QPoint at, const QString& display) {
+    const QByteArray name = display.isEmpty() ? qgetenv("DISPLAY") : display.toLocal8Bit();
+    xcb_connection_t* c = xcb_connect(name.isEmpty() ? nullptr : name.constData(), nullptr);
+    bool reaches = false;
+    if (c && !xcb_connection_has_error(c)) {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        // The shown top-level window at the place, as the server finds it for a click...
+        xcb_translate_coordinates_reply_t* t = xcb_translate_coordinates_reply(
+            c, xcb_translate_coordinates(c, root, root, int16_t(at.x()), int16_t(at.y())), nullptr);
+        const xcb_window_t top = t ? t->child : xcb_window_t(XCB_WINDOW_NONE);
+        free(t);
+        // ...is the one that holds `window`.
+        xcb_window_t w = xcb_window_t(window);
+        for (int depth = 0; depth < 16 && w != XCB_WINDOW_NONE; ++depth) {
+            xcb_query_tree_reply_t* q = xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr);
+            const xcb_window_t parent = q ? q->parent : xcb_window_t(XCB_WINDOW_NONE);
+            free(q);
+            if (parent == root) break;
+            w = parent;
+        }
+        reaches = top != XCB_WINDOW_NONE && top == w;
+    }
+    if (c) xcb_disconnect(c);
+    return reaches;
+}
+
 QImage grabScreen() {
     // A connection of its own, as a screenshot tool or a VNC server would look: only what the
     // program has really handed to the X server shows.

@@ -5,6 +5,7 @@
 // Under ./test (VYX_IN_SESSION set by scripts/test-services.sh) a missing Xvfb is a failure; a
 // test run by hand may skip instead.
 #include <QImage>
+#include <QPoint>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -65,6 +66,11 @@ QImage grabScreen();
 // `client`. Read over a connection of its own to `display` ($DISPLAY when empty); an empty
 // rectangle when there is no such window.
 QRect serverFrame(unsigned long window, QRect* client = nullptr, const QString& display = QString());
+// Whether the X server hands a click at `at` (on the screen) to the top-level X window `window`,
+// or a window inside it: the shown top-level window there is the one that holds it (the frame
+// the window manager put it in). A window just hidden or shown may still differ from what the
+// program that owns it believes.
+bool clickReaches(unsigned long window, QPoint at, const QString& display = QString());
 
 // Saves a picture to $VYX_SCREENSHOT_DIR/<name>.png when that variable is set.
 void saveScreenshot(const QImage& image, const QString& name);

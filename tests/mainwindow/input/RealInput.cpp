@@ -1,4 +1,5 @@
 #include "tests/mainwindow/input/RealInput.h"
+#include "tests/support/XServer.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -64,7 +65,18 @@ static bool screenPoint(QWidget* w, QPoint local, QPoint* global) {
 
 bool clickOn(QWidget* w, int button, QPoint local) {
     QPoint global;
-    return screenPoint(w, local, &global) && clickAt(global, button);
+    if (!screenPoint(w, local, &global)) return false;
+    // A hand waits until nothing covers the place: a window the program has just hidden (a
+    // closed dialog) or shown reaches the X server a moment later, later on a busy machine.
+    // (Bounded: a place that stays covered is clicked all the same.)
+    const unsigned long window = w->window()->winId();
+    QElapsedTimer t;
+    t.start();
+    while (!clickReaches(window, global) && t.elapsed() < 3000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+    }
+    return clickAt(global, button);
 }
 
 bool pointAt(QWidget* w, QPoint local) {
