@@ -21,6 +21,8 @@
 #include <QWindow>
 
 #include <QThread>
+#include <QScopeGuard>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <atomic>
@@ -320,14 +322,25 @@ TEST(RigService, TheShutdownDuringASkedsCountdownAppliesNothingAndKeysNothing) {
         }
         trace(step);
     };
+    // The window outlives this test's locals: it ends without them.
+    const auto restoreTrace = qScopeGuard([&] { w.dlg->traceStep = trace; });
     bool countingDown = false;
-    // What the signal's handler does once the program is asked to end.
-    QTimer::singleShot(1500, w.dlg.get(), [&] {
+    // What the signal's handler does once the program is asked to end: during the countdown
+    // (looked for every 20 ms; a busy machine shows it late).
+    QTimer look;
+    look.setInterval(20);
+    QElapsedTimer looking;
+    looking.start();
+    QObject::connect(&look, &QTimer::timeout, w.dlg.get(), [&] {
         for (QWidget* t : QApplication::topLevelWidgets())
             if (qobject_cast<CAttivaSkeds*>(t) && t->isVisible()) countingDown = true;
+        if (!countingDown && looking.elapsed() < 20000) return;
+        look.stop();
         w.dlg->ShutDown();
     });
+    look.start();
     w.dlg->OnTimer(w.dlg->timerId);
+    look.stop();
     EXPECT_TRUE(countingDown) << "the shutdown came after the countdown";
     ASSERT_TRUE(w.dlg->state.shuttingDown);
     ASSERT_NE(caller, nullptr);
