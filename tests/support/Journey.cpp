@@ -487,11 +487,9 @@ void Journey::clickOn(const QString& path, int button) {
     // window that has just opened a moment after the program shows it, later on a busy machine.
     // (Bounded: a place that stays covered is clicked all the same, as the user would.)
     const unsigned id = serverWindow(path.section(QLatin1Char('/'), 0, 0)).id;
-    if (id) waitFor([&] { return receivesAt(id, r.center()); }, 5000);
+    if (id) waitFor([&] { return clickReaches(id, r.center(), display_); }, 5000);
     click(r.center(), button);
 }
-
-bool Journey::receivesAt(unsigned id, QPoint at) { return clickReaches(id, at, display_); }
 
 void Journey::wheel(QPoint at, int notches) {
     const QString button = notches > 0 ? QStringLiteral("4") : QStringLiteral("5");

@@ -94,8 +94,6 @@ public:
     ServerWindow serverWindow(const QString& cls);
     // Waits (bounded) until that window stands still at two looks a moment apart.
     bool waitServerWindow(const QString& cls, ServerWindow* found, int timeoutMs = 15000);
-    // Whether a click at `at` reaches the managed window `id` (nothing covers it there).
-    bool receivesAt(unsigned id, QPoint at);
 
     // --- a person's hands
     void click(QPoint at, int button = 1);

@@ -1,4 +1,5 @@
 #include "tests/mainwindow/input/RealInput.h"
+#include "tests/support/PumpUntil.h"
 #include "tests/support/XServer.h"
 
 #include <QCoreApplication>
@@ -70,12 +71,7 @@ bool clickOn(QWidget* w, int button, QPoint local) {
     // closed dialog) or shown reaches the X server a moment later, later on a busy machine.
     // (Bounded: a place that stays covered is clicked all the same.)
     const unsigned long window = w->window()->winId();
-    QElapsedTimer t;
-    t.start();
-    while (!clickReaches(window, global) && t.elapsed() < 3000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(10);
-    }
+    pumpUntil([&] { return clickReaches(window, global); }, 3000);
     return clickAt(global, button);
 }
 
