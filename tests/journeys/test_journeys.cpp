@@ -607,11 +607,6 @@ TEST(Journey, a_steps_never_go_back) {
         constexpr int kSteps = 80;
         for (int i = 0; i < kSteps; ++i) {
             j.key(QStringLiteral("shift+F8"));
-            // The next key once this step shows, as a hand goes on once it sees the display move:
-            // the X server, starved on a busy machine, takes the events of keys sent in a row in
-            // one go and gives them one time, and the toolkit then takes a release for the key's
-            // own repeat. (Bounded; a step that never shows fails below.)
-            j.waitFor([&] { return hz(j.text(display)) >= start + 10 * (i + 1); }, 5000);
             QThread::msleep(20 + (i * 37) % 230);
         }
         // Every step counts: a step taken from a frequency shown again would lose the ones
