@@ -37,6 +37,19 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLAT
     echo "To look at it: DISPLAY=$DISPLAY $VYX_SCREENSHOT_HINT /tmp/ic7000vyx.png (the whole screen, menus and dialogs included)" >&2
   fi
 fi
+# The command runs as a child, so that an end asked of this script (a service manager's SIGTERM,
+# a closed terminal's SIGHUP, Ctrl-C, Ctrl-\) reaches it and it ends in its own way; the desktop
+# goes once it has ended, and its status is ours.
+"$@" &
+child=$!
+for sig in TERM INT HUP QUIT; do
+  # shellcheck disable=SC2064
+  trap "kill -$sig $child 2>/dev/null || true" "$sig"
+done
+# A signal taken while waiting ends the wait early: wait again until the command is gone.
+while kill -0 "$child" 2>/dev/null; do
+  wait "$child" || true
+done
 status=0
-"$@" || status=$?
+wait "$child" || status=$?
 exit $status
