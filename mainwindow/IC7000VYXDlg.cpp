@@ -150,6 +150,7 @@ CIC7000VYXDlg::CIC7000VYXDlg(QWidget* parent)
                  // A wait or an operation holds, not only the read-backs' own hold while the radio is away.
                  [this] { return HeldByOthers(); }) {
     registerMainWindowControls();
+    state.visitStayMs = qEnvironmentVariableIntValue("VYX_TEST_VISIT_MS");
     // The debug log's header, link-test and time-out lines speak the loaded language; a waiting
     // command that runs out of time leaves its line in the log.
     logFile.SetFormatter(vyx::LanguageLogFormatter());

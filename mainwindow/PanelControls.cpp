@@ -197,7 +197,7 @@ void FrontPanelLogic::VisitOtherVfo() {
     // ends meanwhile brings the radio back first.
     view_.leaveUsersChoice([this, home] { BackToVfo(home); }, {{0x07, std::uint8_t(home == 0 ? 0x00 : 0x01), {}}});
     SelectVfo(1 - home);
-    view_.pauseThen(state_.replyWaitMs, [this, home] {
+    view_.pauseThen(std::max(state_.replyWaitMs, state_.visitStayMs), [this, home] {
         SelectVfo(home);
         UpdateSubDisplayLabel();
         view_.pauseThen(0, [this] { view_.backToUsersChoice(); });

@@ -7,10 +7,12 @@ set -euo pipefail
 runtime=""
 xvfb_pid=""
 displayfile=""
+# (Its own status must not become the script's: the command's is.)
 cleanup() {
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  [ -n "$displayfile" ] && rm -f "$displayfile"
-  [ -n "$runtime" ] && rm -rf "$runtime"
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+  if [ -n "$displayfile" ]; then rm -f "$displayfile"; fi
+  if [ -n "$runtime" ]; then rm -rf "$runtime"; fi
+  return 0
 }
 trap cleanup EXIT
 if [ -z "${XDG_RUNTIME_DIR:-}" ] || [ ! -d "${XDG_RUNTIME_DIR}" ]; then
@@ -40,7 +42,8 @@ fi
 # The command runs as a child, so that an end asked of this script (a service manager's SIGTERM,
 # a closed terminal's SIGHUP, Ctrl-C, Ctrl-\) reaches it and it ends in its own way; the desktop
 # goes once it has ended, and its status is ours.
-"$@" &
+# (Its standard input stays the script's: a job in the background would read from /dev/null.)
+"$@" 0<&0 &
 child=$!
 for sig in TERM INT HUP QUIT; do
   # shellcheck disable=SC2064
