@@ -9,7 +9,16 @@ xvfb_pid=""
 displayfile=""
 # (Its own status must not become the script's: the command's is.)
 cleanup() {
-  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+  if [ -n "$xvfb_pid" ]; then
+    # Gone before the script is (at most five seconds; then for good).
+    kill "$xvfb_pid" 2>/dev/null || true
+    for _ in $(seq 1 50); do
+      kill -0 "$xvfb_pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill -KILL "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+  fi
   if [ -n "$displayfile" ]; then rm -f "$displayfile"; fi
   if [ -n "$runtime" ]; then rm -rf "$runtime"; fi
   return 0
