@@ -135,7 +135,8 @@ std::string cellName(const Cell& c) {
 // A cell that cannot happen: the Exit button cannot be clicked while a modal dialog is open; the
 // recorder's sound and the serial line's timing are the serial link's (one link is enough).
 bool possible(const Cell& c) {
-    if (c.cause == Cause::Exit && c.state == State::DialogInVisit) return false;
+    // (A sked's countdown disables the main window, as a modal dialog does.)
+    if (c.cause == Cause::Exit && (c.state == State::DialogInVisit || c.state == State::SkedCountdown)) return false;
     if (c.link == Link::Dummy && (c.state == State::Recording || c.state == State::SkedCountdown)) return false;
     return true;
 }
@@ -335,7 +336,12 @@ private:
             if (request(3, 2) != 0 || request(68, 50) != 0) return false;
             if (!j_.waitFrame(vyxtest::toRadio(QStringLiteral("0601")), from, 30000)) return false;
             if (!j_.waitFrame(vyxtest::toRadio(QStringLiteral("140A....")), from, 30000)) return false;
-            userPower_ = lastOf(j_.frames(), QRegularExpression(QStringLiteral("^140A")));
+            userPower_ = lastOf(j_.frames(), QRegularExpression(QStringLiteral("^140A....$")));
+            // The program shows the power it set once the polling has read it back (a read sent
+            // before the setting may still tell the old one meanwhile).
+            const int set = int(j_.frames().lastIndexOf(vyxtest::toRadio(QStringLiteral("140A....")))) + 1;
+            if (!j_.waitFrame(vyxtest::toRadio(QStringLiteral("140A")), set, 60000)) return false;
+            if (!j_.waitFor([] { return request(67, 0) == 50; }, 30000)) return false;
             from = j_.frameCount();
             j_.clickOn(QStringLiteral("CTxRx/1027"));
             return j_.waitFrame(vyxtest::kKey, from, 60000) &&
@@ -455,19 +461,20 @@ private:
             if (lastDriverPtt >= 0) EXPECT_EQ(heard.at(lastDriverPtt), QStringLiteral("PTT 0")) << tail;
         }
         // Where the radio is left.
-        EXPECT_EQ(lastOf(heard, QRegularExpression(QStringLiteral("^1C00(00|01)$"))), QStringLiteral("1C0000")) << tail;
+        EXPECT_EQ(lastOf(heard, QRegularExpression(QStringLiteral("^1C00(00|01)$"))).toStdString(), "1C0000") << tail;
         const QString vfo = lastOf(heard, QRegularExpression(QStringLiteral("^070[01]$")));
         EXPECT_TRUE(vfo.isEmpty() || vfo == QLatin1String("0700")) << "the radio is left on the other VFO\n" << tail;
         if (cell_.state == State::Visit || cell_.state == State::DialogInVisit)
             EXPECT_GE(int(heard.indexOf(vyxtest::toRadio(QStringLiteral("0700")), release)), release)
                 << "the radio was not put back on VFO A after the release\n" << tail;
         if (cell_.state == State::Tune) {
-            EXPECT_EQ(lastOf(heard, QRegularExpression(QStringLiteral("^06"))), QStringLiteral("0601"))
+            EXPECT_EQ(lastOf(heard, QRegularExpression(QStringLiteral("^06"))).toStdString(), "0601")
                 << "Tune's mode is left\n" << tail;
-            EXPECT_EQ(lastOf(heard, QRegularExpression(QStringLiteral("^140A"))), userPower_) << "Tune's power is left\n" << tail;
+            EXPECT_EQ(lastOf(heard, QRegularExpression(QStringLiteral("^140A"))).toStdString(), userPower_.toStdString())
+                << "Tune's power is left\n" << tail;
         }
         if (cell_.state == State::Scan)
-            EXPECT_EQ(lastOf(heard, QRegularExpression(QStringLiteral("^0E([0-3][0-9A-F])$"))), QStringLiteral("0E00"))
+            EXPECT_EQ(lastOf(heard, QRegularExpression(QStringLiteral("^0E([0-3][0-9A-F])$"))).toStdString(), "0E00")
                 << "the radio is left scanning\n" << tail;
         if (cell_.state == State::Recording) {
             const QString problem = wavProblem(j_.folder().read(recording_));
