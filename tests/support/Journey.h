@@ -37,9 +37,9 @@ public:
                                      // (its null sink and the source on its monitor) and pacat
         QSize screen{1280, 1024};    // the private X server's screen
         int turnaroundMs = 0;        // the radio on the pty answers this late
-        QStringList environment;     // "NAME=value" for the program's environment
-        QString wrapper;             // a script the program is started through (its first argument)
-        QList<QPair<QString, QByteArray>> files;  // written into the program folder before it starts
+        QStringList environment{};   // "NAME=value" for the program's environment
+        QString wrapper{};           // a script the program is started through (its first argument)
+        QList<QPair<QString, QByteArray>> files{};  // written into the program folder before it starts
     };
     Journey();
     ~Journey();
