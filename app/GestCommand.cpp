@@ -217,13 +217,91 @@ bool CGestCommand::WaitFirstSettled(int timeoutMs, std::optional<std::uint64_t> 
     return firstState_ == FirstState::Answered;
 }
 
-void CGestCommand::EndWithFirstFrame() {
+void CGestCommand::CloseForEnd() {
     {
         std::lock_guard<std::mutex> guard(idleMutex_);
         queueClosed_ = true;
     }
+    ClearQueues();
+    Wake();
+}
+
+bool CGestCommand::ClosedForEnd() const {
+    std::lock_guard<std::mutex> guard(idleMutex_);
+    return queueClosed_;
+}
+
+void CGestCommand::EndWithFirstFrame() {
+    CloseForEnd();
     handover_.stop();
     Wake();
+}
+
+bool CGestCommand::QueuePutBack(const std::uint8_t* frame, int length, std::uint8_t expectOk) {
+    if (!frame || length <= 0 || length > CFrameFifo::kMaxFrame || !IsRunning() || stopRequested_.load())
+        return false;
+    {
+        std::lock_guard<std::mutex> idleGuard(idleMutex_);  // as in QueueCommand
+        std::lock_guard<std::mutex> guard(firstMutex_);
+        if (putBackCount_ >= kPutBackLane)
+            return false;
+        FirstFrame& slot = putBackLane_[putBackCount_++];
+        std::memcpy(slot.bytes, frame, std::size_t(length));
+        slot.length = length;
+        slot.tag = expectOk;
+        slot.ticket = 0;
+        slot.sent = 0;
+        putBackWaiting_ = true;
+        idle_ = false;
+    }
+    Wake();
+    return true;
+}
+
+int CGestCommand::PutBacksPending() const {
+    std::lock_guard<std::mutex> guard(firstMutex_);
+    return putBackCount_ + (putBackOnLine_ ? 1 : 0);
+}
+
+bool CGestCommand::WaitPutBacksDone(int timeoutMs) {
+    std::unique_lock<std::mutex> lock(firstMutex_);
+    return firstSettled_.wait_for(lock, std::chrono::milliseconds(std::max(0, timeoutMs)),
+                                  [this] { return putBackCount_ == 0 && !putBackOnLine_; });
+}
+
+bool CGestCommand::SendNextPutBack(CivTransport* transport) {
+    FirstFrame next;
+    {
+        std::lock_guard<std::mutex> guard(firstMutex_);
+        if (putBackCount_ == 0)
+            return false;
+        next = putBackLane_[0];
+        for (int i = 1; i < putBackCount_; ++i)
+            putBackLane_[i - 1] = putBackLane_[i];
+        --putBackCount_;
+        putBackOnLine_ = true;
+        putBackWaiting_ = putBackCount_ > 0;
+    }
+    int sent = next.sent;
+    const Outcome outcome = IsCivFrame(next.bytes, next.length) && transport
+                                ? Transmit(transport, next.bytes, next.length, next.tag, Lane::PutBack, sent)
+                                : Outcome::GivenUp;
+    {
+        std::lock_guard<std::mutex> guard(firstMutex_);
+        putBackOnLine_ = false;
+        // A release came meanwhile: this frame goes again, first of its lane, after it.
+        if (outcome == Outcome::GaveWay) {
+            for (int i = std::min(putBackCount_, kPutBackLane - 1); i > 0; --i)
+                putBackLane_[i] = putBackLane_[i - 1];
+            putBackLane_[0] = next;
+            putBackLane_[0].sent = sent;
+            putBackCount_ = std::min(putBackCount_ + 1, kPutBackLane);
+            putBackWaiting_ = true;
+        }
+    }
+    firstSettled_.notify_all();
+    WakeUiWaiter();
+    return true;
 }
 
 bool CGestCommand::WriteNow(const std::uint8_t* frame, int length) {
@@ -430,7 +508,7 @@ void CGestCommand::ProcessLoop(CivTransport* transport) {
             progress = true;
             int sent = next.sent;
             const Outcome outcome = IsCivFrame(next.bytes, next.length) && transport
-                                        ? Transmit(transport, next.bytes, next.length, next.tag, true, sent)
+                                        ? Transmit(transport, next.bytes, next.length, next.tag, Lane::First, sent)
                                         : Outcome::GivenUp;
             const std::uint64_t ticket = next.ticket;
             bool again = false;
@@ -452,6 +530,9 @@ void CGestCommand::ProcessLoop(CivTransport* transport) {
             }
             if (!again)
                 SetFirstState(ticket, outcome == Outcome::Answered ? FirstState::Answered : FirstState::Unanswered);
+        } else if (putBackWaiting_.load() && !inFlight_.load()) {
+            setBusy();
+            progress = SendNextPutBack(transport);
         } else if ((pollingQueue.GetCount() > 0 || commandQueue.GetCount() > 0) && !inFlight_.load()) {
             // The polling's reads go before the send queue.
             const bool polling = pollingQueue.GetCount() > 0;
@@ -474,7 +555,7 @@ void CGestCommand::ProcessLoop(CivTransport* transport) {
                         NoteFrameLineTime(began - frameBegan);
                     frameBegan = {};
                     int sent = 0;
-                    Transmit(transport, frame, length, tag, false, sent);
+                    Transmit(transport, frame, length, tag, Lane::Queue, sent);
                     if (stopRequested_.load()) {
                     } else if (GetCommandCount() > 0) {
                         frameBegan = began;
@@ -529,7 +610,8 @@ void CGestCommand::ProcessLoop(CivTransport* transport) {
         const auto now = Clock::now();
         const auto idlePeriod = std::chrono::milliseconds(std::max(0, idlePeriodMs_.load()));
         const auto sinceNotice = now - t0;
-        const bool lineFree = GetCommandCount() == 0 && !inFlight_.load() && !firstWaiting_.load();
+        const bool lineFree =
+            GetCommandCount() == 0 && !inFlight_.load() && !firstWaiting_.load() && !putBackWaiting_.load();
         const bool busyTurn = !lineFree && !firstWaiting_.load() && pollingQueue.GetCount() == 0 &&
                               sinceNotice > std::max<Clock::duration>(idlePeriod, std::chrono::milliseconds(kBusyNoticeMs)) &&
                               now - pollingDone >= kBusyLineShare * pollingTook;
@@ -544,7 +626,7 @@ void CGestCommand::ProcessLoop(CivTransport* transport) {
         {
             std::lock_guard<std::mutex> guard(idleMutex_);
             const bool idle = GetCommandCount() == 0 && !inFlight_.load() && !firstWaiting_.load() &&
-                              answerQueue.GetCount() == 0;
+                              !putBackWaiting_.load() && answerQueue.GetCount() == 0;
             becameIdle = idle_.exchange(idle) != idle && idle;
             if (becameIdle)
                 idleChanged_.notify_all();
@@ -573,13 +655,18 @@ void CGestCommand::ProcessLoop(CivTransport* transport) {
         firstOnLine_.length = 0;
         if (firstState_ == FirstState::Pending)
             firstState_ = FirstState::Unanswered;
+        // Nor does a put-back that never went out.
+        putBackCount_ = 0;
+        putBackOnLine_ = false;
+        putBackWaiting_ = false;
     }
     firstSettled_.notify_all();
     WakeUiWaiter();
 }
 
 CGestCommand::Outcome CGestCommand::Transmit(CivTransport* transport, const std::uint8_t* frame, int length,
-                                             std::uint8_t tag, bool first, int& sent) {
+                                             std::uint8_t tag, Lane lane, int& sent) {
+    const bool first = lane == Lane::First;
     // What the radio said before the frame went out is no answer to it: the window gets it.
     {
         std::uint8_t reply[CFrameFifo::kMaxFrame];
@@ -609,7 +696,7 @@ CGestCommand::Outcome CGestCommand::Transmit(CivTransport* transport, const std:
             firstSettled_.notify_all();
             WakeUiWaiter();
         }
-        const bool done = SendAndWait(frame, length, tag, first);
+        const bool done = SendAndWait(frame, length, tag, lane);
         if (stopRequested_.load() || !IsRunning())
             break;
         if (done) {
@@ -617,13 +704,13 @@ CGestCommand::Outcome CGestCommand::Transmit(CivTransport* transport, const std:
             break;
         }
         const bool lastOne = sent >= maxTransmissions;
-        // A first frame waits: a frame of the queue is given up, a first frame with
-        // transmissions left goes again after the one waiting.
-        if (first && !lastOne && GiveWay(true)) {
+        // A first frame waits: a frame of the queue is given up, a first frame or a put-back
+        // with transmissions left goes again after the one waiting.
+        if (lane != Lane::Queue && !lastOne && GiveWay(lane)) {
             outcome = Outcome::GaveWay;
             break;
         }
-        if (lastOne || (!first && GiveWay(false))) {
+        if (lastOne || (lane == Lane::Queue && GiveWay(lane))) {
             ++dropped_;
             ++unreportedDrops_;
             ReportDrops(false);
@@ -652,7 +739,7 @@ void CGestCommand::ReportDrops(bool force) {
     lastDropReport_ = now;
 }
 
-bool CGestCommand::SendAndWait(const std::uint8_t* sent, int length, std::uint8_t expectOk, bool first) {
+bool CGestCommand::SendAndWait(const std::uint8_t* sent, int length, std::uint8_t expectOk, Lane lane) {
     if (log_)
         log_->WriteEngineFrame(true, sent, length, expectOk);
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(std::max(0, retryCount_.load()));
@@ -670,7 +757,7 @@ bool CGestCommand::SendAndWait(const std::uint8_t* sent, int length, std::uint8_
         std::uint64_t settled = 0, firstSettled = 0;
         if (!replyQueue.PopTagged(reply, len, tag, &settled, &firstSettled)) {
             // A release waits: the answer is not waited for any longer.
-            if (GiveWay(first) || Clock::now() >= deadline)
+            if (GiveWay(lane) || Clock::now() >= deadline)
                 return false;
             std::unique_lock<std::mutex> lock(wakeMutex_);
             wake_.wait_until(lock, deadline, [&] { return wakeups_ != seen || stopRequested_.load(); });

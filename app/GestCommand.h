@@ -155,11 +155,28 @@ public:
     // either. True when it was answered. For callers that cannot run the event loop (the end of
     // the process): the engine must not be waiting for the window then.
     bool WaitFirstSettled(int timeoutMs, std::optional<std::uint64_t> sentAfter = std::nullopt);
-    // The engine's last frames, for an end of the process that skips the window's shutdown:
-    // the engine stops waiting for calls it handed to the window's thread (they are skipped),
-    // and refuses every frame queued from now on, so that nothing but a frame of SendFirst()
-    // goes out any more. Start() lifts both.
+    // The end of the program: the send queue and the polling's lane are emptied and refuse every
+    // frame queued from now on, so that nothing goes out any more but the frames of SendFirst()
+    // (the release) and then those of QueuePutBack(). Start() lifts it.
+    void CloseForEnd();
+    bool ClosedForEnd() const;
+    // The same for an end of the process that skips the window's shutdown: the engine also
+    // stops waiting for calls it handed to the window's thread (they are skipped).
     void EndWithFirstFrame();
+    // The frames that put the radio back at the end of the program (the VFO in use after a
+    // visit of the other VFO, Tune's mode and power, a scan stopped): they go out after the
+    // frames of SendFirst() and before everything queued, in the order given, each as often as
+    // any frame until it is answered. ClearQueues() and a queue closed for the end leave them
+    // alone; a frame of SendFirst() that comes while one is on the line goes first, and the one
+    // on the line then goes again. False when the frame is too long, kPutBackLane wait already,
+    // or no engine thread runs.
+    static constexpr int kPutBackLane = 16;
+    bool QueuePutBack(const std::uint8_t* frame, int length, std::uint8_t expectOk);
+    // Waits at most timeoutMs, without handling events, until no frame of QueuePutBack() waits
+    // or is on the line (answered, or given up after its last transmission); true then.
+    bool WaitPutBacksDone(int timeoutMs);
+    // Frames of QueuePutBack() waiting or on the line.
+    int PutBacksPending() const;
     // Puts a frame on the line at once from the calling thread, through the transport the
     // engine writes to, ahead of anything: for the end of the process while the engine's own
     // thread is held (it ended the process from inside a call to the link, or is held in a
@@ -234,9 +251,11 @@ protected:
 
 private:
     void ProcessLoop(CivTransport* transport);
+    // Which lane a frame on the line came from.
+    enum class Lane { Queue, First, PutBack };
     // After one transmission: true when the frame was settled (or the engine stops); false when
-    // its reply wait ran out, or at once when it gives way (GiveWay(first)).
-    bool SendAndWait(const std::uint8_t* frame, int length, std::uint8_t expectOk, bool first);
+    // its reply wait ran out, or at once when it gives way (GiveWay(lane)).
+    bool SendAndWait(const std::uint8_t* frame, int length, std::uint8_t expectOk, Lane lane);
     // The standard-error line about dropped frames: at most one a second (`force`: now, when
     // any are left to report).
     void ReportDrops(bool force);
@@ -244,12 +263,15 @@ private:
     void NoteFrameLineTime(std::chrono::steady_clock::duration taken);
     enum class Outcome { Answered, GivenUp, GaveWay };
     // Transmits a frame until it is settled or given up. A frame of the send queue is given up
-    // as soon as a first frame waits; a first frame gives way (GaveWay) to another first frame
-    // that was not on the line yet. `sent`: transmissions the frame had before; on return, all.
-    Outcome Transmit(CivTransport* transport, const std::uint8_t* frame, int length, std::uint8_t tag, bool first,
+    // as soon as a first frame waits; a first frame or a put-back gives way (GaveWay) to a first
+    // frame that was not on the line yet. `sent`: transmissions the frame had before; on return,
+    // all.
+    Outcome Transmit(CivTransport* transport, const std::uint8_t* frame, int length, std::uint8_t tag, Lane lane,
                      int& sent);
     // Whether the frame on the line stops waiting for its answer now.
-    bool GiveWay(bool first) const { return first ? freshFirstWaiting_.load() : firstWaiting_.load(); }
+    bool GiveWay(Lane lane) const { return lane != Lane::Queue ? freshFirstWaiting_.load() : firstWaiting_.load(); }
+    // Engine thread: the next put-back frame goes on the line; true when there was one.
+    bool SendNextPutBack(CivTransport* transport);
     // Under firstMutex_: whether a frame of the lane was never on the line.
     void NoteFreshFirstLocked();
     // The frame with this ticket is settled: its state is the one reported when it is the last one.
@@ -324,7 +346,13 @@ private:
     std::atomic<std::uint64_t> firstSettledTicket_{0};  // of the last one whose transmission ended
     FirstState firstState_ = FirstState::None;
     std::atomic<bool> firstWaiting_{false};
-    bool queueClosed_ = false;              // under idleMutex_: EndWithFirstFrame()
+    bool queueClosed_ = false;              // under idleMutex_: CloseForEnd()
+    // The frames of QueuePutBack(), oldest first, under firstMutex_ (the release's lock: the
+    // engine decides between the two lanes under it).
+    FirstFrame putBackLane_[kPutBackLane];
+    int putBackCount_ = 0;
+    bool putBackOnLine_ = false;            // under firstMutex_
+    std::atomic<bool> putBackWaiting_{false};
 
     std::mutex wakeMutex_;
     std::condition_variable wake_;

@@ -1,4 +1,5 @@
 #include "app/IC7000VYXApp.h"
+#include "platform/LastWord.h"
 
 #include "app/DlgLng.h"
 #include "controls/MyFontDialog.h"
@@ -281,6 +282,8 @@ QString CIC7000VYXApp::GetVersionText() const {
 void CIC7000VYXApp::EndOnRequest() {
     if (vyx::programEndRequested()) return;  // already ending: the rounds go on
     vyx::requestProgramEnd();
+    // The process ends with status 0 from here on, whatever else ends it meanwhile.
+    vyx::claimOrderlyEnd(0);
     // The transmitter first, wherever the window's thread is now (a menu's loop, a dialog's).
     if (mainDialog) mainDialog->ReleaseForEnd();
     continueEnd();

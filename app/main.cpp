@@ -13,13 +13,16 @@
 //   VYX_TEST_STDIN=1           lines on standard input act on the running program:
 //                              "clipboard <text>" puts the text on the clipboard, "close" closes
 //                              the main window as its close box does; "exit <status>" ends the
-//                              process with exit() at once and "fatal" with a fatal error of the
+//                              process with exit() at once, "exit-thread <status>" with exit() on
+//                              a thread of its own, and "fatal" with a fatal error of the
 //                              toolkit (qFatal), both without the main window's shutdown; the
 //                              probe requests of app/TestProbe.h answer where controls are drawn
 //                              and what they show
 //   VYX_TEST_RECORD_MS=<ms>    with VYX_TEST_CLOSE_MAIN: once the main window is shown, the audio
 //                              recorder records that long ("recording: <result> <file name>" is
 //                              printed), then the program exits as through its Exit button
+//   VYX_TEST_VISIT_MS=<ms>     Split's visit keeps the radio on the other VFO at least that long, so
+//                              that an automatic run can act while it lasts
 //   VYX_TEST_REPORT_DIALOGS=1  the main window and every modal dialog and message box that opens are printed to
 //                              standard error ("dialog shown: <caption>", a message box's text
 //                              after a further ": "); nothing else changes
@@ -47,6 +50,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 #include <unistd.h>
 
 VYX_VERSION_RECORD(1, 25, 0, 0,
@@ -173,6 +177,8 @@ int main(int argc, char** argv) {
                     theApp.mainDialog->close();
                 else if (line.startsWith(QLatin1String("exit ")))
                     std::exit(line.mid(5).toInt());
+                else if (line.startsWith(QLatin1String("exit-thread ")))
+                    std::thread([status = line.mid(12).toInt()] { std::exit(status); }).detach();
                 else if (line == QLatin1String("fatal"))
                     qFatal("fatal error asked for on standard input");
                 else if (const QString answer = vyx::AnswerTestProbe(line); !answer.isEmpty()) {

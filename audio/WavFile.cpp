@@ -1,11 +1,17 @@
 #include "audio/WavFile.h"
 
+#include "platform/EndLedger.h"
 #include "platform/FileWrites.h"
 
 #include <QtEndian>
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vyx {
 
@@ -67,6 +73,8 @@ int WavWriter::Create(const QString& path, const std::uint8_t* formatBlock, int 
         return fail(17);
     dataStart_ = file_.pos();
     dataBytes_ = 0;
+    endEntry_ = endledger::addFile("a recording", [path = std::string(QFile::encodeName(path).constData()),
+                                                   start = dataStart_] { FinishWavOnDisk(path, start); });
     return 0;
 }
 
@@ -91,6 +99,7 @@ bool WavWriter::Append(const char* bytes, qint64 count)
 
 void WavWriter::Close()
 {
+    endledger::remove(std::exchange(endEntry_, 0));
     if (!file_.isOpen())
         return;
     // After a short write the file holds fewer bytes than were offered: count what is there.
@@ -104,6 +113,35 @@ void WavWriter::Close()
     file_.seek(dataStart_ - 4);
     writeU32(file_, quint32(dataBytes_));
     file_.close();
+}
+
+bool FinishWavOnDisk(const std::string& path, qint64 dataStart)
+{
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool ok = false;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_size >= dataStart && dataStart >= 8) {
+        qint64 data = qint64(st.st_size) - dataStart;
+        // What a file can count; the writer never passes it.
+        data = std::min<qint64>(data, 0xFFFFFFFFLL - dataStart);
+        qint64 end = dataStart + data;
+        ok = true;
+        if (data % 2) {
+            const char pad = 0;
+            ok = ::pwrite(fd, &pad, 1, off_t(end)) == 1;
+            ++end;
+        }
+        auto put = [fd](qint64 at, quint32 value) {
+            unsigned char le[4];
+            qToLittleEndian(value, le);
+            return ::pwrite(fd, le, 4, off_t(at)) == 4;
+        };
+        ok = ok && put(4, quint32(end - 8)) && put(dataStart - 4, quint32(data));
+    }
+    ::close(fd);
+    return ok;
 }
 
 bool FormatChunkUsable(const QByteArray& chunk)

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <string>
 
 namespace vyx {
 
@@ -57,11 +58,19 @@ public:
 
 private:
     QFile file_;
+    // Listed in the end ledger while the file is open: however the program ends, the sizes are
+    // written for what is on the disk, so the recording reads back.
+    std::uint64_t endEntry_ = 0;
     qint64 dataStart_ = 0;
     qint64 dataBytes_ = 0;
     qint64 dataLimit_ = 0;
     QString error_;
 };
+
+// Writes the sizes of a recording that was not closed (the program ended while it recorded):
+// the RIFF size and the data size for the bytes on the disk after `dataStart`, and a pad byte
+// after odd data. Any thread, no event loop; false when the file could not be written.
+bool FinishWavOnDisk(const std::string& path, qint64 dataStart);
 
 struct WavInfo {
     QByteArray format;         // the "fmt " chunk's bytes

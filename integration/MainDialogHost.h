@@ -25,6 +25,8 @@ public:
     // buffer (null for commands without data). With `wait` it returns once the engine is idle.
     // Off line it sends nothing.
     virtual void SendCommand(std::uint8_t cmd, std::uint8_t sub, std::uint8_t* data, bool wait) = 0;
+    // The sequence number of the last frame queued to the radio.
+    virtual std::uint64_t LastQueuedSequence() const = 0;
     // Re-reads mode, frequency and the whole rig state.
     virtual void Resync() = 0;
     // Tells the remote-control listeners (code, value).

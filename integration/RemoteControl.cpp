@@ -2,6 +2,8 @@
 
 #include "shared/PumpWait.h"
 
+#include <QCoreApplication>
+
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QPointer>
@@ -21,7 +23,17 @@ CRemoteControl::CRemoteControl(const QDBusConnection& connection, QObject* paren
     });
 }
 
-CRemoteControl::~CRemoteControl() { Shutdown(); }
+CRemoteControl::~CRemoteControl() {
+    Shutdown();
+    // The calls that came meanwhile are answered before the object leaves the bus.
+    mainDialog = nullptr;
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    if (registered_) {
+        connection_.unregisterObject(QString::fromLatin1(kObjectPath));
+        connection_.unregisterService(QString::fromLatin1(kServiceName));
+        registered_ = false;
+    }
+}
 
 bool CRemoteControl::Start() {
     if (started) return true;
@@ -40,19 +52,17 @@ bool CRemoteControl::Start() {
         return false;
     }
     started = true;
+    registered_ = true;
     return true;
 }
 
 void CRemoteControl::Shutdown() {
     if (!started) return;
     started = false;
-    // Held requests are not served any more: their callers learn it now.
+    // Held requests are not served any more: their callers learn it now. The service stays on
+    // the bus until the object goes: another program that asks for the end (or a release)
+    // meanwhile is answered as ever, and nothing else is served.
     vyx::OutsideRequests::withdraw(this);
-    // A round trip to the bus daemon (never to a client): the notifications sent so far are on
-    // the bus, still from the service's name, before the name goes.
-    if (QDBusConnectionInterface* bus = connection_.interface()) bus->isServiceRegistered(QString::fromLatin1(kServiceName));
-    connection_.unregisterObject(QString::fromLatin1(kObjectPath));
-    connection_.unregisterService(QString::fromLatin1(kServiceName));
 }
 
 bool CRemoteControl::RegisterListener(const QString& uniqueName) {
@@ -86,6 +96,8 @@ void CRemoteControl::SendNotify(int code, int value) {
 }
 
 int CRemoteControl::Request(int code, int value) {
+    // The program ends: the end asked again, and a release, are done already; nothing else is.
+    if (!started && registered_) return code == kShutdown || (code == kSetPtt && value == 0) ? 0 : -1;
     if (!calledFromDBus()) return serve(code, value, QString());
     const QDBusMessage call = message();
     const QDBusConnection connection = connection_;

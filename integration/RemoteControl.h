@@ -63,6 +63,8 @@ public:
     // Registers the object and the service name; false (and the program runs without the
     // service) without a session bus or when another copy of the program holds the name.
     bool Start();
+    // The program ends: held requests are answered as refused; until the object goes, the
+    // program's end (12) and a release (15 0) are answered 0, everything else -1.
     void Shutdown();
 
     // The registered connections (unique bus names) in registration order.
@@ -73,6 +75,9 @@ public:
     void ClearListeners();
     // Notify(code, value) to every registered connection, without waiting for any.
     void SendNotify(int code, int value);
+
+private:
+    bool registered_ = false;  // the object and the name are on the bus
 
 public Q_SLOTS:
     Q_SCRIPTABLE int Request(int code, int value);

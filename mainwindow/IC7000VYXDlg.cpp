@@ -150,6 +150,7 @@ CIC7000VYXDlg::CIC7000VYXDlg(QWidget* parent)
                  // A wait or an operation holds, not only the read-backs' own hold while the radio is away.
                  [this] { return HeldByOthers(); }) {
     registerMainWindowControls();
+    state.visitStayMs = qEnvironmentVariableIntValue("VYX_TEST_VISIT_MS");
     // The debug log's header, link-test and time-out lines speak the loaded language; a waiting
     // command that runs out of time leaves its line in the log.
     logFile.SetFormatter(vyx::LanguageLogFormatter());
@@ -187,6 +188,8 @@ CIC7000VYXDlg::~CIC7000VYXDlg() {
     // transmitter as an end of the process would.
     if (lastWordToken_ != 0) vyx::sayLastWordOf(lastWordToken_);
     DisarmLastWord();
+    // What this window's link changed on the radio means nothing to another.
+    vyx::endledger::dropRadio();
     vyx::OutsideRequests::setAfterRelease(this, {});
     awayHold_.reset();
     // The engine must not hand anything to a window that is going away.
@@ -681,7 +684,8 @@ bool CIC7000VYXDlg::Closing() const {
 }
 
 bool CIC7000VYXDlg::KeyingRefused() const {
-    return shutdownBegun_ || releasedForEnd_ || state.closing != 0 || state.shuttingDown != 0 || lastWordSaid_.load();
+    return shutdownBegun_ || releasedForEnd_ || endBegun_ || state.closing != 0 || state.shuttingDown != 0 ||
+           lastWordSaid_.load();
 }
 
 void CIC7000VYXDlg::PumpWait(int ms) { waitFor(ms); }
@@ -879,13 +883,19 @@ void CIC7000VYXDlg::ResumeVisitAfterTransmit() {
     });
 }
 
-void CIC7000VYXDlg::LeaveUsersChoice(std::function<void()> putBack) {
+void CIC7000VYXDlg::LeaveUsersChoice(std::function<void()> putBack, std::vector<vyx::PutBackCommand> atEnd) {
     putBacks_.push_back(std::move(putBack));
+    putBackEntries_.push_back(vyx::endledger::addRadio("the VFO in use", std::move(atEnd)));
     if (!awayHold_) awayHold_ = std::make_unique<vyx::HoldScope>();
 }
 
 void CIC7000VYXDlg::BackToUsersChoice() {
     if (!putBacks_.empty()) putBacks_.pop_back();
+    // The frames that brought the radio back are queued: the entry goes once they are out.
+    if (!putBackEntries_.empty()) {
+        vyx::endledger::remove(putBackEntries_.back(), std::max<std::uint64_t>(1, LastQueuedSequence()));
+        putBackEntries_.pop_back();
+    }
     // The held requests are served at the next turn of the event loop, in the order they came.
     if (putBacks_.empty()) awayHold_.reset();
 }
@@ -895,6 +905,13 @@ void CIC7000VYXDlg::ReturnToUsersChoice() {
     const std::vector<std::function<void()>> putBacks = std::move(putBacks_);
     putBacks_.clear();
     awayHold_.reset();
+    // The frames the put-backs queue bring the radio back; the end ledger's entries go once
+    // they are out.
+    const auto backAt = [this] { return std::max<std::uint64_t>(1, LastQueuedSequence()); };
+    const std::vector<std::uint64_t> entries = std::exchange(putBackEntries_, {});
+    const auto dropEntries = qScopeGuard([&entries, &backAt] {
+        for (std::uint64_t id : entries) vyx::endledger::remove(id, backAt());
+    });
     if (!HasLink() || state.offline || !commandThread.IsRunning()) return;
     trace(QStringLiteral("return to the user's choice"));
     for (auto it = putBacks.rbegin(); it != putBacks.rend(); ++it)
@@ -1131,6 +1148,8 @@ bool CIC7000VYXDlg::HeldByOthers() const { return vyx::OutsideRequests::holdCoun
 void CIC7000VYXDlg::EndOnRequest() {
     if (shutdownBegun_ || state.shuttingDown) return;
     endRequested_ = true;
+    // The process ends with status 0 from here on, whatever else ends it meanwhile.
+    vyx::claimOrderlyEnd(0);
     ReleaseForEnd();
     vyx::closePopups();
     vyx::endModalDialogs(this);
@@ -1145,12 +1164,57 @@ void CIC7000VYXDlg::EndOnRequest() {
 void CIC7000VYXDlg::ReleaseForEnd() {
     if (releasedForEnd_ || shutdownBegun_ || state.shuttingDown) return;
     releasedForEnd_ = true;
-    releaseForEndQueued_ = SendUnkey();
+    releaseForEndQueued_ = BeginEnd();
+}
+
+bool CIC7000VYXDlg::BeginEnd() {
+    if (endBegun_) return endReleaseQueued_;
+    endBegun_ = true;
+    // Nothing another program asks for is served from here on (what is held is answered as
+    // refused), nothing is read any more, and no read-back or visit of the other VFO follows.
+    vyx::OutsideRequests::close();
+    EnablePolling(false);
+    readBacks_.clear();
+    visitAfterTransmit_ = nullptr;
+    // What the program changed on the radio for a while, taken before the queue is emptied: a
+    // frame that would have put it back by itself and is still queued does not go out now.
+    const std::vector<vyx::endledger::TakenRadio> taken =
+        vyx::endledger::takeRadio([this](std::uint64_t sequence) { return commandThread.HasSettled(sequence); });
+    putBacks_.clear();
+    putBackEntries_.clear();
+    awayHold_.reset();
+    if (!HasLink() || state.offline || !commandThread.IsRunning()) return false;
+    trace(QStringLiteral("end begins"));
+    commandThread.CloseForEnd();
+    endReleaseQueued_ = SendUnkey();
+    if (QueuePutBacks(taken) > 0) trace(QStringLiteral("put back"));
+    return endReleaseQueued_;
+}
+
+int CIC7000VYXDlg::QueuePutBacks(const std::vector<vyx::endledger::TakenRadio>& taken) {
+    // Built without the panel (any thread): the rig's address and model are the sender's.
+    int queued = 0;
+    for (const vyx::endledger::TakenRadio& change : taken) {
+        for (const vyx::PutBackCommand& command : change.putBack) {
+            std::array<std::uint8_t, vyx::kParamBufferSize> data{};
+            std::copy_n(command.data.begin(), std::min(command.data.size(), data.size()), data.begin());
+            const vyx::BuiltFrame frame = vyx::BuildCivFrame(sender_.RigAddress(), sender_.RigModel(), command.cmd,
+                                                             command.sub, data.data(), nullptr, int(data.size()));
+            if (frame.length > 0 && commandThread.QueuePutBack(frame.bytes, frame.length, frame.expectOk)) ++queued;
+        }
+    }
+    return queued;
+}
+
+int CIC7000VYXDlg::PutBackWaitMs(int frames) const {
+    // Each frame as the release's own wait, within a bound that lets the program end soon.
+    return std::clamp(frames * UnkeyWaitFor(commandThread.MaxTransmissions(), state.replyWaitMs), 0, 4000);
 }
 
 void CIC7000VYXDlg::OnExit() {
     if (!exitEnabled_ || shutdownBegun_) return;
     if (QWidget* exit = GetDlgItem(1094); exit && !exit->isEnabled()) return;
+    vyx::claimOrderlyEnd(0);
     ShutDown();
 }
 
@@ -1212,25 +1276,22 @@ void CIC7000VYXDlg::ShutDown(int) {
     // Exit, the close box, a signal or a remote request during the shutdown change nothing.
     if (state.shuttingDown || shutdownBegun_) return;
     shutdownBegun_ = true;
-    // From here on nothing keys the transmitter (KeyingRefused), and nothing another program asks
-    // for is served: what is held is answered as refused now, and so is whatever comes later.
-    vyx::OutsideRequests::close();
-    readBacks_.clear();
-    visitAfterTransmit_ = nullptr;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    EnablePolling(false);
-    // First of all the transmitter: the voice keyer stops and plays nothing more, then the unkey
-    // goes ahead of everything queued (the closing flag would end the wait for its answer).
+    // First of all the transmitter: the voice keyer stops and plays nothing more, then the end
+    // begins as every end does (BeginEnd): from here on nothing keys the transmitter
+    // (KeyingRefused), nothing another program asks for is served, the queue is closed, the
+    // unkey goes ahead of everything and what the program changed for a while is put back.
     StopVoiceKeyer();
-    // What is still queued (polling's reads) is dropped first, so that nothing follows the unkey
-    // onto the line once the radio has answered it.
-    if (commandThread.IsRunning()) commandThread.ClearQueues();
+    releaseForEndQueued_ = BeginEnd() || releaseForEndQueued_;
     UnkeyTransmitter();
-    // A read that has the radio on the other VFO (Split's visit) brings it back, once the radio
-    // is in receive (a radio may refuse a change of VFO while it transmits): the program does
-    // not end with the radio where the user did not put it.
-    ReturnToUsersChoice();
-    // A running scan ends (its thread, its recording, its log) and the radio stops scanning.
+    // The putting back goes once the radio is in receive (a radio may refuse a change of VFO
+    // while it transmits): the program does not end with the radio where the user did not put
+    // it.
+    if (commandThread.IsRunning() && commandThread.PutBacksPending() > 0) {
+        waitFor(PutBackWaitMs(commandThread.PutBacksPending()), [this] { return commandThread.PutBacksPending() == 0; });
+        trace(QStringLiteral("put back done"));
+    }
+    // A running scan ends (its thread, its recording, its log); the radio was told to stop.
     if (g_pScan) g_pScan->OnDestroy();
     state.closing = 1;
     // The pause after the engine stops lets the radio's last answers arrive; a radio that has
@@ -1287,6 +1348,8 @@ void CIC7000VYXDlg::ShutDown(int) {
     heldIni.reset();
     trace(QStringLiteral("settings written"));
     if (audioRecorderMode) ReleaseWaveEngine();
+    // A file still being written (a recording the recorder did not stop) is left whole.
+    vyx::endledger::finishFiles();
     link_->ReleaseDriver();
     trace(QStringLiteral("driver released"));
     QApplication::restoreOverrideCursor();

@@ -19,6 +19,7 @@
 #include "mainwindow/RigState.h"
 #include "mainwindow/StartupPrograms.h"
 #include "mainwindow/TxRx.h"
+#include "platform/EndLedger.h"
 #include "platform/TerminationSignals.h"
 
 #include <QDateTime>
@@ -138,8 +139,9 @@ public:
     void PauseThen(int ms, std::function<void()> next);
     // A read has taken the radio away from what the user chose (the other VFO during Split's
     // visit) until BackToUsersChoice: what other programs ask for is held meanwhile (served
-    // once it is back, in order), and the shutdown first brings the radio back with `putBack`.
-    void LeaveUsersChoice(std::function<void()> putBack);
+    // once it is back, in order), a key first brings the radio back with `putBack`, and every
+    // end of the program with `atEnd` (the end ledger, platform/EndLedger.h).
+    void LeaveUsersChoice(std::function<void()> putBack, std::vector<vyx::PutBackCommand> atEnd);
     void BackToUsersChoice();
     // While the guard lives the window serves a request of another program (the remote control,
     // the rig service's commands): the read-backs it starts are queued, as ReadAll says.
@@ -167,6 +169,20 @@ public:
     // thread is (a menu's or a dialog's loop, a wait), without waiting for its answer, and from
     // here on nothing keys the transmitter. Once per end; the shutdown releases it again.
     void ReleaseForEnd();
+    // The first steps of every end of the program, whoever asks (Exit, a signal, another
+    // program's request, the last word): polling stops, the send queue closes to everything but
+    // the release and the putting back, 1C 00 00 goes ahead of everything, and right after it
+    // the commands the end ledger lists put the radio back where the user had it (the VFO after
+    // Split's visit, Tune's mode and power, a scan stopped). Nothing else goes on the line from
+    // here on. Once; true when the release was queued.
+    bool BeginEnd();
+    // The frames of the end ledger's radio entries into the engine's put-back lane (any thread);
+    // how many were queued.
+    int QueuePutBacks(const std::vector<vyx::endledger::TakenRadio>& taken);
+    // The longest wait for `frames` put-back frames to go out (no event loop needed).
+    int PutBackWaitMs(int frames) const;
+    // The sequence number of the last frame queued to the engine.
+    std::uint64_t LastQueuedSequence() const { return commandThread.LastQueuedSequence(); }
     // True when the command engine's thread is still inside a call that did not return (a rig
     // driver that hangs) after it was asked to stop.
     bool EngineStuck() const { return commandThread.StopOverran(); }
@@ -555,6 +571,9 @@ private:
     bool endRequested_ = false;
     // ReleaseForEnd() has sent the release of an asked end: nothing keys the transmitter.
     bool releasedForEnd_ = false;
+    // BeginEnd() ran (UI thread).
+    bool endBegun_ = false;
+    bool endReleaseQueued_ = false;
     bool releaseForEndQueued_ = false;  // and the release went to the lane
     // A transport call that puts one frame on the line takes far less: one that ran this long
     // does not come back.
@@ -568,6 +587,7 @@ private:
     // The frames that bring the radio back to what the user chose, innermost last, and the hold
     // of other programs' requests while there are any.
     std::vector<std::function<void()>> putBacks_;
+    std::vector<std::uint64_t> putBackEntries_;  // their entries in the end ledger
     // A visit of the other VFO asked for while the radio transmitted: it goes once the radio is
     // back in receive (ResumeVisitAfterTransmit).
     std::function<void()> visitAfterTransmit_;

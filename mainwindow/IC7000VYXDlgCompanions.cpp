@@ -65,6 +65,7 @@ class CompanionHost : public MainDialogHost, public KeyerHost {
 public:
     explicit CompanionHost(CIC7000VYXDlg& d) : d_(d) {}
 
+    std::uint64_t LastQueuedSequence() const override { return d_.LastQueuedSequence(); }
     void SendCommand(std::uint8_t cmd, std::uint8_t sub, std::uint8_t* data, bool wait) override {
         d_.SendCommand(cmd, sub, data, wait);
     }
@@ -529,6 +530,7 @@ public:
     void StopPlaying() override {
         if (g_pAudioRecorder) g_pAudioRecorder->Play(false, QStringLiteral("AUTO"), QString());
     }
+    std::uint64_t LastQueuedSequence() const override { return d_.LastQueuedSequence(); }
 
 private:
     CIC7000VYXDlg& d_;

@@ -4,9 +4,12 @@
 #include "mainwindow/IC7000VYXDlg.h"
 
 #include "app/CivFrame.h"
+#include "platform/EndLedger.h"
 #include "platform/LastWord.h"
 #include "platform/ProgramThread.h"
 
+#include <algorithm>
+#include <array>
 #include <utility>
 
 void CIC7000VYXDlg::ArmLastWord() { lastWordToken_ = vyx::setLastWord([this] { LastWord(); }); }
@@ -15,10 +18,14 @@ void CIC7000VYXDlg::DisarmLastWord() { vyx::clearLastWord(std::exchange(lastWord
 
 void CIC7000VYXDlg::LastWord() {
     // Any thread, no event loop: the window's thread may be the one ending right now (inside
-    // exit(), or in a signal's handler), so nothing here waits for it.
+    // exit(), or in a signal's handler), so nothing here waits for it. The steps are those of
+    // every end (BeginEnd): the release, then what the program changed on the radio for a while
+    // is put back, then the files being written are left whole.
     lastWordSaid_ = true;  // nothing keys the transmitter from here on
     if (!commandThread.IsRunning()) {
         // No link runs: nothing to tell the radio; a driver still bound goes quiet all the same.
+        vyx::endledger::dropRadio();
+        vyx::endledger::finishFiles();
         if (link_) link_->StopDriver();
         return;
     }
@@ -26,27 +33,40 @@ void CIC7000VYXDlg::LastWord() {
     // driver's call, a signal it took): it sends nothing more, and whatever it holds (the
     // driver's call, the driver's locks) stays held.
     const bool engineHeld = commandThread.IsOwnThread(vyx::lastWordEndThread());
+    // What the orderly shutdown has not taken yet (it may have begun: its put-backs are queued).
+    const std::vector<vyx::endledger::TakenRadio> taken =
+        vyx::endledger::takeRadio([this](std::uint64_t sequence) { return commandThread.HasSettled(sequence); });
     // The engine stops waiting for calls it handed to the window, and takes no other frame:
     // what was queued is dropped, and the unkey goes ahead of a frame still waiting for its
     // answer.
     commandThread.EndWithFirstFrame();
-    commandThread.ClearQueues();
     std::uint8_t off[1] = {0x00};
     const vyx::BuiltFrame unkey =
         vyx::BuildCivFrame(sender_.RigAddress(), sender_.RigModel(), 0x1C, 0x00, off, nullptr, 1);
     const bool driverPtt = link_ && link_->DriverHasPtt();
     if (engineHeld) {
-        // The release is written here, on the line the engine writes to, and the driver's own
-        // PTT lets go and the driver stops; all of it from a thread of its own, bounded, since
-        // the held thread may keep a lock these calls need.
+        // The release is written here, on the line the engine writes to, then what puts the
+        // radio back, and the driver's own PTT lets go and the driver stops; all of it from a
+        // thread of its own, bounded, since the held thread may keep a lock these calls need.
+        std::vector<vyx::BuiltFrame> putBack;
+        for (const vyx::endledger::TakenRadio& change : taken)
+            for (const vyx::PutBackCommand& command : change.putBack) {
+                std::array<std::uint8_t, vyx::kParamBufferSize> data{};
+                std::copy_n(command.data.begin(), std::min(command.data.size(), data.size()), data.begin());
+                putBack.push_back(vyx::BuildCivFrame(sender_.RigAddress(), sender_.RigModel(), command.cmd, command.sub,
+                                                     data.data(), nullptr, int(data.size())));
+            }
         vyx::runOnOwnThreadFor(
             "vyx-release",
-            [this, unkey, driverPtt] {
+            [this, unkey, driverPtt, putBack] {
                 commandThread.WriteNow(unkey.bytes, unkey.length);
+                for (const vyx::BuiltFrame& frame : putBack)
+                    if (frame.length > 0) commandThread.WriteNow(frame.bytes, frame.length);
                 if (driverPtt) link_->DriverPtt(false);
                 link_->StopDriver();
             },
-            UnkeyWaitFor(1, sender_.ReplyWaitMs()));
+            UnkeyWaitFor(1, sender_.ReplyWaitMs()) * int(1 + putBack.size()));
+        vyx::endledger::finishFiles();
         commandThread.Stop(false);
         return;
     }
@@ -59,9 +79,16 @@ void CIC7000VYXDlg::LastWord() {
     if (commandThread.SendFirst(unkey.bytes, unkey.length, unkey.expectOk))
         commandThread.WaitFirstSettled(UnkeyWaitFor(commandThread.MaxTransmissions(), sender_.ReplyWaitMs()),
                                        radioHeard ? std::nullopt : std::optional<std::uint64_t>(sentBefore));
-    // Nothing follows the unkey onto the line, and the engine's thread is gone before the
-    // process tears down what it uses.
+    // Then, and only then, the radio goes back where the user had it (those of an orderly end
+    // under way are queued already).
+    QueuePutBacks(taken);
     const bool hung = commandThread.SendCallMs() >= kSendCallHungMs;
+    if (!hung && radioHeard && commandThread.PutBacksPending() > 0)
+        commandThread.WaitPutBacksDone(PutBackWaitMs(commandThread.PutBacksPending()));
+    // The files being written are left whole.
+    vyx::endledger::finishFiles();
+    // Nothing follows onto the line, and the engine's thread is gone before the process tears
+    // down what it uses.
     commandThread.Stop(true, hung ? kHungStopWaitMs : vyx::CThread::kStopWaitMs);
     // The driver stops too, and with it its threads that hand the radio's frames to the window:
     // none of them runs on, or waits for the window, while the process destroys its static

@@ -195,9 +195,9 @@ void FrontPanelLogic::VisitOtherVfo() {
     // Until the radio is back on the VFO in use and the panel has read it again, what another
     // program asks for would act on the other VFO or read its values: it waits. A program that
     // ends meanwhile brings the radio back first.
-    view_.leaveUsersChoice([this, home] { BackToVfo(home); });
+    view_.leaveUsersChoice([this, home] { BackToVfo(home); }, {{0x07, std::uint8_t(home == 0 ? 0x00 : 0x01), {}}});
     SelectVfo(1 - home);
-    view_.pauseThen(state_.replyWaitMs, [this, home] {
+    view_.pauseThen(std::max(state_.replyWaitMs, state_.visitStayMs), [this, home] {
         SelectVfo(home);
         UpdateSubDisplayLabel();
         view_.pauseThen(0, [this] { view_.backToUsersChoice(); });

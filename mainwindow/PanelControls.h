@@ -5,6 +5,7 @@
 //
 // Everything here runs on the UI thread.
 #include "mainwindow/RigState.h"
+#include "platform/EndLedger.h"
 
 #include <QString>
 
@@ -63,7 +64,7 @@ public:
     // Split's visit) until backToUsersChoice(): what other programs ask for meanwhile waits, as
     // it would act there, and the end of the program first runs `putBack`, which queues the
     // frames that bring the radio back. Calls pair up, innermost first.
-    virtual void leaveUsersChoice(std::function<void()> putBack) = 0;
+    virtual void leaveUsersChoice(std::function<void()> putBack, std::vector<vyx::PutBackCommand> atEnd) = 0;
     virtual void backToUsersChoice() = 0;
     virtual void resync() = 0;
     virtual void readAll() = 0;

@@ -262,7 +262,9 @@ void CFrontPanel::notifyListeners(int code, int value) { dlg_.NotifyListeners(co
 void CFrontPanel::pause(int ms) { dlg_.PumpWait(ms); }
 void CFrontPanel::visitOtherVfo(std::function<void()> visit) { dlg_.VisitOtherVfo(std::move(visit)); }
 void CFrontPanel::pauseThen(int ms, std::function<void()> next) { dlg_.PauseThen(ms, std::move(next)); }
-void CFrontPanel::leaveUsersChoice(std::function<void()> putBack) { dlg_.LeaveUsersChoice(std::move(putBack)); }
+void CFrontPanel::leaveUsersChoice(std::function<void()> putBack, std::vector<vyx::PutBackCommand> atEnd) {
+    dlg_.LeaveUsersChoice(std::move(putBack), std::move(atEnd));
+}
 void CFrontPanel::backToUsersChoice() { dlg_.BackToUsersChoice(); }
 void CFrontPanel::resync() { dlg_.Resync(); }
 void CFrontPanel::readAll() { dlg_.ReadAll(); }

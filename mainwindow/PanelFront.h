@@ -59,7 +59,7 @@ public:
     void pause(int ms) override;
     void visitOtherVfo(std::function<void()> visit) override;
     void pauseThen(int ms, std::function<void()> next) override;
-    void leaveUsersChoice(std::function<void()> putBack) override;
+    void leaveUsersChoice(std::function<void()> putBack, std::vector<vyx::PutBackCommand> atEnd) override;
     void backToUsersChoice() override;
     void resync() override;
     void readAll() override;

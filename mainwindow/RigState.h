@@ -117,6 +117,9 @@ struct RigState {
     int tempMemoryNumber = 99;  // -1 when Setup\UseMemTemp is off
     int tempMemoryBank = 5;
     int replyWaitMs = 0;
+    // How long Split's visit keeps the radio on the other VFO: the reply wait; longer for automatic
+    // runs that act while it lasts (VYX_TEST_VISIT_MS, app/main.cpp).
+    int visitStayMs = 0;
     int idlePeriodMs = 0;
 
     // --- link and polling switches ---

@@ -318,6 +318,9 @@ void CTxRx::restoreAfterTune(int fromStep) {
         savedPower = -1;
     }
     mainDialog->PumpWait(delay);
+    // The frames that put the mode and the power back are queued: the end ledger lets go of
+    // them once they are out.
+    tuneChange.reset(mainDialog->LastQueuedSequence());
     setChecked(kTuneId, false);
     mainDialog->Resync();
 }
@@ -340,6 +343,15 @@ void CTxRx::OnTune() {
         const vyx::HoldScope carrierHold(vyx::HoldScope::Length::Long);
         savedMode = vyx::ModeNameToCode(mainDialog->modeText());
         savedPower = mainDialog->rfPowerLevel();
+        // However the program ends from here on, the radio gets its mode and power back.
+        {
+            std::vector<vyx::PutBackCommand> putBack;
+            if (savedMode >= 0) putBack.push_back({0x06, static_cast<std::uint8_t>(savedMode & 0xFF), {0xFD}});
+            std::vector<std::uint8_t> power(2);
+            vyx::NumberToBcd2(power.data(), vyx::PercentToLevel(savedPower));
+            putBack.push_back({0x14, 0x0A, std::move(power)});
+            tuneChange = vyx::endledger::Scope(vyx::endledger::addRadio("Tune's mode and power", std::move(putBack)));
+        }
         sendPower(s.power);
         mainDialog->PumpWait(2 * delay);
         sendModeWithoutFilter(vyx::ModeNameToCode(s.modeText));

@@ -9,6 +9,7 @@
 // UI thread only. Tune waits while the UI goes on, so a second click on Tune during the carrier
 // runs inside the first one and stops it at once.
 #include "controls/MyFontDialog.h"
+#include "platform/EndLedger.h"
 
 #include <QString>
 
@@ -85,6 +86,8 @@ public:
     // it plays, 11 when the file cannot be opened, another code of the audio device.
     virtual int PlayFile(const QString& file, const QString& folder, QObject* notify) = 0;
     virtual void StopPlaying() = 0;
+    // The sequence number of the last frame queued to the radio.
+    virtual std::uint64_t LastQueuedSequence() const = 0;
 };
 
 }  // namespace vyx
@@ -103,6 +106,9 @@ public:
     vyx::PttHost* mainDialog = nullptr;
     int savedMode = -1;   // CI-V mode to restore after Tune, -1 none
     int savedPower = -1;  // RF power percent to restore after Tune, -1 none
+    // While Tune has the radio on its own mode and power: the end ledger puts them back at any
+    // end of the program.
+    vyx::endledger::Scope tuneChange;
     std::uint8_t pttWasOn = 0;
     std::uint8_t initialised = 0;
     vyx::TxTime partial;

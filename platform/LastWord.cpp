@@ -1,5 +1,6 @@
 #include "platform/LastWord.h"
 
+#include "platform/EndLedger.h"
 #include "platform/UiHandover.h"
 
 #include <QtGlobal>
@@ -49,15 +50,26 @@ bool lastWordRunsHere();
 // The first end of the process: how it ends (exit()'s status, a fatal error of the toolkit, a
 // signal) and on which thread it began. Every later end, an exit() inside that end's own last
 // word included, ends the process as this one asked.
-enum EndKind : int { NoEnd = 0, ExitEnd, FatalEnd, SignalEnd };
+// An orderly end (claimOrderlyEnd) that has begun counts as the first end: an end of another
+// kind that comes during it ends the process as exit() with the orderly end's status.
+enum EndKind : int { NoEnd = 0, ExitEnd, FatalEnd, SignalEnd, OrderlyEnd };
 std::atomic<int> g_endKind{NoEnd};
 std::atomic<int> g_endValue{0};
 std::atomic<std::thread::id> g_endThread{};
+// Read by the signal handler: the first end was an orderly one.
+std::atomic<bool> g_orderlyFirst{false};
 
-// True when this is the first end of the process (it is kept); false when an end was there before.
+// True when this end goes on as the first end of the process: none came before it, or only an
+// orderly end, whose status it keeps. False when an end was there before.
 std::mutex g_claimMutex;
 bool claimEnd(EndKind kind, int value, std::thread::id thread) {
     std::lock_guard<std::mutex> lock(g_claimMutex);
+    if (g_endKind.load() == OrderlyEnd) {
+        // The process ends here now, as exit() with the status the orderly end asked for.
+        g_endThread = thread;
+        g_endKind = ExitEnd;
+        return true;
+    }
     if (g_endKind.load() != NoEnd) return false;
     // The value and the thread first: whoever sees the kind sees them too.
     g_endValue = value;
@@ -90,10 +102,12 @@ bool claimEnd(EndKind kind, int value, std::thread::id thread) {
 }
 
 // An end of the process: from here on no thread waits for the UI thread, which may be the one
-// ending; then the last word.
+// ending; then the last word, and whatever files are still being written are left whole
+// (also when the last word was said already, or none was registered).
 void sayAtEnd(std::thread::id endThread) {
     UiHandover::endProcess();
     say(0, endThread);
+    endledger::finishFiles();
 }
 
 [[noreturn]] void endNow(int status) {
@@ -140,6 +154,11 @@ void onMessage(QtMsgType type, const QMessageLogContext& context, const QString&
         }
         claimEnd(FatalEnd, 0, std::this_thread::get_id());
         sayAtEnd(std::this_thread::get_id());
+        // During an orderly end the process ends with that end's status, without a core.
+        if (g_orderlyFirst.load()) {
+            std::fprintf(stderr, "%s\n", qPrintable(message));
+            endAsFirst();
+        }
     }
     if (g_previousHandler) g_previousHandler(type, context, message);
 }
@@ -162,7 +181,8 @@ long long monotonicMs() {
 extern "C" void onEndSignal(int signal) {
     // Async-signal-safe calls only: write, poll, clock_gettime, sigaction, raise.
     const int saved = errno;
-    if (g_signalsReady.load() && (g_pending.load() || g_saying.load())) {
+    // Through the watcher whenever it runs: it also leaves the files being written whole.
+    if (g_signalsReady.load()) {
         g_signalThread = std::this_thread::get_id();
         const unsigned char number = static_cast<unsigned char>(signal);
         if (::write(g_signalPipe[1], &number, 1) == 1) {
@@ -176,6 +196,8 @@ extern "C" void onEndSignal(int signal) {
             }
         }
     }
+    // During an orderly end the process ends with that end's status, without a core.
+    if (g_orderlyFirst.load()) ::_exit(g_endValue.load());
     // The end the signal asks for: the default action, taken when this handler returns (the
     // signal is blocked until then), core dump included.
     struct sigaction byDefault {};
@@ -323,11 +345,24 @@ void exitAfterLastWord(int status) {
         endAsFirst();
     }
     if (installed) sayLastWordAtExit(status, nullptr);
+    // The status of the first end: an orderly end's, when one was under way.
+    status = g_endValue.load();
     using Exit = void (*)(int);
     static const Exit realExit = reinterpret_cast<Exit>(::dlsym(RTLD_NEXT, "exit"));
     if (realExit) realExit(status);
     endNow(status);
 }
+
+void claimOrderlyEnd(int status) {
+    std::lock_guard<std::mutex> lock(g_claimMutex);
+    if (g_endKind.load() != NoEnd) return;
+    g_endValue = status;
+    g_endThread = std::thread::id();
+    g_endKind = OrderlyEnd;
+    g_orderlyFirst = true;
+}
+
+bool orderlyEndClaimed() { return g_orderlyFirst.load(); }
 
 bool installLastWordEnds() {
     {

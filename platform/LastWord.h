@@ -71,6 +71,14 @@ bool installLastWordEnds();
 // rig driver's, the toolkit's) would be destroyed before the last word that still uses it.
 [[noreturn]] void exitAfterLastWord(int status);
 
+// The program's orderly end has begun (Exit, a signal that asks for it, another program's
+// request): unless another end came first, the process ends with `status` however it ends from
+// here on. An end of another kind that comes during it (the display lost, SIGQUIT, a fatal
+// error, exit() with another status) says the last word and ends the process with this status,
+// without a core. Any thread; the first claim counts.
+void claimOrderlyEnd(int status);
+bool orderlyEndClaimed();
+
 // The longest an end waits for the last word said on another thread.
 constexpr int kLastWordWaitMs = 5000;
 

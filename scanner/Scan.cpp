@@ -408,6 +408,7 @@ bool CScan::StartMemoryScan(bool resume)
         send(0x08, 0xA0, {std::uint8_t(comboIndex(kBankId) + 1)}, false);
     }
     params.scanCommand = isTicked(kOnlySelectedId) ? 0x23 : 0x22;
+    radioScans();
     send(0x0E, params.scanCommand, {}, false);
     return startThread();
 }
@@ -498,6 +499,7 @@ bool CScan::StartProgrammedScan(bool resume)
     if (!wait(200))
         return false;
     params.scanCommand = 0x02;
+    radioScans();
     send(0x0E, 0x02, {}, false);
     return startThread();
 }
@@ -540,6 +542,15 @@ void CScan::finishRun(bool waitForRadio)
     logSink_.reset();
     logFile_.reset();
     send(0x0E, 0x00, {}, waitForRadio);
+    // The stop is queued: the end ledger lets go of the scan once it is out.
+    scanChange_.reset(mainDialog ? mainDialog->LastQueuedSequence() : 0);
+}
+
+void CScan::radioScans()
+{
+    // However the program ends while the radio scans, the radio stops scanning.
+    if (scanChange_.id() == 0)
+        scanChange_ = vyx::endledger::Scope(vyx::endledger::addRadio("the scan", {{0x0E, 0x00, {}}}));
 }
 
 void CScan::OnStop()

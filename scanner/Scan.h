@@ -5,6 +5,7 @@
 // (CScanGest). Stop ends the scan; the same button then reads Resume. The page also opens the
 // scan presets, the scan log viewer and the frequencies to ignore. Settings: [Scanner].
 #include "controls/TabPageSSL.h"
+#include "platform/EndLedger.h"
 #include "scanner/ScanGest.h"
 #include "scanner/ScanLogic.h"
 
@@ -96,6 +97,9 @@ private:
     // What Stop does once the thread has ended: the run's recording and the recorder's box,
     // the log file, the radio's scan.
     void finishRun(bool waitForRadio);
+    // The radio is about to scan: listed in the end ledger until the stop is out.
+    void radioScans();
+    vyx::endledger::Scope scanChange_;
     void onRunEndedByItself();
     bool limitsError(int start, int end);
 

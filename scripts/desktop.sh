@@ -7,10 +7,21 @@ set -euo pipefail
 runtime=""
 xvfb_pid=""
 displayfile=""
+# (Its own status must not become the script's: the command's is.)
 cleanup() {
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  [ -n "$displayfile" ] && rm -f "$displayfile"
-  [ -n "$runtime" ] && rm -rf "$runtime"
+  if [ -n "$xvfb_pid" ]; then
+    # Gone before the script is (at most five seconds; then for good).
+    kill "$xvfb_pid" 2>/dev/null || true
+    for _ in $(seq 1 50); do
+      kill -0 "$xvfb_pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill -KILL "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+  fi
+  if [ -n "$displayfile" ]; then rm -f "$displayfile"; fi
+  if [ -n "$runtime" ]; then rm -rf "$runtime"; fi
+  return 0
 }
 trap cleanup EXIT
 if [ -z "${XDG_RUNTIME_DIR:-}" ] || [ ! -d "${XDG_RUNTIME_DIR}" ]; then
@@ -37,6 +48,20 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLAT
     echo "To look at it: DISPLAY=$DISPLAY $VYX_SCREENSHOT_HINT /tmp/ic7000vyx.png (the whole screen, menus and dialogs included)" >&2
   fi
 fi
+# The command runs as a child, so that an end asked of this script (a service manager's SIGTERM,
+# a closed terminal's SIGHUP, Ctrl-C, Ctrl-\) reaches it and it ends in its own way; the desktop
+# goes once it has ended, and its status is ours.
+# (Its standard input stays the script's: a job in the background would read from /dev/null.)
+"$@" 0<&0 &
+child=$!
+for sig in TERM INT HUP QUIT; do
+  # shellcheck disable=SC2064
+  trap "kill -$sig $child 2>/dev/null || true" "$sig"
+done
+# A signal taken while waiting ends the wait early: wait again until the command is gone.
+while kill -0 "$child" 2>/dev/null; do
+  wait "$child" || true
+done
 status=0
-"$@" || status=$?
+wait "$child" || status=$?
 exit $status

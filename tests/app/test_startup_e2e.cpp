@@ -3,12 +3,15 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 TEST(StartupEndToEnd, ReachesTheMainWindowAndPutsPendingSettingsInPlace) {
     vyxtest::TempProgramFolder folder;
@@ -80,6 +83,64 @@ TEST(StartupEndToEnd, OnADesktopOfItsOwnTheConsoleHoldsOnlyWhatTheProgramSays) {
     EXPECT_FALSE(err.contains("QStandardPaths")) << err.toStdString();
     // The runtime folder and the display's file are gone with the program.
     EXPECT_EQ(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{});
+}
+
+namespace {
+QString procText(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
+}
+}  // namespace
+
+// A service manager or a terminal that ends ./run (which runs the program through desktop.sh)
+// ends the program through its own shutdown, and the desktop it got goes with it: the script's
+// status is the program's, and neither the program nor its X server runs on.
+TEST(StartupEndToEnd, AnEndAskedOfTheScriptEndsTheProgramAndItsDesktop) {
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(signal);
+        vyxtest::TempProgramFolder folder;
+        QTemporaryDir config;
+        QTemporaryDir tmp;
+        QFile::copy(VYX_FIRST_RUN_INI, folder.file("IC7000VYX.ini"));
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR"}) env.remove(name);
+        env.insert("XDG_CONFIG_HOME", config.path());
+        env.insert("TMPDIR", tmp.path());
+        env.insert("VYX_TEST_MESSAGE_BOXES", "1");
+        env.insert("VYX_TEST_STDIN", "1");
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(folder.path());
+        p.start(QStringLiteral(VYX_SOURCE_DIR "/scripts/desktop.sh"), {folder.file("IC7000VYX")});
+        ASSERT_TRUE(p.waitForStarted(10000));
+        // The main window is up once it tells where it is drawn (its standard input is the script's).
+        QElapsedTimer t;
+        t.start();
+        QByteArray out;
+        while (!QRegularExpression("where CIC7000VYXDlg \\d").match(QString::fromLatin1(out)).hasMatch() &&
+               t.elapsed() < 180000 && p.state() == QProcess::Running) {
+            p.write("where CIC7000VYXDlg\n");
+            p.waitForReadyRead(500);
+            out += p.readAllStandardOutput();
+        }
+        ASSERT_TRUE(out.contains("where CIC7000VYXDlg ")) << out.constData() << p.readAllStandardError().constData();
+        // The script's children: the program and its X server.
+        const QStringList children =
+            procText(QStringLiteral("/proc/%1/task/%1/children").arg(p.processId()))
+                .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        ASSERT_GE(children.size(), 2) << children.join(' ').toStdString();
+        ASSERT_EQ(::kill(pid_t(p.processId()), signal), 0);
+        ASSERT_TRUE(p.waitForFinished(30000)) << "the script still runs 30 s after the signal";
+        const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 0) << err.toStdString();
+        for (const QString& child : children) {
+            // Gone, or a zombie waiting for nobody (its parent has gone): nothing runs.
+            const QByteArray stat = procText(QStringLiteral("/proc/%1/stat").arg(child)).toLatin1();
+            EXPECT_TRUE(stat.isEmpty() || stat.contains(") Z ")) << "still running: " << stat.constData();
+        }
+        EXPECT_EQ(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{});
+    }
 }
 
 int main(int argc, char** argv) {

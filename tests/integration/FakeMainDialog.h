@@ -28,6 +28,7 @@ public:
     explicit FakeMainDialog(const QString& folder) : folder_(folder.endsWith('/') ? folder : folder + '/'),
                                                      ini_(folder_ + QStringLiteral("IC7000VYX.ini")) {}
 
+    std::uint64_t LastQueuedSequence() const override { return 0; }
     void SendCommand(std::uint8_t cmd, std::uint8_t sub, std::uint8_t* data, bool) override {
         sent.append({cmd, sub, data ? QByteArray(reinterpret_cast<const char*>(data), dataBytes) : QByteArray()});
     }

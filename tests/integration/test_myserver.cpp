@@ -25,6 +25,7 @@ namespace {
 class Rig : public vyx::MainDialogHost {
 public:
     void SendCommand(std::uint8_t, std::uint8_t, std::uint8_t*, bool) override {}
+    std::uint64_t LastQueuedSequence() const override { return 0; }
     void Resync() override {}
     void NotifyListeners(int, int) override {}
     bool PumpWait(int) override { return true; }

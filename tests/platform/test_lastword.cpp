@@ -1,3 +1,4 @@
+#include "platform/EndLedger.h"
 #include "platform/LastWord.h"
 
 #include <QtGlobal>
@@ -101,6 +102,61 @@ TEST(LastWordDeathTest, AnExitAskedAgainEndsAsTheFirstAsked) {
         qFatal("the toolkit gives up");
     };
     EXPECT_EXIT(exitInsideTheWordOfAFatalError(), ::testing::KilledBySignal(SIGABRT), "");
+}
+
+// An end of another kind during the program's orderly end (the display lost, so the toolkit calls
+// exit(1); SIGQUIT; a fatal error; abort) says the last word, leaves the files being written
+// whole, and ends the process with the orderly end's status, without a core.
+TEST(LastWordDeathTest, AnEndDuringAnOrderlyEndKeepsItsStatus) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Case {
+        const char* name;
+        std::function<void()> end;
+    };
+    const Case cases[] = {
+        {"exit(1)", [] { vyx::exitAfterLastWord(1); }},
+        {"exit(1) on another thread", [] { std::thread([] { vyx::exitAfterLastWord(1); }).join(); }},
+        {"a fatal error", [] { qFatal("the display broke"); }},
+        {"SIGQUIT", [] { ::raise(SIGQUIT); }},
+        {"SIGQUIT on another thread", [] { std::thread([] { ::kill(::getpid(), SIGQUIT); }).join(); }},
+        {"SIGABRT", [] { std::abort(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool registered : {true, false}) {
+            SCOPED_TRACE(registered ? "a last word registered" : "none registered (the shutdown said it)");
+            auto endDuringOrderlyEnd = [&c, registered] {
+                const rlimit none{0, 0};
+                ::setrlimit(RLIMIT_CORE, &none);
+                vyx::installLastWordEnds();
+                if (registered)
+                    vyx::setLastWord([] {
+                        std::fprintf(stderr, "last word said\n");
+                        std::fflush(stderr);
+                    });
+                vyx::endledger::addFile("a recording", [] {
+                    std::fprintf(stderr, "file finished\n");
+                    std::fflush(stderr);
+                });
+                vyx::claimOrderlyEnd(0);
+                c.end();
+                std::this_thread::sleep_for(10s);
+                std::_Exit(99);
+            };
+            const ::testing::Matcher<const std::string&> said =
+                registered ? ::testing::Matcher<const std::string&>(
+                                 ::testing::AllOf(::testing::HasSubstr("last word said"), ::testing::HasSubstr("file finished")))
+                           : ::testing::Matcher<const std::string&>(::testing::HasSubstr("file finished"));
+            EXPECT_EXIT(endDuringOrderlyEnd(), ::testing::ExitedWithCode(0), said);
+        }
+    }
+    // The first end counts: an orderly end asked after another one changes nothing.
+    auto orderlyEndAfterAnExit = [] {
+        vyx::installLastWordEnds();
+        vyx::setLastWord([] { vyx::claimOrderlyEnd(0); });
+        vyx::exitAfterLastWord(3);
+    };
+    EXPECT_EXIT(orderlyEndAfterAnExit(), ::testing::ExitedWithCode(3), "");
 }
 
 // Said once per registration; an end on another thread while it is being said waits until it

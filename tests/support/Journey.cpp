@@ -121,6 +121,7 @@ Journey::~Journey() {
 
 bool Journey::start(const Options& options, QString* error, bool* skip) {
     *skip = false;
+    options_ = options;
     display_ = qEnvironmentVariable("VYX_JOURNEY_DISPLAY");
     for (const char* tool : {"xdotool", "openbox", "Xvfb"}) {
         if (!display_.isEmpty() && QByteArray(tool) != "xdotool") continue;
@@ -144,10 +145,11 @@ bool Journey::start(const Options& options, QString* error, bool* skip) {
     folder_ = std::make_unique<TempProgramFolder>();
     QString tty;
     if (options.radio) {
-        radio_.start(folder_->file(QStringLiteral("vyx-simpty")),
-                     {QStringLiteral("--baud"), QStringLiteral("19200"), QStringLiteral("--frame-log"),
-                      folder_->file(QStringLiteral("frames.log")), QStringLiteral("--line-log"),
-                      folder_->file(QStringLiteral("line.log"))});
+        QStringList args{QStringLiteral("--baud"), QStringLiteral("19200"), QStringLiteral("--frame-log"),
+                         folder_->file(QStringLiteral("frames.log")), QStringLiteral("--line-log"),
+                         folder_->file(QStringLiteral("line.log"))};
+        if (options.turnaroundMs > 0) args << QStringLiteral("--turnaround") << QString::number(options.turnaroundMs);
+        radio_.start(folder_->file(QStringLiteral("vyx-simpty")), args);
         // Its first line names its tty: a second or so, far more under the sanitizers on two busy
         // cores.
         if (!radio_.waitForStarted(60000)) {
@@ -172,6 +174,7 @@ bool Journey::start(const Options& options, QString* error, bool* skip) {
         return false;
     }
     folder_->write(QStringLiteral("IC7000VYX.ini"), settingsFor(firstRun, tty, options.moreSettings));
+    for (const auto& [name, bytes] : options.files) folder_->write(name, bytes);
     return startProgram(error);
 }
 
@@ -193,6 +196,10 @@ bool Journey::startProgram(QString* error) {
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), config_.path());
     env.insert(QStringLiteral("VYX_TEST_STDIN"), QStringLiteral("1"));
+    for (const QString& pair : options_.environment) {
+        const qsizetype at = pair.indexOf(QLatin1Char('='));
+        if (at > 0) env.insert(pair.left(at), pair.mid(at + 1));
+    }
     program_.setProcessEnvironment(env);
     program_.setWorkingDirectory(QDir::tempPath());
     // A journey that ends the program by a signal leaves no core file behind.
@@ -201,7 +208,10 @@ bool Journey::startProgram(QString* error) {
         ::setrlimit(RLIMIT_CORE, &none);
     });
     const int heardBefore = int(frames().size());
-    program_.start(folder_->file(QStringLiteral("IC7000VYX")), {});
+    if (options_.wrapper.isEmpty())
+        program_.start(folder_->file(QStringLiteral("IC7000VYX")), {});
+    else
+        program_.start(options_.wrapper, {folder_->file(QStringLiteral("IC7000VYX"))});
     if (!program_.waitForStarted(10000)) {
         *error = QStringLiteral("the program did not start");
         return false;

@@ -36,6 +36,10 @@ public:
         bool sound = false;          // the private sound server of scripts/test-services.sh
                                      // (its null sink and the source on its monitor) and pacat
         QSize screen{1280, 1024};    // the private X server's screen
+        int turnaroundMs = 0;        // the radio on the pty answers this late
+        QStringList environment{};   // "NAME=value" for the program's environment
+        QString wrapper{};           // a script the program is started through (its first argument)
+        QList<QPair<QString, QByteArray>> files{};  // written into the program folder before it starts
     };
     Journey();
     ~Journey();
@@ -144,6 +148,7 @@ public:
 
 private:
     bool startProgram(QString* error);
+    Options options_;
     QString ask(const QString& line, const QString& answerPrefix, QString* all = nullptr);
     bool waitAnswer(const std::function<QString()>& answer, const QRegularExpression& re, int timeoutMs, QString* last);
     void readOutput(int waitMs);

@@ -777,6 +777,82 @@ TEST_P(EngineTest, LastFrameGoesWithoutTheWindowsThread) {
     EXPECT_FALSE(sent.contains("1C 00 01 FD")) << sent.join(" / ").toStdString();
 }
 
+// The end of the program: the queue closes to everything but the release and the frames that put
+// the radio back. Whatever was queued or comes later (polling's reads, another program's set, a
+// key) never goes; the release goes first, also ahead of a put-back queued before it and of one on
+// the line; then the put-backs in the order given, each as often as any frame until answered.
+TEST_P(EngineTest, AtTheEndOnlyTheReleaseThenThePutBacksGoOut) {
+    struct Case {
+        const char* name;
+        bool putBackFirst;      // the put-backs are queued before the release
+        bool silentPutBack;     // the radio never answers the first put-back
+        bool releaseOnPutBack;  // a second release comes while the first put-back waits on the line
+        QStringList wire;       // what the radio hears after the end began
+    };
+    const Case cases[] = {
+        {"release, then put-backs", false, false, false, {"1C 00 00 FD", "07 00 FD", "0E 00 FD"}},
+        {"put-backs queued first", true, false, false, {"1C 00 00 FD", "07 00 FD", "0E 00 FD"}},
+        {"a put-back the radio never answers", false, true, false,
+         {"1C 00 00 FD", "07 00 FD", "07 00 FD", "07 00 FD", "0E 00 FD"}},
+        {"a release while a put-back is on the line", false, true, true,
+         {"1C 00 00 FD", "07 00 FD", "1C 00 00 FD", "07 00 FD", "07 00 FD", "0E 00 FD"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.clearFault();
+        sim.clearReceived();
+        engine.SetMaxTransmissions(3);
+        engine.SetRetryCount(c.silentPutBack ? 300 : 150);
+        if (c.silentPutBack)
+            sim.setFault(Fault::Silence, -1, [](const QByteArray& f) { return f.mid(4) == QByteArray::fromHex("0700fd"); });
+        // The radio answers slowly: what is queued stays queued while the end begins.
+        sim.setTurnaroundMs(60);
+        start();
+        std::vector<std::uint8_t> read = param("FF");
+        std::vector<std::uint8_t> off = param("00");
+        ASSERT_EQ(sender.SendCommand(0x03, 0x00, read.data(), false), SendResult::Queued);
+        for (int i = 0; i < 20; ++i) ASSERT_EQ(sender.SendCommand(0x14, 0x01, read.data(), false), SendResult::Queued);
+        ASSERT_TRUE(pumpUntil([this] { return sim.framesForRig().size() >= 1; }));
+        const qsizetype endAt = sim.framesForRig().size();
+
+        engine.CloseForEnd();
+        EXPECT_TRUE(engine.ClosedForEnd());
+        EXPECT_EQ(engine.GetCommandCount(), 0) << "what was queued is dropped";
+        const QByteArray vfoA = QByteArray::fromHex("fefe" + QByteArray::number(sim.address(), 16) + "e00700fd");
+        const QByteArray scanStop = QByteArray::fromHex("fefe" + QByteArray::number(sim.address(), 16) + "e00e00fd");
+        auto putBacks = [&] {
+            EXPECT_TRUE(engine.QueuePutBack(reinterpret_cast<const std::uint8_t*>(vfoA.constData()), int(vfoA.size()), 1));
+            EXPECT_TRUE(engine.QueuePutBack(reinterpret_cast<const std::uint8_t*>(scanStop.constData()), int(scanStop.size()), 1));
+        };
+        if (c.putBackFirst) putBacks();
+        ASSERT_EQ(sender.SendFirst(0x1C, 0x00, off.data()), SendResult::Queued);
+        if (!c.putBackFirst) putBacks();
+        // Nothing else is taken from here on: a read of the polling, a setting, a key.
+        EXPECT_EQ(sender.SendPolling(0x15, 0x02, read.data(), kParamBufferSize, nullptr), SendResult::Refused);
+        EXPECT_EQ(sender.SendCommand(0x05, 0x00, param("0000140700").data(), false), SendResult::Refused);
+        std::vector<std::uint8_t> on = param("01");
+        EXPECT_EQ(sender.SendCommand(0x1C, 0x00, on.data(), false), SendResult::Refused);
+        if (c.releaseOnPutBack) {
+            ASSERT_TRUE(pumpUntil([&] { return sim.framesForRig().mid(endAt).contains(vfoA); }));
+            ASSERT_EQ(sender.SendFirst(0x1C, 0x00, off.data()), SendResult::Queued);
+        }
+        // The window's thread handles the answers meanwhile, as in the orderly shutdown.
+        EXPECT_TRUE(pumpUntil([this] { return engine.PutBacksPending() == 0; }, 5000 * kSlack));
+        EXPECT_TRUE(engine.WaitPutBacksDone(0));
+        ASSERT_TRUE(pumpUntil([this] { return engine.IsIdle(); }));
+        QStringList after;
+        for (const QByteArray& f : sim.framesForRig().mid(endAt)) after << QString::fromLatin1(hexOf(f.mid(4)));
+        EXPECT_EQ(after, c.wire) << after.join(" / ").toStdString();
+        EXPECT_FALSE(sim.state().transmitting);
+        engine.Stop(true);
+        // A new link takes frames again.
+        start();
+        EXPECT_FALSE(engine.ClosedForEnd());
+        EXPECT_EQ(sender.SendCommand(0x03, 0x00, read.data(), false), SendResult::Queued);
+        engine.Stop(true);
+    }
+}
+
 // A radio that has answered nothing will not answer the last unkey either: the wait for it ends
 // once it is on the line, long before the engine would give it up.
 TEST_P(EngineTest, LastFrameToASilentRadioIsWaitedForOnlyUntilItIsOnTheLine) {

@@ -211,7 +211,7 @@ public:
         pause(ms);
         next();
     }
-    void leaveUsersChoice(std::function<void()>) override { ++away; }
+    void leaveUsersChoice(std::function<void()>, std::vector<vyx::PutBackCommand>) override { ++away; }
     void backToUsersChoice() override { --away; }
     void resync() override { ++resyncs; }
     void readAll() override { ++readAlls; }

@@ -111,6 +111,7 @@ TEST_P(ShutdownEndToEnd, TransmitterIsReleasedAndSettingsSaved) {
         ASSERT_TRUE(waitUntil([&] { return radio.sim.framesForRig().size() >= before + 2; }, 10000));
     }
 
+    const qsizetype endAt = radio.sim.framesForRig().size();
     QElapsedTimer ending;
     ending.start();
     if (e.signal) {
@@ -130,10 +131,14 @@ TEST_P(ShutdownEndToEnd, TransmitterIsReleasedAndSettingsSaved) {
     EXPECT_EQ(program.exitCode(), 0);
     EXPECT_LE(took, 3000);
 
-    // The settings of the transmit state (a read of it, which keys nothing, may follow the release).
-    QList<QByteArray> transmitFrames;
-    for (const QByteArray& f : radio.frames(0x1C, 0x00))
-        if (f.size() == kUnkey.size()) transmitFrames.append(f);
+    // Nothing goes on the line after the release (what was queued before the end, a read of the
+    // transmit state among it, is dropped); the release may go again while unanswered.
+    const QList<QByteArray> wire = radio.sim.framesForRig();
+    const qsizetype release = wire.indexOf(kUnkey, endAt);
+    ASSERT_GE(release, 0) << "no release after the end was asked";
+    for (qsizetype i = release + 1; i < wire.size(); ++i)
+        if (wire.at(i) != kUnkey) ADD_FAILURE() << "after the release the radio heard " << wire.at(i).toHex(' ').toStdString();
+    const QList<QByteArray> transmitFrames = radio.frames(0x1C, 0x00);
     ASSERT_FALSE(transmitFrames.isEmpty());
     EXPECT_EQ(transmitFrames.last().toHex(' ').toStdString(), kUnkey.toHex(' ').toStdString());
     const int unkeys = int(transmitFrames.count(kUnkey)) - unkeysBefore;

@@ -1,0 +1,109 @@
+#include "platform/EndLedger.h"
+
+#include <algorithm>
+#include <mutex>
+#include <utility>
+
+namespace vyx::endledger {
+
+namespace {
+
+struct Entry {
+    std::uint64_t id = 0;
+    std::string what;
+    bool file = false;
+    std::vector<PutBackCommand> putBack;
+    std::function<void()> finish;
+    // Over once the engine has settled this frame (0: not over).
+    std::uint64_t settledAfter = 0;
+};
+
+std::mutex g_mutex;
+std::vector<Entry> g_entries;  // oldest first
+std::uint64_t g_lastId = 0;
+
+std::uint64_t add(Entry entry) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    entry.id = ++g_lastId;
+    g_entries.push_back(std::move(entry));
+    return g_lastId;
+}
+
+}  // namespace
+
+std::uint64_t addRadio(std::string what, std::vector<PutBackCommand> putBack) {
+    Entry entry;
+    entry.what = std::move(what);
+    entry.putBack = std::move(putBack);
+    return add(std::move(entry));
+}
+
+std::uint64_t addFile(std::string what, std::function<void()> finish) {
+    Entry entry;
+    entry.what = std::move(what);
+    entry.file = true;
+    entry.finish = std::move(finish);
+    return add(std::move(entry));
+}
+
+void remove(std::uint64_t id, std::uint64_t settledAfter) {
+    if (id == 0) return;
+    // The work of a file is destroyed outside the lock: it may own what its owner locks.
+    std::function<void()> finish;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        const auto it = std::find_if(g_entries.begin(), g_entries.end(), [id](const Entry& e) { return e.id == id; });
+        if (it == g_entries.end()) return;
+        if (settledAfter != 0 && !it->file) {
+            it->settledAfter = settledAfter;
+            return;
+        }
+        finish = std::move(it->finish);
+        g_entries.erase(it);
+    }
+}
+
+std::vector<TakenRadio> takeRadio(const std::function<bool(std::uint64_t)>& settled) {
+    std::vector<TakenRadio> taken;
+    std::lock_guard<std::mutex> lock(g_mutex);
+    for (auto it = g_entries.rbegin(); it != g_entries.rend(); ++it) {
+        if (it->file) continue;
+        const bool over = it->settledAfter != 0 && settled && settled(it->settledAfter);
+        if (!over) taken.push_back({it->what, it->putBack});
+    }
+    g_entries.erase(std::remove_if(g_entries.begin(), g_entries.end(), [](const Entry& e) { return !e.file; }),
+                    g_entries.end());
+    return taken;
+}
+
+std::vector<std::string> finishFiles() {
+    std::vector<Entry> files;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        for (Entry& e : g_entries)
+            if (e.file) files.push_back(std::move(e));
+        g_entries.erase(std::remove_if(g_entries.begin(), g_entries.end(), [](const Entry& e) { return e.file; }),
+                        g_entries.end());
+    }
+    std::vector<std::string> done;
+    for (Entry& e : files) {
+        if (e.finish) e.finish();
+        done.push_back(e.what);
+    }
+    return done;
+}
+
+void dropRadio() {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_entries.erase(std::remove_if(g_entries.begin(), g_entries.end(), [](const Entry& e) { return !e.file; }),
+                    g_entries.end());
+}
+
+std::vector<std::string> listed() {
+    std::vector<std::string> names;
+    std::lock_guard<std::mutex> lock(g_mutex);
+    for (const Entry& e : g_entries) names.push_back(e.what);
+    return names;
+}
+
+}  // namespace vyx::endledger

@@ -1,0 +1,572 @@
+// Every way the program can end, from every state it can be in, through each link to the radio: a
+// table of cells (cause x state x link), each one the built program on a private desktop of its
+// own (Xvfb with a window manager), driven by real X input and by other programs' requests on the
+// session bus, then ended. For every cell:
+//   - the release of the transmitter (1C 00 00) is on the line, and after it the radio hears
+//     nothing but what puts it back where the user had it (the VFO in use after Split's visit,
+//     Tune's mode and power, a scan stopped) and releases;
+//   - the radio ends on the VFO in use, in receive, with the mode and power it had before Tune,
+//     not scanning;
+//   - a recording under way is a WAV file whose sizes match what is on the disk;
+//   - another program asking for the end meanwhile is answered 0, never refused or told that the
+//     service has gone, until the process is gone;
+//   - the process is gone within the bound, with the status of the end that came first, and the
+//     sanitizers reported nothing.
+//
+// By default the sample runs: every cause and every state at least once. `--whole` runs every
+// cell (scripts/end-matrix.sh runs it in parallel shards; see the README).
+#include "Journey.h"
+#include "ReleaseCheck.h"
+#include "XServer.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QThread>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <climits>
+#include <csignal>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+using vyxtest::Journey;
+
+namespace {
+
+const QString kMain = QStringLiteral("CIC7000VYXDlg");
+
+// --- the table
+
+enum class Cause {
+    Exit,                 // the Exit button, clicked
+    Term,                 // a logout or a service manager: SIGTERM
+    Hup,                  // the terminal closed: SIGHUP
+    Int,                  // Ctrl-C: SIGINT
+    Quit,                 // Ctrl-\: SIGQUIT (its core dump is what it asks for)
+    Request12,            // another program's request 12 on the session bus
+    DisplayLost,          // the X server killed: the toolkit calls exit(1)
+    Fatal,                // a fatal error of the toolkit
+    ExitUi,               // exit(3) on the window's thread
+    ExitThread,           // exit(4) on a thread of the program's own
+    TermThenDisplayLost,  // SIGTERM, and the display lost 50 ms later
+    RequestThenDisplayLost,
+    ServiceManager,       // SIGTERM to the script that started the program, as ./run does
+};
+
+enum class State {
+    Idle,
+    Keyed,          // the PTT window's button pressed
+    Visit,          // Split's visit has the radio on the other VFO
+    DialogInVisit,  // ... and a dialog open meanwhile (the main display's typed entry)
+    Tune,           // Tune's carrier on, the radio on Tune's mode and power
+    Scan,           // a programmed scan running
+    Recording,      // the recorder recording
+    SkedCountdown,  // a sked's countdown running
+};
+
+enum class Link { Pty, Dummy };
+
+struct CauseInfo {
+    Cause cause;
+    const char* name;
+    int exitCode;  // -1: dies of `signal`
+    int signal;
+    bool orderly;  // the program's own shutdown (another program may ask for the end meanwhile)
+};
+
+const CauseInfo kCauses[] = {
+    {Cause::Exit, "Exit", 0, 0, true},
+    {Cause::Term, "SIGTERM", 0, 0, true},
+    {Cause::Hup, "SIGHUP", 0, 0, true},
+    {Cause::Int, "SIGINT", 0, 0, true},
+    {Cause::Quit, "SIGQUIT", -1, SIGQUIT, false},
+    {Cause::Request12, "request12", 0, 0, true},
+    {Cause::DisplayLost, "DisplayLost", 1, 0, false},
+    {Cause::Fatal, "FatalError", -1, SIGABRT, false},
+    {Cause::ExitUi, "ExitOnTheWindowsThread", 3, 0, false},
+    {Cause::ExitThread, "ExitOnAnotherThread", 4, 0, false},
+    {Cause::TermThenDisplayLost, "SIGTERMThenDisplayLost", 0, 0, false},
+    {Cause::RequestThenDisplayLost, "request12ThenDisplayLost", 0, 0, false},
+    {Cause::ServiceManager, "ServiceManagerEndsTheScript", 0, 0, true},
+};
+
+const char* stateName(State s) {
+    switch (s) {
+    case State::Idle: return "Idle";
+    case State::Keyed: return "Keyed";
+    case State::Visit: return "SplitsVisit";
+    case State::DialogInVisit: return "DialogInSplitsVisit";
+    case State::Tune: return "Tune";
+    case State::Scan: return "Scan";
+    case State::Recording: return "Recording";
+    case State::SkedCountdown: return "SkedCountdown";
+    }
+    return "?";
+}
+
+const CauseInfo& causeInfo(Cause c) {
+    for (const CauseInfo& i : kCauses)
+        if (i.cause == c) return i;
+    return kCauses[0];
+}
+
+struct Cell {
+    Cause cause;
+    State state;
+    Link link;
+};
+
+std::string cellName(const Cell& c) {
+    return std::string(causeInfo(c.cause).name) + "_" + stateName(c.state) + "_" + (c.link == Link::Pty ? "serial" : "dummydriver");
+}
+
+// A cell that cannot happen: the Exit button cannot be clicked while a modal dialog is open; the
+// recorder's sound and the serial line's timing are the serial link's (one link is enough).
+bool possible(const Cell& c) {
+    // (A sked's countdown disables the main window, as a modal dialog does.)
+    if (c.cause == Cause::Exit && (c.state == State::DialogInVisit || c.state == State::SkedCountdown)) return false;
+    if (c.link == Link::Dummy && (c.state == State::Recording || c.state == State::SkedCountdown)) return false;
+    return true;
+}
+
+// --- the session bus
+
+int request(int code, int value, QString* error = nullptr, int timeoutMs = 15000) {
+    QDBusMessage m = QDBusMessage::createMethodCall(QStringLiteral("net.ostrel.IC7000VYX"), QStringLiteral("/RemoteControl"),
+                                                    QStringLiteral("net.ostrel.IC7000VYX.RemoteControl"),
+                                                    QStringLiteral("Request"));
+    m << code << value;
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(m, QDBus::Block, timeoutMs);
+    if (reply.type() == QDBusMessage::ReplyMessage) return reply.arguments().value(0).toInt();
+    if (error) *error = reply.errorName() + QStringLiteral(": ") + reply.errorMessage();
+    return INT_MIN;
+}
+
+// Another program that asks for the end again and again while the program ends, each call on a
+// connection of its own: every answer is 0 until the process is gone.
+class EndAsker {
+public:
+    void start() {
+        thread_ = std::thread([this] {
+            for (int n = 0; !stop_; ++n) {
+                const QString name = QStringLiteral("vyx-endmatrix-asker-%1").arg(n);
+                QString error;
+                int answer;
+                {
+                    QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+                    QDBusMessage m = QDBusMessage::createMethodCall(
+                        QStringLiteral("net.ostrel.IC7000VYX"), QStringLiteral("/RemoteControl"),
+                        QStringLiteral("net.ostrel.IC7000VYX.RemoteControl"), QStringLiteral("Request"));
+                    m << 12 << 0;
+                    const QDBusMessage reply = bus.call(m, QDBus::Block, 20000);
+                    answer = reply.type() == QDBusMessage::ReplyMessage ? reply.arguments().value(0).toInt() : INT_MIN;
+                    error = reply.errorName();
+                }
+                QDBusConnection::disconnectFromBus(name);
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (answer == 0) {
+                    ++answered_;
+                } else if (answer != INT_MIN || error == QLatin1String("org.freedesktop.DBus.Error.UnknownObject") ||
+                           error == QLatin1String("org.freedesktop.DBus.Error.UnknownMethod") ||
+                           error == QLatin1String("org.freedesktop.DBus.Error.UnknownInterface")) {
+                    // Refused, or told the service's object is not there while the program runs.
+                    wrong_ << (answer != INT_MIN ? QString::number(answer) : error);
+                }
+                // Once the program has left the bus (ServiceUnknown) or went without answering
+                // (NoReply), the process is on its way out: nothing more to ask.
+                if (answer == INT_MIN) break;
+                QThread::msleep(30);
+            }
+        });
+    }
+    void stop() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+    ~EndAsker() { stop(); }
+    QStringList wrong() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return wrong_;
+    }
+    int answered() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return answered_;
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+    std::mutex mutex_;
+    QStringList wrong_;
+    int answered_ = 0;
+};
+
+// --- what the radio heard
+
+// A frame from the controller to the radio, from its command on ("1C0000"); empty for anything
+// else (the radio's answers, a rig driver's "PTT n" lines).
+QString body(const QString& line) {
+    if (!line.startsWith(QLatin1String("FEFE")) || line.size() < 12 || !line.endsWith(QLatin1String("FD"))) return {};
+    if (line.mid(6, 2) != QLatin1String("E0")) return {};
+    return line.mid(8, line.size() - 10);
+}
+
+// The last frame whose body matches.
+QString lastOf(const QStringList& heard, const QRegularExpression& re) {
+    for (auto it = heard.crbegin(); it != heard.crend(); ++it)
+        if (const QString b = body(*it); !b.isEmpty() && re.match(b).hasMatch()) return b;
+    return {};
+}
+
+// --- a recording's file
+
+// The RIFF and data sizes tell the bytes on the disk: the file reads back whole.
+QString wavProblem(const QByteArray& f) {
+    if (f.size() < 44 || !f.startsWith("RIFF") || f.mid(8, 4) != "WAVE") return QStringLiteral("no RIFF WAVE header");
+    const quint32 riff = qFromLittleEndian<quint32>(f.constData() + 4);
+    if (qint64(riff) + 8 != f.size()) return QStringLiteral("RIFF size %1 for %2 bytes").arg(riff).arg(f.size());
+    qint64 at = 12;
+    while (at + 8 <= f.size()) {
+        const QByteArray id = f.mid(at, 4);
+        const quint32 size = qFromLittleEndian<quint32>(f.constData() + at + 4);
+        if (id == "data") {
+            const qint64 end = at + 8 + qint64(size);
+            if (end != f.size() && end + 1 != f.size())
+                return QStringLiteral("data size %1 at %2 for %3 bytes").arg(size).arg(at).arg(f.size());
+            return {};
+        }
+        at += 8 + qint64(size) + (size % 2);
+    }
+    return QStringLiteral("no data chunk");
+}
+
+// --- one cell
+
+// From the end's beginning to the end of the process: the shutdown's own waits (the release's
+// answer, the radio put back, the engine's stop, two pauses of half a second, a rig driver's stop
+// of at most 2 s) take some seconds; ten times the 3 s the end promises.
+constexpr int kGoneBoundMs = 30000;
+
+QString scriptPath(const char* name) { return QDir(QStringLiteral(VYX_SOURCE_DIR)).filePath(QLatin1String(name)); }
+
+class CellRun {
+public:
+    explicit CellRun(const Cell& cell) : cell_(cell), cause_(causeInfo(cell.cause)) {}
+
+    void run() {
+        Journey::Options options;
+        options.radio = cell_.link == Link::Pty;
+        QByteArray more;
+        if (cell_.link == Link::Dummy) more += "[VyxDummy]\nFrameLog=frames.log\n";
+        // Tune's carrier lasts while the end comes.
+        more += "[TxRx]\nTuneSec=60\n";
+        if (cell_.state == State::Recording) {
+            more += "[AudioRecorder]\nAbilitato=1\n";
+            options.sound = true;
+        }
+        if (cell_.state == State::SkedCountdown) options.files << qMakePair(QStringLiteral("Skeds.Dat"), skedLine());
+        options.moreSettings = more;
+        // Split's visit keeps the radio on the other VFO long enough for the end to come then.
+        if (cell_.state == State::Visit || cell_.state == State::DialogInVisit)
+            options.environment << QStringLiteral("VYX_TEST_VISIT_MS=20000");
+        if (cell_.cause == Cause::ServiceManager) options.wrapper = scriptPath("scripts/desktop.sh");
+        QString error;
+        bool skip = false;
+        if (!j_.start(options, &error, &skip)) {
+            if (skip) GTEST_SKIP() << error.toStdString();
+            FAIL() << "the program did not start: " << error.toStdString();
+        }
+        // The remote control is on the bus once the start-up has read the radio.
+        ASSERT_TRUE(j_.waitFor([] { return request(0, 0, nullptr, 2000) != INT_MIN; }, 60000)) << "no remote control";
+        // The user's VFO: A.
+        int from = j_.frameCount();
+        ASSERT_EQ(request(9, 0), 0) << "VFO A refused";
+        ASSERT_TRUE(j_.waitFrame(vyxtest::toRadio(QStringLiteral("0700")), from, 30000)) << j_.diagnostics().toStdString();
+        ASSERT_TRUE(enterState()) << "the state was not reached\n" << j_.diagnostics().toStdString();
+        if (HasFatalFailure()) return;
+        end();
+        check();
+    }
+
+private:
+    static bool HasFatalFailure() { return ::testing::Test::HasFatalFailure(); }
+
+    // A sked at the next minute but one (its countdown begins then), for the program's folder.
+    static QByteArray skedLine() {
+        QDateTime at = QDateTime::currentDateTimeUtc().addSecs(120);
+        at.setTime(QTime(at.time().hour(), at.time().minute()));
+        return at.toString(QStringLiteral("yyyyMMddHHmm")).toLatin1() +
+               " ~ MATRIX ~ 7030000 ~ CW ~ 1 ~ 7040000 ~ CW ~ 1 ~ NOSPLIT ~ VFO A ~ 0 ~ 0 ~ 0 ~ \r\n";
+    }
+
+    bool enterState() {
+        const QString ptt = QStringLiteral("CTxRx/1038");
+        int from = j_.frameCount();
+        switch (cell_.state) {
+        case State::Idle: return true;
+        case State::Keyed:
+            j_.clickOn(ptt);
+            return j_.waitFrame(vyxtest::kKey, from, 30000);
+        case State::Visit:
+        case State::DialogInVisit: {
+            j_.clickOn(kMain + QStringLiteral("/1040"));  // Split
+            if (!j_.waitFrame(vyxtest::toRadio(QStringLiteral("0701")), from, 30000)) return false;
+            visitAt_ = j_.frameCount();
+            if (cell_.state == State::Visit) return true;
+            // The typed entry of the main display, opened by its right button while the radio
+            // is on the other VFO.
+            j_.clickOn(kMain + QStringLiteral("/1000"), 3);
+            return j_.waitFor([&] { return !j_.where(QStringLiteral("CManualInput"), 1000).isEmpty(); }, 20000) &&
+                   j_.frames().indexOf(vyxtest::toRadio(QStringLiteral("0700")), visitAt_) < 0;
+        }
+        case State::Tune: {
+            // A mode and a power of the user's, which Tune changes for its carrier.
+            if (request(3, 2) != 0 || request(68, 50) != 0) return false;
+            if (!j_.waitFrame(vyxtest::toRadio(QStringLiteral("0601")), from, 30000)) return false;
+            if (!j_.waitFrame(vyxtest::toRadio(QStringLiteral("140A....")), from, 30000)) return false;
+            userPower_ = lastOf(j_.frames(), QRegularExpression(QStringLiteral("^140A....$")));
+            // The program shows the power it set once the polling has read it back (a read sent
+            // before the setting may still tell the old one meanwhile).
+            const int set = int(j_.frames().lastIndexOf(vyxtest::toRadio(QStringLiteral("140A....")))) + 1;
+            if (!j_.waitFrame(vyxtest::toRadio(QStringLiteral("140A")), set, 60000)) return false;
+            if (!j_.waitFor([] { return request(67, 0) == 50; }, 30000)) return false;
+            from = j_.frameCount();
+            j_.clickOn(QStringLiteral("CTxRx/1027"));
+            return j_.waitFrame(vyxtest::kKey, from, 60000) &&
+                   lastOf(j_.frames(), QRegularExpression(QStringLiteral("^06"))) != QLatin1String("0601");
+        }
+        case State::Scan: {
+            const QString page = kMain + QStringLiteral("/CScan/");
+            j_.clickOn(kMain + QStringLiteral("/QTabBar/@Scanner"));
+            for (const auto& [field, value] : {std::pair{"1055", "7000000"}, std::pair{"1058", "7010000"}}) {
+                j_.clickOn(page + QLatin1String(field));
+                j_.key(QStringLiteral("End"));
+                j_.key(QStringLiteral("shift+Home"));
+                j_.type(QLatin1String(value));
+            }
+            from = j_.frameCount();
+            j_.clickOn(page + QStringLiteral("1057"));
+            return j_.waitFrame(vyxtest::toRadio(QStringLiteral("0E0[1-9A-F]")), from, 60000);
+        }
+        case State::Recording: {
+            if (request(16, 1) != 0) return false;
+            QString file;
+            if (!j_.waitText(QStringLiteral("CAudioRecorder/1200"), QRegularExpression(QStringLiteral("\\.WAV$")), 20000,
+                             &file))
+                return false;
+            recording_ = file;
+            // Some sound on the disk.
+            return j_.waitFor([&] { return QFileInfo(j_.folder().file(recording_)).size() > 8000; }, 30000);
+        }
+        case State::SkedCountdown:
+            return j_.waitWindow(QStringLiteral("CAttivaSkeds"), 200000);
+        }
+        return false;
+    }
+
+    void end() {
+        from_ = j_.frameCount();
+        const qint64 takeUp = vyxtest::takeUpMs(j_);
+        releaseBoundMs_ = vyxtest::releaseBoundMs(takeUp);
+        ending_.start();
+        switch (cell_.cause) {
+        case Cause::Exit:
+            j_.clickOn(kMain + QStringLiteral("/1094"));
+            if (::testing::Test::HasFailure()) ADD_FAILURE() << "Exit not clicked\n" << j_.diagnostics().toStdString();
+            break;
+        case Cause::Term: j_.sendSignal(SIGTERM); break;
+        case Cause::Hup: j_.sendSignal(SIGHUP); break;
+        case Cause::Int: j_.sendSignal(SIGINT); break;
+        case Cause::Quit: j_.sendSignal(SIGQUIT); break;
+        case Cause::Request12: {
+            QString error;
+            const int answer = request(12, 0, &error);
+            EXPECT_EQ(answer, 0) << error.toStdString();
+            break;
+        }
+        case Cause::DisplayLost: j_.killDisplay(); break;
+        case Cause::Fatal: j_.tell(QStringLiteral("fatal")); break;
+        case Cause::ExitUi: j_.tell(QStringLiteral("exit 3")); break;
+        case Cause::ExitThread: j_.tell(QStringLiteral("exit-thread 4")); break;
+        case Cause::TermThenDisplayLost:
+            j_.sendSignal(SIGTERM);
+            QThread::msleep(50);
+            j_.killDisplay();
+            break;
+        case Cause::RequestThenDisplayLost: {
+            QString error;
+            EXPECT_EQ(request(12, 0, &error), 0) << error.toStdString();
+            QThread::msleep(50);
+            j_.killDisplay();
+            break;
+        }
+        case Cause::ServiceManager: j_.sendSignal(SIGTERM); break;
+        }
+        // Once the program's own shutdown has begun, another program asks for the end again.
+        if (cause_.orderly) asker_.start();
+        releaseMs_ = vyxtest::waitRelease(j_, from_ - 1, ending_, int(3 * releaseBoundMs_));
+        gone_ = j_.waitExit(int(std::max<qint64>(1, kGoneBoundMs - ending_.elapsed())), &status_);
+        goneMs_ = ending_.elapsed();
+        asker_.stop();
+        // What was still on its way to the radio arrives.
+        QThread::msleep(500);
+    }
+
+    void check() {
+        const QStringList heard = j_.frames();
+        const QString since = heard.mid(from_).join(QLatin1Char('\n'));
+        const std::string tail = since.toStdString();
+        EXPECT_TRUE(gone_) << "the program still runs " << kGoneBoundMs << " ms after the end was asked\n"
+                           << j_.diagnostics().toStdString();
+        if (cause_.exitCode == -1) {
+            EXPECT_EQ(j_.exitSignal(), cause_.signal) << "status " << status_ << "\n" << j_.errors().toStdString();
+        } else {
+            EXPECT_EQ(status_, cause_.exitCode) << "died of signal " << j_.exitSignal() << "\n" << j_.errors().toStdString();
+        }
+        for (const char* report : {"ERROR: AddressSanitizer", "runtime error:", "ERROR: LeakSanitizer"})
+            EXPECT_FALSE(j_.errors().contains(QLatin1String(report))) << j_.errors().toStdString();
+        const QStringList cores = QDir(j_.folder().path()).entryList({QStringLiteral("core*")}, QDir::Files);
+        EXPECT_TRUE(cores.isEmpty()) << cores.join(QLatin1Char(' ')).toStdString();
+
+        // The release first; after it only what puts the radio back, and releases.
+        const int release = int(heard.indexOf(vyxtest::kUnkey, from_));
+        ASSERT_GE(release, 0) << "no release after the end was asked:\n" << tail;
+        EXPECT_LE(releaseMs_, releaseBoundMs_) << "the release came late\n" << tail;
+        QStringList allowed{QStringLiteral("^1C0[01]00$"), QStringLiteral("^0700$")};
+        if (cell_.state == State::Tune) allowed << QStringLiteral("^0601$") << QStringLiteral("^140A") + userPower_.mid(4) + QLatin1Char('$');
+        if (cell_.state == State::Scan) allowed << QStringLiteral("^0E00$");
+        const QRegularExpression putBack(allowed.join(QLatin1Char('|')));
+        for (int i = release + 1; i < heard.size(); ++i) {
+            const QString line = heard.at(i);
+            if (line == QLatin1String("PTT 0")) continue;  // the dummy driver's own PTT let go
+            const QString b = body(line);
+            if (b.isEmpty()) continue;                     // the radio's own answers
+            EXPECT_TRUE(putBack.match(b).hasMatch()) << "after the release the radio heard " << line.toStdString()
+                                                     << "\nsince the end was asked:\n" << tail;
+        }
+        if (cell_.link == Link::Dummy) {
+            const int lastDriverPtt = int(heard.lastIndexOf(QRegularExpression(QStringLiteral("^PTT [01]$"))));
+            if (lastDriverPtt >= 0) EXPECT_EQ(heard.at(lastDriverPtt), QStringLiteral("PTT 0")) << tail;
+        }
+        // Where the radio is left.
+        EXPECT_EQ(lastOf(heard, QRegularExpression(QStringLiteral("^1C00(00|01)$"))).toStdString(), "1C0000") << tail;
+        const QString vfo = lastOf(heard, QRegularExpression(QStringLiteral("^070[01]$")));
+        EXPECT_TRUE(vfo.isEmpty() || vfo == QLatin1String("0700")) << "the radio is left on the other VFO\n" << tail;
+        if (cell_.state == State::Visit || cell_.state == State::DialogInVisit)
+            EXPECT_GE(int(heard.indexOf(vyxtest::toRadio(QStringLiteral("0700")), release)), release)
+                << "the radio was not put back on VFO A after the release\n" << tail;
+        if (cell_.state == State::Tune) {
+            EXPECT_EQ(lastOf(heard, QRegularExpression(QStringLiteral("^06"))).toStdString(), "0601")
+                << "Tune's mode is left\n" << tail;
+            EXPECT_EQ(lastOf(heard, QRegularExpression(QStringLiteral("^140A"))).toStdString(), userPower_.toStdString())
+                << "Tune's power is left\n" << tail;
+        }
+        if (cell_.state == State::Scan)
+            EXPECT_EQ(lastOf(heard, QRegularExpression(QStringLiteral("^0E([0-3][0-9A-F])$"))).toStdString(), "0E00")
+                << "the radio is left scanning\n" << tail;
+        if (cell_.state == State::Recording) {
+            const QString problem = wavProblem(j_.folder().read(recording_));
+            EXPECT_TRUE(problem.isEmpty()) << recording_.toStdString() << ": " << problem.toStdString();
+        }
+        // Another program asking for the end meanwhile.
+        const QStringList wrong = asker_.wrong();
+        EXPECT_TRUE(wrong.isEmpty()) << "request 12 during the end answered: " << wrong.join(QStringLiteral(", ")).toStdString();
+        std::printf("[ %s ] release after %lld ms, status %d (signal %d), gone after %lld ms; request 12 answered 0 %d "
+                    "times meanwhile\n",
+                    cellName(cell_).c_str(), static_cast<long long>(releaseMs_), status_, j_.exitSignal(),
+                    static_cast<long long>(goneMs_), asker_.answered());
+    }
+
+    Cell cell_;
+    const CauseInfo& cause_;
+    Journey j_;
+    int visitAt_ = 0;
+    QString userPower_;
+    QString recording_;
+    int from_ = 0;
+    qint64 releaseBoundMs_ = 0;
+    qint64 releaseMs_ = -1;
+    QElapsedTimer ending_;
+    EndAsker asker_;
+    bool gone_ = false;
+    int status_ = -2;
+    qint64 goneMs_ = 0;
+};
+
+class EndMatrix : public ::testing::Test {
+public:
+    explicit EndMatrix(Cell cell) : cell_(cell) {}
+    void TestBody() override {
+        if (!QDBusConnection::sessionBus().isConnected()) {
+            if (qEnvironmentVariableIsSet("VYX_IN_SESSION")) FAIL() << "no session bus";
+            GTEST_SKIP() << "no session bus (run through ctest or scripts/test-services.sh)";
+        }
+        CellRun run(cell_);
+        run.run();
+    }
+
+private:
+    Cell cell_;
+};
+
+std::vector<Cell> wholeTable() {
+    std::vector<Cell> cells;
+    for (Link link : {Link::Pty, Link::Dummy})
+        for (State state : {State::Idle, State::Keyed, State::Visit, State::DialogInVisit, State::Tune, State::Scan,
+                            State::Recording, State::SkedCountdown})
+            for (const CauseInfo& cause : kCauses) {
+                const Cell cell{cause.cause, state, link};
+                if (possible(cell)) cells.push_back(cell);
+            }
+    return cells;
+}
+
+// Every cause and every state at least once, each link more than once: the causes that skip the
+// shutdown meet the states with something to put back.
+std::vector<Cell> sampleTable() {
+    return {
+        {Cause::Exit, State::Tune, Link::Pty},
+        {Cause::Term, State::Scan, Link::Pty},
+        {Cause::Hup, State::Keyed, Link::Dummy},
+        {Cause::Int, State::Recording, Link::Pty},
+        {Cause::Quit, State::Visit, Link::Pty},
+        {Cause::Request12, State::DialogInVisit, Link::Pty},
+        {Cause::DisplayLost, State::DialogInVisit, Link::Pty},
+        {Cause::DisplayLost, State::Tune, Link::Pty},
+        {Cause::Fatal, State::Scan, Link::Dummy},
+        {Cause::ExitUi, State::Recording, Link::Pty},
+        {Cause::ExitThread, State::Visit, Link::Dummy},
+        {Cause::TermThenDisplayLost, State::Visit, Link::Pty},
+        {Cause::RequestThenDisplayLost, State::Tune, Link::Dummy},
+        {Cause::ServiceManager, State::Idle, Link::Pty},
+        {Cause::Term, State::SkedCountdown, Link::Pty},
+    };
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    bool whole = qEnvironmentVariableIntValue("VYX_END_MATRIX_WHOLE") == 1;
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]) == "--whole") whole = true;
+    ::testing::InitGoogleTest(&argc, argv);
+    for (const Cell& cell : whole ? wholeTable() : sampleTable()) {
+        const std::string name = cellName(cell);
+        ::testing::RegisterTest(whole ? "EndMatrixWhole" : "EndMatrix", name.c_str(), nullptr, nullptr, __FILE__, __LINE__,
+                                [cell]() -> ::testing::Test* { return new EndMatrix(cell); });
+    }
+    return RUN_ALL_TESTS();
+}

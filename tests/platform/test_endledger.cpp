@@ -1,0 +1,86 @@
+#include "platform/EndLedger.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace vyx;
+
+namespace {
+
+std::vector<std::string> names(const std::vector<endledger::TakenRadio>& taken) {
+    std::vector<std::string> out;
+    for (const auto& t : taken) out.push_back(t.what);
+    return out;
+}
+
+struct Clean {
+    Clean() { reset(); }
+    ~Clean() { reset(); }
+    static void reset() {
+        endledger::dropRadio();
+        endledger::finishFiles();
+    }
+};
+
+}  // namespace
+
+// The radio's changes are put back newest first; a change over by itself is not, unless the
+// frames that put the radio back by themselves had not gone out when the end came; each is taken
+// by one end only.
+TEST(EndLedger, AnEndTakesWhatIsNotOverNewestFirstOnce) {
+    Clean clean;
+    const std::uint64_t visit = endledger::addRadio("visit", {{0x07, 0x00, {}}});
+    const std::uint64_t tune = endledger::addRadio("tune", {{0x06, 0x03, {0xFD}}, {0x14, 0x0A, {0x00, 0x51}}});
+    const std::uint64_t scan = endledger::addRadio("scan", {{0x0E, 0x00, {}}});
+    const std::uint64_t over = endledger::addRadio("over", {{0x07, 0x01, {}}});
+    endledger::remove(over);
+    endledger::remove(tune, 40);  // its put-back went out as frame 40: over once that settled
+    endledger::remove(scan, 50);  // frame 50 has not settled: the scan is put back all the same
+    const auto taken = endledger::takeRadio([](std::uint64_t n) { return n <= 45; });
+    EXPECT_EQ(names(taken), (std::vector<std::string>{"scan", "visit"}));
+    ASSERT_EQ(taken.size(), 2u);
+    EXPECT_EQ(taken[0].putBack.size(), 1u);
+    EXPECT_EQ(taken[0].putBack[0].cmd, 0x0E);
+    EXPECT_TRUE(endledger::takeRadio({}).empty()) << "taken once";
+    endledger::remove(visit);  // its owner goes on afterwards: nothing happens
+    // Tune with both of its commands, in order.
+    endledger::addRadio("tune", {{0x06, 0x03, {0xFD}}, {0x14, 0x0A, {0x00, 0x51}}});
+    const auto again = endledger::takeRadio({});
+    ASSERT_EQ(again.size(), 1u);
+    ASSERT_EQ(again[0].putBack.size(), 2u);
+    EXPECT_EQ(again[0].putBack[0].cmd, 0x06);
+    EXPECT_EQ(again[0].putBack[1].data, (std::vector<std::uint8_t>{0x00, 0x51}));
+}
+
+// A file open at the end is finished once, whoever ends first, also from two threads at once; a
+// file closed by its owner is not; the radio's entries are not files.
+TEST(EndLedger, OpenFilesAreFinishedOnceAndClosedOnesNot) {
+    Clean clean;
+    std::atomic<int> finished{0}, closed{0};
+    endledger::addFile("open", [&] { ++finished; });
+    const std::uint64_t id = endledger::addFile("closed", [&] { ++closed; });
+    endledger::addRadio("visit", {{0x07, 0x00, {}}});
+    endledger::remove(id);
+    std::thread other([] { endledger::finishFiles(); });
+    endledger::finishFiles();
+    other.join();
+    EXPECT_EQ(finished.load(), 1);
+    EXPECT_EQ(closed.load(), 0);
+    EXPECT_EQ(endledger::listed(), std::vector<std::string>{"visit"});
+}
+
+TEST(EndLedger, ScopeTakesItsEntryOutWhenItGoes) {
+    Clean clean;
+    {
+        endledger::Scope s(endledger::addRadio("tune", {{0x06, 0x03, {0xFD}}}));
+        EXPECT_EQ(endledger::listed(), std::vector<std::string>{"tune"});
+        endledger::Scope moved = std::move(s);
+        EXPECT_EQ(s.id(), 0u);
+        EXPECT_EQ(endledger::listed().size(), 1u);
+    }
+    EXPECT_TRUE(endledger::listed().empty());
+}
