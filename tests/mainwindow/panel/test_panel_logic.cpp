@@ -201,6 +201,7 @@ public:
     int sliderPosition(int id) const override { return sliders.value(id); }
     void setSliderPosition(int id, int v) override { sliders[id] = v; }
     void setDisplay(int id, double hz) override { texts[id] = QString::number(qint64(hz)); }
+    double displayValue(int id) const override { return texts.value(id).toDouble(); }
     void send(std::uint8_t cmd, std::uint8_t sub, std::uint8_t* data) override {
         sender.SendCommand(cmd, sub, data, false);
     }
