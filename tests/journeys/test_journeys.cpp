@@ -689,11 +689,13 @@ QString altFreqDisplay(QDBusConnection& bus) {
 }
 
 // Sync. clicked: true once the radio heard the read's last step, its split and duplex through
-// the memory the VFO is stored in, and its answers had time to come in.
-bool readBack(Journey& j) {
+// the memory the VFO is stored in (before a VFO is known, the speech level), and its answers had
+// time to come in.
+bool readBack(Journey& j, bool vfoKnown = true) {
     const int from = j.frameCount();
     j.clickOn(kMain + QStringLiteral("/1111"));
-    const bool heard = j.waitFrame(toRadio(QStringLiteral("1A0005[0-9]{4}(FF)?")), from, 30000);
+    const QString last = vfoKnown ? QStringLiteral("1A0005[0-9]{4}(FF)?") : QStringLiteral("1A050065");
+    const bool heard = j.waitFrame(toRadio(last), from, 30000);
     EXPECT_TRUE(heard) << "the radio heard "
                        << j.frames().mid(from).filter(QRegularExpression(QStringLiteral("^FEFE70E0(?!15|1C)"))).join(' ').toStdString()
                        << "\n" << j.diagnostics().toStdString();
@@ -952,8 +954,9 @@ vyx::MemoryEntry storeMemory(Journey& j, const QString& name) {
         stored = it->second;
         return true;
     }, 15000)) << "memory 01 named " << name.toStdString() << " is not in the bank's file\n" << j.diagnostics().toStdString();
+    // Closed as a window is, through the window manager (Alt+F4).
     j.clickOn(QStringLiteral("CDlgMem/1075"));
-    j.key(QStringLiteral("Escape"));
+    j.key(QStringLiteral("alt+F4"));
     EXPECT_TRUE(j.waitNoWindow(QStringLiteral("CDlgMem"))) << j.diagnostics().toStdString();
     return stored;
 }
@@ -1019,7 +1022,7 @@ TEST(Journey, a_transmit_frequency) {
         int shift;                  // DUP + lit (1), DUP - lit (-1), none (0)
         qint64 main;                // the main frequency
         int offsetKHz;              // the duplex offset
-        qint64 other;               // with no shift: VFO B's frequency shown, 0 none
+        qint64 other;               // the other VFO's frequency, shown with no shift; 0 not known
         qint64 storedTx = 0;        // > 0: a memory stored now keeps this transmit frequency
         const char* storedKind = "";  // and this duplex or split column
     };
@@ -1058,7 +1061,7 @@ TEST(Journey, a_transmit_frequency) {
              request(10, 0);
              heard(from, QStringLiteral("0701"));
          },
-         1, kVfoB, 600, 0},
+         1, kVfoB, 600, 145500000},
         {"another program asks for VFO A (9 0)",
          [&] {
              const int from = j.frameCount();
@@ -1219,7 +1222,7 @@ TEST(Journey, a_transmit_frequency) {
         }
         {
             SCOPED_TRACE("once the radio was read again");
-            ASSERT_TRUE(readBack(j));
+            ASSERT_TRUE(readBack(j, r.other != 0));
             EXPECT_EQ(hz(j.text(display)), r.main);
             check(r);
         }

@@ -258,6 +258,38 @@ TEST(PanelWindow, VfoButtonsSplitAndTheSecondDisplay) {
     EXPECT_EQ(p.dlg->ddeItem("RadioVFO"), "0");
 }
 
+// A mode with duplex chosen again shows the stored direction, and the second display the
+// frequency it transmits on, at once; a mode without duplex shows neither, also once the radio,
+// which keeps its direction, was read again.
+TEST(PanelWindow, TheDirectionAndItsTransmitFrequencyFollowTheMode) {
+    Panel p;
+    ASSERT_TRUE(p.ok);
+    p.dlg->setValue(RigWindow::Main, 1009, 600);
+    p.pick(1113, 32779);  // FM
+    p.setFrequency(145500000);
+    p.click(1051);  // DUP -
+    p.take();
+    ASSERT_TRUE(p.checked(1051));
+    EXPECT_EQ(p.text(1043), "TX : 144.900.000");
+    EXPECT_EQ(p.dlg->ddeItem("AltFreqDisplay"), "144900,000");
+
+    p.pick(1113, 32775);  // USB
+    p.take();
+    p.dlg->OnSync();
+    p.take();
+    EXPECT_EQ(p.sim.state().duplex, 0x11) << "the radio keeps its direction";
+    EXPECT_FALSE(p.checked(1051) || p.checked(1049));
+    EXPECT_FALSE(p.text(1043).startsWith("TX")) << p.text(1043).toStdString();
+
+    p.pick(1113, 32779);  // FM
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(p.checked(1051));
+    EXPECT_EQ(p.text(1043), "TX : 144.900.000");
+    EXPECT_EQ(p.dlg->ddeItem("AltFreqDisplay"), "144900,000");
+    p.take();
+    EXPECT_EQ(p.text(1043), "TX : 144.900.000");
+}
+
 TEST(PanelWindow, ModeFilterAgcAndWidthFromTheMenusAndButtons) {
     Panel p;
     ASSERT_TRUE(p.ok);
