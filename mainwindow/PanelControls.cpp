@@ -223,7 +223,7 @@ void FrontPanelLogic::UpdateSubDisplayLabel() {
     // one's name.
     double sub = state_.otherVfoFrequency;
     if (shift) {
-        const int tx = state_.mainFrequencyBlank()
+        const int tx = state_.mainFrequency() <= 0
                            ? 0
                            : duplexTxFrequency(static_cast<int>(state_.mainFrequency()),
                                                view_.displayValue(pid::kOffsetField), plus, minus);

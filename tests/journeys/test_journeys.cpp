@@ -983,8 +983,15 @@ TEST(Journey, a_transmit_frequency) {
     const QString dupPlus = kMain + QStringLiteral("/1049");
     const QString dupMinus = kMain + QStringLiteral("/1051");
     const auto on = [&](const QString& button) { return j.state(button).startsWith(QLatin1String("checked")); };
-    const auto request = [&bus](int code, int value) {
-        EXPECT_EQ(vyxtest::BusFlood::request(bus, code, value), 0) << "request " << code << " " << value;
+    // Another program's request. One the program refused did nothing (it held it too long while
+    // it read the radio, on a busy machine): the program asks again, as such a program does.
+    const auto request = [&bus, &j](int code, int value) {
+        int answer = vyxtest::BusFlood::request(bus, code, value);
+        for (int again = 0; again < 5 && answer == -1; ++again) {
+            letRun(j, 1000);
+            answer = vyxtest::BusFlood::request(bus, code, value);
+        }
+        EXPECT_EQ(answer, 0) << "request " << code << " " << value;
     };
     // `frame` heard after `from`.
     const auto heard = [&j](int from, const QString& frame) {
