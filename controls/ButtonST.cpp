@@ -190,11 +190,13 @@ void CMyBtnST::SetCheckColors(const QColor& checkedColour, const QColor& uncheck
 }
 
 void CMyBtnST::SetChecked(bool on) {
+    const bool changed = checked_ != on;
     checked_ = on;
     const QColor c = on ? checkedColor_ : uncheckedColor_;
     SetColor(BTNST_COLOR_FG_IN, c);
     SetColor(BTNST_COLOR_FG_OUT, c);
     SetColor(BTNST_COLOR_FG_FOCUS, c);
+    if (changed) emit checkedChanged(on);
 }
 
 bool CMyBtnST::ModifyMenuItem(int itemId, int, int newId, const QString& newText) {

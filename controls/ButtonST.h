@@ -95,6 +95,10 @@ public:
     bool RemoveMenuItem(int itemId, int unused = 0);
     QString GetMenuItemText(int itemId, int unused = 0) const;
 
+signals:
+    // The on/off state changed (SetChecked with the other state).
+    void checkedChanged(bool on);
+
 private:
     QColor checkedColor_ = Qt::black;
     QColor uncheckedColor_ = Qt::black;

@@ -238,8 +238,7 @@ void CMyServer::SetFrequency(double hz)
 
 void CMyServer::SetAltFrequency(double hz)
 {
-    if (withinLimits(hz))
-        uiTopic_.setValue(QStringLiteral("AltFreqDisplay"), FrequencyText(hz));
+    uiTopic_.setValue(QStringLiteral("AltFreqDisplay"), withinLimits(hz) ? FrequencyText(hz) : QString());
 }
 
 void CMyServer::SetSMeter(const QString& text)

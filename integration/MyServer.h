@@ -190,6 +190,8 @@ public:
 
     // The item setters.
     void SetFrequency(double hz);
+    // The second display's frequency; one it does not hold (0) or the radio cannot tune empties
+    // AltFreqDisplay, which never keeps a frequency the display no longer shows.
     void SetAltFrequency(double hz);
     void SetSMeter(const QString& text);
     void SetRadioState(bool transmitting);

@@ -1,6 +1,7 @@
 #include "mainwindow/PanelBands.h"
 
 #include "app/Conversions.h"
+#include "mainwindow/PanelLogic.h"
 #include "shared/Ini.h"
 
 namespace vyx {
@@ -188,7 +189,12 @@ MemoryFields memoryFieldsFromPanel(const PanelSetting& s) {
     MemoryFields f;
     const int filter = s.filter >= 1 && s.filter <= 3 ? s.filter : 1;
     f.rx.frequencyHz = s.frequencyHz;
-    f.tx.frequencyHz = s.secondFrequencyHz != 0 ? s.secondFrequencyHz : s.frequencyHz;
+    if (s.dupPlus || s.dupMinus)
+        f.tx.frequencyHz = duplexTxFrequency(s.frequencyHz, s.duplexOffsetKHz, s.dupPlus, s.dupMinus);
+    else if (s.split && s.otherVfoFrequencyHz != 0)
+        f.tx.frequencyHz = s.otherVfoFrequencyHz;
+    else
+        f.tx.frequencyHz = s.frequencyHz;
     f.rx.mode = s.modeText;
     f.tx.mode = s.otherVfoModeText.size() > 1 ? s.otherVfoModeText : s.modeText;
     f.rx.filter = filter;

@@ -70,7 +70,8 @@ public:
 // What the panel shows that goes into a band-stacking register or a memory.
 struct PanelSetting {
     int frequencyHz = 0;
-    int secondFrequencyHz = 0;  // the second display
+    int otherVfoFrequencyHz = 0;  // the other VFO's own frequency, 0 while not known
+    double duplexOffsetKHz = 0;   // the duplex offset
     int mode = 0;               // CI-V mode code
     int filter = 0;             // 1..3; 0 while unknown
     bool dupPlus = false, dupMinus = false, split = false;
@@ -94,6 +95,9 @@ int bandStackFrequency(const BandStackData& data);
 
 // The fields the Store button puts into a bank editor. A filter is always 1..3: an unknown
 // filter of the panel counts as 1, and the other VFO's filter is taken only when it is known.
+// The transmit frequency is the one the radio transmits on: the main frequency moved by the
+// offset with a duplex shift, the other VFO's with split (the main one while that is not
+// known), the main frequency otherwise.
 MemoryFields memoryFieldsFromPanel(const PanelSetting& s);
 
 }  // namespace vyx

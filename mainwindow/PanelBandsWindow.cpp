@@ -279,7 +279,8 @@ PanelSetting CBandPanel::CurrentSetting() const {
     const RigState& st = dlg_.state;
     PanelSetting s;
     s.frequencyHz = static_cast<int>(st.mainFrequency());
-    if (auto* second = dlg_.DlgItem<CNumEdit>(kSecondDisplay)) s.secondFrequencyHz = static_cast<int>(second->GetValue());
+    s.otherVfoFrequencyHz = static_cast<int>(st.otherVfoFrequency);
+    if (auto* offset = dlg_.DlgItem<CNumEdit>(kOffsetField)) s.duplexOffsetKHz = offset->GetValue();
     s.mode = st.modeCode;
     s.filter = st.filterNumber;
     s.dupPlus = checked(kDupPlus);
@@ -383,18 +384,8 @@ void CBandPanel::EnableReverseButton() {
 }
 
 void CBandPanel::ShowTxFrequency() {
-    // With no duplex shift on, the second display shows the other VFO's own frequency (in split
-    // the one the radio sends on, read when split went on); its label puts it back.
-    if (!checked(kDupPlus) && !checked(kDupMinus)) {
-        dlg_.updateSubDisplayLabel();
-        return;
-    }
-    double offsetKHz = 0;
-    if (auto* field = dlg_.DlgItem<CNumEdit>(kOffsetField)) offsetKHz = field->GetValue();
-    const int tx = duplexTxFrequency(static_cast<int>(dlg_.state.mainFrequency()), offsetKHz, checked(kDupPlus),
-                                     checked(kDupMinus));
-    dlg_.state.subFrequency = tx;
-    dlg_.setValue(RigWindow::Main, kSecondDisplay, tx);
+    // The second display works out the transmit frequency of a shift (or, with none, shows the
+    // other VFO's own frequency) itself, from the buttons, the main frequency and the offset.
     dlg_.updateSubDisplayLabel();
 }
 

@@ -178,7 +178,14 @@ void FrontPanelLogic::OnSplit() {
         view_.setChecked(pid::kDupMinus, false);
         view_.visitOtherVfo([this] { VisitOtherVfo(); });
     } else {
-        ShowDuplexButtons();
+        // The stored direction shows again only in a mode with duplex (FM and DV); a change of
+        // mode into one shows it then.
+        if (state_.modeCode == mode::kFm || state_.modeCode == mode::kDv) {
+            ShowDuplexButtons();
+        } else {
+            view_.setChecked(pid::kDupPlus, false);
+            view_.setChecked(pid::kDupMinus, false);
+        }
         UpdateSubDisplayLabel();
     }
     view_.publishSplit(on);
@@ -205,34 +212,45 @@ void FrontPanelLogic::VisitOtherVfo() {
 }
 
 void FrontPanelLogic::UpdateSubDisplayLabel() {
-    const bool shift = view_.checked(pid::kDupPlus) || view_.checked(pid::kDupMinus);
-    // With no duplex shift on, the second display shows the other VFO's own frequency again,
-    // whatever took the shift off (its button, another program, a band-stacking register, a
-    // mode without duplex, the radio read back): never the transmit frequency, nor this VFO's
-    // under the other one's name.
-    if (!shift && state_.subFrequency != state_.otherVfoFrequency) {
-        state_.subFrequency = state_.otherVfoFrequency;
-        view_.setDisplay(pid::kSubDisplay, state_.subFrequency);
+    const bool plus = view_.checked(pid::kDupPlus);
+    const bool minus = view_.checked(pid::kDupMinus);
+    const bool shift = plus || minus;
+    // The second display follows what it shows at every call, whoever changed it (a button, a
+    // key, another program, a memory, the radio read back): while a duplex shift is on, the
+    // frequency the radio transmits on, the main frequency moved by the offset (nothing while the
+    // main frequency is not known); with none, the other VFO's own frequency (nothing while it
+    // is not known), never the transmit frequency of a shift gone nor this VFO's under the other
+    // one's name.
+    double sub = state_.otherVfoFrequency;
+    if (shift) {
+        const int tx = state_.mainFrequency() <= 0
+                           ? 0
+                           : duplexTxFrequency(static_cast<int>(state_.mainFrequency()),
+                                               view_.displayValue(pid::kOffsetField), plus, minus);
+        sub = std::max(tx, 0);
     }
-    if (state_.subFrequency == 0) {
+    state_.subFrequency = sub;
+    view_.setDisplay(pid::kSubDisplay, sub);
+    // The rig service's AltFreqDisplay tells what the label shows: nothing when it is empty.
+    view_.publishAltFrequency(sub);
+    if (sub == 0) {
         view_.setText(pid::kSubLabel, QString());
         return;
     }
-    const QString sub = view_.text(pid::kSubDisplay);
+    const QString shown = view_.text(pid::kSubDisplay);
     QString label;
     if (shift) {
-        label = QStringLiteral("TX : ") + sub;
+        label = QStringLiteral("TX : ") + shown;
     } else {
         if (state_.currentVfo == 0)
             label = QStringLiteral("VFO B:");
         else if (state_.currentVfo == 1)
             label = QStringLiteral("VFO A:");
-        label += sub;
+        label += shown;
         if (state_.otherVfoFilter >= 0)
             label += QStringLiteral("  ") + otherVfoModeText + QString::asprintf(" F%d", state_.otherVfoFilter);
     }
     view_.setText(pid::kSubLabel, label);
-    view_.publishAltFrequency(state_.subFrequency);
 }
 
 bool FrontPanelLogic::AskVfoInUse() {

@@ -30,7 +30,7 @@ constexpr int kAtt = 1030, kPre = 1034, kNb = 1036, kNr = 1044, kTone = 1037, kT
 constexpr int kVsc = 1061, kTpf = 1062, kVox = 1539, kComp = 1048, kMonitor = 1541, kAnf = 1057;
 constexpr int kMnf1 = 1058, kMnf2 = 1059, kDupPlus = 1049, kDupMinus = 1051;
 constexpr int kSpeech = 1542, kNbDefault = 1042, kNotchDefault = 1060, kReverse = 6;
-constexpr int kToneField = 1011, kTsqlField = 1013, kDtcsField = 1014;
+constexpr int kToneField = 1011, kTsqlField = 1013, kDtcsField = 1014, kOffsetField = 1009;
 constexpr int kPowerLabel = 1010, kNbLevelLabel = 1286, kNbWidthLabel = 1288, kNrLabel = 1290;
 // Menu commands.
 constexpr int kModeFirst = 32774, kModeLast = 32783, kFilterFirst = 32784, kFilterLast = 32786;
@@ -48,8 +48,9 @@ public:
     virtual void setEnabled(int id, bool on) = 0;
     virtual int sliderPosition(int id) const = 0;
     virtual void setSliderPosition(int id, int value) = 0;
-    // The main and second displays (number fields).
+    // The main and second displays and the offset field (number fields).
     virtual void setDisplay(int id, double hz) = 0;
+    virtual double displayValue(int id) const = 0;
     // The program's sender: nothing goes out off line.
     virtual void send(std::uint8_t cmd, std::uint8_t sub, std::uint8_t* data) = 0;
     virtual void notifyListeners(int code, int value) = 0;
@@ -110,6 +111,8 @@ public:
     void OnSplit();
     // Split on: the other VFO is visited so that its frequency is read into the second display.
     void VisitOtherVfo();
+    // The second display worked out again from what it shows (the duplex buttons, the main
+    // frequency, the offset, the other VFO), with its label and the rig service's AltFreqDisplay.
     void UpdateSubDisplayLabel();
     bool AskVfoInUse();
     // A frequency typed by hand (right button on the main display, or on a tuning slider with

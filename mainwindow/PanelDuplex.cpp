@@ -16,13 +16,6 @@ namespace {
 const char* const kIniKeys[4] = {"DUPHF", "DUP50", "DUP144", "DUP430"};
 }
 
-int duplexTxFrequency(int mainHz, double offsetKHz, bool dupPlus, bool dupMinus) {
-    const int offset = static_cast<int>(offsetKHz * 1000.0);
-    if (dupPlus) return mainHz + offset;
-    if (dupMinus) return mainHz - offset;
-    return mainHz;
-}
-
 ReversePlan planReverse(int mainHz, double offsetKHz, bool dupPlus, bool dupMinus, int lowerLimit, int upperLimit) {
     ReversePlan p;
     p.dupPlus = dupPlus;

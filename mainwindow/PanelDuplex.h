@@ -2,6 +2,8 @@
 // Repeater shift without windows: the transmit frequency of a duplex setting, the reverse
 // (receive on the transmit frequency and the other direction), and the rewrite of the transmit
 // frequency of every duplex memory in the bank files when the radio's offsets changed.
+#include "mainwindow/PanelLogic.h"
+
 #include <QString>
 
 #include <array>
@@ -10,10 +12,6 @@
 class CIni;
 
 namespace vyx {
-
-// The frequency the radio transmits on: main + offset with DUP +, main - offset with DUP -.
-// The offset is given in kHz and counted in whole Hz.
-int duplexTxFrequency(int mainHz, double offsetKHz, bool dupPlus, bool dupMinus);
 
 struct ReversePlan {
     bool active = false;   // a duplex direction is on

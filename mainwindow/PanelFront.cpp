@@ -124,6 +124,29 @@ void CFrontPanel::connectControls() {
         if (QWidget* w = dlg_.GetDlgItem(id)) w->installEventFilter(this);
     // The wheel over the frequency area reaches the window when no control takes it.
     dlg_.installEventFilter(this);
+
+    // The second display follows the main frequency, the offset and the duplex buttons however
+    // they change.
+    for (int id : {pid::kMainDisplay, pid::kOffsetField})
+        if (auto* e = dlg_.DlgItem<CNumEdit>(id)) connect(e, &QLineEdit::textChanged, this, &CFrontPanel::subDisplaySourceChanged);
+    for (int id : {pid::kDupPlus, pid::kDupMinus})
+        if (auto* b = dlg_.DlgItem<CMyBtnST>(id)) connect(b, &CMyBtnST::checkedChanged, this, &CFrontPanel::subDisplaySourceChanged);
+}
+
+void CFrontPanel::subDisplaySourceChanged() {
+    if (subDisplayDue_) return;
+    subDisplayDue_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            subDisplayDue_ = false;
+            dlg_.enableReverseButton();
+            // A main display without a frequency (off line, or "Error" beside it after a broken
+            // answer) leaves the second display to the next frequency.
+            if (dlg_.state.mainFrequency() == 0) return;
+            logic_.UpdateSubDisplayLabel();
+        },
+        Qt::QueuedConnection);
 }
 
 void CFrontPanel::onMenuCommand(int id) {
@@ -253,6 +276,11 @@ void CFrontPanel::setSliderPosition(int id, int value) {
 }
 
 void CFrontPanel::setDisplay(int id, double hz) { dlg_.setValue(RigWindow::Main, id, hz); }
+
+double CFrontPanel::displayValue(int id) const {
+    auto* field = dlg_.DlgItem<CNumEdit>(id);
+    return field ? field->GetValue() : 0;
+}
 
 void CFrontPanel::send(std::uint8_t cmd, std::uint8_t sub, std::uint8_t* data) {
     dlg_.SendCommand(cmd, sub, data, false);

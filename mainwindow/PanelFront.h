@@ -54,6 +54,7 @@ public:
     int sliderPosition(int id) const override;
     void setSliderPosition(int id, int value) override;
     void setDisplay(int id, double hz) override;
+    double displayValue(int id) const override;
     void send(std::uint8_t cmd, std::uint8_t sub, std::uint8_t* data) override;
     void notifyListeners(int code, int value) override;
     void pause(int ms) override;
@@ -90,8 +91,13 @@ private:
     void connectControls();
     void onControlNotify(int id, int code);
     void onMenuCommand(int id);
+    // What the second display shows changed (the main frequency, the offset, a duplex button):
+    // it is worked out again once the change is complete, so a state between two steps (a
+    // button released before the other one is pressed) is never shown nor published.
+    void subDisplaySourceChanged();
 
     CIC7000VYXDlg& dlg_;
     vyx::FrontPanelLogic logic_;
     bool settingSlider_ = false;
+    bool subDisplayDue_ = false;
 };

@@ -6,6 +6,17 @@
 #include <cmath>
 #include <cstdlib>
 
+namespace vyx {
+
+int duplexTxFrequency(int mainHz, double offsetKHz, bool dupPlus, bool dupMinus) {
+    const int offset = static_cast<int>(offsetKHz * 1000.0);
+    if (dupPlus) return mainHz + offset;
+    if (dupMinus) return mainHz - offset;
+    return mainHz;
+}
+
+}  // namespace vyx
+
 namespace vyx::panel {
 
 int SteppedFrequency(double displayHz, int deltaHz, int lower, int upper) {

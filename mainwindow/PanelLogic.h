@@ -5,6 +5,14 @@
 
 #include <cstdint>
 
+namespace vyx {
+
+// The frequency the radio transmits on: main + offset with DUP +, main - offset with DUP -.
+// The offset is given in kHz and counted in whole Hz.
+int duplexTxFrequency(int mainHz, double offsetKHz, bool dupPlus, bool dupMinus);
+
+}  // namespace vyx
+
 namespace vyx::panel {
 
 // The display's value truncated to whole Hz, plus delta, kept within [lower, upper].

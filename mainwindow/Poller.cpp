@@ -399,8 +399,11 @@ void Poller::memorySteps(ReadSteps& steps) {
         panel_.setChecked(RigWindow::Main, 1049, false);
         panel_.setChecked(RigWindow::Main, 1051, false);
         panel_.setChecked(RigWindow::Main, 1040, false);
-        if ((slot[11] >> 4) == 1) panel_.setChecked(RigWindow::Main, 1051, true);
-        if ((slot[11] >> 4) == 2) panel_.setChecked(RigWindow::Main, 1049, true);
+        // The radio keeps its duplex direction in a mode without duplex, where it does not
+        // shift: the panel shows a direction only in FM and DV, as a change of mode does.
+        const bool duplexMode = state_.modeCode == mode::kFm || state_.modeCode == mode::kDv;
+        if (duplexMode && (slot[11] >> 4) == 1) panel_.setChecked(RigWindow::Main, 1051, true);
+        if (duplexMode && (slot[11] >> 4) == 2) panel_.setChecked(RigWindow::Main, 1049, true);
         if ((slot[3] >> 4) == 1) panel_.setChecked(RigWindow::Main, 1040, true);
         panel_.updateSubDisplayLabel();
     }});

@@ -156,6 +156,13 @@ TEST(MyServerItems, FrequencyGoesToReceiveOrTransmitWithinTheLimits) {
     EXPECT_EQ(server.itemValue("ZID_OzizizaroUI", "AltFreqDisplay"), "");
     server.SetAltFrequency(7050500.0);
     EXPECT_EQ(server.itemValue("ZID_OzizizaroUI", "AltFreqDisplay"), "7050,500");
+    // The second display holding nothing, or a frequency the radio cannot tune, empties it: it
+    // never keeps one the display no longer shows.
+    for (double none : {0.0, 200000000.0}) {
+        server.SetAltFrequency(7050500.0);
+        server.SetAltFrequency(none);
+        EXPECT_EQ(server.itemValue("ZID_OzizizaroUI", "AltFreqDisplay"), "") << none;
+    }
 }
 
 TEST(MyServerItems, OtherSetters) {

@@ -670,6 +670,38 @@ bool pickMode(Journey& j, const QString& name, const QString& code) {
 void letRun(Journey& j, int ms) {
     j.waitFor([] { return false; }, ms);
 }
+
+// True once the remote control and the rig service are on the bus (bounded).
+bool servicesOnTheBus(Journey& j, QDBusConnection& bus) {
+    return j.waitFor([&] {
+        return bus.interface()->isServiceRegistered(QStringLiteral("net.ostrel.IC7000VYX")).value() &&
+               bus.interface()->isServiceRegistered(QStringLiteral("net.ostrel.ZID_Ozizizaro")).value();
+    }, 30000);
+}
+
+// The rig service's AltFreqDisplay, as a logging program reads it.
+QString altFreqDisplay(QDBusConnection& bus) {
+    QDBusMessage m = QDBusMessage::createMethodCall(QStringLiteral("net.ostrel.ZID_Ozizizaro"), QStringLiteral("/ZID_OzizizaroUI"),
+                                                    QStringLiteral("net.ostrel.DdeTopic"), QStringLiteral("Request"));
+    m << QStringLiteral("AltFreqDisplay");
+    const QDBusReply<QString> reply = bus.call(m, QDBus::Block, 10000);
+    return reply.isValid() ? reply.value() : QStringLiteral("<error>");
+}
+
+// Sync. clicked: true once the radio heard the read's last step, its split and duplex through
+// the memory the VFO is stored in (before a VFO is known, the speech level), and its answers had
+// time to come in.
+bool readBack(Journey& j, bool vfoKnown = true) {
+    const int from = j.frameCount();
+    j.clickOn(kMain + QStringLiteral("/1111"));
+    const QString last = vfoKnown ? QStringLiteral("1A0005[0-9]{4}(FF)?") : QStringLiteral("1A050065");
+    const bool heard = j.waitFrame(toRadio(last), from, 30000);
+    EXPECT_TRUE(heard) << "the radio heard "
+                       << j.frames().mid(from).filter(QRegularExpression(QStringLiteral("^FEFE70E0(?!15|1C)"))).join(' ').toStdString()
+                       << "\n" << j.diagnostics().toStdString();
+    letRun(j, 1500);
+    return heard;
+}
 }  // namespace
 
 // With split on, the second display shows VFO B, the VFO the radio sends on, whatever else
@@ -767,18 +799,7 @@ TEST(Journey, a_duplex_off_shows_vfo_b) {
     ASSERT_GT(shownFrequency(j), 0) << j.diagnostics().toStdString();
     QDBusConnection bus = QDBusConnection::sessionBus();
     ASSERT_TRUE(bus.isConnected()) << "no session bus (run under scripts/test-services.sh)";
-    ASSERT_TRUE(j.waitFor([&] {
-        return bus.interface()->isServiceRegistered(QStringLiteral("net.ostrel.IC7000VYX")).value() &&
-               bus.interface()->isServiceRegistered(QStringLiteral("net.ostrel.ZID_Ozizizaro")).value();
-    }, 30000)) << "the remote control or the rig service is not on the bus";
-    // The rig service's AltFreqDisplay, as a logging program reads it.
-    const auto altFreqDisplay = [&bus] {
-        QDBusMessage m = QDBusMessage::createMethodCall(QStringLiteral("net.ostrel.ZID_Ozizizaro"), QStringLiteral("/ZID_OzizizaroUI"),
-                                                        QStringLiteral("net.ostrel.DdeTopic"), QStringLiteral("Request"));
-        m << QStringLiteral("AltFreqDisplay");
-        const QDBusReply<QString> reply = bus.call(m, QDBus::Block, 10000);
-        return reply.isValid() ? reply.value() : QStringLiteral("<error>");
-    };
+    ASSERT_TRUE(servicesOnTheBus(j, bus)) << "the remote control or the rig service is not on the bus";
 
     // VFO B on 145.000 MHz FM, VFO A on 145.500 MHz FM, split off.
     ASSERT_TRUE(clickHeard(j, QStringLiteral("1032"), QStringLiteral("0701"))) << j.diagnostics().toStdString();
@@ -812,37 +833,32 @@ TEST(Journey, a_duplex_off_shows_vfo_b) {
     struct Way {
         const char* what;
         std::function<void()> act;  // returns once the radio heard the shift go off
-        bool readBack;              // the radio read again shows no shift either
     };
     const Way ways[] = {
         {"DUP + clicked on and off again",
          [&] {
              ASSERT_TRUE(shiftOn(click(dupPlus), QStringLiteral("0F12")));
              ASSERT_TRUE(clickHeard(j, QStringLiteral("1049"), QStringLiteral("0F10"))) << j.diagnostics().toStdString();
-         },
-         true},
+         }},
         {"DUP - clicked on and off again",
          [&] {
              ASSERT_TRUE(shiftOn(click(dupMinus), QStringLiteral("0F11")));
              ASSERT_TRUE(clickHeard(j, QStringLiteral("1051"), QStringLiteral("0F10"))) << j.diagnostics().toStdString();
-         },
-         true},
+         }},
         {"another program asks for DUP + (53 1), then for none (53 0)",
          [&] {
              ASSERT_TRUE(shiftOn(request(53, 1), QStringLiteral("0F12")));
              const int from = j.frameCount();
              request(53, 0)();
              ASSERT_TRUE(j.waitFrame(toRadio(QStringLiteral("0F10")), from)) << j.diagnostics().toStdString();
-         },
-         true},
+         }},
         {"another program asks for DUP - (55 1), then for none (55 0)",
          [&] {
              ASSERT_TRUE(shiftOn(request(55, 1), QStringLiteral("0F11")));
              const int from = j.frameCount();
              request(55, 0)();
              ASSERT_TRUE(j.waitFrame(toRadio(QStringLiteral("0F10")), from)) << j.diagnostics().toStdString();
-         },
-         true},
+         }},
         {"split on, then DUP + clicked on and off again",
          [&] {
              const int from = j.frameCount();
@@ -852,16 +868,14 @@ TEST(Journey, a_duplex_off_shows_vfo_b) {
              ASSERT_TRUE(j.waitText(second, vfoB, 15000, &shown)) << "split on shows " << shown.toStdString();
              ASSERT_TRUE(shiftOn(click(dupPlus), QStringLiteral("0F12")));
              ASSERT_TRUE(clickHeard(j, QStringLiteral("1049"), QStringLiteral("0F10"))) << j.diagnostics().toStdString();
-         },
-         true},
+         }},
         {"a duplex offset set in its picker",
          [&] {
              const int from = j.frameCount();
              j.clickOn(kMain + QStringLiteral("/1009"));
              ASSERT_TRUE(typeInBox(j, QStringLiteral("CDupSet"), QStringLiteral("700"))) << j.diagnostics().toStdString();
              ASSERT_TRUE(j.waitFrame(toRadio(QStringLiteral("0D007000")), from)) << j.diagnostics().toStdString();
-         },
-         true},
+         }},
         {"DUP + on, then band-stacking register 1 recalled",
          [&] {
              ASSERT_TRUE(shiftOn(click(dupPlus), QStringLiteral("0F12")));
@@ -873,16 +887,15 @@ TEST(Journey, a_duplex_off_shows_vfo_b) {
              // off, DTCS last.
              ASSERT_TRUE(j.waitFrame(toRadio(setFrequency(144100000)), from)) << j.diagnostics().toStdString();
              ASSERT_TRUE(j.waitFrame(toRadio(QStringLiteral("164B00")), from)) << j.diagnostics().toStdString();
-         },
-         true},
-        // The radio keeps its duplex setting in USB: read again, it shows the shift once more.
+         }},
+        // The radio keeps its duplex setting in USB, where it does not shift: read again, the
+        // panel shows no shift either.
         {"DUP + on, then USB from the mode menu",
          [&] {
              ASSERT_TRUE(shiftOn(click(dupPlus), QStringLiteral("0F12")));
              ASSERT_TRUE(pickMode(j, QStringLiteral("USB"), QStringLiteral("01"))) << j.diagnostics().toStdString();
              ASSERT_TRUE(j.waitState(dupPlus, QRegularExpression(QStringLiteral("^unchecked")))) << j.state(dupPlus).toStdString();
-         },
-         false},
+         }},
     };
     for (const Way& w : ways) {
         SCOPED_TRACE(w.what);
@@ -905,20 +918,327 @@ TEST(Journey, a_duplex_off_shows_vfo_b) {
         EXPECT_FALSE(on(dupPlus) || on(dupMinus));
         // Right after, and once the program has read the radio again.
         EXPECT_TRUE(j.text(second).contains(vfoB)) << j.text(second).toStdString();
-        EXPECT_TRUE(j.waitFor([&] { return altFreqDisplay() == QLatin1String("145000,000"); }, 5000))
-            << "AltFreqDisplay: " << altFreqDisplay().toStdString();
-        if (!w.readBack) continue;
-        const int from = j.frameCount();
-        j.clickOn(kMain + QStringLiteral("/1111"));
-        // The read's last step: the radio's split and duplex, through the memory the VFO is
-        // stored in.
-        ASSERT_TRUE(j.waitFrame(toRadio(QStringLiteral("1A0005[0-9]{4}(FF)?")), from, 30000))
-            << "the radio heard " << j.frames().mid(from).filter(QRegularExpression(QStringLiteral("^FEFE70E0(?!15|1C)"))).join(' ').toStdString()
-            << "\n" << j.diagnostics().toStdString();
-        letRun(j, 1500);
+        EXPECT_TRUE(j.waitFor([&] { return altFreqDisplay(bus) == QLatin1String("145000,000"); }, 5000))
+            << "AltFreqDisplay: " << altFreqDisplay(bus).toStdString();
+        ASSERT_TRUE(readBack(j));
         EXPECT_FALSE(on(dupPlus) || on(dupMinus));
         EXPECT_TRUE(j.text(second).contains(vfoB)) << j.text(second).toStdString();
-        EXPECT_EQ(altFreqDisplay(), QStringLiteral("145000,000"));
+        EXPECT_EQ(altFreqDisplay(bus), QStringLiteral("145000,000"));
+    }
+}
+
+namespace {
+// A frequency as the rig service gives it: kHz with a decimal comma ("146100,000").
+QString kHzText(qint64 hz) { return QString::asprintf("%0.3f", double(hz) / 1000.0).replace(QLatin1Char('.'), QLatin1Char(',')); }
+
+// Store from the main window into bank A's memory 01 under `name`, saved from the bank editor,
+// which is closed again; the memory as its bank file holds it then.
+vyx::MemoryEntry storeMemory(Journey& j, const QString& name) {
+    j.clickOn(kMain + QStringLiteral("/5"));
+    EXPECT_TRUE(j.waitWindow(QStringLiteral("CMemorizza"))) << j.diagnostics().toStdString();
+    j.clickOn(QStringLiteral("CMemorizza/1"));
+    EXPECT_TRUE(j.waitWindow(QStringLiteral("QMessageBox"))) << j.diagnostics().toStdString();
+    j.clickOn(QStringLiteral("QMessageBox/@OK"));
+    EXPECT_TRUE(j.waitWindow(QStringLiteral("CDlgMem"))) << j.diagnostics().toStdString();
+    EXPECT_TRUE(j.waitNoWindow(QStringLiteral("QMessageBox")));
+    j.clickOn(QStringLiteral("CDlgMem/1075"));
+    j.key(QStringLiteral("ctrl+a"));
+    j.type(name);
+    j.clickOn(QStringLiteral("CDlgMem/1042"));  // Save
+    const QString file = j.folder().file(QStringLiteral("MemA.Dat"));
+    vyx::MemoryEntry stored;
+    EXPECT_TRUE(j.waitFor([&] {
+        const vyx::BankFileContent content = vyx::readBankFile(file);
+        const auto it = content.records.find(1);
+        if (it == content.records.end() || it->second[vyx::ColDescription].trimmed() != name) return false;
+        stored = it->second;
+        return true;
+    }, 15000)) << "memory 01 named " << name.toStdString() << " is not in the bank's file\n" << j.diagnostics().toStdString();
+    // Closed as a window is, through the window manager (Alt+F4).
+    j.clickOn(QStringLiteral("CDlgMem/1075"));
+    j.key(QStringLiteral("alt+F4"));
+    EXPECT_TRUE(j.waitNoWindow(QStringLiteral("CDlgMem"))) << j.diagnostics().toStdString();
+    return stored;
+}
+}  // namespace
+
+// While DUP + or DUP - is on, the second display and the rig service's AltFreqDisplay hold the
+// frequency the radio transmits on, the main frequency moved by the offset, however the main
+// frequency, the offset, the duplex direction, the VFO, the mode or split change: clicks, keys,
+// the wheel, a typed frequency, the band menu, a band-stacking register, Rev. and other programs'
+// requests. A mode without duplex shows no direction, also once the radio, which keeps its
+// direction, is read again; with none they hold VFO B's own frequency, and nothing before a VFO
+// is known. A memory stored from the panel keeps in its bank file the frequency the radio
+// transmits on. Each row is checked once the main display shows its frequency, and again once
+// the program has read the radio (Sync.).
+TEST(Journey, a_transmit_frequency) {
+    START_SESSION(s);
+    ASSERT_GT(shownFrequency(j), 0) << j.diagnostics().toStdString();
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    ASSERT_TRUE(bus.isConnected()) << "no session bus (run under scripts/test-services.sh)";
+    ASSERT_TRUE(servicesOnTheBus(j, bus)) << "the remote control or the rig service is not on the bus";
+
+    const QString display = kMain + QStringLiteral("/1000");
+    const QString second = kMain + QStringLiteral("/1043");
+    const QString dupPlus = kMain + QStringLiteral("/1049");
+    const QString dupMinus = kMain + QStringLiteral("/1051");
+    const auto on = [&](const QString& button) { return j.state(button).startsWith(QLatin1String("checked")); };
+    // Another program's request. One the program refused did nothing (it held it too long while
+    // it read the radio, on a busy machine): the program asks again, as such a program does.
+    const auto request = [&bus, &j](int code, int value) {
+        int answer = vyxtest::BusFlood::request(bus, code, value);
+        for (int again = 0; again < 5 && answer == -1; ++again) {
+            letRun(j, 1000);
+            answer = vyxtest::BusFlood::request(bus, code, value);
+        }
+        EXPECT_EQ(answer, 0) << "request " << code << " " << value;
+    };
+    // `frame` heard after `from`.
+    const auto heard = [&j](int from, const QString& frame) {
+        EXPECT_TRUE(j.waitFrame(toRadio(frame), from)) << "the radio did not hear " << frame.toStdString() << "\n"
+                                                        << j.diagnostics().toStdString();
+    };
+    // An entry of the band menu.
+    const auto pickBand = [&j](const QString& name) {
+        j.clickOn(kMain + QStringLiteral("/1052"));
+        const QRect entry = j.where(QStringLiteral("QMenu/@") + name);
+        ASSERT_FALSE(entry.isEmpty()) << "no " << name.toStdString() << " in the band menu\n" << j.diagnostics().toStdString();
+        j.click(entry.center());
+    };
+    // A band-stacking register (1054..1056) saved (1282) or recalled (1281).
+    const auto bandStack = [&j](const QString& reg, const QString& choice) {
+        j.clickOn(kMain + QLatin1Char('/') + reg);
+        ASSERT_TRUE(j.waitWindow(QStringLiteral("CBandStacking"))) << j.diagnostics().toStdString();
+        j.clickOn(QStringLiteral("CBandStacking/") + choice);
+    };
+    // Split's visit, after `from`: VFO B read, then VFO A, read again to the end.
+    const auto visited = [&j, &heard](int from) {
+        heard(from, QStringLiteral("0701"));
+        heard(from, QStringLiteral("0700"));
+        heard(j.frameCount(), QStringLiteral("1A0005[0-9]{4}(FF)?"));
+    };
+    const auto wheelUp = [&j, &display](const QString& digit) {
+        const QRect step = j.where(kMain + QLatin1Char('/') + digit);
+        j.wheel(QPoint(step.center().x(), j.where(display).center().y()), 1);
+    };
+
+    constexpr qint64 kVfoB = 145000000;
+    struct Row {
+        const char* what;
+        std::function<void()> act;  // returns once the radio heard the last of it
+        int shift;                  // DUP + lit (1), DUP - lit (-1), none (0)
+        qint64 main;                // the main frequency
+        int offsetKHz;              // the duplex offset
+        qint64 other;               // the other VFO's frequency, shown with no shift; 0 not known
+        qint64 storedTx = 0;        // > 0: a memory stored now keeps this transmit frequency
+        const char* storedKind = "";  // and this duplex or split column
+    };
+    const Row rows[] = {
+        {"a fresh start: another program tunes 145.500 MHz FM (1, 3) and asks for DUP + (53 1)",
+         [&] {
+             int from = j.frameCount();
+             request(1, 145500000);
+             request(3, 6);
+             heard(from, QStringLiteral("0605"));
+             from = j.frameCount();
+             request(53, 1);
+             heard(from, QStringLiteral("0F12"));
+         },
+         1, 145500000, 600, 0},
+        {"then for none (53 0), no VFO chosen yet",
+         [&] {
+             const int from = j.frameCount();
+             request(53, 0);
+             heard(from, QStringLiteral("0F10"));
+         },
+         0, 145500000, 600, 0},
+        {"VFO B tuned to 145.000 MHz FM and VFO A to 145.500 MHz FM, then DUP + clicked",
+         [&] {
+             ASSERT_TRUE(clickHeard(j, QStringLiteral("1032"), QStringLiteral("0701"))) << j.diagnostics().toStdString();
+             ASSERT_TRUE(enterFrequency(j, kVfoB)) << j.diagnostics().toStdString();
+             ASSERT_TRUE(pickMode(j, QStringLiteral("FM"), QStringLiteral("05"))) << j.diagnostics().toStdString();
+             ASSERT_TRUE(clickHeard(j, QStringLiteral("1031"), QStringLiteral("0700"))) << j.diagnostics().toStdString();
+             ASSERT_TRUE(enterFrequency(j, 145500000)) << j.diagnostics().toStdString();
+             ASSERT_TRUE(clickHeard(j, QStringLiteral("1049"), QStringLiteral("0F12"))) << j.diagnostics().toStdString();
+         },
+         1, 145500000, 600, kVfoB},
+        {"another program asks for VFO B (10 0)",
+         [&] {
+             const int from = j.frameCount();
+             request(10, 0);
+             heard(from, QStringLiteral("0701"));
+         },
+         1, kVfoB, 600, 145500000},
+        {"another program asks for VFO A (9 0)",
+         [&] {
+             const int from = j.frameCount();
+             request(9, 0);
+             heard(from, QStringLiteral("0700"));
+         },
+         1, 145500000, 600, kVfoB},
+        {"another program asks for split on, then off (7 1, 7 0)",
+         [&] {
+             int from = j.frameCount();
+             request(7, 1);
+             heard(from, QStringLiteral("0F01"));
+             visited(from);
+             from = j.frameCount();
+             request(7, 0);
+             heard(from, QStringLiteral("0F00"));
+         },
+         1, 145500000, 600, kVfoB},
+        {"Shift+F5 twice",
+         [&] {
+             const int from = j.frameCount();
+             j.key(QStringLiteral("shift+F5"));
+             j.key(QStringLiteral("shift+F5"));
+             heard(from, setFrequency(145520000));
+         },
+         1, 145520000, 600, kVfoB, 146120000, "DUP+"},
+        {"a wheel notch up over the 100 kHz digit",
+         [&] {
+             const int from = j.frameCount();
+             wheelUp(QStringLiteral("1216"));
+             heard(from, setFrequency(145620000));
+         },
+         1, 145620000, 600, kVfoB},
+        {"the 100 kHz - step button",
+         [&] { ASSERT_TRUE(clickHeard(j, QStringLiteral("1224"), setFrequency(145520000))) << j.diagnostics().toStdString(); },
+         1, 145520000, 600, kVfoB},
+        {"145.300 MHz typed by hand",
+         [&] { ASSERT_TRUE(enterFrequency(j, 145300000)) << j.diagnostics().toStdString(); },
+         1, 145300000, 600, kVfoB},
+        {"another program tunes 145.400 MHz (1)",
+         [&] {
+             const int from = j.frameCount();
+             request(1, 145400000);
+             heard(from, setFrequency(145400000));
+         },
+         1, 145400000, 600, kVfoB},
+        {"700 kHz chosen in the offset picker",
+         [&] {
+             const int from = j.frameCount();
+             j.clickOn(kMain + QStringLiteral("/1009"));
+             ASSERT_TRUE(typeInBox(j, QStringLiteral("CDupSet"), QStringLiteral("700"))) << j.diagnostics().toStdString();
+             heard(from, QStringLiteral("0D007000"));
+         },
+         1, 145400000, 700, kVfoB},
+        {"another program sets the offset to 600 kHz (57 600)",
+         [&] {
+             const int from = j.frameCount();
+             request(57, 600);
+             heard(from, QStringLiteral("0D006000"));
+         },
+         1, 145400000, 600, kVfoB},
+        {"DUP - clicked",
+         [&] { ASSERT_TRUE(clickHeard(j, QStringLiteral("1051"), QStringLiteral("0F11"))) << j.diagnostics().toStdString(); },
+         -1, 145400000, 600, kVfoB},
+        {"Rev. clicked",
+         [&] {
+             const int from = j.frameCount();
+             j.clickOn(kMain + QStringLiteral("/6"));
+             heard(from, setFrequency(144800000));
+             heard(from, QStringLiteral("0F12"));
+         },
+         1, 144800000, 600, kVfoB},
+        {"another program asks for DUP - (55 1)",
+         [&] {
+             const int from = j.frameCount();
+             request(55, 1);
+             heard(from, QStringLiteral("0F11"));
+         },
+         -1, 144800000, 600, kVfoB},
+        {"70 cm from the band menu",
+         [&] {
+             const int from = j.frameCount();
+             pickBand(QStringLiteral("70 cm 430MHz"));
+             heard(from, setFrequency(435500000));
+         },
+         -1, 435500000, 600, kVfoB},
+        {"2 m from the band menu",
+         [&] {
+             const int from = j.frameCount();
+             pickBand(QStringLiteral("2 mt 144MHz"));
+             heard(from, setFrequency(144800000));
+         },
+         -1, 144800000, 600, kVfoB},
+        {"USB from the mode menu",
+         [&] { ASSERT_TRUE(pickMode(j, QStringLiteral("USB"), QStringLiteral("01"))) << j.diagnostics().toStdString(); },
+         0, 144800000, 600, kVfoB, 144800000, ""},
+        {"split clicked on in USB",
+         [&] {
+             const int from = j.frameCount();
+             ASSERT_TRUE(clickHeard(j, QStringLiteral("1040"), QStringLiteral("0F01"))) << j.diagnostics().toStdString();
+             visited(from);
+         },
+         0, 144800000, 600, kVfoB, kVfoB, "SPLIT"},
+        {"split clicked off in USB",
+         [&] { ASSERT_TRUE(clickHeard(j, QStringLiteral("1040"), QStringLiteral("0F00"))) << j.diagnostics().toStdString(); },
+         0, 144800000, 600, kVfoB},
+        {"FM from the mode menu",
+         [&] { ASSERT_TRUE(pickMode(j, QStringLiteral("FM"), QStringLiteral("05"))) << j.diagnostics().toStdString(); },
+         -1, 144800000, 600, kVfoB},
+        {"DUP - clicked off",
+         [&] { ASSERT_TRUE(clickHeard(j, QStringLiteral("1051"), QStringLiteral("0F10"))) << j.diagnostics().toStdString(); },
+         0, 144800000, 600, kVfoB},
+        {"band-stacking register 2 saved with DUP +, DUP + clicked off, the register recalled",
+         [&] {
+             ASSERT_TRUE(clickHeard(j, QStringLiteral("1049"), QStringLiteral("0F12"))) << j.diagnostics().toStdString();
+             int from = j.frameCount();
+             bandStack(QStringLiteral("1055"), QStringLiteral("1282"));
+             heard(from, QStringLiteral("1A01[0-9]{2}02[0-9A-F]{20,}"));
+             ASSERT_TRUE(clickHeard(j, QStringLiteral("1049"), QStringLiteral("0F10"))) << j.diagnostics().toStdString();
+             from = j.frameCount();
+             bandStack(QStringLiteral("1055"), QStringLiteral("1281"));
+             // Every duplex and tone function switched off, DTCS last, then the register's DUP +.
+             heard(from, QStringLiteral("164B00"));
+             heard(from, QStringLiteral("0F12"));
+         },
+         1, 144800000, 600, kVfoB},
+    };
+
+    // The second display, its label and AltFreqDisplay as the row has them.
+    const auto check = [&](const Row& r) {
+        EXPECT_EQ(on(dupPlus), r.shift > 0);
+        EXPECT_EQ(on(dupMinus), r.shift < 0);
+        const QString label = j.text(second);
+        const QString alt = altFreqDisplay(bus);
+        if (r.shift != 0) {
+            const qint64 tx = r.main + r.shift * qint64(r.offsetKHz) * 1000;
+            EXPECT_EQ(label, QStringLiteral("TX : ") + vyx::groupedFrequencyText(tx));
+            EXPECT_EQ(alt, kHzText(tx));
+        } else if (r.other != 0) {
+            EXPECT_TRUE(label.startsWith(QStringLiteral("VFO B:") + vyx::groupedFrequencyText(r.other))) << label.toStdString();
+            EXPECT_EQ(alt, kHzText(r.other));
+        } else {
+            EXPECT_EQ(label, QString());
+            EXPECT_EQ(alt, QString());
+        }
+    };
+    int stores = 0;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        r.act();
+        if (HasFatalFailure()) return;
+        {
+            SCOPED_TRACE("right after");
+            QString shown;
+            ASSERT_TRUE(j.waitFor([&] { return hz(shown = j.text(display)) == r.main; }, 15000))
+                << "the main display shows " << shown.toStdString() << "\n" << j.diagnostics().toStdString();
+            check(r);
+        }
+        {
+            SCOPED_TRACE("once the radio was read again");
+            ASSERT_TRUE(readBack(j, r.other != 0));
+            EXPECT_EQ(hz(j.text(display)), r.main);
+            check(r);
+        }
+        if (r.storedTx == 0) continue;
+        const vyx::MemoryEntry stored = storeMemory(j, QStringLiteral("TX%1").arg(++stores));
+        if (HasFatalFailure()) return;
+        EXPECT_EQ(vyx::frequencyFromText(stored[vyx::ColRxFreq]), r.main);
+        EXPECT_EQ(vyx::frequencyFromText(stored[vyx::ColTxFreq]), r.storedTx);
+        EXPECT_EQ(stored[vyx::ColOffset].trimmed(), QLatin1String(r.storedKind));
     }
 }
 

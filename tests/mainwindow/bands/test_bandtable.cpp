@@ -167,7 +167,6 @@ TEST(StoreFields, FiltersAreAlwaysOneToThree) {
     MemoryFields f = memoryFieldsFromPanel(s);
     EXPECT_EQ(f.rx.filter, 2);
     EXPECT_EQ(f.tx.filter, 2);
-    EXPECT_EQ(f.tx.frequencyHz, 145600000);  // second display 0: the main one
     EXPECT_EQ(f.tx.mode, QStringLiteral("FM"));
     EXPECT_EQ(f.duplex, Duplex::Minus);
     EXPECT_EQ(f.rx.toneFunction, ToneFunction::TSql);
@@ -175,11 +174,42 @@ TEST(StoreFields, FiltersAreAlwaysOneToThree) {
 
     s.filter = 0;
     s.otherVfoFilter = 3;
-    s.secondFrequencyHz = 145000000;
     s.otherVfoModeText = QStringLiteral("USB");
     f = memoryFieldsFromPanel(s);
     EXPECT_EQ(f.rx.filter, 1);
     EXPECT_EQ(f.tx.filter, 3);
-    EXPECT_EQ(f.tx.frequencyHz, 145000000);
     EXPECT_EQ(f.tx.mode, QStringLiteral("USB"));
+}
+
+// A memory stored keeps the frequency the radio transmits on: the main frequency moved by the
+// offset with a shift, the other VFO's with split, the main frequency otherwise (the other VFO
+// shown beside it is not where the radio sends).
+TEST(StoreFields, TheTransmitFrequencyIsTheOneTheRadioTransmitsOn) {
+    struct Case {
+        const char* what;
+        bool dupPlus, dupMinus, split;
+        int otherVfoHz;
+        int tx;
+    };
+    const Case cases[] = {
+        {"DUP +", true, false, false, 145000000, 146300000},
+        {"DUP -", false, true, false, 145000000, 145100000},
+        {"split", false, false, true, 145000000, 145000000},
+        {"split, the other VFO not known", false, false, true, 0, 145700000},
+        {"neither", false, false, false, 145000000, 145700000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PanelSetting s;
+        s.frequencyHz = 145700000;
+        s.duplexOffsetKHz = 600;
+        s.dupPlus = c.dupPlus;
+        s.dupMinus = c.dupMinus;
+        s.split = c.split;
+        s.otherVfoFrequencyHz = c.otherVfoHz;
+        const MemoryFields f = memoryFieldsFromPanel(s);
+        EXPECT_EQ(f.rx.frequencyHz, 145700000);
+        EXPECT_EQ(f.tx.frequencyHz, c.tx);
+        EXPECT_EQ(f.split, c.split);
+    }
 }

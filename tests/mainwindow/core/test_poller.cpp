@@ -4,6 +4,8 @@
 #include "mainwindow/Poller.h"
 #include "tests/mainwindow/core/RigRecorders.h"
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 using namespace vyx;
@@ -318,17 +320,30 @@ QByteArray memoryAnswer(std::uint8_t bank, std::uint8_t hi, std::uint8_t lo, std
     return f;
 }
 
+// The radio keeps its duplex direction in a mode without duplex: the panel shows it only in FM
+// and DV.
 TEST(Poller, ReadAllStoresVfoInTemporaryMemoryAndTakesDuplexFromIt) {
-    Fixture fx;
-    fx.state.currentVfo = 0;
-    fx.link.onSend = [&](std::uint8_t cmd, std::uint8_t sub, const std::uint8_t* d) {
-        if (cmd == 0x1A && sub == 0x00) fx.answer(memoryAnswer(d[0], d[1], d[2], 0x10, 0x10));
-    };
-    fx.poller.readAll();
-    EXPECT_EQ(fx.link.sent, (kReadAllGroups + QStringList{"08 A0 05", "08 F9 00 99", "09 00", "1A 00 05 00 99 FF"}));
-    EXPECT_EQ(fx.panel.events.mid(fx.panel.events.indexOf("check Main 1049 0")),
-              (QStringList{"check Main 1049 0", "check Main 1051 0", "check Main 1040 0", "check Main 1051 1",
-                           "check Main 1040 1", "updateSubDisplayLabel", "busy 0"}));
+    const struct {
+        std::uint8_t mode;
+        bool direction;
+    } cases[] = {{mode::kFm, true}, {mode::kDv, true}, {mode::kUsb, false}, {mode::kWfm, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        Fixture fx;
+        fx.state.currentVfo = 0;
+        fx.state.modeCode = c.mode;
+        fx.link.onSend = [&](std::uint8_t cmd, std::uint8_t sub, const std::uint8_t* d) {
+            if (cmd == 0x1A && sub == 0x00) fx.answer(memoryAnswer(d[0], d[1], d[2], 0x10, 0x10));
+        };
+        fx.poller.readAll();
+        const QStringList memory{"08 A0 05", "08 F9 00 99", "09 00", "1A 00 05 00 99 FF"};
+        if (c.mode == mode::kUsb) EXPECT_EQ(fx.link.sent, kReadAllGroups + memory);
+        EXPECT_EQ(fx.link.sent.mid(fx.link.sent.indexOf(memory.first())), memory);
+        QStringList shown{"check Main 1049 0", "check Main 1051 0", "check Main 1040 0"};
+        if (c.direction) shown << "check Main 1051 1";
+        shown << "check Main 1040 1" << "updateSubDisplayLabel" << "busy 0";
+        EXPECT_EQ(fx.panel.events.mid(fx.panel.events.indexOf("check Main 1049 0")), shown);
+    }
 }
 
 // A split or duplex setting queued after the memory took its picture of the radio (the user's
@@ -352,6 +367,7 @@ TEST(Poller, ASplitOrDuplexSetAfterTheMemorysPictureIsKept) {
     for (const auto& c : cases) {
         Fixture fx;
         fx.state.currentVfo = 0;
+        fx.state.modeCode = mode::kFm;
         if (c.memoryMode) fx.panel.page = {true, 2, 12};
         bool setSent = false;
         fx.link.onSend = [&](std::uint8_t cmd, std::uint8_t sub, const std::uint8_t* d) {
@@ -375,12 +391,15 @@ TEST(Poller, ASplitOrDuplexSetAfterTheMemorysPictureIsKept) {
 
 TEST(Poller, ReadAllInMemoryModeReadsChosenMemoryDupPlus) {
     Fixture fx;
+    fx.state.modeCode = mode::kFm;
     fx.panel.page = {true, 2, 12};
     fx.link.onSend = [&](std::uint8_t cmd, std::uint8_t sub, const std::uint8_t* d) {
         if (cmd == 0x1A && sub == 0x00) fx.answer(memoryAnswer(d[0], d[1], d[2], 0x00, 0x20));
     };
     fx.poller.readAll();
-    EXPECT_EQ(fx.link.sent, kReadAllGroups + QStringList{"1A 00 02 00 12 FF"});
+    // The groups as FM reads them, then the chosen memory's query alone: nothing is stored.
+    EXPECT_EQ(fx.link.sent.last(), QStringLiteral("1A 00 02 00 12 FF"));
+    EXPECT_TRUE(fx.link.sent.filter(QRegularExpression(QStringLiteral("^0[89] "))).isEmpty()) << fx.link.sent.join(" / ").toStdString();
     EXPECT_TRUE(fx.panel.events.contains("check Main 1049 1"));
     EXPECT_FALSE(fx.panel.events.contains("check Main 1040 1"));
 }

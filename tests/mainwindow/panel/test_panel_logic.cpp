@@ -201,6 +201,7 @@ public:
     int sliderPosition(int id) const override { return sliders.value(id); }
     void setSliderPosition(int id, int v) override { sliders[id] = v; }
     void setDisplay(int id, double hz) override { texts[id] = QString::number(qint64(hz)); }
+    double displayValue(int id) const override { return texts.value(id).toDouble(); }
     void send(std::uint8_t cmd, std::uint8_t sub, std::uint8_t* data) override {
         sender.SendCommand(cmd, sub, data, false);
     }
@@ -324,7 +325,9 @@ TEST(PanelLive, VfosAndSplit) {
     p.logic.OnVfoAEqualsB();
     EXPECT_EQ(p.take(), QStringList{"07 A0 FD"});
 
-    // Split on from VFO B visits VFO A and comes back; off shows the stored duplex again.
+    // Split on from VFO B visits VFO A and comes back; off shows the stored duplex again in FM,
+    // and none in a mode without duplex.
+    p.state.modeCode = mode::kFm;
     p.checks[pid::kDupPlus] = true;
     p.logic.OnSplit();
     EXPECT_EQ(p.take(), (QStringList{"0F 01 FD", "07 00 FD", "07 01 FD"}));
@@ -334,6 +337,14 @@ TEST(PanelLive, VfosAndSplit) {
     p.logic.OnSplit();
     EXPECT_EQ(p.take(), QStringList{"0F 00 FD"});
     EXPECT_TRUE(p.checks[pid::kDupPlus]);
+    p.state.modeCode = mode::kUsb;
+    p.logic.OnSplit();
+    p.checks[pid::kDupMinus] = true;  // as a memory mirrored in USB leaves it
+    p.logic.OnSplit();
+    EXPECT_EQ(p.take(), (QStringList{"0F 01 FD", "07 00 FD", "07 01 FD", "0F 00 FD"}));
+    EXPECT_FALSE(p.checks[pid::kDupPlus] || p.checks[pid::kDupMinus]);
+    EXPECT_FALSE(p.texts[pid::kSubLabel].startsWith(QLatin1String("TX")));
+    EXPECT_EQ(p.state.dupPlus, 1) << "the stored direction is kept for FM";
 
     // Split with neither VFO button checked visits no VFO.
     LivePanel q;

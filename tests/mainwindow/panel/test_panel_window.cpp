@@ -258,6 +258,53 @@ TEST(PanelWindow, VfoButtonsSplitAndTheSecondDisplay) {
     EXPECT_EQ(p.dlg->ddeItem("RadioVFO"), "0");
 }
 
+// While a direction is on, the second display and AltFreqDisplay follow the main frequency
+// however it moves (a step button here); a mode without duplex shows no direction, also once the
+// radio, which keeps its direction, was read again; back in FM the stored direction shows with
+// the frequency it transmits on.
+TEST(PanelWindow, TheTransmitFrequencyFollowsTheMainFrequencyAndTheMode) {
+    Panel p;
+    ASSERT_TRUE(p.ok);
+    // VFO A and memory E99 for the VFO, as the shipped settings have it: a read of the rig takes
+    // the radio's split and duplex from that memory.
+    p.dlg->state.tempMemoryNumber = 99;
+    p.dlg->state.tempMemoryBank = 5;
+    p.click(1031);
+    p.take();
+    const auto readBack = [&p] {
+        p.dlg->OnSync();
+        p.dlg->waitFor(10000, [&p] { return p.dlg->engineIdle() && !p.dlg->ReadBacksPending(); });
+        p.take();
+    };
+    p.dlg->setValue(RigWindow::Main, 1009, 600);
+    p.pick(1113, 32779);  // FM
+    p.setFrequency(145500000);
+    p.click(1051);  // DUP -
+    p.take();
+    ASSERT_TRUE(p.checked(1051));
+    EXPECT_EQ(p.text(1043), "TX : 144.900.000");
+    EXPECT_EQ(p.dlg->ddeItem("AltFreqDisplay"), "144900,000");
+
+    p.click(1216);  // 100 kHz up
+    p.take();
+    EXPECT_EQ(p.dlg->state.mainFrequency(), 145600000);
+    EXPECT_EQ(p.text(1043), "TX : 145.000.000");
+    EXPECT_EQ(p.dlg->ddeItem("AltFreqDisplay"), "145000,000");
+
+    p.pick(1113, 32775);  // USB
+    p.take();
+    readBack();
+    EXPECT_EQ(p.sim.state().duplex, 0x11) << "the radio keeps its direction";
+    EXPECT_FALSE(p.checked(1051) || p.checked(1049));
+    EXPECT_FALSE(p.text(1043).startsWith("TX")) << p.text(1043).toStdString();
+
+    p.pick(1113, 32779);  // FM
+    p.take();
+    EXPECT_TRUE(p.checked(1051));
+    EXPECT_EQ(p.text(1043), "TX : 145.000.000");
+    EXPECT_EQ(p.dlg->ddeItem("AltFreqDisplay"), "145000,000");
+}
+
 TEST(PanelWindow, ModeFilterAgcAndWidthFromTheMenusAndButtons) {
     Panel p;
     ASSERT_TRUE(p.ok);
