@@ -167,7 +167,8 @@ TEST(RefusedSetting, UnderAFloodARefusedSettingSendsNothingAndChangesNothing) {
     auto memoryShown = [&] {
         return QStringLiteral("%1 %2 %3").arg(get(75)).arg(w.dlg->memoryPageSelection().memoryMode ? 1 : 0).arg(on(pid::kVfoA));
     };
-    // In the order that lets each one, asked again at the end, change something on the radio.
+    // In the order that lets each one, asked again at the end, change something on the radio
+    // (and each one change what the program shows, were it carried out).
     const Row rows[] = {
         {"ATT", request(23, 0), {"11 12 FD"}, function(22, pid::kAtt)},
         {"Pre", request(25, 0), {"16 02 01 FD"}, function(24, pid::kPre)},
@@ -191,10 +192,11 @@ TEST(RefusedSetting, UnderAFloodARefusedSettingSendsNothingAndChangesNothing) {
         {"A=B", request(11, 0), {"07 A0 FD"}, secondShown},
         {"rig service A=B", command("000setvboequal"), {"07 A0 FD"}, secondShown},
         {"rig service Split", command("000setspliton"), {"0F 01 FD"}, splitShown},
+        {"Split off", request(7, 0), {"0F 00 FD"}, splitShown},
         {"Split", request(7, 1), {"0F 01 FD"}, splitShown},
         {"rig service VFO B", command("000setvfob"), {"07 01 FD"}, vfoShown},
-        {"VFO B", request(10, 0), {"07 01 FD"}, vfoShown},
         {"VFO A", request(9, 0), {"07 00 FD"}, vfoShown},
+        {"VFO B", request(10, 0), {"07 01 FD"}, vfoShown},
         {"key", request(15, 1), {"1C 00 01 FD"}, keyShown},
         {"rig service key", command("000transmit"), {"1C 00 01 FD"}, keyShown},
         {"frequency", request(1, 7074350), {"05 50 43 07 07 00 FD"}, frequencyShown},
