@@ -310,12 +310,22 @@ CommandSender::OutsideTurn* CommandSender::CurrentOutsideTurn() {
     if (!serving)
         return nullptr;
     if (turn_.id != serving->id()) {
-        // The request's first frame: whether it is taken is decided once, for all its frames.
+        // The request's first frame, or its question: whether it is taken is decided once, for
+        // all its frames.
         turn_ = OutsideTurn();
         turn_.id = serving->id();
-        turn_.refused = engine_.commandQueue.OwnedCount(kOutsideOwner) >= OutsideShare();
+        turn_.refused = engine_.commandQueue.OwnedCount(kOutsideOwner) >= OutsideShare() ||
+                        engine_.commandQueue.GetCount() > CFrameFifo::kCapacity - kOutsideRequestMost;
     }
     return &turn_;
+}
+
+bool CommandSender::TakeOutsideRequest() {
+    const OutsideTurn* outside = CurrentOutsideTurn();
+    if (!outside || !outside->refused)
+        return true;
+    ++refusedRequests_;
+    return false;
 }
 
 SendResult CommandSender::Build(std::uint8_t cmd, std::uint8_t sub, std::uint8_t* data, int dataSize,

@@ -96,6 +96,11 @@ public:
     static constexpr int kOutsideShareMost = 500;
     // The send queue's owner of other programs' frames.
     static constexpr std::uint8_t kOutsideOwner = 0x80;
+    // The most frames one request of another program queues while it is served (a new mode and
+    // the reads of its panel take some twenty; the reads of the rig it starts come after its
+    // answer, as the program's own): a request is taken only while the send queue has room for
+    // so many, so that none of its frames is refused once it is taken.
+    static constexpr int kOutsideRequestMost = 64;
 
     CommandSender(CommandSenderHost& host, CGestCommand& engine);
 
@@ -117,6 +122,9 @@ public:
     // queue refused, has its frames still queued taken back, so a request answered as refused
     // leaves nothing for the radio. The program's own frames are never held to the share, nor
     // are the releases of SendFirst.
+    //
+    // A request that sets something asks TakeOutsideRequest first, before it changes anything,
+    // and runs only when it is taken.
     SendResult SendCommand(std::uint8_t cmd, std::uint8_t sub, std::uint8_t* data, bool wait,
                            int dataSize = kParamBufferSize);
     // Builds and filters one read of the polling's turn like SendCommand and queues it ahead of
@@ -151,6 +159,14 @@ public:
     // construction: a request served on that thread while this grew was not carried out. The
     // scanner's thread counts apart.
     std::uint64_t RefusedOnUiThread() const { return refusedOnUiThread_.load(); }
+    // Whether the request of another program that the UI thread serves now is taken: its frames
+    // fit in other programs' share of the line and in the send queue (kOutsideRequestMost). The
+    // decision is made once per request, here or at its first frame, whichever comes first; a
+    // request refused here must not run at all, so that it sends nothing, starts nothing and
+    // changes nothing the program shows. True when the thread acts for the program itself.
+    bool TakeOutsideRequest();
+    // Requests of other programs refused by TakeOutsideRequest since construction.
+    std::uint64_t RefusedOutsideRequests() const { return refusedRequests_.load(); }
     // How many frames other programs may keep queued now: kOutsideShareMs of the line's time
     // by the engine's measure of it, within [kOutsideShareLeast, kOutsideShareMost].
     int OutsideShare() const;
@@ -180,6 +196,7 @@ private:
     std::atomic<std::uint64_t> lastTransmitSet_{0};
     std::atomic<std::uint64_t> lastTransmitRelease_{0};
     std::atomic<std::uint64_t> refusedOnUiThread_{0};
+    std::atomic<std::uint64_t> refusedRequests_{0};
     OutsideTurn turn_;
 };
 

@@ -59,7 +59,8 @@ public:
     // The main display := hz, then sent as if typed (nothing outside the radio's limits).
     virtual void TuneTo(double hz) = 0;
     // A count that grows with every frame for the radio that its send queue refused (it was
-    // full): a command during which it grew was not carried out.
+    // full), and with every command refused before it ran (beyond other programs' share of the
+    // line): a command during which it grew was not carried out.
     virtual std::uint64_t RefusedFrames() const = 0;
 };
 }

@@ -443,51 +443,52 @@ private:
 class DdeCommands : public DdeCommandHost {
 public:
     explicit DdeCommands(CIC7000VYXDlg& d) : d_(d) {}
-    // Each command comes from another program on the bus: its read-backs follow its answer.
     void SetPtt(bool on) override {
         if (!on) {
             d_.ReleaseForOtherProgram();
             return;
         }
-        const auto request = d_.ServingRequest();
-        d_.SetPtt(on);
+        serve([this] { d_.SetPtt(true); });
     }
-    void OnVfoAEqualsB() override {
-        const auto request = d_.ServingRequest();
-        if (CFrontPanel* panel = d_.frontPanel()) panel->logic().OnVfoAEqualsB();
-    }
+    void OnVfoAEqualsB() override { onPanel([](CFrontPanel& panel) { panel.logic().OnVfoAEqualsB(); }); }
     bool splitPressed() const override { return d_.frontPanel() && d_.frontPanel()->checked(1040); }
-    void OnSplit() override {
-        const auto request = d_.ServingRequest();
-        if (CFrontPanel* panel = d_.frontPanel()) panel->OnSplit();
-    }
-    void OnVfoA() override {
-        const auto request = d_.ServingRequest();
-        if (CFrontPanel* panel = d_.frontPanel()) panel->OnVfoA();
-    }
-    void OnVfoB() override {
-        const auto request = d_.ServingRequest();
-        if (CFrontPanel* panel = d_.frontPanel()) panel->OnVfoB();
-    }
-    void SetFilter(int filter) override {
-        const auto request = d_.ServingRequest();
-        if (CFrontPanel* panel = d_.frontPanel()) panel->SetFilter(filter);
-    }
+    void OnSplit() override { onPanel([](CFrontPanel& panel) { panel.OnSplit(); }); }
+    void OnVfoA() override { onPanel([](CFrontPanel& panel) { panel.OnVfoA(); }); }
+    void OnVfoB() override { onPanel([](CFrontPanel& panel) { panel.OnVfoB(); }); }
+    void SetFilter(int filter) override { onPanel([filter](CFrontPanel& panel) { panel.SetFilter(filter); }); }
     void SetMode(int code) override {
-        const auto request = d_.ServingRequest();
-        if (CFrontPanel* panel = d_.frontPanel()) panel->SetMode(static_cast<std::uint8_t>(code));
+        onPanel([code](CFrontPanel& panel) { panel.SetMode(static_cast<std::uint8_t>(code)); });
     }
     void TuneTo(double hz) override {
-        const auto request = d_.ServingRequest();
-        // The typed entry refuses what the radio cannot tune; the display keeps its value then.
-        if (hz < d_.state.freqLowerLimit || hz > d_.state.freqUpperLimit) return;
-        d_.state.setMainFrequency(hz);
-        d_.setValue(RigWindow::Main, 1000, hz);
-        if (CFrontPanel* panel = d_.frontPanel()) panel->OnFrequencyEntered();
+        serve([this, hz] {
+            // The typed entry refuses what the radio cannot tune; the display keeps its value then.
+            if (hz < d_.state.freqLowerLimit || hz > d_.state.freqUpperLimit) return;
+            d_.state.setMainFrequency(hz);
+            d_.setValue(RigWindow::Main, 1000, hz);
+            if (CFrontPanel* panel = d_.frontPanel()) panel->OnFrequencyEntered();
+        });
     }
-    std::uint64_t RefusedFrames() const override { return d_.sender().RefusedOnUiThread(); }
+    std::uint64_t RefusedFrames() const override {
+        return d_.sender().RefusedOnUiThread() + d_.sender().RefusedOutsideRequests();
+    }
 
 private:
+    // Each command comes from another program on the bus: one beyond other programs' share of
+    // the line is refused before any of it runs (it changes nothing), and the read-backs of one
+    // taken follow its answer.
+    template <typename Act>
+    void serve(Act act) {
+        if (!d_.sender().TakeOutsideRequest()) return;
+        const auto request = d_.ServingRequest();
+        act();
+    }
+    template <typename Act>
+    void onPanel(Act act) {
+        serve([this, &act] {
+            if (CFrontPanel* panel = d_.frontPanel()) act(*panel);
+        });
+    }
+
     CIC7000VYXDlg& d_;
 };
 

@@ -284,7 +284,8 @@ void FrontPanelLogic::EnterFrequencyByHand(bool limitsInHz) {
 // ---------------------------------------------------------------------------------------------
 // Mode and filter
 
-void FrontPanelLogic::SetMode(std::uint8_t code) {
+bool FrontPanelLogic::SetMode(std::uint8_t code) {
+    if (!state_.offersMode(code)) return false;
     state_.modeCode = code;
     buffer_.fill(0);
     buffer_[0] = 0xFD;  // no filter byte: the radio keeps its filter
@@ -293,6 +294,7 @@ void FrontPanelLogic::SetMode(std::uint8_t code) {
     view_.modeChanged(static_cast<std::uint8_t>(code + 1));
     send(0x04, 0x00);
     view_.readAll();
+    return true;
 }
 
 void FrontPanelLogic::SetFilter(int filter) {

@@ -122,7 +122,8 @@ public:
     void TuneTo(int hz);
 
     // ---- mode, filter, width, shape, passband, AGC ----
-    void SetMode(std::uint8_t code);
+    // A mode the rig model does not have is never sent: false, and nothing changes.
+    bool SetMode(std::uint8_t code);
     void SetFilter(int filter);
     void ShowFilter(int filter);
     void UpdateFilterWidth();

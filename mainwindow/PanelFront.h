@@ -28,7 +28,7 @@ public:
     void OnVfoA() { logic_.OnVfoA(); }
     void OnVfoB() { logic_.OnVfoB(); }
     void OnSplit() { logic_.OnSplit(); }
-    void SetMode(std::uint8_t code) { logic_.SetMode(code); }
+    bool SetMode(std::uint8_t code) { return logic_.SetMode(code); }
     void SetFilter(int filter) { logic_.SetFilter(filter); }
     void SetAgc(int speed) { logic_.SetAgc(speed); }
     bool AskVfoInUse() { return logic_.AskVfoInUse(); }

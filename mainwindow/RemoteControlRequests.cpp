@@ -43,6 +43,22 @@ enum : int {
 
 constexpr int kOffsetField = 1009;
 
+// The requests that set something on the rig: what they send counts against other programs'
+// share of the line. (The release of the transmitter and the end are served before this.)
+bool SetsTheRig(int code) {
+    switch (code) {
+    case RC_SET_FREQUENCY: case RC_SET_MODE: case RC_SET_FILTER: case RC_SET_SPLIT: case RC_SELECT_VFO_A:
+    case RC_SELECT_VFO_B: case RC_VFO_A_EQUALS_B: case RC_SET_PTT: case RC_SET_ATT: case RC_SET_PREAMP:
+    case RC_SET_AGC: case RC_SET_NB: case RC_SET_NR: case RC_SET_TONE: case RC_SET_TSQL: case RC_SET_VOX:
+    case RC_SET_COMP: case RC_SET_DUP_PLUS: case RC_SET_DUP_MINUS: case RC_SET_OFFSET: case RC_SET_RF_POWER:
+    case RC_SET_AF_GAIN: case RC_SET_SQUELCH_LEVEL: case RC_SET_RF_GAIN: case RC_MEMORY_MODE:
+    case RC_SELECT_MEMORY: case RC_SELECT_BANK:
+        return true;
+    default:
+        return false;
+    }
+}
+
 }  // namespace
 
 int CIC7000VYXDlg::OnRemoteControl(int code, int value) {
@@ -52,9 +68,13 @@ int CIC7000VYXDlg::OnRemoteControl(int code, int value) {
     }
     // Nothing else is served while the program ends; an end asked for then is the one under way.
     if (shutdownBegun_ || state.shuttingDown || state.closing) return code == RC_SHUTDOWN ? 0 : -1;
-    // A request whose frames the send queue refused (it is full: a flood) was not carried out,
-    // whatever the panel shows: "cannot be served now". The rig is read again once the line is
-    // free.
+    // A setting beyond other programs' share of the line (a flood) is refused before any of it
+    // runs: it sends nothing, starts no visit or read, and the panel, the answers, the rig
+    // service and the listeners stay as they were.
+    if (SetsTheRig(code) && !sender_.TakeOutsideRequest()) return -1;
+    // A request whose frames the send queue refused all the same (it is full) was not carried
+    // out, whatever the panel shows: "cannot be served now". The rig is read again once the line
+    // is free.
     const std::uint64_t refusedBefore = sender_.RefusedOnUiThread();
     const int result = ServeRemoteControl(code, value);
     return sender_.RefusedOnUiThread() != refusedBefore ? -1 : result;
@@ -92,6 +112,7 @@ int CIC7000VYXDlg::ServeRemoteControl(int code, int value) {
         panel->logic().ToggleFunction(id);
     };
     auto setLevel = [&](int& stored, int slider, std::uint8_t sub) {
+        if (value < 0 || value > 100) return -1;  // percent
         stored = value;
         if (auto* s = qobject_cast<QSlider*>(GetDlgItem(slider))) {
             const QSignalBlocker block(s);
@@ -100,6 +121,7 @@ int CIC7000VYXDlg::ServeRemoteControl(int code, int value) {
         paramBuffer.fill(0);
         NumberToBcd2(paramBuffer.data(), PercentToLevel(value));
         SendCommand(0x14, sub, paramBuffer.data(), false);
+        return 0;
     };
     auto recorderButton = [&](int id, void (CAudioRecorder::*handler)()) {
         if (!audioRecorderMode || !g_pAudioRecorder) return -1;
@@ -111,11 +133,12 @@ int CIC7000VYXDlg::ServeRemoteControl(int code, int value) {
 
     switch (code) {
     case RC_GET_FREQUENCY: return int(TruncateFrequency(state.mainFrequency()));
+    // A value a setting does not take is refused (-1): nothing is sent and nothing changes.
     case RC_SET_FREQUENCY: {
         const double hz = double(TruncateFrequency(double(value)));
         // A frequency the radio cannot tune is not sent (the typed entry would refuse it too);
         // it does not go into the display either, whose band tracking works in 32 bits.
-        if (hz < state.freqLowerLimit || hz > state.freqUpperLimit) return 0;
+        if (hz < state.freqLowerLimit || hz > state.freqUpperLimit) return -1;
         state.setMainFrequency(hz);
         setValue(RigWindow::Main, 1000, hz);
         if (panel) panel->OnFrequencyEntered();
@@ -123,10 +146,13 @@ int CIC7000VYXDlg::ServeRemoteControl(int code, int value) {
     }
     case RC_GET_MODE: return ModeNameToCode(GetDlgItemText(pid::kMode)) + 1;
     case RC_SET_MODE:
+        // The CI-V code + 1 of a mode the rig model has.
+        if (!state.offersMode(value > 0 ? value - 1 : -1)) return -1;
         if (panel) panel->SetMode(static_cast<std::uint8_t>(value - 1));
         return 0;
     case RC_GET_FILTER: return state.filterNumber;
     case RC_SET_FILTER:
+        if (value < 1 || value > 3) return -1;
         if (panel) panel->SetFilter(value);
         return 0;
     case RC_GET_SPLIT: return pressed(pid::kSplit);
@@ -167,6 +193,7 @@ int CIC7000VYXDlg::ServeRemoteControl(int code, int value) {
     case RC_SET_PREAMP: switchOver(pid::kPre, value != 0); return 0;
     case RC_GET_AGC: return panel ? panel->logic().agcSpeed() : 0;
     case RC_SET_AGC:
+        if (value < 0 || value > 3) return -1;
         if (panel) panel->SetAgc(value);
         return 0;
     case RC_GET_NB: return pressed(pid::kNb);
@@ -204,13 +231,13 @@ int CIC7000VYXDlg::ServeRemoteControl(int code, int value) {
     case RC_GET_VERSION: return VersionNumber(VersionText());
     case RC_REGISTER_LISTENER: return 0;  // the bus service registers its caller
     case RC_GET_RF_POWER: return state.rfPowerLevel;
-    case RC_SET_RF_POWER: setLevel(state.rfPowerLevel, 1012, 0x0A); return 0;
+    case RC_SET_RF_POWER: return setLevel(state.rfPowerLevel, 1012, 0x0A);
     case RC_GET_AF_GAIN: return state.afGainLevel;
-    case RC_SET_AF_GAIN: setLevel(state.afGainLevel, 1271, 0x01); return 0;
+    case RC_SET_AF_GAIN: return setLevel(state.afGainLevel, 1271, 0x01);
     case RC_GET_SQUELCH_LEVEL: return state.squelchLevel;
-    case RC_SET_SQUELCH_LEVEL: setLevel(state.squelchLevel, 1008, 0x03); return 0;
+    case RC_SET_SQUELCH_LEVEL: return setLevel(state.squelchLevel, 1008, 0x03);
     case RC_GET_RF_GAIN: return state.rfGainLevel;
-    case RC_SET_RF_GAIN: setLevel(state.rfGainLevel, 1025, 0x02); return 0;
+    case RC_SET_RF_GAIN: return setLevel(state.rfGainLevel, 1025, 0x02);
     case RC_GET_VFO_STATE:
         if (pressed(pid::kVfoA)) return 1;
         if (pressed(pid::kVfoB)) return 2;
@@ -229,12 +256,11 @@ int CIC7000VYXDlg::ServeRemoteControl(int code, int value) {
     // in a bank whose file skips numbers, the n-th entry of the list is not memory n.
     case RC_GET_MEMORY: return g_pMem ? g_pMem->selectedMemoryNumber() : 0;
     case RC_SELECT_MEMORY:
-        if (value >= 1 && value <= 99) {
-            // A number the listed bank does not hold chooses nothing.
-            if (auto* list = memoryCombo(CMem::kMemoryListId); list && list->findData(value) >= 0) {
-                list->setCurrentIndex(list->findData(value));
-                g_pMem->OnMemoryChange();
-            }
+        if (value < 1 || value > 99) return -1;
+        // A number the listed bank does not hold chooses nothing.
+        if (auto* list = memoryCombo(CMem::kMemoryListId); list && list->findData(value) >= 0) {
+            list->setCurrentIndex(list->findData(value));
+            g_pMem->OnMemoryChange();
         }
         return 0;
     case RC_GET_BANK: {
@@ -242,11 +268,10 @@ int CIC7000VYXDlg::ServeRemoteControl(int code, int value) {
         return list && list->currentIndex() >= 0 ? list->currentIndex() + 1 : 0;
     }
     case RC_SELECT_BANK:
-        if (value >= 1 && value <= 5) {
-            if (auto* list = memoryCombo(CMem::kBankListId); list && value - 1 < list->count()) {
-                list->setCurrentIndex(value - 1);
-                g_pMem->OnBankChange();
-            }
+        if (value < 1 || value > 5) return -1;
+        if (auto* list = memoryCombo(CMem::kBankListId); list && value - 1 < list->count()) {
+            list->setCurrentIndex(value - 1);
+            g_pMem->OnBankChange();
         }
         return 0;
     default: return -1;

@@ -14,6 +14,11 @@ QStringList RigState::applyRigModel() {
     return notOffered;
 }
 
+bool RigState::offersMode(int code) const {
+    const int index = code >= 0 && code <= mode::kRttyR ? code : code == mode::kDv ? 9 : -1;
+    return index >= 0 && index < (modesOfModel > 0 ? modesOfModel : 10);
+}
+
 int RigState::effectiveRigModel() const {
     if (rigModel == kRigIc7000 || rigModel == kRigIc7100) return rigModel;
     return kRigOther;

@@ -140,6 +140,8 @@ struct RigState {
     // the mode names the model does not offer, last first, for removal from the other windows'
     // mode lists.
     QStringList applyRigModel();
+    // True for a CI-V mode code the rig model has (every mode of the list while no model is set).
+    bool offersMode(int code) const;
     // The S-meter divisor in use: a stored value of 0 or less counts as 15.
     int effectiveSMeterDivisor() const;
 

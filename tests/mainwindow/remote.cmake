@@ -40,11 +40,13 @@ if(TARGET vyx_mainwindow AND TARGET vyx_simulator)
 endif()
 
 # What other programs are told, and what reaches the radio, when their requests meet Split's
-# visit to the other VFO, a full send queue or a read the radio answers late: the radio on a pty
-# or the simulated transceiver in process.
+# visit to the other VFO, a full send queue, other programs' full share of the line, a value the
+# setting does not take or a read the radio answers late: the radio on a pty or the simulated
+# transceiver in process.
 if(TARGET vyx_mainwindow AND TARGET vyx_simulator)
   vyx_add_remote_window_test(test_remote_answers FILES test_splitvisit.cpp test_remoteanswers.cpp
-    PARTS splitvisit SplitVisit.*:AwayFromTheUsersChoice.*)
+    test_refusedsettings.cpp
+    PARTS splitvisit SplitVisit.*:AwayFromTheUsersChoice.* refused RefusedSetting.*)
 endif()
 
 # The transmitter obeys the user first: every release goes ahead of a full send queue and is never

@@ -434,12 +434,17 @@ TEST_F(SenderTest, ARequestIsTakenOrRefusedWhole) {
     engine.commandQueue.Clear();
     EXPECT_EQ(outside(), 0);
 
-    // The queue full of the program's own frames but for two.
-    while (engine.commandQueue.GetCount() < CFrameFifo::kCapacity - 2)
+    // The queue full of the program's own frames but for the room a request needs to be taken;
+    // while it is served another thread (the scanner's) fills it but for two.
+    while (engine.commandQueue.GetCount() < CFrameFifo::kCapacity - CommandSender::kOutsideRequestMost)
         ASSERT_EQ(sender.SendCommand(0x03, 0x00, nullptr, false), SendResult::Queued);
     {
         const OutsideRequests::Serving serving;
         EXPECT_EQ(sender.SendCommand(0x06, 0x01, data.data(), false), SendResult::Queued);
+        std::thread([&] {
+            while (engine.commandQueue.GetCount() < CFrameFifo::kCapacity - 1)
+                ASSERT_EQ(sender.SendCommand(0x03, 0x00, nullptr, false), SendResult::Queued);
+        }).join();
         EXPECT_EQ(sender.SendCommand(0x06, 0x02, data.data(), false), SendResult::Queued);
         EXPECT_EQ(sender.SendCommand(0x06, 0x03, data.data(), false), SendResult::Refused);
         EXPECT_EQ(engine.commandQueue.GetCount(), CFrameFifo::kCapacity - 2);
@@ -448,8 +453,59 @@ TEST_F(SenderTest, ARequestIsTakenOrRefusedWhole) {
     }
     EXPECT_EQ(engine.commandQueue.GetCount(), CFrameFifo::kCapacity - 3);
     EXPECT_EQ(outside(), 0);
-    // The next request is served again.
+    // The next request is served again once the queue has its room.
+    while (engine.commandQueue.GetCount() > CFrameFifo::kCapacity - CommandSender::kOutsideRequestMost)
+        ASSERT_FALSE(popQueued().isEmpty());
     const OutsideRequests::Serving serving;
     EXPECT_EQ(sender.SendCommand(0x06, 0x01, data.data(), false), SendResult::Queued);
     EXPECT_EQ(outside(), 1);
+}
+
+// A request of another program that sets something asks before it changes anything: it is taken
+// while other programs' share has room and the send queue has room for a whole request, and
+// then its frames are queued, all of them; one refused is refused whole, before any frame, and
+// counted apart from the frames the queue refused (nothing needs reading again after it). The
+// program's own actions are always taken.
+TEST_F(SenderTest, ARequestIsTakenOnlyWhileItsFramesFit) {
+    const int share = sender.OutsideShare();
+    std::vector<std::uint8_t> data = param("00501914");
+    auto fill = [&](int own, int outside) {
+        engine.commandQueue.Clear();
+        for (int i = 0; i < own; ++i) ASSERT_EQ(sender.SendCommand(0x03, 0x00, nullptr, false), SendResult::Queued);
+        for (int i = 0; i < outside; ++i) {
+            const OutsideRequests::Serving serving;
+            ASSERT_EQ(sender.SendCommand(0x05, 0x00, data.data(), false), SendResult::Queued);
+        }
+    };
+    const struct {
+        const char* name;
+        int own, outside;
+        bool taken;
+    } cases[] = {
+        {"empty queue", 0, 0, true},
+        {"the share but one", 0, share - 1, true},
+        {"the share full", 0, share, false},
+        {"room for a whole request", CFrameFifo::kCapacity - CommandSender::kOutsideRequestMost, 0, true},
+        {"room for less", CFrameFifo::kCapacity - CommandSender::kOutsideRequestMost + 1, 0, false},
+    };
+    for (const auto& c : cases) {
+        fill(c.own, c.outside);
+        const std::uint64_t framesRefused = sender.RefusedOnUiThread();
+        const std::uint64_t requestsRefused = sender.RefusedOutsideRequests();
+        const int queued = engine.commandQueue.GetCount();
+        {
+            const OutsideRequests::Serving serving;
+            EXPECT_EQ(sender.TakeOutsideRequest(), c.taken) << c.name;
+            EXPECT_EQ(sender.TakeOutsideRequest(), c.taken) << c.name << ": asked again";
+            // A request taken keeps all its frames, also beyond the share.
+            if (c.taken)
+                for (int i = 0; i < 20; ++i)
+                    EXPECT_EQ(sender.SendCommand(0x16, 0x22, data.data(), false), SendResult::Queued) << c.name;
+        }
+        EXPECT_EQ(engine.commandQueue.GetCount(), queued + (c.taken ? 20 : 0)) << c.name;
+        EXPECT_EQ(sender.RefusedOutsideRequests() - requestsRefused, c.taken ? 0u : 2u) << c.name;
+        EXPECT_EQ(sender.RefusedOnUiThread(), framesRefused) << c.name;
+        // The program's own action is taken whatever other programs hold.
+        EXPECT_TRUE(sender.TakeOutsideRequest()) << c.name;
+    }
 }

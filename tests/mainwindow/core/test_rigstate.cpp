@@ -46,6 +46,11 @@ TEST(RigState, RigModelDecidesOfferedModes) {
         s.rigModel = c.rtx;
         EXPECT_EQ(s.applyRigModel(), c.removed) << c.rtx;
         EXPECT_EQ(s.modesOfModel, c.modes) << c.rtx;
+        // The CI-V codes of the modes offered, and no other code.
+        EXPECT_TRUE(s.offersMode(0x00) && s.offersMode(0x08)) << c.rtx;
+        EXPECT_EQ(s.offersMode(0x17), c.removed.isEmpty()) << c.rtx;
+        for (int code : {-1, 0x09, 0x16, 0x18, 0xFD, 0xFE, 0xFF, 0x100, 0x117})
+            EXPECT_FALSE(s.offersMode(code)) << c.rtx << " " << code;
     }
 }
 

@@ -84,10 +84,10 @@ TEST_F(RemoteControlTest, EveryRequestCodeActsOnTheRigAndAnswers) {
         {1, 14074000, 0, "05", {"05 00 40 07 14 00 FD"}},
         {0, 0, 14074000, nullptr, {}},
         // A negative frequency tunes its absolute value; the lowest value does not overflow and
-        // lies outside the radio's limits, so nothing is sent.
+        // lies outside the radio's limits, so it is refused and nothing is sent.
         {1, -7074000, 0, "05", {"05 00 40 07 07 00 FD"}},
         {0, 0, 7074000, nullptr, {}},
-        {1, INT_MIN, 0, "05", {}},
+        {1, INT_MIN, -1, "05", {}},
         {3, 4, 0, "06", {"06 03 FD"}},  // CW is mode 03, asked as 03 + 1
         {2, 0, 4, nullptr, {}},
         {7, 1, 0, "0F", {"0F 01 FD"}},
@@ -165,12 +165,13 @@ TEST_F(RemoteControlTest, EveryRequestCodeActsOnTheRigAndAnswers) {
         {16, 1, -1, nullptr, {}},
         {17, 1, -1, nullptr, {}},
         {18, 1, -1, nullptr, {}},
-        // Bank E, then the memory numbers outside 1..99 do nothing.
+        // Bank E, then the memory numbers outside 1..99 and the banks outside 1..5 are refused
+        // and do nothing.
         {101, 5, 0, nullptr, {}},
         {100, 0, 5, nullptr, {}},
-        {99, 0, 0, "08", {}},
-        {99, 100, 0, "08", {}},
-        {101, 6, 0, nullptr, {}},
+        {99, 0, -1, "08", {}},
+        {99, 100, -1, "08", {}},
+        {101, 6, -1, nullptr, {}},
         {100, 0, 5, nullptr, {}},
     };
     // A negative frequency as a whole frame on the wire.
@@ -227,8 +228,8 @@ TEST_F(RemoteControlTest, MemoryCodesNameMemoriesByNumber) {
         {98, 0, 40, {}},
         {99, 3, 0, {}},   // bank C holds no memory 3: the choice stays
         {98, 0, 40, {}},
-        {99, 0, 0, {}},
-        {99, 100, 0, {}},
+        {99, 0, -1, {}},
+        {99, 100, -1, {}},
         {98, 0, 40, {}},
         {97, 0, 0, {"08 A0 03 FD", "08 00 40 FD"}},
         {75, 0, 4, {}},
