@@ -229,6 +229,11 @@ bool Journey::startProgram(QString* error) {
         *error = QStringLiteral("the main window shows no frequency\n") + diagnostics();
         return false;
     }
+    // A user waits until the start-up's progress window (the full read of the radio) has gone.
+    if (!waitFor([&] { return !shown(QStringLiteral("CProgressDlg")); }, kStepMs)) {
+        *error = QStringLiteral("the start-up's progress window stays\n") + diagnostics();
+        return false;
+    }
     // Only a serial port reaches the radio on the pty; Porta=0 is the rig driver.
     const bool onPort = QRegularExpression(QStringLiteral("\nPorta=[1-9]"))
                             .match(QString::fromLatin1(folder_->read(QStringLiteral("IC7000VYX.ini"))))

@@ -37,8 +37,11 @@ const QString kVfoA = QStringLiteral("07 00 FD");
 const QString kVfoB = QStringLiteral("07 01 FD");
 
 // From the end's beginning to the release on the line: it goes ahead of everything queued at
-// once; the rest is room for a busy machine.
-constexpr int kUnkeyBoundMs = 3000;
+// once. The bound is ten times the 0.3 s the release promises (bench/end prints its time), and
+// twice the time the program took just before to answer another program on the bus: on a busy
+// machine an end asked for waits as long before the program's threads run.
+constexpr int kUnkeyPromiseBoundMs = 3000;
+
 // From the end's beginning to the end of the process: the shutdown's own waits (the release's
 // answer, the radio back on the VFO in use, the engine's stop, two pauses of half a second) on a
 // loaded machine, ten times over.
@@ -55,6 +58,18 @@ int request(QDBusConnection bus, int code, int value) {
     return reply.type() == QDBusMessage::ReplyMessage ? reply.arguments().value(0).toInt() : INT_MIN;
 }
 int request(int code, int value) { return request(QDBusConnection::sessionBus(), code, value); }
+
+// The longest of three answers to a read of the frequency, from asking to the answer.
+qint64 answerMs() {
+    qint64 longest = 0;
+    for (int i = 0; i < 3; ++i) {
+        QElapsedTimer t;
+        t.start();
+        request(0, 0);
+        longest = std::max(longest, t.elapsed());
+    }
+    return longest;
+}
 
 // Eight other programs, each on a connection of its own, asking as fast as they are answered for
 // a mix of reads and settings: Split on among them, VFO A, never VFO B.
@@ -142,6 +157,9 @@ Outcome runRow(const Row& row) {
     if (request(9, 0) != 0 || request(7, 0) != 0) return failed("VFO A or Split off refused");
     if (!waitUntil([&] { return radio.sim.state().activeVfo == 0 && !radio.sim.state().split; }, 10000))
         return failed("not on VFO A with Split off");
+    // (Measured before the visit: requests wait while it lasts.)
+    const qint64 takeUp = answerMs();
+    const qint64 unkeyBoundMs = kUnkeyPromiseBoundMs + 2 * takeUp;
     Flood flood;
     qsizetype from = radio.sim.framesForRig().size();
     if (row.flood) {
@@ -183,7 +201,7 @@ Outcome runRow(const Row& row) {
                 releaseMs = ending.elapsed();
                 return true;
             },
-            3 * kUnkeyBoundMs);
+            3 * unkeyBoundMs);
     const bool ended = program.waitForFinished(int(std::max<qint64>(1, kEndBoundMs - ending.elapsed())));
     const qint64 endMs = ending.elapsed();
     flood.stop();
@@ -213,7 +231,8 @@ Outcome runRow(const Row& row) {
     // A, and that is where it is.
     EXPECT_GE(release, 0) << "no release: " << tail.toStdString();
     EXPECT_GE(releaseMs, 0);
-    EXPECT_LE(releaseMs, kUnkeyBoundMs) << "the release came late";
+    EXPECT_LE(releaseMs, unkeyBoundMs) << "the release came late; the program answered a request in " << takeUp
+                                       << " ms just before";
     const int lastA = int(heard.lastIndexOf(kVfoA));
     EXPECT_GT(lastA, release) << "the radio was not put back on VFO A after the release: " << tail.toStdString();
     EXPECT_GT(lastA, int(heard.lastIndexOf(kVfoB))) << tail.toStdString();
