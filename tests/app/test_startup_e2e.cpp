@@ -52,6 +52,25 @@ TEST(StartupEndToEnd, WithoutTheCompanionItSaysSoAndEnds) {
     EXPECT_FALSE(ini.contains("TestWrite")) << ini.constData();
 }
 
+namespace {
+// Starts the program in `folder` through scripts/desktop.sh as ./run does on a machine without a
+// desktop (no display, no runtime folder), its temporary files in `tmp`, with `more` in its
+// environment.
+void startOnADesktopOfItsOwn(QProcess& p, const vyxtest::TempProgramFolder& folder, const QTemporaryDir& config,
+                             const QTemporaryDir& tmp, const QStringList& more) {
+    QFile::copy(VYX_FIRST_RUN_INI, folder.file("IC7000VYX.ini"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR"}) env.remove(name);
+    env.insert("XDG_CONFIG_HOME", config.path());
+    env.insert("TMPDIR", tmp.path());
+    env.insert("VYX_TEST_MESSAGE_BOXES", "1");
+    for (const QString& pair : more) env.insert(pair.section('=', 0, 0), pair.section('=', 1));
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(folder.path());
+    p.start(QStringLiteral(VYX_SOURCE_DIR "/scripts/desktop.sh"), {folder.file("IC7000VYX")});
+}
+}  // namespace
+
 // What ./run does on a machine without a desktop: the program gets an X server and a runtime
 // folder of its own, so the console holds only what the program says (no toolkit complaint of a
 // missing runtime folder), and neither is left behind.
@@ -59,17 +78,8 @@ TEST(StartupEndToEnd, OnADesktopOfItsOwnTheConsoleHoldsOnlyWhatTheProgramSays) {
     vyxtest::TempProgramFolder folder;
     QTemporaryDir config;
     QTemporaryDir tmp;
-    QFile::copy(VYX_FIRST_RUN_INI, folder.file("IC7000VYX.ini"));
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR"}) env.remove(name);
-    env.insert("XDG_CONFIG_HOME", config.path());
-    env.insert("TMPDIR", tmp.path());
-    env.insert("VYX_TEST_CLOSE_MAIN", "1");
-    env.insert("VYX_TEST_MESSAGE_BOXES", "1");
-    p.setProcessEnvironment(env);
-    p.setWorkingDirectory(folder.path());
-    p.start(QStringLiteral(VYX_SOURCE_DIR "/scripts/desktop.sh"), {folder.file("IC7000VYX")});
+    startOnADesktopOfItsOwn(p, folder, config, tmp, {QStringLiteral("VYX_TEST_CLOSE_MAIN=1")});
     ASSERT_TRUE(p.waitForFinished(120000)) << "still running after 120 s";
     const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
     const QString err = QString::fromLocal8Bit(p.readAllStandardError());
@@ -101,17 +111,8 @@ TEST(StartupEndToEnd, AnEndAskedOfTheScriptEndsTheProgramAndItsDesktop) {
         vyxtest::TempProgramFolder folder;
         QTemporaryDir config;
         QTemporaryDir tmp;
-        QFile::copy(VYX_FIRST_RUN_INI, folder.file("IC7000VYX.ini"));
         QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR"}) env.remove(name);
-        env.insert("XDG_CONFIG_HOME", config.path());
-        env.insert("TMPDIR", tmp.path());
-        env.insert("VYX_TEST_MESSAGE_BOXES", "1");
-        env.insert("VYX_TEST_STDIN", "1");
-        p.setProcessEnvironment(env);
-        p.setWorkingDirectory(folder.path());
-        p.start(QStringLiteral(VYX_SOURCE_DIR "/scripts/desktop.sh"), {folder.file("IC7000VYX")});
+        startOnADesktopOfItsOwn(p, folder, config, tmp, {QStringLiteral("VYX_TEST_STDIN=1")});
         ASSERT_TRUE(p.waitForStarted(10000));
         // The main window is up once it tells where it is drawn (its standard input is the script's).
         QElapsedTimer t;

@@ -1,6 +1,7 @@
 #pragma once
 // A program of the test's own on the session bus: it sends remote-control requests to the main
 // window and records the notifications addressed to it.
+#include "integration/MyServer.h"
 #include "integration/RemoteControl.h"
 #include "tests/mainwindow/remote/RemoteWindow.h"
 
@@ -40,6 +41,26 @@ public:
             return INT_MIN;
         }
         return reply.value();
+    }
+    // A command of the rig service, executed while the window serves: true when it was answered so.
+    bool execute(const QString& command) {
+        QDBusMessage m = QDBusMessage::createMethodCall(QString::fromLatin1(CMyServer::kServiceName),
+                                                        QStringLiteral("/DDEServer"), QStringLiteral("net.ostrel.DdeTopic"),
+                                                        QStringLiteral("Execute"));
+        m << command;
+        QDBusPendingReply<bool> reply = bus.asyncCall(m, 10000);
+        pumpUntil([&] { return reply.isFinished(); }, 11000);
+        return reply.isFinished() && reply.isValid() && reply.value();
+    }
+    // An item of the rig service (topic "/DDEServer" or "/ZID_OzizizaroUI"), read while the window
+    // serves.
+    QString item(const QString& name, const QString& topic = QStringLiteral("/DDEServer")) {
+        QDBusMessage m = QDBusMessage::createMethodCall(QString::fromLatin1(CMyServer::kServiceName), topic,
+                                                        QStringLiteral("net.ostrel.DdeTopic"), QStringLiteral("Request"));
+        m << name;
+        QDBusPendingReply<QString> reply = bus.asyncCall(m, 10000);
+        pumpUntil([&] { return reply.isFinished(); }, 11000);
+        return reply.isValid() ? reply.value() : QStringLiteral("<no answer>");
     }
     QString uniqueName() const { return bus.baseService(); }
     // The notifications with one of the codes, in the order they came.

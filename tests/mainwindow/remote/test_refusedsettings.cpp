@@ -38,26 +38,7 @@ using vyxtest::RemoteWindow;
 
 namespace {
 
-// An item of the rig service (topic "DDEServer" or "ZID_OzizizaroUI"), read while the window serves.
-QString item(BusClient& client, const QString& name, const QString& topic = QStringLiteral("/DDEServer")) {
-    QDBusMessage m = QDBusMessage::createMethodCall(QString::fromLatin1(CMyServer::kServiceName), topic,
-                                                    QStringLiteral("net.ostrel.DdeTopic"), QStringLiteral("Request"));
-    m << name;
-    QDBusPendingReply<QString> reply = client.bus.asyncCall(m, 10000);
-    pumpUntil([&] { return reply.isFinished(); }, 11000);
-    return reply.isValid() ? reply.value() : QStringLiteral("<no answer>");
-}
 
-// Executes a command on the rig service while the window serves: true when it was answered so.
-bool execute(BusClient& client, const QString& command) {
-    QDBusMessage m = QDBusMessage::createMethodCall(QString::fromLatin1(CMyServer::kServiceName),
-                                                    QStringLiteral("/DDEServer"), QStringLiteral("net.ostrel.DdeTopic"),
-                                                    QStringLiteral("Execute"));
-    m << command;
-    QDBusPendingReply<bool> reply = client.bus.asyncCall(m, 10000);
-    pumpUntil([&] { return reply.isFinished(); }, 11000);
-    return reply.isFinished() && reply.isValid() && reply.value();
-}
 
 QString levelFrame(std::uint8_t sub, int percent) {
     std::uint8_t bcd[2];
@@ -138,29 +119,29 @@ TEST(RefusedSetting, UnderAFloodARefusedSettingSendsNothingAndChangesNothing) {
         std::function<bool()> again = {};  // asked again once the line is free (none: `ask`)
     };
     auto request = [&](int code, int value) { return [&, code, value] { return client.request(code, value) == 0; }; };
-    auto command = [&](const char* text) { return [&, text] { return execute(client, QString::fromLatin1(text)); }; };
+    auto command = [&](const char* text) { return [&, text] { return client.execute(QString::fromLatin1(text)); }; };
     auto function = [&](int getCode, int button) {
         return [&, getCode, button] { return QStringLiteral("%1 %2").arg(get(getCode)).arg(on(button)); };
     };
     auto level = [&](int getCode, int id) {
         return [&, getCode, id] { return QStringLiteral("%1 %2").arg(get(getCode)).arg(slider(id)); };
     };
-    auto splitShown = [&] { return QStringLiteral("%1 %2 %3").arg(get(6)).arg(on(pid::kSplit)).arg(item(client, QStringLiteral("RadioSplit"))); };
+    auto splitShown = [&] { return QStringLiteral("%1 %2 %3").arg(get(6)).arg(on(pid::kSplit)).arg(client.item(QStringLiteral("RadioSplit"))); };
     auto vfoShown = [&] {
-        return QStringLiteral("%1 %2 %3 %4").arg(get(75)).arg(on(pid::kVfoA)).arg(on(pid::kVfoB)).arg(item(client, QStringLiteral("RadioVFO")));
+        return QStringLiteral("%1 %2 %3 %4").arg(get(75)).arg(on(pid::kVfoA)).arg(on(pid::kVfoB)).arg(client.item(QStringLiteral("RadioVFO")));
     };
     auto secondShown = [&] {
-        return w.text(pid::kSubLabel) + QLatin1Char(' ') + item(client, QStringLiteral("AltFreqDisplay"), QStringLiteral("/ZID_OzizizaroUI"));
+        return w.text(pid::kSubLabel) + QLatin1Char(' ') + client.item(QStringLiteral("AltFreqDisplay"), QStringLiteral("/ZID_OzizizaroUI"));
     };
-    auto keyShown = [&] { return pttShown() + QLatin1Char(' ') + item(client, QStringLiteral("RadioState")); };
+    auto keyShown = [&] { return pttShown() + QLatin1Char(' ') + client.item(QStringLiteral("RadioState")); };
     auto frequencyShown = [&] {
-        return QStringLiteral("%1 %2 %3").arg(get(0)).arg(w.text(pid::kMainDisplay)).arg(item(client, QStringLiteral("RcvFreq")));
+        return QStringLiteral("%1 %2 %3").arg(get(0)).arg(w.text(pid::kMainDisplay)).arg(client.item(QStringLiteral("RcvFreq")));
     };
     auto modeShown = [&] {
         return QStringLiteral("%1 %2 %3 %4 %5")
             .arg(get(2))
             .arg(w.text(pid::kMode))
-            .arg(item(client, QStringLiteral("RadioMode")))
+            .arg(client.item(QStringLiteral("RadioMode")))
             .arg(get(4))
             .arg(w.text(pid::kFilter));
     };
@@ -345,7 +326,7 @@ TEST(RefusedSetting, AValueTheSettingDoesNotTakeIsRefusedAndSendsNothing) {
     // frequency of the same command is tuned.
     w.settle();
     w.sim.clearReceived();
-    EXPECT_TRUE(execute(client, QStringLiteral("000xcvrfreqmode<f:8>7074,000 <m:2>DV")));
+    EXPECT_TRUE(client.execute(QStringLiteral("000xcvrfreqmode<f:8>7074,000 <m:2>DV")));
     ASSERT_TRUE(pumpUntil([&] { return w.dlg->engineIdle() && !w.dlg->ReadBacksPending(); }, 30000));
     EXPECT_TRUE(w.frames().contains(QStringLiteral("05 00 40 07 07 00 FD")));
     EXPECT_EQ(w.frames({QStringLiteral("06")}), QStringList());

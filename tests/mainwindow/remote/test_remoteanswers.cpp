@@ -34,23 +34,7 @@ QDBusMessage executeCall(const QString& command) {
     return m;
 }
 
-// Executes a command on the rig service while the window serves: its answer, or false.
-bool execute(BusClient& client, const QString& command) {
-    QDBusPendingReply<bool> reply = client.bus.asyncCall(executeCall(command), 10000);
-    pumpUntil([&] { return reply.isFinished(); }, 11000);
-    return reply.isFinished() && reply.isValid() && reply.value();
-}
 
-// An item of the rig service's DDEServer topic, read while the window serves.
-QString item(BusClient& client, const QString& name) {
-    QDBusMessage m = QDBusMessage::createMethodCall(QString::fromLatin1(CMyServer::kServiceName),
-                                                    QStringLiteral("/DDEServer"), QStringLiteral("net.ostrel.DdeTopic"),
-                                                    QStringLiteral("Request"));
-    m << name;
-    QDBusPendingReply<QString> reply = client.bus.asyncCall(m, 10000);
-    pumpUntil([&] { return reply.isFinished(); }, 11000);
-    return reply.isValid() ? reply.value() : QStringLiteral("<no answer>");
-}
 
 // The rig service's command for a frequency in kHz (three decimals) and a mode.
 QString freqModeCommand(int hz, const QString& mode) {
@@ -157,7 +141,7 @@ TEST(RemoteAnswers, ARefusedRequestIsAnsweredSoAndThePanelReadsTheRadioAfterTheF
     EXPECT_NE(refusedMode, INT_MIN) << "a Set Mode the full queue refused was answered 0";
     bool refusedCommand = false;
     for (int i = 0; i < 3000 && !refusedCommand; ++i)
-        refusedCommand = !execute(client, freqModeCommand(21074000 + i * 10, QStringLiteral("RTTY")));
+        refusedCommand = !client.execute(freqModeCommand(21074000 + i * 10, QStringLiteral("RTTY")));
     EXPECT_TRUE(refusedCommand) << "a command the full queue refused was answered true";
 
     // Within a bound the panel reads what the radio has, and stays so.
@@ -213,9 +197,9 @@ TEST(RemoteAnswers, AGetRightAfterASetAnswersWhatWasSet) {
          [&] { return client.request(3, 6) == 0; },                                         // FM
          QStringLiteral("06 05 FD"), [&] { return client.request(2, 0) == 6; }},
         {"rig service mode, mode, RadioMode item",
-         [&] { return execute(client, freqModeCommand(14100000, QStringLiteral("CW"))); },
-         [&] { return execute(client, freqModeCommand(14100000, QStringLiteral("FM"))); }, QStringLiteral("06 05 FD"),
-         [&] { return item(client, QStringLiteral("RadioMode")) == QLatin1String("FM") && client.request(2, 0) == 6; }},
+         [&] { return client.execute(freqModeCommand(14100000, QStringLiteral("CW"))); },
+         [&] { return client.execute(freqModeCommand(14100000, QStringLiteral("FM"))); }, QStringLiteral("06 05 FD"),
+         [&] { return client.item(QStringLiteral("RadioMode")) == QLatin1String("FM") && client.request(2, 0) == 6; }},
         {"remote VFO A (a frequency read on its way), Set Frequency, Get Frequency",
          [&] {
              // The read of the VFO's frequency is on the line when the new one is set.

@@ -78,13 +78,7 @@ bool ask(Via via, BusClient& client, Ask what) {
     case Ask::SelectA: command = QStringLiteral("000setvfoa"); break;
     case Ask::SelectB: command = QStringLiteral("000setvfob"); break;
     }
-    QDBusMessage m = QDBusMessage::createMethodCall(QString::fromLatin1(CMyServer::kServiceName),
-                                                    QStringLiteral("/DDEServer"), QStringLiteral("net.ostrel.DdeTopic"),
-                                                    QStringLiteral("Execute"));
-    m << command;
-    QDBusPendingReply<bool> reply = client.bus.asyncCall(m, 10000);
-    pumpUntil([&] { return reply.isFinished(); }, 11000);
-    return reply.isFinished() && reply.isValid() && reply.value();
+    return client.execute(command);
 }
 
 // The frames the radio received, each with the VFO it was on when the frame reached it.

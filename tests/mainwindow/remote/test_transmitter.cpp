@@ -47,15 +47,6 @@ QStringList wire(const e2e::PtyRadio& radio) {
     return out;
 }
 
-bool execute(BusClient& client, const QString& command) {
-    QDBusMessage m = QDBusMessage::createMethodCall(QString::fromLatin1(CMyServer::kServiceName),
-                                                    QStringLiteral("/DDEServer"), QStringLiteral("net.ostrel.DdeTopic"),
-                                                    QStringLiteral("Execute"));
-    m << command;
-    QDBusPendingReply<bool> reply = client.bus.asyncCall(m, 10000);
-    pumpUntil([&] { return reply.isFinished(); }, 11000);
-    return reply.isFinished() && reply.isValid() && reply.value();
-}
 
 QString radioState(BusClient& client) {
     QDBusMessage m = QDBusMessage::createMethodCall(QString::fromLatin1(CMyServer::kServiceName),
@@ -109,8 +100,8 @@ TEST(Transmitter, EveryReleaseGoesAheadOfAFullQueueIsNeverRefusedAndTakesBackAQu
     const Way ways[] = {
         {"remote request", [](RemoteWindow&, BusClient& c) { EXPECT_EQ(c.request(15, 1), 0); },
          [](RemoteWindow&, BusClient& c) { return c.request(15, 0) == 0; }, "1C 00 01 FD", "1C 00 00 FD", true},
-        {"rig service", [](RemoteWindow&, BusClient& c) { EXPECT_TRUE(execute(c, QStringLiteral("000transmit"))); },
-         [](RemoteWindow&, BusClient& c) { return execute(c, QStringLiteral("000receive")); }, "1C 00 01 FD",
+        {"rig service", [](RemoteWindow&, BusClient& c) { EXPECT_TRUE(c.execute(QStringLiteral("000transmit"))); },
+         [](RemoteWindow&, BusClient& c) { return c.execute(QStringLiteral("000receive")); }, "1C 00 01 FD",
          "1C 00 00 FD", true},
         {"PTT window button", [](RemoteWindow&, BusClient&) { click(CTxRx::kPttId); },
          [](RemoteWindow&, BusClient&) {
