@@ -20,13 +20,31 @@ RigDriverApi g_rigDriver;
 
 namespace {
 std::atomic<int> g_reloadPauseMs{500};
+std::atomic<int> g_callsRunning{0};
+thread_local int t_callsHere = 0;
 }
 
 void SetRigDriverReloadPauseMs(int ms) { g_reloadPauseMs = ms; }
 
 bool RigDriverLoaded() { return g_rigDriver.module != nullptr; }
 
-void FreeRigDriver() { UnbindRigDriverLibrary(g_rigDriver); }
+RigDriverCall::RigDriverCall() {
+    ++t_callsHere;
+    ++g_callsRunning;
+}
+
+RigDriverCall::~RigDriverCall() {
+    --g_callsRunning;
+    --t_callsHere;
+}
+
+bool InRigDriverCall() { return t_callsHere > 0; }
+bool RigDriverCallRunning() { return g_callsRunning.load() > 0; }
+
+void FreeRigDriver() {
+    if (RigDriverCallRunning()) return;
+    UnbindRigDriverLibrary(g_rigDriver);
+}
 
 bool BindRigDriverLibrary(const QString& path, RigDriverApi& api, QString* error) {
     api = RigDriverApi{};
@@ -212,7 +230,10 @@ bool RigDriverHostWindow::StopDriver() {
             std::lock_guard<std::mutex> l(state->mutex);
             state->thread = std::this_thread::get_id();
         }
-        drvStop();
+        {
+            const RigDriverCall call;
+            drvStop();
+        }
         {
             std::lock_guard<std::mutex> l(state->mutex);
             state->running = false;
