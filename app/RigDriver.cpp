@@ -1,5 +1,6 @@
 #include "app/RigDriver.h"
 
+#include "platform/LastWord.h"
 #include "platform/ProgramFolder.h"
 #include "platform/ProgramThread.h"
 
@@ -255,6 +256,10 @@ bool RigDriverHostWindow::StopDriver() {
     if (onOwnThread) {
         std::unique_lock<std::mutex> l(state->mutex);
         stopped = state->ended.wait_for(l, std::chrono::milliseconds(kStopAtEndWaitMs), [&] { return !state->running; });
+        // The driver's stop did not come back: its code still runs and uses what the driver
+        // holds. The library stays loaded, and the process ends once its last word is said,
+        // before the exit handlers and static destructors would destroy the driver under it.
+        if (!stopped) endRightAfterLastWord();
     } else {
         stopDriver();
     }
