@@ -36,6 +36,11 @@ public:
         bool sound = false;          // the private sound server of scripts/test-services.sh
                                      // (its null sink and the source on its monitor) and pacat
         QSize screen{1280, 1024};    // the private X server's screen
+        bool waitReady = true;       // start() waits until the main window shows the radio's
+                                     // frequency; otherwise only until the program runs (a
+                                     // start-up held in a rig driver's own dialog)
+        bool coreDumps = false;      // the program may leave a core file when it dies of a
+                                     // signal, as a user's would (a crash then shows as one)
     };
     Journey();
     ~Journey();
@@ -144,6 +149,7 @@ public:
 
 private:
     bool startProgram(QString* error);
+    Options options_;
     QString ask(const QString& line, const QString& answerPrefix, QString* all = nullptr);
     bool waitAnswer(const std::function<QString()>& answer, const QRegularExpression& re, int timeoutMs, QString* last);
     void readOutput(int waitMs);
