@@ -124,8 +124,9 @@ class DriverLoopEnd : public ::testing::TestWithParam<Row> {};
 
 TEST_P(DriverLoopEnd, EndsWithinTheBoundAsTheFirstEndAsks) {
     const Row row = GetParam();
-    if (row.cause == Cause::Request12)
+    if (row.cause == Cause::Request12) {
         ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "no session bus (run under scripts/test-services.sh)";
+    }
 
     // The server the program logs in to first; for the box, the one that refuses it afterwards.
     std::unique_ptr<LanServerProcess> server;
