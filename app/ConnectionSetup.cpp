@@ -279,7 +279,11 @@ int ConnectionSetup::startDriver() {
         return askDriverError();
     }
     dummyDriver_ = dummy;
-    int r = g_rigDriver.DrvInit(driverHost_->handle(), WM_DRIVER_DATA, WM_DRIVER_AUDIO, WM_DRIVER_HELP);
+    int r;
+    {
+        const RigDriverCall call;
+        r = g_rigDriver.DrvInit(driverHost_->handle(), WM_DRIVER_DATA, WM_DRIVER_AUDIO, WM_DRIVER_HELP);
+    }
     if (r == -11 || r > 9) {
         driverRecording_ = true;
         r -= 10;

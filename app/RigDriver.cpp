@@ -1,5 +1,6 @@
 #include "app/RigDriver.h"
 
+#include "platform/LastWord.h"
 #include "platform/ProgramFolder.h"
 #include "platform/ProgramThread.h"
 
@@ -20,13 +21,31 @@ RigDriverApi g_rigDriver;
 
 namespace {
 std::atomic<int> g_reloadPauseMs{500};
+std::atomic<int> g_callsRunning{0};
+thread_local int t_callsHere = 0;
 }
 
 void SetRigDriverReloadPauseMs(int ms) { g_reloadPauseMs = ms; }
 
 bool RigDriverLoaded() { return g_rigDriver.module != nullptr; }
 
-void FreeRigDriver() { UnbindRigDriverLibrary(g_rigDriver); }
+RigDriverCall::RigDriverCall() {
+    ++t_callsHere;
+    ++g_callsRunning;
+}
+
+RigDriverCall::~RigDriverCall() {
+    --g_callsRunning;
+    --t_callsHere;
+}
+
+bool InRigDriverCall() { return t_callsHere > 0; }
+bool RigDriverCallRunning() { return g_callsRunning.load() > 0; }
+
+void FreeRigDriver() {
+    if (RigDriverCallRunning()) return;
+    UnbindRigDriverLibrary(g_rigDriver);
+}
 
 bool BindRigDriverLibrary(const QString& path, RigDriverApi& api, QString* error) {
     api = RigDriverApi{};
@@ -212,7 +231,10 @@ bool RigDriverHostWindow::StopDriver() {
             std::lock_guard<std::mutex> l(state->mutex);
             state->thread = std::this_thread::get_id();
         }
-        drvStop();
+        {
+            const RigDriverCall call;
+            drvStop();
+        }
         {
             std::lock_guard<std::mutex> l(state->mutex);
             state->running = false;
@@ -234,6 +256,10 @@ bool RigDriverHostWindow::StopDriver() {
     if (onOwnThread) {
         std::unique_lock<std::mutex> l(state->mutex);
         stopped = state->ended.wait_for(l, std::chrono::milliseconds(kStopAtEndWaitMs), [&] { return !state->running; });
+        // The driver's stop did not come back: its code still runs and uses what the driver
+        // holds. The library stays loaded, and the process ends once its last word is said,
+        // before the exit handlers and static destructors would destroy the driver under it.
+        if (!stopped) endRightAfterLastWord();
     } else {
         stopDriver();
     }

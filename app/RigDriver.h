@@ -40,6 +40,8 @@ extern RigDriverApi g_rigDriver;
 // one is loaded. A library that does not load, or lacks one of the 23 exports, is refused: false,
 // nothing bound; `error` (when given) says why.
 bool LoadRigDriver(const QString& path, QString* error = nullptr);
+// Frees the bound library, unless a call into it is under way (RigDriverCall): the library is
+// never unloaded under its own code, and stays bound then.
 void FreeRigDriver();
 bool RigDriverLoaded();
 // The pause between freeing one library and loading the next (500 ms; tests may shorten it).
@@ -50,6 +52,24 @@ void SetRigDriverReloadPauseMs(int ms);
 // same refusals as LoadRigDriver. UnbindRigDriverLibrary closes that handle only.
 bool BindRigDriverLibrary(const QString& path, RigDriverApi& api, QString* error = nullptr);
 void UnbindRigDriverLibrary(RigDriverApi& api);
+
+// A call into a rig driver that may run the driver's own loop or dialog, handling the window's
+// events meanwhile (DrvInit with its Access Control dialog and connection loop, DrvSetup,
+// DrvStop with its pauses), for as long as the object lives. While one runs, its thread's
+// stack holds the driver's code: an end of the program asked in an event handled there waits
+// until the call has come back (the driver's dialogs end as cancelled), and the library stays
+// loaded.
+class RigDriverCall {
+public:
+    RigDriverCall();
+    ~RigDriverCall();
+    RigDriverCall(const RigDriverCall&) = delete;
+    RigDriverCall& operator=(const RigDriverCall&) = delete;
+};
+// Whether the calling thread is inside such a call.
+bool InRigDriverCall();
+// Whether such a call runs on any thread.
+bool RigDriverCallRunning();
 
 // What Setup\Driver names.
 struct DriverSetting {

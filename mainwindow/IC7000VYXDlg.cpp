@@ -10,6 +10,7 @@
 #include "app/AboutDlg.h"
 #include "app/Conversions.h"
 #include "app/DebugLogLanguage.h"
+#include "app/RigDriver.h"
 #include "app/IC7000VYXApp.h"
 #include "audio/AudioRecorder.h"
 #include "controls/ButtonST.h"
@@ -1139,8 +1140,10 @@ bool CIC7000VYXDlg::AtOutermostLevel() const {
     // Every wait of the program holds other programs' requests; a dialog and a rig driver's own
     // wait run a loop of their own. The hold of a read that has the radio away from the user's
     // choice (Split's visit) is none of them: its read stops once an end is asked, and the
-    // shutdown puts the radio back and lets go of it.
-    return vyx::openModalDialogs(this) == 0 && !HeldByOthers() && QThread::currentThread()->loopLevel() <= outerLoopLevel_;
+    // shutdown puts the radio back and lets go of it. A rig driver's call (its own connection
+    // loop or dialog handling events) is none either: the shutdown unloads the driver.
+    return vyx::openModalDialogs(this) == 0 && !HeldByOthers() && !vyx::InRigDriverCall() &&
+           QThread::currentThread()->loopLevel() <= outerLoopLevel_;
 }
 
 bool CIC7000VYXDlg::HeldByOthers() const { return vyx::OutsideRequests::holdCount() > (awayHold_ ? 1 : 0); }
@@ -1215,6 +1218,12 @@ void CIC7000VYXDlg::OnExit() {
     if (!exitEnabled_ || shutdownBegun_) return;
     if (QWidget* exit = GetDlgItem(1094); exit && !exit->isEnabled()) return;
     vyx::claimOrderlyEnd(0);
+    // Inside a rig driver's own loop or dialog the driver's dialogs end first, as for any asked
+    // end, and the shutdown comes once the driver's call is back.
+    if (vyx::InRigDriverCall()) {
+        EndOnRequest();
+        return;
+    }
     ShutDown();
 }
 

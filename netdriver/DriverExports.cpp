@@ -13,6 +13,8 @@
 
 #include <dlfcn.h>
 
+#include <memory>
+
 VYX_VERSION_RECORD(2, 0, 0, 1,
                    2, 0, 0, 1,
                    "CompanyName\0OSTREL\0"
@@ -37,27 +39,37 @@ QString moduleFolder() {
 // The driver's one application object. It is made on the first call of an export, once every
 // static object of the library exists (a load-time constructor function could run before the
 // library's own static objects are initialised), and it is destroyed before them when the
-// library is unloaded.
-struct DriverInstance {
+// library is unloaded or the process ends.
+struct DriverParts {
     vyx::net::DialogDriverUi ui;
     vyx::net::QtSoundDevices devices;
     vyx::net::RtpAudioHooks audio{devices};
     CVYXClient2App app;  // last: it ends (and stops the audio) before the audio parts go
+};
+
+struct DriverInstance {
+    std::unique_ptr<DriverParts> parts = std::make_unique<DriverParts>();
 
     DriverInstance() {
         // As in the program: with VYX_TEST_MESSAGE_BOXES=1 the driver's message boxes are printed
         // to standard error and answered with their first button, so a headless run never blocks.
         vyx::installTestMessageBoxesFromEnvironment();
-        app.setUi(&ui);
-        app.setAudioHooks(&audio);
-        app.InitInstance(moduleFolder());
+        parts->app.setUi(&parts->ui);
+        parts->app.setAudioHooks(&parts->audio);
+        parts->app.InitInstance(moduleFolder());
     }
-    ~DriverInstance() { app.ExitInstance(); }
+    ~DriverInstance() {
+        // A stop that still runs on another thread (the host gave up waiting for it as the
+        // process ends) keeps using the driver: it is left as it is, and the process ends
+        // around it.
+        if (!parts->app.ExitInstance())
+            (void)parts.release();
+    }
 };
 
 CVYXClient2App* driverApp() {
     static DriverInstance instance;
-    return &instance.app;
+    return &instance.parts->app;
 }
 
 }  // namespace

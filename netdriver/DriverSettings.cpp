@@ -65,7 +65,10 @@ QString DriverSettings::profileString(const QString& key, const QString& def) {
 
 void DriverSettings::setProfileString(const QString& key, const QString& value) {
     QSettings s(QStringLiteral("OSTREL"), QStringLiteral("VYXClient2"));
-    s.setValue(key, value);
+    // The toolkit keeps what was written in a cache of its own for the life of the process, and
+    // the library may be unloaded and loaded again meanwhile: a text of its own, never one that
+    // points into the library's constants (a default read back and written again).
+    s.setValue(key, QString(value.constData(), value.size()));
 }
 
 }  // namespace vyx::net

@@ -63,6 +63,11 @@ bool CDlgWaitConn::CreateModeless(QWidget* owner) {
 
 void CDlgWaitConn::setMessage(const QString& text) { edit_->setText(text); }
 
+void CDlgWaitConn::done(int r) {
+    endedByProgram = true;
+    QDialog::done(r);
+}
+
 bool CDlgWaitConn::IsAborted() {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     return aborted;
@@ -236,7 +241,7 @@ int CStart::GetBindAddress() {
     return sum;
 }
 
-bool CStart::connectLoop() {
+CStart::LoopEnd CStart::connectLoop() {
     const QString bind = GetBindAddress() != 0
                              ? QStringLiteral("%1.%2.%3.%4").arg(bindOctets[0]).arg(bindOctets[1]).arg(bindOctets[2]).arg(bindOctets[3])
                              : QString();
@@ -245,18 +250,24 @@ bool CStart::connectLoop() {
     // Our own buttons stay out of action while the loop runs.
     wait.CreateModeless(this);
     app_.language().TranslateDialog(&wait);
+    // The events handled between the attempts may end the program, which ends its dialogs, the
+    // wait window among them: the loop ends at its next step then.
     for (;;) {
+        if (wait.endedByProgram)
+            return LoopEnd::EndedByProgram;
         wait.repaint();
         if (app_.ConnectSocket(server, port, bind))
-            return true;
+            return LoopEnd::Connected;
         for (int step = 0; step < retrySteps; ++step) {
             wait.repaint();
-            if (wait.IsAborted())
+            if (wait.IsAborted() || wait.endedByProgram)
                 break;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
+        if (wait.endedByProgram)
+            return LoopEnd::EndedByProgram;
         if (wait.IsAborted())
-            return false;
+            return LoopEnd::Aborted;
     }
 }
 
@@ -277,13 +288,20 @@ void CStart::OnConnect() {
     s.storePlainPassword(password.toLatin1());
 
     connecting_ = true;
-    const bool connected = connectLoop() && app_.StartReceiving();
+    const LoopEnd loop = connectLoop();
+    const bool connected = loop == LoopEnd::Connected && app_.StartReceiving();
     connecting_ = false;
     if (connected) {
         fromControls();
         offlineChosen = false;
         endedWhileInit_ = true;
         done(QDialog::Accepted);
+        return;
+    }
+    if (loop == LoopEnd::EndedByProgram) {
+        // The program ends: so does this dialog, as through Exit, without a word.
+        endedWhileInit_ = true;
+        done(QDialog::Rejected);
         return;
     }
     stepBack();

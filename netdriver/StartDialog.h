@@ -32,6 +32,12 @@ public:
 
     bool aborted = false;
     bool ownerDisabled = false;
+    // The window was ended from outside, as the program ends its dialogs when it is asked to
+    // end: the connection loop ends, and so does the Access Control dialog.
+    bool endedByProgram = false;
+
+    // Ended as any dialog (not by Abort, Enter, Escape or the close box, which do nothing).
+    void done(int r) override;
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
@@ -78,7 +84,8 @@ private:
     // Refills the adapters and takes the bind address from the stored choice (or, with
     // `loneAdapterCounts`, from the only adapter there is).
     void chooseBindAddress(bool loneAdapterCounts);
-    bool connectLoop();
+    enum class LoopEnd { Connected, Aborted, EndedByProgram };
+    LoopEnd connectLoop();
     void setTopmost(bool on);
     // Drops the topmost state and goes beneath the other windows, while a message or the setup
     // dialog is shown.

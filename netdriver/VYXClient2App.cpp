@@ -74,15 +74,18 @@ bool CVYXClient2App::InitInstance(const QString& moduleFolder) {
     return true;
 }
 
-void CVYXClient2App::ExitInstance() {
+bool CVYXClient2App::ExitInstance() {
     // The library ends when the process does, among the exit handlers: the toolkit's own objects
     // may be gone already, so no event is handled from here on (a repaint would use them), and
     // the hand-over lets its waiting senders go first, since the UI thread serves none of them.
     exiting_ = true;
     if (handover_)
         handover_->stop();
+    releaseBoxWaits();
     Stop();
     pause(50);
+    const std::thread::id stopper = stopThread_.load();
+    return stopper == std::thread::id() || stopper == std::this_thread::get_id();
 }
 
 void CVYXClient2App::pause(int ms) {
@@ -103,11 +106,46 @@ int CVYXClient2App::showMessage(const QString& text, unsigned style) {
         return IDOK;
     if (onUiThread())
         return vyx::messageBox(text, caption, style);
-    int answer = IDOK;
+    struct Box {
+        bool done = false;  // under BoxWaits::mutex
+        int answer = IDOK;
+    };
+    const std::shared_ptr<BoxWaits> waits = boxWaits_;
+    const auto box = std::make_shared<Box>();
+    std::uint64_t releases;
+    {
+        std::lock_guard l(waits->mutex);
+        releases = waits->releases;
+    }
+    auto stillWanted = [waits, releases] { return waits->releases == releases; };
     if (!handover_ || handover_->target() == nullptr)
         handover_ = std::make_unique<UiHandover>(QCoreApplication::instance());
-    handover_->send([&] { answer = vyx::messageBox(text, caption, style); });
-    return answer;
+    if (!handover_->post([waits, box, stillWanted, text, caption, style] {
+            {
+                std::lock_guard l(waits->mutex);
+                if (!stillWanted())
+                    return;  // its waiter was let go before its turn came
+            }
+            const int answer = vyx::messageBox(text, caption, style);
+            {
+                std::lock_guard l(waits->mutex);
+                box->answer = answer;
+                box->done = true;
+            }
+            waits->changed.notify_all();
+        }))
+        return IDOK;
+    std::unique_lock l(waits->mutex);
+    waits->changed.wait(l, [&] { return box->done || !stillWanted(); });
+    return box->done ? box->answer : IDOK;
+}
+
+void CVYXClient2App::releaseBoxWaits() {
+    {
+        std::lock_guard l(boxWaits_->mutex);
+        ++boxWaits_->releases;
+    }
+    boxWaits_->changed.notify_all();
 }
 
 void CVYXClient2App::reportAudioNotSent(const QString& why) {
@@ -282,8 +320,10 @@ void CVYXClient2App::Stop() {
     // own) nothing serves the hand-over to the UI thread: a message box the receive thread waits
     // for is let go, so that thread ends and the stop does not wait for it without end.
     const bool releaseUi = !onUiThread() && !onSocketThread && handover_;
-    if (releaseUi)
+    if (releaseUi) {
         handover_->stop();
+        releaseBoxWaits();
+    }
     stopping_ = true;
     SendFrame(LAN_PTT, QByteArray(1, '\0'));
     pause(100);

@@ -17,6 +17,7 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -114,7 +115,9 @@ public:
 
     // Library start; `moduleFolder` is the folder of the library file.
     bool InitInstance(const QString& moduleFolder);
-    void ExitInstance();
+    // Library end. False when a stop still runs on another thread (it has not come back within
+    // its bound): what that stop uses must then outlive the library's end.
+    bool ExitInstance();
 
     // ---- the exports ----
     int Init(RigHostHandle window, unsigned dataMessage, unsigned audioMessage, unsigned helpMessage);
@@ -174,7 +177,10 @@ public:
 
     void setUi(DriverUi* ui) { ui_ = ui; }
     void setAudioHooks(AudioHooks* hooks) { audio_ = hooks; }
-    // Shows a message box on the UI thread, from any thread; returns the answer.
+    // Shows a message box on the UI thread, from any thread; returns the answer. Another thread
+    // waits for the answer until the UI thread can no longer be counted on (a stop from a thread
+    // that is not the UI thread, as the host's end of the process asks, or the library's end):
+    // then it goes on as though OK was pressed, and a box that has not opened yet never opens.
     int showMessage(const QString& text, unsigned style);
     // Tells the user that the PC's audio cannot be sent (`why`), without waiting for the box: it
     // is called on the sound device's thread, which must not stop.
@@ -189,6 +195,8 @@ private:
     void deliverCiv(const QByteArray& payload);
     void readSettings();
     void refuseLogin(int textId);
+    // Lets go of every thread that waits for a box on the UI thread (showMessage).
+    void releaseBoxWaits();
 
     RigHostHandle rxWindow_ = nullptr;
     unsigned rxMessage_ = 0;
@@ -227,6 +235,14 @@ private:
     DriverUi* ui_ = nullptr;
     AudioHooks* audio_ = nullptr;
     std::unique_ptr<UiHandover> handover_;
+    // What the threads that wait for a box share with the box: shared with each box's call, so a
+    // box still open when its waiter was let go touches nothing of the waiter or of this object.
+    struct BoxWaits {
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::uint64_t releases = 0;  // under mutex: how many times the waiters were let go
+    };
+    std::shared_ptr<BoxWaits> boxWaits_ = std::make_shared<BoxWaits>();
     // The receive ring and the audio area of this process.
     std::array<std::array<std::uint8_t, kRxSlotSize>, kRxSlots> rxRing_{};
     std::array<std::uint8_t, kAudioAreaSize> audioArea_{};

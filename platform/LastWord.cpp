@@ -39,6 +39,8 @@ int g_exitHandlers = 0;              // under g_mutex
 // Read by the signal handler: a call is registered, or one is running.
 std::atomic<bool> g_pending{false};
 std::atomic<bool> g_saying{false};
+// The last word left something running that the exit handlers would destroy under it.
+std::atomic<bool> g_endRightAfter{false};
 
 // No more exit handler entries than this: a registration per connection of the link, and a user who
 // sets the link up again and again does not grow the list without end.
@@ -124,6 +126,7 @@ extern "C" void sayLastWordAtExit(int status, void*) {
     }
     const bool first = claimEnd(ExitEnd, status, std::this_thread::get_id());
     sayAtEnd(std::this_thread::get_id());
+    if (g_endRightAfter.load()) endAsFirst();
     // exit() on another thread than the UI thread (a rig driver's call on the command engine's
     // thread) would destroy the static objects while the UI thread still uses them: once the
     // radio was told, the process ends here, with the status the first end asked for. So does
@@ -280,6 +283,12 @@ void clearLastWord(std::uint64_t token) {
 }
 
 bool lastWordPending() { return g_pending.load(); }
+
+void endRightAfterLastWord() {
+    g_endRightAfter = true;
+    // The last word was said already: the exit handlers or the static destructors run now.
+    if (!g_saying.load() && g_endKind.load() != NoEnd) endAsFirst();
+}
 
 namespace {
 

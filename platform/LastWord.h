@@ -79,6 +79,14 @@ bool installLastWordEnds();
 void claimOrderlyEnd(int status);
 bool orderlyEndClaimed();
 
+// Asks that the process end as soon as the last word under way has been said, as its first end
+// asked, without the exit handlers and the static destructors: something the last word could not
+// stop within its bound (a rig driver's stop that did not come back) still runs, and what it uses
+// must not be destroyed under it. Called once an end of the process began (UiHandover::
+// processEnding), from the last word; called after it (from an exit handler or a static
+// destructor), the process ends at once. Not from a signal handler.
+void endRightAfterLastWord();
+
 // The longest an end waits for the last word said on another thread.
 constexpr int kLastWordWaitMs = 5000;
 

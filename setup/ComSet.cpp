@@ -144,7 +144,10 @@ void CComSet::onDriverSetup() {
     RigDriverHostWindow::Handlers handlers;
     handlers.help = [](int context) { CMyFontDialog::OpenHelp(context); };
     RigDriverHostWindow host(this, handlers);
-    setupDialog->driver().api().DrvSetup(host.handle(), WM_DRIVER_HELP);
+    {
+        const RigDriverCall call;
+        setupDialog->driver().api().DrvSetup(host.handle(), WM_DRIVER_HELP);
+    }
     mainDialog->setDriverSetupDone(true);
 }
 

@@ -3,9 +3,12 @@
 // simulated transceiver behind it.
 #include "TestSupport.h"
 #include "app/RigDriver.h"
+#include "platform/TerminationSignals.h"
 #include "simulator/lanserver/LanRigBridge.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QMessageBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -15,6 +18,11 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <thread>
 
 #include <unistd.h>
 
@@ -247,4 +255,164 @@ TEST_F(DriverLibrary, TheDialogsDecideWhatTheStartReturns) {
     EXPECT_TRUE(folder.read("IC7000VYX.ini").contains("Server=radio.example"));
     answerDialog(&watchers, "2001", {}, "1");  // OK without a change
     EXPECT_EQ(g_rigDriver.DrvSetup(hostWindow->handle(), WM_DRIVER_HELP), 0);
+}
+
+// At start-up with AutoConnect and nobody listening, the driver's connection loop tries again
+// every two seconds on the host's UI thread. The program, asked to end, ends every dialog it has
+// open as cancelled, the wait window among them: the loop ends at its next step and the start
+// returns as after Exit (-11), at once and without the connection error's box.
+TEST_F(DriverLibrary, TheProgramEndingItsDialogsEndsTheConnectionLoop) {
+    const QByteArray deadPort = QByteArray::number(server.port());
+    server.stop();
+    writeIni("[Setup]\r\nLanguage=English.lng\r\n[VYXClient2]\r\nServer=127.0.0.1\r\nPort=" + deadPort +
+             "\r\nAudioOn=0\r\nAutoConnect=1\r\n");
+    StderrCapture err;
+    QElapsedTimer shown, sinceEnd;
+    auto* ender = new QTimer(&watchers);
+    ender->setInterval(20);
+    QObject::connect(ender, &QTimer::timeout, [&] {
+        QWidget* wait = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("2004") && w->isVisible())
+                wait = w;
+        if (!sinceEnd.isValid()) {
+            if (wait && !shown.isValid())
+                shown.start();
+            // After a try again, as the program ends its dialogs when a signal comes.
+            if (shown.isValid() && shown.elapsed() > 2500) {
+                sinceEnd.start();
+                vyx::endModalDialogs(nullptr);
+            }
+            return;
+        }
+        // A loop that goes on regardless is ended by hand (Abort, then Exit), so the test ends
+        // to tell.
+        if (sinceEnd.elapsed() > 10000)
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (w->objectName() == QLatin1String("2004"))
+                    if (auto* abort = w->findChild<QPushButton*>(QStringLiteral("2007")))
+                        abort->click();
+                if (w->objectName() == QLatin1String("2007") && w->isVisible())
+                    if (auto* exit = w->findChild<QPushButton*>(QStringLiteral("2"), Qt::FindDirectChildrenOnly))
+                        exit->click();
+            }
+    });
+    ender->start();
+    const int result = init();
+    ender->stop();
+    ASSERT_TRUE(sinceEnd.isValid()) << "the wait window never showed";
+    EXPECT_EQ(result, -11);
+    EXPECT_LT(sinceEnd.elapsed(), 2000) << "the loop went on after its dialogs were ended";
+    err.restore();
+    EXPECT_FALSE(err.text().contains("message box")) << err.text().constData();
+}
+
+// A refused login: the driver's receive thread has the "Wrong Password" box shown on the UI
+// thread and waits for it. Then the process ends in an event the box's loop handles (the
+// display lost: exit() there), so the UI thread handles nothing more, and the host stops the
+// driver on a thread of its own: that stop comes back, bounded, with the box still open; the
+// driver's PTT off reaches the server and the connection closes.
+using DriverLibraryDeathTest = DriverLibrary;
+
+TEST_F(DriverLibraryDeathTest, AStopFromAnotherThreadLetsGoOfTheBoxTheUiThreadNoLongerServes) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto stopWhileTheBoxIsOpen = [this] {
+        qputenv("VYX_TEST_MESSAGE_BOXES", "0");  // a box that waits for its user
+        server.setPassword("another");
+        QTimer watch;
+        watch.setInterval(20);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<QMessageBox*>(w);
+                if (!box || !box->isVisible())
+                    continue;
+                watch.stop();
+                std::atomic<bool> stopped{false};
+                std::thread([&] {
+                    g_rigDriver.DrvStop();
+                    stopped = true;
+                }).detach();
+                QElapsedTimer t;
+                t.start();
+                while (!stopped && t.elapsed() < 10 * RigDriverHostWindow::kStopAtEndWaitMs)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                const qint64 ms = t.elapsed();
+                const bool closed = server.waitForDisconnect(5000);
+                std::fprintf(stderr, "box \"%s\": stop came back %d in %lld ms; PTT off %d, connection closed %d\n",
+                             qPrintable(box->text()), int(stopped.load()), static_cast<long long>(ms),
+                             int(server.types().contains(vyx::net::LAN_PTT)), int(closed));
+                std::fflush(stderr);
+                std::_Exit(0);
+            }
+        });
+        watch.start();
+        if (init() != 13)
+            std::_Exit(2);
+        QTest::qWait(60000);
+        std::_Exit(3);
+    };
+    EXPECT_EXIT(stopWhileTheBoxIsOpen(), ::testing::ExitedWithCode(0),
+                "box \"Falsches Kennwort\": stop came back 1 in [0-9]+ ms; PTT off 1, connection closed 1");
+}
+
+// The driver's setup dialog writes its settings, defaults among them; then the library is
+// unloaded and loaded again in the same process (as Sync sets the link up anew after it went off
+// line): the new start reads and writes the same settings, and the library starts.
+TEST_F(DriverLibraryDeathTest, LoadedAgainAfterItsSetupDialogTheLibraryStarts) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto setupThenReload = [this] {
+        answerDialog(&watchers, "2001", {{"2000", "radio.example"}}, "1");
+        if (g_rigDriver.DrvSetup(hostWindow->handle(), WM_DRIVER_HELP) != 1)
+            std::_Exit(2);
+        hostWindow->StopDriver();
+        FreeRigDriver();
+        bool isDummy = true;
+        if (!LoadDriverFromSetting(QStringLiteral("VYXClient2.dll - Client for lan CAT Control 2.0.0.1"), &isDummy))
+            std::_Exit(3);
+        std::fprintf(stderr, "loaded again: connected %d\n", g_rigDriver.DrvIsConnected());
+        std::fflush(stderr);
+        std::_Exit(0);
+    };
+    EXPECT_EXIT(setupThenReload(), ::testing::ExitedWithCode(0), "loaded again: connected 0");
+}
+
+// A stop the host gave up waiting for (here the host never takes the radio's bytes that the
+// driver's receive thread hands it, and the stop waits for that thread): when the process then
+// ends through exit(), the library's end leaves the driver to the stop that still uses it, and the
+// process ends.
+namespace {
+std::atomic<bool> g_hostEntered{false};
+std::intptr_t neverAnswers(void*, unsigned, std::uintptr_t, std::intptr_t) {
+    g_hostEntered = true;
+    for (;;)
+        std::this_thread::sleep_for(std::chrono::hours(1));
+}
+std::intptr_t notQueued(void*, unsigned, std::uintptr_t, std::intptr_t) { return 0; }
+}  // namespace
+
+TEST_F(DriverLibraryDeathTest, TheLibrarysEndLeavesTheDriverToAStopThatStillRuns) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto exitWhileTheStopRuns = [this] {
+        std::thread([] {
+            std::this_thread::sleep_for(std::chrono::seconds(30));
+            std::fprintf(stderr, "still there half a minute later\n");
+            std::fflush(stderr);
+            std::_Exit(7);
+        }).detach();
+        static RigDriverHost host{nullptr, &neverAnswers, &notQueued};
+        if (g_rigDriver.DrvInit(&host, WM_DRIVER_DATA, WM_DRIVER_AUDIO, WM_DRIVER_HELP) != 13)
+            std::_Exit(2);
+        if (!QTest::qWaitFor([] { return g_rigDriver.DrvIsConnected() != 0; }, 5000))
+            std::_Exit(3);
+        server.sendCiv(QByteArray::fromHex("fefee07003fd"));
+        if (!QTest::qWaitFor([] { return g_hostEntered.load(); }, 5000))
+            std::_Exit(4);
+        // The host's stop at the end of the process, on a thread of its own, and its bound.
+        std::thread([] { g_rigDriver.DrvStop(); }).detach();
+        std::this_thread::sleep_for(std::chrono::milliseconds(RigDriverHostWindow::kStopAtEndWaitMs + 500));
+        std::fprintf(stderr, "exit\n");
+        std::fflush(stderr);
+        std::exit(0);
+    };
+    EXPECT_EXIT(exitWhileTheStopRuns(), ::testing::ExitedWithCode(0), "exit");
 }

@@ -1,6 +1,7 @@
 // End to end with the built programs: IC7000VYX started from a copy of its program folder with
 // Setup\Driver naming VYXClient2.dll, vyx-lanserver with the simulated transceiver behind it.
 #include "FakeSoundDevices.h"
+#include "LanServerProcess.h"
 #include "PrivatePulse.h"
 #include "TestSupport.h"
 #include "UdpPeer.h"
@@ -42,42 +43,11 @@ QProcessEnvironment environment(const QTemporaryDir& config) {
     return env;
 }
 
-// vyx-lanserver with its log of the frames the client sent.
-class Server {
+// vyx-lanserver of the test's program folder with its log of the frames the client sent.
+class Server : public vyxtest::LanServerProcess {
 public:
-    Server(const QString& folder, const QTemporaryDir& config, const QStringList& extra = {}) {
-        process.setProcessEnvironment(environment(config));
-        process.start(QDir(folder).filePath("vyx-lanserver"), QStringList{"--port", "0", "--log"} + extra);
-        if (waitFor("listening on "))
-            port = log.last().mid(log.last().lastIndexOf(':') + 1).toUShort();
-    }
-    ~Server() {
-        process.write("quit\n");
-        process.waitForBytesWritten(1000);
-        if (!process.waitForFinished(3000))
-            process.kill();
-        process.waitForFinished(3000);
-    }
-    void read() {
-        process.waitForReadyRead(20);
-        while (process.canReadLine())
-            log.append(QString::fromLatin1(process.readLine()).trimmed());
-    }
-    bool waitFor(const QString& line, int timeoutMs = 10000) {
-        QElapsedTimer t;
-        t.start();
-        do {
-            read();
-            for (const QString& l : log)
-                if (l.startsWith(line))
-                    return true;
-        } while (t.elapsed() < timeoutMs);
-        return false;
-    }
-    int count(const QString& line) const { return int(log.count(line)); }
-    QProcess process;
-    quint16 port = 0;
-    QStringList log;
+    Server(const QString& folder, const QTemporaryDir& config, const QStringList& extra = {})
+        : LanServerProcess(folder, environment(config), extra) {}
 };
 
 class ProgramThroughLan : public ::testing::Test {

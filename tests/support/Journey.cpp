@@ -202,10 +202,16 @@ bool Journey::startProgram(QString* error) {
     }
     program_.setProcessEnvironment(env);
     program_.setWorkingDirectory(QDir::tempPath());
-    // A journey that ends the program by a signal leaves no core file behind.
-    program_.setChildProcessModifier([] {
-        const rlimit none{0, 0};
-        ::setrlimit(RLIMIT_CORE, &none);
+    // A journey that ends the program by a signal leaves no core file behind, unless it looks
+    // for one.
+    const bool coreDumps = options_.coreDumps;
+    program_.setChildProcessModifier([coreDumps] {
+        rlimit limit{0, 0};
+        if (coreDumps) {
+            ::getrlimit(RLIMIT_CORE, &limit);
+            limit.rlim_cur = limit.rlim_max;
+        }
+        ::setrlimit(RLIMIT_CORE, &limit);
     });
     const int heardBefore = int(frames().size());
     if (options_.wrapper.isEmpty())
@@ -216,6 +222,7 @@ bool Journey::startProgram(QString* error) {
         *error = QStringLiteral("the program did not start");
         return false;
     }
+    if (!options_.waitReady) return true;
     // Each step of the start has some seconds on a quiet machine; under the sanitizers on two busy
     // cores the start-up's full read alone has taken over a minute.
     constexpr int kStepMs = 180000;

@@ -40,6 +40,11 @@ public:
         QStringList environment{};   // "NAME=value" for the program's environment
         QString wrapper{};           // a script the program is started through (its first argument)
         QList<QPair<QString, QByteArray>> files{};  // written into the program folder before it starts
+        bool waitReady = true;       // start() waits until the main window shows the radio's
+                                     // frequency; otherwise only until the program runs (a
+                                     // start-up held in a rig driver's own dialog)
+        bool coreDumps = false;      // the program may leave a core file when it dies of a
+                                     // signal, as a user's would (a crash then shows as one)
     };
     Journey();
     ~Journey();

@@ -1,5 +1,6 @@
 // Binding a rig driver library from Setup\Driver, and the host side of its messages.
 #include "app/RigDriver.h"
+#include "platform/LastWord.h"
 #include "platform/ProgramFolder.h"
 #include "TestSupport.h"
 
@@ -10,6 +11,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -339,4 +341,45 @@ TEST(DriverStopDeathTest, OnceTheProcessEndsTheStopRunsOffTheWindowsThreadBounde
                     std::this_thread::sleep_for(std::chrono::seconds(30));
                 }),
                 ::testing::ExitedWithCode(0), "stopped 0, on the window's thread 0, event handled 0, within the bound 1");
+}
+
+// A driver's DrvStop that does not come back within its bound while the process ends through
+// exit(): the library stays loaded and the process ends right after the last word, with exit()'s
+// status, before the exit handlers and the static destructors, which would destroy what the
+// driver's stop still uses (the driver's own objects among them).
+namespace {
+struct SaysWhenDestroyed {
+    ~SaysWhenDestroyed() {
+        std::fprintf(stderr, "static object destroyed\n");
+        std::fflush(stderr);
+    }
+};
+[[noreturn]] void exitWhileTheDriversStopHangs() {
+    static SaysWhenDestroyed watched;
+    static QObject window;
+    g_rigDriver = RigDriverApi{};
+    g_rigDriver.module = ::dlopen(nullptr, RTLD_NOW);  // a handle that may be closed
+    g_rigDriver.DrvStop = [] { std::this_thread::sleep_for(std::chrono::seconds(30)); };
+    static RigDriverHostWindow host(&window, RigDriverHostWindow::Handlers{});
+    vyx::installLastWordEnds();
+    vyx::setLastWord([] {
+        const bool stopped = host.StopDriver();
+        // What the window's shutdown does with a driver it could not stop.
+        FreeRigDriver();
+        std::fprintf(stderr, "last word said: stopped %d, still bound %d\n", int(stopped), int(RigDriverLoaded()));
+        std::fflush(stderr);
+    });
+    vyx::exitAfterLastWord(5);
+}
+}  // namespace
+
+TEST(DriverStopDeathTest, AStopThatDoesNotComeBackEndsTheProcessRightAfterTheLastWord) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    QElapsedTimer t;
+    t.start();
+    EXPECT_EXIT(exitWhileTheDriversStopHangs(), ::testing::ExitedWithCode(5),
+                ::testing::AllOf(::testing::HasSubstr("last word said: stopped 0, still bound 1"),
+                                 ::testing::Not(::testing::HasSubstr("static object destroyed"))));
+    // The stop's bound, and room for a busy machine, not the driver's 30 s.
+    EXPECT_LT(t.elapsed(), 10 * RigDriverHostWindow::kStopAtEndWaitMs);
 }
