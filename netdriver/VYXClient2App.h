@@ -209,7 +209,6 @@ private:
     QString port_;
     QByteArray password_;
     std::atomic<int> audioOn_{0};
-    int audioOnPtt_ = 0;
     std::atomic<int> pttState_{0};
     LanFrameQueue receiveQueue_;
     std::atomic<bool> audioRunning_{false};

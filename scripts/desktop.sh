@@ -34,7 +34,8 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLAT
   displayfile="$(mktemp)"
   Xvfb -displayfd 3 -screen 0 1280x1024x24 3>"$displayfile" >/dev/null 2>&1 &
   xvfb_pid=$!
-  for _ in $(seq 1 100); do
+  # (A second or so; a minute at most, on a busy machine.)
+  for _ in $(seq 1 600); do
     [ -s "$displayfile" ] && break
     sleep 0.1
   done
