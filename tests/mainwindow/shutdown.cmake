@@ -78,13 +78,18 @@ if(TARGET vyx_simulator)
 endif()
 # The built program ended by every cause from every state through each link (a table of cells, the
 # sample of it here; `--whole` or scripts/end-matrix.sh runs every cell).
-vyx_add_test(test_endmatrix_e2e
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/shutdown/test_endmatrix_e2e.cpp
-  LIBS Qt6::Core Qt6::DBus
-  LABELS journey
-  TIMEOUT 1500
-  PARTS orderly "EndMatrix.Exit_*:EndMatrix.SIG[TH]*:EndMatrix.SIGINT*:EndMatrix.request12_*"
-        display "EndMatrix.DisplayLost*:EndMatrix.*ThenDisplayLost*"
-        quit "EndMatrix.SIGQUIT*:EndMatrix.Fatal*:EndMatrix.ExitOn*")
-target_compile_definitions(test_endmatrix_e2e PRIVATE VYX_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-add_dependencies(test_endmatrix_e2e IC7000VYX Zembrak vyx_language_files vyx_dummy_driver vyx-simpty)
+if(TARGET vyx-lanserver AND TARGET VYXClient2)
+  vyx_add_test(test_endmatrix_e2e
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/shutdown/test_endmatrix_e2e.cpp
+    LIBS Qt6::Core Qt6::DBus Qt6::Network
+    LABELS journey
+    TIMEOUT 1500
+    PARTS exit "EndMatrix.Exit_*:EndMatrix.SIGHUP_*:EndMatrix.SIGINT_*"
+          term "EndMatrix.SIGTERM_*:EndMatrix.request12_*"
+          display "EndMatrix.DisplayLost_*:EndMatrix.*ThenDisplayLost_*"
+          quit "EndMatrix.SIGQUIT_*:EndMatrix.FatalError_*:EndMatrix.ExitOn*")
+  target_include_directories(test_endmatrix_e2e PRIVATE ${PROJECT_SOURCE_DIR})
+  target_compile_definitions(test_endmatrix_e2e PRIVATE VYX_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  add_dependencies(test_endmatrix_e2e IC7000VYX Zembrak vyx_language_files vyx_dummy_driver vyx-simpty VYXClient2
+                   vyx-lanserver)
+endif()

@@ -1,7 +1,8 @@
-// Every way the program can end, from every state it can be in, through each link to the radio: a
-// table of cells (cause x state x link), each one the built program on a private desktop of its
-// own (Xvfb with a window manager), driven by real X input and by other programs' requests on the
-// session bus, then ended. For every cell:
+// Every way the program can end, from every state it can be in, through each link to the radio
+// (the serial line, the dummy rig driver, the network driver to vyx-lanserver): a table of cells
+// (cause x state x link), each one the built program on a private desktop of its own (Xvfb with a
+// window manager), driven by real X input and by other programs' requests on the session bus, then
+// ended. For every cell:
 //   - the release of the transmitter (1C 00 00) is on the line, and after it the radio hears
 //     nothing but what puts it back where the user had it (the VFO in use after Split's visit,
 //     Tune's mode and power, a scan stopped) and releases;
@@ -12,12 +13,19 @@
 //     service has gone, until the process is gone;
 //   - the process is gone within the bound, with the status of the end that came first, and the
 //     sanitizers reported nothing.
+// Through the network driver three more states are the driver's own: its connection loop at
+// start-up (AutoConnect, nothing listening: the Wait Connection window), the same loop after the
+// server went and Sync was clicked (a library loaded anew by Sync), and the "Wrong Password" box
+// its receive thread shows and waits for. The program is off line there (no release goes on the
+// line); the process is gone as asked, and with the box, the driver's own PTT off reaches the
+// server before its connection closes, and nothing keys the radio.
 //
 // By default the sample runs: every cause and every state at least once. `--whole` runs every
 // cell (scripts/end-matrix.sh runs it in parallel shards; see the README).
 #include "Journey.h"
 #include "ReleaseCheck.h"
 #include "XServer.h"
+#include "tests/netdriver/LanServerProcess.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -26,6 +34,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QThread>
 #include <QtEndian>
 
@@ -74,9 +83,13 @@ enum class State {
     Scan,           // a programmed scan running
     Recording,      // the recorder recording
     SkedCountdown,  // a sked's countdown running
+    // The network driver's own:
+    WaitConnection,     // its connection loop at start-up (the Wait Connection window)
+    RetryingAfterSync,  // the loop again, after the server went and Sync was clicked
+    WrongPasswordBox,   // the box of a server that refuses the password
 };
 
-enum class Link { Pty, Dummy };
+enum class Link { Pty, Dummy, Net };
 
 struct CauseInfo {
     Cause cause;
@@ -112,6 +125,9 @@ const char* stateName(State s) {
     case State::Scan: return "Scan";
     case State::Recording: return "Recording";
     case State::SkedCountdown: return "SkedCountdown";
+    case State::WaitConnection: return "NetDriversWaitConnection";
+    case State::RetryingAfterSync: return "NetDriverRetryingAfterSync";
+    case State::WrongPasswordBox: return "NetDriversWrongPasswordBox";
     }
     return "?";
 }
@@ -128,16 +144,36 @@ struct Cell {
     Link link;
 };
 
+const char* linkName(Link l) {
+    switch (l) {
+    case Link::Pty: return "serial";
+    case Link::Dummy: return "dummydriver";
+    case Link::Net: return "netdriver";
+    }
+    return "?";
+}
+
 std::string cellName(const Cell& c) {
-    return std::string(causeInfo(c.cause).name) + "_" + stateName(c.state) + "_" + (c.link == Link::Pty ? "serial" : "dummydriver");
+    return std::string(causeInfo(c.cause).name) + "_" + stateName(c.state) + "_" + linkName(c.link);
+}
+
+bool driverLoop(State s) {
+    return s == State::WaitConnection || s == State::RetryingAfterSync || s == State::WrongPasswordBox;
 }
 
 // A cell that cannot happen: the Exit button cannot be clicked while a modal dialog is open; the
 // recorder's sound and the serial line's timing are the serial link's (one link is enough).
 bool possible(const Cell& c) {
-    // (A sked's countdown disables the main window, as a modal dialog does.)
-    if (c.cause == Cause::Exit && (c.state == State::DialogInVisit || c.state == State::SkedCountdown)) return false;
-    if (c.link == Link::Dummy && (c.state == State::Recording || c.state == State::SkedCountdown)) return false;
+    // (A sked's countdown disables the main window, as a modal dialog does; at start-up the main
+    // window is not there yet.)
+    if (c.cause == Cause::Exit && (c.state == State::DialogInVisit || c.state == State::SkedCountdown ||
+                                   c.state == State::WaitConnection || c.state == State::WrongPasswordBox))
+        return false;
+    if (c.link != Link::Pty && (c.state == State::Recording || c.state == State::SkedCountdown)) return false;
+    if (driverLoop(c.state) && c.link != Link::Net) return false;
+    // Another program's request 12 needs the remote control, which the start-up has not begun.
+    if (c.state == State::WaitConnection && (c.cause == Cause::Request12 || c.cause == Cause::RequestThenDisplayLost))
+        return false;
     return true;
 }
 
@@ -258,8 +294,35 @@ QString wavProblem(const QByteArray& f) {
 // answer, the radio put back, the engine's stop, two pauses of half a second, a rig driver's stop
 // of at most 2 s) take some seconds; ten times the 3 s the end promises.
 constexpr int kGoneBoundMs = 30000;
+// Each step of a start, on two busy cores under the sanitizers.
+constexpr int kStepMs = 180000;
+// The network driver's connection loop tries again every two seconds: a little more than a round.
+constexpr int kOneRetryMs = 2500;
 
 QString scriptPath(const char* name) { return QDir(QStringLiteral(VYX_SOURCE_DIR)).filePath(QLatin1String(name)); }
+
+QString builtFolder() { return qEnvironmentVariable("VYX_BIN_DIR", QStringLiteral(VYX_BIN_DIR_BUILT)); }
+
+QProcessEnvironment serverEnvironment() {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    return env;
+}
+
+// A loopback port nobody listens on.
+quint16 deadPort() {
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0)) return 0;
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
+}
+
+QByteArray netDriverSettings(quint16 port) {
+    return "[Setup]\nDriver=VYXClient2.dll - Client for lan CAT Control 2.0.0.1\n"
+           "[VYXClient2]\nServer=127.0.0.1\nPort=" +
+           QByteArray::number(port) + "\nAudioOn=0\nAutoConnect=1\n";
+}
 
 class CellRun {
 public:
@@ -270,6 +333,19 @@ public:
         options.radio = cell_.link == Link::Pty;
         QByteArray more;
         if (cell_.link == Link::Dummy) more += "[VyxDummy]\nFrameLog=frames.log\n";
+        if (cell_.link == Link::Net) {
+            quint16 port = 0;
+            if (cell_.state == State::WaitConnection) {
+                port = deadPort();
+            } else {
+                server_ = std::make_unique<vyxtest::LanServerProcess>(builtFolder(), serverEnvironment());
+                port = server_->port;
+            }
+            ASSERT_NE(port, 0) << "no port for the server";
+            port_ = port;
+            more += netDriverSettings(port);
+            options.waitReady = cell_.state != State::WaitConnection;
+        }
         // Tune's carrier lasts while the end comes.
         more += "[TxRx]\nTuneSec=60\n";
         if (cell_.state == State::Recording) {
@@ -288,20 +364,49 @@ public:
             if (skip) GTEST_SKIP() << error.toStdString();
             FAIL() << "the program did not start: " << error.toStdString();
         }
-        // The remote control is on the bus once the start-up has read the radio.
-        ASSERT_TRUE(j_.waitFor([] { return request(0, 0, nullptr, 2000) != INT_MIN; }, 60000)) << "no remote control";
-        // The user's VFO: A.
-        int from = j_.frameCount();
-        ASSERT_EQ(request(9, 0), 0) << "VFO A refused";
-        ASSERT_TRUE(j_.waitFrame(vyxtest::toRadio(QStringLiteral("0700")), from, 30000)) << j_.diagnostics().toStdString();
+        if (!driverLoop(cell_.state)) {
+            // The remote control is on the bus once the start-up has read the radio.
+            ASSERT_TRUE(j_.waitFor([] { return request(0, 0, nullptr, 2000) != INT_MIN; }, 60000)) << "no remote control";
+            // The user's VFO: A.
+            const int from = heardCount();
+            ASSERT_EQ(request(9, 0), 0) << "VFO A refused";
+            ASSERT_TRUE(waitHeard(vyxtest::toRadio(QStringLiteral("0700")), from, 30000)) << j_.diagnostics().toStdString();
+        }
         ASSERT_TRUE(enterState()) << "the state was not reached\n" << j_.diagnostics().toStdString();
-        if (HasFatalFailure()) return;
+        if (::testing::Test::HasFatalFailure()) return;
         end();
         check();
     }
 
 private:
-    static bool HasFatalFailure() { return ::testing::Test::HasFatalFailure(); }
+    // What the radio heard, oldest first: frames from the controller as hex ("FEFE70E0...FD"), and
+    // a rig driver's own PTT as "PTT 0" / "PTT 1". Through the network driver, from the server's
+    // log of what the driver sent.
+    QStringList heard() {
+        if (cell_.link != Link::Net) return j_.frames();
+        QStringList out;
+        for (vyxtest::LanServerProcess* s : {server_.get(), refusing_.get()}) {
+            if (!s) continue;
+            s->read();
+            for (const QString& line : std::as_const(s->log)) {
+                if (line.startsWith(QLatin1String("frame 5 "))) out << line.mid(8).toUpper();
+                else if (line == QLatin1String("frame 4 00")) out << QStringLiteral("PTT 0");
+                else if (line == QLatin1String("frame 4 01")) out << QStringLiteral("PTT 1");
+            }
+        }
+        return out;
+    }
+    int heardCount() { return int(heard().size()); }
+    bool waitHeard(const QRegularExpression& re, int from, int timeoutMs) {
+        return j_.waitFor(
+            [&] {
+                const QStringList h = heard();
+                for (int i = from; i < h.size(); ++i)
+                    if (re.match(h.at(i)).hasMatch()) return true;
+                return false;
+            },
+            timeoutMs);
+    }
 
     // A sked at the next minute but one (its countdown begins then), for the program's folder.
     static QByteArray skedLine() {
@@ -311,41 +416,67 @@ private:
                " ~ MATRIX ~ 7030000 ~ CW ~ 1 ~ 7040000 ~ CW ~ 1 ~ NOSPLIT ~ VFO A ~ 0 ~ 0 ~ 0 ~ \r\n";
     }
 
+    // The network driver's link gone (the server killed) and the program off line: through the
+    // link-failure dialog's "Work off line" and its question when the polling found it first.
+    bool serverGoneAndOffLine() {
+        if (!server_ || !server_->waitFor(QStringLiteral("frame 5 fefe70e01416fd"), kStepMs)) return false;
+        server_->kill();
+        return j_.waitFor(
+            [&] {
+                bool dialogOpen = false;
+                for (const Journey::Window& w : j_.windows()) {
+                    if (!w.modal) continue;
+                    dialogOpen = true;
+                    if (w.cls == QLatin1String("QMessageBox")) {
+                        if (j_.text(QStringLiteral("QMessageBox")).contains(QLatin1String("OFF-LINE")))
+                            j_.clickOn(QStringLiteral("QMessageBox/@Yes"));
+                        return false;  // the dialog under it waits for it
+                    }
+                }
+                for (const Journey::Window& w : j_.windows())
+                    if (w.cls == QLatin1String("CNoPort") && j_.shown(QStringLiteral("CNoPort/1298")))
+                        j_.clickOn(QStringLiteral("CNoPort/1298"));
+                return !dialogOpen && j_.text(kMain + QStringLiteral("/1000")).contains(QLatin1String("OFF LINE"));
+            },
+            kStepMs);
+    }
+
     bool enterState() {
         const QString ptt = QStringLiteral("CTxRx/1038");
-        int from = j_.frameCount();
+        const QString waitWindow = QStringLiteral("vyx::net::CDlgWaitConn");
+        int from = heardCount();
         switch (cell_.state) {
         case State::Idle: return true;
         case State::Keyed:
             j_.clickOn(ptt);
-            return j_.waitFrame(vyxtest::kKey, from, 30000);
+            return waitHeard(vyxtest::kKey, from, 30000);
         case State::Visit:
         case State::DialogInVisit: {
             j_.clickOn(kMain + QStringLiteral("/1040"));  // Split
-            if (!j_.waitFrame(vyxtest::toRadio(QStringLiteral("0701")), from, 30000)) return false;
-            visitAt_ = j_.frameCount();
+            if (!waitHeard(vyxtest::toRadio(QStringLiteral("0701")), from, 30000)) return false;
+            visitAt_ = heardCount();
             if (cell_.state == State::Visit) return true;
             // The typed entry of the main display, opened by its right button while the radio
             // is on the other VFO.
             j_.clickOn(kMain + QStringLiteral("/1000"), 3);
             return j_.waitFor([&] { return !j_.where(QStringLiteral("CManualInput"), 1000).isEmpty(); }, 20000) &&
-                   j_.frames().indexOf(vyxtest::toRadio(QStringLiteral("0700")), visitAt_) < 0;
+                   heard().indexOf(vyxtest::toRadio(QStringLiteral("0700")), visitAt_) < 0;
         }
         case State::Tune: {
             // A mode and a power of the user's, which Tune changes for its carrier.
             if (request(3, 2) != 0 || request(68, 50) != 0) return false;
-            if (!j_.waitFrame(vyxtest::toRadio(QStringLiteral("0601")), from, 30000)) return false;
-            if (!j_.waitFrame(vyxtest::toRadio(QStringLiteral("140A....")), from, 30000)) return false;
-            userPower_ = lastOf(j_.frames(), QRegularExpression(QStringLiteral("^140A....$")));
+            if (!waitHeard(vyxtest::toRadio(QStringLiteral("0601")), from, 30000)) return false;
+            if (!waitHeard(vyxtest::toRadio(QStringLiteral("140A....")), from, 30000)) return false;
+            userPower_ = lastOf(heard(), QRegularExpression(QStringLiteral("^140A....$")));
             // The program shows the power it set once the polling has read it back (a read sent
             // before the setting may still tell the old one meanwhile).
-            const int set = int(j_.frames().lastIndexOf(vyxtest::toRadio(QStringLiteral("140A....")))) + 1;
-            if (!j_.waitFrame(vyxtest::toRadio(QStringLiteral("140A")), set, 60000)) return false;
+            const int set = int(heard().lastIndexOf(vyxtest::toRadio(QStringLiteral("140A....")))) + 1;
+            if (!waitHeard(vyxtest::toRadio(QStringLiteral("140A")), set, 60000)) return false;
             if (!j_.waitFor([] { return request(67, 0) == 50; }, 30000)) return false;
-            from = j_.frameCount();
+            from = heardCount();
             j_.clickOn(QStringLiteral("CTxRx/1027"));
-            return j_.waitFrame(vyxtest::kKey, from, 60000) &&
-                   lastOf(j_.frames(), QRegularExpression(QStringLiteral("^06"))) != QLatin1String("0601");
+            return waitHeard(vyxtest::kKey, from, 60000) &&
+                   lastOf(heard(), QRegularExpression(QStringLiteral("^06"))) != QLatin1String("0601");
         }
         case State::Scan: {
             const QString page = kMain + QStringLiteral("/CScan/");
@@ -356,9 +487,9 @@ private:
                 j_.key(QStringLiteral("shift+Home"));
                 j_.type(QLatin1String(value));
             }
-            from = j_.frameCount();
+            from = heardCount();
             j_.clickOn(page + QStringLiteral("1057"));
-            return j_.waitFrame(vyxtest::toRadio(QStringLiteral("0E0[1-9A-F]")), from, 60000);
+            return waitHeard(vyxtest::toRadio(QStringLiteral("0E0[1-9A-F]")), from, 60000);
         }
         case State::Recording: {
             if (request(16, 1) != 0) return false;
@@ -370,14 +501,41 @@ private:
             // Some sound on the disk.
             return j_.waitFor([&] { return QFileInfo(j_.folder().file(recording_)).size() > 8000; }, 30000);
         }
-        case State::SkedCountdown:
-            return j_.waitWindow(QStringLiteral("CAttivaSkeds"), 200000);
+        case State::SkedCountdown: return j_.waitWindow(QStringLiteral("CAttivaSkeds"), 200000);
+        case State::WaitConnection:
+            if (!j_.waitWindow(waitWindow, kStepMs)) return false;
+            QThread::msleep(kOneRetryMs);  // the loop retries a while
+            return true;
+        case State::RetryingAfterSync:
+        case State::WrongPasswordBox:
+            if (!serverGoneAndOffLine()) return false;
+            if (cell_.state == State::WrongPasswordBox) {
+                refusing_ = std::make_unique<vyxtest::LanServerProcess>(
+                    builtFolder(), serverEnvironment(), QStringList{"--port", QString::number(port_), "--refuse"});
+                if (refusing_->port != port_) return false;
+            }
+            // Sync, once the window takes input again.
+            if (!j_.waitState(kMain + QStringLiteral("/1111"), QRegularExpression(QStringLiteral(" enabled$")), kStepMs))
+                return false;
+            j_.clickOn(kMain + QStringLiteral("/1111"));
+            if (cell_.state == State::RetryingAfterSync) {
+                if (!j_.waitWindow(waitWindow, kStepMs)) return false;
+            } else if (!j_.waitText(QStringLiteral("QMessageBox"), QRegularExpression(QStringLiteral("^Wrong Password$")), kStepMs) ||
+                       !refusing_->waitFor(QStringLiteral("frame 12 "))) {
+                return false;
+            }
+            QThread::msleep(kOneRetryMs);  // the loop retries (or the box waits) a while
+            if (refusing_) {
+                refusing_->read();
+                refusedBefore_ = int(refusing_->log.size());
+            }
+            return true;
         }
         return false;
     }
 
     void end() {
-        from_ = j_.frameCount();
+        from_ = heardCount();
         const qint64 takeUp = vyxtest::takeUpMs(j_);
         releaseBoundMs_ = vyxtest::releaseBoundMs(takeUp);
         ending_.start();
@@ -392,7 +550,7 @@ private:
         case Cause::Quit: j_.sendSignal(SIGQUIT); break;
         case Cause::Request12: {
             QString error;
-            const int answer = request(12, 0, &error);
+            const int answer = request(12, 0, &error, 30000);
             EXPECT_EQ(answer, 0) << error.toStdString();
             break;
         }
@@ -407,7 +565,7 @@ private:
             break;
         case Cause::RequestThenDisplayLost: {
             QString error;
-            EXPECT_EQ(request(12, 0, &error), 0) << error.toStdString();
+            EXPECT_EQ(request(12, 0, &error, 30000), 0) << error.toStdString();
             QThread::msleep(50);
             j_.killDisplay();
             break;
@@ -416,7 +574,15 @@ private:
         }
         // Once the program's own shutdown has begun, another program asks for the end again.
         if (cause_.orderly) asker_.start();
-        releaseMs_ = vyxtest::waitRelease(j_, from_ - 1, ending_, int(3 * releaseBoundMs_));
+        if (!driverLoop(cell_.state)) {
+            j_.waitFor(
+                [&] {
+                    if (heard().indexOf(vyxtest::kUnkey, from_) < 0) return false;
+                    releaseMs_ = ending_.elapsed();
+                    return true;
+                },
+                int(3 * releaseBoundMs_));
+        }
         gone_ = j_.waitExit(int(std::max<qint64>(1, kGoneBoundMs - ending_.elapsed())), &status_);
         goneMs_ = ending_.elapsed();
         asker_.stop();
@@ -425,8 +591,8 @@ private:
     }
 
     void check() {
-        const QStringList heard = j_.frames();
-        const QString since = heard.mid(from_).join(QLatin1Char('\n'));
+        const QStringList heardNow = heard();
+        const QString since = heardNow.mid(from_).join(QLatin1Char('\n'));
         const std::string tail = since.toStdString();
         EXPECT_TRUE(gone_) << "the program still runs " << kGoneBoundMs << " ms after the end was asked\n"
                            << j_.diagnostics().toStdString();
@@ -437,49 +603,9 @@ private:
         }
         for (const char* report : {"ERROR: AddressSanitizer", "runtime error:", "ERROR: LeakSanitizer"})
             EXPECT_FALSE(j_.errors().contains(QLatin1String(report))) << j_.errors().toStdString();
-        const QStringList cores = QDir(j_.folder().path()).entryList({QStringLiteral("core*")}, QDir::Files);
+        const QStringList cores =
+            QDir(j_.folder().path()).entryList({QStringLiteral("core"), QStringLiteral("core.*")}, QDir::Files);
         EXPECT_TRUE(cores.isEmpty()) << cores.join(QLatin1Char(' ')).toStdString();
-
-        // The release first; after it only what puts the radio back, and releases.
-        const int release = int(heard.indexOf(vyxtest::kUnkey, from_));
-        ASSERT_GE(release, 0) << "no release after the end was asked:\n" << tail;
-        EXPECT_LE(releaseMs_, releaseBoundMs_) << "the release came late\n" << tail;
-        QStringList allowed{QStringLiteral("^1C0[01]00$"), QStringLiteral("^0700$")};
-        if (cell_.state == State::Tune) allowed << QStringLiteral("^0601$") << QStringLiteral("^140A") + userPower_.mid(4) + QLatin1Char('$');
-        if (cell_.state == State::Scan) allowed << QStringLiteral("^0E00$");
-        const QRegularExpression putBack(allowed.join(QLatin1Char('|')));
-        for (int i = release + 1; i < heard.size(); ++i) {
-            const QString line = heard.at(i);
-            if (line == QLatin1String("PTT 0")) continue;  // the dummy driver's own PTT let go
-            const QString b = body(line);
-            if (b.isEmpty()) continue;                     // the radio's own answers
-            EXPECT_TRUE(putBack.match(b).hasMatch()) << "after the release the radio heard " << line.toStdString()
-                                                     << "\nsince the end was asked:\n" << tail;
-        }
-        if (cell_.link == Link::Dummy) {
-            const int lastDriverPtt = int(heard.lastIndexOf(QRegularExpression(QStringLiteral("^PTT [01]$"))));
-            if (lastDriverPtt >= 0) EXPECT_EQ(heard.at(lastDriverPtt), QStringLiteral("PTT 0")) << tail;
-        }
-        // Where the radio is left.
-        EXPECT_EQ(lastOf(heard, QRegularExpression(QStringLiteral("^1C00(00|01)$"))).toStdString(), "1C0000") << tail;
-        const QString vfo = lastOf(heard, QRegularExpression(QStringLiteral("^070[01]$")));
-        EXPECT_TRUE(vfo.isEmpty() || vfo == QLatin1String("0700")) << "the radio is left on the other VFO\n" << tail;
-        if (cell_.state == State::Visit || cell_.state == State::DialogInVisit)
-            EXPECT_GE(int(heard.indexOf(vyxtest::toRadio(QStringLiteral("0700")), release)), release)
-                << "the radio was not put back on VFO A after the release\n" << tail;
-        if (cell_.state == State::Tune) {
-            EXPECT_EQ(lastOf(heard, QRegularExpression(QStringLiteral("^06"))).toStdString(), "0601")
-                << "Tune's mode is left\n" << tail;
-            EXPECT_EQ(lastOf(heard, QRegularExpression(QStringLiteral("^140A"))).toStdString(), userPower_.toStdString())
-                << "Tune's power is left\n" << tail;
-        }
-        if (cell_.state == State::Scan)
-            EXPECT_EQ(lastOf(heard, QRegularExpression(QStringLiteral("^0E([0-3][0-9A-F])$"))).toStdString(), "0E00")
-                << "the radio is left scanning\n" << tail;
-        if (cell_.state == State::Recording) {
-            const QString problem = wavProblem(j_.folder().read(recording_));
-            EXPECT_TRUE(problem.isEmpty()) << recording_.toStdString() << ": " << problem.toStdString();
-        }
         // Another program asking for the end meanwhile.
         const QStringList wrong = asker_.wrong();
         EXPECT_TRUE(wrong.isEmpty()) << "request 12 during the end answered: " << wrong.join(QStringLiteral(", ")).toStdString();
@@ -487,10 +613,80 @@ private:
                     "times meanwhile\n",
                     cellName(cell_).c_str(), static_cast<long long>(releaseMs_), status_, j_.exitSignal(),
                     static_cast<long long>(goneMs_), asker_.answered());
+
+        if (driverLoop(cell_.state)) {
+            if (refusing_) checkDriverConnection();
+            return;
+        }
+        // The release first; after it only what puts the radio back, and releases.
+        const int release = int(heardNow.indexOf(vyxtest::kUnkey, from_));
+        ASSERT_GE(release, 0) << "no release after the end was asked:\n" << tail;
+        EXPECT_LE(releaseMs_, releaseBoundMs_) << "the release came late\n" << tail;
+        QStringList allowed{QStringLiteral("^1C0[01]00$"), QStringLiteral("^0700$")};
+        if (cell_.state == State::Tune)
+            allowed << QStringLiteral("^0601$") << QStringLiteral("^140A") + userPower_.mid(4) + QLatin1Char('$');
+        if (cell_.state == State::Scan) allowed << QStringLiteral("^0E00$");
+        const QRegularExpression putBack(allowed.join(QLatin1Char('|')));
+        for (int i = release + 1; i < heardNow.size(); ++i) {
+            const QString line = heardNow.at(i);
+            if (line == QLatin1String("PTT 0")) continue;  // a rig driver's own PTT let go
+            const QString b = body(line);
+            if (b.isEmpty()) continue;                     // the radio's own answers
+            EXPECT_TRUE(putBack.match(b).hasMatch()) << "after the release the radio heard " << line.toStdString()
+                                                     << "\nsince the end was asked:\n" << tail;
+        }
+        if (cell_.link != Link::Pty) {
+            const int lastDriverPtt = int(heardNow.lastIndexOf(QRegularExpression(QStringLiteral("^PTT [01]$"))));
+            if (lastDriverPtt >= 0) EXPECT_EQ(heardNow.at(lastDriverPtt), QStringLiteral("PTT 0")) << tail;
+        }
+        // Where the radio is left.
+        EXPECT_EQ(lastOf(heardNow, QRegularExpression(QStringLiteral("^1C00(00|01)$"))).toStdString(), "1C0000") << tail;
+        const QString vfo = lastOf(heardNow, QRegularExpression(QStringLiteral("^070[01]$")));
+        EXPECT_TRUE(vfo.isEmpty() || vfo == QLatin1String("0700")) << "the radio is left on the other VFO\n" << tail;
+        if (cell_.state == State::Visit || cell_.state == State::DialogInVisit)
+            EXPECT_GE(int(heardNow.indexOf(vyxtest::toRadio(QStringLiteral("0700")), release)), release)
+                << "the radio was not put back on VFO A after the release\n" << tail;
+        if (cell_.state == State::Tune) {
+            EXPECT_EQ(lastOf(heardNow, QRegularExpression(QStringLiteral("^06"))).toStdString(), "0601")
+                << "Tune's mode is left\n" << tail;
+            EXPECT_EQ(lastOf(heardNow, QRegularExpression(QStringLiteral("^140A"))).toStdString(), userPower_.toStdString())
+                << "Tune's power is left\n" << tail;
+        }
+        if (cell_.state == State::Scan)
+            EXPECT_EQ(lastOf(heardNow, QRegularExpression(QStringLiteral("^0E([0-3][0-9A-F])$"))).toStdString(), "0E00")
+                << "the radio is left scanning\n" << tail;
+        if (cell_.state == State::Recording) {
+            const QString problem = wavProblem(j_.folder().read(recording_));
+            EXPECT_TRUE(problem.isEmpty()) << recording_.toStdString() << ": " << problem.toStdString();
+        }
+    }
+
+    // The driver's connection was up with the box (the program off line: its link test had not
+    // passed): the driver's own PTT off reached the server, then the connection closed, and
+    // nothing keyed the radio.
+    void checkDriverConnection() {
+        QElapsedTimer closing;
+        closing.start();
+        while (refusing_->count(QStringLiteral("client gone")) < refusing_->count(QStringLiteral("client connected")) &&
+               closing.elapsed() < 5000)
+            refusing_->read();
+        const QStringList tail = refusing_->log.mid(refusedBefore_);
+        const int gone = int(tail.indexOf(QStringLiteral("client gone")));
+        EXPECT_GE(gone, 0) << "the driver's connection stayed open\n" << tail.join('\n').toStdString();
+        const int pttOff = int(tail.indexOf(QStringLiteral("frame 4 00")));
+        EXPECT_GE(pttOff, 0) << "no PTT off of the driver\n" << tail.join('\n').toStdString();
+        EXPECT_LT(pttOff, gone == -1 ? int(tail.size()) : gone);
+        EXPECT_FALSE(tail.contains(QStringLiteral("frame 5 fefe70e01c0001fd")) || tail.contains(QStringLiteral("frame 4 01")))
+            << "keyed after the end began\n" << tail.join('\n').toStdString();
     }
 
     Cell cell_;
     const CauseInfo& cause_;
+    // Declared before the program's session: the servers outlive it.
+    std::unique_ptr<vyxtest::LanServerProcess> server_;
+    std::unique_ptr<vyxtest::LanServerProcess> refusing_;
+    quint16 port_ = 0;
+    int refusedBefore_ = 0;
     Journey j_;
     int visitAt_ = 0;
     QString userPower_;
@@ -523,9 +719,10 @@ private:
 
 std::vector<Cell> wholeTable() {
     std::vector<Cell> cells;
-    for (Link link : {Link::Pty, Link::Dummy})
+    for (Link link : {Link::Pty, Link::Dummy, Link::Net})
         for (State state : {State::Idle, State::Keyed, State::Visit, State::DialogInVisit, State::Tune, State::Scan,
-                            State::Recording, State::SkedCountdown})
+                            State::Recording, State::SkedCountdown, State::WaitConnection, State::RetryingAfterSync,
+                            State::WrongPasswordBox})
             for (const CauseInfo& cause : kCauses) {
                 const Cell cell{cause.cause, state, link};
                 if (possible(cell)) cells.push_back(cell);
@@ -534,7 +731,7 @@ std::vector<Cell> wholeTable() {
 }
 
 // Every cause and every state at least once, each link more than once: the causes that skip the
-// shutdown meet the states with something to put back.
+// shutdown meet the states with something to put back, and the network driver's own loop and box.
 std::vector<Cell> sampleTable() {
     return {
         {Cause::Exit, State::Tune, Link::Pty},
@@ -544,7 +741,7 @@ std::vector<Cell> sampleTable() {
         {Cause::Quit, State::Visit, Link::Pty},
         {Cause::Request12, State::DialogInVisit, Link::Pty},
         {Cause::DisplayLost, State::DialogInVisit, Link::Pty},
-        {Cause::DisplayLost, State::Tune, Link::Pty},
+        {Cause::DisplayLost, State::Tune, Link::Net},
         {Cause::Fatal, State::Scan, Link::Dummy},
         {Cause::ExitUi, State::Recording, Link::Pty},
         {Cause::ExitThread, State::Visit, Link::Dummy},
@@ -552,6 +749,10 @@ std::vector<Cell> sampleTable() {
         {Cause::RequestThenDisplayLost, State::Tune, Link::Dummy},
         {Cause::ServiceManager, State::Idle, Link::Pty},
         {Cause::Term, State::SkedCountdown, Link::Pty},
+        {Cause::Term, State::WaitConnection, Link::Net},
+        {Cause::Request12, State::RetryingAfterSync, Link::Net},
+        {Cause::DisplayLost, State::WrongPasswordBox, Link::Net},
+        {Cause::Exit, State::Keyed, Link::Net},
     };
 }
 
