@@ -106,7 +106,9 @@ Run runKeying(const Options& o, Keying keying, qint64 noneMs) {
         QDBusConnection::disconnectFromBus(name);
         return r;
     }
-    QThread::msleep(2000);  // the start-up's last reads
+    QElapsedTimer settling;
+    settling.start();
+    j.waitFor([&] { return settling.elapsed() >= 2000; }, 3000);  // the start-up's last reads
     const qint64 pid = j.pid();
     r.rss.push_back(statusKb(pid, "VmRSS:"));
     QElapsedTimer clock;
@@ -125,13 +127,13 @@ Run runKeying(const Options& o, Keying keying, qint64 noneMs) {
             const QString want = on ? QStringLiteral("trasmit") : QStringLiteral("receive");
             if (!j.waitFor([&] { return radioState(bus) == want; }, 30000)) ++r.notShown;
         }
-        const qint64 left = qint64(o.periodMs) - since.elapsed();
-        if (left > 0) QThread::msleep(static_cast<unsigned long>(left));
+        // The program's output read meanwhile (it stops once a pipe is full).
+        j.waitFor([&] { return since.elapsed() >= qint64(o.periodMs); }, int(o.periodMs) + 1000);
     };
     for (int tenth = 1; tenth <= kTenths && j.running(); ++tenth) {
         if (keying == Keying::None) {
             const qint64 until = noneMs * tenth / kTenths;
-            while (clock.elapsed() < until) QThread::msleep(50);
+            j.waitFor([&] { return clock.elapsed() >= until; }, int(until - clock.elapsed()) + 1000);
         } else {
             for (const int to = cycles * tenth / kTenths; r.cycles < to && j.running(); ++r.cycles) {
                 change(true);
