@@ -103,6 +103,16 @@ CTxRx::~CTxRx() {
 
 CButtonST* CTxRx::button(int id) const { return DlgItem<CButtonST>(id); }
 
+const QPixmap& CTxRx::image(int id) {
+    // Drawn once each: the style keeps each picture a button shows in the process's pixmap cache,
+    // under the picture's own identity. A blink that drew its two pictures anew every second left
+    // both there once shown, and the program grew with every transmit period; the same three
+    // pictures shown again and again are found there instead.
+    QPixmap& pixmap = images_[id];
+    if (pixmap.isNull()) pixmap = buttonImage(id);
+    return pixmap;
+}
+
 bool CTxRx::isChecked(int id) const {
     if (CButtonST* b = button(id)) return b->GetCheck() != 0;
     return false;
@@ -115,7 +125,7 @@ void CTxRx::setChecked(int id, bool on) {
 bool CTxRx::OnInitDialog() {
     if (CButtonST* ptt = button(kPttId)) {
         ptt->SetCheckBox(true);
-        ptt->SetBitmaps(buttonImage(254), buttonImage(252));
+        ptt->SetBitmaps(image(254), image(252));
         ptt->SetHandCursor(true);
         // The button's own tooltip, as the string table has it.
         // The button's own tip, untranslated, in place of the window's.
@@ -126,7 +136,7 @@ bool CTxRx::OnInitDialog() {
     for (int id : {kTuneId, kToneId, kAutoTuneId}) {
         if (CButtonST* b = button(id)) {
             b->SetCheckBox(true);
-            b->SetBitmaps(buttonImage(220), buttonImage(219));
+            b->SetBitmaps(image(220), image(219));
             b->SetHandCursor(true);
             b->SetAlign(CButtonST::ST_ALIGN_VERT);
         }
@@ -234,7 +244,7 @@ void CTxRx::CountTxSecond() {
 void CTxRx::BlinkPttButton() {
     static std::uint8_t g_pttBlinkPhase = 1;
     blinkImage_ = g_pttBlinkPhase == 1 ? 254 : 253;
-    if (CButtonST* ptt = button(kPttId)) ptt->SetBitmaps(buttonImage(blinkImage_), buttonImage(252));
+    if (CButtonST* ptt = button(kPttId)) ptt->SetBitmaps(image(blinkImage_), image(252));
     g_pttBlinkPhase = g_pttBlinkPhase ? 0 : 1;
 }
 

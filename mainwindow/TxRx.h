@@ -11,10 +11,12 @@
 #include "controls/MyFontDialog.h"
 #include "platform/EndLedger.h"
 
+#include <QPixmap>
 #include <QString>
 
 #include <cstdint>
 #include <functional>
+#include <map>
 
 class CIni;
 class CButtonST;
@@ -167,8 +169,11 @@ private:
     void restoreAfterTune(int fromStep);
     void endTone();
     CButtonST* button(int id) const;
+    // The buttons' picture `id` (see buttonImage), the same one at every use.
+    const QPixmap& image(int id);
 
     int blinkImage_ = 254;
+    std::map<int, QPixmap> images_;
 };
 
 extern CTxRx* g_pTxRx;

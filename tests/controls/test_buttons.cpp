@@ -13,12 +13,6 @@
 #include "TestSupport.h"
 
 #include <cstddef>
-#include <malloc.h>
-
-#if defined(__SANITIZE_ADDRESS__)
-// The sanitizer's allocator takes the place of malloc's: its own count of the bytes in use.
-extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
-#endif
 
 namespace {
 
@@ -208,15 +202,6 @@ public:
     }
 };
 
-// The bytes the process holds on its heap now (through the sanitizer's allocator when it runs).
-std::size_t heapInUse() {
-#if defined(__SANITIZE_ADDRESS__)
-    return __sanitizer_get_current_allocated_bytes();
-#else
-    return mallinfo2().uordblks;
-#endif
-}
-
 // A panel button redrawn over and over while its state changes (as a flood of Set Split and Set
 // Mode requests redraws the panel) keeps the heap where it was: whatever the style caches for
 // it, it caches once per look, not once per paint.
@@ -247,9 +232,9 @@ TEST(MyBtnST, RepaintsInEveryStateKeepTheHeapBounded) {
         }
     };
     paints(200);  // what the first paints of each look allocate for good
-    const std::size_t before = heapInUse();
+    const std::size_t before = vyxtest::heapInUse();
     paints(10000);
-    const std::size_t after = heapInUse();
+    const std::size_t after = vyxtest::heapInUse();
     ASSERT_GE(counter.count, 10200);
     // A palette made anew for each paint left a picture and its key in the style's pixmap cache
     // for each paint: 13 MB in 10 000 paints.

@@ -29,11 +29,12 @@ function(vyx_add_remote_window_test name)
 endfunction()
 
 if(TARGET vyx_mainwindow AND TARGET vyx_simulator)
-  # Side by side in five entries: the remote control's own tests alone took seven minutes on two
-  # busy cores.
+  # Side by side in six entries: the remote control's own tests alone took seven minutes on two
+  # busy cores, and the transmit periods one after the other take some minutes of their own.
   vyx_add_remote_window_test(test_remote_control DEPENDS vyx-simpty
     FILES LateCaller.h test_pttwindow.cpp test_remotecontrol.cpp test_auxport.cpp test_rigservice.cpp
     PARTS pttwindow PttWindow*
+          transmitperiods TransmitPeriods.*
           remotecontrol RemoteControlTest.E*:RemoteControlTest.M*:RemoteControlTest.V*:RemoteControlTest.S*
           remotecontrol2 RemoteControlTest.A*:RemoteControlTest.C*:RemoteControlTest.T*:RemoteControlTest.G*:RemoteControlHold.*:RemoteControlValues.*
           rigservice RigService.*)

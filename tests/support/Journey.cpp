@@ -254,7 +254,9 @@ bool Journey::startProgram(QString* error) {
 }
 
 void Journey::readOutput(int waitMs) {
-    if (program_.state() == QProcess::Running && waitMs > 0) program_.waitForReadyRead(waitMs);
+    // The pipes are read here also without a wait: no event loop reads them, and a program whose
+    // output nobody reads stops at its next line once a pipe is full.
+    if (program_.state() == QProcess::Running) program_.waitForReadyRead(waitMs);
     const QString o = QString::fromLocal8Bit(program_.readAllStandardOutput());
     out_ += o;
     pending_ += o;

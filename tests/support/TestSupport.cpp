@@ -20,8 +20,14 @@
 #include <cerrno>
 #include <cstring>
 
+#include <malloc.h>
 #include <sys/mount.h>
 #include <unistd.h>
+
+// The sanitizers' own count of the bytes in use; null in a build without one. Weak, so the
+// helper finds the runtime whatever the flags this file itself was built with (clang names no
+// macro for AddressSanitizer that the other compiler names).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak));
 
 namespace vyxtest {
 
@@ -180,6 +186,13 @@ qint64 threadCpuUs() {
     timespec ts{};
     ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return qint64(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
+
+std::size_t heapInUse() {
+    if (&__sanitizer_get_current_allocated_bytes != nullptr) return __sanitizer_get_current_allocated_bytes();
+    const struct mallinfo2 m = mallinfo2();
+    // The small blocks and the large ones malloc maps on their own.
+    return m.uordblks + m.hblkhd;
 }
 
 }  // namespace vyxtest

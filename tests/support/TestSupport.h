@@ -7,6 +7,7 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <QStringList>
+#include <cstddef>
 #include <functional>
 #include <memory>
 
@@ -118,5 +119,9 @@ void screenshot(class QWidget* w, const QString& name);
 // The processor time the calling thread has used, in microseconds: what a test of how time grows
 // measures, since it does not grow with the load of the machine as the wall time does.
 qint64 threadCpuUs();
+
+// The bytes the process's heap holds now: through the sanitizer's allocator when one runs (it
+// takes the place of malloc's, whose own count then stays at 0), otherwise malloc's.
+std::size_t heapInUse();
 
 }  // namespace vyxtest

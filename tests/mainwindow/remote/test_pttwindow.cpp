@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 
 using namespace vyx;
 using vyxtest::pumpUntil;
@@ -354,6 +355,86 @@ TEST(PttWindow, TimerCountsWhileTransmittingAndEveryEndSavesTheTotal) {
     EXPECT_EQ(ini.GetInt(QStringLiteral("TxRx"), QStringLiteral("TotalTimeO"), -1), total.hours);
     EXPECT_EQ(ini.GetInt(QStringLiteral("TxRx"), QStringLiteral("TotalTimeM"), -1), total.minutes);
     EXPECT_EQ(ini.GetInt(QStringLiteral("TxRx"), QStringLiteral("TotalTimeS"), -1), total.seconds);
+}
+
+// Transmit periods one after the other, as a program that keys for a digital mode every 15 s has
+// them (some 5 000 a day), whoever keys: the PTT button shows each period pressed, blinking at the
+// main window's one-second timer, and let go, and the heap stays where the first periods left it.
+TEST(TransmitPeriods, OneAfterTheOtherKeepTheHeapWhereTheFirstLeftIt) {
+    struct Case {
+        const char* who;
+        std::function<void(RemoteWindow&, bool)> key;
+    };
+    const Case cases[] = {
+        {"another program",
+         [](RemoteWindow& w, bool on) { EXPECT_EQ(w.dlg->OnRemoteControl(15, on ? 1 : 0), 0) << on; }},
+        {"the radio's own PTT",
+         [](RemoteWindow& w, bool on) { w.sim.modifyState([on](vyxsim::RigState& s) { s.transmitting = on; }); }},
+    };
+    // The first periods fill what the window keeps for good (what the style draws of the button,
+    // the glyphs of the times); the heap is measured after them and after three times as many more.
+    constexpr int kFirst = 4;
+    constexpr int kMore = 3 * kFirst;
+    // Each period blinks twice: the button's pictures drawn anew at each blink added some 20 KB a
+    // period (240 KB in the later periods). What may still grow without a fault is the simulated
+    // radio's buffers, to the size of a busier moment's backlog (40 KB at most seen).
+    constexpr int kBlinks = 2;
+    constexpr qint64 kBoundBytes = 96 * 1024;
+    struct Paints : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint) ++count;
+            return false;
+        }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.who);
+        RemoteWindow w;
+        ASSERT_TRUE(w.start());
+        // The polling as the program runs it: it reads the radio's own key.
+        w.dlg->EnablePolling(true);
+        auto* ptt = g_pTxRx->DlgItem<CButtonST>(CTxRx::kPttId);
+        ASSERT_NE(ptt, nullptr);
+        ASSERT_TRUE(g_pTxRx->isVisible());
+        Paints paints;
+        ptt->installEventFilter(&paints);
+        // The radio's key shows within 1.2 s and the timer blinks once a second; these waits only
+        // let the periods go on, and hold on a machine far busier than that.
+        constexpr int kWaitMs = 30000;
+        // One period; what did not happen, if anything.
+        auto period = [&]() -> QString {
+            c.key(w, true);
+            if (!pumpUntil([&] { return g_pTxRx->isChecked(CTxRx::kPttId); }, kWaitMs)) return "not shown keyed";
+            for (int blink = 0; blink < kBlinks; ++blink) {
+                const int image = g_pTxRx->pttBlinkImage();
+                const int painted = paints.count;
+                // Drawn while the button still shows the transmitter keyed.
+                if (!pumpUntil([&] { return g_pTxRx->pttBlinkImage() != image && paints.count > painted; }, kWaitMs))
+                    return QStringLiteral("blink %1 not drawn (%2 paints, transmitting %3)")
+                        .arg(blink)
+                        .arg(paints.count - painted)
+                        .arg(g_pTxRx->transmitting);
+            }
+            const int keyed = paints.count;
+            c.key(w, false);
+            if (!pumpUntil([&] { return !g_pTxRx->isChecked(CTxRx::kPttId) && paints.count > keyed; }, kWaitMs))
+                return "not shown let go";
+            // What the test itself keeps (the frames the radio heard, the window's steps) goes
+            // after each period: it never holds more than one period's worth.
+            w.sim.clearReceived();
+            w.steps.clear();
+            return {};
+        };
+        const std::size_t atStart = vyxtest::heapInUse();
+        for (int i = 0; i < kFirst; ++i) ASSERT_EQ(period(), QString()) << "period " << i;
+        const std::size_t afterFirst = vyxtest::heapInUse();
+        for (int i = 0; i < kMore; ++i) ASSERT_EQ(period(), QString()) << "period " << kFirst + i;
+        const std::size_t afterMore = vyxtest::heapInUse();
+        const qint64 first = qint64(afterFirst) - qint64(atStart), more = qint64(afterMore) - qint64(afterFirst);
+        EXPECT_LT(more, kBoundBytes) << "the heap grew by " << more << " bytes in " << kMore << " periods after the first "
+                                     << kFirst << " (which added " << first << ")";
+        w.dlg->ShutDown();
+    }
 }
 
 TEST(PttWindow, ResetAnsweredNoThenYesClearsOnlyTheTotal) {
