@@ -479,9 +479,9 @@ void CMyGridCtrl::SetPageTextId(int stringId) {
     if (!t.isEmpty()) pageText_ = t;
 }
 
-bool CMyGridCtrl::Print(QWidget* dialogParent) {
+bool CMyGridCtrl::Print(QWidget* dialogParent, const QString& document) {
     QPrinter printer;
-    if (!vyx::runPrintDialog(printer, dialogParent ? dialogParent : this)) return false;
+    if (!vyx::runPrintDialog(printer, dialogParent ? dialogParent : this, document)) return false;
     PrintTo(printer);
     return true;
 }

@@ -146,7 +146,9 @@ public:
     void SetPageText(const QString& format) { pageText_ = format; }  // "%d" page, "%d" pages
     void SetPageTextId(int stringId);
     // Asks with the print dialog, then prints; false when the user cancelled.
-    bool Print(QWidget* dialogParent = nullptr);
+    // `document` names what is printed: the print dialog proposes a file of its name
+    // (controls/PrintDialogService.h).
+    bool Print(QWidget* dialogParent = nullptr, const QString& document = QString());
     // Prints every row to the printer; returns the number of pages.
     int PrintTo(QPrinter& printer);
 

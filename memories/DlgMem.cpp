@@ -941,12 +941,13 @@ void CDlgMem::OnSynchronize() {
     if (host_->RunSynchronisation(bankNumber(), MemoryHost::SyncMode::Normal)) LoadBank();
 }
 
-void CDlgMem::PrintBank() {
+void CDlgMem::PrintBank(QWidget* dialogParent) {
     if (!grid_) return;
     grid_->SetPageText(memoryText(1206, "Page %d of %d"));
     grid_->SetPrintTitle(theLanguage().FormatText(memoryText(1120, "%s          ---        Memory Bank %s"),
                                                   host_->mainCaption(), bankLetter + " - " + bankDescription));
-    grid_->Print(this);
+    grid_->Print(dialogParent ? dialogParent : this,
+                 QStringLiteral("%1 Memory Bank %2").arg(QCoreApplication::applicationName(), bankLetter));
 }
 
 void CDlgMem::UpdateClipboardButtons() {
