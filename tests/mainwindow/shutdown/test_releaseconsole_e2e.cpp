@@ -6,11 +6,11 @@
 // transmission is still reported there.
 #include "TestSupport.h"
 
+#include "tests/mainwindow/remote/RemoteBus.h"
 #include "tests/mainwindow/shutdown/PtyRadio.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
-#include <QDBusMessage>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
@@ -23,6 +23,7 @@
 
 using e2e::PtyRadio;
 using e2e::waitUntil;
+using remotebus::request;
 
 namespace {
 
@@ -45,15 +46,6 @@ QString lastHeard(const PtyRadio& radio, int count = 30) {
     QStringList out;
     for (const QByteArray& f : radio.sim.framesForRig()) out << e2e::hex(f);
     return out.mid(std::max<qsizetype>(0, out.size() - count)).join(QStringLiteral(", "));
-}
-
-int request(int code, int value) {
-    QDBusMessage m = QDBusMessage::createMethodCall(QStringLiteral("net.ostrel.IC7000VYX"), QStringLiteral("/RemoteControl"),
-                                                    QStringLiteral("net.ostrel.IC7000VYX.RemoteControl"),
-                                                    QStringLiteral("Request"));
-    m << code << value;
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(m, QDBus::Block, 15000);
-    return reply.type() == QDBusMessage::ReplyMessage ? reply.arguments().value(0).toInt() : INT_MIN;
 }
 
 // The commands the program's standard error says were not answered after their last
