@@ -696,7 +696,8 @@ CGestCommand::Outcome CGestCommand::Transmit(CivTransport* transport, const std:
             firstSettled_.notify_all();
             WakeUiWaiter();
         }
-        const bool done = SendAndWait(frame, length, tag, lane);
+        bool cutShort = false;
+        const bool done = SendAndWait(frame, length, tag, lane, cutShort);
         if (stopRequested_.load() || !IsRunning())
             break;
         if (done) {
@@ -711,11 +712,16 @@ CGestCommand::Outcome CGestCommand::Transmit(CivTransport* transport, const std:
             break;
         }
         if (lastOne || (lane == Lane::Queue && GiveWay(lane))) {
-            ++dropped_;
-            ++unreportedDrops_;
-            ReportDrops(false);
-            if (log_)
-                log_->WriteCommandDropped(frame, length, sent);
+            // Dropped: the radio did not answer its last transmission within the reply wait. A
+            // frame that stopped waiting for a release is given up on purpose, whatever the
+            // radio would have said.
+            if (lastOne && !cutShort) {
+                ++dropped_;
+                ++unreportedDrops_;
+                ReportDrops(false);
+                if (log_)
+                    log_->WriteCommandDropped(frame, length, sent);
+            }
             break;
         }
     }
@@ -739,7 +745,8 @@ void CGestCommand::ReportDrops(bool force) {
     lastDropReport_ = now;
 }
 
-bool CGestCommand::SendAndWait(const std::uint8_t* sent, int length, std::uint8_t expectOk, Lane lane) {
+bool CGestCommand::SendAndWait(const std::uint8_t* sent, int length, std::uint8_t expectOk, Lane lane,
+                               bool& cutShort) {
     if (log_)
         log_->WriteEngineFrame(true, sent, length, expectOk);
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(std::max(0, retryCount_.load()));
@@ -757,7 +764,11 @@ bool CGestCommand::SendAndWait(const std::uint8_t* sent, int length, std::uint8_
         std::uint64_t settled = 0, firstSettled = 0;
         if (!replyQueue.PopTagged(reply, len, tag, &settled, &firstSettled)) {
             // A release waits: the answer is not waited for any longer.
-            if (GiveWay(lane) || Clock::now() >= deadline)
+            if (GiveWay(lane)) {
+                cutShort = true;
+                return false;
+            }
+            if (Clock::now() >= deadline)
                 return false;
             std::unique_lock<std::mutex> lock(wakeMutex_);
             wake_.wait_until(lock, deadline, [&] { return wakeups_ != seen || stopRequested_.load(); });

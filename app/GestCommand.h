@@ -226,8 +226,9 @@ public:
     int RigAddress() const { return rigAddress_.load(); }
     int AnswersMessage() const { return answersMessage_; }
     int IdleMessage() const { return idleMessage_; }
-    // Frames given up after their last transmission, since construction. Standard error gets
-    // at most one line a second about them, with their count; the debug log gets each one.
+    // Frames the radio did not answer after their last transmission, since construction (not
+    // those that stopped waiting for a release: they are given up on purpose). Standard error
+    // gets at most one line a second about them, with their count; the debug log gets each one.
     int DroppedCount() const { return dropped_.load(); }
     // Frames settled by their own answer since construction: the radio's data answer to the
     // command, or FB to a command that expects it. A refusal (FA), a frame given up and a frame
@@ -254,8 +255,8 @@ private:
     // Which lane a frame on the line came from.
     enum class Lane { Queue, First, PutBack };
     // After one transmission: true when the frame was settled (or the engine stops); false when
-    // its reply wait ran out, or at once when it gives way (GiveWay(lane)).
-    bool SendAndWait(const std::uint8_t* frame, int length, std::uint8_t expectOk, Lane lane);
+    // its reply wait ran out, or at once when it gives way (GiveWay(lane)), which sets `cutShort`.
+    bool SendAndWait(const std::uint8_t* frame, int length, std::uint8_t expectOk, Lane lane, bool& cutShort);
     // The standard-error line about dropped frames: at most one a second (`force`: now, when
     // any are left to report).
     void ReportDrops(bool force);

@@ -334,11 +334,11 @@ bool CIC7000VYXApp::InitInstance() {
     mainDialog->otherFontFace = vyx::profileString(QStringLiteral("CurrentSet"), QStringLiteral("FontOther"), QString());
     mainDialog->otherFontSize = vyx::profileInt(QStringLiteral("CurrentSet"), QStringLiteral("FontSizeOther"), 0);
     mainDialog->captionText = productTexts[0] + QLatin1Char(' ') + GetVersionText();
-    qApp->installEventFilter(&keys);
+    keys.install();
     const int result =
         mainDialog->DoModalWithFont(vyx::profileString(QStringLiteral("CurrentSet"), QStringLiteral("FontMain"), QString()),
                                     vyx::profileInt(QStringLiteral("CurrentSet"), QStringLiteral("FontSizeMain"), 0));
-    qApp->removeEventFilter(&keys);
+    keys.uninstall();
     keys.setTarget(nullptr);
     CMyFontDialog::SetMainWindow(nullptr);
     // A rig driver call that never returned keeps the command engine's thread inside the

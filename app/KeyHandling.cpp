@@ -1,5 +1,8 @@
 #include "app/KeyHandling.h"
 
+#include "platform/KeyRepeat.h"
+
+#include <QCoreApplication>
 #include <QEvent>
 #include <QKeyEvent>
 
@@ -46,6 +49,17 @@ int virtualKeyOf(int k, std::uint32_t keysym) {
 
 KeyHandling::KeyHandling(QObject* parent) : QObject(parent) {}
 
+void KeyHandling::install() {
+    if (askKeyRepeatWithoutReleases()) repeatReleases_ = false;
+    qApp->installEventFilter(this);
+}
+
+void KeyHandling::uninstall() {
+    qApp->removeEventFilter(this);
+    down_ = 0;
+    shiftAtPress_ = 0;
+}
+
 bool KeyHandling::handleKey(bool press, int vk, bool autoRepeat, bool shift) {
     if (!target_) return false;
     const int ptt = target_->pttKey();
@@ -57,15 +71,17 @@ bool KeyHandling::handleKey(bool press, int vk, bool autoRepeat, bool shift) {
             target_->setPtt(true);
             return true;
         }
-        // A Shift+F-key chord is often let go Shift first; the Shift of the press counts too.
+        // A Shift+F-key chord is often let go Shift first; the Shift of the press counts too. A
+        // press of a key that is down already is its repeat.
         if (stepKey) {
-            if (!autoRepeat) shiftAtPress_ &= ~bit;
+            if ((down_ & bit) == 0) shiftAtPress_ &= ~bit;
+            down_ |= bit;
             if (shift) shiftAtPress_ |= bit;
         }
         return false;
     }
-    // The system repeats a held key as release and press pairs: only the real release counts.
-    if (autoRepeat) return false;
+    // A display that repeats a held key as release and press pairs: only the real release counts.
+    if (autoRepeat && repeatReleases_) return false;
     if (transmitting && ptt != 0 && vk == ptt) {
         target_->setPtt(false);
         return true;
@@ -73,6 +89,7 @@ bool KeyHandling::handleKey(bool press, int vk, bool autoRepeat, bool shift) {
     if (stepKey) {
         const bool up = shift || (shiftAtPress_ & bit) != 0;
         shiftAtPress_ &= ~bit;
+        down_ &= ~bit;
         target_->step(vk - VK_F2, up);
         return true;
     }

@@ -1,8 +1,10 @@
 #pragma once
 // The program-wide keys while the main window exists: a configurable key keys the transmitter
 // while it is held (press: transmit on, release: transmit off), and the released keys F2 to F9
-// step the frequency (down, or up when Shift was held as the key went down or up). A key that
-// does one of these is not passed on to the focused control.
+// step the frequency (down, or up when Shift was held as the key went down or up): one step for
+// each press and release, however quickly they follow each other, and one for a key held down
+// however long the system repeats it. A key that does one of these is not passed on to the
+// focused control.
 //
 // Installed as an event filter on the application; the main window provides the target.
 #include <QObject>
@@ -36,8 +38,17 @@ public:
     explicit KeyHandling(QObject* parent = nullptr);
     void setTarget(KeyTarget* target) { target_ = target; }
     KeyTarget* target() const { return target_; }
+    // Watches the keys of every window of the application from now on, and asks the display to
+    // repeat a held key with presses alone where it can (platform/KeyRepeat.h): a release is
+    // then always the key let go, whatever repeat mark the toolkit gives it.
+    void install();
+    void uninstall();
+    // Whether a release can be a held key's repeat (the toolkit's repeat mark on a release
+    // counts): true until install() finds the display repeating with presses alone.
+    void setRepeatReleases(bool repeatReleases) { repeatReleases_ = repeatReleases; }
     // The rule for one key event; true when it was used (and must not reach the control).
-    // `shift`: Shift was held when the event happened (the event's own modifiers).
+    // `autoRepeat`: the toolkit's repeat mark. `shift`: Shift was held when the event happened
+    // (the event's own modifiers).
     bool handleKey(bool press, int virtualKey, bool autoRepeat, bool shift);
 
 protected:
@@ -45,7 +56,10 @@ protected:
 
 private:
     KeyTarget* target_ = nullptr;
-    // One bit per step key F2..F9: Shift was held at its press.
+    bool repeatReleases_ = true;
+    // One bit per step key F2..F9: the key is down (pressed, not let go yet).
+    unsigned down_ = 0;
+    // One bit per step key F2..F9: Shift was held at its press or at one of its repeats.
     unsigned shiftAtPress_ = 0;
 };
 

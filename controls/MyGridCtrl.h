@@ -124,6 +124,13 @@ public:
     // into the form the cell keeps. None: every text is taken.
     using TextCheck = std::function<bool(int row, int col, QString& text)>;
     void SetTextCheck(TextCheck check) { textCheck_ = std::move(check); }
+    // How the text of a cell of column `col` (below the fixed rows, right of the fixed columns) is
+    // shown, offered to the in-place editor and printed; the text kept (GetItemText) stays as it
+    // is. None: the text itself.
+    using DisplayForm = std::function<QString(int col, const QString& text)>;
+    void SetDisplayForm(DisplayForm form);
+    // The text of a cell as it is shown.
+    QString GetShownText(int row, int col) const;
 
     // Sorting.
     void SetCompareFunction(GridCompareFn fn) { compare_ = fn; }
@@ -146,7 +153,9 @@ public:
     void SetPageText(const QString& format) { pageText_ = format; }  // "%d" page, "%d" pages
     void SetPageTextId(int stringId);
     // Asks with the print dialog, then prints; false when the user cancelled.
-    bool Print(QWidget* dialogParent = nullptr);
+    // `document` names what is printed: the print dialog proposes a file of its name
+    // (controls/PrintDialogService.h).
+    bool Print(QWidget* dialogParent = nullptr, const QString& document = QString());
     // Prints every row to the printer; returns the number of pages.
     int PrintTo(QPrinter& printer);
 
@@ -181,6 +190,7 @@ private:
     bool headerSort_ = false;
     GridCompareFn compare_ = &CMyGridCtrl::pfnCellTextCompare;
     TextCheck textCheck_;
+    DisplayForm displayForm_;
     int sortColumn_ = -1;
     bool sortAscending_ = true;
     QString printTitle_;

@@ -148,6 +148,11 @@ bool CDlgMem::OnInitDialog() {
         grid_->SetSingleRowSelection(true);
         grid_->SetHeaderSort(false);
         grid_->SetCompareFunction(&CMyGridCtrl::pfnCellNumericCompare);
+        // Tones as the fields and the panel show them, whichever mark the file holds.
+        grid_->SetDisplayForm([](int col, const QString& text) {
+            const bool tone = col == ColRxTone || col == ColRxTsql || col == ColTxTone || col == ColTxTsql;
+            return tone ? toneShownText(text) : text;
+        });
         grid_->SetColumnCount(MemoryColumnCount);
         grid_->SetRowCount(kMemoriesPerBank + 1);
         grid_->SetFixedRowCount(1);
@@ -941,12 +946,13 @@ void CDlgMem::OnSynchronize() {
     if (host_->RunSynchronisation(bankNumber(), MemoryHost::SyncMode::Normal)) LoadBank();
 }
 
-void CDlgMem::PrintBank() {
+void CDlgMem::PrintBank(QWidget* dialogParent) {
     if (!grid_) return;
     grid_->SetPageText(memoryText(1206, "Page %d of %d"));
     grid_->SetPrintTitle(theLanguage().FormatText(memoryText(1120, "%s          ---        Memory Bank %s"),
                                                   host_->mainCaption(), bankLetter + " - " + bankDescription));
-    grid_->Print(this);
+    grid_->Print(dialogParent ? dialogParent : this,
+                 QStringLiteral("%1 Memory Bank %2").arg(QCoreApplication::applicationName(), bankLetter));
 }
 
 void CDlgMem::UpdateClipboardButtons() {

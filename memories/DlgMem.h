@@ -85,7 +85,9 @@ public:
     void DeleteMemory(int number);
     void OnTransferToVfo();
     void SortGrid(int column, int direction);
-    void PrintBank();
+    // Prints the grid, its print dialog over `dialogParent`'s window (this editor when null); a
+    // file of its own is proposed for each bank.
+    void PrintBank(QWidget* dialogParent = nullptr);
     void MirrorToMainWindow();
     void ActivateOnRadio();
     void UpdateClipboardButtons();

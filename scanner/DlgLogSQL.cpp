@@ -427,7 +427,7 @@ void CDlgLogSQL::OnPrint()
         return;
     g->SetPrintTitle(QStringLiteral("%1  ----  ScanLog").arg(scanHost ? scanHost->MainCaption() : QString()));
     g->SetPageText(text(1206));
-    g->Print(this);
+    g->Print(this, QCoreApplication::applicationName() + QStringLiteral(" ScanLog"));
 }
 
 bool CDlgLogSQL::PrintTo(QPrinter& printer)

@@ -18,7 +18,9 @@ void PrintBankFiles(MemoryHost* host, const QString& dataFolder, const std::func
         if (!editor.CreateEditor(nullptr)) continue;
         editor.LoadBank();
         editor.SetBankCaption(bankName ? bankName(bank) : QString());
-        editor.PrintBank();
+        // The editor is never shown: the dialog opens over the program's window, where the user
+        // asked for the print.
+        editor.PrintBank(CMyFontDialog::MainWindow());
     }
 }
 

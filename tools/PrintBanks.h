@@ -9,7 +9,8 @@ namespace vyx {
 class MemoryHost;
 
 // Prints banks 1..5 (MemA.Dat .. MemE.Dat of `dataFolder`), each with the bank editor's own print
-// dialog; `bankName` gives the caption of a bank (1..5).
+// dialog over the program's main window (each proposing a file of its own); `bankName` gives the
+// caption of a bank (1..5).
 void PrintBankFiles(MemoryHost* host, const QString& dataFolder, const std::function<QString(int bank)>& bankName);
 
 }  // namespace vyx

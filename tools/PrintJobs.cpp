@@ -120,7 +120,7 @@ QStringList bandLimitLines(const std::array<BandEntry, kBandRows>& rows, long lo
 
 bool runTextPrintJob(const TextJob& job, QWidget* parent) {
     QPrinter qprinter;
-    if (!runPrintDialog(qprinter, parent)) return false;
+    if (!runPrintDialog(qprinter, parent, job.document)) return false;
     CPrinter printer(&qprinter);
     printer.title = job.title;
     if (!printer.StartDocument()) {

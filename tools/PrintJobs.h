@@ -42,6 +42,7 @@ QStringList bandLimitLines(const std::array<BandEntry, kBandRows>& rows, long lo
 // caption a progress window runs and its Abort asks message 1124. Errors opening the printer
 // show a message. Returns whether the dialog was confirmed.
 struct TextJob {
+    QString document;              // what is printed: a file of its own is proposed for it
     QString title;                 // printed at the top of every page
     QString progressCaption;       // empty: no progress window
     std::function<QStringList(int cpl)> header;

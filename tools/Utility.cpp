@@ -232,6 +232,7 @@ void CUtility::PrintSplits() {
     if (!tools) return;
     const QStringList lines = tools->splitPresetLines();
     TextJob job;
+    job.document = QCoreApplication::applicationName() + QStringLiteral(" Split");
     job.title = tools->mainCaption();
     job.progressCaption = theLanguage().GetText(1121);
     job.header = splitPrintHeader;
@@ -248,6 +249,7 @@ void CUtility::PrintSkeds() {
     if (!tools) return;
     const QStringList lines = tools->skedLines();
     TextJob job;
+    job.document = QCoreApplication::applicationName() + QStringLiteral(" Skeds");
     job.title = tools->mainCaption();
     job.progressCaption = theLanguage().GetText(1183);
     job.header = skedPrintHeader;
@@ -263,6 +265,7 @@ void CUtility::PrintBandLimits() {
     const QStringList lines =
         bandLimitLines(rows, (long long)mainDialog->freqLowerLimit(), (long long)mainDialog->freqUpperLimit());
     TextJob job;
+    job.document = QCoreApplication::applicationName() + QStringLiteral(" Band Limits");
     job.title = tools->mainCaption();
     job.header = [](int) { return bandLimitHeader(); };
     job.count = int(lines.size());

@@ -738,8 +738,13 @@ TEST(Keys, PttAndFrequencySteps) {
         bool transmitting;
         std::vector<Ev> events;
         QStringList log;
+        // The display may repeat a held key as release and press pairs (the toolkit's repeat
+        // mark on a release counts); false: it repeats with presses alone (X with its keyboard
+        // extension asked), where the toolkit marks a release followed at once by a press of the
+        // same key as a repeat although it is real.
+        bool repeatReleases = true;
     };
-    const int P = 0x50, SHIFT = 0x10, F2 = 0x71, F5 = 0x74, F9 = 0x78, F1 = 0x70;
+    const int P = 0x50, SHIFT = 0x10, F2 = 0x71, F5 = 0x74, F8 = 0x77, F9 = 0x78, F1 = 0x70;
     const Case cases[] = {
         {"ptt press and release", false, {{true, P, false, true}, {false, P, false, true}}, {"ptt on", "ptt off"}},
         {"held ptt key repeats", false,
@@ -770,11 +775,38 @@ TEST(Keys, PttAndFrequencySteps) {
         {"F2 and F9 are the ends", false, {{false, F2, false, true}, {false, F9, false, true}},
          {"step 0 down", "step 7 down"}},
         {"F1 and letters pass", false, {{false, F1, false, false}, {false, 0x41, false, false}}, {}},
+        {"held F9 repeated as release and press pairs: one step", false,
+         {{true, F9, false, false}, {false, F9, true, false}, {true, F9, true, false}, {false, F9, true, false},
+          {true, F9, true, false}, {false, F9, false, true}},
+         {"step 7 down"}},
+        {"taps in a burst on a display that repeats with presses alone: a step for each", false,
+         {{true, F9, false, false}, {false, F9, true, true}, {true, F9, true, false}, {false, F9, true, true},
+          {true, F9, true, false}, {false, F9, false, true}},
+         {"step 7 down", "step 7 down", "step 7 down"}, false},
+        {"held F9 repeated with presses alone: one step", false,
+         {{true, F9, false, false}, {true, F9, false, false}, {true, F9, false, false}, {false, F9, false, true}},
+         {"step 7 down"}, false},
+        {"Shift let go while F8 repeats: still up", false,
+         {{true, SHIFT, false, false, true},
+          {true, F8, false, false, true},
+          {false, SHIFT, false, false},
+          {true, F8, false, false},
+          {true, F8, false, false},
+          {false, F8, false, true}},
+         {"step 6 up"}, false},
+        {"a burst of Shift+F8 taps with Shift held: each up", false,
+         {{true, F8, false, false, true}, {false, F8, true, true, true}, {true, F8, true, false, true},
+          {false, F8, false, true, true}},
+         {"step 6 up", "step 6 up"}, false},
+        {"held ptt key repeated with presses alone", false,
+         {{true, P, false, true}, {true, P, false, false}, {true, P, false, false}, {false, P, false, true}},
+         {"ptt on", "ptt off"}, false},
     };
     for (const Case& c : cases) {
         FakeRig rig;
         rig.tx = c.transmitting;
         vyx::KeyHandling keys;
+        keys.setRepeatReleases(c.repeatReleases);
         keys.setTarget(&rig);
         for (const Ev& e : c.events) EXPECT_EQ(keys.handleKey(e.press, e.vk, e.repeat, e.shift), e.used) << c.what;
         EXPECT_EQ(rig.log, c.log) << c.what;

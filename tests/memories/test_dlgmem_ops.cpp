@@ -366,8 +366,9 @@ TEST(BankEditor, TheCellEditorOpensAfterThePickerWhateverItsAnswer) {
     auto escape = [](QWidget* w) { QTest::keyClick(w, Qt::Key_Escape); };
     auto dtcsCode = [](QWidget* w) { w->findChild<QAbstractButton*>(QString::number(CDtcsSelect::kFirstButton + 1))->click(); };
     const Case cases[] = {
-        {"tone, OK", ColRxTone, nullptr, 100.0, "100.0", "123.0"},
-        {"tone, cancel", ColRxTone, nullptr, 0, "88.5", "77.0"},
+        // The cell's editor offers a tone as the grid shows it.
+        {"tone, OK", ColRxTone, nullptr, 100.0, "100,0", "123.0"},
+        {"tone, cancel", ColRxTone, nullptr, 0, "88,5", "77.0"},
         {"mode, OK", ColRxMode, listOk("USB"), 0, "USB", "LSB"},
         {"mode, cancel", ColRxMode, escape, 0, "FM", "AM"},
         {"offset, OK", ColOffset, listOk("DUP+"), 0, "DUP+", "SPLIT"},

@@ -24,6 +24,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <climits>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -417,26 +418,36 @@ void declareSize(QByteArray& zip, const QByteArray& name, quint32 size, bool loc
 
 TEST(BackupBounds, RestoreTimeGrowsLinearlyWithTheEntries) {
     // Restores over a folder that holds the older version of every file, as a real restore does.
-    qint64 elapsed[2] = {0, 0}, wall[2] = {0, 0};
+    // The small and the large restore take turns, three times: on a busy machine one restore may
+    // lose the processor's caches or wait on the file system's locks at any moment, so each size
+    // counts by its quickest run, measured next to the other size's.
     const int counts[2] = {1000, 4000};
-    for (int run = 0; run < 2; ++run) {
-        QTemporaryDir program, target, archiveFolder;
-        fillRecordings(program.path(), counts[run], "new ");
-        fillRecordings(target.path(), counts[run], "old ");
-        const QString archive = archiveFolder.filePath("IC7000VYX_BACKUP.ZIP");
-        ASSERT_TRUE(vyx::writeBackup(program.path(), archive).ok);
-        vyx::RestoreResult r;
-        elapsed[run] = timedRestore(archive, target.path(), &r, &wall[run]);
-        ASSERT_EQ(r.status, vyx::RestoreResult::Restored) << r.entry.toStdString() << ": " << r.error.toStdString();
-        EXPECT_EQ(r.written.size(), counts[run]);
-        EXPECT_EQ(readFile(target.filePath("Rec00007.wa_")).left(5), "new 7");
-        EXPECT_TRUE(leftovers(target.path()).isEmpty());
+    constexpr int kRounds = 3;
+    qint64 quickest[2] = {LLONG_MAX, LLONG_MAX};
+    QStringList runs;
+    for (int round = 0; round < kRounds; ++round) {
+        for (int size = 0; size < 2; ++size) {
+            QTemporaryDir program, target, archiveFolder;
+            fillRecordings(program.path(), counts[size], "new ");
+            fillRecordings(target.path(), counts[size], "old ");
+            const QString archive = archiveFolder.filePath("IC7000VYX_BACKUP.ZIP");
+            ASSERT_TRUE(vyx::writeBackup(program.path(), archive).ok);
+            vyx::RestoreResult r;
+            qint64 wall = 0;
+            const qint64 cpu = timedRestore(archive, target.path(), &r, &wall);
+            ASSERT_EQ(r.status, vyx::RestoreResult::Restored) << r.entry.toStdString() << ": " << r.error.toStdString();
+            EXPECT_EQ(r.written.size(), counts[size]);
+            EXPECT_EQ(readFile(target.filePath("Rec00007.wa_")).left(5), "new 7");
+            EXPECT_TRUE(leftovers(target.path()).isEmpty());
+            quickest[size] = std::min(quickest[size], cpu);
+            runs << QStringLiteral("%1: %2 ms (%3 ms wall)").arg(counts[size]).arg(cpu).arg(wall);
+        }
     }
-    std::printf("restore of 1000 entries: %lld ms processor, %lld ms wall; of 4000: %lld ms, %lld ms (load %s)\n",
-                elapsed[0], wall[0], elapsed[1], wall[1], readFile("/proc/loadavg").trimmed().constData());
+    std::printf("restores, processor time: %s (load %s)\n", qPrintable(runs.join(QStringLiteral(", "))),
+                readFile("/proc/loadavg").trimmed().constData());
     // Four times the entries, about four times the time; a quadratic restore takes sixteen. How
     // long a restore takes is measured by bench/backup.
-    EXPECT_LT(elapsed[1], 8 * std::max<qint64>(elapsed[0], 50));
+    EXPECT_LT(quickest[1], 8 * std::max<qint64>(quickest[0], 50)) << qPrintable(runs.join(QStringLiteral(", ")));
 }
 
 TEST(BackupBounds, MoreEntriesThanABackupHoldsAreRefused) {

@@ -487,10 +487,14 @@ TEST(PrintMemoryBanks, EveryColumnIsPrintedWholeOnA4AndLetter) {
                                           [](const QString& l) { return squeezed(l).startsWith("Nr "); });
         ASSERT_NE(heading, lines.end()) << text.toStdString();
         EXPECT_EQ(squeezed(*heading), headings.join(' '));
-        // Each stored memory on one line, every cell whole and in its column order.
+        // Each stored memory on one line, every cell whole and in its column order, the tones as
+        // the grid shows them.
         for (const MemoryEntry& e : memories) {
             QStringList cells;
-            for (int col = 0; col < ColSelected; ++col) cells << e[col];
+            for (int col = 0; col < ColSelected; ++col) {
+                const bool tone = col == ColRxTone || col == ColRxTsql || col == ColTxTone || col == ColTxTsql;
+                cells << (tone ? toneShownText(e[col]) : e[col]);
+            }
             const auto line = std::find_if(lines.begin(), lines.end(), [&](const QString& l) {
                 return squeezed(l).startsWith(e[ColNumber] + ' ');
             });

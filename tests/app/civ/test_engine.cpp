@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -629,9 +630,11 @@ TEST_P(EngineTest, StopNeverDeadlocksWhileTheWindowWaits) {
 }
 
 // A release goes at once: the frame on the line stops waiting for its answer, a release never
-// waits for an answer, and its state tells whether the radio answered it. The frame it cut short is given up as one the
-// radio never answered, its late answer still reaches the window; a release it cut short goes
-// again after it, as often as it had transmissions left.
+// waits for an answer, and its state tells whether the radio answered it. The frame it cut short
+// is given up on purpose, not as one the radio did not answer: neither counted nor reported on
+// standard error, and its late answer still reaches the window; a release it cut short goes
+// again after it, as often as it had transmissions left, and is reported once the radio left its
+// last transmission unanswered.
 TEST_P(EngineTest, ReleaseGoesAtOnceWhileAFrameOnTheLineWaitsForItsAnswer) {
     struct Case {
         const char* name;
@@ -639,12 +642,12 @@ TEST_P(EngineTest, ReleaseGoesAtOnceWhileAFrameOnTheLineWaitsForItsAnswer) {
         bool onLineFirst;          // it went before the queue itself (a release)
         bool silent;               // the radio never answers it (else: late)
         QStringList wire;          // what the radio heard, in order
-        int dropped;               // given up as never answered
+        int dropped;               // dropped as not answered after its last transmission
         const char* lateAnswer;    // what the window gets of its answer ("" none)
     };
     const Case cases[] = {
-        {"a read the radio never answers", "15 02 FD", false, true, {"15 02 FD", "1C 00 00 FD"}, 1, ""},
-        {"a read the radio answers late", "15 02 FD", false, false, {"15 02 FD", "1C 00 00 FD"}, 1,
+        {"a read the radio never answers", "15 02 FD", false, true, {"15 02 FD", "1C 00 00 FD"}, 0, ""},
+        {"a read the radio answers late", "15 02 FD", false, false, {"15 02 FD", "1C 00 00 FD"}, 0,
          "FE FE E0 70 15 02 01 20 FD"},
         {"the tuner's stop the radio never answers", "1C 01 00 FD", true, true,
          {"1C 01 00 FD", "1C 00 00 FD", "1C 01 00 FD"}, 1, ""},
@@ -663,6 +666,9 @@ TEST_P(EngineTest, ReleaseGoesAtOnceWhileAFrameOnTheLineWaitsForItsAnswer) {
             sim.setFault(Fault::Silence, -1, [onLine](const QByteArray& f) { return f.mid(4) == onLine; });
         else
             sim.setTurnaroundMs(600);  // the answer comes while the release is on its way
+        g_warnings.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(recordWarning);
+        auto restore = qScopeGuard([previous] { qInstallMessageHandler(previous); });
         start();
         const int droppedBefore = engine.DroppedCount();
         std::vector<std::uint8_t> read = param("FF");
@@ -688,7 +694,13 @@ TEST_P(EngineTest, ReleaseGoesAtOnceWhileAFrameOnTheLineWaitsForItsAnswer) {
         EXPECT_EQ(wire(), c.wire) << wire().join(" / ").toStdString();
         EXPECT_EQ(engine.DroppedCount() - droppedBefore, c.dropped);
         EXPECT_FALSE(sim.state().transmitting);
-        engine.Stop(true);
+        engine.Stop(true);  // what is left unreported is reported now
+        int reported = 0;
+        for (const QString& w : g_warnings) {
+            const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("CI-V: (\\d+) command")).match(w);
+            reported += m.hasMatch() ? m.captured(1).toInt() : 1000;
+        }
+        EXPECT_EQ(reported, c.dropped) << g_warnings.size() << " line(s) on standard error";
     }
 }
 

@@ -99,6 +99,10 @@ bool dragSlowly(QPoint from, QPoint to) {
 
 bool pressKeys(const QStringList& keys) { return xdotool(QStringList{QStringLiteral("key")} + keys); }
 
+bool pressKeysInABurst(const QStringList& keys) {
+    return xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("0")} + keys);
+}
+
 bool keyDown(const QString& key) { return xdotool({QStringLiteral("keydown"), key}); }
 
 bool keyUp(const QString& key) { return xdotool({QStringLiteral("keyup"), key}); }

@@ -34,6 +34,9 @@ bool dragAcross(QPoint from, QPoint to);
 bool dragSlowly(QPoint from, QPoint to);
 // Keys as xdotool names them ("ctrl+a", "Return"), to the window that has the focus.
 bool pressKeys(const QStringList& keys);
+// The same with no pause between the keys: the events come in a burst, as from a remote desktop
+// or a macro tool, many of them with the same server time.
+bool pressKeysInABurst(const QStringList& keys);
 // One key held down, or let go, as xdotool names it ("Alt_R", "shift").
 bool keyDown(const QString& key);
 bool keyUp(const QString& key);

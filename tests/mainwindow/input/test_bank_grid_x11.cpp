@@ -18,6 +18,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
@@ -25,6 +26,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace vyxtest;
 using namespace vyx;
@@ -375,5 +378,90 @@ TEST_F(BankGridOnX, AfterAStoreThatSortsTheClickedMemoryIsTheHighlightedOne) {
         const BankFileContent disk = readBankFile(bankFile());
         EXPECT_EQ(disk.records.at(2)[ColDescription], QStringLiteral("ALPHA"));
         EXPECT_TRUE(disk.records.at(4)[ColDescription].isEmpty());
+    }});
+}
+
+// A tone shows in one form wherever the program shows it: in the bank editor's grid, in the
+// fields under it and on the main window's panel once the memory is on the radio ("88,5"),
+// whichever decimal mark the bank file holds (a memory stored by the editor has "88.5", one read
+// from the radio by a synchronisation "88,5"). The file keeps the bytes of a memory not stored
+// again.
+TEST_F(BankGridOnX, AToneShowsInOneFormInTheGridTheFieldsAndThePanel) {
+    struct Case {
+        int number;
+        const char* tone;  // as the bank file holds them: repeater tone, tone-squelch tone
+        const char* tsql;
+        const char* toneShown;
+        const char* tsqlShown;
+    };
+    const Case cases[] = {
+        {1, "88.5", "100.0", "88,5", "100,0"},
+        {2, "123,0", "254,1", "123,0", "254,1"},
+        {3, "67", "203.5", "67,0", "203,5"},
+    };
+    BankFileContent c = readBankFile(bankFile());
+    for (const Case& k : cases) {
+        MemoryEntry& e = c.records[k.number];
+        e[ColRxTone] = e[ColTxTone] = QString::fromLatin1(k.tone);
+        e[ColRxTsql] = e[ColTxTsql] = QString::fromLatin1(k.tsql);
+        // Tone squelch on: the panel shows both tones of the memory.
+        e[ColRxToneFunction] = e[ColTxToneFunction] = QStringLiteral("TSql");
+    }
+    ASSERT_TRUE(writeBankFile(bankFile(), rowsFromContent(c)));
+    constexpr int kRxTone = 1080, kTxTone = 1081, kRxTsql = 1082, kTxTsql = 1083;
+    constexpr int kSaveAndActive = 1044, kPanelTone = 1011, kPanelTsql = 1013;
+    run({[&] {
+        CDlgMem* editor = openBankA();
+        ASSERT_TRUE(editor);
+        CMyGridCtrl* grid = gridOf(editor);
+        ASSERT_TRUE(grid);
+        for (const Case& k : cases) {
+            SCOPED_TRACE(k.number);
+            const int row = rowOf(grid, k.number);
+            ASSERT_GE(row, 1);
+            const QString tone = QString::fromLatin1(k.toneShown), tsql = QString::fromLatin1(k.tsqlShown);
+            // What the grid draws.
+            auto drawn = [&](int col) { return grid->model()->data(grid->model()->index(row - 1, col)).toString(); };
+            EXPECT_EQ(drawn(ColRxTone), tone);
+            EXPECT_EQ(drawn(ColTxTone), tone);
+            EXPECT_EQ(drawn(ColRxTsql), tsql);
+            EXPECT_EQ(drawn(ColTxTsql), tsql);
+            ASSERT_TRUE(clickCell(grid, row, ColDescription));
+            settle(grid);
+            EXPECT_EQ(editor->GetDlgItemText(kRxTone), tone);
+            EXPECT_EQ(editor->GetDlgItemText(kTxTone), tone);
+            EXPECT_EQ(editor->GetDlgItemText(kRxTsql), tsql);
+            EXPECT_EQ(editor->GetDlgItemText(kTxTsql), tsql);
+            // Written to the radio and set there; the panel reads the radio, which has the
+            // memory's tones once it is set to it (the simulated radio takes them as given here).
+            w.sim.clearReceived();
+            w.sim.modifyState([&](vyxsim::RigState& r) {
+                const auto bcd = [](const char* text, std::uint8_t* out) {
+                    const int tenths = int(std::lround(toneFromText(QString::fromLatin1(text)) * 10));
+                    out[0] = 0x00;
+                    out[1] = std::uint8_t(((tenths / 1000) << 4) | (tenths / 100 % 10));
+                    out[2] = std::uint8_t(((tenths / 10 % 10) << 4) | (tenths % 10));
+                };
+                bcd(k.tone, r.toneData[0]);
+                bcd(k.tsql, r.toneData[1]);
+            });
+            ASSERT_TRUE(clickOn(editor->GetDlgItem(kSaveAndActive)));
+            EXPECT_TRUE(pumpUntil([&] { return w.text(kPanelTone) == tone && w.text(kPanelTsql) == tsql; },
+                                  vyxtest::kUiReactionMs))
+                << w.text(kPanelTone).toStdString() << " / " << w.text(kPanelTsql).toStdString() << "\n"
+                << w.frames().join(QStringLiteral(" | ")).toStdString();
+            settle(grid);
+            // Stored again by the editor, in the form it writes; still shown the same.
+            EXPECT_EQ(drawn(ColRxTone), tone);
+            EXPECT_EQ(drawn(ColRxTsql), tsql);
+            if (k.number == 1) {
+                // Memory 02, not stored yet, keeps its bytes in the file.
+                const QByteArray file = [&] {
+                    QFile f(bankFile());
+                    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+                }();
+                EXPECT_TRUE(file.contains("\r\n123,0\r\n254,1\r\n")) << file.constData();
+            }
+        }
     }});
 }

@@ -1,6 +1,6 @@
 // The program-wide keys pressed on a real keyboard (XTest): the PTT key of the setting keys the
 // radio while it is held, and F2..F9 step the frequency, up with Shift, however quickly the chord
-// is let go.
+// is let go, once for every tap however fast the taps come, and once for a key held down.
 #include "app/IC7000VYXApp.h"
 #include "mainwindow/TxRx.h"
 #include "tests/mainwindow/companions/CompanionWindow.h"
@@ -8,6 +8,7 @@
 #include "tests/support/MainLoop.h"
 
 #include <QApplication>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -31,10 +32,10 @@ protected:
         w.link->settings_.showAudioRec = false;
         CMyFontDialog::SetMainWindow(w.dlg.get());
         // As the application watches the keys while its main window runs.
-        qApp->installEventFilter(&theApp.keys);
+        theApp.keys.install();
     }
     void TearDown() override {
-        qApp->removeEventFilter(&theApp.keys);
+        theApp.keys.uninstall();
         CMyFontDialog::SetMainWindow(nullptr);
     }
     // Runs the steps in the main window's loop, the window active with the keyboard focus, and
@@ -52,6 +53,25 @@ protected:
             [this] { ASSERT_TRUE(clickOn(w.dlg->GetDlgItem(kExitId))); }};
         const MainLoopRun r = runMainLoop(*w.dlg, std::move(steps));
         EXPECT_EQ(r.stepsRun, 3);
+    }
+    // The frequencies the radio was told to set, in their order (05 and five BCD bytes, lowest
+    // first).
+    QList<qint64> frequenciesSet() const {
+        QList<qint64> out;
+        for (const QString& f : w.frames()) {
+            const QStringList b = f.split(QLatin1Char(' '));
+            if (b.size() != 7 || b[0] != QLatin1String("05")) continue;
+            qint64 hz = 0, scale = 1;
+            for (int i = 1; i <= 5; ++i, scale *= 100) hz += b[i].toLongLong(nullptr, 10) * scale;
+            out << hz;
+        }
+        return out;
+    }
+    // The frequency the main display shows, in Hz.
+    qint64 shownHz() const {
+        QString digits = w.text(kMainDisplayId);
+        digits.remove(QRegularExpression(QStringLiteral("[^0-9]")));
+        return digits.toLongLong();
     }
     // What the radio was told about its transmitter.
     QString keying() const {
@@ -126,6 +146,61 @@ TEST_F(KeysOnX, F6StepsOneKilohertzDownAndWithShiftUpHoweverTheChordIsLetGo) {
             ASSERT_TRUE(c.keys()) << c.what;
             EXPECT_TRUE(pumpUntil([&] { return w.dlg->state.mainFrequency() != before; }, vyxtest::kUiReactionMs)) << c.what;
             EXPECT_EQ(w.dlg->state.mainFrequency() - before, c.delta) << c.what;
+        }
+    });
+}
+
+// Every press and release of a step key is a step, however fast they follow each other: a remote
+// desktop, a macro tool or a busy X server sends taps in a burst, many with the same server time.
+// A key held down past the repeat delay, whose repeats the X server sends meanwhile, is one step,
+// up when Shift was held as it went down even when Shift is let go first.
+TEST_F(KeysOnX, EveryTapIsAStepHoweverFastTheyComeAndAKeyHeldDownIsOne) {
+    // Longer than the X server's delay before it repeats a held key (660 ms), with some twenty
+    // repeats after it.
+    auto hold = [] {
+        pumpUntil([] { return false; }, 1500);
+        return true;
+    };
+    struct Case {
+        const char* what;
+        std::function<bool()> keys;
+        int steps;
+        int hz;  // of each step
+    };
+    const QStringList tenF9(10, QStringLiteral("F9")), tenF8(10, QStringLiteral("F8"));
+    const Case cases[] = {
+        {"ten F9 taps in a burst", [&] { return pressKeysInABurst(tenF9); }, 10, -1},
+        {"Shift held over ten F8 taps in a burst",
+         [&] { return keyDown(QStringLiteral("shift")) && pressKeysInABurst(tenF8) && keyUp(QStringLiteral("shift")); }, 10,
+         +10},
+        {"F9 held down", [&] { return keyDown(QStringLiteral("F9")) && hold() && keyUp(QStringLiteral("F9")); }, 1, -1},
+        {"Shift+F8 held down, Shift let go first",
+         [&] {
+             return keyDown(QStringLiteral("shift")) && keyDown(QStringLiteral("F8")) && keyUp(QStringLiteral("shift")) &&
+                    hold() && keyUp(QStringLiteral("F8"));
+         },
+         1, +10},
+    };
+    run([&] {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            w.settle();
+            const qint64 before = w.dlg->state.mainFrequency();
+            ASSERT_GT(before, 1000000);
+            ASSERT_EQ(shownHz(), before);
+            w.sim.clearReceived();
+            ASSERT_TRUE(c.keys());
+            QList<qint64> expected;
+            for (int i = 1; i <= c.steps; ++i) expected << before + qint64(i) * c.hz;
+            const qint64 end = expected.last();
+            EXPECT_TRUE(pumpUntil([&] { return shownHz() == end; }, vyxtest::kUiReactionMs))
+                << "the display shows " << shownHz() << ", not " << end;
+            // Time for a step too many to show and reach the radio.
+            pumpUntil([] { return false; }, 500);
+            w.settle();
+            EXPECT_EQ(shownHz(), end);
+            EXPECT_EQ(w.dlg->state.mainFrequency(), end);
+            EXPECT_EQ(frequenciesSet(), expected) << w.frames().join(QStringLiteral(" | ")).toStdString();
         }
     });
 }

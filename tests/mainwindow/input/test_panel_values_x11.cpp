@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 
 using namespace vyxtest;
@@ -132,25 +133,37 @@ TEST_F(PanelValuesOnX, TheRightButtonOfEachTypedValueOpensItsEntryNotTheSystemMe
             SCOPED_TRACE(c.label);
             QWidget* value = w.dlg->GetDlgItem(c.label);
             ASSERT_TRUE(value && value->isVisible());
-            QString limits;
-            bool menuShown = false;
-            whenModalOpens([&](QWidget* modal) {
-                menuShown = systemMenu->isVisible();
-                if (auto* input = qobject_cast<CManualInput*>(modal))
-                    limits = input->lowLimitText + QLatin1Char('-') + input->highLimitText;
+            // What this value's click brought up. Kept apart from the other values': a wait for
+            // an entry that never came must not take the next value's entry for this one's.
+            struct Seen {
+                QString limits;
+                bool menuShown = false;
+                bool over = false;
+            };
+            const auto seen = std::make_shared<Seen>();
+            whenModalOpens([seen, systemMenu](QWidget* modal) {
+                if (seen->over) return;
+                seen->menuShown = systemMenu->isVisible();
+                auto* input = qobject_cast<CManualInput*>(modal);
+                if (input) seen->limits = input->lowLimitText + QLatin1Char('-') + input->highLimitText;
+                // A hand presses Escape at the entry once it is up and has the input: a key the X
+                // server hands to the main window before the window manager has given the entry
+                // the input is lost there (the entry blocks that window), and the entry stays.
+                if (input) hasXFocus(input);
                 pressKeys({QStringLiteral("Escape")});
             }, vyxtest::kUiReactionMs);
             ASSERT_TRUE(clickOn(value, 3));
-            pumpUntil([&] { return !limits.isEmpty() || systemMenu->isVisible(); }, vyxtest::kUiReactionMs);
-            menuShown = menuShown || systemMenu->isVisible();
+            pumpUntil([&] { return !seen->limits.isEmpty() || systemMenu->isVisible(); }, vyxtest::kUiReactionMs);
+            const bool menuShown = seen->menuShown || systemMenu->isVisible();
             if (systemMenu->isVisible()) {
                 pressKeys({QStringLiteral("Escape")});
                 pumpUntil([&] { return !systemMenu->isVisible(); }, vyxtest::kUiReactionMs);
             }
             EXPECT_TRUE(pumpUntil([] { return !QApplication::activeModalWidget(); }, vyxtest::kUiReactionMs));
+            seen->over = true;
             EXPECT_FALSE(menuShown) << "the system menu opened";
-            EXPECT_TRUE(QRegularExpression(QString::fromLatin1(c.limits)).match(limits).hasMatch())
-                << "no value entry, or not this value's: \"" << limits.toStdString() << '"';
+            EXPECT_TRUE(QRegularExpression(QString::fromLatin1(c.limits)).match(seen->limits).hasMatch())
+                << "no value entry, or not this value's: \"" << seen->limits.toStdString() << '"';
         }
     }});
 }

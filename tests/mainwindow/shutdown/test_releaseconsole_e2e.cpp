@@ -1,0 +1,145 @@
+// The built program on a serial line (the simulated transceiver on a pty at 19200 baud), keyed and
+// released by another program (requests 15 1 and 15 0 on the session bus) as a logging or digital
+// mode program does. While it transmits the polling reads the radio's meters; a release goes ahead
+// of a read that waits for its answer, and that read is given up on purpose: the program's
+// standard error says nothing of it. A command the radio leaves unanswered after its last
+// transmission is still reported there.
+#include "TestSupport.h"
+
+#include "tests/mainwindow/remote/RemoteBus.h"
+#include "tests/mainwindow/shutdown/PtyRadio.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <csignal>
+
+using e2e::PtyRadio;
+using e2e::waitUntil;
+using remotebus::request;
+
+namespace {
+
+const QByteArray kUnkey = QByteArray::fromHex("fefe70e01c0000fd");
+
+// The program's reply wait, fixed by the settings (no link test): far longer than the radio
+// takes to answer, so a read the radio answers is never given up for want of its answer.
+constexpr int kReplyWaitMs = 1500;
+// How long the radio takes to answer each frame while it transmits: a read is on the line that
+// long, so a release asked the moment the radio hears a read reaches the line while the read
+// still waits for its answer. (Otherwise the radio answers at once: the program reads the whole
+// radio after a release.)
+constexpr int kTurnaroundMs = 450;
+// Releases that cut a read short: enough to see a report, which came at most of them before.
+constexpr int kCutShort = 4;
+constexpr int kMostCycles = 12;
+
+// The last frames the radio heard, from their command on.
+QString lastHeard(const PtyRadio& radio, int count = 30) {
+    QStringList out;
+    for (const QByteArray& f : radio.sim.framesForRig()) out << e2e::hex(f);
+    return out.mid(std::max<qsizetype>(0, out.size() - count)).join(QStringLiteral(", "));
+}
+
+// The commands the program's standard error says were not answered after their last
+// transmission (the count of every such line).
+int reportedUnanswered(const QByteArray& err) {
+    int n = 0;
+    const QRegularExpression line(QStringLiteral("CI-V: (\\d+) command\\(s\\) not answered after their last transmission"));
+    for (auto it = line.globalMatch(QString::fromLocal8Bit(err)); it.hasNext();) n += it.next().captured(1).toInt();
+    return n;
+}
+
+}  // namespace
+
+TEST(ReleaseConsole, AReadGivenUpForAReleaseIsNotReportedAnUnansweredCommandIs) {
+    if (!QDBusConnection::sessionBus().isConnected()) {
+        if (qEnvironmentVariableIsSet("VYX_IN_SESSION")) FAIL() << "no session bus";
+        GTEST_SKIP() << "no session bus (run through ctest or scripts/test-services.sh)";
+    }
+    vyxtest::TempProgramFolder folder;
+    QTemporaryDir config, out;
+    PtyRadio radio;
+    ASSERT_TRUE(radio.path.startsWith("/dev/"));
+    QByteArray ini = e2e::ptyIni(radio.path);
+    ini.replace("[Setup]\r\n", "[Setup]\r\nLatency=" + QByteArray::number(kReplyWaitMs) + "\r\n");
+    folder.write("IC7000VYX.ini", ini);
+    e2e::OffscreenProgram program(config.path());
+    const QString errFile = out.filePath(QStringLiteral("stderr.txt"));
+    program.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+    program.setStandardErrorFile(errFile);
+    program.start(folder.file("IC7000VYX"), {});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    auto standardError = [&] {
+        QFile f(errFile);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    // The start-up reads the whole radio; then polling runs and the program serves requests.
+    ASSERT_TRUE(waitUntil([&] { return radio.frames(0x15, 0x02).size() >= 2; }, 90000)) << "no polling";
+
+    int cycles = 0, cutShort = 0;
+    while (cutShort < kCutShort && cycles < kMostCycles) {
+        ++cycles;
+        SCOPED_TRACE(cycles);
+        ASSERT_EQ(request(15, 1), 0);
+        ASSERT_TRUE(waitUntil([&] { return radio.sim.state().transmitting; }, 15000)) << "not keyed: " << lastHeard(radio).toStdString();
+        radio.sim.setTurnaroundMs(kTurnaroundMs);
+        // The next frame the radio hears (the polling reads the meters while it transmits), and
+        // the release asked for at once.
+        const qsizetype heard = radio.sim.framesForRig().size();
+        ASSERT_TRUE(waitUntil([&] { return radio.sim.framesForRig().size() > heard; }, 4 * kReplyWaitMs + 10000))
+            << "nothing read while transmitting";
+        QElapsedTimer sinceRead;
+        sinceRead.start();
+        ASSERT_EQ(request(15, 0), 0);
+        qint64 releasedAfter = -1;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                if (radio.sim.framesForRig().indexOf(kUnkey, heard) < 0) return false;
+                releasedAfter = sinceRead.elapsed();
+                return true;
+            },
+            15000))
+            << "no release";
+        radio.sim.setTurnaroundMs(0);
+        ASSERT_TRUE(waitUntil([&] { return !radio.sim.state().transmitting; }, 15000));
+        // On the line before the radio answered the read (it answers kTurnaroundMs after it heard
+        // it): the read stopped waiting and was given up.
+        if (releasedAfter < kTurnaroundMs - 50) ++cutShort;
+        // The late answer and the polling's next turn.
+        QThread::msleep(2 * kReplyWaitMs);
+    }
+    std::printf("%d of %d releases went out while a read waited for its answer\n", cutShort, cycles);
+    EXPECT_GE(cutShort, kCutShort) << "too few releases cut a read short to tell anything";
+    // The console said nothing of them; the reports come once a second at most, and all of them
+    // once the engine stops: seen here after a second and a half.
+    QThread::msleep(1500);
+    EXPECT_EQ(reportedUnanswered(standardError()), 0) << standardError().constData();
+
+    // A read the radio never answers (three transmissions of the S-meter read) is reported, once.
+    const qsizetype before = radio.frames(0x15, 0x02).size();
+    radio.sim.setFault(vyxsim::Fault::Silence, 3, [](const QByteArray& f) {
+        return f.size() == 7 && std::uint8_t(f[4]) == 0x15 && std::uint8_t(f[5]) == 0x02;
+    });
+    ASSERT_TRUE(waitUntil([&] { return radio.frames(0x15, 0x02).size() >= before + 4; }, 20 * kReplyWaitMs))
+        << "the silent read was not sent three times and then read again";
+    EXPECT_TRUE(waitUntil([&] { return reportedUnanswered(standardError()) >= 1; }, 5000)) << standardError().constData();
+
+    ASSERT_EQ(::kill(pid_t(program.processId()), SIGTERM), 0);
+    ASSERT_TRUE(program.waitForFinished(30000));
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_EQ(reportedUnanswered(standardError()), 1) << standardError().constData();
+}
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
