@@ -261,16 +261,40 @@ int takeBackMemoryFrames(CGestCommand& engine) {
 // One frame of the memory work through the main window's sender. Without `wait`: Done once it is
 // queued. With it, the frame is followed until the engine is through with it: Done when the radio
 // answered it, NotTaken when it never went out or the radio refused it (FA), Unanswered when it
-// went out and no answer came. The end of the program met before the frame is queued sends
-// nothing; met while it waits, the frame is taken back when it has not gone out yet, and one that
-// has is followed until the release of the transmitter, which goes ahead of it, ends its wait.
-// `transmissionMs` is how long the engine waits for the answer to one transmission.
+// went out and no answer came (or the engine stalled). The end of the program met before the
+// frame is queued sends nothing; met while it waits, the frame is taken back when it has not gone
+// out yet, and one that has is followed until the release of the transmitter, which goes ahead of
+// it, ends its wait. `transmissionMs` is how long the engine waits for the answer to one
+// transmission.
 RadioStep sendMemoryStep(CIC7000VYXDlg& d, std::uint8_t command, std::uint8_t subCommand, const std::uint8_t* data,
                          bool wait, int transmissionMs) {
     if (memoryWorkEnds(d)) return RadioStep::NotTaken;
     std::array<std::uint8_t, kParamBufferSize> buffer{};
     if (data) std::copy(data, data + kParamBufferSize, buffer.begin());
     CGestCommand& engine = d.commandThread;
+    auto ends = [&d] { return memoryWorkEnds(d); };
+    // A wait lasts while the engine keeps putting frames on the line, and ends when nothing went
+    // out for as long as one frame may take (every transmission it may have and one more), with
+    // room for a busy machine.
+    const int stallMs = (engine.MaxTransmissions() + 1) * std::max(1, transmissionMs) + 1000;
+    int transmissions = engine.TransmissionCount();
+    QElapsedTimer quiet;
+    quiet.start();
+    auto stalled = [&] {
+        if (const int now = engine.TransmissionCount(); now != transmissions) {
+            transmissions = now;
+            quiet.restart();
+        }
+        return quiet.elapsed() >= stallMs;
+    };
+    const CGestCommand::UiWaitScope wakes(engine);
+    auto idle = [&d] { return d.engineIdle(); };
+    if (wait) {
+        // One frame outstanding at a time: what was queued before (the reads of a full read on a
+        // slow radio) goes first, so that what the engine tells of the frame is the frame's own.
+        while (!idle() && !stalled() && !ends()) pumpWait(100, idle, ends);
+        if (ends()) return RadioStep::NotTaken;
+    }
     const std::uint64_t answeredBefore = engine.AnsweredCount();
     const int droppedBefore = engine.DroppedCount();
     switch (d.SendCommand(command, subCommand, data ? buffer.data() : nullptr, false)) {
@@ -281,19 +305,13 @@ RadioStep sendMemoryStep(CIC7000VYXDlg& d, std::uint8_t command, std::uint8_t su
     if (!wait) return RadioStep::Done;
     const std::uint64_t sequence = engine.LastQueuedSequence();
     auto settled = [&engine, sequence] { return engine.HasSettled(sequence); };
-    // Every transmission the frame may have and one more: the engine settles or gives it up by
-    // then; the rest is room for a busy machine.
-    const int boundMs = (engine.MaxTransmissions() + 1) * std::max(1, transmissionMs) + 1000;
-    QElapsedTimer clock;
-    clock.start();
-    {
-        const CGestCommand::UiWaitScope wakes(engine);
-        pumpWait(boundMs, settled, [&d] { return memoryWorkEnds(d); });
-    }
-    if (!settled() && memoryWorkEnds(d)) {
+    quiet.restart();
+    while (!settled() && !stalled() && !ends()) pumpWait(100, settled, ends);
+    if (!settled() && ends()) {
         if (takeBackMemoryFrames(engine) > 0) return RadioStep::NotTaken;
-        const CGestCommand::UiWaitScope wakes(engine);
-        pumpWait(int(std::max<qint64>(0, boundMs - clock.elapsed())), settled);
+        // On its way already: the release of the transmitter goes ahead of it and ends its wait.
+        quiet.restart();
+        while (!settled() && !stalled()) pumpWait(100, settled);
     }
     if (engine.DroppedCount() != droppedBefore || !settled()) return RadioStep::Unanswered;
     return engine.AnsweredCount() != answeredBefore ? RadioStep::Done : RadioStep::NotTaken;

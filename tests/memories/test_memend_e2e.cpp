@@ -2,8 +2,9 @@
 // or service manager's SIGTERM, a closed terminal's SIGHUP, another program's request 12 on the
 // session bus, the display lost. The built program on a private desktop, the radio on a pty with
 // 99 memories in bank A, the operation started with real clicks: Delete Block over the whole
-// bank, the editor's Synchronize (which copies the radio's memories into an empty bank), and Load
-// From File of a ".mem" copy, whose synchronisation writes the copy into the radio.
+// bank (also on a radio that answers late, ended while a clear waits for its answer), the
+// editor's Synchronize (which copies the radio's memories into an empty bank), and Load From File
+// of a ".mem" copy, whose synchronisation writes the copy into the radio.
 //
 // Whatever the end: after the release of the transmitter the radio hears no frame of the
 // operation any more; the bank file holds what the radio holds (Delete Block), or only what the
@@ -77,7 +78,11 @@ const Cause kCauses[] = {
     {"the display lost", [](Journey& j) { return j.killDisplay(); }, 1, false},
 };
 
-enum class Operation { DeleteBlock, Synchronize, WriteCopy };
+enum class Operation { DeleteBlock, DeleteBlockSlowRadio, Synchronize, WriteCopy };
+
+// The slow radio's time from a frame to its answer: the end comes while it waits for the answer
+// to a clear, a good while on a busy machine too.
+constexpr int kSlowTurnaroundMs = 800;
 
 // A memory of bank A named `prefix` and its number, on 2 m FM.
 vyx::MemoryFields memoryFields(const QString& prefix, int number, long long baseHz) {
@@ -157,6 +162,7 @@ int countHeard(const QStringList& frames, const QRegularExpression& re, int from
 QString operationName(Operation op) {
     switch (op) {
     case Operation::DeleteBlock: return QStringLiteral("Delete Block");
+    case Operation::DeleteBlockSlowRadio: return QStringLiteral("Delete Block on a slow radio");
     case Operation::Synchronize: return QStringLiteral("Synchronize");
     case Operation::WriteCopy: return QStringLiteral("Load From File");
     }
@@ -184,7 +190,11 @@ TEST_P(LongOperationEnded, StopsAtItsNextStepWithTheBankWhole) {
     // button): the test sees each one, also one that an end closes at once.
     qputenv("VYX_TEST_MESSAGE_BOXES", "1");
     Journey j;
-    j.setRadioArguments({QStringLiteral("--memories"), radioMemories});
+    const bool deleteBlock = op == Operation::DeleteBlock || op == Operation::DeleteBlockSlowRadio;
+    QStringList radioArguments{QStringLiteral("--memories"), radioMemories};
+    if (op == Operation::DeleteBlockSlowRadio)
+        radioArguments << QStringLiteral("--turnaround") << QString::number(kSlowTurnaroundMs);
+    j.setRadioArguments(radioArguments);
     QString error;
     bool skip = false;
     if (!j.start(Journey::Options{}, &error, &skip)) {
@@ -208,6 +218,7 @@ TEST_P(LongOperationEnded, StopsAtItsNextStepWithTheBankWhole) {
     const int startedAt = j.frameCount();
     switch (op) {
     case Operation::DeleteBlock:
+    case Operation::DeleteBlockSlowRadio:
         // From 1 to 99, as the dialog offers it.
         j.clickOn(QStringLiteral("CDlgMem/1077"));
         ASSERT_TRUE(j.waitWindow(QStringLiteral("CDelBlockMem"))) << j.diagnostics().toStdString();
@@ -229,18 +240,21 @@ TEST_P(LongOperationEnded, StopsAtItsNextStepWithTheBankWhole) {
         j.clickOn(QStringLiteral("CSincronizzaMem/1057"));
         break;
     }
-    // A few memories into the operation.
-    const QRegularExpression& step = op == Operation::DeleteBlock ? kClear : op == Operation::Synchronize ? kRead : kWrite;
-    ASSERT_TRUE(j.waitFor([&] { return countHeard(j.frames(), step, startedAt) >= 4; }, 120000))
+    // Under way: what the program printed so far is read (a probe's answer takes its output
+    // along); from here on it prints no message.
+    const QRegularExpression& step = deleteBlock ? kClear : op == Operation::Synchronize ? kRead : kWrite;
+    ASSERT_TRUE(j.waitFor([&] { return countHeard(j.frames(), step, startedAt) >= 1; }, 120000))
         << "the operation did not get going\n" << j.diagnostics().toStdString();
+    j.shown(kMain);
+    const int errorsBefore = int(j.errors().size());
+    // A few memories into the operation; on the slow radio, the moment it hears a clear.
+    const int steps = op == Operation::DeleteBlockSlowRadio ? 3 : 4;
+    ASSERT_TRUE(j.waitFor([&] { return countHeard(j.frames(), step, startedAt) >= steps; }, 120000))
+        << "the operation stopped\n" << j.diagnostics().toStdString();
+    const int endAt = j.frameCount();
     // What the bank file holds as the operation runs (a copy loaded is in it by now).
     const QByteArray fileBefore = j.folder().read(QStringLiteral("MemA.Dat"));
     if (op == Operation::WriteCopy) ASSERT_TRUE(fileBefore.contains("C01")) << "the copy is not in the bank file";
-
-    // Everything the program printed so far is read (a probe's answer takes its output along).
-    j.shown(kMain);
-    const int errorsBefore = int(j.errors().size());
-    const int endAt = j.frameCount();
     QElapsedTimer ending;
     ending.start();
     ASSERT_TRUE(cause.end(j)) << "could not end the program that way";
@@ -264,7 +278,8 @@ TEST_P(LongOperationEnded, StopsAtItsNextStepWithTheBankWhole) {
         EXPECT_FALSE(kMemoryFrame.match(heard[i]).hasMatch())
             << "after the release the radio heard " << heard[i].toStdString() << "\nsince the end:\n" << tail.toStdString();
 
-    // No message about the memories, least of all about those never asked for.
+    // No message about the memories, least of all about those never asked for (nor any other
+    // since the operation got going).
     EXPECT_FALSE(errors.contains(QLatin1String("message box:"))) << errors.toStdString();
 
     const std::map<int, QString> radio = radioBankA(radioMemories);
@@ -272,11 +287,22 @@ TEST_P(LongOperationEnded, StopsAtItsNextStepWithTheBankWhole) {
     const std::map<int, QString> file = fileBankA(j.folder().file(QStringLiteral("MemA.Dat")));
     ASSERT_EQ(vyx::readBankFile(j.folder().file(QStringLiteral("MemA.Dat"))).status, vyx::BankLoadStatus::Loaded);
     switch (op) {
-    case Operation::DeleteBlock: {
+    case Operation::DeleteBlock:
+    case Operation::DeleteBlockSlowRadio: {
         // Cleared in the radio, empty in the file; held by the radio, held by the file. Or, where
         // the program's thread did not come back to the operation, the file as it was.
         const int cleared = vyx::kMemoriesPerBank - int(radio.size());
-        EXPECT_GE(cleared, 4) << "the radio's memories were not cleared";
+        EXPECT_GE(cleared, steps) << "the radio's memories were not cleared";
+        if (op == Operation::DeleteBlockSlowRadio && cause.orderly) {
+            // The row is about a clear the radio heard and had not answered when the release came.
+            const QStringList line = j.line();
+            const int released = int(line.indexOf(QRegularExpression(QStringLiteral("^> FEFE70E01C0000FD$"))));
+            const int lastClear = int(line.lastIndexOf(QRegularExpression(QStringLiteral("^> FEFE70E00BFD$")), released));
+            ASSERT_GE(lastClear, 0);
+            EXPECT_EQ(line.mid(lastClear, released - lastClear).filter(QStringLiteral("< ")).size(), 0)
+                << "the clear was answered before the release came: the end came too late for this row\n"
+                << line.mid(lastClear).join(QLatin1Char('\n')).toStdString();
+        }
         if (!cause.orderly && fileAfter == fileBefore) break;
         for (int n = 1; n <= vyx::kMemoriesPerBank; ++n) {
             const auto held = radio.find(n);
@@ -325,15 +351,15 @@ TEST_P(LongOperationEnded, StopsAtItsNextStepWithTheBankWhole) {
 
 namespace {
 std::string rowName(const ::testing::TestParamInfo<LongOperationEnded::ParamType>& info) {
-    static const char* const kOps[] = {"DeleteBlock", "Synchronize", "WriteCopy"};
+    static const char* const kOps[] = {"DeleteBlock", "DeleteBlockSlowRadio", "Synchronize", "WriteCopy"};
     static const char* const kEnds[] = {"SIGTERM", "SIGHUP", "Request12", "DisplayLost"};
     return std::string(kOps[int(std::get<0>(info.param))]) + "_" + kEnds[std::get<1>(info.param)];
 }
 }  // namespace
 
 INSTANTIATE_TEST_SUITE_P(EveryCause, LongOperationEnded,
-                         ::testing::Combine(::testing::Values(Operation::DeleteBlock, Operation::Synchronize,
-                                                              Operation::WriteCopy),
+                         ::testing::Combine(::testing::Values(Operation::DeleteBlock, Operation::DeleteBlockSlowRadio,
+                                                              Operation::Synchronize, Operation::WriteCopy),
                                             ::testing::Range(0, int(std::size(kCauses)))),
                          rowName);
 
