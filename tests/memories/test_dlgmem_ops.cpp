@@ -126,14 +126,21 @@ TEST(BankEditor, DeleteBlockStopsWhereTheRadioDidNotTakeTheClear) {
         {"the end takes the clear back", clear, RadioStep::NotTaken, true, false},
         {"the end during the selection", select4, RadioStep::Unanswered, true, false},
     };
+    EditorBench bench;
+    QList<MemoryEntry> memories;
+    for (int n = 2; n <= 6; ++n) memories << memoryOf(n, QString("M%1").arg(n), 145000000 + n * 12500);
+    writeBank(bench.bankFile(1), memories);
+    CDlgMem& a = bench.open(1);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         vyxtest::MessageBoxRecorder boxes(IDYES);
-        EditorBench bench;
-        QList<MemoryEntry> memories;
-        for (int n = 2; n <= 6; ++n) memories << memoryOf(n, QString("M%1").arg(n), 145000000 + n * 12500);
+        // The bank as it was, the program running, the polling on.
         writeBank(bench.bankFile(1), memories);
-        CDlgMem& a = bench.open(1);
+        a.LoadBank();
+        bench.host.events.clear();
+        bench.host.frames.clear();
+        bench.host.isClosing = false;
+        bench.host.pollingOn = true;
         int clears = 0;
         bench.host.outcome = [&](const QByteArray& f) {
             // Memory 4 is the third of the range: its clear is the third 0B.

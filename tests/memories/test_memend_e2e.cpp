@@ -39,6 +39,9 @@ const QString kMain = QStringLiteral("CIC7000VYXDlg");
 // From the end's beginning to the end of the process: the shutdown's own waits on a loaded
 // machine.
 constexpr int kEndBoundMs = 20000;
+// A window opens within a second or two; many times that on two busy cores under the sanitizers
+// (the file dialog's first opening most of all).
+constexpr int kWindowMs = 60000;
 
 QRegularExpression toRadio(const QString& body) {
     return QRegularExpression(QStringLiteral("^FEFE70E0") + body + QStringLiteral("FD$"));
@@ -214,29 +217,32 @@ TEST_P(LongOperationEnded, StopsAtItsNextStepWithTheBankWhole) {
     // Bank A from the Memories page, then the operation, as the user starts it.
     j.clickOn(kMain + QStringLiteral("/QTabBar/@Memories"));
     j.clickOn(kMain + QStringLiteral("/CMem/1286"));
-    ASSERT_TRUE(j.waitWindow(QStringLiteral("CDlgMem"))) << j.diagnostics().toStdString();
+    ASSERT_TRUE(j.waitWindow(QStringLiteral("CDlgMem"), kWindowMs)) << j.diagnostics().toStdString();
     const int startedAt = j.frameCount();
     switch (op) {
     case Operation::DeleteBlock:
     case Operation::DeleteBlockSlowRadio:
         // From 1 to 99, as the dialog offers it.
         j.clickOn(QStringLiteral("CDlgMem/1077"));
-        ASSERT_TRUE(j.waitWindow(QStringLiteral("CDelBlockMem"))) << j.diagnostics().toStdString();
+        ASSERT_TRUE(j.waitWindow(QStringLiteral("CDelBlockMem"), kWindowMs)) << j.diagnostics().toStdString();
         j.clickOn(QStringLiteral("CDelBlockMem/1057"));
         break;
     case Operation::Synchronize:
         j.clickOn(QStringLiteral("CDlgMem/1045"));
-        ASSERT_TRUE(j.waitWindow(QStringLiteral("CSincronizzaMem"))) << j.diagnostics().toStdString();
+        ASSERT_TRUE(j.waitWindow(QStringLiteral("CSincronizzaMem"), kWindowMs)) << j.diagnostics().toStdString();
         j.clickOn(QStringLiteral("CSincronizzaMem/1057"));
         break;
     case Operation::WriteCopy:
         j.clickOn(QStringLiteral("CDlgMem/1092"));
-        ASSERT_TRUE(j.waitWindow(QStringLiteral("QFileDialog"))) << j.diagnostics().toStdString();
+        ASSERT_TRUE(j.waitWindow(QStringLiteral("QFileDialog"), kWindowMs)) << j.diagnostics().toStdString();
         j.type(copy);
         j.key(QStringLiteral("Return"));
-        // A completion list the path opened takes the first Return.
-        if (!j.waitNoWindow(QStringLiteral("QFileDialog"), 3000)) j.key(QStringLiteral("Return"));
-        ASSERT_TRUE(j.waitWindow(QStringLiteral("CSincronizzaMem"))) << j.diagnostics().toStdString();
+        // A completion list the path opened takes the first Return: the dialog is still there, and
+        // nothing came after it.
+        if (!j.waitFor([&] { return !j.shown(QStringLiteral("QFileDialog")) || j.shown(QStringLiteral("CSincronizzaMem")); },
+                       10000))
+            j.key(QStringLiteral("Return"));
+        ASSERT_TRUE(j.waitWindow(QStringLiteral("CSincronizzaMem"), kWindowMs)) << j.diagnostics().toStdString();
         j.clickOn(QStringLiteral("CSincronizzaMem/1057"));
         break;
     }
