@@ -53,6 +53,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTabWidget>
+#include <QThread>
 
 #include <algorithm>
 #include <array>
@@ -250,6 +251,10 @@ bool memoryWorkEnds(const CIC7000VYXDlg& d) { return d.Closing() || d.KeyingRefu
 // waiting in the send queue back out of it, once the program ends: none of them may follow the
 // release of the transmitter onto the line. The memory work waits for each of its frames before
 // it sends the next, so they are its own.
+// How long the memory work gives the idle engine to take a frame it queued: microseconds as a
+// rule, milliseconds on a busy machine.
+constexpr int kTakeFrameMs = 200;
+
 int takeBackMemoryFrames(CGestCommand& engine) {
     return engine.DiscardQueuedIf([](const std::uint8_t* frame, int length) {
         if (length < 6) return false;
@@ -261,17 +266,23 @@ int takeBackMemoryFrames(CGestCommand& engine) {
 // One frame of the memory work through the main window's sender. Without `wait`: Done once it is
 // queued. With it, the frame is followed until the engine is through with it: Done when the radio
 // answered it, NotTaken when it never went out or the radio refused it (FA), Unanswered when it
-// went out and no answer came (or the engine stalled). The end of the program met before the
-// frame is queued sends nothing; met while it waits, the frame is taken back when it has not gone
-// out yet, and one that has is followed until the release of the transmitter, which goes ahead of
-// it, ends its wait. `transmissionMs` is how long the engine waits for the answer to one
-// transmission.
+// went out and no answer came (or the engine stalled). `alone` (always so with `wait`): the frame
+// of a long operation, which has one frame outstanding at a time. The end of the program met
+// before the frame is queued sends nothing; met while it waits, the frame is taken back when it
+// has not gone out yet, and one that has is followed until the release of the transmitter, which
+// goes ahead of it, ends its wait. `transmissionMs` is how long the engine waits for the answer to
+// one transmission.
 RadioStep sendMemoryStep(CIC7000VYXDlg& d, std::uint8_t command, std::uint8_t subCommand, const std::uint8_t* data,
-                         bool wait, int transmissionMs) {
+                         bool wait, bool alone, int transmissionMs) {
+    alone = alone || wait;
     if (memoryWorkEnds(d)) return RadioStep::NotTaken;
+    // Off line nothing goes out (the sender says so at once); without the engine's thread (the
+    // link being set up again) nothing would.
+    if (!d.HasLink() || d.state.offline) return RadioStep::Offline;
+    CGestCommand& engine = d.commandThread;
+    if (!engine.IsRunning()) return RadioStep::NotTaken;
     std::array<std::uint8_t, kParamBufferSize> buffer{};
     if (data) std::copy(data, data + kParamBufferSize, buffer.begin());
-    CGestCommand& engine = d.commandThread;
     auto ends = [&d] { return memoryWorkEnds(d); };
     // A wait lasts while the engine keeps putting frames on the line, and ends when nothing went
     // out for as long as one frame may take (every transmission it may have and one more), with
@@ -289,9 +300,9 @@ RadioStep sendMemoryStep(CIC7000VYXDlg& d, std::uint8_t command, std::uint8_t su
     };
     const CGestCommand::UiWaitScope wakes(engine);
     auto idle = [&d] { return d.engineIdle(); };
-    if (wait) {
-        // One frame outstanding at a time: what was queued before (the reads of a full read on a
-        // slow radio) goes first, so that what the engine tells of the frame is the frame's own.
+    if (alone) {
+        // What was queued before (the reads of a full read on a slow radio) goes first, so that
+        // what the engine tells of the frame is the frame's own.
         while (!idle() && !stalled() && !ends()) pumpWait(100, idle, ends);
         if (ends()) return RadioStep::NotTaken;
     }
@@ -301,6 +312,14 @@ RadioStep sendMemoryStep(CIC7000VYXDlg& d, std::uint8_t command, std::uint8_t su
     case SendResult::Queued: break;
     case SendResult::NoLink: return RadioStep::Offline;
     default: return RadioStep::NotTaken;
+    }
+    if (alone) {
+        // The idle engine takes the frame before this thread handles anything else, the end of the
+        // program included: the frame is on its way, and no release of the transmitter comes in
+        // ahead of it to leave it queued behind the release.
+        QElapsedTimer taking;
+        taking.start();
+        while (engine.commandQueue.GetCount() > 0 && taking.elapsed() < kTakeFrameMs) QThread::usleep(200);
     }
     if (!wait) return RadioStep::Done;
     const std::uint64_t sequence = engine.LastQueuedSequence();
@@ -324,7 +343,7 @@ public:
     explicit SyncRadioHost(CIC7000VYXDlg& d) : d_(d) {}
 
     RadioStep SendCommand(std::uint8_t command, std::uint8_t subCommand, const std::uint8_t* data, bool wait) override {
-        return sendMemoryStep(d_, command, subCommand, data, wait, exchangeMs_ > 0 ? exchangeMs_ : d_.state.replyWaitMs);
+        return sendMemoryStep(d_, command, subCommand, data, wait, wait, exchangeMs());
     }
     RadioStep RequestMemory(int bank, int number) override {
         d_.state.memoryReplySlot.fill(0);
@@ -332,7 +351,7 @@ public:
         buffer[0] = std::uint8_t(bank);
         NumberToBcd2(&buffer[1], number);
         buffer[3] = 0xFF;
-        return sendMemoryStep(d_, 0x1A, 0x00, buffer.data(), false, 0);
+        return sendMemoryStep(d_, 0x1A, 0x00, buffer.data(), false, true, exchangeMs());
     }
     bool WaitMemoryReply(int bank, int number, int timeoutMs, const std::function<bool()>& stop,
                          MemoryContent7000& reply) override {
@@ -380,6 +399,9 @@ public:
     }
 
 private:
+    // The engine's wait for one answer.
+    int exchangeMs() const { return exchangeMs_ > 0 ? exchangeMs_ : d_.state.replyWaitMs; }
+
     CIC7000VYXDlg& d_;
     int exchangeMs_ = 0;  // SetExchangeWait: the engine's wait for one answer (0: the link's own)
 };
@@ -432,7 +454,7 @@ public:
     explicit BankEditorHost(CIC7000VYXDlg& d) : d_(d), syncRadio_(d) {}
 
     RadioStep SendCommand(std::uint8_t command, std::uint8_t subCommand, const std::uint8_t* data, bool wait) override {
-        return sendMemoryStep(d_, command, subCommand, data, wait, d_.state.replyWaitMs);
+        return sendMemoryStep(d_, command, subCommand, data, wait, wait, d_.state.replyWaitMs);
     }
     long long freqLowerLimit() const override { return d_.state.freqLowerLimit; }
     long long freqUpperLimit() const override { return d_.state.freqUpperLimit; }

@@ -218,6 +218,9 @@ TEST_P(LongOperationEnded, StopsAtItsNextStepWithTheBankWhole) {
     j.clickOn(kMain + QStringLiteral("/QTabBar/@Memories"));
     j.clickOn(kMain + QStringLiteral("/CMem/1286"));
     ASSERT_TRUE(j.waitWindow(QStringLiteral("CDlgMem"), kWindowMs)) << j.diagnostics().toStdString();
+    // The editor lays itself out once it shows: its buttons stand still before the click.
+    Journey::ServerWindow editor;
+    ASSERT_TRUE(j.waitServerWindow(QStringLiteral("CDlgMem"), &editor, kWindowMs)) << j.diagnostics().toStdString();
     const int startedAt = j.frameCount();
     switch (op) {
     case Operation::DeleteBlock:
