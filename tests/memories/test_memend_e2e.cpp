@@ -22,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -36,9 +37,9 @@ using vyxtest::Journey;
 namespace {
 
 const QString kMain = QStringLiteral("CIC7000VYXDlg");
-// From the end's beginning to the end of the process: the shutdown's own waits on a loaded
-// machine.
-constexpr int kEndBoundMs = 20000;
+// From the end's beginning to the end of the process: ten times the 3 s an end takes at most
+// (bench/end prints its time).
+constexpr int kEndBoundMs = 30000;
 // A window opens within a second or two; many times that on two busy cores under the sanitizers
 // (the file dialog's first opening most of all).
 constexpr int kWindowMs = 60000;
@@ -51,7 +52,9 @@ const QRegularExpression kRelease = toRadio(QStringLiteral("1C0000"));
 // of memory contents (1A 00).
 const QRegularExpression kMemoryFrame(QStringLiteral("^FEFE70E0(08|0B|1A00)"));
 const QRegularExpression kClear = toRadio(QStringLiteral("0B"));
-// Bank A's memory nn read (1A 00 01 00 nn) or written (the same and the rest of its 47 bytes).
+// Memory nn selected (08 00 nn); bank A's memory nn read (1A 00 01 00 nn) or written (the same
+// and the rest of its 47 bytes).
+const QRegularExpression kSelect = toRadio(QStringLiteral("0800([0-9]{2})"));
 const QRegularExpression kRead = toRadio(QStringLiteral("1A000100([0-9]{2})"));
 const QRegularExpression kWrite = toRadio(QStringLiteral("1A000100([0-9]{2})[0-9A-F]{88}"));
 
@@ -154,6 +157,18 @@ QList<int> numbersHeard(const QStringList& frames, const QRegularExpression& re,
     for (int i = std::max(0, from); i < std::min(to, int(frames.size())); ++i)
         if (const auto m = re.match(frames[i]); m.hasMatch()) numbers << m.captured(1).toInt();
     return numbers;
+}
+
+// The memories whose clear (0B) the radio heard between `from` and `to`: each is the memory
+// selected last before it.
+QSet<int> clearsHeard(const QStringList& frames, int from, int to) {
+    QSet<int> cleared;
+    int selected = 0;
+    for (int i = std::max(0, from); i < std::min(to, int(frames.size())); ++i) {
+        if (const auto m = kSelect.match(frames[i]); m.hasMatch()) selected = m.captured(1).toInt();
+        else if (kClear.match(frames[i]).hasMatch() && selected > 0) cleared.insert(selected);
+    }
+    return cleared;
 }
 
 int countHeard(const QStringList& frames, const QRegularExpression& re, int from) {
@@ -300,8 +315,13 @@ TEST_P(LongOperationEnded, StopsAtItsNextStepWithTheBankWhole) {
     case Operation::DeleteBlockSlowRadio: {
         // Cleared in the radio, empty in the file; held by the radio, held by the file. Or, where
         // the program's thread did not come back to the operation, the file as it was.
-        const int cleared = vyx::kMemoriesPerBank - int(radio.size());
-        EXPECT_GE(cleared, steps) << "the radio's memories were not cleared";
+        // The radio cleared the memories whose clear it heard before the release, and no other.
+        QSet<int> clearedInRadio;
+        for (int n = 1; n <= vyx::kMemoriesPerBank; ++n)
+            if (!radio.count(n)) clearedInRadio.insert(n);
+        const QSet<int> heardCleared = clearsHeard(heard, startedAt, release);
+        EXPECT_EQ(clearedInRadio, heardCleared);
+        EXPECT_GE(heardCleared.size(), steps - 1) << "the radio's memories were not cleared";
         if (op == Operation::DeleteBlockSlowRadio && cause.orderly) {
             // The row is about a clear the radio heard and had not answered when the release came.
             const QStringList line = j.line();
