@@ -37,6 +37,7 @@
 #include "setup/IC7000VYXSetup.h"
 #include "shared/Ini.h"
 #include "shared/Language.h"
+#include "shared/PumpWait.h"
 #include "shared/Registry.h"
 #include "skeds/Skeds.h"
 #include "tools/AboutBox.h"
@@ -47,12 +48,15 @@
 #include <QAbstractButton>
 #include <QByteArray>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTabWidget>
+#include <QThread>
 
 #include <algorithm>
+#include <array>
 
 using namespace vyx;
 
@@ -239,24 +243,116 @@ private:
     bool driverKeyed_ = false;
 };
 
+// The memory work's view of the program's end: asked for (a signal, another program's request 12,
+// Exit) or under way (the shutdown, the last word). From then on its long loops stop at their
+// next step and send nothing more.
+bool memoryWorkEnds(const CIC7000VYXDlg& d) { return d.Closing() || d.KeyingRefused(); }
+
+// Takes the frames of the memory work (selections 08, clears 0B, reads and writes 1A 00) still
+// waiting in the send queue back out of it, once the program ends: none of them may follow the
+// release of the transmitter onto the line. The memory work waits for each of its frames before
+// it sends the next, so they are its own.
+// How long the memory work gives the idle engine to take a frame it queued: microseconds as a
+// rule, milliseconds on a busy machine.
+constexpr int kTakeFrameMs = 200;
+
+int takeBackMemoryFrames(CGestCommand& engine) {
+    return engine.DiscardQueuedIf([](const std::uint8_t* frame, int length) {
+        if (length < 6) return false;
+        const std::uint8_t command = frame[4];
+        return command == 0x08 || command == 0x0B || (command == 0x1A && frame[5] == 0x00);
+    });
+}
+
+// One frame of the memory work through the main window's sender. Without `wait`: Done once it is
+// queued. With it, the frame is followed until the engine is through with it: Done when the radio
+// answered it, NotTaken when it never went out or the radio refused it (FA), Unanswered when it
+// went out and no answer came (or the engine stalled). `alone` (always so with `wait`): the frame
+// of a long operation, which has one frame outstanding at a time. The end of the program met
+// before the frame is queued sends nothing; met while it waits, the frame is taken back when it
+// has not gone out yet, and one that has is followed until the release of the transmitter, which
+// goes ahead of it, ends its wait. `transmissionMs` is how long the engine waits for the answer to
+// one transmission.
+RadioStep sendMemoryStep(CIC7000VYXDlg& d, std::uint8_t command, std::uint8_t subCommand, const std::uint8_t* data,
+                         bool wait, bool alone, int transmissionMs) {
+    alone = alone || wait;
+    if (memoryWorkEnds(d)) return RadioStep::NotTaken;
+    // Off line nothing goes out (the sender says so at once); without the engine's thread (the
+    // link being set up again) nothing would.
+    if (!d.HasLink() || d.state.offline) return RadioStep::Offline;
+    CGestCommand& engine = d.commandThread;
+    if (!engine.IsRunning()) return RadioStep::NotTaken;
+    std::array<std::uint8_t, kParamBufferSize> buffer{};
+    if (data) std::copy(data, data + kParamBufferSize, buffer.begin());
+    auto ends = [&d] { return memoryWorkEnds(d); };
+    // A wait lasts while the engine keeps putting frames on the line, and ends when nothing went
+    // out for as long as one frame may take (every transmission it may have and one more), with
+    // room for a busy machine.
+    const int stallMs = (engine.MaxTransmissions() + 1) * std::max(1, transmissionMs) + 1000;
+    int transmissions = engine.TransmissionCount();
+    QElapsedTimer quiet;
+    quiet.start();
+    auto stalled = [&] {
+        if (const int now = engine.TransmissionCount(); now != transmissions) {
+            transmissions = now;
+            quiet.restart();
+        }
+        return quiet.elapsed() >= stallMs;
+    };
+    const CGestCommand::UiWaitScope wakes(engine);
+    auto idle = [&d] { return d.engineIdle(); };
+    if (alone) {
+        // What was queued before (the reads of a full read on a slow radio) goes first, so that
+        // what the engine tells of the frame is the frame's own.
+        while (!idle() && !stalled() && !ends()) pumpWait(100, idle, ends);
+        if (ends()) return RadioStep::NotTaken;
+    }
+    const std::uint64_t answeredBefore = engine.AnsweredCount();
+    const int droppedBefore = engine.DroppedCount();
+    switch (d.SendCommand(command, subCommand, data ? buffer.data() : nullptr, false)) {
+    case SendResult::Queued: break;
+    case SendResult::NoLink: return RadioStep::Offline;
+    default: return RadioStep::NotTaken;
+    }
+    if (alone) {
+        // The idle engine takes the frame before this thread handles anything else, the end of the
+        // program included: the frame is on its way, and no release of the transmitter comes in
+        // ahead of it to leave it queued behind the release.
+        QElapsedTimer taking;
+        taking.start();
+        while (engine.commandQueue.GetCount() > 0 && taking.elapsed() < kTakeFrameMs) QThread::usleep(200);
+    }
+    if (!wait) return RadioStep::Done;
+    const std::uint64_t sequence = engine.LastQueuedSequence();
+    auto settled = [&engine, sequence] { return engine.HasSettled(sequence); };
+    quiet.restart();
+    while (!settled() && !stalled() && !ends()) pumpWait(100, settled, ends);
+    if (!settled() && ends()) {
+        if (takeBackMemoryFrames(engine) > 0) return RadioStep::NotTaken;
+        // On its way already: the release of the transmitter goes ahead of it and ends its wait.
+        quiet.restart();
+        while (!settled() && !stalled()) pumpWait(100, settled);
+    }
+    if (engine.DroppedCount() != droppedBefore || !settled()) return RadioStep::Unanswered;
+    return engine.AnsweredCount() != answeredBefore ? RadioStep::Done : RadioStep::NotTaken;
+}
+
 // What the memory synchronisation sees of the main window: the sender, and the reply slot of
 // 1A 00 that the frame parser fills.
 class SyncRadioHost : public MemorySyncRadio {
 public:
     explicit SyncRadioHost(CIC7000VYXDlg& d) : d_(d) {}
 
-    void SendCommand(std::uint8_t command, std::uint8_t subCommand, const std::uint8_t* data, bool wait) override {
-        std::array<std::uint8_t, kParamBufferSize> buffer{};
-        if (data) std::copy(data, data + kParamBufferSize, buffer.begin());
-        d_.SendCommand(command, subCommand, data ? buffer.data() : nullptr, wait);
+    RadioStep SendCommand(std::uint8_t command, std::uint8_t subCommand, const std::uint8_t* data, bool wait) override {
+        return sendMemoryStep(d_, command, subCommand, data, wait, wait, exchangeMs());
     }
-    void RequestMemory(int bank, int number) override {
+    RadioStep RequestMemory(int bank, int number) override {
         d_.state.memoryReplySlot.fill(0);
         std::array<std::uint8_t, kParamBufferSize> buffer{};
         buffer[0] = std::uint8_t(bank);
         NumberToBcd2(&buffer[1], number);
         buffer[3] = 0xFF;
-        d_.SendCommand(0x1A, 0x00, buffer.data(), false);
+        return sendMemoryStep(d_, 0x1A, 0x00, buffer.data(), false, true, exchangeMs());
     }
     bool WaitMemoryReply(int bank, int number, int timeoutMs, const std::function<bool()>& stop,
                          MemoryContent7000& reply) override {
@@ -266,11 +362,14 @@ public:
         // The answer is this memory's only when bank and number both match.
         auto arrived = [&] { return slot[0] == bank && slot[1] == bcd[0] && slot[2] == bcd[1]; };
         d_.waitFor(timeoutMs, [&] { return arrived() || (stop && stop()); });
+        // The read is not sent after the release of the transmitter.
+        if (!arrived() && memoryWorkEnds(d_)) takeBackMemoryFrames(d_.commandThread);
         if (!arrived()) return false;
         std::copy(slot.begin(), slot.end(), reply.begin());
         return true;
     }
     void SetExchangeWait(int ms) override {
+        exchangeMs_ = std::max(0, ms);
         if (!d_.commandThread.IsRunning()) return;
         if (ms > 0) {
             d_.commandThread.SetTiming(ms, d_.state.idlePeriodMs);
@@ -281,7 +380,7 @@ public:
         }
     }
     int replyWaitMs() const override { return d_.state.replyWaitMs; }
-    bool closing() const override { return d_.state.closing != 0; }
+    bool closing() const override { return memoryWorkEnds(d_); }
     bool offline() const override { return d_.state.offline != 0 || !d_.link() || !d_.link()->HasLink(); }
     void EnablePolling(bool on) override { d_.EnablePolling(on); }
     SyncLimits limits() const override {
@@ -301,7 +400,11 @@ public:
     }
 
 private:
+    // The engine's wait for one answer.
+    int exchangeMs() const { return exchangeMs_ > 0 ? exchangeMs_ : d_.state.replyWaitMs; }
+
     CIC7000VYXDlg& d_;
+    int exchangeMs_ = 0;  // SetExchangeWait: the engine's wait for one answer (0: the link's own)
 };
 
 // What the utility page sees of the main window.
@@ -351,16 +454,14 @@ class BankEditorHost : public MemoryHost {
 public:
     explicit BankEditorHost(CIC7000VYXDlg& d) : d_(d), syncRadio_(d) {}
 
-    void SendCommand(std::uint8_t command, std::uint8_t subCommand, const std::uint8_t* data, bool wait) override {
-        std::array<std::uint8_t, kParamBufferSize> buffer{};
-        if (data) std::copy(data, data + kParamBufferSize, buffer.begin());
-        d_.SendCommand(command, subCommand, data ? buffer.data() : nullptr, wait);
+    RadioStep SendCommand(std::uint8_t command, std::uint8_t subCommand, const std::uint8_t* data, bool wait) override {
+        return sendMemoryStep(d_, command, subCommand, data, wait, wait, d_.state.replyWaitMs);
     }
     long long freqLowerLimit() const override { return d_.state.freqLowerLimit; }
     long long freqUpperLimit() const override { return d_.state.freqUpperLimit; }
     int dupOffsetHz(int index) const override { return index >= 0 && index < 4 ? d_.state.dupOffsetHz[index] : 0; }
     bool offline() const override { return d_.state.offline != 0; }
-    bool closing() const override { return d_.state.closing != 0; }
+    bool closing() const override { return memoryWorkEnds(d_); }
     void EnablePolling(bool on) override { d_.EnablePolling(on); }
     // Transfer to VFO: the VFO A button's own action (the listeners hear of it, the memory page
     // leaves memory mode, the rig is read back).
@@ -394,8 +495,9 @@ public:
         dialog.SetBank(bank, bank == 0);
         dialog.mode = mode;
         const int result = dialog.DoModal();
+        // Once the program ends the radio is not made to follow a reloaded editor.
         for (int b : dialog.synchronisedBanks)
-            if (CDlgMem* editor = g_pDlgMem[b - 1]) editor->ReloadBank(editor->isVisible());
+            if (CDlgMem* editor = g_pDlgMem[b - 1]) editor->ReloadBank(editor->isVisible() && !memoryWorkEnds(d_));
         return result == IDOK;
     }
     MemorySyncRadio& syncRadio() { return syncRadio_; }

@@ -636,24 +636,38 @@ void CDlgMem::StoreMemory() {
 
 // ---- radio sequences -------------------------------------------------------------------------
 
-void CDlgMem::DeleteMemory(int number) {
+bool CDlgMem::DeleteMemory(int number) {
     const int row = FindRow(number);
-    if (row < 1) return;
+    if (row < 1) return false;
     const int bank = bankNumber();
-    if (bank == 0) return;
+    if (bank == 0) return false;
     bool shownForDelete = false;
-    clearMemoryOnRadio(*host_, bank, number, [&] {
+    const RadioStep cleared = clearMemoryOnRadio(*host_, bank, number, [&] {
         if (!isVisible()) {
             host_->ShowMemoryBank(true, bank, number);
             shownForDelete = true;
         }
     });
-    // Showing the editor reloads the bank, which may sort it: find the memory again.
-    const int cleared = FindRow(number);
-    if (cleared >= 1) setRowEntry(cleared, emptyMemory(number));
-    if (grid_) grid_->Refresh();
+    // The memory leaves the bank only once the radio holds it no more: it answered the clear, or
+    // the clear went out just before the program's end cut its answer short. Off line the bank is
+    // edited alone; a synchronisation brings the radio along later.
+    const bool gone = cleared == RadioStep::Done || cleared == RadioStep::Offline ||
+                      (cleared == RadioStep::Unanswered && host_->closing());
+    if (gone) {
+        // Showing the editor reloads the bank, which may sort it: find the memory again.
+        const int clearedRow = FindRow(number);
+        if (clearedRow >= 1) setRowEntry(clearedRow, emptyMemory(number));
+        if (grid_) grid_->Refresh();
+    }
     if (shownForDelete) host_->ShowMemoryBank(false, bank, 0);
     LoadRowIntoFields();
+    if (!gone && !host_->closing())
+        memoryMessage(theLanguage().FormatMessageText(
+                          memoryText(0, "Memory %1 of bank %2 was not cleared: the radio did not take the clear. The "
+                                        "memory is left as it is in the radio and in the bank."),
+                          {memoryNumberText(number), bankLetter}),
+                      0, "", MB_OK | MB_ICONEXCLAMATION);
+    return gone;
 }
 
 void CDlgMem::OnTransferToVfo() {
@@ -675,7 +689,8 @@ void CDlgMem::ActivateOnRadio() {
 }
 
 void CDlgMem::MirrorToMainWindow() {
-    if (!host_->memoryModePressed()) return;
+    // Once the program ends the radio is not asked to follow the editor any more.
+    if (!host_->memoryModePressed() || host_->closing()) return;
     ActivateOnRadio();
     host_->MirrorDuplex(isChecked(IdDupMinus), isChecked(IdDupPlus), isChecked(IdSplit));
 }
@@ -1011,7 +1026,7 @@ void CDlgMem::OnPaste() {
     StoreMemory();
     // A moved memory leaves its source only once it is safe in this bank's file too.
     if (storeRefused || storeUnsaved) return;
-    if (clip.mode == MemoryClipboard::Cut) {
+    if (clip.mode == MemoryClipboard::Cut && !host_->closing()) {
         // The source goes only once the copy is stored; pasting again makes another copy.
         const int bank = clip.bank, number = clip.number;
         clip.mode = MemoryClipboard::Copy;
@@ -1057,13 +1072,15 @@ void CDlgMem::OnDeleteBlock() {
         const vyx::HoldScope clearing(vyx::HoldScope::Length::Long);
         LoopProgress progress(*host_, baseCaption + memoryText(1495, "Memory Delete"), ask.deleteFrom, ask.deleteTo);
         host_->EnablePolling(false);
+        // The range stops at the first memory the radio did not clear, and when the program ends:
+        // the bank then holds what the radio holds.
         for (int n = ask.deleteFrom; n <= ask.deleteTo && !host_->closing(); ++n) {
-            if (!progress.step(n)) break;
-            DeleteMemory(n);
+            if (!progress.step(n) || host_->closing() || !DeleteMemory(n)) break;
         }
         SaveBank();
     }
-    host_->EnablePolling(true);
+    // Once the program ends nothing asks the radio for anything any more.
+    if (!host_->closing()) host_->EnablePolling(true);
 }
 
 void CDlgMem::OnRemap() {
@@ -1077,7 +1094,7 @@ void CDlgMem::OnRemap() {
         LoopProgress progress(*host_, baseCaption + memoryText(1497, "Memory Remap"), 1, kMemoriesPerBank);
         host_->EnablePolling(false);
         for (int i = 1; i <= kMemoriesPerBank; ++i) {
-            if (host_->closing() || !progress.step(i)) {
+            if (host_->closing() || !progress.step(i) || host_->closing()) {
                 complete = false;
                 break;
             }
@@ -1099,10 +1116,10 @@ void CDlgMem::OnRemap() {
             grid_->Refresh();
         }
     }
-    host_->EnablePolling(true);
+    if (!host_->closing()) host_->EnablePolling(true);
     if (!complete) return;
     LoadBank();
-    if (!host_->offline()) {
+    if (!host_->offline() && !host_->closing()) {
         host_->RunSynchronisation(bankNumber(), MemoryHost::SyncMode::Remap);
         LoadBank();
     }
@@ -1140,7 +1157,9 @@ void CDlgMem::OnLoadFromFile() {
     // Only memories read from a real bank file go to the bank's file and to the radio.
     if (LoadBankFile(path) != BankLoadStatus::Loaded) return;
     if (!SaveBank()) return;
-    if (!host_->offline() && host_->RunSynchronisation(bankNumber(), MemoryHost::SyncMode::AfterImport)) LoadBank();
+    if (!host_->offline() && !host_->closing() &&
+        host_->RunSynchronisation(bankNumber(), MemoryHost::SyncMode::AfterImport))
+        LoadBank();
 }
 
 // ---- CSV export and import -------------------------------------------------------------------
@@ -1258,7 +1277,7 @@ void CDlgMem::finishImport(const QList<MemoryEntry>& rows) {
     }
     const bool saved = SaveBank();
     // What could not be saved must not reach the radio: the synchronisation reads the file.
-    if (!saved || host_->offline()) return;
+    if (!saved || host_->offline() || host_->closing()) return;
     if (host_->RunSynchronisation(bankNumber(), MemoryHost::SyncMode::AfterImport)) LoadBank();
 }
 

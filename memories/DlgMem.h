@@ -82,7 +82,9 @@ public:
     void OnSelectMemoryNumber(int index);
     void LoadRowIntoFields();
     void StoreMemory();
-    void DeleteMemory(int number);
+    // Clears the memory in the radio and in the grid. False when it stays in the grid: the radio
+    // did not take the clear (told, unless the program ends), or the memory is not in the bank.
+    bool DeleteMemory(int number);
     void OnTransferToVfo();
     void SortGrid(int column, int direction);
     // Prints the grid, its print dialog over `dialogParent`'s window (this editor when null); a

@@ -11,6 +11,15 @@ class CIni;
 
 namespace vyx {
 
+// What became of one frame of the memory work sent to the radio.
+enum class RadioStep {
+    Done,        // waited for: the radio answered it; not waited for: it is on its way
+    Offline,     // there is no link: nothing was sent (the program works off line)
+    NotTaken,    // nothing reached the radio (the frame was refused, or the program ends), or the
+                 // radio refused it
+    Unanswered,  // it went out, but no answer came: the radio may have acted on it
+};
+
 // The copy/cut buffer shared by all bank editors (kept by the memory page).
 struct MemoryClipboard {
     enum Mode { Empty = 0, Copy = 1, Cut = 2 };
@@ -26,14 +35,18 @@ public:
 
     // ---- the radio (the main window's CI-V sender) ----
     // Builds FE FE addr E0 cmd [sub] data FD and queues it; sub-command 0xF9 means none. `data`
-    // holds at least 255 bytes (the parameter buffer). With wait it returns when the engine is
-    // idle again. Off line it sends nothing.
-    virtual void SendCommand(std::uint8_t command, std::uint8_t subCommand, const std::uint8_t* data, bool wait) = 0;
+    // holds at least 255 bytes (the parameter buffer). With wait it returns once the engine is
+    // through with the frame. Off line it sends nothing; once the program ends it sends nothing
+    // either, and a frame still waiting to go out is taken back.
+    virtual RadioStep SendCommand(std::uint8_t command, std::uint8_t subCommand, const std::uint8_t* data,
+                                  bool wait) = 0;
     virtual long long freqLowerLimit() const = 0;
     virtual long long freqUpperLimit() const = 0;
     // Duplex offsets in Hz: below 30 MHz, 30-60 MHz, 60-200 MHz, from 200 MHz.
     virtual int dupOffsetHz(int index) const = 0;
     virtual bool offline() const = 0;
+    // The program ends (asked to by a signal, another program or Exit, or shutting down): long
+    // work stops at its next step and asks nothing more of the radio or of the user.
     virtual bool closing() const = 0;
     virtual void EnablePolling(bool on) = 0;
     virtual void OnVfoA() = 0;

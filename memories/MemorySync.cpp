@@ -161,17 +161,20 @@ bool WriteMemoryToRadio(const MemoryEntry& e, int bank, int number, const SyncLi
     return buildMemoryContent7000(f, limits.lower, limits.upper, out) == BlockError::None;
 }
 
-void DeleteMemoryOnRadio(MemorySyncRadio& radio, int number, int bank) {
+RadioStep DeleteMemoryOnRadio(MemorySyncRadio& radio, int number, int bank) {
     std::uint8_t param[255] = {};
-    radio.SendCommand(0x08, 0xFD, param, true);
-    if (bank == 0) return;
+    // Each selection must have reached the radio, or the clear would take another memory.
+    const RadioStep step = radio.SendCommand(0x08, 0xFD, param, true);
+    if (bank == 0) return step;
+    if (step != RadioStep::Done) return RadioStep::NotTaken;
     param[0] = std::uint8_t(bank);
-    radio.SendCommand(0x08, 0xA0, param, true);
+    if (radio.SendCommand(0x08, 0xA0, param, true) != RadioStep::Done) return RadioStep::NotTaken;
     std::memset(param, 0, sizeof param);
     NumberToBcd2(param, number);
-    radio.SendCommand(0x08, kNoSub, param, true);
+    if (radio.SendCommand(0x08, kNoSub, param, true) != RadioStep::Done) return RadioStep::NotTaken;
+    if (radio.closing()) return RadioStep::NotTaken;
     std::memset(param, 0, sizeof param);
-    radio.SendCommand(0x0B, kNoSub, param, false);
+    return radio.SendCommand(0x0B, kNoSub, param, true);
 }
 
 BankSyncResult syncBank(MemorySyncRadio& radio, SyncProgress& progress, int bank, const SyncOptions& options) {
@@ -222,10 +225,22 @@ BankSyncResult syncBank(MemorySyncRadio& radio, SyncProgress& progress, int bank
                 break;
             }
         }
+        if (radio.closing()) {
+            result.outcome = BankSyncResult::Closing;
+            break;
+        }
         QElapsedTimer clock;
         clock.start();
         MemoryContent7000 reply{};
-        radio.RequestMemory(bank, n);
+        if (radio.RequestMemory(bank, n) != RadioStep::Done) {
+            // Not asked (no link any more, or the program ends): nothing to wait for.
+            if (radio.closing()) {
+                result.outcome = BankSyncResult::Closing;
+                break;
+            }
+            ++result.unanswered;
+            continue;
+        }
         bool answered = false;
         bool stopAll = false;
         for (;;) {
@@ -274,8 +289,8 @@ BankSyncResult syncBank(MemorySyncRadio& radio, SyncProgress& progress, int bank
             ++result.copiedToDatabase;
             break;
         case SyncAction::DeleteOnRadio:
-            DeleteMemoryOnRadio(radio, n, bank);
-            ++result.clearedOnRadio;
+            if (DeleteMemoryOnRadio(radio, n, bank) == RadioStep::Done) ++result.clearedOnRadio;
+            else ++result.unanswered;
             break;
         case SyncAction::WriteRadioOnce:
         case SyncAction::WriteRadioTwice: {
@@ -286,11 +301,18 @@ BankSyncResult syncBank(MemorySyncRadio& radio, SyncProgress& progress, int bank
             }
             std::uint8_t param[255] = {};
             std::memcpy(param, block.data(), block.size());
-            radio.SendCommand(0x1A, 0x00, param, true);
-            if (action == SyncAction::WriteRadioTwice) radio.SendCommand(0x1A, 0x00, param, true);
-            ++result.writtenToRadio;
+            RadioStep step = radio.SendCommand(0x1A, 0x00, param, true);
+            if (action == SyncAction::WriteRadioTwice && step == RadioStep::Done && !radio.closing())
+                step = radio.SendCommand(0x1A, 0x00, param, true);
+            if (step == RadioStep::Done) ++result.writtenToRadio;
+            else ++result.unanswered;
             break;
         }
+        }
+        // The program ended during this memory's exchanges: nothing more is asked of the radio.
+        if (radio.closing()) {
+            if (result.outcome == BankSyncResult::Done) result.outcome = BankSyncResult::Closing;
+            break;
         }
     }
 
@@ -306,8 +328,9 @@ BankSyncResult syncBank(MemorySyncRadio& radio, SyncProgress& progress, int bank
     }
     progress.end();
     radio.SetExchangeWait(0);
-    // The panel follows the radio again after the bank, whether it polled before or not.
-    radio.EnablePolling(true);
+    // The panel follows the radio again after the bank, whether it polled before or not; once the
+    // program ends nothing more is asked of the radio.
+    if (!radio.closing()) radio.EnablePolling(true);
     return result;
 }
 

@@ -4,6 +4,7 @@
 // clears one side, or leaves both, by the user's choice and two blank rules.
 #include "memories/MemoryContent.h"
 #include "memories/MemoryEntry.h"
+#include "memories/MemoryHost.h"
 
 #include <QList>
 #include <QString>
@@ -60,14 +61,17 @@ bool WriteMemoryToRadio(const MemoryEntry& entry, int bank, int number, const Sy
 class MemorySyncRadio {
 public:
     virtual ~MemorySyncRadio() = default;
-    // The program's CI-V sender (`data` is a 255-byte parameter buffer; sub-command 0xF9 none).
-    virtual void SendCommand(std::uint8_t command, std::uint8_t subCommand, const std::uint8_t* data, bool wait) = 0;
+    // The program's CI-V sender (`data` is a 255-byte parameter buffer; sub-command 0xF9 none),
+    // as MemoryHost::SendCommand.
+    virtual RadioStep SendCommand(std::uint8_t command, std::uint8_t subCommand, const std::uint8_t* data,
+                                  bool wait) = 0;
     // Empties the reply slot and asks the radio for memory `number` of `bank` (1A 00 b hi lo),
-    // without waiting.
-    virtual void RequestMemory(int bank, int number) = 0;
+    // without waiting: Done when the read is on its way.
+    virtual RadioStep RequestMemory(int bank, int number) = 0;
     // Waits while the UI goes on until the answer for that bank and memory has been parsed,
     // `stop` says so, the program closes or `timeoutMs` has passed. True with the answer in
-    // `reply` (byte 28 FF for an empty memory).
+    // `reply` (byte 28 FF for an empty memory). A read the program's end meets still waiting to
+    // go out is taken back.
     virtual bool WaitMemoryReply(int bank, int number, int timeoutMs, const std::function<bool()>& stop,
                                  MemoryContent7000& reply) = 0;
     // A memory's read and write take the bus several times as long as the frequency read that
@@ -76,6 +80,7 @@ public:
     // again); 0 gives the link its own timing back.
     virtual void SetExchangeWait(int ms) = 0;
     virtual int replyWaitMs() const = 0;
+    // The program ends (MemoryHost::closing): the run stops at its next step.
     virtual bool closing() const = 0;
     virtual bool offline() const = 0;
     virtual void EnablePolling(bool on) = 0;
@@ -108,7 +113,8 @@ struct BankSyncResult {
     };
     Outcome outcome = Done;
     QString error;
-    int unanswered = 0;  // memories the radio did not answer within the bound
+    int unanswered = 0;  // memories the radio did not answer within the bound, or whose write or
+                         // clear it did not take
     int unsendable = 0;  // entries the radio cannot hold, left unchanged on both sides
     int writtenToRadio = 0;
     int copiedToDatabase = 0;
@@ -120,11 +126,15 @@ struct BankSyncResult {
 };
 
 // One bank (1..5): every memory 1..99 in turn, then the bank file rewritten whole. Polling is
-// off during the run and back to what it was afterwards. Each memory waits at most
-// 50 x replyWaitMs for its answer in all.
+// off during the run and on afterwards, unless the program ends. Each memory waits at most
+// 50 x replyWaitMs for its answer in all. Once the program ends the run stops at its next step:
+// nothing more is asked of the radio, and the bank file takes only what was read.
 BankSyncResult syncBank(MemorySyncRadio& radio, SyncProgress& progress, int bank, const SyncOptions& options);
 
 // The memory-clear sequence: 08 (memory mode), 08 A0 bank, 08 memory, each waited for, then 0B.
-void DeleteMemoryOnRadio(MemorySyncRadio& radio, int number, int bank);
+// Done once the radio took all of them; Unanswered when 0B went out and no answer came; NotTaken
+// when 0B did not go out (nothing is sent after a selection the radio did not take) or the radio
+// refused it.
+RadioStep DeleteMemoryOnRadio(MemorySyncRadio& radio, int number, int bank);
 
 }  // namespace vyx

@@ -36,22 +36,33 @@ void selectMemoryOnRadio(MemoryHost& host, int bank, int number) {
     host.SendCommand(0x08, kNoSub, param, false);
 }
 
-bool clearMemoryOnRadio(MemoryHost& host, int bank, int number, const std::function<void()>& beforeClear) {
-    if (bank < 1 || bank > 5 || number < 1 || number > 99) return false;
+RadioStep clearMemoryOnRadio(MemoryHost& host, int bank, int number, const std::function<void()>& beforeClear) {
+    if (bank < 1 || bank > 5 || number < 1 || number > 99) return RadioStep::NotTaken;
     // The memory selected, then cleared: nothing another program asks for comes in between.
     const HoldScope clearing;
     std::uint8_t param[255] = {};
-    host.SendCommand(0x08, 0x00, param, true);
+    auto selected = [&](std::uint8_t command, std::uint8_t sub) {
+        const RadioStep step = host.SendCommand(command, sub, param, true);
+        std::memset(param, 0, sizeof param);
+        return step;
+    };
+    // Each selection must have reached the radio, or the clear would take another memory: the
+    // clear is not sent after one the radio did not take.
+    const RadioStep step = selected(0x08, 0x00);
+    if (step == RadioStep::Offline) {
+        if (beforeClear) beforeClear();
+        return step;
+    }
+    if (step != RadioStep::Done) return RadioStep::NotTaken;
     param[0] = std::uint8_t(bank);
-    host.SendCommand(0x08, 0xA0, param, true);
-    std::memset(param, 0, sizeof param);
+    if (selected(0x08, 0xA0) != RadioStep::Done) return RadioStep::NotTaken;
     NumberToBcd2(param, number);
-    host.SendCommand(0x08, kNoSub, param, true);
+    if (selected(0x08, kNoSub) != RadioStep::Done) return RadioStep::NotTaken;
     host.PumpWait(500);
+    if (host.closing()) return RadioStep::NotTaken;
     if (beforeClear) beforeClear();
-    std::memset(param, 0, sizeof param);
-    host.SendCommand(0x0B, kNoSub, param, false);
-    return true;
+    if (host.closing()) return RadioStep::NotTaken;
+    return host.SendCommand(0x0B, kNoSub, param, true);
 }
 
 bool transferMemoryToVfo(MemoryHost& host, int bank, int number) {

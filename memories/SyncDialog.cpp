@@ -169,6 +169,9 @@ void CSincronizzaMem::RunTickedBanks() {
         if (ini_ && (r.outcome == BankSyncResult::Done || r.outcome == BankSyncResult::Cancelled ||
                      r.outcome == BankSyncResult::Closing))
             setUnreadBankMemories(*ini_, b, r.unreadLeft);
+        // Once the program ends the user is told nothing more, least of all about memories the
+        // run never asked for.
+        if (r.outcome == BankSyncResult::Closing || radio_->closing()) break;
         const QString letter(bankNumberToLetter(b));
         if (r.outcome == BankSyncResult::FileRefused) {
             memoryMessage(theLanguage().FormatMessageText(
@@ -191,7 +194,6 @@ void CSincronizzaMem::RunTickedBanks() {
                                                            {r.error}));
             break;
         }
-        if (r.outcome == BankSyncResult::Closing) break;
         if (r.unanswered > 0 || r.unsendable > 0)
             memoryMessage(theLanguage().FormatMessageText(
                               memoryText(0, "Bank %1: %2 memories did not answer and %3 memories hold values the radio "

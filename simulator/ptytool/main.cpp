@@ -4,6 +4,7 @@
 //
 //   vyx-simpty [--model 7000|7100] [--address HEX] [--echo on|off] [--baud N]
 //              [--turnaround MS] [--link PATH] [--stats PATH] [--frame-log PATH] [--line-log PATH]
+//              [--memories PATH]
 //
 // --stats names a file that holds the simulator's stats line (frames received, S-meter reads,
 // bytes put on the line, byte time), rewritten at most twice a second, for benchmarks that
@@ -14,6 +15,10 @@
 // and the hex of a frame the radio heard, "< " and the hex of one the radio put on the line
 // itself (its answers and broadcasts; its echo of the program's frames is the program's frame),
 // so a test reads the line's time between two frames off the bytes between them.
+// With --memories the radio's memory banks are read from the file when the tool starts (when it
+// is there) and written to it, whole, when the tool ends: one line per memory that holds data,
+// "<bank> <number> <hex of its 1A 00 block>" (bank 1-5, number 0-109, the block from the bank
+// byte on), so a test sets up the radio's memories and reads what became of them.
 // SIGUSR1 presses the radio's own PTT (as its operator does on the microphone), SIGUSR2 lets go.
 #include "simulator/SimulatedRig.h"
 
@@ -40,7 +45,7 @@ int usage(const char* why) {
                  "vyx-simpty: %s\n"
                  "usage: vyx-simpty [--model 7000|7100] [--address HEX] [--echo on|off] [--baud N]\n"
                  "                  [--turnaround MS] [--link PATH] [--stats PATH] [--frame-log PATH]\n"
-                 "                  [--line-log PATH]\n",
+                 "                  [--line-log PATH] [--memories PATH]\n",
                  why);
     return 2;
 }
@@ -116,6 +121,37 @@ private:
     std::string frame_;
 };
 
+// The memories of --memories: read into the radio, written from it.
+bool readMemories(const std::string& path, vyxsim::SimulatedRig& rig) {
+    std::FILE* f = std::fopen(path.c_str(), "re");
+    if (!f) return errno == ENOENT;
+    char line[512];
+    bool ok = true;
+    while (std::fgets(line, sizeof line, f)) {
+        int bank = 0, number = 0, used = 0;
+        if (std::sscanf(line, "%d %d %n", &bank, &number, &used) < 2) continue;
+        const QByteArray block = QByteArray::fromHex(QByteArray(line + used).trimmed());
+        if (block.isEmpty()) ok = false;
+        else rig.setMemory(bank, number, block);
+    }
+    std::fclose(f);
+    return ok;
+}
+
+bool writeMemories(const std::string& path, const vyxsim::SimulatedRig& rig) {
+    // Through a temporary file and a rename: a reader never sees half of it.
+    const std::string temporary = path + ".new";
+    std::FILE* f = std::fopen(temporary.c_str(), "we");
+    if (!f) return false;
+    for (int bank = 1; bank <= 5; ++bank)
+        for (int number = 0; number <= 109; ++number) {
+            const QByteArray block = rig.memory(bank, number);
+            if (!block.isEmpty()) std::fprintf(f, "%d %d %s\n", bank, number, block.toHex().toUpper().constData());
+        }
+    const bool written = std::fflush(f) == 0 && std::ferror(f) == 0;
+    return std::fclose(f) == 0 && written && std::rename(temporary.c_str(), path.c_str()) == 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -128,6 +164,7 @@ int main(int argc, char** argv) {
     std::string stats;
     std::string frameLogPath;
     std::string lineLogPath;
+    std::string memoriesPath;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -159,6 +196,8 @@ int main(int argc, char** argv) {
             frameLogPath = value;
         } else if (a == "--line-log") {
             lineLogPath = value;
+        } else if (a == "--memories") {
+            memoriesPath = value;
         } else {
             return usage(("unknown option " + a).c_str());
         }
@@ -219,6 +258,10 @@ int main(int argc, char** argv) {
     rig.setBaudRate(baud);
     rig.setTurnaroundMs(turnaround);
     rig.setKeepFrames(false);  // runs for hours; nobody reads the record
+    if (!memoriesPath.empty() && !readMemories(memoriesPath, rig)) {
+        std::fprintf(stderr, "vyx-simpty: the memories of %s could not be read\n", memoriesPath.c_str());
+        return 1;
+    }
     // The radio's own frames, from its address; the echo of the program's frames comes from E0.
     const std::uint8_t radio = rig.address();
     FrameLog sentLog(lineLogFile, "< ", &lineLogLock,
@@ -277,6 +320,8 @@ int main(int argc, char** argv) {
         writeStats();
     }
     rig.setOutputHandler(nullptr);
+    if (!memoriesPath.empty() && !writeMemories(memoriesPath, rig))
+        std::fprintf(stderr, "vyx-simpty: the memories could not be written to %s\n", memoriesPath.c_str());
     if (!link.empty()) ::unlink(link.c_str());
     ::close(master);
     ::close(slave);

@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <cstring>
+#include <functional>
 #include <map>
 
 class CIni;
@@ -64,15 +65,23 @@ public:
         return f;
     }
 
-    void SendCommand(std::uint8_t cmd, std::uint8_t sub, const std::uint8_t* data, bool wait) override {
-        if (isOffline) return;
+    // What becomes of each frame (Done when unset); a frame not taken is in `events` with
+    // " (not taken)" and reaches neither `frames` nor the radio.
+    std::function<vyx::RadioStep(const QByteArray& frame)> outcome;
+
+    vyx::RadioStep SendCommand(std::uint8_t cmd, std::uint8_t sub, const std::uint8_t* data, bool wait) override {
+        if (isOffline) return vyx::RadioStep::Offline;
         const QByteArray f = frameOf(cmd, sub, data);
+        const vyx::RadioStep step = outcome ? outcome(f) : vyx::RadioStep::Done;
+        const bool taken = step != vyx::RadioStep::NotTaken;
+        events.append(f.toHex(' ').toUpper() + (wait ? " (wait)" : "") + (taken ? "" : " (not taken)"));
+        if (!taken) return step;
         frames.append(f);
-        events.append(f.toHex(' ').toUpper() + (wait ? " (wait)" : ""));
         if (rig_) {
             rig_->SendFrame(reinterpret_cast<const std::uint8_t*>(f.constData()), int(f.size()));
             if (wait) rig_->waitUntilQuiet(1000);
         }
+        return wait ? step : vyx::RadioStep::Done;
     }
     long long freqLowerLimit() const override { return lower; }
     long long freqUpperLimit() const override { return upper; }

@@ -104,6 +104,79 @@ TEST(BankEditor, DeleteBlockChecksTheRangeAndClearsOnlyIt) {
     }
 }
 
+// Delete Block over memories 2 to 6 while the radio does not take one of memory 4's frames, or
+// while the program ends: the range stops there, and a memory leaves the bank only when the
+// radio no longer holds it (it answered the clear, or the clear went out just before the end cut
+// its answer short). Once the program ends nothing more goes to the radio, nothing is asked of
+// the user and the polling stays off.
+TEST(BankEditor, DeleteBlockStopsWhereTheRadioDidNotTakeTheClear) {
+    const QByteArray select4 = QByteArray::fromHex("FEFE70E0080004FD");
+    const QByteArray clear = QByteArray::fromHex("FEFE70E00BFD");
+    struct Case {
+        const char* what;
+        QByteArray frame;     // memory 4's frame that fares badly
+        RadioStep step;       // what becomes of it
+        bool programEnds;     // the end comes while it waits
+        bool fourCleared;     // memory 4 leaves the bank
+    } cases[] = {
+        {"the clear unanswered", clear, RadioStep::Unanswered, false, false},
+        {"the selection refused", select4, RadioStep::NotTaken, false, false},
+        {"the selection unanswered", select4, RadioStep::Unanswered, false, false},
+        {"the end cuts the clear's answer short", clear, RadioStep::Unanswered, true, true},
+        {"the end takes the clear back", clear, RadioStep::NotTaken, true, false},
+        {"the end during the selection", select4, RadioStep::Unanswered, true, false},
+    };
+    EditorBench bench;
+    QList<MemoryEntry> memories;
+    for (int n = 2; n <= 6; ++n) memories << memoryOf(n, QString("M%1").arg(n), 145000000 + n * 12500);
+    writeBank(bench.bankFile(1), memories);
+    CDlgMem& a = bench.open(1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        vyxtest::MessageBoxRecorder boxes(IDYES);
+        // The bank as it was, the program running, the polling on.
+        writeBank(bench.bankFile(1), memories);
+        a.LoadBank();
+        bench.host.events.clear();
+        bench.host.frames.clear();
+        bench.host.isClosing = false;
+        bench.host.pollingOn = true;
+        int clears = 0;
+        bench.host.outcome = [&](const QByteArray& f) {
+            // Memory 4 is the third of the range: its clear is the third 0B.
+            const bool target = f == c.frame && (f != clear || ++clears == 3);
+            if (!target) return RadioStep::Done;
+            if (c.programEnds) bench.host.isClosing = true;
+            return c.step;
+        };
+        vyxtest::onNextModal([](QWidget* w) {
+            auto* ask = qobject_cast<CDelBlockMem*>(w);
+            ASSERT_TRUE(ask);
+            vyxtest::typeInto(*ask, 1333, "2");
+            vyxtest::typeInto(*ask, 1334, "6");
+            vyxtest::click(*ask, 1057);
+        });
+        vyxtest::click(a, IdDeleteBlock);
+        // Memory 4's frame: the first 08 00 04, the third 0B.
+        int bad = -1;
+        for (int i = 0, seen = 0; i < bench.host.events.size() && bad < 0; ++i)
+            if (bench.host.events[i].startsWith(c.frame.toHex(' ').toUpper()) && (c.frame != clear || ++seen == 3)) bad = i;
+        ASSERT_GE(bad, 0);
+        for (const QString& e : bench.host.events.mid(bad + 1))
+            EXPECT_FALSE(e.startsWith("FE FE")) << "after memory 4's frame: " << e.toStdString();
+        const BankFileContent file = readBankFile(bench.bankFile(1));
+        for (int n = 2; n <= 6; ++n) {
+            const bool cleared = n < 4 || (n == 4 && c.fourCleared);
+            EXPECT_EQ(file.records.at(n)[ColDescription], cleared ? "" : QString("M%1").arg(n)) << "memory " << n;
+            EXPECT_EQ(a.rowEntry(a.FindRow(n))[ColDescription], cleared ? "" : QString("M%1").arg(n)) << "memory " << n;
+        }
+        int told = 0;
+        for (const auto& b : boxes.boxes) told += b.text.contains("was not cleared");
+        EXPECT_EQ(told, c.programEnds ? 0 : 1);
+        EXPECT_EQ(bench.host.pollingOn, !c.programEnds);
+    }
+}
+
 TEST(BankEditor, RemapNumbersTheMemoriesInTheSortOrder) {
     const struct {
         const char* what;
@@ -155,7 +228,7 @@ TEST(BankEditor, RemapStoppedPartWayKeepsTheOldNumbersAndSavesNothing) {
     for (int i = 0; i < 99; ++i) EXPECT_EQ(numbers[i], i + 1);  // no number twice
     EXPECT_EQ(a.rowEntry(a.FindRow(50))[ColDescription], "LOW");
     EXPECT_FALSE(bench.host.sawEvent("sync"));
-    EXPECT_TRUE(bench.host.pollingOn);
+    EXPECT_FALSE(bench.host.pollingOn);  // the program ends: nothing more is asked of the radio
 }
 
 TEST(BankEditor, RemapCancelledByTheUserKeepsTheOldNumbers) {

@@ -17,6 +17,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -214,4 +215,74 @@ TEST(BankEditorInTheMainWindow, TransferToVfoSelectsVfoAAsItsButtonDoes) {
     EXPECT_LT(wire.indexOf("08 00 12 FD"), wire.indexOf("0A FD"));
     EXPECT_EQ(w.dlg->state.currentVfo, 0);
     b->hide();
+}
+
+// Delete Block over memories 1 to 5 through the main window's own sender, the radio in process:
+// a memory leaves the bank only once the radio answered its clear. The radio refusing memory 3's
+// clear (FA) or leaving it unanswered stops the range there, says so, and leaves memories 3 to 5
+// in the radio and in the bank file; off line the bank alone is edited, nothing is sent, and no
+// memory waits for a radio that is not there.
+TEST(BankEditorInTheMainWindow, DeleteBlockTakesAMemoryAsClearedOnlyOnceTheRadioAnsweredIt) {
+    const struct {
+        const char* what;
+        vyxsim::Fault fault;  // on memory 3's clear and after it
+        bool offline;
+    } cases[] = {
+        {"the radio refuses the clear", vyxsim::Fault::Refuse, false},
+        {"the radio does not answer the clear", vyxsim::Fault::Silence, false},
+        {"off line", vyxsim::Fault::None, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        int clears = 0;
+        SyncWindow w;
+        ASSERT_TRUE(w.start());
+        w.boxes.answer = IDYES;
+        QList<MemoryEntry> rows = rowsFromContent(BankFileContent{});
+        for (int n = 1; n <= 5; ++n) {
+            rows[n - 1] = bankEntry(n, 145000000 + n * 12500, QStringLiteral("M%1").arg(n), "FM");
+            w.sim.setMemory(1, n, radioBlock(1, n, 145000000 + n * 12500, QStringLiteral("M%1").arg(n)));
+        }
+        w.writeBank(1, rows);
+        if (c.fault != vyxsim::Fault::None)
+            w.sim.setFault(c.fault, -1, [&clears](const QByteArray& f) { return f.size() > 4 && f[4] == 0x0B && ++clears >= 3; });
+        w.dlg->EnablePolling(false);
+        w.dlg->ShowMemoryBank(true, 1, 1);
+        CDlgMem* a = g_pDlgMem[0];
+        ASSERT_TRUE(a && a->isVisible());
+        // Off line as the one-second timer leaves the program when the link is gone: the engine
+        // stopped, the ports closed.
+        if (c.offline) w.dlg->GoOffline();
+        whenModalOf<CDelBlockMem>([](CDelBlockMem* d) {
+            d->DlgItem<CNumEdit>(1333)->SetValue(1);
+            d->DlgItem<CNumEdit>(1334)->SetValue(5);
+            d->DlgItem<QAbstractButton>(1057)->click();
+        });
+        w.sim.clearReceived();
+        w.boxes.boxes.clear();
+        QElapsedTimer t;
+        t.start();
+        a->DlgItem<QAbstractButton>(1077)->click();
+        const qint64 took = t.elapsed();
+        w.sim.waitUntilQuiet(500);
+        const QStringList wire = w.wire();
+        const BankFileContent file = w.readBank(1);
+        for (int n = 1; n <= 5; ++n) {
+            const bool cleared = c.offline || n < 3;
+            EXPECT_EQ(file.records.at(n)[ColDescription], cleared ? QString() : QStringLiteral("M%1").arg(n)) << n;
+            EXPECT_EQ(w.sim.memory(1, n).isEmpty(), !c.offline && n < 3) << n;
+        }
+        int told = 0;
+        for (const auto& b : w.boxes.boxes) told += b.text.startsWith("Memory 03 of bank A was not cleared");
+        if (c.offline) {
+            EXPECT_TRUE(wire.isEmpty()) << wire.join(" / ").toStdString();
+            EXPECT_EQ(told, 0);
+            // Five memories, none of which waits for an answer: well within a reply wait each.
+            EXPECT_LT(took, 5 * std::max(1000, w.dlg->state.replyWaitMs)) << took << " ms";
+        } else {
+            EXPECT_EQ(told, 1);
+            EXPECT_FALSE(wire.contains("08 00 04 FD")) << "the range went on: " << wire.join(" / ").toStdString();
+        }
+        a->hide();
+    }
 }

@@ -181,17 +181,17 @@ TEST(MemoryTransfer, DeleteSelectsWaitsAndClears) {
     ASSERT_EQ(buildMemoryContent7000(repeater(), 30000, 470000000, block), BlockError::None);
     rig.setMemory(1, 5, bytesOf(block));
     bool clearedLate = false;
-    ASSERT_TRUE(clearMemoryOnRadio(host, 1, 5, [&] { clearedLate = !rig.memory(1, 5).isEmpty(); }));
+    ASSERT_EQ(clearMemoryOnRadio(host, 1, 5, [&] { clearedLate = !rig.memory(1, 5).isEmpty(); }), RadioStep::Done);
     EXPECT_TRUE(clearedLate);
     EXPECT_EQ(host.events, (QStringList{"FE FE 70 E0 08 FD (wait)", "FE FE 70 E0 08 A0 01 FD (wait)",
-                                        "FE FE 70 E0 08 00 05 FD (wait)", "wait 500", "FE FE 70 E0 0B FD"}));
+                                        "FE FE 70 E0 08 00 05 FD (wait)", "wait 500", "FE FE 70 E0 0B FD (wait)"}));
     ASSERT_TRUE(rig.waitUntilQuiet(1000));
     EXPECT_TRUE(rig.memory(1, 5).isEmpty());
     EXPECT_EQ(rig.counters().ngSent, 0);
 
     host.events.clear();
-    EXPECT_FALSE(clearMemoryOnRadio(host, 0, 5));
-    EXPECT_FALSE(clearMemoryOnRadio(host, 1, 100));
+    EXPECT_EQ(clearMemoryOnRadio(host, 0, 5), RadioStep::NotTaken);
+    EXPECT_EQ(clearMemoryOnRadio(host, 1, 100), RadioStep::NotTaken);
     EXPECT_TRUE(host.events.isEmpty());
 }
 

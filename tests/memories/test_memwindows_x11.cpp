@@ -75,8 +75,10 @@ public:
     QString file;
     Drawn progress;
     bool looked = false;
-    void SendCommand(std::uint8_t, std::uint8_t, const std::uint8_t*, bool) override {}
-    void RequestMemory(int, int) override {}
+    vyx::RadioStep SendCommand(std::uint8_t, std::uint8_t, const std::uint8_t*, bool) override {
+        return vyx::RadioStep::Unanswered;
+    }
+    vyx::RadioStep RequestMemory(int, int) override { return vyx::RadioStep::Done; }
     bool WaitMemoryReply(int, int, int, const std::function<bool()>&, vyx::MemoryContent7000&) override {
         if (!looked) {
             looked = true;

@@ -149,7 +149,7 @@ bool Journey::start(const Options& options, QString* error, bool* skip) {
                          folder_->file(QStringLiteral("frames.log")), QStringLiteral("--line-log"),
                          folder_->file(QStringLiteral("line.log"))};
         if (options.turnaroundMs > 0) args << QStringLiteral("--turnaround") << QString::number(options.turnaroundMs);
-        radio_.start(folder_->file(QStringLiteral("vyx-simpty")), args);
+        radio_.start(folder_->file(QStringLiteral("vyx-simpty")), args + radioArguments_);
         // Its first line names its tty: a second or so, far more under the sanitizers on two busy
         // cores.
         if (!radio_.waitForStarted(60000)) {
@@ -601,6 +601,12 @@ bool Journey::sendSignal(int number) {
 bool Journey::radioPtt(bool on) {
     const qint64 pid = radio_.processId();
     return radio_.state() == QProcess::Running && pid > 0 && ::kill(pid_t(pid), on ? SIGUSR1 : SIGUSR2) == 0;
+}
+
+bool Journey::stopRadio(int timeoutMs) {
+    if (radio_.state() == QProcess::NotRunning) return true;
+    radio_.terminate();
+    return radio_.waitForFinished(timeoutMs) && radio_.exitStatus() == QProcess::NormalExit;
 }
 
 bool Journey::killDisplay() {

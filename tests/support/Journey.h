@@ -54,6 +54,8 @@ public:
     // Starts the desktop, the radio and the program and waits for the main window; false with
     // the reason in `error`. `skip` is set when a tool is missing and the run may skip.
     bool start(const Options& options, QString* error, bool* skip);
+    // More arguments for vyx-simpty (the radio on a pty), given before start().
+    void setRadioArguments(const QStringList& arguments) { radioArguments_ = arguments; }
     // Starts the program again in the same folder (after it ended) and waits for its window.
     bool restart(QString* error);
 
@@ -126,6 +128,9 @@ public:
     bool waitFrame(const QRegularExpression& re, int from = 0, int timeoutMs = 15000);
     // The radio's operator presses (on) or lets go of its own PTT (the radio on a pty only).
     bool radioPtt(bool on);
+    // Switches the radio off (vyx-simpty ends as on SIGTERM, writing what it was asked to write
+    // at its end); false when it did not end within the bound.
+    bool stopRadio(int timeoutMs = 15000);
 
     // --- the end
     // -1 in `exitCode` when the program died of a signal (exitSignal() names it).
@@ -168,6 +173,7 @@ private:
     QString out_;
     QString err_;
     QString pending_;
+    QStringList radioArguments_;
 };
 
 // The main() of a journey test program: a QCoreApplication and GoogleTest.
