@@ -555,7 +555,9 @@ void CGestCommand::ProcessLoop(CivTransport* transport) {
                         NoteFrameLineTime(began - frameBegan);
                     frameBegan = {};
                     int sent = 0;
+                    lineSequence_ = sequence;
                     Transmit(transport, frame, length, tag, Lane::Queue, sent);
+                    lineSequence_ = 0;
                     if (stopRequested_.load()) {
                     } else if (GetCommandCount() > 0) {
                         frameBegan = began;

@@ -240,7 +240,12 @@ public:
     // The sequence number of the last frame queued so far.
     std::uint64_t LastQueuedSequence() const;
     // True once the transmission of every frame up to `sequence` has ended.
-    bool HasSettled(std::uint64_t sequence) const { return settledSequence_.load() >= sequence; }
+    // A frame on the line when the queues were cleared is settled only once its transmission has
+    // ended (answered, given up or cut short by a release), so what the engine tells of it then is
+    // its outcome.
+    bool HasSettled(std::uint64_t sequence) const {
+        return lineSequence_.load() != sequence && settledSequence_.load() >= sequence;
+    }
     // Transmissions since construction (retransmissions included).
     int TransmissionCount() const { return transmissions_.load(); }
 
@@ -303,6 +308,8 @@ private:
     std::atomic<int> rigAddress_{-1};
     std::atomic<bool> useSerialPort_{false};
     std::atomic<bool> inFlight_{false};
+    // The queued frame on the line (its sequence), 0 when none.
+    std::atomic<std::uint64_t> lineSequence_{0};
     std::atomic<int> retryCount_{200};
     std::atomic<int> idlePeriodMs_{200};
     std::atomic<int> maxTransmissions_{kDefaultMaxTransmissions};

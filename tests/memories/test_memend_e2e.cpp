@@ -337,7 +337,9 @@ TEST_P(LongOperationEnded, StopsAtItsNextStepWithTheBankWhole) {
             const auto held = radio.find(n);
             const QString expected = held != radio.end() ? held->second : QString();
             EXPECT_EQ(file.count(n) ? file.at(n) : QStringLiteral("?"), expected)
-                << "memory " << n << ": the bank file and the radio differ";
+                << "memory " << n << ": the bank file and the radio differ\nthe line since the operation's last steps:\n"
+                << j.line().mid(std::max<qsizetype>(0, j.line().size() - 40)).join(QLatin1Char('\n')).toStdString()
+                << "\nthe program said:\n" << errors.toStdString();
         }
         break;
     }

@@ -793,6 +793,35 @@ TEST_P(EngineTest, LastFrameGoesWithoutTheWindowsThread) {
     EXPECT_FALSE(sent.contains("1C 00 01 FD")) << sent.join(" / ").toStdString();
 }
 
+// The end clears the queues while a frame is on the line: what is queued behind it is settled at
+// once, the frame on the line only once its transmission has ended, cut short by the release, so
+// whoever waits on it then learns that it went out unanswered (the radio may have acted on it),
+// not that it never went out.
+TEST_P(EngineTest, AFrameOnTheLineAtTheEndIsSettledOnlyOnceItsTransmissionEnded) {
+    engine.SetMaxTransmissions(3);
+    engine.SetRetryCount(3000);
+    sim.setTurnaroundMs(800);  // the answer comes well after the release
+    start();
+    std::vector<std::uint8_t> none = param("");
+    std::vector<std::uint8_t> off = param("00");
+    ASSERT_EQ(sender.SendCommand(0x0B, 0xF9, none.data(), false), SendResult::Queued);
+    const std::uint64_t onLine = engine.LastQueuedSequence();
+    ASSERT_EQ(sender.SendCommand(0x14, 0x01, none.data(), false), SendResult::Queued);
+    const std::uint64_t behind = engine.LastQueuedSequence();
+    ASSERT_TRUE(pumpUntil([this] { return sim.framesForRig().size() >= 1; }));
+    const int unansweredBefore = engine.UnansweredCount();
+    const std::uint64_t answeredBefore = engine.AnsweredCount();
+
+    engine.CloseForEnd();
+    EXPECT_TRUE(engine.HasSettled(behind)) << "a frame that never went out is settled at once";
+    EXPECT_FALSE(engine.HasSettled(onLine)) << "the frame on the line was taken as settled before its outcome";
+    ASSERT_EQ(sender.SendFirst(0x1C, 0x00, off.data()), SendResult::Queued);
+    ASSERT_TRUE(pumpUntil([&] { return engine.HasSettled(onLine); }, 3000 * kSlack));
+    EXPECT_EQ(engine.UnansweredCount() - unansweredBefore, 1) << "settled, yet not told as gone out unanswered";
+    EXPECT_EQ(engine.AnsweredCount(), answeredBefore);
+    EXPECT_EQ(wire(), QStringList({"0B FD", "1C 00 00 FD"}));
+}
+
 // The end of the program: the queue closes to everything but the release and the frames that put
 // the radio back. Whatever was queued or comes later (polling's reads, another program's set, a
 // key) never goes; the release goes first, also ahead of a put-back queued before it and of one on
