@@ -19,6 +19,7 @@
 // Goal: the keyed runs grow no more than the run without keying (all of them within a few hundred
 // KiB per 1 000 cycles: the noise of the allocator).
 #include "Journey.h"
+#include "ProgramServices.h"
 #include "bench/BenchProgram.h"
 
 #include <QCoreApplication>
@@ -98,8 +99,7 @@ Run runKeying(const Options& o, Keying keying, qint64 noneMs) {
     const QString name = QStringLiteral("bench-keying");
     QDBusConnection bus = QDBusConnection::connectToBus(o.bus, name);
     const bool published = j.waitFor([&] {
-        return bus.interface() && bus.interface()->isServiceRegistered(QStringLiteral("net.ostrel.IC7000VYX")).value() &&
-               bus.interface()->isServiceRegistered(QStringLiteral("net.ostrel.ZID_Ozizizaro")).value();
+        return vyxtest::programServicesPublished(bus);
     }, 60000);
     if (!published || j.where(QStringLiteral("CTxRx")).isEmpty()) {
         std::fprintf(stderr, "no services on the bus or no PTT window\n%s\n", qPrintable(j.diagnostics()));

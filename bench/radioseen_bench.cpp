@@ -24,6 +24,7 @@
 // Goal: every ratio against a promise at 1 or less.
 #include "BusFlood.h"
 #include "Journey.h"
+#include "ProgramServices.h"
 #include "bench/BenchProgram.h"
 
 #include <QCoreApplication>
@@ -107,8 +108,7 @@ bool runMode(const Options& o, bool fullPolling, Mode& m) {
     const QString name = QStringLiteral("bench-radioseen");
     QDBusConnection bus = QDBusConnection::connectToBus(o.bus, name);
     const bool published = j.waitFor([&] {
-        return bus.interface() && bus.interface()->isServiceRegistered(QStringLiteral("net.ostrel.IC7000VYX")).value() &&
-               bus.interface()->isServiceRegistered(QStringLiteral("net.ostrel.ZID_Ozizizaro")).value();
+        return vyxtest::programServicesPublished(bus);
     }, 60000);
     if (!published || !j.waitText(QStringLiteral("CIC7000VYXDlg/1000"), QRegularExpression(QStringLiteral("[1-9]")), 30000)) {
         std::fprintf(stderr, "no services on the bus or no window\n%s\n", qPrintable(j.diagnostics()));

@@ -4,6 +4,7 @@
 // picks modes from the mode menu, and another program keys and releases the transmitter. The radio is on a serial line at 19200 baud.
 #include "BusFlood.h"
 #include "Journey.h"
+#include "ProgramServices.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -49,8 +50,7 @@ QString startOnTheBus(Journey& j, bool* skip) {
     if (!j.start({}, &error, skip)) return error;
     if (!QDBusConnection::sessionBus().isConnected()) return QStringLiteral("no session bus (run under scripts/test-services.sh)");
     const bool onTheBus = j.waitFor([] {
-        return QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("net.ostrel.IC7000VYX")).value() &&
-               QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("net.ostrel.ZID_Ozizizaro")).value();
+        return vyxtest::programServicesPublished(QDBusConnection::sessionBus());
     }, 30000);
     return onTheBus ? QString() : QStringLiteral("the program's services are not on the bus");
 }
@@ -349,8 +349,7 @@ void radioSeenUnderAMixedFlood(const QByteArray& settings) {
     }
     ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "no session bus (run under scripts/test-services.sh)";
     ASSERT_TRUE(j.waitFor([] {
-        return QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("net.ostrel.IC7000VYX")).value() &&
-               QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("net.ostrel.ZID_Ozizizaro")).value();
+        return vyxtest::programServicesPublished(QDBusConnection::sessionBus());
     }, 30000)) << "the program's services are not on the bus";
     const QString ptt = QStringLiteral("CTxRx/1038");
     ASSERT_TRUE(j.waitState(ptt, QRegularExpression(QStringLiteral("^unchecked"))))

@@ -3,6 +3,7 @@
 // what the radio heard, the files the program wrote, what the screen shows.
 #include "BusFlood.h"
 #include "Journey.h"
+#include "ProgramServices.h"
 #include "XServer.h"
 
 #include "memories/BankFile.h"
@@ -674,8 +675,7 @@ void letRun(Journey& j, int ms) {
 // True once the remote control and the rig service are on the bus (bounded).
 bool servicesOnTheBus(Journey& j, QDBusConnection& bus) {
     return j.waitFor([&] {
-        return bus.interface()->isServiceRegistered(QStringLiteral("net.ostrel.IC7000VYX")).value() &&
-               bus.interface()->isServiceRegistered(QStringLiteral("net.ostrel.ZID_Ozizizaro")).value();
+        return vyxtest::programServicesPublished(bus);
     }, 30000);
 }
 
