@@ -178,10 +178,12 @@ bool driverLoop(State s) {
 // recorder's sound and the serial line's timing are the serial link's (one link is enough); the
 // dummy driver and the network driver have no memories to clear or read.
 bool possible(const Cell& c) {
-    // (A sked's countdown disables the main window, as a modal dialog does; at start-up the main
-    // window is not there yet.)
+    // (A sked's countdown disables the main window, as a modal dialog does, and the
+    // synchronisation's dialog is modal while it reads; at start-up the main window is not there
+    // yet.)
     if (c.cause == Cause::Exit && (c.state == State::DialogInVisit || c.state == State::SkedCountdown ||
-                                   c.state == State::WaitConnection || c.state == State::WrongPasswordBox))
+                                   c.state == State::Synchronisation || c.state == State::WaitConnection ||
+                                   c.state == State::WrongPasswordBox))
         return false;
     if (c.link != Link::Pty && (c.state == State::Recording || c.state == State::SkedCountdown || bankOperation(c.state)))
         return false;
@@ -573,6 +575,16 @@ private:
     }
 
     void end() {
+        // The bank editor, kept above the main window, stands over its Exit: the user drags the
+        // editor down by its title bar, out of the way, before clicking.
+        if (cell_.cause == Cause::Exit && bankOperation(cell_.state)) {
+            const Journey::ServerWindow editor = j_.serverWindow(QStringLiteral("CDlgMem"));
+            const QRect exit = j_.where(kMain + QStringLiteral("/1094"));
+            const QPoint title(editor.frame.center().x(), (editor.frame.top() + editor.client.top()) / 2);
+            j_.drag(title, title + QPoint(0, exit.bottom() + 20 - editor.frame.top()));
+            if (!j_.waitFor([&] { return j_.serverWindow(QStringLiteral("CDlgMem")).frame.top() > exit.bottom(); }, 20000))
+                ADD_FAILURE() << "the editor was not moved\n" << j_.diagnostics().toStdString();
+        }
         from_ = heardCount();
         const qint64 takeUp = vyxtest::takeUpMs(j_);
         releaseBoundMs_ = vyxtest::releaseBoundMs(takeUp);
@@ -659,7 +671,7 @@ private:
         // The release first; after it only what puts the radio back, and releases.
         const int release = int(heardNow.indexOf(vyxtest::kUnkey, from_));
         ASSERT_GE(release, 0) << "no release after the end was asked:\n" << tail;
-        EXPECT_LE(releaseMs_, releaseBoundMs_) << "the release came late\n" << tail;
+        EXPECT_LE(releaseMs_, releaseBoundMs_) << "the release came late\n" << tail << "\n" << j_.diagnostics().toStdString();
         QStringList allowed{QStringLiteral("^1C0[01]00$"), QStringLiteral("^0700$")};
         if (cell_.state == State::Tune)
             allowed << QStringLiteral("^0601$") << QStringLiteral("^140A") + userPower_.mid(4) + QLatin1Char('$');
