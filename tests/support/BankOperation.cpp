@@ -163,14 +163,22 @@ QList<int> numbersHeard(const QStringList& frames, const QRegularExpression& re,
     return numbers;
 }
 
-QSet<int> clearsHeard(const QStringList& frames, int from, int to) {
-    QSet<int> cleared;
+namespace {
+// The memories whose clear the radio heard, in their order (a clear sent again counts again).
+QList<int> clearsInOrder(const QStringList& frames, int from, int to) {
+    QList<int> cleared;
     int selected = 0;
     for (int i = std::max(0, from); i < std::min(to, int(frames.size())); ++i) {
         if (const auto m = kSelectFrame.match(frames[i]); m.hasMatch()) selected = m.captured(1).toInt();
-        else if (kClearFrame.match(frames[i]).hasMatch() && selected > 0) cleared.insert(selected);
+        else if (kClearFrame.match(frames[i]).hasMatch() && selected > 0) cleared << selected;
     }
     return cleared;
+}
+}  // namespace
+
+QSet<int> clearsHeard(const QStringList& frames, int from, int to) {
+    const QList<int> cleared = clearsInOrder(frames, from, to);
+    return QSet<int>(cleared.cbegin(), cleared.cend());
 }
 
 int countHeard(const QStringList& frames, const QRegularExpression& re, int from) {
@@ -204,12 +212,16 @@ void expectBankAfterEnd(const BankEnd& end) {
         const QSet<int> heardCleared = clearsHeard(end.heard, end.startedAt, end.release);
         EXPECT_EQ(clearedInRadio, heardCleared);
         EXPECT_GE(heardCleared.size(), end.minCleared) << "the radio's memories were not cleared";
-        // Cleared in the radio, empty in the file; held by the radio, held by the file. Or, where
-        // the program's thread did not come back to the operation, the file as it was.
-        if (!end.orderly && fileAfter == end.fileBefore) break;
+        // Cleared in the radio, empty in the file; held by the radio, held by the file. An end
+        // that skips the program's shutdown may come between the radio's clearing a memory and
+        // the file's taking it: that one memory, the last whose clear the radio heard, may still
+        // be in the file.
+        const QList<int> inOrder = clearsInOrder(end.heard, end.startedAt, end.release);
+        const int inFlight = !end.orderly && !inOrder.isEmpty() ? inOrder.last() : 0;
         for (int n = 1; n <= vyx::kMemoriesPerBank; ++n) {
             const auto held = radio.find(n);
             const QString expected = held != radio.end() ? held->second : QString();
+            if (n == inFlight && expected.isEmpty() && fileHolds(n) == radioMemory(n).description) continue;
             EXPECT_EQ(fileHolds(n), expected) << "memory " << n << ": the bank file and the radio differ";
         }
         break;

@@ -85,8 +85,8 @@ void expectNoMemoryFrameAfter(const QStringList& heard, int release, const QStri
 // `startedAt`, released at `release` (the radio switched off, its memories file written):
 //   - Delete Block: the radio cleared exactly the memories whose clear it heard before the
 //     release (at least `minCleared`), and the file holds what the radio holds, memory by memory;
-//     when the end skipped the program's shutdown (`orderly` false) the file may instead be as it
-//     was before the end (`fileBefore`), the operation's own end never reached;
+//     when the end skipped the program's shutdown (`orderly` false) the last memory whose clear
+//     the radio heard may still be in the file (the process went before the file took it);
 //   - Synchronize: the radio is as it was; the file holds, of the radio's memories, only those
 //     whose read the radio heard before the release, at least 3 of them through the shutdown;
 //   - a copy written to the radio: the file is as before; the radio holds the copy's memories
@@ -99,7 +99,7 @@ struct BankEnd {
     int release;
     const RadioMemories& radio;
     QString bankFile;
-    QByteArray fileBefore;
+    QByteArray fileBefore;  // the bank file when the end came (a copy written to the radio leaves it so)
     bool orderly;
     int minCleared;
 };

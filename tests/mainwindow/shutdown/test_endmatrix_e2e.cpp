@@ -12,7 +12,8 @@
 //   - during the bank editor's Delete Block or a synchronisation, the radio hears no clear and no
 //     memory read after the release; the bank file reads back whole and holds what the radio
 //     holds, memory by memory (a synchronisation's file holds only memories the radio was asked
-//     for before the release), or, where the end skipped the program's shutdown, is as it was;
+//     for before the release); where the end skipped the program's shutdown, only the memory
+//     whose clear was on its way may still be in the file;
 //   - another program asking for the end meanwhile is answered 0, never refused or told that the
 //     service has gone, until the process is gone;
 //   - the process is gone within the bound, with the status of the end that came first, and the
@@ -824,8 +825,9 @@ std::vector<Cell> sampleTable() {
         {Cause::Request12, State::RetryingAfterSync, Link::Net},
         {Cause::DisplayLost, State::WrongPasswordBox, Link::Net},
         {Cause::Exit, State::Keyed, Link::Net},
-        // The bank operations with ends the bank editor's own tests do not give them.
-        {Cause::Int, State::BlockOperation, Link::Pty},
+        // The bank operations: Delete Block ended without the shutdown (the bank file must be in
+        // step with the radio all along), a synchronisation through the service manager's end.
+        {Cause::Quit, State::BlockOperation, Link::Pty},
         {Cause::ServiceManager, State::Synchronisation, Link::Pty},
     };
 }
