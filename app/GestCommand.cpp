@@ -715,6 +715,7 @@ CGestCommand::Outcome CGestCommand::Transmit(CivTransport* transport, const std:
             // Dropped: the radio did not answer its last transmission within the reply wait. A
             // frame that stopped waiting for a release is given up on purpose, whatever the
             // radio would have said.
+            ++unanswered_;
             if (lastOne && !cutShort) {
                 ++dropped_;
                 ++unreportedDrops_;

@@ -230,6 +230,9 @@ public:
     // those that stopped waiting for a release: they are given up on purpose). Standard error
     // gets at most one line a second about them, with their count; the debug log gets each one.
     int DroppedCount() const { return dropped_.load(); }
+    // Frames that went out and were settled without an answer, since construction: those dropped
+    // and those that stopped waiting for a release. The radio may have acted on any of them.
+    int UnansweredCount() const { return unanswered_.load(); }
     // Frames settled by their own answer since construction: the radio's data answer to the
     // command, or FB to a command that expects it. A refusal (FA), a frame given up and a frame
     // cut short by Stop() do not count.
@@ -307,6 +310,7 @@ private:
     std::atomic<bool> driverMode_{false};
     std::atomic<bool> idle_{true};
     std::atomic<int> dropped_{0};
+    std::atomic<int> unanswered_{0};
     std::atomic<std::uint64_t> answered_{0};
     std::atomic<std::uint64_t> firstTransmissions_{0};
     std::uint64_t lastSequence_ = 0;                // under idleMutex_: the last frame queued

@@ -308,7 +308,7 @@ RadioStep sendMemoryStep(CIC7000VYXDlg& d, std::uint8_t command, std::uint8_t su
         if (ends()) return RadioStep::NotTaken;
     }
     const std::uint64_t answeredBefore = engine.AnsweredCount();
-    const int droppedBefore = engine.DroppedCount();
+    const int unansweredBefore = engine.UnansweredCount();
     switch (d.SendCommand(command, subCommand, data ? buffer.data() : nullptr, false)) {
     case SendResult::Queued: break;
     case SendResult::NoLink: return RadioStep::Offline;
@@ -333,7 +333,7 @@ RadioStep sendMemoryStep(CIC7000VYXDlg& d, std::uint8_t command, std::uint8_t su
         quiet.restart();
         while (!settled() && !stalled()) pumpWait(100, settled);
     }
-    if (engine.DroppedCount() != droppedBefore || !settled()) return RadioStep::Unanswered;
+    if (engine.UnansweredCount() != unansweredBefore || !settled()) return RadioStep::Unanswered;
     return engine.AnsweredCount() != answeredBefore ? RadioStep::Done : RadioStep::NotTaken;
 }
 

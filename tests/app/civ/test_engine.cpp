@@ -643,14 +643,15 @@ TEST_P(EngineTest, ReleaseGoesAtOnceWhileAFrameOnTheLineWaitsForItsAnswer) {
         bool silent;               // the radio never answers it (else: late)
         QStringList wire;          // what the radio heard, in order
         int dropped;               // dropped as not answered after its last transmission
+        int unanswered;            // went out and was settled without its answer (dropped or cut short)
         const char* lateAnswer;    // what the window gets of its answer ("" none)
     };
     const Case cases[] = {
-        {"a read the radio never answers", "15 02 FD", false, true, {"15 02 FD", "1C 00 00 FD"}, 0, ""},
-        {"a read the radio answers late", "15 02 FD", false, false, {"15 02 FD", "1C 00 00 FD"}, 0,
+        {"a read the radio never answers", "15 02 FD", false, true, {"15 02 FD", "1C 00 00 FD"}, 0, 1, ""},
+        {"a read the radio answers late", "15 02 FD", false, false, {"15 02 FD", "1C 00 00 FD"}, 0, 1,
          "FE FE E0 70 15 02 01 20 FD"},
         {"the tuner's stop the radio never answers", "1C 01 00 FD", true, true,
-         {"1C 01 00 FD", "1C 00 00 FD", "1C 01 00 FD"}, 1, ""},
+         {"1C 01 00 FD", "1C 00 00 FD", "1C 01 00 FD"}, 1, 1, ""},
     };
     constexpr int kLongReplyWaitMs = 4000;
     for (const Case& c : cases) {
@@ -671,6 +672,7 @@ TEST_P(EngineTest, ReleaseGoesAtOnceWhileAFrameOnTheLineWaitsForItsAnswer) {
         auto restore = qScopeGuard([previous] { qInstallMessageHandler(previous); });
         start();
         const int droppedBefore = engine.DroppedCount();
+        const int unansweredBefore = engine.UnansweredCount();
         std::vector<std::uint8_t> read = param("FF");
         std::vector<std::uint8_t> off = param("00");
         if (c.onLineFirst) {
@@ -693,6 +695,8 @@ TEST_P(EngineTest, ReleaseGoesAtOnceWhileAFrameOnTheLineWaitsForItsAnswer) {
             EXPECT_TRUE(pumpUntil([&] { return window.answers.contains(c.lateAnswer); })) << window.answers.join(" / ").toStdString();
         EXPECT_EQ(wire(), c.wire) << wire().join(" / ").toStdString();
         EXPECT_EQ(engine.DroppedCount() - droppedBefore, c.dropped);
+        // Whoever waits on such a frame learns that the radio may have acted on it.
+        EXPECT_EQ(engine.UnansweredCount() - unansweredBefore, c.unanswered);
         EXPECT_FALSE(sim.state().transmitting);
         engine.Stop(true);  // what is left unreported is reported now
         int reported = 0;
