@@ -1073,11 +1073,15 @@ void CDlgMem::OnDeleteBlock() {
         LoopProgress progress(*host_, baseCaption + memoryText(1495, "Memory Delete"), ask.deleteFrom, ask.deleteTo);
         host_->EnablePolling(false);
         // The range stops at the first memory the radio did not clear, and when the program ends:
-        // the bank then holds what the radio holds.
+        // the bank then holds what the radio holds. Each cleared memory reaches the bank file at
+        // once, so that an end that leaves no time for the rest (a crash, the display lost) finds
+        // the file holding what the radio holds; a file that cannot take a clear stops the range.
+        bool saved = true;
         for (int n = ask.deleteFrom; n <= ask.deleteTo && !host_->closing(); ++n) {
             if (!progress.step(n) || host_->closing() || !DeleteMemory(n)) break;
+            if (!(saved = SaveBank())) break;
         }
-        SaveBank();
+        if (saved) SaveBank();
     }
     // Once the program ends nothing asks the radio for anything any more.
     if (!host_->closing()) host_->EnablePolling(true);

@@ -78,10 +78,10 @@ if(TARGET vyx_simulator)
 endif()
 # The built program ended by every cause from every state through each link (a table of cells, the
 # sample of it here; `--whole` or scripts/end-matrix.sh runs every cell).
-if(TARGET vyx-lanserver AND TARGET VYXClient2)
+if(TARGET vyx-lanserver AND TARGET VYXClient2 AND TARGET vyx_testbank)
   vyx_add_test(test_endmatrix_e2e
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/shutdown/test_endmatrix_e2e.cpp
-    LIBS Qt6::Core Qt6::DBus Qt6::Network
+    LIBS vyx_testbank Qt6::Core Qt6::DBus Qt6::Network
     LABELS journey
     TIMEOUT 1500
     PARTS exit "EndMatrix.Exit_*:EndMatrix.SIGHUP_*:EndMatrix.SIGINT_*"

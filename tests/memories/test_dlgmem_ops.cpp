@@ -16,6 +16,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <memory>
+
 using namespace memtest;
 using vyxtest::EditorBench;
 TEST(BankEditor, DeleteAsksThenClearsTheMemoryInTheRadioAndTheFile) {
@@ -174,6 +176,62 @@ TEST(BankEditor, DeleteBlockStopsWhereTheRadioDidNotTakeTheClear) {
         for (const auto& b : boxes.boxes) told += b.text.contains("was not cleared");
         EXPECT_EQ(told, c.programEnds ? 0 : 1);
         EXPECT_EQ(bench.host.pollingOn, !c.programEnds);
+    }
+}
+
+// Delete Block over memories 2 to 6 writes the bank file after each memory the radio cleared: an
+// end that leaves the program no time for the rest finds the file in step with the radio. A file
+// that cannot take a clear (the disk full once memory 2 is cleared) stops the range there, with
+// one message.
+TEST(BankEditor, DeleteBlockWritesEachClearedMemoryAtOnce) {
+    const QByteArray clear = QByteArray::fromHex("FEFE70E00BFD");
+    struct Case {
+        const char* what;
+        bool diskFull;  // from memory 2's clear on
+    } cases[] = {{"room on the disk", false}, {"the disk full", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        vyxtest::MessageBoxRecorder boxes(IDYES);
+        EditorBench bench;
+        QList<MemoryEntry> memories;
+        for (int n = 2; n <= 6; ++n) memories << memoryOf(n, QString("M%1").arg(n), 145000000 + n * 12500);
+        writeBank(bench.bankFile(1), memories);
+        CDlgMem& a = bench.open(1);
+        int clears = 0;
+        QStringList onDiskAtFourthClear;
+        std::unique_ptr<vyxtest::FullDisk> full;
+        bench.host.outcome = [&](const QByteArray& f) {
+            if (f != clear) return RadioStep::Done;
+            ++clears;
+            if (c.diskFull && clears == 1) full = std::make_unique<vyxtest::FullDisk>();
+            // Memory 4 is the third of the range: what the file holds as its clear goes out.
+            if (clears == 3)
+                for (int n = 2; n <= 6; ++n) onDiskAtFourthClear << onDisk(bench.bankFile(1), n)[ColDescription];
+            return RadioStep::Done;
+        };
+        vyxtest::onNextModal([](QWidget* w) {
+            auto* ask = qobject_cast<CDelBlockMem*>(w);
+            ASSERT_TRUE(ask);
+            vyxtest::typeInto(*ask, 1333, "2");
+            vyxtest::typeInto(*ask, 1334, "6");
+            vyxtest::click(*ask, 1057);
+        });
+        vyxtest::click(a, IdDeleteBlock);
+        const bool limited = !full || full->active();
+        full.reset();
+        ASSERT_TRUE(limited);
+        int told = 0;
+        for (const auto& b : boxes.boxes) told += b.text.startsWith("Impossible to save the memories : ");
+        if (c.diskFull) {
+            EXPECT_EQ(clears, 1) << "the range went on clearing what the file could not take";
+            EXPECT_EQ(told, 1);
+            EXPECT_EQ(onDisk(bench.bankFile(1), 2)[ColDescription], "M2");  // the old file kept whole
+            continue;
+        }
+        EXPECT_EQ(clears, 5);
+        EXPECT_EQ(told, 0);
+        EXPECT_EQ(onDiskAtFourthClear, (QStringList{"", "", "M4", "M5", "M6"}));
+        for (int n = 2; n <= 6; ++n) EXPECT_EQ(onDisk(bench.bankFile(1), n), emptyMemory(n)) << "memory " << n;
     }
 }
 

@@ -9,6 +9,11 @@
 //   - the radio ends on the VFO in use, in receive, with the mode and power it had before Tune,
 //     not scanning;
 //   - a recording under way is a WAV file whose sizes match what is on the disk;
+//   - during the bank editor's Delete Block or a synchronisation, the radio hears no clear and no
+//     memory read after the release; the bank file reads back whole and holds what the radio
+//     holds, memory by memory (a synchronisation's file holds only memories the radio was asked
+//     for before the release); where the end skipped the program's shutdown, only the memory
+//     whose clear was on its way may still be in the file;
 //   - another program asking for the end meanwhile is answered 0, never refused or told that the
 //     service has gone, until the process is gone;
 //   - the process is gone within the bound, with the status of the end that came first, and the
@@ -22,6 +27,7 @@
 //
 // By default the sample runs: every cause and every state at least once. `--whole` runs every
 // cell (scripts/end-matrix.sh runs it in parallel shards; see the README).
+#include "BankOperation.h"
 #include "Journey.h"
 #include "ReleaseCheck.h"
 #include "XServer.h"
@@ -83,6 +89,10 @@ enum class State {
     Scan,           // a programmed scan running
     Recording,      // the recorder recording
     SkedCountdown,  // a sked's countdown running
+    // The bank editor's long operations, the radio holding 99 memories in bank A (on the serial
+    // link only: the dummy driver and the network driver have no memories to clear or read):
+    BlockOperation,   // Delete Block 1-99 clearing them, the bank file in step with the radio
+    Synchronisation,  // a synchronisation reading them one after another into an empty bank file
     // The network driver's own:
     WaitConnection,     // its connection loop at start-up (the Wait Connection window)
     RetryingAfterSync,  // the loop again, after the server went and Sync was clicked
@@ -125,6 +135,8 @@ const char* stateName(State s) {
     case State::Scan: return "Scan";
     case State::Recording: return "Recording";
     case State::SkedCountdown: return "SkedCountdown";
+    case State::BlockOperation: return "BlockOperation";
+    case State::Synchronisation: return "Synchronisation";
     case State::WaitConnection: return "NetDriversWaitConnection";
     case State::RetryingAfterSync: return "NetDriverRetryingAfterSync";
     case State::WrongPasswordBox: return "NetDriversWrongPasswordBox";
@@ -157,19 +169,25 @@ std::string cellName(const Cell& c) {
     return std::string(causeInfo(c.cause).name) + "_" + stateName(c.state) + "_" + linkName(c.link);
 }
 
+bool bankOperation(State s) { return s == State::BlockOperation || s == State::Synchronisation; }
+
 bool driverLoop(State s) {
     return s == State::WaitConnection || s == State::RetryingAfterSync || s == State::WrongPasswordBox;
 }
 
 // A cell that cannot happen: the Exit button cannot be clicked while a modal dialog is open; the
-// recorder's sound and the serial line's timing are the serial link's (one link is enough).
+// recorder's sound and the serial line's timing are the serial link's (one link is enough); the
+// dummy driver and the network driver have no memories to clear or read.
 bool possible(const Cell& c) {
-    // (A sked's countdown disables the main window, as a modal dialog does; at start-up the main
-    // window is not there yet.)
+    // (A sked's countdown disables the main window, as a modal dialog does, and the
+    // synchronisation's dialog is modal while it reads; at start-up the main window is not there
+    // yet.)
     if (c.cause == Cause::Exit && (c.state == State::DialogInVisit || c.state == State::SkedCountdown ||
-                                   c.state == State::WaitConnection || c.state == State::WrongPasswordBox))
+                                   c.state == State::Synchronisation || c.state == State::WaitConnection ||
+                                   c.state == State::WrongPasswordBox))
         return false;
-    if (c.link != Link::Pty && (c.state == State::Recording || c.state == State::SkedCountdown)) return false;
+    if (c.link != Link::Pty && (c.state == State::Recording || c.state == State::SkedCountdown || bankOperation(c.state)))
+        return false;
     if (driverLoop(c.state) && c.link != Link::Net) return false;
     // Another program's request 12 needs the remote control, which the start-up has not begun.
     if (c.state == State::WaitConnection && (c.cause == Cause::Request12 || c.cause == Cause::RequestThenDisplayLost))
@@ -298,6 +316,8 @@ constexpr int kGoneBoundMs = 30000;
 constexpr int kStepMs = 180000;
 // The network driver's connection loop tries again every two seconds: a little more than a round.
 constexpr int kOneRetryMs = 2500;
+// The memories a bank operation has cleared or read when the end comes.
+constexpr int kBankSteps = 4;
 
 QString scriptPath(const char* name) { return QDir(QStringLiteral(VYX_SOURCE_DIR)).filePath(QLatin1String(name)); }
 
@@ -358,6 +378,10 @@ public:
         if (cell_.state == State::Visit || cell_.state == State::DialogInVisit)
             options.environment << QStringLiteral("VYX_TEST_VISIT_MS=20000");
         if (cell_.cause == Cause::ServiceManager) options.wrapper = scriptPath("scripts/desktop.sh");
+        if (bankOperation(cell_.state)) {
+            ASSERT_TRUE(radioMemories_.write()) << "the radio's memories not written";
+            j_.setRadioArguments(radioMemories_.radioArguments());
+        }
         QString error;
         bool skip = false;
         if (!j_.start(options, &error, &skip)) {
@@ -502,6 +526,23 @@ private:
             return j_.waitFor([&] { return QFileInfo(j_.folder().file(recording_)).size() > 8000; }, 30000);
         }
         case State::SkedCountdown: return j_.waitWindow(QStringLiteral("CAttivaSkeds"), 200000);
+        case State::BlockOperation:
+        case State::Synchronisation: {
+            const vyxtest::BankOperation op = bankOp();
+            vyxtest::prepareBankFiles(j_, op);
+            operationAt_ = heardCount();
+            QString error;
+            if (!vyxtest::startBankOperation(j_, op, &error)) {
+                ADD_FAILURE() << error.toStdString();
+                return false;
+            }
+            // A few memories cleared or read; the end comes while the operation goes on.
+            if (!j_.waitFor([&] { return vyxtest::countHeard(heard(), vyxtest::stepFrame(op), operationAt_) >= kBankSteps; },
+                            120000))
+                return false;
+            bankFileBefore_ = j_.folder().read(QStringLiteral("MemA.Dat"));
+            return true;
+        }
         case State::WaitConnection:
             if (!j_.waitWindow(waitWindow, kStepMs)) return false;
             QThread::msleep(kOneRetryMs);  // the loop retries a while
@@ -535,6 +576,16 @@ private:
     }
 
     void end() {
+        // The bank editor, kept above the main window, stands over its Exit: the user drags the
+        // editor down by its title bar, out of the way, before clicking.
+        if (cell_.cause == Cause::Exit && bankOperation(cell_.state)) {
+            const Journey::ServerWindow editor = j_.serverWindow(QStringLiteral("CDlgMem"));
+            const QRect exit = j_.where(kMain + QStringLiteral("/1094"));
+            const QPoint title(editor.frame.center().x(), (editor.frame.top() + editor.client.top()) / 2);
+            j_.drag(title, title + QPoint(0, exit.bottom() + 20 - editor.frame.top()));
+            if (!j_.waitFor([&] { return j_.serverWindow(QStringLiteral("CDlgMem")).frame.top() > exit.bottom(); }, 20000))
+                ADD_FAILURE() << "the editor was not moved\n" << j_.diagnostics().toStdString();
+        }
         from_ = heardCount();
         const qint64 takeUp = vyxtest::takeUpMs(j_);
         releaseBoundMs_ = vyxtest::releaseBoundMs(takeUp);
@@ -621,7 +672,7 @@ private:
         // The release first; after it only what puts the radio back, and releases.
         const int release = int(heardNow.indexOf(vyxtest::kUnkey, from_));
         ASSERT_GE(release, 0) << "no release after the end was asked:\n" << tail;
-        EXPECT_LE(releaseMs_, releaseBoundMs_) << "the release came late\n" << tail;
+        EXPECT_LE(releaseMs_, releaseBoundMs_) << "the release came late\n" << tail << "\n" << j_.diagnostics().toStdString();
         QStringList allowed{QStringLiteral("^1C0[01]00$"), QStringLiteral("^0700$")};
         if (cell_.state == State::Tune)
             allowed << QStringLiteral("^0601$") << QStringLiteral("^140A") + userPower_.mid(4) + QLatin1Char('$');
@@ -659,6 +710,22 @@ private:
             const QString problem = wavProblem(j_.folder().read(recording_));
             EXPECT_TRUE(problem.isEmpty()) << recording_.toStdString() << ": " << problem.toStdString();
         }
+        if (bankOperation(cell_.state)) checkBank(heardNow, release, since);
+    }
+
+    // No clear and no memory read after the release; the radio, switched off, wrote what it holds,
+    // and the bank file is whole and holds the same (or, for the synchronisation, what was read).
+    void checkBank(const QStringList& heardNow, int release, const QString& since) {
+        vyxtest::expectNoMemoryFrameAfter(heardNow, release, since);
+        ASSERT_TRUE(j_.stopRadio()) << "the radio did not switch off";
+        vyxtest::expectBankAfterEnd({bankOp(), heardNow, operationAt_, release, radioMemories_,
+                                     j_.folder().file(QStringLiteral("MemA.Dat")), bankFileBefore_, cause_.orderly,
+                                     kBankSteps - 1});
+    }
+
+    vyxtest::BankOperation bankOp() const {
+        return cell_.state == State::BlockOperation ? vyxtest::BankOperation::DeleteBlock
+                                                    : vyxtest::BankOperation::Synchronize;
     }
 
     // The driver's connection was up with the box (the program off line: its link test had not
@@ -691,6 +758,11 @@ private:
     int visitAt_ = 0;
     QString userPower_;
     QString recording_;
+    // The bank operation's: the radio's memories, where the operation began on the line, the bank
+    // file as it was when the end came.
+    vyxtest::RadioMemories radioMemories_;
+    int operationAt_ = 0;
+    QByteArray bankFileBefore_;
     int from_ = 0;
     qint64 releaseBoundMs_ = 0;
     qint64 releaseMs_ = -1;
@@ -721,8 +793,8 @@ std::vector<Cell> wholeTable() {
     std::vector<Cell> cells;
     for (Link link : {Link::Pty, Link::Dummy, Link::Net})
         for (State state : {State::Idle, State::Keyed, State::Visit, State::DialogInVisit, State::Tune, State::Scan,
-                            State::Recording, State::SkedCountdown, State::WaitConnection, State::RetryingAfterSync,
-                            State::WrongPasswordBox})
+                            State::Recording, State::SkedCountdown, State::BlockOperation, State::Synchronisation,
+                            State::WaitConnection, State::RetryingAfterSync, State::WrongPasswordBox})
             for (const CauseInfo& cause : kCauses) {
                 const Cell cell{cause.cause, state, link};
                 if (possible(cell)) cells.push_back(cell);
@@ -753,6 +825,10 @@ std::vector<Cell> sampleTable() {
         {Cause::Request12, State::RetryingAfterSync, Link::Net},
         {Cause::DisplayLost, State::WrongPasswordBox, Link::Net},
         {Cause::Exit, State::Keyed, Link::Net},
+        // The bank operations: Delete Block ended without the shutdown (the bank file must be in
+        // step with the radio all along), a synchronisation through the service manager's end.
+        {Cause::Quit, State::BlockOperation, Link::Pty},
+        {Cause::ServiceManager, State::Synchronisation, Link::Pty},
     };
 }
 
