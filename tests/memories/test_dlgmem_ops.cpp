@@ -61,6 +61,18 @@ TEST(BankEditor, TransferToVfo) {
     EXPECT_TRUE(bench.host.sawEvent("resync"));
 }
 
+// Delete Block clicked in editor `a`, its range from..to typed and started.
+void deleteBlock(CDlgMem& a, const char* from, const char* to) {
+    vyxtest::onNextModal([from, to](QWidget* w) {
+        auto* ask = qobject_cast<CDelBlockMem*>(w);
+        ASSERT_TRUE(ask);
+        vyxtest::typeInto(*ask, 1333, from);
+        vyxtest::typeInto(*ask, 1334, to);
+        vyxtest::click(*ask, 1057);
+    });
+    vyxtest::click(a, IdDeleteBlock);
+}
+
 TEST(BankEditor, DeleteBlockChecksTheRangeAndClearsOnlyIt) {
     struct Case { const char* from; const char* to; bool valid; };
     const Case cases[] = {{"10", "5", false}, {"0", "5", false}, {"3", "4", true}};
@@ -151,14 +163,7 @@ TEST(BankEditor, DeleteBlockStopsWhereTheRadioDidNotTakeTheClear) {
             if (c.programEnds) bench.host.isClosing = true;
             return c.step;
         };
-        vyxtest::onNextModal([](QWidget* w) {
-            auto* ask = qobject_cast<CDelBlockMem*>(w);
-            ASSERT_TRUE(ask);
-            vyxtest::typeInto(*ask, 1333, "2");
-            vyxtest::typeInto(*ask, 1334, "6");
-            vyxtest::click(*ask, 1057);
-        });
-        vyxtest::click(a, IdDeleteBlock);
+        deleteBlock(a, "2", "6");
         // Memory 4's frame: the first 08 00 04, the third 0B.
         int bad = -1;
         for (int i = 0, seen = 0; i < bench.host.events.size() && bad < 0; ++i)
@@ -209,14 +214,7 @@ TEST(BankEditor, DeleteBlockWritesEachClearedMemoryAtOnce) {
                 for (int n = 2; n <= 6; ++n) onDiskAtFourthClear << onDisk(bench.bankFile(1), n)[ColDescription];
             return RadioStep::Done;
         };
-        vyxtest::onNextModal([](QWidget* w) {
-            auto* ask = qobject_cast<CDelBlockMem*>(w);
-            ASSERT_TRUE(ask);
-            vyxtest::typeInto(*ask, 1333, "2");
-            vyxtest::typeInto(*ask, 1334, "6");
-            vyxtest::click(*ask, 1057);
-        });
-        vyxtest::click(a, IdDeleteBlock);
+        deleteBlock(a, "2", "6");
         const bool limited = !full || full->active();
         full.reset();
         ASSERT_TRUE(limited);

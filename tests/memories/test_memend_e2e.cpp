@@ -13,6 +13,7 @@
 // status of its end.
 #include "BankOperation.h"
 #include "Journey.h"
+#include "ProgramServices.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -35,15 +36,6 @@ const QString kMain = QStringLiteral("CIC7000VYXDlg");
 constexpr int kEndBoundMs = 30000;
 const QRegularExpression kRelease(QStringLiteral("^FEFE70E01C0000FD$"));
 
-// Request 12 of the remote control, as another program on the session bus sends it: its answer.
-int requestEnd() {
-    QDBusMessage m = QDBusMessage::createMethodCall(QStringLiteral("net.ostrel.IC7000VYX"), QStringLiteral("/RemoteControl"),
-                                                    QStringLiteral("net.ostrel.IC7000VYX.RemoteControl"),
-                                                    QStringLiteral("Request"));
-    m << 12 << 0;
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(m, QDBus::Block, 10000);
-    return reply.type() == QDBusMessage::ReplyMessage ? reply.arguments().value(0).toInt() : -1000;
-}
 
 struct Cause {
     const char* name;
@@ -55,7 +47,7 @@ struct Cause {
 const Cause kCauses[] = {
     {"SIGTERM", [](Journey& j) { return j.sendSignal(SIGTERM); }, 0, true},
     {"SIGHUP", [](Journey& j) { return j.sendSignal(SIGHUP); }, 0, true},
-    {"request 12", [](Journey&) { return requestEnd() == 0; }, 0, true},
+    {"request 12", [](Journey&) { return vyxtest::remoteRequest(12, 0) == 0; }, 0, true},
     // The toolkit ends the program with status 1 when its display is gone; the window's thread may
     // not come back to the operation.
     {"the display lost", [](Journey& j) { return j.killDisplay(); }, 1, false},

@@ -2,6 +2,9 @@
 // The program's two services on a session bus: its remote control and its rig service.
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
+
+#include <climits>
 
 namespace vyxtest {
 
@@ -10,6 +13,20 @@ inline bool programServicesPublished(const QDBusConnection& bus) {
     const QDBusConnectionInterface* names = bus.interface();
     return names && names->isServiceRegistered(QStringLiteral("net.ostrel.IC7000VYX")).value() &&
            names->isServiceRegistered(QStringLiteral("net.ostrel.ZID_Ozizizaro")).value();
+}
+
+// Another program's request `code` with `value` to the remote control on `bus`, waiting at most
+// `timeoutMs` for the answer: the answer, or INT_MIN when none came (`error` then says why).
+inline int remoteRequest(int code, int value, const QDBusConnection& bus = QDBusConnection::sessionBus(),
+                         int timeoutMs = 15000, QString* error = nullptr) {
+    QDBusMessage m = QDBusMessage::createMethodCall(QStringLiteral("net.ostrel.IC7000VYX"), QStringLiteral("/RemoteControl"),
+                                                    QStringLiteral("net.ostrel.IC7000VYX.RemoteControl"),
+                                                    QStringLiteral("Request"));
+    m << code << value;
+    const QDBusMessage reply = bus.call(m, QDBus::Block, timeoutMs);
+    if (reply.type() == QDBusMessage::ReplyMessage) return reply.arguments().value(0).toInt();
+    if (error) *error = reply.errorName() + QStringLiteral(": ") + reply.errorMessage();
+    return INT_MIN;
 }
 
 }  // namespace vyxtest

@@ -2,6 +2,7 @@
 // A main window in a temporary program folder, linked in process to the simulated transceiver
 // through the real command engine, frame parser and poller, or through the program's own
 // connection set-up; what the radio received is read back as frames.
+#include "app/Conversions.h"
 #include "mainwindow/IC7000VYXDlg.h"
 #include "platform/MessageBoxService.h"
 #include "shared/Ini.h"
@@ -29,6 +30,13 @@ inline bool sessionBusMissing() {
         return false;
     }
     return !qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS");
+}
+
+// The frame that sets level `sub` (14 sub) to `percent` %, as the program sends it.
+inline QString levelFrame(std::uint8_t sub, int percent) {
+    std::uint8_t bcd[2];
+    vyx::NumberToBcd2(bcd, vyx::PercentToLevel(percent));
+    return QString::asprintf("14 %02X %02X %02X FD", sub, bcd[0], bcd[1]);
 }
 
 // Only the sets among the frames that begin with one of the prefixes ("1C 00", "14 0A", "06"):

@@ -33,18 +33,11 @@
 
 using namespace vyx;
 using vyxtest::BusClient;
+using vyxtest::levelFrame;
 using vyxtest::pumpUntil;
 using vyxtest::RemoteWindow;
 
 namespace {
-
-
-
-QString levelFrame(std::uint8_t sub, int percent) {
-    std::uint8_t bcd[2];
-    NumberToBcd2(bcd, PercentToLevel(percent));
-    return QString::asprintf("14 %02X %02X %02X FD", sub, bcd[0], bcd[1]);
-}
 
 // The frames but the polling's watch of the transmitter and the meters, which goes on with
 // Polling off.

@@ -32,20 +32,11 @@
 
 using namespace vyx;
 using vyxtest::BusClient;
+using vyxtest::levelFrame;
 using vyxtest::pumpUntil;
 using vyxtest::RemoteWindow;
 
 namespace {
-
-QString levelFrame(std::uint8_t sub, int percent) {
-    std::uint8_t bcd[2];
-    NumberToBcd2(bcd, PercentToLevel(percent));
-    return QStringLiteral("14 %1 %2 %3 FD")
-        .arg(sub, 2, 16, QLatin1Char('0'))
-        .arg(bcd[0], 2, 16, QLatin1Char('0'))
-        .arg(bcd[1], 2, 16, QLatin1Char('0'))
-        .toUpper();
-}
 
 class RemoteControlTest : public ::testing::Test {
 protected:

@@ -6,6 +6,7 @@
 // carrier runs, a long operation during which other programs' requests are refused: request 12
 // is not, it is answered 0 and ends the program as a signal does.
 #include "ReleaseCheck.h"
+#include "ProgramServices.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -30,15 +31,6 @@ namespace {
 // machine.
 constexpr int kEndBoundMs = 20000;
 
-// Request 12 of the remote control, as another program on the session bus sends it: its answer.
-int requestEnd() {
-    QDBusMessage m = QDBusMessage::createMethodCall(QStringLiteral("net.ostrel.IC7000VYX"), QStringLiteral("/RemoteControl"),
-                                                    QStringLiteral("net.ostrel.IC7000VYX.RemoteControl"),
-                                                    QStringLiteral("Request"));
-    m << 12 << 0;
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(m, QDBus::Block, 10000);
-    return reply.type() == QDBusMessage::ReplyMessage ? reply.arguments().value(0).toInt() : -1000;
-}
 
 struct End {
     const char* name;
@@ -51,7 +43,7 @@ const End kEnds[] = {
     {"SIGINT", [](Journey& j) { return j.sendSignal(SIGINT); }},
     {"request 12",
      [](Journey&) {
-         const int answer = requestEnd();
+         const int answer = vyxtest::remoteRequest(12, 0);
          if (answer != 0) std::printf("request 12 was answered %d\n", answer);
          return answer == 0;
      }},

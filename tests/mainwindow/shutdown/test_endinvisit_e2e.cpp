@@ -7,6 +7,7 @@
 // answered 0, the release reaches the radio at once and before anything else puts it back on
 // VFO A, the radio ends on VFO A, and the process is gone soon with status 0.
 #include "TestSupport.h"
+#include "ProgramServices.h"
 
 #include "tests/mainwindow/shutdown/PtyRadio.h"
 
@@ -49,14 +50,7 @@ constexpr int kEndBoundMs = 20000;
 // An end that came after the visit was over proves nothing: the row is run again, this often.
 constexpr int kAttempts = 3;
 
-int request(QDBusConnection bus, int code, int value) {
-    QDBusMessage m = QDBusMessage::createMethodCall(QStringLiteral("net.ostrel.IC7000VYX"), QStringLiteral("/RemoteControl"),
-                                                    QStringLiteral("net.ostrel.IC7000VYX.RemoteControl"),
-                                                    QStringLiteral("Request"));
-    m << code << value;
-    const QDBusMessage reply = bus.call(m, QDBus::Block, 15000);
-    return reply.type() == QDBusMessage::ReplyMessage ? reply.arguments().value(0).toInt() : INT_MIN;
-}
+int request(QDBusConnection bus, int code, int value) { return vyxtest::remoteRequest(code, value, bus); }
 int request(int code, int value) { return request(QDBusConnection::sessionBus(), code, value); }
 
 // The longest of three answers to a read of the frequency, from asking to the answer.

@@ -29,6 +29,7 @@
 // cell (scripts/end-matrix.sh runs it in parallel shards; see the README).
 #include "BankOperation.h"
 #include "Journey.h"
+#include "ProgramServices.h"
 #include "ReleaseCheck.h"
 #include "XServer.h"
 #include "tests/netdriver/LanServerProcess.h"
@@ -198,14 +199,7 @@ bool possible(const Cell& c) {
 // --- the session bus
 
 int request(int code, int value, QString* error = nullptr, int timeoutMs = 15000) {
-    QDBusMessage m = QDBusMessage::createMethodCall(QStringLiteral("net.ostrel.IC7000VYX"), QStringLiteral("/RemoteControl"),
-                                                    QStringLiteral("net.ostrel.IC7000VYX.RemoteControl"),
-                                                    QStringLiteral("Request"));
-    m << code << value;
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(m, QDBus::Block, timeoutMs);
-    if (reply.type() == QDBusMessage::ReplyMessage) return reply.arguments().value(0).toInt();
-    if (error) *error = reply.errorName() + QStringLiteral(": ") + reply.errorMessage();
-    return INT_MIN;
+    return vyxtest::remoteRequest(code, value, QDBusConnection::sessionBus(), timeoutMs, error);
 }
 
 // Another program that asks for the end again and again while the program ends, each call on a

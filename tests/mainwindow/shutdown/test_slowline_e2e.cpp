@@ -5,6 +5,7 @@
 // within the shutdown's wait for it (1.5 s), far sooner than the frame's reply wait, and the
 // radio is left in receive.
 #include "TestSupport.h"
+#include "ProgramServices.h"
 
 #include "tests/mainwindow/shutdown/PtyRadio.h"
 
@@ -34,14 +35,7 @@ const QList<QByteArray> kSilentReads = {QByteArray::fromHex("fefe70e011fd"), QBy
 // The shutdown and the last word wait this long for the release's answer, then stop the engine.
 constexpr int kReleaseWaitMs = 1500;
 
-int remoteRequest(int code, int value) {
-    QDBusMessage m = QDBusMessage::createMethodCall(QStringLiteral("net.ostrel.IC7000VYX"), QStringLiteral("/RemoteControl"),
-                                                    QStringLiteral("net.ostrel.IC7000VYX.RemoteControl"),
-                                                    QStringLiteral("Request"));
-    m << code << value;
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(m, QDBus::Block, 15000);
-    return reply.type() == QDBusMessage::ReplyMessage ? reply.arguments().value(0).toInt() : INT_MIN;
-}
+int remoteRequest(int code, int value) { return vyxtest::remoteRequest(code, value); }
 
 enum class End { Request, Sigterm, Sigquit };
 
