@@ -65,7 +65,11 @@ TEST(BandTracking, StoresFrequencyModeAndFilterOfTheBand) {
     w.dlg->state.fullPolling = true;
     w.sim.panelSetMode(0x03, 3);
     w.sim.panelSetFrequency(14074000);
-    ASSERT_TRUE(pumpUntil([&] { return w.dlg->state.mainFrequency() == 14074000.0 && w.dlg->state.filterNumber == 3; }));
+    // Full polling reads the mode and its filter in its rotation: a few seconds, many more on two
+    // busy cores (the radio sends no transceive broadcast here).
+    constexpr int kRotationMs = 60000;
+    ASSERT_TRUE(pumpUntil([&] { return w.dlg->state.mainFrequency() == 14074000.0 && w.dlg->state.filterNumber == 3; },
+                          kRotationMs));
     w.dlg->EnablePolling(false);
     // The filter is known after the frequency: a frequency answer stores it.
     w.dlg->trackBand();
