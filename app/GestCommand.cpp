@@ -700,8 +700,13 @@ CGestCommand::Outcome CGestCommand::Transmit(CivTransport* transport, const std:
         }
         bool cutShort = false;
         const bool done = SendAndWait(frame, length, tag, lane, cutShort);
-        if (stopRequested_.load() || !IsRunning())
+        if (stopRequested_.load() || !IsRunning()) {
+            // Stopped while it waited for its answer (or after a release cut its wait short): it
+            // went out, and the radio may have acted on it all the same.
+            if (cutShort)
+                ++unanswered_;
             break;
+        }
         if (done) {
             outcome = Outcome::Answered;
             break;
@@ -755,8 +760,10 @@ bool CGestCommand::SendAndWait(const std::uint8_t* sent, int length, std::uint8_
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(std::max(0, retryCount_.load()));
     std::uint8_t reply[CFrameFifo::kMaxFrame];
     for (;;) {
-        if (!IsRunning() || stopRequested_.load())
-            return true;  // stopping: no further transmission
+        if (!IsRunning() || stopRequested_.load()) {
+            cutShort = true;  // stopping: no answer waited for, no further transmission
+            return true;
+        }
         std::uint64_t seen;
         {
             std::lock_guard<std::mutex> guard(wakeMutex_);

@@ -231,7 +231,8 @@ public:
     // gets at most one line a second about them, with their count; the debug log gets each one.
     int DroppedCount() const { return dropped_.load(); }
     // Frames that went out and were settled without an answer, since construction: those dropped
-    // and those that stopped waiting for a release. The radio may have acted on any of them.
+    // and those that stopped waiting for a release or for the engine's stop. The radio may have
+    // acted on any of them.
     int UnansweredCount() const { return unanswered_.load(); }
     // Frames settled by their own answer since construction: the radio's data answer to the
     // command, or FB to a command that expects it. A refusal (FA), a frame given up and a frame
@@ -263,7 +264,8 @@ private:
     // Which lane a frame on the line came from.
     enum class Lane { Queue, First, PutBack };
     // After one transmission: true when the frame was settled (or the engine stops); false when
-    // its reply wait ran out, or at once when it gives way (GiveWay(lane)), which sets `cutShort`.
+    // its reply wait ran out, or at once when it gives way (GiveWay(lane)) or the engine stops,
+    // which set `cutShort`.
     bool SendAndWait(const std::uint8_t* frame, int length, std::uint8_t expectOk, Lane lane, bool& cutShort);
     // The standard-error line about dropped frames: at most one a second (`force`: now, when
     // any are left to report).

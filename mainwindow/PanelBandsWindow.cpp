@@ -53,6 +53,12 @@ constexpr int kGeneralMenuItem = 32814;
 constexpr int kBandsPage = 4;
 // How long a band-stack recall waits for the panel's full read after the mode.
 constexpr int kRecallReadWaitMs = 5000;
+// A band-stack register's read: the engine settles it (answered, or given up after its last
+// transmission) within the reply waits of the frames ahead of it and of its own, which follow the
+// link's measured delay; this bounds the wait should the engine never do so. Once it has settled,
+// its answer is handed to the window within a second.
+constexpr int kRegisterReadBoundMs = 30000;
+constexpr int kAnswerHandOverMs = 1000;
 
 std::uint8_t bcd1(int v) {
     std::uint8_t b = 0;
@@ -304,10 +310,15 @@ bool CBandPanel::RecallBandStack(int reg) {
     const std::uint8_t code = bandStackCode(st.currentBand);
     const std::uint8_t regCode = bcd1(reg);
     send(0x1A, 0x01, {code, regCode, 0xFF});
+    const std::uint64_t read = dlg_.LastQueuedSequence();
     const auto answered = [&st, code, regCode] {
         return st.closing || (st.bandStackSlot[0] == code && st.bandStackSlot[1] == regCode);
     };
-    dlg_.waitFor(1000, answered);
+    // As long as the read may take, not a fixed second: over a slow or distant link, or behind
+    // the polling's reads on a busy machine, the register comes later, and the recall would do
+    // nothing.
+    dlg_.waitFor(kRegisterReadBoundMs, [&] { return answered() || dlg_.commandThread.HasSettled(read); });
+    if (!answered()) dlg_.waitFor(kAnswerHandOverMs, answered);
     if (st.closing || st.bandStackSlot[0] != code || st.bandStackSlot[1] != regCode) return false;
     BandStackData data{};
     std::copy(st.bandStackSlot.begin(), st.bandStackSlot.end(), data.begin());

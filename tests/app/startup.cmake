@@ -7,10 +7,13 @@ vyx_add_test(test_startup
 add_dependencies(test_startup IC7000VYX Zembrak vyx_language_files vyx_dummy_driver)
 target_compile_definitions(test_startup PRIVATE VYX_FIRST_RUN_INI="${PROJECT_SOURCE_DIR}/resources/first-run/IC7000VYX.ini")
 
+# Four starts of the built program, one of them on a desktop of its own, which waits up to three
+# minutes for the main window on a busy machine: two minutes were not enough for all four on two
+# busy cores.
 vyx_add_test(test_startup_e2e
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_startup_e2e.cpp
   LIBS Qt6::Core
-  TIMEOUT 120)
+  TIMEOUT 600)
 add_dependencies(test_startup_e2e IC7000VYX Zembrak vyx_language_files vyx_dummy_driver)
 target_compile_definitions(test_startup_e2e PRIVATE
   VYX_FIRST_RUN_INI="${PROJECT_SOURCE_DIR}/resources/first-run/IC7000VYX.ini"

@@ -19,7 +19,9 @@ if(TARGET vyx_bandpanel AND TARGET vyx_mainwindow AND TARGET vyx_simulator)
       ${CMAKE_CURRENT_LIST_DIR}/bands/BandWindow.h
       ${CMAKE_CURRENT_LIST_DIR}/bands/test_bandpanel.cpp
     LIBS vyx_mainwindow vyx_bandpanel vyx_simulator
-    TIMEOUT 180)
+    TIMEOUT 180
+    # Side by side: the whole program took over three minutes on two busy cores.
+    PARTS stacking BandStacking.*)
   target_include_directories(test_bandpanel PRIVATE ${PROJECT_SOURCE_DIR})
   vyx_add_test(test_duplexclipboard
     SOURCES

@@ -12,8 +12,10 @@ if(TARGET vyx_mainwindow AND TARGET vyx_simulator)
       ${CMAKE_CURRENT_LIST_DIR}/companions/test_compact.cpp
       ${CMAKE_CURRENT_LIST_DIR}/companions/test_placement.cpp
     LIBS vyx_mainwindow vyx_simulator Qt6::DBus Qt6::Test
-    # Some three minutes on two busy cores.
-    TIMEOUT 480)
+    # Side by side: the whole program took over eight minutes on two busy cores.
+    TIMEOUT 480
+    PARTS setmode SetModeTest.*:SetModeIc7100.*
+          dialogs DialogTest.*)
   target_include_directories(test_companion_windows PRIVATE ${PROJECT_SOURCE_DIR})
   add_dependencies(test_companion_windows vyx_language_files)
 endif()

@@ -708,6 +708,47 @@ TEST_P(EngineTest, ReleaseGoesAtOnceWhileAFrameOnTheLineWaitsForItsAnswer) {
     }
 }
 
+// A stop that comes while a frame on the line waits for its answer settles it as one the radio
+// may have acted on (as the bank editor's clear when the program ends): counted as unanswered, not
+// as dropped. A frame the radio answered before the stop is not.
+TEST_P(EngineTest, AStopWhileAFrameWaitsForItsAnswerLeavesItUnanswered) {
+    const struct {
+        const char* name;
+        bool silent;     // the radio never answers the frame
+        int unanswered;  // counted as settled without its answer
+    } cases[] = {
+        {"stopped while the frame waits for its answer", true, 1},
+        {"stopped after the radio answered it", false, 0},
+    };
+    constexpr int kLongReplyWaitMs = 4000;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.clearFault();
+        sim.clearReceived();
+        engine.SetMaxTransmissions(1);
+        engine.SetRetryCount(kLongReplyWaitMs);
+        if (c.silent) sim.setFault(Fault::Silence, -1);
+        start();
+        const int unansweredBefore = engine.UnansweredCount();
+        const int droppedBefore = engine.DroppedCount();
+        const std::uint64_t answeredBefore = engine.AnsweredCount();
+        std::vector<std::uint8_t> read = param("FF");
+        ASSERT_EQ(sender.SendCommand(0x15, 0x02, read.data(), false), SendResult::Queued);
+        const std::uint64_t sequence = engine.LastQueuedSequence();
+        ASSERT_TRUE(pumpUntil([this] { return sim.framesForRig().size() >= 1; }));
+        if (!c.silent) ASSERT_TRUE(pumpUntil([&] { return engine.HasSettled(sequence); }));
+        QElapsedTimer stopping;
+        stopping.start();
+        engine.Stop(true);
+        EXPECT_LT(stopping.elapsed(), kLongReplyWaitMs) << "the stop waited for the answer";
+        EXPECT_TRUE(engine.HasSettled(sequence));
+        EXPECT_EQ(wire(), QStringList{"15 02 FD"});
+        EXPECT_EQ(engine.UnansweredCount() - unansweredBefore, c.unanswered);
+        EXPECT_EQ(engine.AnsweredCount() - answeredBefore, c.silent ? 0u : 1u);
+        EXPECT_EQ(engine.DroppedCount(), droppedBefore) << "a frame the stop cut short is no frame the radio dropped";
+    }
+}
+
 TEST_P(EngineTest, FirstFrameUnansweredIsSentAsOftenAsAnyFrameThenReported) {
     engine.SetMaxTransmissions(3);
     sim.setFault(Fault::Silence, -1);

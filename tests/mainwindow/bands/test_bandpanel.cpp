@@ -65,7 +65,11 @@ TEST(BandTracking, StoresFrequencyModeAndFilterOfTheBand) {
     w.dlg->state.fullPolling = true;
     w.sim.panelSetMode(0x03, 3);
     w.sim.panelSetFrequency(14074000);
-    ASSERT_TRUE(pumpUntil([&] { return w.dlg->state.mainFrequency() == 14074000.0 && w.dlg->state.filterNumber == 3; }));
+    // Full polling reads the mode and its filter in its rotation: a few seconds, many more on two
+    // busy cores (the radio sends no transceive broadcast here).
+    constexpr int kRotationMs = 60000;
+    ASSERT_TRUE(pumpUntil([&] { return w.dlg->state.mainFrequency() == 14074000.0 && w.dlg->state.filterNumber == 3; },
+                          kRotationMs));
     w.dlg->EnablePolling(false);
     // The filter is known after the frequency: a frequency answer stores it.
     w.dlg->trackBand();
@@ -180,6 +184,25 @@ TEST(BandStacking, RecallSetsFrequencyModeTonesAndFunctionsOrNothing) {
         EXPECT_EQ(w.dlg->control(6)->isEnabled(), c.on.contains(1051));
         EXPECT_EQ(w.sim.state().mode(), std::uint8_t(c.data.at(5)));
     }
+}
+
+// A radio at another site answers after more than a second, and the link's measured delay says
+// so: the recall waits for the register as long as the engine waits for its answer, and takes it.
+TEST(BandStacking, ARegisterThatComesAfterASecondIsRecalled) {
+    BandWindow w;
+    w.sim.modifyState([](vyxsim::RigState& s) { s.bandStack[std::uint16_t((0x05 << 8) | 0x02)] = register20m(); });
+    ASSERT_TRUE(w.start());
+    w.bands().EnterFrequency(14195000);
+    ASSERT_TRUE(w.syncWithDelay(1800));
+    w.bands().chooseBandStackAction = [] { return 1; };
+    w.mark();
+    w.sim.setTurnaroundMs(1300);
+    w.dlg->DlgItem<QAbstractButton>(1055)->click();
+    // The panel's read that the recall starts goes on at the radio's full pace.
+    w.sim.setTurnaroundMs(0);
+    const QStringList frames = w.frames();
+    EXPECT_TRUE(inOrder(frames, {"1A 01 05 02 FD", "05 00 00 20 14 00 FD"})) << frames.join(" / ").toStdString();
+    EXPECT_EQ(w.display(1000), 14200000.0);
 }
 
 // Out of the bands the request asks for band code 13; a radio that does not answer changes

@@ -236,25 +236,27 @@ TEST(PttWindow, TuneSendsPowerModeCarrierAndRestores) {
 TEST(PttWindow, SecondClickDuringTheCarrierStopsItAtOnceAndRestores) {
     RemoteWindow w;
     ASSERT_TRUE(w.start());
-    w.dlg->ptt.tuneSeconds = 30;
+    constexpr int kTuneSeconds = 60;
+    w.dlg->ptt.tuneSeconds = kTuneSeconds;
     w.settle();
-    // The second click comes as soon as the radio transmits.
+    // The second click comes as soon as the radio transmits; the carrier's end is timed from it
+    // (the start's mode and power may take seconds on a busy machine).
     QTimer poll;
     bool clicked = false;
+    QElapsedTimer t;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         if (!clicked && rigTransmitting(w)) {
             clicked = true;
+            t.start();
             click(CTxRx::kTuneId);
         }
     });
     poll.start(5);
-    QElapsedTimer t;
-    t.start();
     click(CTxRx::kTuneId);
     w.settle();
     poll.stop();
-    EXPECT_TRUE(clicked);
-    EXPECT_LT(t.elapsed(), 15000) << "the carrier did not run its 30 s";
+    ASSERT_TRUE(clicked);
+    EXPECT_LT(t.elapsed(), kTuneSeconds * 1000 / 2) << "the carrier ran on after the second click";
     EXPECT_FALSE(rigTransmitting(w));
     EXPECT_FALSE(g_pTxRx->isChecked(CTxRx::kTuneId));
     EXPECT_EQ(g_pTxRx->savedMode, -1);

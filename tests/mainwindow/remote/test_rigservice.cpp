@@ -292,6 +292,11 @@ TEST(RigService, TheShutdownDuringASkedsCountdownAppliesNothingAndKeysNothing) {
     RemoteWindow w("[CurrentSet]\r\nCluster=1\r\n");
     ASSERT_TRUE(w.start());
     ASSERT_NE(g_pSkeds, nullptr);
+    // The window's own one-second timer runs while the test waits: the clock and the sked are set
+    // once the window has settled, with no wait between them and the test's own tick, or that timer
+    // would fire the sked inside the settle and leave the test's tick nothing to do.
+    w.settle();
+    w.sim.clearReceived();
     const QDateTime now(QDate(2014, 2, 3), QTime(14, 5, 0));
     w.dlg->clock = [now] { return now; };
     w.dlg->utcOffsetHours = 0;
@@ -306,8 +311,6 @@ TEST(RigService, TheShutdownDuringASkedsCountdownAppliesNothingAndKeysNothing) {
     };
     g_pSkeds->countdownSeconds = 3;
     g_pSkeds->entryList = {QStringLiteral("201402031405 ~ net ~ 7.050.000 ~ LSB ~ 1 ~ 0 ~ LSB ~ 1 ~ NOSPLIT ~ VFO A ~ ")};
-    w.settle();
-    w.sim.clearReceived();
 
     std::unique_ptr<LateCaller> caller;
     const auto trace = w.dlg->traceStep;

@@ -366,7 +366,7 @@ public:
             more += "[AudioRecorder]\nAbilitato=1\n";
             options.sound = true;
         }
-        if (cell_.state == State::SkedCountdown) options.files << qMakePair(QStringLiteral("Skeds.Dat"), skedLine());
+        if (cell_.state == State::SkedCountdown) options.files << qMakePair(QStringLiteral("Skeds.Dat"), skedLines());
         options.moreSettings = more;
         // Split's visit keeps the radio on the other VFO long enough for the end to come then.
         if (cell_.state == State::Visit || cell_.state == State::DialogInVisit)
@@ -385,9 +385,16 @@ public:
         if (!driverLoop(cell_.state)) {
             // The remote control is on the bus once the start-up has read the radio.
             ASSERT_TRUE(j_.waitFor([] { return request(0, 0, nullptr, 2000) != INT_MIN; }, 60000)) << "no remote control";
-            // The user's VFO: A.
+            // The user's VFO: A. A sked's countdown that came while the program started refuses
+            // other programs: the request is made again once it is over (the state waits for the
+            // next sked).
             const int from = heardCount();
-            ASSERT_EQ(request(9, 0), 0) << "VFO A refused";
+            int vfoA = request(9, 0);
+            for (int tries = 0; vfoA != 0 && tries < kSkedMinutes && j_.shown(QStringLiteral("CAttivaSkeds")); ++tries) {
+                j_.waitNoWindow(QStringLiteral("CAttivaSkeds"), 120000);
+                vfoA = request(9, 0);
+            }
+            ASSERT_EQ(vfoA, 0) << "VFO A refused";
             ASSERT_TRUE(waitHeard(vyxtest::toRadio(QStringLiteral("0700")), from, 30000)) << j_.diagnostics().toStdString();
         }
         ASSERT_TRUE(enterState()) << "the state was not reached\n" << j_.diagnostics().toStdString();
@@ -426,12 +433,18 @@ private:
             timeoutMs);
     }
 
-    // A sked at the next minute but one (its countdown begins then), for the program's folder.
-    static QByteArray skedLine() {
+    // A sked at each of the minutes from the next but one on (a countdown begins at each), for the
+    // program's folder: the skeds of the first minutes may pass while the program starts on a busy
+    // machine, and one comes once it runs all the same.
+    static constexpr int kSkedMinutes = 6;
+    static QByteArray skedLines() {
         QDateTime at = QDateTime::currentDateTimeUtc().addSecs(120);
         at.setTime(QTime(at.time().hour(), at.time().minute()));
-        return at.toString(QStringLiteral("yyyyMMddHHmm")).toLatin1() +
-               " ~ MATRIX ~ 7030000 ~ CW ~ 1 ~ 7040000 ~ CW ~ 1 ~ NOSPLIT ~ VFO A ~ 0 ~ 0 ~ 0 ~ \r\n";
+        QByteArray lines;
+        for (int i = 0; i < kSkedMinutes; ++i)
+            lines += at.addSecs(60 * i).toString(QStringLiteral("yyyyMMddHHmm")).toLatin1() +
+                     " ~ MATRIX ~ 7030000 ~ CW ~ 1 ~ 7040000 ~ CW ~ 1 ~ NOSPLIT ~ VFO A ~ 0 ~ 0 ~ 0 ~ \r\n";
+        return lines;
     }
 
     // The network driver's link gone (the server killed) and the program off line: through the
@@ -519,7 +532,7 @@ private:
             // Some sound on the disk.
             return j_.waitFor([&] { return QFileInfo(j_.folder().file(recording_)).size() > 8000; }, 30000);
         }
-        case State::SkedCountdown: return j_.waitWindow(QStringLiteral("CAttivaSkeds"), 200000);
+        case State::SkedCountdown: return j_.waitWindow(QStringLiteral("CAttivaSkeds"), (kSkedMinutes + 2) * 60000);
         case State::BlockOperation:
         case State::Synchronisation: {
             const vyxtest::BankOperation op = bankOp();

@@ -92,6 +92,9 @@ private:
     }
 };
 
+// Full polling reads the mode in its rotation: a few seconds, many more on two busy cores.
+constexpr int kRotationMs = 60000;
+
 int indexOf(const QStringList& list, const QString& item, int from = 0) { return int(list.indexOf(item, from)); }
 
 }  // namespace
@@ -203,9 +206,7 @@ TEST(MainWindowStartup, FollowsTheRadioWhilePolling) {
     w.sim.panelSetFrequency(7100000);
     w.sim.panelSetMode(0x03, 2);
     w.sim.modifyState([](vyxsim::RigState& s) { s.meters[0x02] = 120; });
-    // Full polling reads the mode in its rotation: a few seconds, many more on two busy cores.
     w.dlg->state.fullPolling = true;
-    constexpr int kRotationMs = 60000;
     ASSERT_TRUE(pumpUntil([&] { return w.dlg->state.mainFrequency() == 7100000.0; }, kRotationMs));
     ASSERT_TRUE(pumpUntil([&] { return w.text(1113) == QStringLiteral("CW"); }, kRotationMs));
     ASSERT_TRUE(pumpUntil([&] { return w.dlg->MeterValue(0) > 0; }, kRotationMs));
@@ -681,7 +682,8 @@ TEST(MainWindowHosts, BusItemsFollowTheRadiosMode) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.radioMode);
         w.sim.panelSetMode(c.code, 1);
-        ASSERT_TRUE(pumpUntil([&] { return w.dlg->ddeItem(QStringLiteral("RadioMode")) == QLatin1String(c.radioMode); }, 6000))
+        // Read in the polling's rotation (the radio sends no transceive broadcast here).
+        ASSERT_TRUE(pumpUntil([&] { return w.dlg->ddeItem(QStringLiteral("RadioMode")) == QLatin1String(c.radioMode); }, kRotationMs))
             << w.dlg->ddeItem(QStringLiteral("RadioMode")).toStdString();
         EXPECT_EQ(w.dlg->ddeItem(QStringLiteral("Mode")), QLatin1String(c.mode));
     }

@@ -10,6 +10,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QTimeZone>
 #include <QTimer>
 
@@ -180,7 +181,12 @@ TEST(MainWindowTimer, ASkedWithSplitShowsTheOtherVfoAsItSetIt) {
         SCOPED_TRACE(c.active);
         TimerWindow w;
         w.dlg->utcOffsetHours = 0;  // UTC is the wall clock the test sets
-        auto settle = [&w] { w.dlg->waitFor(3000, [&w] { return w.dlg->engineIdle() && !w.dlg->ReadBacksPending(); }); };
+        // A mode set reads the radio again, a few seconds on two busy cores, and turns the polling
+        // back on at its end.
+        auto settle = [&w] {
+            ASSERT_TRUE(w.dlg->waitFor(30000, [&w] { return w.dlg->engineIdle() && !w.dlg->ReadBacksPending(); }))
+                << "the radio's read did not end";
+        };
         // VFO B in FM filter 2, then back on VFO A.
         CFrontPanel* panel = w.dlg->frontPanel();
         ASSERT_NE(panel, nullptr);
@@ -204,9 +210,14 @@ TEST(MainWindowTimer, ASkedWithSplitShowsTheOtherVfoAsItSetIt) {
         settle();
         const QStringList expected = {"07 01 FD",    "05 00 00 08 14 00 FD", "06 00 01 FD", "07 00 FD",
                                       "05 00 40 07 14 00 FD", "06 01 02 FD", "0F 01 FD",    c.activeFrame};
-        // A read of the S-meter may go first.
-        const QStringList frames = w.frames();
-        EXPECT_EQ(frames.mid(frames.indexOf(expected.first()), expected.size()), expected) << frames.join(" / ").toStdString();
+        // The polling's reads go ahead of queued frames: one may go first, and on a busy machine
+        // between the sked's frames too. They set nothing; the sked's own frames keep their order.
+        static const QRegularExpression pollingRead(
+            QStringLiteral("^(03|04|0C|11|1A 0[34]|1A 05 0[01] [0-9A-F]{2}|1C 0[01]|(14|15|16|1B) [0-9A-F]{2}) FD$"));
+        const QStringList heard = w.frames();
+        QStringList frames = heard;
+        frames.removeIf([](const QString& f) { return pollingRead.match(f).hasMatch(); });
+        EXPECT_EQ(frames.mid(frames.indexOf(expected.first()), expected.size()), expected) << heard.join(" / ").toStdString();
         EXPECT_EQ(w.dlg->state.currentVfo, c.vfo);
         EXPECT_EQ(w.dlg->state.mainFrequency(), c.main);
         EXPECT_EQ(w.text(1043), QLatin1String(c.label));
