@@ -333,14 +333,6 @@ RadioStep sendMemoryStep(CIC7000VYXDlg& d, std::uint8_t command, std::uint8_t su
         quiet.restart();
         while (!settled() && !stalled()) pumpWait(100, settled);
     }
-    // The end closes the send queue, which settles every frame queued so far, the one on the line
-    // too, before the engine has done with it: what the engine tells of that frame (answered, or
-    // cut short by the release) is known once it has.
-    auto told = [&] {
-        return !engine.IsInFlight() || engine.UnansweredCount() != unansweredBefore ||
-               engine.AnsweredCount() != answeredBefore;
-    };
-    while (!told() && !stalled()) pumpWait(100, told);
     if (engine.UnansweredCount() != unansweredBefore || !settled()) return RadioStep::Unanswered;
     return engine.AnsweredCount() != answeredBefore ? RadioStep::Done : RadioStep::NotTaken;
 }
