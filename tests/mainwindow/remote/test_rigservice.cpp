@@ -105,13 +105,15 @@ TEST(RigService, RadioStateFollowsEveryWayOfKeying) {
         {"remote request", [&](bool on) { EXPECT_EQ(remoteRequest(bus, 15, on ? 1 : 0), 0); }},
     };
     EXPECT_EQ(radioState(bus), "receive");
+    // A key or a release reaches the radio within about a second: ten times that.
+    constexpr int kReachesTheRadioMs = 10000;
     for (const Way& way : ways) {
         w.sim.clearReceived();
         way.key(true);
-        EXPECT_TRUE(pumpUntil([&] { return w.frames({"1C 00"}).contains("1C 00 01 FD"); })) << way.name;
+        EXPECT_TRUE(pumpUntil([&] { return w.frames({"1C 00"}).contains("1C 00 01 FD"); }, kReachesTheRadioMs)) << way.name;
         EXPECT_EQ(radioState(bus), "trasmit") << way.name;
         way.key(false);
-        EXPECT_TRUE(pumpUntil([&] { return w.frames({"1C 00"}).contains("1C 00 00 FD"); })) << way.name;
+        EXPECT_TRUE(pumpUntil([&] { return w.frames({"1C 00"}).contains("1C 00 00 FD"); }, kReachesTheRadioMs)) << way.name;
         EXPECT_EQ(radioState(bus), "receive") << way.name;
     }
     qApp->removeEventFilter(&theApp.keys);
