@@ -30,7 +30,15 @@ namespace {
 // Under ThreadSanitizer on two busy cores the engine thread was seen to be held for one to
 // three seconds inside Qt's posting of a window call, while the window waited idle; the same
 // load never held it in the normal build. The waits for an outcome allow for that there.
+// (gcc tells of ThreadSanitizer with __SANITIZE_THREAD__, clang with __has_feature.)
 #if defined(__SANITIZE_THREAD__)
+#define VYX_TEST_UNDER_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define VYX_TEST_UNDER_TSAN 1
+#endif
+#endif
+#if defined(VYX_TEST_UNDER_TSAN)
 constexpr int kSlack = 5;
 #else
 constexpr int kSlack = 1;
@@ -860,6 +868,8 @@ TEST_P(EngineTest, AFrameOnTheLineAtTheEndIsSettledOnlyOnceItsTransmissionEnded)
     ASSERT_TRUE(pumpUntil([&] { return engine.HasSettled(onLine); }, 3000 * kSlack));
     EXPECT_EQ(engine.UnansweredCount() - unansweredBefore, 1) << "settled, yet not told as gone out unanswered";
     EXPECT_EQ(engine.AnsweredCount(), answeredBefore);
+    // The release follows on the line once the frame it cut short is done with.
+    EXPECT_TRUE(pumpUntil([this] { return sim.framesForRig().size() >= 2; }));
     EXPECT_EQ(wire(), QStringList({"0B FD", "1C 00 00 FD"}));
 }
 
