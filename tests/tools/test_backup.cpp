@@ -419,13 +419,15 @@ void declareSize(QByteArray& zip, const QByteArray& name, quint32 size, bool loc
 TEST(BackupBounds, RestoreTimeGrowsLinearlyWithTheEntries) {
     // Restores over a folder that holds the older version of every file, as a real restore does.
     // The small and the large restore take turns, three times: on a busy machine one restore may
-    // lose the processor's caches or wait on the file system's locks at any moment, so each size
-    // counts by its quickest run, measured next to the other size's.
+    // lose the processor's caches or wait on the file system's locks at any moment, so the growth
+    // counts by the round whose two restores, measured next to each other, grew the least. A
+    // quadratic restore grows sixteenfold in every round.
     const int counts[2] = {1000, 4000};
     constexpr int kRounds = 3;
-    qint64 quickest[2] = {LLONG_MAX, LLONG_MAX};
+    double leastGrowth = 1e9;
     QStringList runs;
     for (int round = 0; round < kRounds; ++round) {
+        qint64 took[2] = {0, 0};
         for (int size = 0; size < 2; ++size) {
             QTemporaryDir program, target, archiveFolder;
             fillRecordings(program.path(), counts[size], "new ");
@@ -439,15 +441,16 @@ TEST(BackupBounds, RestoreTimeGrowsLinearlyWithTheEntries) {
             EXPECT_EQ(r.written.size(), counts[size]);
             EXPECT_EQ(readFile(target.filePath("Rec00007.wa_")).left(5), "new 7");
             EXPECT_TRUE(leftovers(target.path()).isEmpty());
-            quickest[size] = std::min(quickest[size], cpu);
+            took[size] = cpu;
             runs << QStringLiteral("%1: %2 ms (%3 ms wall)").arg(counts[size]).arg(cpu).arg(wall);
         }
+        leastGrowth = std::min(leastGrowth, double(took[1]) / double(std::max<qint64>(took[0], 50)));
     }
     std::printf("restores, processor time: %s (load %s)\n", qPrintable(runs.join(QStringLiteral(", "))),
                 readFile("/proc/loadavg").trimmed().constData());
     // Four times the entries, about four times the time; a quadratic restore takes sixteen. How
     // long a restore takes is measured by bench/backup.
-    EXPECT_LT(quickest[1], 8 * std::max<qint64>(quickest[0], 50)) << qPrintable(runs.join(QStringLiteral(", ")));
+    EXPECT_LT(leastGrowth, 8.0) << qPrintable(runs.join(QStringLiteral(", ")));
 }
 
 TEST(BackupBounds, MoreEntriesThanABackupHoldsAreRefused) {
