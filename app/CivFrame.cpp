@@ -33,6 +33,11 @@ int functionCode(std::uint8_t sub) {
     }
 }
 
+// The key of the transmitter: 1C 00 with a value other than 00 (the release).
+bool IsTransmitKey(const std::uint8_t* f, int length) {
+    return length == 8 && f[4] == 0x1C && f[5] == 0x00 && f[6] != 0x00 && f[6] != FD;
+}
+
 int levelCode(std::uint8_t sub) {
     switch (sub) {
     case 0x01: return 69;  // AF gain
@@ -361,6 +366,18 @@ SendResult CommandSender::SendFirst(std::uint8_t cmd, std::uint8_t sub, std::uin
     return SendResult::Queued;
 }
 
+bool CommandSender::KeyOnAir() const {
+    const std::uint64_t key = lastKey_.load();
+    return key != 0 && lastTransmitRelease_.load() == releaseBeforeKey_.load() && engine_.HasGoneOut(key);
+}
+
+bool CommandSender::OnAheadOfReadsSent(std::uint64_t sequence) {
+    if (sequence == 0 || sequence != lastKey_.load() || !KeyOnAir())
+        return false;
+    host_.NotifyListeners(15, 1);
+    return true;
+}
+
 SendResult CommandSender::SendPolling(std::uint8_t cmd, std::uint8_t sub, std::uint8_t* data, int dataSize,
                                       std::uint64_t* sequence) {
     BuiltFrame frame;
@@ -377,9 +394,13 @@ SendResult CommandSender::SendCommand(std::uint8_t cmd, std::uint8_t sub, std::u
         return built;
     std::uint64_t sequence = 0;
     OutsideTurn* outside = CurrentOutsideTurn();
-    const bool queued = !(outside && outside->refused) &&
-                        engine_.QueueCommand(frame.bytes, frame.length, frame.expectOk, outside ? kOutsideOwner : 0,
-                                             &sequence);
+    const std::uint8_t owner = outside ? kOutsideOwner : 0;
+    // The key of the transmitter goes out ahead of the reads queued before it.
+    const bool key = IsTransmitKey(frame.bytes, frame.length);
+    const bool queued =
+        !(outside && outside->refused) &&
+        (key ? engine_.QueueAheadOfReads(frame.bytes, frame.length, frame.expectOk, owner, &sequence)
+             : engine_.QueueCommand(frame.bytes, frame.length, frame.expectOk, owner, &sequence));
     if (!queued) {
         const QCoreApplication* app = QCoreApplication::instance();
         if (app && QThread::currentThread() == app->thread())
@@ -412,8 +433,13 @@ SendResult CommandSender::SendCommand(std::uint8_t cmd, std::uint8_t sub, std::u
         }
     }
 
-    // Listeners hear of a set only once it is on its way to the radio.
-    if (frame.notification.valid())
+    if (key) {
+        releaseBeforeKey_ = lastTransmitRelease_.load();
+        lastKey_ = sequence;
+    }
+    // Listeners hear of a set only once it is on its way to the radio, of a key once it is on
+    // the air (OnAheadOfReadsSent).
+    if (frame.notification.valid() && !key)
         host_.NotifyListeners(frame.notification.code, frame.notification.value);
     if (frame.ddeFrequency)
         host_.SetDdeFrequency(frame.ddeFrequencyHz);

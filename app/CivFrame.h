@@ -155,6 +155,18 @@ public:
     // of its transmitter before either had reached it is older than what it was told.
     std::uint64_t LastTransmitSet() const { return lastTransmitSet_.load(); }
     std::uint64_t LastTransmitRelease() const { return lastTransmitRelease_.load(); }
+    // The key of the transmitter (1C 00 01) goes out ahead of the reads queued before it
+    // (CGestCommand::QueueAheadOfReads), so that the radio transmits when the caller is told it
+    // does, and the next release finds it on the air rather than still queued. The sequence
+    // number of the last key queued (0: none yet).
+    std::uint64_t LastKey() const { return lastKey_.load(); }
+    // True once the last key queued has gone out and no release came after it (one that went
+    // ahead of the queue took it back, or followed it).
+    bool KeyOnAir() const;
+    // The engine's word that a frame queued ahead of reads went out (the window's thread): when it
+    // is the last key and no release came since, the listeners hear of the key now (they hear of
+    // it only once it is on the air) and the result is true.
+    bool OnAheadOfReadsSent(std::uint64_t sequence);
     // Frames the engine's send queue refused (it was full) to senders on the UI thread, since
     // construction: a request served on that thread while this grew was not carried out. The
     // scanner's thread counts apart.
@@ -195,6 +207,8 @@ private:
     std::atomic<std::uint64_t> lastSplitDuplexSet_{0};
     std::atomic<std::uint64_t> lastTransmitSet_{0};
     std::atomic<std::uint64_t> lastTransmitRelease_{0};
+    std::atomic<std::uint64_t> lastKey_{0};
+    std::atomic<std::uint64_t> releaseBeforeKey_{0};  // lastTransmitRelease_ when the last key was queued
     std::atomic<std::uint64_t> refusedOnUiThread_{0};
     std::atomic<std::uint64_t> refusedRequests_{0};
     OutsideTurn turn_;

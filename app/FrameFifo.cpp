@@ -1,5 +1,6 @@
 #include "app/FrameFifo.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace vyx {
@@ -11,18 +12,20 @@ void CFrameFifo::Clear() {
     readIndex_ = writeIndex_ = count_ = 0;
     for (std::int32_t& n : owned_)
         n = 0;
+    ahead_ = 0;
     for (FifoSlot& slot : slots_) {
         slot.tag = 0;
         slot.owner = 0;
         slot.stamp = 0;
         slot.mark = 0;
+        slot.aheadOfReads = false;
         slot.length = 0;
         std::memset(slot.data, 0, sizeof slot.data);
     }
 }
 
 bool CFrameFifo::Push(const std::uint8_t* data, std::int32_t length, std::uint8_t tag, std::uint8_t owner,
-                      std::uint64_t stamp, std::uint64_t mark) {
+                      std::uint64_t stamp, std::uint64_t mark, bool aheadOfReads) {
     if (length < 0 || length > kMaxFrame || (length > 0 && !data))
         return false;
     std::lock_guard<std::mutex> guard(lock_);
@@ -36,9 +39,12 @@ bool CFrameFifo::Push(const std::uint8_t* data, std::int32_t length, std::uint8_
     slot.owner = owner;
     slot.stamp = stamp;
     slot.mark = mark;
+    slot.aheadOfReads = aheadOfReads;
     writeIndex_ = (writeIndex_ + 1) % kCapacity;
     ++count_;
     ++owned_[owner];
+    if (aheadOfReads)
+        ++ahead_;
     return true;
 }
 
@@ -59,9 +65,58 @@ bool CFrameFifo::PopTagged(std::uint8_t* buffer, std::int32_t& length, std::uint
     if (mark)
         *mark = slot.mark;
     --owned_[slot.owner];
+    if (slot.aheadOfReads)
+        --ahead_;
     readIndex_ = (readIndex_ + 1) % kCapacity;
     --count_;
     return true;
+}
+
+bool CFrameFifo::PopAheadOfReads(std::uint8_t* buffer, std::int32_t& length, std::uint8_t& tag, std::uint64_t* stamp) {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (ahead_ == 0)
+        return false;
+    std::int32_t at = -1;
+    for (std::int32_t i = 0; i < count_ && at < 0; ++i) {
+        const FifoSlot& slot = slots_[(readIndex_ + i) % kCapacity];
+        if (slot.aheadOfReads)
+            at = i;
+        else if (slot.tag != 0)
+            return false;  // a setting queued before it goes first
+    }
+    if (at < 0)
+        return false;
+    const FifoSlot& slot = slots_[(readIndex_ + at) % kCapacity];
+    if (slot.length > length || (slot.length > 0 && !buffer))
+        return false;
+    if (slot.length > 0)
+        std::memcpy(buffer, slot.data, std::size_t(slot.length));
+    length = slot.length;
+    tag = slot.tag;
+    if (stamp)
+        *stamp = slot.stamp;
+    --owned_[slot.owner];
+    --ahead_;
+    // The reads it passed keep their order: each moves up by one behind the head.
+    for (std::int32_t i = at; i > 0; --i) {
+        FifoSlot& to = slots_[(readIndex_ + i) % kCapacity];
+        const FifoSlot& from = slots_[(readIndex_ + i - 1) % kCapacity];
+        to.tag = from.tag;
+        to.owner = from.owner;
+        to.stamp = from.stamp;
+        to.mark = from.mark;
+        to.aheadOfReads = from.aheadOfReads;
+        to.length = from.length;
+        std::memcpy(to.data, from.data, std::size_t(std::max<std::int32_t>(0, from.length)));
+    }
+    readIndex_ = (readIndex_ + 1) % kCapacity;
+    --count_;
+    return true;
+}
+
+std::int32_t CFrameFifo::AheadOfReadsCount() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return ahead_;
 }
 
 bool CFrameFifo::Pop(std::uint8_t* buffer, std::int32_t& length) {
@@ -77,6 +132,8 @@ std::int32_t CFrameFifo::removeSlots(Pick drop) {
         const FifoSlot& from = slots_[(readIndex_ + i) % kCapacity];
         if (drop(from)) {
             --owned_[from.owner];
+            if (from.aheadOfReads)
+                --ahead_;
             continue;
         }
         FifoSlot& to = slots_[(readIndex_ + kept) % kCapacity];
@@ -85,6 +142,7 @@ std::int32_t CFrameFifo::removeSlots(Pick drop) {
             to.owner = from.owner;
             to.stamp = from.stamp;
             to.mark = from.mark;
+            to.aheadOfReads = from.aheadOfReads;
             to.length = from.length;
             std::memcpy(to.data, from.data, sizeof to.data);
         }

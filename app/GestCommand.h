@@ -52,6 +52,9 @@ public:
     // Nothing was sent for the idle period, or the polling's turn on a line kept busy (the send
     // queue is not empty then): one polling step (queue reads, do not wait).
     virtual void OnCommandIdle() = 0;
+    // The frame queued with CGestCommand::QueueAheadOfReads as `sequence` has gone out: its
+    // transmission has ended (answered, or given up).
+    virtual void OnAheadOfReadsSent(std::uint64_t sequence) = 0;
 };
 
 // True when the frame begins FE FE and ends with FD.
@@ -92,6 +95,14 @@ public:
     // receives the frame's sequence number.
     bool QueueCommand(const std::uint8_t* frame, int length, std::uint8_t expectOk, std::uint8_t owner = 0,
                       std::uint64_t* sequence = nullptr);
+    // Queues a frame like QueueCommand that goes out ahead of the reads queued before it: those
+    // of the send queue (the frames queued with expectOk 0) and the polling's. It is the next
+    // frame on the line as soon as no setting queued before it waits (those go first, in their
+    // order), and once its transmission has ended the window hears of it (OnAheadOfReadsSent).
+    // For the key of the transmitter: a key the program has told its caller of must not wait
+    // behind a read of the whole rig, where the next release would take it back.
+    bool QueueAheadOfReads(const std::uint8_t* frame, int length, std::uint8_t expectOk, std::uint8_t owner = 0,
+                           std::uint64_t* sequence = nullptr);
     // Queues a read of the polling's turn: it goes out before every frame of the send queue (after
     // those of SendFirst), in the order the polling queued it, so a full queue never holds the
     // polling back. The polling queues at most one turn's reads at a time: a turn on a busy line
@@ -247,6 +258,12 @@ public:
     bool HasSettled(std::uint64_t sequence) const {
         return lineSequence_.load() != sequence && settledSequence_.load() >= sequence;
     }
+    // True once the frame numbered `sequence`, queued ahead of reads, has gone out (its
+    // transmission has ended) or will not go (taken back or cleared), also while reads queued
+    // before it still wait.
+    bool HasGoneOut(std::uint64_t sequence) const {
+        return HasSettled(sequence) || (lineSequence_.load() != sequence && aheadSent_.load() >= sequence);
+    }
     // Transmissions since construction (retransmissions included).
     int TransmissionCount() const { return transmissions_.load(); }
 
@@ -288,7 +305,8 @@ private:
     // The frame with this ticket is settled: its state is the one reported when it is the last one.
     void SetFirstState(std::uint64_t ticket, FirstState state);
     void WakeUiWaiter();
-    void CallWindow(bool answers);
+    enum class WindowCall { Answers, Idle, AheadOfReadsSent };
+    void CallWindow(WindowCall what, std::uint64_t sequence = 0);
     void Wake();
     // The transmission of the frame with this sequence number (and of those before) has ended.
     void Settled(std::uint64_t sequence);
@@ -298,7 +316,7 @@ private:
     void SettledUpToWaiting();
     // Queues into `queue` (the send queue or the polling's) with the next sequence number.
     bool Queue(CFrameFifo& queue, const std::uint8_t* frame, int length, std::uint8_t expectOk, std::uint8_t owner,
-               std::uint64_t* sequence);
+               std::uint64_t* sequence, bool aheadOfReads = false);
 
     CommandEngineWindow* window_ = nullptr;
     UiHandover handover_;
@@ -325,6 +343,7 @@ private:
     std::uint64_t lastSequence_ = 0;                // under idleMutex_: the last frame queued
     std::atomic<std::uint64_t> settledSequence_{0};  // every frame up to it has ended
     std::atomic<std::uint64_t> pollingEnded_{0};     // the last read of the polling's lane that ended
+    std::atomic<std::uint64_t> aheadSent_{0};        // the last frame queued ahead of reads that went out
     std::atomic<std::int64_t> frameLineUs_{0};       // the running average; 0: none measured yet
     // Steady-clock time (ns) at which the running transport send began; 0 when none runs.
     std::atomic<std::int64_t> sendCallSince_{0};

@@ -664,6 +664,20 @@ bool CIC7000VYXDlg::SendTransmitFrame(std::uint8_t sub, std::uint8_t value) {
     return true;
 }
 
+bool CIC7000VYXDlg::KeyOnAir() const {
+    if (!link_ || !link_->HasLink() || state.offline) return true;
+    if (link_->DriverMode() && link_->DriverHasPtt()) return true;
+    return sender_.KeyOnAir();
+}
+
+void CIC7000VYXDlg::OnAheadOfReadsSent(std::uint64_t sequence) {
+    // Only the last key, and only while no release has come after it: the listeners hear of it
+    // now, and the PTT window and the rig service show it.
+    if (!sender_.OnAheadOfReadsSent(sequence)) return;
+    if (g_pTxRx) g_pTxRx->KeyWentOut();
+    if (!state.offline) ddeSetRadioState(true);
+}
+
 void CIC7000VYXDlg::EnablePolling(bool on) { poller_.enablePolling(on); }
 
 bool CIC7000VYXDlg::engineIdle() const {

@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <algorithm>
 #include <functional>
 #include <atomic>
 #include <thread>
@@ -89,6 +90,11 @@ public:
         if (onAnswer)
             onAnswer();
     }
+    void OnAheadOfReadsSent(std::uint64_t sequence) override {
+        aheadSent.push_back(sequence);
+        if (onAheadSent)
+            onAheadSent(sequence);
+    }
     void OnCommandIdle() override {
         idleTimes.push_back(clock.elapsed());
         onUiThread = onUiThread && QThread::currentThread() == QCoreApplication::instance()->thread();
@@ -121,6 +127,8 @@ public:
     bool offline = false;
     std::vector<int> queuedAtNote;  // frames in the send queue when a listener was told
     std::vector<std::pair<int, int>> notes;
+    std::vector<std::uint64_t> aheadSent;  // OnAheadOfReadsSent, in order
+    std::function<void(std::uint64_t)> onAheadSent;
 };
 
 class EngineTest : public ::testing::TestWithParam<bool> {
@@ -788,11 +796,14 @@ TEST_P(EngineTest, ReleasesGoAheadOfAFullQueueAndTakeBackTheKeysQueuedBeforeThem
     sim.setTurnaroundMs(100);  // within the reply wait of 150 ms
     start();
     std::vector<std::uint8_t> read = param("FF");
+    std::vector<std::uint8_t> level = param("0077");
     std::vector<std::uint8_t> on = param("01");
     std::vector<std::uint8_t> tune = param("02");
     std::vector<std::uint8_t> off = param("00");
     ASSERT_EQ(sender.SendCommand(0x14, 0x01, read.data(), false), SendResult::Queued);
     ASSERT_TRUE(pumpUntil([this] { return sim.framesForRig().size() >= 1; }));
+    // Settings queued before the key keep it waiting (it passes reads only).
+    for (int i = 0; i < 5; ++i) ASSERT_EQ(sender.SendCommand(0x14, 0x01, level.data(), false), SendResult::Queued);
     ASSERT_EQ(sender.SendCommand(0x1C, 0x00, on.data(), false), SendResult::Queued);
     ASSERT_EQ(sender.SendCommand(0x1C, 0x01, tune.data(), false), SendResult::Queued);
     while (sender.SendCommand(0x14, 0x01, read.data(), false) == SendResult::Queued) {
@@ -813,6 +824,77 @@ TEST_P(EngineTest, ReleasesGoAheadOfAFullQueueAndTakeBackTheKeysQueuedBeforeThem
     ASSERT_TRUE(pumpUntil([this] { return engine.IsIdle(); }, 3000 * kSlack));
     EXPECT_FALSE(wire().contains("1C 00 01 FD"));
     EXPECT_FALSE(wire().contains("1C 01 02 FD"));
+}
+
+// The key of the transmitter goes out ahead of the reads queued before it, the polling's too, as
+// soon as no setting queued before it waits; the window hears of it once its transmission has
+// ended, and only then do the listeners hear of the key and does the sender say it is on the air.
+// A release that comes while it still waits takes it back: it never goes, and nobody is told of it.
+TEST_P(EngineTest, AKeyGoesAheadOfReadsAndIsToldOnceItWentOut) {
+    struct Case {
+        const char* name;
+        bool settingBefore;  // a setting waits before the key
+        bool released;       // a release comes while the key still waits
+        QStringList wire;    // the first frames on the line
+    };
+    const Case cases[] = {
+        {"reads before it", false, false, {"03 FD", "1C 00 01 FD", "15 02 FD", "14 01 FD", "14 01 FD"}},
+        {"a setting before it", true, false, {"03 FD", "15 02 FD", "14 01 00 77 FD", "1C 00 01 FD", "14 01 FD"}},
+        {"released while it waits", true, true, {}},
+    };
+    sim.setTurnaroundMs(100);  // within the reply wait of 150 ms: the frames queue up
+    start();
+    std::vector<std::uint8_t> plain = param(""), read = param("FF"), level = param("0077"), on = param("01"),
+                              off = param("00");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(pumpUntil([this] { return engine.IsIdle(); }));
+        sim.clearReceived();
+        window.aheadSent.clear();
+        window.notes.clear();
+        bool settledWhenSent = true, onAirWhenSent = false;
+        window.onAheadSent = [&](std::uint64_t sequence) {
+            settledWhenSent = engine.HasSettled(sequence);
+            onAirWhenSent = sender.OnAheadOfReadsSent(sequence);
+        };
+        ASSERT_EQ(sender.SendCommand(0x03, 0x00, plain.data(), false), SendResult::Queued);
+        ASSERT_TRUE(pumpUntil([this] { return engine.IsInFlight(); }));
+        if (c.settingBefore) ASSERT_EQ(sender.SendCommand(0x14, 0x01, level.data(), false), SendResult::Queued);
+        ASSERT_EQ(sender.SendCommand(0x14, 0x01, read.data(), false), SendResult::Queued);
+        ASSERT_EQ(sender.SendPolling(0x15, 0x02, read.data()), SendResult::Queued);
+        ASSERT_EQ(sender.SendCommand(0x1C, 0x00, on.data(), false), SendResult::Queued);
+        const std::uint64_t key = sender.LastKey();
+        ASSERT_EQ(sender.SendCommand(0x14, 0x01, read.data(), false), SendResult::Queued);
+        EXPECT_FALSE(sender.KeyOnAir());
+        EXPECT_EQ(std::count(window.notes.begin(), window.notes.end(), std::make_pair(15, 1)), 0)
+            << "the listeners heard of the key while it waited";
+        if (c.released) ASSERT_EQ(sender.SendFirst(0x1C, 0x00, off.data()), SendResult::Queued);
+        ASSERT_TRUE(pumpUntil([this] { return engine.IsIdle(); }));
+        const QStringList sent = wire();
+        EXPECT_EQ(sent.mid(0, c.wire.size()), c.wire) << sent.join(" / ").toStdString();
+        if (c.released) {
+            EXPECT_FALSE(sent.contains("1C 00 01 FD"));
+            EXPECT_LT(sent.indexOf("1C 00 00 FD"), sent.indexOf("14 01 00 77 FD")) << sent.join(" / ").toStdString();
+            EXPECT_TRUE(window.aheadSent.empty());
+            EXPECT_FALSE(sender.KeyOnAir());
+            EXPECT_EQ(std::count(window.notes.begin(), window.notes.end(), std::make_pair(15, 1)), 0);
+            EXPECT_EQ(std::count(window.notes.begin(), window.notes.end(), std::make_pair(15, 0)), 1);
+            continue;
+        }
+        EXPECT_EQ(window.aheadSent, std::vector<std::uint64_t>{key});
+        EXPECT_TRUE(onAirWhenSent);
+        // Gone out while the reads queued before it still waited: the age of the radio's answers
+        // still counts them.
+        EXPECT_FALSE(settledWhenSent);
+        EXPECT_TRUE(engine.HasGoneOut(key));
+        EXPECT_TRUE(sender.KeyOnAir());
+        EXPECT_EQ(std::count(window.notes.begin(), window.notes.end(), std::make_pair(15, 1)), 1);
+        // The next release follows it: it is no longer on the air.
+        ASSERT_EQ(sender.SendFirst(0x1C, 0x00, off.data()), SendResult::Queued);
+        EXPECT_FALSE(sender.KeyOnAir());
+        ASSERT_TRUE(pumpUntil([this] { return engine.IsIdle(); }));
+    }
+    window.onAheadSent = nullptr;
 }
 
 // An end of the process that skips the window's shutdown: the window's thread handles no event
