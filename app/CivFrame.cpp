@@ -356,6 +356,11 @@ SendResult CommandSender::SendFirst(std::uint8_t cmd, std::uint8_t sub, std::uin
     if (frame.length == 8 && frame.bytes[4] == 0x1C && (frame.bytes[5] == 0x00 || frame.bytes[5] == 0x01) &&
         frame.bytes[6] == 0x00) {
         const std::uint8_t sub = frame.bytes[5];
+        if (sub == 0x00) {
+            // From here on the transmitter is off the air, whatever key went before.
+            CGestCommand::RaiseTo(releasedAfter_, engine_.LastQueuedSequence());
+            onAir_ = false;
+        }
         engine_.DiscardQueuedIf([sub](const std::uint8_t* queued, int length) {
             return length == 8 && queued[4] == 0x1C && queued[5] == sub && queued[6] != 0x00 && queued[6] != 0xFD;
         });
@@ -366,14 +371,12 @@ SendResult CommandSender::SendFirst(std::uint8_t cmd, std::uint8_t sub, std::uin
     return SendResult::Queued;
 }
 
-bool CommandSender::KeyOnAir() const {
-    const std::uint64_t key = lastKey_.load();
-    return key != 0 && lastTransmitRelease_.load() == releaseBeforeKey_.load() && engine_.HasGoneOut(key);
-}
-
 bool CommandSender::OnAheadOfReadsSent(std::uint64_t sequence) {
-    if (sequence == 0 || sequence != lastKey_.load() || !KeyOnAir())
+    // A key queued before the last release went out before it (or was cut short by it): the
+    // release followed it.
+    if (sequence == 0 || sequence <= releasedAfter_.load() || sequence > lastKey_.load())
         return false;
+    onAir_ = true;
     host_.NotifyListeners(15, 1);
     return true;
 }
@@ -433,10 +436,8 @@ SendResult CommandSender::SendCommand(std::uint8_t cmd, std::uint8_t sub, std::u
         }
     }
 
-    if (key) {
-        releaseBeforeKey_ = lastTransmitRelease_.load();
-        lastKey_ = sequence;
-    }
+    if (key)
+        CGestCommand::RaiseTo(lastKey_, sequence);
     // Listeners hear of a set only once it is on its way to the radio, of a key once it is on
     // the air (OnAheadOfReadsSent).
     if (frame.notification.valid() && !key)

@@ -160,12 +160,12 @@ public:
     // does, and the next release finds it on the air rather than still queued. The sequence
     // number of the last key queued (0: none yet).
     std::uint64_t LastKey() const { return lastKey_.load(); }
-    // True once the last key queued has gone out and no release came after it (one that went
-    // ahead of the queue took it back, or followed it).
-    bool KeyOnAir() const;
-    // The engine's word that a frame queued ahead of reads went out (the window's thread): when it
-    // is the last key and no release came since, the listeners hear of the key now (they hear of
-    // it only once it is on the air) and the result is true.
+    // True from the moment a key queued after the last release has gone out until the next
+    // release (which takes back a key still queued, or follows it).
+    bool KeyOnAir() const { return onAir_.load(); }
+    // The engine's word that a frame queued ahead of reads went out (the window's thread): a key
+    // queued after the last release puts the transmitter on the air; the listeners hear of it
+    // now (they hear of a key only once it is on the air) and the result is true.
     bool OnAheadOfReadsSent(std::uint64_t sequence);
     // Frames the engine's send queue refused (it was full) to senders on the UI thread, since
     // construction: a request served on that thread while this grew was not carried out. The
@@ -208,7 +208,8 @@ private:
     std::atomic<std::uint64_t> lastTransmitSet_{0};
     std::atomic<std::uint64_t> lastTransmitRelease_{0};
     std::atomic<std::uint64_t> lastKey_{0};
-    std::atomic<std::uint64_t> releaseBeforeKey_{0};  // lastTransmitRelease_ when the last key was queued
+    std::atomic<std::uint64_t> releasedAfter_{0};  // the last frame queued when the last release came
+    std::atomic<bool> onAir_{false};
     std::atomic<std::uint64_t> refusedOnUiThread_{0};
     std::atomic<std::uint64_t> refusedRequests_{0};
     OutsideTurn turn_;
