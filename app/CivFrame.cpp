@@ -319,8 +319,14 @@ CommandSender::OutsideTurn* CommandSender::CurrentOutsideTurn() {
         // all its frames.
         turn_ = OutsideTurn();
         turn_.id = serving->id();
-        turn_.refused = engine_.commandQueue.OwnedCount(kOutsideOwner) >= OutsideShare() ||
-                        engine_.commandQueue.GetCount() > CFrameFifo::kCapacity - kOutsideRequestMost;
+        // Other programs' frames in the send queue (their reads let into it among them), and
+        // their reads waiting apart.
+        const int share = OutsideShare();
+        const int queued = engine_.commandQueue.OwnedCount(kOutsideOwner) +
+                           engine_.commandQueue.OwnedCount(CGestCommand::kDeferredOwner);
+        turn_.refused = queued >= share ||
+                        engine_.commandQueue.GetCount() > CFrameFifo::kCapacity - kOutsideRequestMost ||
+                        engine_.DeferredCount() > CFrameFifo::kCapacity - kOutsideRequestMost;
     }
     return &turn_;
 }
@@ -397,16 +403,22 @@ SendResult CommandSender::SendCommand(std::uint8_t cmd, std::uint8_t sub, std::u
         return built;
     std::uint64_t sequence = 0;
     OutsideTurn* outside = CurrentOutsideTurn();
-    const std::uint8_t owner = outside ? kOutsideOwner : 0;
-    // The key of the transmitter goes out ahead of the reads queued before it.
+    const QCoreApplication* application = QCoreApplication::instance();
+    const bool onWindowThread = application && QThread::currentThread() == application->thread();
+    const bool forOthers = outside || (actingForOthers_ > 0 && onWindowThread);
+    const std::uint8_t owner = forOthers ? kOutsideOwner : 0;
+    // The key of the transmitter goes out ahead of the reads queued before it; other programs'
+    // reads wait behind what is queued after them.
     const bool key = IsTransmitKey(frame.bytes, frame.length);
+    const bool deferred = (forOthers || (refreshingPanel_ > 0 && onWindowThread)) && frame.expectOk == 0 &&
+                          !engine_.DeferredHeld();
     const bool queued =
         !(outside && outside->refused) &&
-        (key ? engine_.QueueAheadOfReads(frame.bytes, frame.length, frame.expectOk, owner, &sequence)
-             : engine_.QueueCommand(frame.bytes, frame.length, frame.expectOk, owner, &sequence));
+        (key        ? engine_.QueueAheadOfReads(frame.bytes, frame.length, frame.expectOk, owner, &sequence)
+         : deferred ? engine_.QueueDeferred(frame.bytes, frame.length, frame.expectOk, owner, &sequence)
+                    : engine_.QueueCommand(frame.bytes, frame.length, frame.expectOk, owner, &sequence));
     if (!queued) {
-        const QCoreApplication* app = QCoreApplication::instance();
-        if (app && QThread::currentThread() == app->thread())
+        if (onWindowThread)
             ++refusedOnUiThread_;
         if (outside) {
             outside->refused = true;

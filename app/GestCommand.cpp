@@ -102,6 +102,52 @@ bool CGestCommand::QueueAheadOfReads(const std::uint8_t* frame, int length, std:
     return Queue(commandQueue, frame, length, expectOk, owner, sequence, true);
 }
 
+bool CGestCommand::QueueDeferred(const std::uint8_t* frame, int length, std::uint8_t expectOk, std::uint8_t owner,
+                                 std::uint64_t* provisional) {
+    bool queued;
+    {
+        std::lock_guard<std::mutex> guard(idleMutex_);  // as in Queue()
+        if (queueClosed_)
+            return false;
+        queued = deferredQueue.Contains(frame, length, expectOk) ||
+                 deferredQueue.Push(frame, length, expectOk, owner, lastSequence_ + 1);
+        if (queued) {
+            idle_ = false;
+            if (provisional)
+                *provisional = lastSequence_ + 1;
+        }
+    }
+    if (!queued) {
+        if (log_)
+            log_->WriteQueueFull(frame, length > 0 && length <= CFrameFifo::kMaxFrame ? length : 0);
+        return false;
+    }
+    Wake();
+    return true;
+}
+
+void CGestCommand::HoldDeferred(bool hold) {
+    deferredHeld_ = hold;
+    if (!hold)
+        Wake();
+}
+
+void CGestCommand::FeedDeferred() {
+    if (deferredHeld_.load() || deferredQueue.GetCount() == 0)
+        return;
+    std::uint8_t frame[CFrameFifo::kMaxFrame];
+    // Under the idle lock, as Queue() numbers its frames.
+    std::lock_guard<std::mutex> guard(idleMutex_);
+    while (!queueClosed_ && commandQueue.OwnedCount(kDeferredOwner) < kDeferredAtOnce) {
+        std::int32_t length = sizeof frame;
+        std::uint8_t tag = 0;
+        if (!deferredQueue.PopTagged(frame, length, tag))
+            break;
+        if (commandQueue.Push(frame, length, tag, kDeferredOwner, lastSequence_ + 1))
+            ++lastSequence_;
+    }
+}
+
 bool CGestCommand::QueuePolling(const std::uint8_t* frame, int length, std::uint8_t expectOk, std::uint64_t* sequence) {
     return Queue(pollingQueue, frame, length, expectOk, 0, sequence);
 }
@@ -367,6 +413,7 @@ void CGestCommand::ClearQueues() {
         std::lock_guard<std::mutex> guard(idleMutex_);
         commandQueue.Clear();
         pollingQueue.Clear();
+        deferredQueue.Clear();
         last = lastSequence_;
     }
     replyQueue.Clear();
@@ -497,6 +544,8 @@ void CGestCommand::ProcessLoop(CivTransport* transport) {
             seen = wakeups_;
         }
         bool progress = false;
+        if (!inFlight_.load())
+            FeedDeferred();
 
         // 1. The first frame, else the next frame to send.
         if (firstWaiting_.load() && !inFlight_.load()) {

@@ -103,6 +103,25 @@ public:
     // behind a read of the whole rig, where the next release would take it back.
     bool QueueAheadOfReads(const std::uint8_t* frame, int length, std::uint8_t expectOk, std::uint8_t owner = 0,
                            std::uint64_t* sequence = nullptr);
+    // Queues a read that waits behind what is queued after it (other programs' reads: the
+    // panel's values their requests read back, the rig read again): it waits apart and enters the
+    // send queue, at its end, only while fewer than kDeferredAtOnce such reads wait there, and gets
+    // its sequence number then, as kDeferredOwner's frame. A frame queued meanwhile (the user's
+    // click) so waits behind two of them at most. `owner` marks it for DiscardQueued while it
+    // waits apart; `provisional`, when given, receives the number it would have had now (the
+    // next one). A read answers with the radio's state when it goes, which only grows newer: one
+    // equal to a read still waiting apart is not added (that one goes as late as it would), so
+    // that no more wait apart than the program has different reads.
+    static constexpr int kDeferredAtOnce = 2;
+    static constexpr std::uint8_t kDeferredOwner = 0x81;
+    bool QueueDeferred(const std::uint8_t* frame, int length, std::uint8_t expectOk, std::uint8_t owner,
+                       std::uint64_t* provisional = nullptr);
+    // While held no read waiting apart enters the send queue: the radio is away from what the
+    // user chose (the other VFO during Split's visit), where it would read the wrong one.
+    void HoldDeferred(bool hold);
+    bool DeferredHeld() const { return deferredHeld_.load(); }
+    // Reads waiting apart, not yet in the send queue.
+    int DeferredCount() const { return deferredQueue.GetCount(); }
     // Queues a read of the polling's turn: it goes out before every frame of the send queue (after
     // those of SendFirst), in the order the polling queued it, so a full queue never holds the
     // polling back. The polling queues at most one turn's reads at a time: a turn on a busy line
@@ -117,7 +136,7 @@ public:
     // Takes back the frames `owner` queued from the sequence number `fromSequence` on that were
     // not sent yet; the others stay queued.
     int DiscardQueued(std::uint8_t owner, std::uint64_t fromSequence = 0) {
-        return commandQueue.RemoveOwned(owner, fromSequence);
+        return commandQueue.RemoveOwned(owner, fromSequence) + deferredQueue.RemoveOwned(owner, fromSequence);
     }
     // How long one queued frame keeps the engine (microseconds): a running average of the time
     // from a frame's first transmission until it was settled or given up (its echo, the radio's
@@ -229,8 +248,10 @@ public:
         CGestCommand& engine_;
     };
 
-    // Frames waiting to be sent: the send queue's and the polling's.
-    int GetCommandCount() const { return commandQueue.GetCount() + pollingQueue.GetCount(); }
+    // Frames waiting to be sent: the send queue's, the polling's and the reads waiting apart.
+    int GetCommandCount() const {
+        return commandQueue.GetCount() + pollingQueue.GetCount() + deferredQueue.GetCount();
+    }
     bool IsInFlight() const { return inFlight_.load(); }
     bool IsDriverMode() const { return driverMode_.load(); }
     bool UsesSerialPort() const { return useSerialPort_.load(); }
@@ -269,6 +290,7 @@ public:
 
     CFrameFifo commandQueue;
     CFrameFifo pollingQueue;  // QueuePolling: ahead of commandQueue
+    CFrameFifo deferredQueue;  // QueueDeferred: into commandQueue a few at a time
     CFrameFifo replyQueue;
     CFrameFifo answerQueue;
 
@@ -310,6 +332,8 @@ private:
     void Wake();
     // The transmission of the frame with this sequence number (and of those before) has ended.
     void Settled(std::uint64_t sequence);
+    // Engine thread: moves reads waiting apart into the send queue, up to kDeferredAtOnce there.
+    void FeedDeferred();
     // Engine thread, between two frames: every frame older than the oldest one still waiting in
     // either queue has ended (the polling's reads go out ahead of older frames: the number of one
     // that went says nothing of those still waiting).
@@ -380,6 +404,7 @@ private:
     FirstState firstState_ = FirstState::None;
     std::atomic<bool> firstWaiting_{false};
     bool queueClosed_ = false;              // under idleMutex_: CloseForEnd()
+    std::atomic<bool> deferredHeld_{false};  // HoldDeferred
     // The frames of QueuePutBack(), oldest first, under firstMutex_ (the release's lock: the
     // engine decides between the two lanes under it).
     FirstFrame putBackLane_[kPutBackLane];

@@ -897,6 +897,79 @@ TEST_P(EngineTest, AKeyGoesAheadOfReadsAndIsToldOnceItWentOut) {
     window.onAheadSent = nullptr;
 }
 
+// Other programs' reads (and those that refresh the panel) wait apart: they enter the send queue
+// two at a time, at its end, so that a setting queued after them (the user's click) goes out
+// behind two of them at most; a read asked for again while the same one waits apart is not added
+// twice; none enters while the radio is away from the user's choice (held), where the reads
+// keep their place among the frames; a refused request takes its reads back.
+TEST_P(EngineTest, OtherProgramsReadsWaitBehindWhatIsQueuedAfterThem) {
+    sim.setTurnaroundMs(100);  // within the reply wait of 150 ms: the frames queue up
+    start();
+    std::vector<std::uint8_t> plain = param(""), read = param("FF"), freq = param("00501914"), vfo = param("");
+    const std::uint8_t reads[] = {0x01, 0x02, 0x03, 0x07, 0x08};
+    auto theirReads = [&] {
+        sender.SetActingForOthers(true);
+        for (std::uint8_t sub : reads) EXPECT_EQ(sender.SendCommand(0x14, sub, read.data(), false), SendResult::Queued);
+        EXPECT_EQ(sender.SendCommand(0x14, 0x01, read.data(), false), SendResult::Queued);  // again
+        sender.SetActingForOthers(false);
+    };
+
+    // While a frame of the program's own is on the line: five different reads wait apart.
+    ASSERT_EQ(sender.SendCommand(0x03, 0x00, plain.data(), false), SendResult::Queued);
+    ASSERT_TRUE(pumpUntil([this] { return engine.IsInFlight(); }));
+    theirReads();
+    EXPECT_EQ(engine.DeferredCount(), 5) << "a read asked for again was added twice";
+    EXPECT_FALSE(engine.IsIdle());
+    // The user's setting, queued after them, goes right after the frame on the line.
+    ASSERT_EQ(sender.SendCommand(0x05, 0x00, freq.data(), false), SendResult::Queued);
+    ASSERT_TRUE(pumpUntil([this] { return engine.IsIdle(); }));
+    EXPECT_EQ(wire(), QStringList({"03 FD", "05 00 00 50 19 14 FD", "14 01 FD", "14 02 FD", "14 03 FD", "14 07 FD", "14 08 FD"}));
+    EXPECT_EQ(engine.DeferredCount(), 0);
+
+    // Behind a long queue of settings they enter two at a time: the next setting waits behind two
+    // of them at most.
+    sim.clearReceived();
+    for (int i = 0; i < 6; ++i) ASSERT_EQ(sender.SendCommand(0x05, 0x00, freq.data(), false), SendResult::Queued);
+    theirReads();
+    ASSERT_TRUE(pumpUntil([this] { return engine.commandQueue.OwnedCount(CGestCommand::kDeferredOwner) == 2; }));
+    EXPECT_LE(engine.commandQueue.OwnedCount(CGestCommand::kDeferredOwner), CGestCommand::kDeferredAtOnce);
+    ASSERT_EQ(sender.SendCommand(0x07, 0x01, vfo.data(), false), SendResult::Queued);
+    ASSERT_TRUE(pumpUntil([this] { return engine.IsIdle(); }));
+    QStringList sent = wire();
+    const int reached = int(sent.indexOf("07 01 FD"));
+    EXPECT_LE(sent.mid(0, reached).filter(QRegularExpression("^14 ")).size(), CGestCommand::kDeferredAtOnce)
+        << sent.join(" / ").toStdString();
+    EXPECT_EQ(sent.filter(QRegularExpression("^14 ")).size(), 5) << sent.join(" / ").toStdString();
+
+    // Held (the radio away from the user's choice): those waiting apart stay there until it ends,
+    // and reads queued meanwhile keep their place among the frames.
+    sim.clearReceived();
+    ASSERT_EQ(sender.SendCommand(0x03, 0x00, plain.data(), false), SendResult::Queued);
+    ASSERT_TRUE(pumpUntil([this] { return engine.IsInFlight(); }));
+    theirReads();
+    engine.HoldDeferred(true);
+    ASSERT_EQ(sender.SendCommand(0x07, 0x01, vfo.data(), false), SendResult::Queued);
+    sender.SetActingForOthers(true);
+    ASSERT_EQ(sender.SendCommand(0x14, 0x0A, read.data(), false), SendResult::Queued);
+    sender.SetActingForOthers(false);
+    ASSERT_EQ(sender.SendCommand(0x07, 0x00, vfo.data(), false), SendResult::Queued);
+    ASSERT_TRUE(pumpUntil([this] { return engine.GetCommandCount() == engine.DeferredCount() && !engine.IsInFlight(); }));
+    EXPECT_EQ(wire(), QStringList({"03 FD", "07 01 FD", "14 0A FD", "07 00 FD"}));
+    EXPECT_EQ(engine.DeferredCount(), 5);
+    engine.HoldDeferred(false);
+    ASSERT_TRUE(pumpUntil([this] { return engine.IsIdle(); }));
+    EXPECT_EQ(wire().size(), 9);
+
+    // A request refused takes its reads waiting apart back.
+    sim.clearReceived();
+    ASSERT_EQ(sender.SendCommand(0x03, 0x00, plain.data(), false), SendResult::Queued);
+    ASSERT_TRUE(pumpUntil([this] { return engine.IsInFlight(); }));
+    theirReads();
+    EXPECT_EQ(engine.DiscardQueued(CommandSender::kOutsideOwner), 5);
+    ASSERT_TRUE(pumpUntil([this] { return engine.IsIdle(); }));
+    EXPECT_EQ(wire(), QStringList({"03 FD"}));
+}
+
 // An end of the process that skips the window's shutdown: the window's thread handles no event
 // any more (it is inside exit(), or in a signal's handler) while the engine waits for it with an
 // answer in hand. The unkey goes all the same, its answer is awaited without the event loop, and
@@ -1148,7 +1221,8 @@ TEST_P(EngineTest, FramesInASecondFollowTheLinesPace) {
         const int frames = engine.FramesInLineTime(1000, CommandSender::kOutsideShareLeast, CommandSender::kOutsideShareMost);
         EXPECT_GE(frames, c.low) << engine.FrameLineTimeUs() << " us a frame";
         EXPECT_LE(frames, c.high) << engine.FrameLineTimeUs() << " us a frame";
-        EXPECT_EQ(sender.OutsideShare(), frames);
+        EXPECT_EQ(sender.OutsideShare(), engine.FramesInLineTime(CommandSender::kOutsideShareMs, CommandSender::kOutsideShareLeast,
+                                                                 CommandSender::kOutsideShareMost));
     }
     EXPECT_EQ(engine.DroppedCount(), 0);
 }
