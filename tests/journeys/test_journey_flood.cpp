@@ -137,8 +137,6 @@ std::vector<Click> clickRounds(Journey& j, const WireWatch& wire, const QElapsed
                 QStringList parts;
                 for (const auto& [command, n] : byCommand) parts << QStringLiteral("%1 x%2").arg(command).arg(n);
                 c.ahead = parts.join(QLatin1Char(' '));
-                if (qEnvironmentVariableIsSet("VYX_DUMP_AHEAD"))
-                    std::printf("AHEAD %s\n%s\n", qPrintable(c.what), qPrintable(line.mid(lineAt, on - lineAt + 1).join(QLatin1Char('\n'))));
             }
         }
         clicks.push_back(c);
