@@ -1,6 +1,5 @@
 #include "app/FrameFifo.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace vyx {
@@ -48,12 +47,8 @@ bool CFrameFifo::Push(const std::uint8_t* data, std::int32_t length, std::uint8_
     return true;
 }
 
-bool CFrameFifo::PopTagged(std::uint8_t* buffer, std::int32_t& length, std::uint8_t& tag, std::uint64_t* stamp,
-                           std::uint64_t* mark) {
-    std::lock_guard<std::mutex> guard(lock_);
-    if (count_ == 0)
-        return false;
-    const FifoSlot& slot = slots_[readIndex_];
+bool CFrameFifo::takeOut(const FifoSlot& slot, std::uint8_t* buffer, std::int32_t& length, std::uint8_t& tag,
+                         std::uint64_t* stamp, std::uint64_t* mark) {
     if (slot.length > length || (slot.length > 0 && !buffer))
         return false;
     if (slot.length > 0)
@@ -67,6 +62,24 @@ bool CFrameFifo::PopTagged(std::uint8_t* buffer, std::int32_t& length, std::uint
     --owned_[slot.owner];
     if (slot.aheadOfReads)
         --ahead_;
+    return true;
+}
+
+void CFrameFifo::moveSlot(FifoSlot& to, const FifoSlot& from) {
+    to.tag = from.tag;
+    to.owner = from.owner;
+    to.stamp = from.stamp;
+    to.mark = from.mark;
+    to.aheadOfReads = from.aheadOfReads;
+    to.length = from.length;
+    std::memcpy(to.data, from.data, sizeof to.data);
+}
+
+bool CFrameFifo::PopTagged(std::uint8_t* buffer, std::int32_t& length, std::uint8_t& tag, std::uint64_t* stamp,
+                           std::uint64_t* mark) {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (count_ == 0 || !takeOut(slots_[readIndex_], buffer, length, tag, stamp, mark))
+        return false;
     readIndex_ = (readIndex_ + 1) % kCapacity;
     --count_;
     return true;
@@ -84,31 +97,11 @@ bool CFrameFifo::PopAheadOfReads(std::uint8_t* buffer, std::int32_t& length, std
         else if (slot.tag != 0)
             return false;  // a setting queued before it goes first
     }
-    if (at < 0)
+    if (at < 0 || !takeOut(slots_[(readIndex_ + at) % kCapacity], buffer, length, tag, stamp, nullptr))
         return false;
-    const FifoSlot& slot = slots_[(readIndex_ + at) % kCapacity];
-    if (slot.length > length || (slot.length > 0 && !buffer))
-        return false;
-    if (slot.length > 0)
-        std::memcpy(buffer, slot.data, std::size_t(slot.length));
-    length = slot.length;
-    tag = slot.tag;
-    if (stamp)
-        *stamp = slot.stamp;
-    --owned_[slot.owner];
-    --ahead_;
     // The reads it passed keep their order: each moves up by one behind the head.
-    for (std::int32_t i = at; i > 0; --i) {
-        FifoSlot& to = slots_[(readIndex_ + i) % kCapacity];
-        const FifoSlot& from = slots_[(readIndex_ + i - 1) % kCapacity];
-        to.tag = from.tag;
-        to.owner = from.owner;
-        to.stamp = from.stamp;
-        to.mark = from.mark;
-        to.aheadOfReads = from.aheadOfReads;
-        to.length = from.length;
-        std::memcpy(to.data, from.data, std::size_t(std::max<std::int32_t>(0, from.length)));
-    }
+    for (std::int32_t i = at; i > 0; --i)
+        moveSlot(slots_[(readIndex_ + i) % kCapacity], slots_[(readIndex_ + i - 1) % kCapacity]);
     readIndex_ = (readIndex_ + 1) % kCapacity;
     --count_;
     return true;
@@ -149,15 +142,8 @@ std::int32_t CFrameFifo::removeSlots(Pick drop) {
             continue;
         }
         FifoSlot& to = slots_[(readIndex_ + kept) % kCapacity];
-        if (&to != &from) {
-            to.tag = from.tag;
-            to.owner = from.owner;
-            to.stamp = from.stamp;
-            to.mark = from.mark;
-            to.aheadOfReads = from.aheadOfReads;
-            to.length = from.length;
-            std::memcpy(to.data, from.data, sizeof to.data);
-        }
+        if (&to != &from)
+            moveSlot(to, from);
         ++kept;
     }
     const std::int32_t removed = count_ - kept;

@@ -64,6 +64,11 @@ public:
 private:
     template <typename Pick>
     std::int32_t removeSlots(Pick drop);
+    // Under the lock: copies the slot's frame out and no longer counts it; false (nothing
+    // changes) when it does not fit.
+    bool takeOut(const FifoSlot& slot, std::uint8_t* buffer, std::int32_t& length, std::uint8_t& tag,
+                 std::uint64_t* stamp, std::uint64_t* mark);
+    static void moveSlot(FifoSlot& to, const FifoSlot& from);
 
     mutable std::mutex lock_;
     std::int32_t readIndex_ = 0;

@@ -127,7 +127,12 @@ bool CGestCommand::QueueDeferred(const std::uint8_t* frame, int length, std::uin
 }
 
 void CGestCommand::HoldDeferred(bool hold) {
-    deferredHeld_ = hold;
+    {
+        // Under the idle lock, which the feed takes too: once this returns no read waiting apart
+        // enters the send queue behind a frame queued from now on.
+        std::lock_guard<std::mutex> guard(idleMutex_);
+        deferredHeld_ = hold;
+    }
     if (!hold)
         Wake();
 }
@@ -138,7 +143,7 @@ void CGestCommand::FeedDeferred() {
     std::uint8_t frame[CFrameFifo::kMaxFrame];
     // Under the idle lock, as Queue() numbers its frames.
     std::lock_guard<std::mutex> guard(idleMutex_);
-    while (!queueClosed_ && commandQueue.OwnedCount(kDeferredOwner) < kDeferredAtOnce) {
+    while (!queueClosed_ && !deferredHeld_.load() && commandQueue.OwnedCount(kDeferredOwner) < kDeferredAtOnce) {
         std::int32_t length = sizeof frame;
         std::uint8_t tag = 0;
         if (!deferredQueue.PopTagged(frame, length, tag))

@@ -158,6 +158,12 @@ Result runOnce(const QString& built, const Options& o) {
             return a.who != Asker::Polite || !a.served || onWire.count(a.hz) > 0;
         });
     }, int(o.waitMs));
+    if (fo.mixed) {
+        // The mixed flood counts its own requests.
+        const BusFlood::MixedCounts counts = flood.mixedCounts();
+        r.flood = counts.answered + counts.refused + counts.failed;
+        r.floodRefused = counts.refused;
+    }
     for (const BusFlood::Asked& a : asked) {
         if (a.who != Asker::Polite) {
             ++r.flood;

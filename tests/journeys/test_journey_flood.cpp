@@ -145,6 +145,30 @@ std::vector<Click> clickRounds(Journey& j, const WireWatch& wire, const QElapsed
     return clicks;
 }
 
+// "Within about a second": bench/userflood prints the figures against it. A journey holds each
+// click to ten times that on the machine's clock, so that a busy two-core machine under ASan
+// passes, while a frame that waited behind the whole send queue (a thousand frames, some fifteen
+// seconds at 19200 baud) still fails; and on the line's own clock, which a loaded machine does not
+// lengthen, what went ahead of a click to twice the promise.
+constexpr int kClickPromiseMs = 1000;
+constexpr int kClickBoundMs = 10 * kClickPromiseMs;
+constexpr double kClickLineBoundMs = 2.0 * kClickPromiseMs;
+
+// The clicks' times on the machine's clock (one not on the wire counts twice the bound), and the
+// clicks beyond either bound.
+struct Judged {
+    std::vector<qint64> ms;
+    QStringList late;
+};
+Judged judge(const std::vector<Click>& clicks) {
+    Judged j;
+    for (const Click& c : clicks) {
+        j.ms.push_back(c.ms < 0 ? 2 * kClickBoundMs : c.ms);
+        if (c.ms < 0 || c.ms > kClickBoundMs || c.lineMs > kClickLineBoundMs) j.late << c.what;
+    }
+    return j;
+}
+
 QString describe(const std::vector<Click>& clicks) {
     QStringList out;
     for (const Click& c : clicks)
@@ -186,30 +210,19 @@ TEST(Journey, a_user_first_under_a_flood) {
     // The flood fills the line first.
     QThread::msleep(3000);
 
-    // The user's clicks: the 10 Hz "-" step button and a mode from the mode menu, in turn.
-    // "Within about a second": bench/userflood prints the figures against it. The journey holds
-    // each time to ten times that, so that a busy two-core machine under ASan passes, while a
-    // frame that waited behind the whole send queue (a thousand frames, some fifteen seconds at
-    // 19200 baud) still fails; the other programs' share of the line shows in its own effects
-    // (requests answered -1, none of their frames on the wire). On the line's own clock, which a
-    // loaded machine does not lengthen, what went ahead of a click is held to twice the promise.
-    constexpr int kPromiseMs = 1000;
-    constexpr int kBoundMs = 10 * kPromiseMs;
-    constexpr double kLineBoundMs = 2.0 * kPromiseMs;
+    // The user's clicks: the 10 Hz "-" step button and a mode from the mode menu, in turn. The
+    // other programs' share of the line shows in its own effects (requests answered -1, none of
+    // their frames on the wire).
+    constexpr int kBoundMs = kClickBoundMs;
     const std::vector<Click> clicks =
         clickRounds(j, wire, clock, 6, {{"CW", "0603"}, {"USB", "0601"}, {"FM", "0605"}}, 0, 2 * kBoundMs);
-    std::vector<qint64> clickMs;
-    QStringList late;
-    for (const Click& c : clicks) {
-        clickMs.push_back(c.ms < 0 ? 2 * kBoundMs : c.ms);
-        if (c.ms < 0 || c.ms > kBoundMs || c.lineMs > kLineBoundMs) late << c.what;
-    }
+    const Judged judged = judge(clicks);
     std::printf("the user's clicks to the wire under the flood: median %lld ms, longest %lld ms (%s)\n",
-                static_cast<long long>(percentile(clickMs, 50)), static_cast<long long>(percentile(clickMs, 100)),
+                static_cast<long long>(percentile(judged.ms, 50)), static_cast<long long>(percentile(judged.ms, 100)),
                 qPrintable(describe(clicks)));
     EXPECT_EQ(clicks.size(), 6u);
-    EXPECT_TRUE(late.isEmpty()) << "clicks not on the wire within " << kBoundMs << " ms, or behind more than "
-                                << kLineBoundMs << " ms of the line: " << describe(clicks).toStdString();
+    EXPECT_TRUE(judged.late.isEmpty()) << "clicks not on the wire within " << kBoundMs << " ms, or behind more than "
+                                       << kClickLineBoundMs << " ms of the line: " << describe(clicks).toStdString();
 
     // Another program keys the radio during the flood (its key takes its turn among the other
     // programs' requests, and may be refused), then releases it: the release is never refused
@@ -324,27 +337,20 @@ TEST(Journey, a_user_first_under_a_mixed_flood_slow_radio) {
     // The flood fills the line first.
     QThread::msleep(3000);
 
-    constexpr int kPromiseMs = 1000;
-    constexpr int kBoundMs = 10 * kPromiseMs;
-    constexpr double kLineBoundMs = 2.0 * kPromiseMs;
-    const std::vector<Click> clicks = clickRounds(j, wire, clock, 6, {{"RTTY", "0604FD"}}, kTurnaroundMs, 2 * kBoundMs);
+    const std::vector<Click> clicks =
+        clickRounds(j, wire, clock, 6, {{"RTTY", "0604FD"}}, kTurnaroundMs, 2 * kClickBoundMs);
     const BusFlood::MixedCounts counts = flood.mixedCounts();
     flood.stop();
-    QStringList late;
-    std::vector<qint64> clickMs;
-    for (const Click& c : clicks) {
-        clickMs.push_back(c.ms < 0 ? 2 * kBoundMs : c.ms);
-        if (c.ms < 0 || c.ms > kBoundMs || c.lineMs > kLineBoundMs) late << c.what;
-    }
+    const Judged judged = judge(clicks);
     std::printf("the user's clicks to the wire under the mixed flood, the radio answering %d ms late: median %lld ms, "
                 "longest %lld ms (%s); requests answered %d, refused %d, unanswered %d\n",
-                kTurnaroundMs, static_cast<long long>(percentile(clickMs, 50)),
-                static_cast<long long>(percentile(clickMs, 100)), qPrintable(describe(clicks)), counts.answered,
+                kTurnaroundMs, static_cast<long long>(percentile(judged.ms, 50)),
+                static_cast<long long>(percentile(judged.ms, 100)), qPrintable(describe(clicks)), counts.answered,
                 counts.refused, counts.failed);
     EXPECT_EQ(clicks.size(), 6u);
     EXPECT_GT(counts.refused, 0) << "the flood never went beyond its share";
-    EXPECT_TRUE(late.isEmpty()) << "clicks not on the wire within " << kBoundMs << " ms, or behind more than "
-                                << kLineBoundMs << " ms of the line: " << describe(clicks).toStdString();
+    EXPECT_TRUE(judged.late.isEmpty()) << "clicks not on the wire within " << kClickBoundMs << " ms, or behind more than "
+                                       << kClickLineBoundMs << " ms of the line: " << describe(clicks).toStdString();
 }
 
 // The radio's own state while other programs flood the line: four programs set frequencies
