@@ -138,6 +138,7 @@ const CauseInfo kCauses[] = {
     {Cause::Signal, "SIGIO", 0, 0, true, SIGIO},
     {Cause::Signal, "SIGPWR", 0, 0, true, SIGPWR},
     {Cause::Signal, "SIGSTKFLT", 0, 0, true, SIGSTKFLT},
+    {Cause::Signal, "SIGRTMIN", 0, 0, true, SIGRTMIN},
     {Cause::Signal, "SIGPIPE", 0, 0, true, SIGPIPE, true},
 };
 
@@ -1075,13 +1076,15 @@ private:
             allowed << QStringLiteral("^0601$") << QStringLiteral("^140A") + userPower_.mid(4) + QLatin1Char('$');
         if (cell_.state == State::Scan) allowed << QStringLiteral("^0E00$");
         const QRegularExpression putBack(allowed.join(QLatin1Char('|')));
+        // Through a rig driver the release is also the driver's own PTT let go, which may come
+        // before the frame: from the first of the two on, that PTT is never pressed again.
+        const int driverPttOff = int(heardNow.indexOf(QStringLiteral("PTT 0"), from_));
+        const int released = driverPttOff >= 0 ? std::min(release, driverPttOff) : release;
+        for (int i = released + 1; i < heardNow.size(); ++i)
+            EXPECT_NE(heardNow.at(i), QStringLiteral("PTT 1")) << "after the release the driver's PTT was pressed\n" << tail;
         for (int i = release + 1; i < heardNow.size(); ++i) {
             const QString line = heardNow.at(i);
-            // A rig driver's own PTT: let go, never pressed again.
-            if (line.startsWith(QLatin1String("PTT "))) {
-                EXPECT_EQ(line, QStringLiteral("PTT 0")) << "after the release the driver's PTT was pressed\n" << tail;
-                continue;
-            }
+            if (line.startsWith(QLatin1String("PTT "))) continue;  // a rig driver's own PTT, above
             const QString b = body(line);
             if (b.isEmpty()) continue;  // the radio's own answers
             EXPECT_TRUE(putBack.match(b).hasMatch()) << "after the release the radio heard " << line.toStdString()
@@ -1377,7 +1380,7 @@ std::vector<Cell> sampleTable() {
         c("SIGHUP", State::WriteCopy, Link::Net),
         // Other signals that end a process by default, and the one the program ignores.
         c("SIGUSR1", State::Keyed, Link::Pty),
-        c("SIGALRM", State::Visit, Link::Net),
+        c("SIGALRM", State::Keyed, Link::Net),
         pair("SIGPIPE", "SIGTERM", 0, State::Keyed, Link::Dummy),
         // An end during the last word of another.
         pair("ExitOnTheWindowsThread", "SIGQUIT", 200, State::Visit, Link::Pty, true),
