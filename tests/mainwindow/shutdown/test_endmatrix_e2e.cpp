@@ -257,21 +257,21 @@ std::string cellName(const Cell& c) {
 
 // The Exit button, the close box and the compact window's Exit take no click while a modal dialog
 // is open: the main display's typed entry, a synchronisation's dialog, the Wait Connection window
-// at start-up and the "Wrong Password" box; a sked's countdown disables the main window as a modal
-// dialog does (the compact window too, whose Mini button is on the main window). Another program's
-// request 12 needs the remote control, which the start-up has not begun while the network driver
-// waits for its server. The network driver records at the remote station and switches the
-// program's own recorder off.
+// at start-up and the "Wrong Password" box; nor while a sked's countdown disables the main window
+// (the compact window's Exit is the main window's, disabled with it), whose countdown closes only
+// once the sked's frames, its visit of the other VFO among them, are queued. A split preset's
+// Active is on the main window, which the compact window replaces. Another program's request 12
+// needs the remote control, which the start-up has not begun while the network driver waits for
+// its server. The network driver records at the remote station and switches the program's own
+// recorder off.
 bool possible(const Cell& c) {
     const Cause k = c.cause->cause;
     const bool clicked = k == Cause::Exit || k == Cause::CloseBox || k == Cause::CompactExit;
-    if (clicked && (c.state == State::DialogInVisit || c.state == State::SkedCountdown || c.state == State::SkedVisit ||
-                    c.state == State::Synchronisation || c.state == State::WriteCopy ||
-                    c.state == State::WaitConnection || c.state == State::WrongPasswordBox))
+    if (clicked && (c.state == State::DialogInVisit || sked(c.state) || c.state == State::Synchronisation ||
+                    c.state == State::WriteCopy || c.state == State::WaitConnection || c.state == State::WrongPasswordBox))
         return false;
+    if (k == Cause::CompactExit && c.state == State::PresetVisit) return false;
     if (driverLoop(c.state) && c.link != Link::Net) return false;
-    // The network driver records at the remote station: it switches the program's own recorder
-    // off.
     if (c.state == State::Recording && c.link == Link::Net) return false;
     if (c.state == State::WaitConnection && (k == Cause::Request12 || (c.second.cause && c.second.cause->cause == Cause::Request12)))
         return false;
@@ -641,7 +641,9 @@ public:
         }
         if (!driverLoop(cell_.state)) {
             // The remote control is on the bus once the start-up has read the radio.
-            if (!j_.waitFor([] { return request(0, 0, nullptr, 2000) != INT_MIN; }, kStepMs)) {
+            // (A request is held while a sked's countdown, or the read of the radio after it, runs:
+            // it is answered once that is over.)
+            if (!j_.waitFor([] { return request(0, 0, nullptr, 60000) != INT_MIN; }, kStepMs)) {
                 ADD_FAILURE() << "no remote control";
                 return Outcome::Done;
             }
@@ -650,10 +652,10 @@ public:
             // (the state waits for the next sked).
             const int from = heardCount();
             const int code = cell_.vfoB ? 10 : 9;
-            int chosen = request(code, 0);
+            int chosen = request(code, 0, nullptr, 60000);
             for (int tries = 0; chosen != 0 && tries < kSkeds && j_.shown(QStringLiteral("CAttivaSkeds")); ++tries) {
                 j_.waitNoWindow(QStringLiteral("CAttivaSkeds"), 120000);
-                chosen = request(code, 0);
+                chosen = request(code, 0, nullptr, 60000);
             }
             if (chosen != 0 || !waitHeard(vyxtest::toRadio(userVfo()), from, lineMs())) {
                 ADD_FAILURE() << "VFO " << (cell_.vfoB ? "B" : "A") << " refused\n" << j_.diagnostics().toStdString();
@@ -921,7 +923,8 @@ private:
     }
 
     // What a cause takes before its moment: the compact window in place of the main window, the
-    // editor out of the way of a click.
+    // editor out of the way of a click, the input on the main window (which the user's own clicks
+    // that begin a short visit, the preset's Active, give it: there is no time for more).
     void prepareCause() {
         const Cause k = cause_.cause;
         if ((k == Cause::Exit || k == Cause::CompactExit || k == Cause::CloseBox) && bankOperation(cell_.state))
@@ -930,7 +933,7 @@ private:
             j_.clickOn(kMain + QStringLiteral("/1112"));  // Mini
             if (!j_.waitWindow(kCompact, 30000)) ADD_FAILURE() << "no compact window\n" << j_.diagnostics().toStdString();
         }
-        if (k == Cause::CloseBox) {
+        if (k == Cause::CloseBox && !shortVisit(cell_.state)) {
             // The main window's title bar clicked: the window manager gives it the input.
             const Journey::ServerWindow main = j_.serverWindow(kMain);
             const QPoint title(main.frame.left() + main.frame.width() / 3, (main.frame.top() + main.client.top()) / 2);
