@@ -1374,7 +1374,7 @@ std::vector<Cell> sampleTable() {
         c("Exit", State::Keyed, Link::Net),
         // The visits of a split preset and of a sked with Split, on a slow radio.
         c("SIGTERM", State::PresetVisit, Link::Pty, true),
-        c("SIGQUIT", State::SkedVisit, Link::Net),
+        c("SIGQUIT", State::SkedVisit, Link::Pty),
         // The bank operations: Delete Block ended without the shutdown (the bank file must be in
         // step with the radio all along), a synchronisation through the service manager's end, a
         // copy written to the radio through the network driver.
