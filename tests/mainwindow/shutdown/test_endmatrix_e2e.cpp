@@ -1002,8 +1002,6 @@ private:
         releaseBoundMs_ = vyxtest::releaseBoundMs(takeUp);
         clock_.start();
         cause(cause_.ignored ? *cell_.second.cause : cause_);
-        if (::testing::Test::HasFailure() && cause_.cause == Cause::Exit)
-            ADD_FAILURE() << "Exit not clicked\n" << j_.diagnostics().toStdString();
         // A second cause comes that long into the first end, counted from the moment the first
         // end is seen under way: its release on the line.
         if (cell_.second.cause && !cause_.ignored) {
@@ -1047,8 +1045,10 @@ private:
         for (const char* report : {"ERROR: AddressSanitizer", "runtime error:", "ERROR: LeakSanitizer"})
             EXPECT_FALSE(j_.errors().contains(QLatin1String(report))) << j_.errors().toStdString();
         if (request12_.valid()) {
+            // Answered 0; with a second cause the process may go before the answer does.
             const auto [answer, error] = request12_.get();
-            EXPECT_EQ(answer, 0) << "request 12 answered " << answer << " " << error.toStdString();
+            if (!cell_.second.cause || answer != INT_MIN)
+                EXPECT_EQ(answer, 0) << "request 12 answered " << answer << " " << error.toStdString();
         }
         // Another program asking for the end meanwhile, once the end was seen begun.
         if (firstEnd_.orderly && cell_.state != State::WaitConnection) {
