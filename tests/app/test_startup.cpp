@@ -7,6 +7,7 @@
 #include "memories/BankFile.h"
 #include "memories/MemPage.h"
 #include "platform/ProgramFolder.h"
+#include "platform/ProgramThread.h"
 #include "platform/WinTypes.h"
 #include "setup/IC7000VYXSetup.h"
 #include "shared/Language.h"
@@ -314,6 +315,30 @@ TEST(Startup, WriteTestFailuresEndWithAClearMessage) {
         EXPECT_EQ(boxes.boxes[0].type & 0xF0, unsigned(vyx::MB_ICONERROR)) << c.what;
         EXPECT_EQ(f.ini(), ini) << c.what;  // nothing lost
     }
+}
+
+// The companion starts as a program started from a shell does, with no signal blocked, though
+// every thread of the program blocks the signals that end it (its signal thread takes them).
+TEST(Startup, TheCompanionStartsWithNoSignalBlocked) {
+    Folder f;
+    vyxtest::MessageBoxRecorder boxes;
+    f.setIni("[Setup]\r\nTestWrite=1\r\n");
+    // A companion that copies its own status into its folder (perl leaves the mask it was given as
+    // it is, where a shell clears it).
+    QFile::remove(f.dir.file("Zembrak"));
+    f.dir.write("Zembrak", "#!/usr/bin/perl\nopen(my $in, '<', '/proc/self/status') or die;\n"
+                           "open(my $out, '>', 'status.txt') or die;\nprint $out <$in>;\n");
+    QFile::setPermissions(f.dir.file("Zembrak"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const sigset_t ends = vyx::endSignalSet();
+    sigset_t before;
+    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &ends, &before), 0);
+    theApp.WriteTest();
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    QByteArray blocked;
+    for (const QByteArray& line : f.dir.read("status.txt").split('\n'))
+        if (line.startsWith("SigBlk:")) blocked = line.mid(7).trimmed();
+    ASSERT_FALSE(blocked.isEmpty()) << "the companion did not run";
+    EXPECT_EQ(blocked.toULongLong(nullptr, 16), 0u) << blocked.toStdString();
 }
 
 // ---- language -----------------------------------------------------------------------------
