@@ -86,24 +86,26 @@ bool claimEnd(EndKind kind, int value, std::thread::id thread) {
 
 [[noreturn]] void endNow(int status);
 
+// The signal's default action, at once (core dump included). Async-signal-safe.
+[[noreturn]] void dieOf(int signal) {
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset(&byDefault.sa_mask);
+    ::sigaction(signal, &byDefault, nullptr);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+    ::raise(signal);
+    ::_exit(128 + signal);
+}
+
 // Ends the process at once as the first end asked: no exit handler runs (they run only once,
 // for the first end), nothing is waited for.
 [[noreturn]] void endAsFirst() {
     const int kind = g_endKind.load();
     const int value = g_endValue.load();
-    if (kind == FatalEnd || kind == SignalEnd) {
-        const int signal = kind == FatalEnd ? SIGABRT : value;
-        struct sigaction byDefault {};
-        byDefault.sa_handler = SIG_DFL;
-        sigemptyset(&byDefault.sa_mask);
-        ::sigaction(signal, &byDefault, nullptr);
-        sigset_t only;
-        sigemptyset(&only);
-        sigaddset(&only, signal);
-        pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
-        ::raise(signal);
-        ::_exit(128 + signal);
-    }
+    if (kind == FatalEnd || kind == SignalEnd) dieOf(kind == FatalEnd ? SIGABRT : value);
     endNow(value);
 }
 
@@ -186,21 +188,11 @@ long long monotonicMs() {
     return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-// endAsFirst() for a signal handler: async-signal-safe calls only.
+// endAsFirst() for a signal handler: async-signal-safe calls only. Before any end: SIGABRT's.
 [[noreturn]] void endAsFirstInHandler() {
     const int kind = g_endKind.load();
     if (kind == ExitEnd || kind == OrderlyEnd) ::_exit(g_endValue.load());
-    const int signal = kind == SignalEnd ? g_endValue.load() : SIGABRT;
-    struct sigaction byDefault {};
-    byDefault.sa_handler = SIG_DFL;
-    sigemptyset(&byDefault.sa_mask);
-    ::sigaction(signal, &byDefault, nullptr);
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, signal);
-    pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
-    ::raise(signal);
-    ::_exit(128 + signal);
+    dieOf(kind == SignalEnd ? g_endValue.load() : SIGABRT);
 }
 
 extern "C" void onAbort(int signal) {

@@ -58,15 +58,12 @@ inline void freshSignalsInChild() {
     sigaction(SIGPIPE, &byDefault, nullptr);
 }
 
-// Runs `start`, which starts another program where the child inherits the calling thread's mask
-// and no child process modifier can be given (QProcess::startDetached, QDesktopServices::openUrl),
-// with the end signals unblocked on the calling thread, so the program starts with none of them
-// blocked. A signal for the process that comes meanwhile is taken here by the program's handler,
-// which hands it to the signal thread. The calling thread's mask is as before afterwards.
-inline void startWithFreshSignals(const std::function<void()>& start) {
+// Runs `start` with the end signals blocked (SIG_BLOCK) or unblocked (SIG_UNBLOCK) on the calling
+// thread; its mask is as before afterwards.
+inline void withEndSignals(int how, const std::function<void()>& start) {
     const sigset_t ends = endSignalSet();
     sigset_t previous;
-    pthread_sigmask(SIG_UNBLOCK, &ends, &previous);
+    pthread_sigmask(how, &ends, &previous);
     try {
         start();
     } catch (...) {
@@ -76,20 +73,16 @@ inline void startWithFreshSignals(const std::function<void()>& start) {
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
+// Runs `start`, which starts another program where the child inherits the calling thread's mask
+// and no child process modifier can be given (QProcess::startDetached, QDesktopServices::openUrl),
+// with the end signals unblocked on the calling thread, so the program starts with none of them
+// blocked. A signal for the process that comes meanwhile is taken here by the program's handler,
+// which hands it to the signal thread.
+inline void startWithFreshSignals(const std::function<void()>& start) { withEndSignals(SIG_UNBLOCK, start); }
+
 // Runs `start`, which starts a thread (std::thread, QThread::start), so that the thread it
-// starts never takes the end signals. The calling thread's mask is as before afterwards.
-inline void startWithoutEndSignals(const std::function<void()>& start) {
-    const sigset_t ends = endSignalSet();
-    sigset_t previous;
-    pthread_sigmask(SIG_BLOCK, &ends, &previous);
-    try {
-        start();
-    } catch (...) {
-        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-        throw;
-    }
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-}
+// starts never takes the end signals.
+inline void startWithoutEndSignals(const std::function<void()>& start) { withEndSignals(SIG_BLOCK, start); }
 
 // A std::thread that runs `body` under `name` (at most 15 characters, as /proc/<pid>/task/*/comm
 // shows it) and never takes the end signals. Throws std::system_error as std::thread does.

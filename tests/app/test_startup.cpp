@@ -327,7 +327,7 @@ TEST(Startup, TheCompanionStartsWithNoSignalBlocked) {
     // it is, where a shell clears it).
     QFile::remove(f.dir.file("Zembrak"));
     f.dir.write("Zembrak", "#!/usr/bin/perl\nopen(my $in, '<', '/proc/self/status') or die;\n"
-                           "open(my $out, '>', 'status.txt') or die;\nprint $out <$in>;\n");
+                           "open(my $out, '>', 'status.txt') or die;\nprint {$out} <$in>;\n");
     QFile::setPermissions(f.dir.file("Zembrak"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const sigset_t ends = vyx::endSignalSet();
     sigset_t before;

@@ -1,6 +1,7 @@
 #include "platform/EndSignals.h"
 #include "platform/ProgramThread.h"
 #include "platform/TerminationSignals.h"
+#include "tests/support/PumpUntil.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -24,12 +25,7 @@
 
 namespace {
 
-bool pumpUntil(const std::function<bool()>& done, int ms = 5000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
+using vyxtest::pumpUntil;
 
 // The masks of a program's status file (/proc/<pid>/status).
 struct Masks {

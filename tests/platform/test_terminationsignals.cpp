@@ -1,5 +1,6 @@
 #include "platform/LastWord.h"
 #include "platform/TerminationSignals.h"
+#include "tests/support/PumpUntil.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -19,12 +20,7 @@
 
 namespace {
 
-bool pumpUntil(const std::function<bool()>& done, int ms = 5000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
+using vyxtest::pumpUntil;
 
 // A signal for the process, as another program sends it.
 void sendToProcess(int signal) { ASSERT_EQ(::kill(::getpid(), signal), 0); }

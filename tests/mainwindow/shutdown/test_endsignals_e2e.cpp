@@ -109,19 +109,6 @@ public:
         return true;
     }
 
-    // The longest of three answers to another program: how long an end asked for may wait on a
-    // busy machine before the program's threads run.
-    qint64 takeUpMs() {
-        qint64 longest = 0;
-        for (int i = 0; i < 3; ++i) {
-            QElapsedTimer t;
-            t.start();
-            request(0, 0);
-            longest = std::max(longest, t.elapsed());
-        }
-        return longest;
-    }
-
     // Keyed by another program; the index of the key among the frames the radio heard.
     qsizetype key() {
         const qsizetype from = radio_.sim.framesForRig().size();
@@ -247,7 +234,7 @@ TEST_P(EndSignals, EndsAsSigtermDoes) {
     Session s;
     QString error;
     ASSERT_TRUE(s.start({cell.state == State::SplitsVisit, false, false}, &error)) << error.toStdString();
-    const qint64 takeUp = s.takeUpMs();
+    const qint64 takeUp = vyxtest::longestAnswerMs();
     const qsizetype from = cell.state == State::Keyed ? s.key() : s.visit();
     ASSERT_GE(from, 0) << (cell.state == State::Keyed ? "not keyed" : "no visit of VFO B");
 
