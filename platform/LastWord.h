@@ -60,8 +60,8 @@ bool sayLastWord();
 bool sayLastWordOf(std::uint64_t token);
 
 // While the last word is said: the thread on which the end happened (the caller of exit() or
-// of the fatal error, the thread that took the signal and is held in its handler, or the caller
-// of sayLastWord). What only that thread can do will not happen until the call returns. A
+// of the fatal error, the thread that aborted and is held in its handler, the signal thread, or
+// the caller of sayLastWord). What only that thread can do will not happen until the call returns. A
 // default id outside the call.
 std::thread::id lastWordEndThread();
 

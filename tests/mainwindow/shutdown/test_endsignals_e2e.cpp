@@ -27,6 +27,9 @@
 
 #include <climits>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <memory>
 #include <string>
 
@@ -96,8 +99,20 @@ public:
         if (o.holdVisit) env.insert(QStringLiteral("VYX_TEST_VISIT_MS"), QStringLiteral("20000"));
         if (o.testInput) env.insert(QStringLiteral("VYX_TEST_STDIN"), QStringLiteral("1"));
         program_->setProcessEnvironment(env);
-        if (o.pipedOutput) program_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        int output[2] = {-1, -1};
+        if (o.pipedOutput) {
+            if (::pipe2(output, O_CLOEXEC) != 0) return fail("no pipe");
+            program_->setChildProcessModifier([output] {
+                const rlimit none{0, 0};
+                ::setrlimit(RLIMIT_CORE, &none);
+                ::dup2(output[1], STDOUT_FILENO);
+            });
+        }
         program_->start(folder_.file(QStringLiteral("IC7000VYX")), {});
+        if (o.pipedOutput) {
+            ::close(output[1]);
+            outputReader_ = output[0];
+        }
         if (!program_->waitForStarted(10000)) return fail("the program did not start");
         // The start-up reads the whole radio; then polling runs and the program serves requests.
         if (!waitUntil([&] { return radio_.frames(0x15, 0x02).size() >= 2; }, 90000)) return fail("no polling");
@@ -167,12 +182,21 @@ public:
         EXPECT_FALSE(radio_.sim.state().transmitting);
         const QStringList wavs = QDir(folder_.path()).entryList({QStringLiteral("VYX*.WAV")}, QDir::Files | QDir::CaseSensitive);
         ASSERT_EQ(wavs.size(), 1) << wavs.join(' ').toStdString();
-        EXPECT_EQ(wavProblem(folder_.read(wavs.first())), QString()) << wavs.first().toStdString();
+        const QString problem = wavProblem(folder_.read(wavs.first()));
+        EXPECT_TRUE(problem.isEmpty()) << wavs.first().toStdString() << ": " << problem.toStdString();
     }
+
+    // Whoever read the program's standard output (with `pipedOutput`) goes away.
+    void closeOutput() {
+        if (outputReader_ >= 0) ::close(outputReader_);
+        outputReader_ = -1;
+    }
+    ~Session() { closeOutput(); }
 
     e2e::OffscreenProgram& program() { return *program_; }
     PtyRadio& radio() { return radio_; }
-    bool running() const { return program_ && program_->state() != QProcess::NotRunning; }
+    // (A short wait: the state of a process that has just ended is read there.)
+    bool running() { return program_ && program_->state() != QProcess::NotRunning && !program_->waitForFinished(50); }
     bool signal(int number) { return ::kill(pid_t(program_->processId()), number) == 0; }
     void tell(const QByteArray& line) {
         program_->write(line + '\n');
@@ -189,6 +213,7 @@ private:
     QTemporaryDir config_;
     PtyRadio radio_;
     std::unique_ptr<e2e::OffscreenProgram> program_;
+    int outputReader_ = -1;
 };
 
 // A test that needs the private session bus and sound server of scripts/test-services.sh.
@@ -270,19 +295,19 @@ TEST(EndSignalsSigpipe, AClosedStandardOutputEndsNothing) {
     ASSERT_TRUE(s.start({false, true, true}, &error)) << error.toStdString();
     const qsizetype keyedAt = s.key();
     ASSERT_GE(keyedAt, 0) << "not keyed";
-    s.program().closeReadChannel(QProcess::StandardOutput);
+    s.closeOutput();
     // Two answers on the closed output, a moment apart.
     for (int i = 0; i < 2; ++i) {
         s.tell("windows");
         QThread::msleep(500);
     }
     EXPECT_GT(request(0, 0), 0) << "the program no longer answers";
-    ASSERT_TRUE(s.running()) << "ended by a write to a closed output (status " << s.program().exitCode() << ")";
+    ASSERT_TRUE(s.running()) << "ended by a write to a closed output: "
+                             << (s.program().exitStatus() == QProcess::CrashExit ? "died of signal " : "status ")
+                             << s.program().exitCode();
     EXPECT_TRUE(s.radio().sim.state().transmitting) << "released without an end";
     EXPECT_LT(s.radio().sim.framesForRig().indexOf(kUnkey, keyedAt + 1), 0) << "released without an end";
 
-    QElapsedTimer ending;
-    ending.start();
     ASSERT_TRUE(s.signal(SIGTERM));
     ASSERT_TRUE(s.program().waitForFinished(kEndBoundMs)) << s.heardSince(keyedAt).toStdString();
     EXPECT_EQ(s.program().exitStatus(), QProcess::NormalExit);

@@ -1,14 +1,17 @@
 // The quick-set window and its store dialog, the split page, the skeds page and its two dialogs
 // drawn by a real X server: each one's rectangle, read back from the server, holds its controls
 // and texts, not one colour.
+#include "controls/MyFontDialog.h"
 #include "memories/QuickSet.h"
 #include "memories/SplitPage.h"
+#include "platform/ProgramThread.h"
 #include "skeds/Skeds.h"
 #include "tests/integration/FakeMainDialog.h"
 #include "tests/support/XServer.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -111,4 +114,50 @@ TEST(CompanionsOnX, EachWindowAndDialogDraws) {
         EXPECT_TRUE(drawnOnScreen(w, QString::fromLatin1(item.name)));
         w->hide();
     }
+}
+
+// The help's viewer, started as the desktop starts it (xdg-open), starts with no signal blocked,
+// though every thread of the program blocks the signals that end it.
+TEST(HelpOnX, TheViewerStartsWithNoSignalBlocked) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString status = dir.filePath(QStringLiteral("status.txt"));
+    // A viewer that copies its own status (perl leaves the mask it was given as it is, where a
+    // shell clears it).
+    QFile viewer(dir.filePath(QStringLiteral("xdg-open")));
+    ASSERT_TRUE(viewer.open(QIODevice::WriteOnly));
+    viewer.write("#!/usr/bin/perl\nopen(my $in, '<', '/proc/self/status') or die;\nopen(my $out, '>', '" +
+                 QFile::encodeName(status) + "') or die;\nprint {$out} <$in>;\n");
+    viewer.close();
+    viewer.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile help(dir.filePath(QStringLiteral("Help.htm")));
+    ASSERT_TRUE(help.open(QIODevice::WriteOnly));
+    help.write("<html></html>");
+    help.close();
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(dir.path()) + ':' + path);
+    CMyFontDialog::SetHelpFile(help.fileName());
+
+    const sigset_t ends = vyx::endSignalSet();
+    sigset_t before;
+    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &ends, &before), 0);
+    const bool opened = CMyFontDialog::OpenHelp(101);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    qputenv("PATH", path);
+    CMyFontDialog::SetHelpFile(QString());
+    ASSERT_TRUE(opened);
+
+    QByteArray copied;
+    QElapsedTimer t;
+    t.start();
+    while (!copied.contains("SigCgt:") && t.elapsed() < 10000) {
+        QThread::msleep(10);
+        QFile f(status);
+        if (f.open(QIODevice::ReadOnly)) copied = f.readAll();
+    }
+    QByteArray blocked;
+    for (const QByteArray& line : copied.split('\n'))
+        if (line.startsWith("SigBlk:")) blocked = line.mid(7).trimmed();
+    ASSERT_FALSE(blocked.isEmpty()) << "the viewer did not run";
+    EXPECT_EQ(blocked.toULongLong(nullptr, 16), 0u) << blocked.toStdString();
 }
