@@ -15,6 +15,7 @@
 #include "shared/ToolTipLoc.h"
 #include "tools/Utility.h"
 
+#include "SignalMasks.h"
 #include "TestSupport.h"
 
 #include <QAbstractButton>
@@ -323,22 +324,17 @@ TEST(Startup, TheCompanionStartsWithNoSignalBlocked) {
     Folder f;
     vyxtest::MessageBoxRecorder boxes;
     f.setIni("[Setup]\r\nTestWrite=1\r\n");
-    // A companion that copies its own status into its folder (perl leaves the mask it was given as
-    // it is, where a shell clears it).
+    // A companion that copies its own status into the folder.
     QFile::remove(f.dir.file("Zembrak"));
-    f.dir.write("Zembrak", "#!/usr/bin/perl\nopen(my $in, '<', '/proc/self/status') or die;\n"
-                           "open(my $out, '>', 'status.txt') or die;\nprint {$out} <$in>;\n");
-    QFile::setPermissions(f.dir.file("Zembrak"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ASSERT_TRUE(vyxtest::writeStatusCopier(f.dir.file("Zembrak"), f.dir.file("status.txt")));
     const sigset_t ends = vyx::endSignalSet();
     sigset_t before;
     ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &ends, &before), 0);
     theApp.WriteTest();
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    QByteArray blocked;
-    for (const QByteArray& line : f.dir.read("status.txt").split('\n'))
-        if (line.startsWith("SigBlk:")) blocked = line.mid(7).trimmed();
-    ASSERT_FALSE(blocked.isEmpty()) << "the companion did not run";
-    EXPECT_EQ(blocked.toULongLong(nullptr, 16), 0u) << blocked.toStdString();
+    const vyxtest::SignalMasks m = vyxtest::copiedSignalMasks(f.dir.file("status.txt"));
+    ASSERT_TRUE(m.read) << "the companion did not run";
+    EXPECT_EQ(m.blocked, 0u);
 }
 
 // ---- language -----------------------------------------------------------------------------

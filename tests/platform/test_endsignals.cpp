@@ -2,6 +2,7 @@
 #include "platform/ProgramThread.h"
 #include "platform/TerminationSignals.h"
 #include "tests/support/PumpUntil.h"
+#include "tests/support/SignalMasks.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -26,21 +27,6 @@
 namespace {
 
 using vyxtest::pumpUntil;
-
-// The masks of a program's status file (/proc/<pid>/status).
-struct Masks {
-    quint64 blocked = ~quint64(0);
-    quint64 ignored = ~quint64(0);
-};
-Masks masksOf(const QByteArray& status) {
-    Masks m;
-    for (const QByteArray& line : status.split('\n')) {
-        if (line.startsWith("SigBlk:")) m.blocked = line.mid(7).trimmed().toULongLong(nullptr, 16);
-        if (line.startsWith("SigIgn:")) m.ignored = line.mid(7).trimmed().toULongLong(nullptr, 16);
-    }
-    return m;
-}
-bool has(quint64 mask, int signal) { return (mask >> (signal - 1)) & 1; }
 
 }  // namespace
 
@@ -188,19 +174,10 @@ TEST(EndSignals, AStartedProgramHasFreshSignals) {
         SCOPED_TRACE(c.how);
         const QString copy = dir.filePath(QStringLiteral("status%1").arg(n++));
         ASSERT_TRUE(c.start(copy));
-        // cp copies the status in one go; its masks are there once the line after them is.
-        QByteArray status;
-        QElapsedTimer t;
-        t.start();
-        while (!status.contains("SigCgt:") && t.elapsed() < 10000) {
-            QThread::msleep(10);
-            QFile f(copy);
-            if (f.open(QIODevice::ReadOnly)) status = f.readAll();
-        }
-        ASSERT_TRUE(status.contains("SigCgt:")) << "no status copied";
-        const Masks m = masksOf(status);
+        const vyxtest::SignalMasks m = vyxtest::copiedSignalMasks(copy);
+        ASSERT_TRUE(m.read) << "no status copied";
         EXPECT_EQ(m.blocked, 0u);
-        EXPECT_FALSE(has(m.ignored, SIGPIPE));
+        EXPECT_FALSE(vyxtest::hasSignal(m.ignored, SIGPIPE));
     }
     // This thread's mask is as it was.
     sigset_t now;

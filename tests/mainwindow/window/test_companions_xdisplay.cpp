@@ -7,6 +7,7 @@
 #include "platform/ProgramThread.h"
 #include "skeds/Skeds.h"
 #include "tests/integration/FakeMainDialog.h"
+#include "tests/support/SignalMasks.h"
 #include "tests/support/XServer.h"
 
 #include <QApplication>
@@ -122,14 +123,8 @@ TEST(HelpOnX, TheViewerStartsWithNoSignalBlocked) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString status = dir.filePath(QStringLiteral("status.txt"));
-    // A viewer that copies its own status (perl leaves the mask it was given as it is, where a
-    // shell clears it).
-    QFile viewer(dir.filePath(QStringLiteral("xdg-open")));
-    ASSERT_TRUE(viewer.open(QIODevice::WriteOnly));
-    viewer.write("#!/usr/bin/perl\nopen(my $in, '<', '/proc/self/status') or die;\nopen(my $out, '>', '" +
-                 QFile::encodeName(status) + "') or die;\nprint {$out} <$in>;\n");
-    viewer.close();
-    viewer.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // A viewer that copies its own status.
+    ASSERT_TRUE(vyxtest::writeStatusCopier(dir.filePath(QStringLiteral("xdg-open")), status));
     QFile help(dir.filePath(QStringLiteral("Help.htm")));
     ASSERT_TRUE(help.open(QIODevice::WriteOnly));
     help.write("<html></html>");
@@ -147,17 +142,7 @@ TEST(HelpOnX, TheViewerStartsWithNoSignalBlocked) {
     CMyFontDialog::SetHelpFile(QString());
     ASSERT_TRUE(opened);
 
-    QByteArray copied;
-    QElapsedTimer t;
-    t.start();
-    while (!copied.contains("SigCgt:") && t.elapsed() < 10000) {
-        QThread::msleep(10);
-        QFile f(status);
-        if (f.open(QIODevice::ReadOnly)) copied = f.readAll();
-    }
-    QByteArray blocked;
-    for (const QByteArray& line : copied.split('\n'))
-        if (line.startsWith("SigBlk:")) blocked = line.mid(7).trimmed();
-    ASSERT_FALSE(blocked.isEmpty()) << "the viewer did not run";
-    EXPECT_EQ(blocked.toULongLong(nullptr, 16), 0u) << blocked.toStdString();
+    const vyxtest::SignalMasks m = vyxtest::copiedSignalMasks(status);
+    ASSERT_TRUE(m.read) << "the viewer did not run";
+    EXPECT_EQ(m.blocked, 0u);
 }
