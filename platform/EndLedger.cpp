@@ -24,7 +24,8 @@ struct Entry {
 std::mutex g_mutex;
 std::vector<Entry> g_entries;  // oldest first
 std::uint64_t g_lastId = 0;
-// The threads finishing files now (one entry for each finishFiles() under way), and the change.
+// The threads finishing files now (one entry for each finishFiles() under way); g_finished tells
+// when one is done.
 std::vector<std::thread::id> g_finishing;
 std::condition_variable g_finished;
 
