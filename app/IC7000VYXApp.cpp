@@ -6,6 +6,7 @@
 #include "mainwindow/IC7000VYXDlg.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ProgramFolder.h"
+#include "platform/ProgramThread.h"
 #include "platform/TerminationSignals.h"
 #include "platform/WinTypes.h"
 #include "shared/DataFiles.h"
@@ -176,6 +177,8 @@ bool CIC7000VYXApp::runCompanion(const QStringList& args, QString* error) {
     process.setArguments(args);
     process.setWorkingDirectory(QDir::cleanPath(programFolder));
     process.setProcessChannelMode(QProcess::ForwardedChannels);
+    // The companion starts with no signal blocked, though this thread blocks the end signals.
+    process.setChildProcessModifier(vyx::freshSignalsInChild);
     process.start();
     if (!process.waitForStarted(companionTimeoutMs)) {
         if (error) *error = process.errorString();

@@ -7,6 +7,7 @@
 #include "memories/BankFile.h"
 #include "memories/MemPage.h"
 #include "platform/ProgramFolder.h"
+#include "platform/ProgramThread.h"
 #include "platform/WinTypes.h"
 #include "setup/IC7000VYXSetup.h"
 #include "shared/Language.h"
@@ -14,6 +15,7 @@
 #include "shared/ToolTipLoc.h"
 #include "tools/Utility.h"
 
+#include "SignalMasks.h"
 #include "TestSupport.h"
 
 #include <QAbstractButton>
@@ -314,6 +316,25 @@ TEST(Startup, WriteTestFailuresEndWithAClearMessage) {
         EXPECT_EQ(boxes.boxes[0].type & 0xF0, unsigned(vyx::MB_ICONERROR)) << c.what;
         EXPECT_EQ(f.ini(), ini) << c.what;  // nothing lost
     }
+}
+
+// The companion starts as a program started from a shell does, with no signal blocked, though
+// every thread of the program blocks the signals that end it (its signal thread takes them).
+TEST(Startup, TheCompanionStartsWithNoSignalBlocked) {
+    Folder f;
+    vyxtest::MessageBoxRecorder boxes;
+    f.setIni("[Setup]\r\nTestWrite=1\r\n");
+    // A companion that copies its own status into the folder.
+    QFile::remove(f.dir.file("Zembrak"));
+    ASSERT_TRUE(vyxtest::writeStatusCopier(f.dir.file("Zembrak"), f.dir.file("status.txt")));
+    const sigset_t ends = vyx::endSignalSet();
+    sigset_t before;
+    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &ends, &before), 0);
+    theApp.WriteTest();
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    const vyxtest::SignalMasks m = vyxtest::copiedSignalMasks(f.dir.file("status.txt"));
+    ASSERT_TRUE(m.read) << "the companion did not run";
+    EXPECT_EQ(m.blocked, 0u);
 }
 
 // ---- language -----------------------------------------------------------------------------

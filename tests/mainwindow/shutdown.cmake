@@ -104,3 +104,16 @@ if(TARGET vyx_simulator)
   target_include_directories(test_releaseconsole_e2e PRIVATE ${PROJECT_SOURCE_DIR})
   add_dependencies(test_releaseconsole_e2e IC7000VYX Zembrak vyx_language_files)
 endif()
+# The built program recording, keyed or in Split's visit, ended by each of the other signals that
+# end a process (SIGUSR1, SIGALRM, SIGXCPU, a real-time signal...); its standard output closed
+# while it writes; and SIGQUIT or SIGUSR1 during the last word of an exit(), the radio answering
+# slowly.
+if(TARGET vyx_simulator)
+  vyx_add_test(test_endsignals_e2e
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/shutdown/test_endsignals_e2e.cpp ${CMAKE_CURRENT_LIST_DIR}/shutdown/PtyRadio.h
+    LIBS vyx_simulator Qt6::DBus util
+    TIMEOUT 600
+    PARTS keyed "Signal/EndSignals.*_Keyed" visit "Signal/EndSignals.*_SplitsVisit")
+  target_include_directories(test_endsignals_e2e PRIVATE ${PROJECT_SOURCE_DIR})
+  add_dependencies(test_endsignals_e2e IC7000VYX Zembrak vyx_language_files)
+endif()
