@@ -6,7 +6,8 @@
 // SIGTERM, another program's request 12 or the display lost. Whatever the end: the release
 // reaches the radio first and at once, then 07 00 puts it back on VFO A and nothing else follows;
 // VFO A heard no frequency and no mode meanwhile, so it keeps its own; the process is gone soon,
-// with the status its end asks.
+// with the status its end asks. Once more with the visit held as an automatic run asks for it
+// (VYX_TEST_VISIT_MS), as the end matrix does.
 #include "Journey.h"
 #include "ProgramServices.h"
 #include "ReleaseCheck.h"
@@ -47,7 +48,8 @@ enum class Cause { Term, Request12, DisplayLost };
 struct Row {
     Operation op;
     Cause cause;
-    int status;  // the process's exit status
+    int status;        // the process's exit status
+    int visitMs = 0;   // VYX_TEST_VISIT_MS: the visit lasts that long (0: as it comes)
 };
 
 // The frame's body, between the addresses and FD ("0701"); empty for the radio's own frames.
@@ -76,6 +78,7 @@ Outcome runRow(const Row& row) {
     Journey j;
     Journey::Options options;
     options.turnaroundMs = 200;
+    if (row.visitMs > 0) options.environment << QStringLiteral("VYX_TEST_VISIT_MS=%1").arg(row.visitMs);
     if (row.op == Operation::Preset) {
         options.files << qMakePair(QStringLiteral("Split.Dat"), QByteArray("DX ~ +10.000 ~ CW ~ 1\n"));
         options.moreSettings = "[Split]\nCorrente=0\n";
@@ -133,6 +136,11 @@ Outcome runRow(const Row& row) {
     if (visitAt < 0) {
         ADD_FAILURE() << "no visit of VFO B\n" << j.diagnostics().toStdString();
         return Outcome::Done;
+    }
+    if (row.visitMs > 0) {
+        // An automatic run holds the visit: the radio stays on VFO B meanwhile.
+        QThread::msleep(1000);
+        EXPECT_LT(j.frames().indexOf(kBack, visitAt), 0) << "the visit was not held\n" << j.diagnostics().toStdString();
     }
     QElapsedTimer ending;
     ending.start();
@@ -207,6 +215,8 @@ void run(const Row& row) {
 TEST(VisitPutBack, PresetSIGTERM) { run({Operation::Preset, Cause::Term, 0}); }
 TEST(VisitPutBack, PresetRequest12) { run({Operation::Preset, Cause::Request12, 0}); }
 TEST(VisitPutBack, PresetDisplayLost) { run({Operation::Preset, Cause::DisplayLost, 1}); }
+// As the end matrix holds the visit for its cells.
+TEST(VisitPutBack, PresetHeldSIGTERM) { run({Operation::Preset, Cause::Term, 0, 20000}); }
 TEST(VisitPutBack, SkedSIGTERM) { run({Operation::Sked, Cause::Term, 0}); }
 TEST(VisitPutBack, SkedRequest12) { run({Operation::Sked, Cause::Request12, 0}); }
 TEST(VisitPutBack, SkedDisplayLost) { run({Operation::Sked, Cause::DisplayLost, 1}); }
