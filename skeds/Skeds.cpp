@@ -625,7 +625,7 @@ bool CSkeds::ActivateSked(const vyx::SkedEntry& sked)
     const int active = sked.vfoAActive ? 0 : 1;
     const int usersVfo = m.currentVfo() == 0 || m.currentVfo() == 1 ? m.currentVfo() : active;
     bool stayed = false;
-    // False when the program is ending meanwhile.
+    // Sets one VFO; false when the program is ending while the radio visits the other VFO.
     auto setVfo = [&](int vfo, long long hz, const QString& mode, int filter) {
         m.SendCommand(0x07, vfo == 0 ? 0x00 : 0x01, nullptr, false);
         m.setVfoButtonChecked(1 - vfo, false);

@@ -46,11 +46,7 @@ constexpr std::uint8_t kModeB = 0x00;  // LSB
 constexpr int kTurnaroundMs = 200;
 constexpr int kMeasuredDelayMs = 240;
 
-QStringList wire(const e2e::PtyRadio& radio) {
-    QStringList out;
-    for (const QByteArray& f : radio.sim.framesForRig()) out << hex(f);
-    return out;
-}
+QStringList wire(const e2e::PtyRadio& radio) { return vyxtest::wire(radio.sim); }
 
 enum class Operation { Preset, Sked };
 // When the end comes: the radio has heard the operation's first frame; the mode set on the other
