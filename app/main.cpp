@@ -21,7 +21,8 @@
 //   VYX_TEST_RECORD_MS=<ms>    with VYX_TEST_CLOSE_MAIN: once the main window is shown, the audio
 //                              recorder records that long ("recording: <result> <file name>" is
 //                              printed), then the program exits as through its Exit button
-//   VYX_TEST_VISIT_MS=<ms>     Split's visit keeps the radio on the other VFO at least that long, so
+//   VYX_TEST_VISIT_MS=<ms>     a visit of the other VFO (Split's, a split preset's Active, a sked
+//                              setting both VFOs) keeps the radio there at least that long, so
 //                              that an automatic run can act while it lasts
 //   VYX_TEST_REPORT_DIALOGS=1  the main window and every modal dialog and message box that opens are printed to
 //                              standard error ("dialog shown: <caption>", a message box's text

@@ -83,6 +83,16 @@ std::vector<TakenRadio> takeRadio(const std::function<bool(std::uint64_t)>& sett
     return taken;
 }
 
+int forgetSettled(const std::function<bool(std::uint64_t)>& settled) {
+    if (!settled) return 0;
+    std::lock_guard<std::mutex> lock(g_mutex);
+    const auto over = [&settled](const Entry& e) { return !e.file && e.settledAfter != 0 && settled(e.settledAfter); };
+    const auto first = std::remove_if(g_entries.begin(), g_entries.end(), over);
+    const int forgotten = int(g_entries.end() - first);
+    g_entries.erase(first, g_entries.end());
+    return forgotten;
+}
+
 std::vector<std::string> finishFiles() {
     const std::thread::id here = std::this_thread::get_id();
     std::vector<Entry> files;
