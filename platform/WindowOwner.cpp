@@ -156,6 +156,9 @@ class StackingKeeper : public QObject, public QAbstractNativeEventFilter {
 public:
     explicit StackingKeeper(xcb_connection_t* c) : QObject(qApp), c_(c) {
         stackingAtom_ = atom("_NET_CLIENT_LIST_STACKING");
+        stateAtom_ = atom("_NET_WM_STATE");
+        aboveAtom_ = atom("_NET_WM_STATE_ABOVE");
+        leaderAtom_ = atom("WM_CLIENT_LEADER");
         // A window manager tells of each restack in its list on the root window.
         if (const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data) {
             if (xcb_get_window_attributes_reply_t* a =
@@ -224,11 +227,12 @@ private:
         const auto all = QApplication::topLevelWidgets();
         for (QWidget* w : all)
             if (w != dialog && w->isVisible() && !w->isMinimized() && !isPopup(w) && staysOnTop(w)) onTop = true;
+        // (Written at each showing: the window manager drops a window's state when it is withdrawn.)
         const bool added = dialog->property("vyxAbove").toBool();
-        if (onTop == added || dialog->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) return;
+        if ((!onTop && !added) || dialog->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) return;
         const xcb_window_t window = xcb_window_t(handle->winId());
-        const xcb_atom_t state = atom("_NET_WM_STATE");
-        const xcb_atom_t above = atom("_NET_WM_STATE_ABOVE");
+        const xcb_atom_t state = stateAtom_;
+        const xcb_atom_t above = aboveAtom_;
         if (state == XCB_ATOM_NONE || above == XCB_ATOM_NONE) return;
         QList<xcb_atom_t> atoms;
         if (xcb_get_property_reply_t* r =
@@ -255,10 +259,9 @@ private:
         QWindow* handle = dialog->windowHandle();
         if (!handle || xcb_connection_has_error(c_)) return;
         const xcb_window_t window = xcb_window_t(handle->winId());
-        const xcb_atom_t leaderAtom = atom("WM_CLIENT_LEADER");
         xcb_window_t leader = XCB_WINDOW_NONE;
         if (xcb_get_property_reply_t* r =
-                xcb_get_property_reply(c_, xcb_get_property(c_, 0, window, leaderAtom, XCB_ATOM_WINDOW, 0, 1), nullptr)) {
+                xcb_get_property_reply(c_, xcb_get_property(c_, 0, window, leaderAtom_, XCB_ATOM_WINDOW, 0, 1), nullptr)) {
             if (r->format == 32 && xcb_get_property_value_length(r) == 4)
                 leader = *static_cast<const xcb_window_t*>(xcb_get_property_value(r));
             free(r);
@@ -308,22 +311,27 @@ private:
         for (int i = 0; i < n; ++i) held[i] = xcb_window_t(shown[i]->windowHandle()->winId());
         xcb_window_t root = XCB_WINDOW_NONE;
         for (int depth = 0; depth < 8; ++depth) {
-            QList<xcb_query_tree_cookie_t> asked;
-            for (int i = 0; i < n; ++i) asked << xcb_query_tree(c_, held[i]);
-            bool more = false;
-            for (int i = 0; i < n; ++i) {
-                xcb_query_tree_reply_t* r = xcb_query_tree_reply(c_, asked[i], nullptr);
-                if (r && !found[i]) {
+            // All asked at once, then the answers read: one wait for each level, not for each window.
+            QList<int> asked;
+            QList<xcb_query_tree_cookie_t> cookies;
+            for (int i = 0; i < n; ++i)
+                if (!found[i]) {
+                    asked << i;
+                    cookies << xcb_query_tree(c_, held[i]);
+                }
+            if (asked.isEmpty()) break;
+            for (int k = 0; k < asked.size(); ++k) {
+                const int i = asked[k];
+                xcb_query_tree_reply_t* r = xcb_query_tree_reply(c_, cookies[k], nullptr);
+                if (r) {
                     root = r->root;
                     if (r->parent == r->root)
                         found[i] = true;
                     else if (r->parent != XCB_WINDOW_NONE)
                         held[i] = r->parent;
-                    more = more || !found[i];
                 }
                 free(r);
             }
-            if (!more) break;
         }
         if (root == XCB_WINDOW_NONE) return;
         QList<xcb_window_t> stacked;  // the root's children, bottom to top
@@ -371,6 +379,9 @@ private:
 
     xcb_connection_t* c_;
     xcb_atom_t stackingAtom_ = XCB_ATOM_NONE;
+    xcb_atom_t stateAtom_ = XCB_ATOM_NONE;
+    xcb_atom_t aboveAtom_ = XCB_ATOM_NONE;
+    xcb_atom_t leaderAtom_ = XCB_ATOM_NONE;
     bool checkPending_ = false;
     unsigned long long opened_ = 0;
     QList<QList<xcb_window_t>> tried_;
