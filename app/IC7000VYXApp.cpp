@@ -9,6 +9,7 @@
 #include "platform/ProgramThread.h"
 #include "platform/TerminationSignals.h"
 #include "platform/WinTypes.h"
+#include "platform/WindowOwner.h"
 #include "shared/DataFiles.h"
 #include "shared/Language.h"
 #include "shared/PumpWait.h"
@@ -332,6 +333,9 @@ bool CIC7000VYXApp::InitInstance() {
     ResetScannerTime();
     LoadBitmaps();
 
+    // The main window, its floating windows and the dialogs opened over them lie on each other as
+    // they belong, also on an X server without a window manager.
+    vyx::keepWindowsStacked();
     mainDialog = new CIC7000VYXDlg(nullptr);
     CMyFontDialog::SetMainWindow(mainDialog);
     mainDialog->otherFontFace = vyx::profileString(QStringLiteral("CurrentSet"), QStringLiteral("FontOther"), QString());
