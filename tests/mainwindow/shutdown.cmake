@@ -76,6 +76,18 @@ if(TARGET vyx_simulator)
   target_include_directories(test_endinvisit_e2e PRIVATE ${PROJECT_SOURCE_DIR})
   add_dependencies(test_endinvisit_e2e IC7000VYX Zembrak vyx_language_files)
 endif()
+# The built program on a private desktop ended (SIGTERM, request 12, the display lost) the moment a
+# split preset's Active or a sked with Split has the radio on the other VFO, the radio answering
+# late: the presets together, each sked (which waits for its minute) an entry of its own (the
+# display lost: the _rest entry).
+vyx_add_test(test_visitputback_e2e
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/shutdown/test_visitputback_e2e.cpp
+  LIBS Qt6::Core Qt6::DBus
+  LABELS journey
+  TIMEOUT 900
+  PARTS preset VisitPutBack.Preset* skedterm VisitPutBack.SkedSIGTERM skedrequest VisitPutBack.SkedRequest12)
+add_dependencies(test_visitputback_e2e IC7000VYX Zembrak vyx_language_files vyx-simpty)
+
 # The built program ended by every cause from every state through each link (a table of cells, the
 # sample of it here; `--whole` or scripts/end-matrix.sh runs every cell).
 if(TARGET vyx-lanserver AND TARGET VYXClient2 AND TARGET vyx_testbank)
@@ -105,4 +117,17 @@ if(TARGET vyx_simulator)
     TIMEOUT 600)
   target_include_directories(test_releaseconsole_e2e PRIVATE ${PROJECT_SOURCE_DIR})
   add_dependencies(test_releaseconsole_e2e IC7000VYX Zembrak vyx_language_files)
+endif()
+# The built program recording, keyed or in Split's visit, ended by each of the other signals that
+# end a process (SIGUSR1, SIGALRM, SIGXCPU, a real-time signal...); its standard output closed
+# while it writes; and SIGQUIT or SIGUSR1 during the last word of an exit(), the radio answering
+# slowly.
+if(TARGET vyx_simulator)
+  vyx_add_test(test_endsignals_e2e
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/shutdown/test_endsignals_e2e.cpp ${CMAKE_CURRENT_LIST_DIR}/shutdown/PtyRadio.h
+    LIBS vyx_simulator Qt6::DBus util
+    TIMEOUT 600
+    PARTS keyed "Signal/EndSignals.*_Keyed" visit "Signal/EndSignals.*_SplitsVisit")
+  target_include_directories(test_endsignals_e2e PRIVATE ${PROJECT_SOURCE_DIR})
+  add_dependencies(test_endsignals_e2e IC7000VYX Zembrak vyx_language_files)
 endif()
