@@ -239,8 +239,10 @@ bool visit(State s) {
     return s == State::Visit || s == State::DialogInVisit || s == State::PresetVisit || s == State::SkedVisit;
 }
 
-// The operation's visit is a few queued frames: it lasts while a slow radio answers them.
-bool shortVisit(State s) { return s == State::PresetVisit || s == State::SkedVisit; }
+// The operation's visit is a few queued frames: it lasts while a slow radio answers them. (A
+// sked's visit is held as Split's is: on a slow radio the read of the whole radio after each sked
+// keeps other programs waiting for minutes.)
+bool shortVisit(State s) { return s == State::PresetVisit; }
 
 bool sked(State s) { return s == State::SkedCountdown || s == State::SkedVisit; }
 
@@ -623,8 +625,9 @@ public:
             more += "[Split]\nCorrente=0\n";
         }
         options.moreSettings = more;
-        // Split's visit keeps the radio on the other VFO long enough for the end to come then.
-        if (cell_.state == State::Visit || cell_.state == State::DialogInVisit)
+        // Split's visit and a sked's keep the radio on the other VFO long enough for the end to
+        // come then (the program's switch for automatic runs).
+        if (cell_.state == State::Visit || cell_.state == State::DialogInVisit || cell_.state == State::SkedVisit)
             options.environment << QStringLiteral("VYX_TEST_VISIT_MS=20000");
         if (cause_.cause == Cause::ServiceManager) options.wrapper = scriptPath("scripts/desktop.sh");
         if (bankOperation(cell_.state) && cell_.link == Link::Pty)
@@ -1372,7 +1375,7 @@ std::vector<Cell> sampleTable() {
         c("request12", State::RetryingAfterSync, Link::Net),
         c("DisplayLost", State::WrongPasswordBox, Link::Net),
         c("Exit", State::Keyed, Link::Net),
-        // The visits of a split preset and of a sked with Split, on a slow radio.
+        // The visits of a split preset (on a slow radio) and of a sked with Split.
         c("SIGTERM", State::PresetVisit, Link::Pty, true),
         c("SIGQUIT", State::SkedVisit, Link::Pty),
         // The bank operations: Delete Block ended without the shutdown (the bank file must be in
