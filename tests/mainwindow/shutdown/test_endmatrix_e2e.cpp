@@ -626,9 +626,11 @@ public:
         }
         options.moreSettings = more;
         // Split's visit and a sked's keep the radio on the other VFO long enough for the end to
-        // come then (the program's switch for automatic runs).
-        if (cell_.state == State::Visit || cell_.state == State::DialogInVisit || cell_.state == State::SkedVisit)
+        // come then (the program's switch for automatic runs; a sked's a little less, so that
+        // the program has time between skeds for the rest).
+        if (cell_.state == State::Visit || cell_.state == State::DialogInVisit)
             options.environment << QStringLiteral("VYX_TEST_VISIT_MS=20000");
+        if (cell_.state == State::SkedVisit) options.environment << QStringLiteral("VYX_TEST_VISIT_MS=10000");
         if (cause_.cause == Cause::ServiceManager) options.wrapper = scriptPath("scripts/desktop.sh");
         if (bankOperation(cell_.state) && cell_.link == Link::Pty)
             j_.setRadioArguments({QStringLiteral("--memories"), radioMemories_.path()});
@@ -720,15 +722,15 @@ private:
             timeoutMs);
     }
 
-    // A sked at each of several minutes from the next on (a countdown begins at each), for the
-    // program's folder: the skeds of the first minutes may pass while the program starts (on a busy
-    // machine above all), and one comes once it runs all the same. On a slow radio the read of the
-    // whole radio after each sked takes most of a minute: a sked every other minute. A sked with
-    // Split leaves the radio on the user's VFO, the one whose settings it sets last.
+    // A sked at each of several minutes from the next but one on (a countdown begins at each),
+    // for the program's folder: the skeds of the first minutes may pass while the program starts
+    // (on a busy machine above all), and one comes once it runs all the same. A sked's visit held
+    // (and the read of the radio after it) takes most of a minute: those every other minute. A
+    // sked with Split leaves the radio on the user's VFO, the one whose settings it sets last.
     static constexpr int kSkeds = 6;
-    int skedEveryMinutes() const { return slowRadio() ? 2 : 1; }
+    int skedEveryMinutes() const { return cell_.state == State::SkedVisit ? 2 : 1; }
     QByteArray skedLines() const {
-        QDateTime at = QDateTime::currentDateTimeUtc().addSecs(60);
+        QDateTime at = QDateTime::currentDateTimeUtc().addSecs(120);
         at.setTime(QTime(at.time().hour(), at.time().minute()));
         const QByteArray split = cell_.state == State::SkedVisit ? "SPLIT" : "NOSPLIT";
         const QByteArray active = cell_.vfoB ? "VFO B" : "VFO A";
@@ -936,6 +938,12 @@ private:
             j_.clickOn(kMain + QStringLiteral("/1112"));  // Mini
             if (!j_.waitWindow(kCompact, 30000)) ADD_FAILURE() << "no compact window\n" << j_.diagnostics().toStdString();
         }
+        // Where the button is drawn, found before the moment (the time of the end counts from
+        // the click).
+        if (k == Cause::Exit || k == Cause::CompactExit) {
+            clickAt_ = j_.where((k == Cause::Exit ? kMain : kCompact) + QStringLiteral("/1094")).center();
+            if (clickAt_.isNull()) ADD_FAILURE() << "no Exit button\n" << j_.diagnostics().toStdString();
+        }
         if (k == Cause::CloseBox && !shortVisit(cell_.state)) {
             // The main window's title bar clicked: the window manager gives it the input.
             const Journey::ServerWindow main = j_.serverWindow(kMain);
@@ -951,10 +959,8 @@ private:
     void cause(const CauseInfo& c) {
         switch (c.cause) {
         case Cause::Exit:
-            j_.clickOn(kMain + QStringLiteral("/1094"));
-            break;
+        case Cause::CompactExit: j_.click(clickAt_); break;
         case Cause::CloseBox: j_.key(QStringLiteral("alt+F4")); break;
-        case Cause::CompactExit: j_.clickOn(kCompact + QStringLiteral("/1094")); break;
         case Cause::Term: j_.sendSignal(SIGTERM); break;
         case Cause::Hup: j_.sendSignal(SIGHUP); break;
         case Cause::Int: j_.sendSignal(SIGINT); break;
@@ -1259,6 +1265,7 @@ private:
     QString userPower_;
     QString recording_;
     QString driverWindowTitle_;
+    QPoint clickAt_;
     QString skipped_;
     // The bank operation's: where it began on the line, the bank file as it was when the end came.
     int operationAt_ = 0;
