@@ -93,13 +93,15 @@ add_dependencies(test_visitputback_e2e IC7000VYX Zembrak vyx_language_files vyx-
 if(TARGET vyx-lanserver AND TARGET VYXClient2 AND TARGET vyx_testbank)
   vyx_add_test(test_endmatrix_e2e
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/shutdown/test_endmatrix_e2e.cpp
-    LIBS vyx_testbank Qt6::Core Qt6::DBus Qt6::Network
+    LIBS vyx_testbank vyx_simulator Qt6::Core Qt6::DBus Qt6::Network
     LABELS journey
     TIMEOUT 1500
-    PARTS exit "EndMatrix.Exit_*:EndMatrix.SIGHUP_*:EndMatrix.SIGINT_*"
-          term "EndMatrix.SIGTERM_*:EndMatrix.request12_*"
-          display "EndMatrix.DisplayLost_*:EndMatrix.*ThenDisplayLost_*"
-          quit "EndMatrix.SIGQUIT_*:EndMatrix.FatalError_*:EndMatrix.ExitOn*")
+    PARTS exit "EndMatrix.Exit_*:EndMatrix.CloseBox_*:EndMatrix.CompactExit_*:EndMatrix.SIGHUP_*:EndMatrix.SIGINT_*"
+          term "EndMatrix.SIGTERM_*:EndMatrix.request12_*:EndMatrix.ServiceManager*"
+          display "EndMatrix.DisplayLost_*:EndMatrix.*ThenDisplayLost*"
+          quit "EndMatrix.SIGQUIT_*:EndMatrix.FatalError_*:EndMatrix.ExitOnTheWindowsThread_*:EndMatrix.ExitOnAnotherThread_*"
+          signals "EndMatrix.SIGUSR*:EndMatrix.SIGALRM*:EndMatrix.SIGPIPE*"
+          second "EndMatrix.*ThenSIGQUIT*:EndMatrix.*ThenSIGTERMAfter*")
   target_include_directories(test_endmatrix_e2e PRIVATE ${PROJECT_SOURCE_DIR})
   target_compile_definitions(test_endmatrix_e2e PRIVATE VYX_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   add_dependencies(test_endmatrix_e2e IC7000VYX Zembrak vyx_language_files vyx_dummy_driver vyx-simpty VYXClient2
