@@ -108,15 +108,17 @@ if(TARGET vyx-lanserver AND TARGET VYXClient2 AND TARGET vyx_testbank)
                    vyx-lanserver)
 endif()
 # The built program keyed and released by another program while the polling reads the meters,
-# the radio on a pty: its standard error reports the commands the radio left unanswered, not the
-# reads a release cut short.
+# the radio on a pty, and ended by the loss of its display (on a pty and through the dummy rig
+# driver): its standard error reports the commands the radio left unanswered, not the reads a
+# release cut short nor the answers the end could not hear.
 if(TARGET vyx_simulator)
   vyx_add_test(test_releaseconsole_e2e
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/shutdown/test_releaseconsole_e2e.cpp ${CMAKE_CURRENT_LIST_DIR}/shutdown/PtyRadio.h
     LIBS vyx_simulator Qt6::DBus util
-    TIMEOUT 600)
+    TIMEOUT 600
+    PARTS display "ReleaseConsole.ADisplay*")
   target_include_directories(test_releaseconsole_e2e PRIVATE ${PROJECT_SOURCE_DIR})
-  add_dependencies(test_releaseconsole_e2e IC7000VYX Zembrak vyx_language_files)
+  add_dependencies(test_releaseconsole_e2e IC7000VYX Zembrak vyx_language_files vyx_dummy_driver)
 endif()
 # The built program recording, keyed or in Split's visit, ended by each of the other signals that
 # end a process (SIGUSR1, SIGALRM, SIGXCPU, a real-time signal...); its standard output closed
