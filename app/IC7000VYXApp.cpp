@@ -6,8 +6,10 @@
 #include "mainwindow/IC7000VYXDlg.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ProgramFolder.h"
+#include "platform/ProgramThread.h"
 #include "platform/TerminationSignals.h"
 #include "platform/WinTypes.h"
+#include "platform/WindowOwner.h"
 #include "shared/DataFiles.h"
 #include "shared/Language.h"
 #include "shared/PumpWait.h"
@@ -176,6 +178,8 @@ bool CIC7000VYXApp::runCompanion(const QStringList& args, QString* error) {
     process.setArguments(args);
     process.setWorkingDirectory(QDir::cleanPath(programFolder));
     process.setProcessChannelMode(QProcess::ForwardedChannels);
+    // The companion starts with no signal blocked, though this thread blocks the end signals.
+    process.setChildProcessModifier(vyx::freshSignalsInChild);
     process.start();
     if (!process.waitForStarted(companionTimeoutMs)) {
         if (error) *error = process.errorString();
@@ -329,6 +333,9 @@ bool CIC7000VYXApp::InitInstance() {
     ResetScannerTime();
     LoadBitmaps();
 
+    // The main window, its floating windows and the dialogs opened over them lie on each other as
+    // they belong, also on an X server without a window manager.
+    vyx::keepWindowsStacked();
     mainDialog = new CIC7000VYXDlg(nullptr);
     CMyFontDialog::SetMainWindow(mainDialog);
     mainDialog->otherFontFace = vyx::profileString(QStringLiteral("CurrentSet"), QStringLiteral("FontOther"), QString());

@@ -2,9 +2,11 @@
 
 #include "platform/KeyRepeat.h"
 
-#include <QCoreApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
+
+#include <utility>
 
 namespace vyx {
 
@@ -52,12 +54,30 @@ KeyHandling::KeyHandling(QObject* parent) : QObject(parent) {}
 void KeyHandling::install() {
     if (askKeyRepeatWithoutReleases()) repeatReleases_ = false;
     qApp->installEventFilter(this);
+    // No window of the program has the keyboard any more (another program's window took it, or
+    // a grab of another program): what is let go now goes there.
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &KeyHandling::applicationStateChanged,
+            Qt::UniqueConnection);
+}
+
+void KeyHandling::applicationStateChanged(Qt::ApplicationState state) {
+    if (state != Qt::ApplicationActive) forgetHeldKeys();
 }
 
 void KeyHandling::uninstall() {
     qApp->removeEventFilter(this);
+    disconnect(qGuiApp, &QGuiApplication::applicationStateChanged, this, nullptr);
     down_ = 0;
     shiftAtPress_ = 0;
+    pttHeld_ = false;
+}
+
+void KeyHandling::forgetHeldKeys() {
+    down_ = 0;
+    shiftAtPress_ = 0;
+    if (!std::exchange(pttHeld_, false) || !target_) return;
+    // The PTT key is let go where the program cannot see it: the transmitter must not stay on.
+    if (target_->transmitting()) target_->setPtt(false);
 }
 
 bool KeyHandling::handleKey(bool press, int vk, bool autoRepeat, bool shift) {
@@ -69,6 +89,7 @@ bool KeyHandling::handleKey(bool press, int vk, bool autoRepeat, bool shift) {
     if (press) {
         if (ptt != 0 && vk == ptt && !transmitting) {
             target_->setPtt(true);
+            pttHeld_ = true;
             return true;
         }
         // A Shift+F-key chord is often let go Shift first; the Shift of the press counts too. A
@@ -82,6 +103,7 @@ bool KeyHandling::handleKey(bool press, int vk, bool autoRepeat, bool shift) {
     }
     // A display that repeats a held key as release and press pairs: only the real release counts.
     if (autoRepeat && repeatReleases_) return false;
+    if (ptt != 0 && vk == ptt) pttHeld_ = false;
     if (transmitting && ptt != 0 && vk == ptt) {
         target_->setPtt(false);
         return true;

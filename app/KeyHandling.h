@@ -50,17 +50,25 @@ public:
     // `autoRepeat`: the toolkit's repeat mark. `shift`: Shift was held when the event happened
     // (the event's own modifiers).
     bool handleKey(bool press, int virtualKey, bool autoRepeat, bool shift);
+    // The program has lost the keyboard: its keys are let go where it does not see them. Every
+    // key held is forgotten (with the Shift it was pressed with), and when the PTT key keyed the
+    // transmitter, the transmitter is switched off.
+    void forgetHeldKeys();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void applicationStateChanged(Qt::ApplicationState state);
+
     KeyTarget* target_ = nullptr;
     bool repeatReleases_ = true;
     // One bit per step key F2..F9: the key is down (pressed, not let go yet).
     unsigned down_ = 0;
     // One bit per step key F2..F9: Shift was held at its press or at one of its repeats.
     unsigned shiftAtPress_ = 0;
+    // The PTT key keyed the transmitter and has not been let go yet.
+    bool pttHeld_ = false;
 };
 
 }  // namespace vyx

@@ -145,6 +145,7 @@ RigDriverHostWindow::~RigDriverHostWindow() { handover_.stop(); }
 std::intptr_t RigDriverHostWindow::sendThunk(void* context, unsigned message, std::uintptr_t wParam,
                                              std::intptr_t lParam) {
     auto* self = static_cast<RigDriverHostWindow*>(context);
+    if (message == WM_DRIVER_DATA && UiHandover::processEnding()) return self->PassDataAtEnd(wParam, lParam);
     // Every message runs on the window's thread while the driver's thread waits here: a data
     // block is copied out of the driver's slot there and handed to the command engine. A
     // driver that sends while the link is being stopped is let go (StopDriver).
@@ -156,6 +157,10 @@ std::intptr_t RigDriverHostWindow::sendThunk(void* context, unsigned message, st
 std::intptr_t RigDriverHostWindow::postThunk(void* context, unsigned message, std::uintptr_t wParam,
                                              std::intptr_t lParam) {
     auto* self = static_cast<RigDriverHostWindow*>(context);
+    if (message == WM_DRIVER_DATA && UiHandover::processEnding()) {
+        self->PassDataAtEnd(wParam, lParam);
+        return 1;
+    }
     // A posted data message is read when it is handled; the driver must keep the slot until then.
     return self->handover_.post([self, message, wParam, lParam] { self->dispatch(message, wParam, lParam); }) ? 1 : 0;
 }
@@ -169,16 +174,32 @@ std::intptr_t RigDriverHostWindow::dispatch(unsigned message, std::uintptr_t wPa
     }
 }
 
-std::intptr_t RigDriverHostWindow::OnDriverData(std::uintptr_t count, std::intptr_t slot) {
+bool RigDriverHostWindow::CopyDataBlock(std::uintptr_t count, std::intptr_t slot, std::uint8_t* buffer) {
     const std::uint8_t* source = nullptr;
     if (count >= 1 && count <= kMaxDataBytes && g_rigDriver.DrvGetBuffRx)
         source = reinterpret_cast<const std::uint8_t*>(g_rigDriver.DrvGetBuffRx(int(slot)));
-    if (!source) {
+    if (!source) return false;
+    std::memcpy(buffer, source, count);
+    return true;
+}
+
+std::intptr_t RigDriverHostWindow::OnDriverData(std::uintptr_t count, std::intptr_t slot) {
+    if (!CopyDataBlock(count, slot, rxBuffer_)) {
         if (handlers_.receiveError) handlers_.receiveError();
         return 0;
     }
-    std::memcpy(rxBuffer_, source, count);
     if (handlers_.pushReceived) handlers_.pushReceived(rxBuffer_, int(count));
+    return 0;
+}
+
+std::intptr_t RigDriverHostWindow::PassDataAtEnd(std::uintptr_t count, std::intptr_t slot) {
+    // The process ends: the window's thread handles nothing more (it may be the one inside
+    // exit() or a signal's handler, saying the last word), yet the last word waits for the
+    // radio's answer to the release and to what puts the radio back. The block goes from the
+    // driver's thread straight to the command engine, through a buffer of its own (a call of the
+    // window's thread may still be under way). A bad block is dropped: the display is not told.
+    std::uint8_t block[kMaxDataBytes];
+    if (CopyDataBlock(count, slot, block) && handlers_.pushReceived) handlers_.pushReceived(block, int(count));
     return 0;
 }
 

@@ -97,7 +97,7 @@ class RigDriverHostWindow {
 public:
     struct Handlers {
         // A received CI-V block for the command engine (CGestCommand::PushReceived), on the
-        // window's thread.
+        // window's thread; once the process ends, on the driver's thread (PassDataAtEnd).
         std::function<void(const std::uint8_t* bytes, int length)> pushReceived;
         // WM_DRIVER_DATA with a count outside 1..256 (display 0, "Error", "RX:Error " logged).
         std::function<void()> receiveError;
@@ -145,6 +145,12 @@ private:
     static std::intptr_t sendThunk(void* context, unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
     static std::intptr_t postThunk(void* context, unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
     std::intptr_t dispatch(unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
+    // A data block sent or posted once the process ends: handed to the engine on the driver's
+    // own thread, since the window's thread takes no call any more. Returns 0.
+    std::intptr_t PassDataAtEnd(std::uintptr_t count, std::intptr_t slot);
+    // Copies the driver's data block `slot` of `count` bytes (1..kMaxDataBytes) into `buffer`;
+    // false when the count is out of range or the driver has no such block.
+    static bool CopyDataBlock(std::uintptr_t count, std::intptr_t slot, std::uint8_t* buffer);
 
     // Whether a DrvStop runs and on which thread; shared with a stop that runs on a thread of
     // its own, which may outlive a wait for it.

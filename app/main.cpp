@@ -21,7 +21,8 @@
 //   VYX_TEST_RECORD_MS=<ms>    with VYX_TEST_CLOSE_MAIN: once the main window is shown, the audio
 //                              recorder records that long ("recording: <result> <file name>" is
 //                              printed), then the program exits as through its Exit button
-//   VYX_TEST_VISIT_MS=<ms>     Split's visit keeps the radio on the other VFO at least that long, so
+//   VYX_TEST_VISIT_MS=<ms>     a visit of the other VFO (Split's, a split preset's Active, a sked
+//                              setting both VFOs) keeps the radio there at least that long, so
 //                              that an automatic run can act while it lasts
 //   VYX_TEST_REPORT_DIALOGS=1  the main window and every modal dialog and message box that opens are printed to
 //                              standard error ("dialog shown: <caption>", a message box's text
@@ -32,6 +33,7 @@
 #include "audio/AudioRecorder.h"
 #include "mainwindow/IC7000VYXDlg.h"
 #include "mainwindow/WindowPlacement.h"
+#include "platform/EndSignals.h"
 #include "platform/LastWord.h"
 #include "platform/MessageBoxService.h"
 #include "platform/TerminationSignals.h"
@@ -70,6 +72,10 @@ VYX_VERSION_RECORD(1, 25, 0, 0,
 extern "C" void exit(int status) noexcept { vyx::exitAfterLastWord(status); }
 
 int main(int argc, char** argv) {
+    // The signals that end the program are taken by a thread of its own, never by a thread that
+    // might hold what the end needs: blocked here, before any other thread is started, so every
+    // thread inherits that. SIGPIPE is ignored: a write to a reader that went away just fails.
+    if (!vyx::takeEndSignals()) std::fprintf(stderr, "IC7000VYX: the signal thread could not be started\n");
     // Windows open where the user left them only where the platform lets a program place them.
     const QString platform = vyx::PreferredPlatform(qEnvironmentVariable("QT_QPA_PLATFORM"),
                                                     qEnvironmentVariable("WAYLAND_DISPLAY"), qEnvironmentVariable("DISPLAY"));
@@ -147,12 +153,13 @@ int main(int argc, char** argv) {
     }
 
     // Every other end that still runs code (exit() when the X server goes away, a fatal error of
-    // the toolkit, SIGQUIT, SIGABRT) releases the transmitter first, through the main window's
-    // last word.
+    // the toolkit, SIGQUIT, SIGABRT, abort()) releases the transmitter first, through the main
+    // window's last word.
     vyx::installLastWordEnds();
 
-    // A logout, a service manager or Ctrl-C ends the program through the main window's shutdown,
-    // as Exit does, so the transmitter is released first. Before the main window runs, the
+    // A logout, a service manager, Ctrl-C or any other signal that asks for it (EndSignals.h) ends
+    // the program through the main window's shutdown, as Exit does, so the transmitter is
+    // released first. Before the main window runs, the
     // start-up's dialogs end as cancelled and the start-up goes no further.
     vyx::TerminationSignals endingSignals([](int) { theApp.EndOnRequest(); });
 

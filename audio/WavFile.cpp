@@ -3,6 +3,7 @@
 #include "platform/EndLedger.h"
 #include "platform/FileWrites.h"
 
+#include <QScopeGuard>
 #include <QtEndian>
 
 #include <algorithm>
@@ -99,7 +100,9 @@ bool WavWriter::Append(const char* bytes, qint64 count)
 
 void WavWriter::Close()
 {
-    endledger::remove(std::exchange(endEntry_, 0));
+    // The sizes are on the disk before the end ledger lets go of the file: an end in between
+    // finds the recording whole, one before it writes them itself.
+    const auto unlist = qScopeGuard([this] { endledger::remove(std::exchange(endEntry_, 0)); });
     if (!file_.isOpen())
         return;
     // After a short write the file holds fewer bytes than were offered: count what is there.

@@ -2,6 +2,7 @@
 
 #include "controls/DialogBuilder.h"
 #include "platform/MessageBoxService.h"
+#include "platform/ProgramThread.h"
 #include "platform/TerminationSignals.h"
 #include "resources/DialogTable.h"
 #include "shared/Language.h"
@@ -307,7 +308,10 @@ bool CMyFontDialog::OpenHelp(int contextId) {
     }
     QUrl url = QUrl::fromLocalFile(QFileInfo(g_helpFile).absoluteFilePath());
     url.setFragment(QString::number(contextId));
-    return QDesktopServices::openUrl(url);
+    // The viewer starts with no signal blocked, though this thread blocks the end signals.
+    bool opened = false;
+    vyx::startWithFreshSignals([&] { opened = QDesktopServices::openUrl(url); });
+    return opened;
 }
 
 bool CMyFontDialog::OnHelpInfo() {

@@ -36,7 +36,7 @@ public:
         switch (role) {
         case Qt::DisplayRole:
         case Qt::EditRole:
-            return g_->GetShownText(i.row() + g_->viewRowOffset(), i.column());
+            return c->text;
         case Qt::CheckStateRole:
             if (c->checkBox) return c->checked ? Qt::Checked : Qt::Unchecked;
             return {};
@@ -244,18 +244,6 @@ const GridCell* CMyGridCtrl::GetCell(int row, int col) const {
     return true
 
 bool CMyGridCtrl::SetItemText(int row, int col, const QString& text) { VYX_GRID_SET(row, col, c.text = text); }
-
-void CMyGridCtrl::SetDisplayForm(DisplayForm form) {
-    displayForm_ = std::move(form);
-    viewport()->update();
-}
-
-QString CMyGridCtrl::GetShownText(int row, int col) const {
-    const GridCell* c = GetCell(row, col);
-    if (!c) return QString();
-    if (!displayForm_ || row < fixedRows_ || col < fixedCols_) return c->text;
-    return displayForm_(col, c->text);
-}
 bool CMyGridCtrl::SetCellCheckBox(int row, int col, bool on) { VYX_GRID_SET(row, col, c.checkBox = on); }
 bool CMyGridCtrl::SetCheck(int row, int col, bool on) { VYX_GRID_SET(row, col, c.checked = on); }
 bool CMyGridCtrl::SetItemReadOnly(int row, int col, bool on) { VYX_GRID_SET(row, col, c.readOnly = on); }
@@ -525,10 +513,8 @@ int CMyGridCtrl::PrintTo(QPrinter& printer) {
     const qreal pad = fm.horizontalAdvance(QLatin1Char('x'));
     const int headerRows = std::min(fixedRows_, GetRowCount());
 
-    auto cellText = [this](int row, int col) {
-        const GridCell& cell = cells_[std::size_t(row)][std::size_t(col)];
-        const QString text = GetShownText(row, col);
-        return cell.checkBox ? (cell.checked ? QStringLiteral("[x] ") : QStringLiteral("[ ] ")) + text : text;
+    auto cellText = [](const GridCell& cell) {
+        return cell.checkBox ? (cell.checked ? QStringLiteral("[x] ") : QStringLiteral("[ ] ")) + cell.text : cell.text;
     };
     // Column widths from their longest text as printed (the header rows in bold).
     std::vector<qreal> widths(std::size_t(cols_), pad * 2);
@@ -536,7 +522,7 @@ int CMyGridCtrl::PrintTo(QPrinter& printer) {
         const QFontMetricsF& m = int(r) < headerRows ? fmBold : fm;
         for (int c = 0; c < cols_; ++c)
             widths[std::size_t(c)] =
-                std::max(widths[std::size_t(c)], m.horizontalAdvance(cellText(int(r), c)) + pad * 2);
+                std::max(widths[std::size_t(c)], m.horizontalAdvance(cellText(cells_[r][std::size_t(c)])) + pad * 2);
     }
     qreal total = 0;
     for (qreal w : widths) total += w;
@@ -552,12 +538,12 @@ int CMyGridCtrl::PrintTo(QPrinter& printer) {
     const int bodyRows = GetRowCount() - headerRows;
     const int pages = std::max(1, (bodyRows + perPage - 1) / perPage);
 
-    auto drawRow = [&](int row, qreal y, bool isHeader) {
+    auto drawRow = [&](const std::vector<GridCell>& row, qreal y, bool isHeader) {
         p.setFont(isHeader ? bold : f);
         qreal x = 0;
         for (int c = 0; c < cols_; ++c) {
             p.drawText(QRectF(x + pad, y, widths[std::size_t(c)] - pad, lineH),
-                       Qt::AlignVCenter | Qt::AlignLeft | Qt::TextDontClip, cellText(row, c));
+                       Qt::AlignVCenter | Qt::AlignLeft | Qt::TextDontClip, cellText(row[std::size_t(c)]));
             x += widths[std::size_t(c)];
         }
         p.drawLine(QPointF(0, y + lineH), QPointF(x, y + lineH));
@@ -569,11 +555,11 @@ int CMyGridCtrl::PrintTo(QPrinter& printer) {
         if (!printTitle_.isEmpty())
             p.drawText(QRectF(0, 0, area.width(), lineH), Qt::AlignLeft | Qt::AlignVCenter, printTitle_);
         qreal y = top;
-        for (int r = 0; r < headerRows; ++r, y += lineH) drawRow(r, y, true);
+        for (int r = 0; r < headerRows; ++r, y += lineH) drawRow(cells_[std::size_t(r)], y, true);
         for (int i = 0; i < perPage; ++i, y += lineH) {
             const int r = headerRows + pg * perPage + i;
             if (r >= GetRowCount()) break;
-            drawRow(r, y, false);
+            drawRow(cells_[std::size_t(r)], y, false);
         }
         p.drawText(QRectF(0, bottom, area.width(), lineH * 1.5), Qt::AlignHCenter | Qt::AlignVCenter,
                    fillNumbers(pageText_, {pg + 1, pages}));

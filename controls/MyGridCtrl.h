@@ -124,13 +124,6 @@ public:
     // into the form the cell keeps. None: every text is taken.
     using TextCheck = std::function<bool(int row, int col, QString& text)>;
     void SetTextCheck(TextCheck check) { textCheck_ = std::move(check); }
-    // How the text of a cell of column `col` (below the fixed rows, right of the fixed columns) is
-    // shown, offered to the in-place editor and printed; the text kept (GetItemText) stays as it
-    // is. None: the text itself.
-    using DisplayForm = std::function<QString(int col, const QString& text)>;
-    void SetDisplayForm(DisplayForm form);
-    // The text of a cell as it is shown.
-    QString GetShownText(int row, int col) const;
 
     // Sorting.
     void SetCompareFunction(GridCompareFn fn) { compare_ = fn; }
@@ -190,7 +183,6 @@ private:
     bool headerSort_ = false;
     GridCompareFn compare_ = &CMyGridCtrl::pfnCellTextCompare;
     TextCheck textCheck_;
-    DisplayForm displayForm_;
     int sortColumn_ = -1;
     bool sortAscending_ = true;
     QString printTitle_;

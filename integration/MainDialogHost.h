@@ -92,6 +92,21 @@ public:
     // The mode text and filter the second display remembers for the other VFO; its label follows.
     virtual void setOtherVfoModeAndFilter(const QString& modeText, int filter) = 0;
 
+    // ---- a visit of the other VFO -----------------------------------------------------------
+    // An operation that has the radio on the other VFO for a while (a split preset's Active, a
+    // sked that sets both VFOs) calls LeaveUsersVfo with the VFO the user has (0 A, 1 B) before
+    // its first frame, and BackToUsersVfo once the frame that brings the radio back is queued.
+    // From the one to the other, and on until that frame is on the line, every end of the program
+    // puts the radio back on that VFO right after the release (the end ledger,
+    // platform/EndLedger.h); meanwhile a key brings it back first and what other programs ask
+    // for waits.
+    virtual void LeaveUsersVfo(int vfo) = 0;
+    virtual void BackToUsersVfo() = 0;
+    // An automatic run may ask a visit to last (VYX_TEST_VISIT_MS): the radio stays on the other
+    // VFO that long. False when the program is ending meanwhile: the visit goes no further, the
+    // end puts the radio back. True at once otherwise.
+    virtual bool StayOnOtherVfo() = 0;
+
     // ---- memory banks -----------------------------------------------------------------------
     // Shows or hides the editor of bank 1..5, selecting `memory` (0 none).
     virtual void ShowMemoryBank(bool show, int bank, int memory) = 0;

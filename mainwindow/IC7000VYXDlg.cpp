@@ -1101,6 +1101,10 @@ void CIC7000VYXDlg::OnTimer(int id) {
     if (id != timerId || timerId == 0) return;
     const QDateTime now = clock();
 
+    // Visits, Tune and scans that are over and whose put-back frames have gone out leave the
+    // list an end runs.
+    vyx::endledger::forgetSettled([this](std::uint64_t sequence) { return commandThread.HasSettled(sequence); });
+
     // The rig clock, at the next full minute.
     if (syncClockAtStart && now.time().second() == 0) {
         SendRigClock(now);

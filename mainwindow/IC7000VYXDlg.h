@@ -137,10 +137,11 @@ public:
     // The radio transmits, as the program keyed it or as the radio last said.
     bool Transmitting() const;
     void PauseThen(int ms, std::function<void()> next);
-    // A read has taken the radio away from what the user chose (the other VFO during Split's
-    // visit) until BackToUsersChoice: what other programs ask for is held meanwhile (served
-    // once it is back, in order), a key first brings the radio back with `putBack`, and every
-    // end of the program with `atEnd` (the end ledger, platform/EndLedger.h).
+    // A read or an operation has taken the radio away from what the user chose (the other VFO
+    // during Split's visit, a split preset's or a sked's) until BackToUsersChoice: what other
+    // programs ask for is held meanwhile (served once it is back, in order), a key first brings
+    // the radio back with `putBack`, and every end of the program with `atEnd` (the end ledger,
+    // platform/EndLedger.h) until the frames queued by then have gone out.
     void LeaveUsersChoice(std::function<void()> putBack, std::vector<vyx::PutBackCommand> atEnd);
     void BackToUsersChoice();
     // While the guard lives the window serves a request of another program (the remote control,
@@ -187,6 +188,9 @@ public:
     // driver that hangs) after it was asked to stop.
     bool EngineStuck() const { return commandThread.StopOverran(); }
     void RunSetup();
+    // Takes the link delay the start-up's or Sync's measurement found: the reply wait, the
+    // polling's pace; false when the measurement failed and the user chose Exit.
+    bool ApplyMeasuredDelay(int delay);
     // Off line before a dialog runs a rig driver's own setup: the transmitter unkeyed, polling
     // and the command engine stopped, the ports closed and a running driver stopped, "OFF LINE".
     void GoOffline();
@@ -483,8 +487,6 @@ private:
     std::atomic<bool> lastWordSaid_{false};
     // Deletes the recordings of ScanLog/ that no log lists (kept: see the .cpp).
     void PrepareScanLogFolder();
-    // The link measurement of the start-up and of Sync: false when the user chose Exit.
-    bool ApplyMeasuredDelay(int delay);
     // A connection set-up: true when the link stands (or runs off line by choice).
     bool ConnectionLoop(int first);
     void AfterConnection();

@@ -224,6 +224,15 @@ public:
         }
     }
 
+    // A split preset's or a sked's visit of the other VFO, as Split's own visit: the end ledger
+    // and the hold of other programs' requests until the radio is back.
+    void LeaveUsersVfo(int vfo) override {
+        const std::uint8_t sub = vfo == 0 ? 0x00 : 0x01;
+        d_.LeaveUsersChoice([this, sub] { d_.SendCommand(0x07, sub, nullptr, false); }, {{0x07, sub, {}}});
+    }
+    void BackToUsersVfo() override { d_.BackToUsersChoice(); }
+    bool StayOnOtherVfo() override { return d_.state.visitStayMs <= 0 || d_.waitFor(d_.state.visitStayMs); }
+
     // The second display's transmit frequency and the Store button.
     void ShowTxFrequency() override { d_.ShowTxFrequency(); }
     void enableStoreButton(bool enabled) override {

@@ -18,7 +18,7 @@ void CIC7000VYXDlg::DisarmLastWord() { vyx::clearLastWord(std::exchange(lastWord
 
 void CIC7000VYXDlg::LastWord() {
     // Any thread, no event loop: the window's thread may be the one ending right now (inside
-    // exit(), or in a signal's handler), so nothing here waits for it. The steps are those of
+    // exit(), or in abort()'s handler), so nothing here waits for it. The steps are those of
     // every end (BeginEnd): the release, then what the program changed on the radio for a while
     // is put back, then the files being written are left whole.
     lastWordSaid_ = true;  // nothing keys the transmitter from here on
@@ -29,8 +29,8 @@ void CIC7000VYXDlg::LastWord() {
         if (link_) link_->StopDriver();
         return;
     }
-    // The engine's own thread may be the one ending (exit() or a fatal error inside a rig
-    // driver's call, a signal it took): it sends nothing more, and whatever it holds (the
+    // The engine's own thread may be the one ending (exit(), a fatal error or an abort inside a
+    // rig driver's call): it sends nothing more, and whatever it holds (the
     // driver's call, the driver's locks) stays held.
     const bool engineHeld = commandThread.IsOwnThread(vyx::lastWordEndThread());
     // What the orderly shutdown has not taken yet (it may have begun: its put-backs are queued).

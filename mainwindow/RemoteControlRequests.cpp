@@ -19,6 +19,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
+
 using namespace vyx;
 
 namespace {
@@ -112,11 +114,13 @@ int CIC7000VYXDlg::ServeRemoteControl(int code, int value) {
         panel->logic().ToggleFunction(id);
     };
     auto setLevel = [&](int& stored, int slider, std::uint8_t sub) {
-        if (value < 0 || value > 100) return -1;  // percent
-        stored = value;
+        // A percent beyond 0..100 sends the level's end (PercentToLevel), and is kept as that
+        // end: the slider, Get and the listeners tell 0 or 100 %, as the radio has it.
+        const int percent = std::clamp(value, 0, 100);
+        stored = percent;
         if (auto* s = qobject_cast<QSlider*>(GetDlgItem(slider))) {
             const QSignalBlocker block(s);
-            s->setValue(value);
+            s->setValue(percent);
         }
         paramBuffer.fill(0);
         NumberToBcd2(paramBuffer.data(), PercentToLevel(value));
@@ -133,7 +137,8 @@ int CIC7000VYXDlg::ServeRemoteControl(int code, int value) {
 
     switch (code) {
     case RC_GET_FREQUENCY: return int(TruncateFrequency(state.mainFrequency()));
-    // A value a setting does not take is refused (-1): nothing is sent and nothing changes.
+    // A frequency outside the radio's limits, a mode it does not have and an AGC speed beyond
+    // 0..3 are refused (-1): nothing is sent and nothing changes.
     case RC_SET_FREQUENCY: {
         const double hz = double(TruncateFrequency(double(value)));
         // A frequency the radio cannot tune is not sent (the typed entry would refuse it too);
@@ -152,7 +157,7 @@ int CIC7000VYXDlg::ServeRemoteControl(int code, int value) {
         return 0;
     case RC_GET_FILTER: return state.filterNumber;
     case RC_SET_FILTER:
-        if (value < 1 || value > 3) return -1;
+        // A filter beyond 1..3 is ignored there.
         if (panel) panel->SetFilter(value);
         return 0;
     case RC_GET_SPLIT: return pressed(pid::kSplit);
@@ -256,7 +261,8 @@ int CIC7000VYXDlg::ServeRemoteControl(int code, int value) {
     // in a bank whose file skips numbers, the n-th entry of the list is not memory n.
     case RC_GET_MEMORY: return g_pMem ? g_pMem->selectedMemoryNumber() : 0;
     case RC_SELECT_MEMORY:
-        if (value < 1 || value > 99) return -1;
+        // Another number does nothing.
+        if (value < 1 || value > 99) return 0;
         // A number the listed bank does not hold chooses nothing.
         if (auto* list = memoryCombo(CMem::kMemoryListId); list && list->findData(value) >= 0) {
             list->setCurrentIndex(list->findData(value));
@@ -268,7 +274,7 @@ int CIC7000VYXDlg::ServeRemoteControl(int code, int value) {
         return list && list->currentIndex() >= 0 ? list->currentIndex() + 1 : 0;
     }
     case RC_SELECT_BANK:
-        if (value < 1 || value > 5) return -1;
+        if (value < 1 || value > 5) return 0;
         if (auto* list = memoryCombo(CMem::kBankListId); list && value - 1 < list->count()) {
             list->setCurrentIndex(value - 1);
             g_pMem->OnBankChange();

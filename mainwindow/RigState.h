@@ -118,7 +118,8 @@ struct RigState {
     int tempMemoryBank = 5;
     int replyWaitMs = 0;
     // How long Split's visit keeps the radio on the other VFO: the reply wait; longer for automatic
-    // runs that act while it lasts (VYX_TEST_VISIT_MS, app/main.cpp).
+    // runs that act while it lasts (VYX_TEST_VISIT_MS, app/main.cpp), which keeps a split preset's
+    // and a sked's visit there as long.
     int visitStayMs = 0;
     int idlePeriodMs = 0;
 

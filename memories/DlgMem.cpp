@@ -148,11 +148,6 @@ bool CDlgMem::OnInitDialog() {
         grid_->SetSingleRowSelection(true);
         grid_->SetHeaderSort(false);
         grid_->SetCompareFunction(&CMyGridCtrl::pfnCellNumericCompare);
-        // Tones as the fields and the panel show them, whichever mark the file holds.
-        grid_->SetDisplayForm([](int col, const QString& text) {
-            const bool tone = col == ColRxTone || col == ColRxTsql || col == ColTxTone || col == ColTxTsql;
-            return tone ? toneShownText(text) : text;
-        });
         grid_->SetColumnCount(MemoryColumnCount);
         grid_->SetRowCount(kMemoriesPerBank + 1);
         grid_->SetFixedRowCount(1);

@@ -51,13 +51,6 @@ double toneFromText(const QString& text) {
     return ok ? v : 0.0;
 }
 
-QString toneShownText(const QString& text) {
-    bool number = false;
-    const double hz = QString(text.trimmed()).replace(',', '.').toDouble(&number);
-    if (!number) return text;
-    return QString::number(hz, 'f', 1).replace('.', ',');
-}
-
 bool checkedFromText(const QString& text) { return leadingInteger(text) != 0; }
 
 QString groupedFrequencyText(long long hz) {

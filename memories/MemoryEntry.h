@@ -46,10 +46,6 @@ long long leadingInteger(const QString& text);
 long long frequencyFromText(const QString& text);
 // A tone text: "," read as ".", then the leading decimal value; 0 when none.
 double toneFromText(const QString& text);
-// A tone text as the program shows every tone (the editor's tone fields, the panel's): one
-// decimal after a comma, "88,5", whichever mark the text has ("88.5", "88,5", "88"); a text that
-// is not a number is shown as it is.
-QString toneShownText(const QString& text);
 // Column 17: the leading integer, non-zero = checked.
 bool checkedFromText(const QString& text);
 // Receive frequency in Hz grouped by "." in threes: 145500000 -> "145.500.000".

@@ -390,7 +390,9 @@ void CSplit::ApplySplit()
     const long long f = (long long)m.mainFrequency();
     std::uint8_t buffer[255] = {};
 
-    // Over to the other VFO.
+    // Over to the other VFO. From its first frame until the frame that brings the radio back
+    // has gone out, an end of the program puts the radio back on the VFO in use.
+    m.LeaveUsersVfo(vfoInUse);
     m.SendCommand(0x07, 0xF9, nullptr, false);
     m.SendCommand(0x07, vfoInUse == 0 ? 0x01 : 0x00, nullptr, false);
     m.setMainFrequency(double(f + split));
@@ -406,9 +408,15 @@ void CSplit::ApplySplit()
     const vyx::VfoMode set = vyx::SetVfoMode(m, modeText, vyx::ModeNameToCode(modeText), currentFilter());
     m.setCurrentVfo(vfoInUse);
     m.setOtherVfoModeAndFilter(set.text, set.filter);
+    if (!m.StayOnOtherVfo()) {
+        // The program is ending: the end puts the radio back.
+        QApplication::restoreOverrideCursor();
+        return;
+    }
 
     // Back to the VFO in use, and split on.
     m.SendCommand(0x07, vfoInUse == 0 ? 0x00 : 0x01, nullptr, false);
+    m.BackToUsersVfo();
     m.setSplitButtonChecked(true);
     m.SendCommand(0x0F, 0x01, nullptr, false);
     m.Resync();

@@ -3,6 +3,7 @@
 
 #include "platform/MessageBoxService.h"
 #include "platform/ProgramFolder.h"
+#include "platform/ProgramThread.h"
 #include "platform/WinTypes.h"
 #include "shared/VersionInfo.h"
 
@@ -234,7 +235,8 @@ bool CVYXClient2App::ShowHelp(int topic) {
     if (QFileInfo::exists(path)) {
         QUrl url = QUrl::fromLocalFile(path);
         url.setFragment(QString::number(topic));
-        QDesktopServices::openUrl(url);
+        // The viewer starts with no signal blocked, though this thread blocks the end signals.
+        vyx::startWithFreshSignals([&] { QDesktopServices::openUrl(url); });
     }
     return true;
 }

@@ -1,7 +1,10 @@
 #include "platform/EndLedger.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 namespace vyx::endledger {
@@ -21,6 +24,10 @@ struct Entry {
 std::mutex g_mutex;
 std::vector<Entry> g_entries;  // oldest first
 std::uint64_t g_lastId = 0;
+// The threads finishing files now (one entry for each finishFiles() under way); g_finished tells
+// when one is done.
+std::vector<std::thread::id> g_finishing;
+std::condition_variable g_finished;
 
 std::uint64_t add(Entry entry) {
     std::lock_guard<std::mutex> lock(g_mutex);
@@ -76,7 +83,18 @@ std::vector<TakenRadio> takeRadio(const std::function<bool(std::uint64_t)>& sett
     return taken;
 }
 
+int forgetSettled(const std::function<bool(std::uint64_t)>& settled) {
+    if (!settled) return 0;
+    std::lock_guard<std::mutex> lock(g_mutex);
+    const auto over = [&settled](const Entry& e) { return !e.file && e.settledAfter != 0 && settled(e.settledAfter); };
+    const auto first = std::remove_if(g_entries.begin(), g_entries.end(), over);
+    const int forgotten = int(g_entries.end() - first);
+    g_entries.erase(first, g_entries.end());
+    return forgotten;
+}
+
 std::vector<std::string> finishFiles() {
+    const std::thread::id here = std::this_thread::get_id();
     std::vector<Entry> files;
     {
         std::lock_guard<std::mutex> lock(g_mutex);
@@ -84,12 +102,22 @@ std::vector<std::string> finishFiles() {
             if (e.file) files.push_back(std::move(e));
         g_entries.erase(std::remove_if(g_entries.begin(), g_entries.end(), [](const Entry& e) { return e.file; }),
                         g_entries.end());
+        g_finishing.push_back(here);
     }
     std::vector<std::string> done;
     for (Entry& e : files) {
         if (e.finish) e.finish();
         done.push_back(e.what);
     }
+    std::unique_lock<std::mutex> lock(g_mutex);
+    g_finishing.erase(std::find(g_finishing.begin(), g_finishing.end(), here));
+    g_finished.notify_all();
+    // Files another end took are being finished on its thread: whatever ends the process after
+    // this call must not cut them short. (Not this thread's own: an end inside a finish calls
+    // this again, and must not wait for itself.)
+    g_finished.wait_for(lock, std::chrono::milliseconds(kFinishWaitMs), [here] {
+        return std::all_of(g_finishing.begin(), g_finishing.end(), [here](std::thread::id t) { return t == here; });
+    });
     return done;
 }
 

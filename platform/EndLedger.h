@@ -49,8 +49,15 @@ struct TakenRadio {
     std::vector<PutBackCommand> putBack;
 };
 std::vector<TakenRadio> takeRadio(const std::function<bool(std::uint64_t)>& settled);
-// Finishes every open file still listed, once each; returns what was finished.
+// Forgets the radio's entries that are over: their put-back frames have settled. A change that
+// was over by itself stays listed only until then, so a long session of visits does not grow the
+// list. Returns how many were forgotten.
+int forgetSettled(const std::function<bool(std::uint64_t)>& settled);
+// Finishes every open file still listed, once each; returns what was finished. Files that another
+// thread is finishing at the time (an earlier end's) are waited for, at most kFinishWaitMs, so
+// that an end that follows this call does not cut them short.
 std::vector<std::string> finishFiles();
+constexpr int kFinishWaitMs = 2000;
 // Drops the radio's entries (the link they were made on is gone).
 void dropRadio();
 // What is listed now, radio and files, oldest first (for the trace and tests).

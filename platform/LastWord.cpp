@@ -1,6 +1,8 @@
 #include "platform/LastWord.h"
 
 #include "platform/EndLedger.h"
+#include "platform/EndSignals.h"
+#include "platform/ProgramThread.h"
 #include "platform/UiHandover.h"
 
 #include <QtGlobal>
@@ -39,6 +41,8 @@ int g_exitHandlers = 0;              // under g_mutex
 // Read by the signal handler: a call is registered, or one is running.
 std::atomic<bool> g_pending{false};
 std::atomic<bool> g_saying{false};
+// Read by the signal handler: the thread that says the last word now (a default id: none).
+std::atomic<std::thread::id> g_sayingThread{};
 // The last word left something running that the exit handlers would destroy under it.
 std::atomic<bool> g_endRightAfter{false};
 
@@ -82,24 +86,26 @@ bool claimEnd(EndKind kind, int value, std::thread::id thread) {
 
 [[noreturn]] void endNow(int status);
 
+// The signal's default action, at once (core dump included). Async-signal-safe.
+[[noreturn]] void dieOf(int signal) {
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset(&byDefault.sa_mask);
+    ::sigaction(signal, &byDefault, nullptr);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+    ::raise(signal);
+    ::_exit(128 + signal);
+}
+
 // Ends the process at once as the first end asked: no exit handler runs (they run only once,
 // for the first end), nothing is waited for.
 [[noreturn]] void endAsFirst() {
     const int kind = g_endKind.load();
     const int value = g_endValue.load();
-    if (kind == FatalEnd || kind == SignalEnd) {
-        const int signal = kind == FatalEnd ? SIGABRT : value;
-        struct sigaction byDefault {};
-        byDefault.sa_handler = SIG_DFL;
-        sigemptyset(&byDefault.sa_mask);
-        ::sigaction(signal, &byDefault, nullptr);
-        sigset_t only;
-        sigemptyset(&only);
-        sigaddset(&only, signal);
-        pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
-        ::raise(signal);
-        ::_exit(128 + signal);
-    }
+    if (kind == FatalEnd || kind == SignalEnd) dieOf(kind == FatalEnd ? SIGABRT : value);
     endNow(value);
 }
 
@@ -166,9 +172,10 @@ void onMessage(QtMsgType type, const QMessageLogContext& context, const QString&
     if (g_previousHandler) g_previousHandler(type, context, message);
 }
 
-// --- SIGQUIT and SIGABRT
+// --- abort() and a failed assertion: SIGABRT on the thread where it happened
 
-constexpr int kSignals[] = {SIGQUIT, SIGABRT};
+// The other signals that end the process, SIGABRT sent to it among them, are taken on the signal
+// thread (EndSignals.h), which says the last word there (endBySignal).
 int g_signalPipe[2] = {-1, -1};  // handler -> watcher: the signal's number
 int g_donePipe[2] = {-1, -1};    // watcher -> handler: readable once the last word was said
 std::atomic<bool> g_signalsReady{false};
@@ -181,9 +188,19 @@ long long monotonicMs() {
     return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-extern "C" void onEndSignal(int signal) {
+// endAsFirst() for a signal handler: async-signal-safe calls only. Before any end: SIGABRT's.
+[[noreturn]] void endAsFirstInHandler() {
+    const int kind = g_endKind.load();
+    if (kind == ExitEnd || kind == OrderlyEnd) ::_exit(g_endValue.load());
+    dieOf(kind == SignalEnd ? g_endValue.load() : SIGABRT);
+}
+
+extern "C" void onAbort(int signal) {
     // Async-signal-safe calls only: write, poll, clock_gettime, sigaction, raise.
     const int saved = errno;
+    // An abort inside the last word, on the thread that says it: the watcher would wait for the
+    // word, and the word for this thread. The process ends at once, as the first end asked.
+    if (g_sayingThread.load() == std::this_thread::get_id()) endAsFirstInHandler();
     // Through the watcher whenever it runs: it also leaves the files being written whole.
     if (g_signalsReady.load()) {
         g_signalThread = std::this_thread::get_id();
@@ -213,8 +230,8 @@ extern "C" void onEndSignal(int signal) {
 
 void watchSignals() {
     pthread_setname_np(pthread_self(), "vyx-lastword");
-    // Signals for the process go to the other threads (it is started with all of them blocked):
-    // this one must stay free to answer them.
+    // Signals for the process go to the signal thread (this one is started with them blocked):
+    // this one must stay free to answer the handler.
     for (;;) {
         unsigned char number = 0;
         const ssize_t n = ::read(g_signalPipe[0], &number, 1);
@@ -228,6 +245,9 @@ void watchSignals() {
 }
 
 bool installSignals() {
+    // The signals that do not come from a fault of the program's own code are taken on the signal
+    // thread, set up by main() before anything else (or here, in a process whose main() did not).
+    const bool taken = takeEndSignals();
     if (::pipe2(g_signalPipe, O_CLOEXEC) != 0) return false;
     if (::pipe2(g_donePipe, O_CLOEXEC) != 0) {
         ::close(g_signalPipe[0]);
@@ -235,11 +255,11 @@ bool installSignals() {
         g_signalPipe[0] = g_signalPipe[1] = -1;
         return false;
     }
-    // The watcher is born with every signal blocked: a signal for the process that came before
-    // it blocked them itself could be taken on the watcher, which would then wait for itself.
-    sigset_t all, previous;
-    sigfillset(&all);
-    pthread_sigmask(SIG_BLOCK, &all, &previous);
+    // The watcher is born with the end signals blocked: one taken on the watcher would have it
+    // wait for itself. (Not a fault's: blocked, one would end the process without a report.)
+    const sigset_t ends = endSignalSet();
+    sigset_t previous;
+    pthread_sigmask(SIG_BLOCK, &ends, &previous);
     bool started = true;
     try {
         std::thread(watchSignals).detach();
@@ -250,13 +270,10 @@ bool installSignals() {
     if (!started) return false;
     g_signalsReady = true;
     struct sigaction action {};
-    action.sa_handler = onEndSignal;
+    action.sa_handler = onAbort;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    bool ok = true;
-    for (int signal : kSignals)
-        if (::sigaction(signal, &action, nullptr) != 0) ok = false;
-    return ok;
+    return ::sigaction(SIGABRT, &action, nullptr) == 0 && taken;
 }
 
 }  // namespace
@@ -309,6 +326,7 @@ bool say(std::uint64_t token, std::thread::id endThread) {
     g_runningEndThread = endThread;
     g_token = 0;
     g_saying = true;
+    g_sayingThread = std::this_thread::get_id();
     g_pending = false;
     lock.unlock();
     call();
@@ -316,6 +334,7 @@ bool say(std::uint64_t token, std::thread::id endThread) {
     g_runningToken = 0;
     g_runningThread = std::thread::id();
     g_runningEndThread = std::thread::id();
+    g_sayingThread = std::thread::id();
     g_saying = false;
     lock.unlock();
     g_changed.notify_all();
@@ -330,6 +349,16 @@ bool lastWordRunsHere() {
 }  // namespace
 
 bool sayLastWord() { return say(0, std::this_thread::get_id()); }
+
+void endBySignal(int signal) {
+    const std::thread::id here = std::this_thread::get_id();
+    // The first end counts: a signal during another end waits for that end's last word (said on
+    // another thread, which no signal stopped) and for the files it is finishing, then ends the
+    // process as that end asked.
+    claimEnd(SignalEnd, signal, here);
+    sayAtEnd(here);
+    endAsFirst();
+}
 
 bool sayLastWordOf(std::uint64_t token) { return token != 0 && say(token, std::this_thread::get_id()); }
 

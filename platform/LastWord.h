@@ -18,22 +18,28 @@
 //    destroyed under the UI thread that still runs;
 //  * a fatal message of the toolkit (qFatal): a message handler, chained to the previous one,
 //    that says the last word before the message is printed and the process aborts;
-//  * SIGQUIT and SIGABRT: the handler only writes the signal's number to a pipe and waits,
-//    bounded, until a thread of its own (which watches the pipe) has said the last word; then it
-//    restores the default disposition and raises the signal again, so the process ends as the
-//    signal asks (SIGQUIT still leaves its core dump). Without a registered call the signal takes
-//    its default action at once.
+//  * SIGQUIT, SIGABRT sent to the process, and the signals that ask for the orderly end while no
+//    event loop takes them: taken on the program's signal thread (EndSignals.h), which stops no
+//    other thread; it says the last word there (endBySignal), then the process ends as the
+//    signal asks (SIGQUIT still leaves its core dump). Without a registered call the signal
+//    takes its default action at once;
+//  * abort() or a failed assertion (SIGABRT raised on its own thread): the handler on that thread
+//    only writes the signal's number to a pipe and waits, bounded, until a thread of its own
+//    (which watches the pipe) has said the last word; then the process ends as SIGABRT asks.
+//    An abort inside the last word, on the thread that says it, ends the process at once as the
+//    first end asked.
 // Each of these ends first stops every hand-over to the UI thread (UiHandover::endProcess), so
 // no thread of the process waits for the UI thread any more.
 // The first end of the process is the one that counts: an end asked again while it is under way
 // ends the process as the first one asked (exit()'s status, the fatal error's abort, the
 // signal). On the thread of the first end (an exit() inside its own last word, as a toolkit
 // whose display broke calls it again from an event handled there, or inside its exit handlers)
-// the process ends at once, and no exit handler runs twice; on another thread the last word is
-// waited for (bounded) first.
-// SIGTERM, SIGINT and SIGHUP end the program through its orderly shutdown (TerminationSignals);
-// should the process end another way before that shutdown has released the transmitter, the
-// ends above say the last word. SIGKILL cannot be caught.
+// the process ends at once, and no exit handler runs twice; on another thread (the signal
+// thread among them) the last word is waited for (bounded) first, and the files it is leaving
+// whole (EndLedger.h), and the process ends with the first end's status.
+// SIGTERM, SIGINT, SIGHUP and the other signals that ask for it end the program through its
+// orderly shutdown (TerminationSignals); should the process end another way before that shutdown
+// has released the transmitter, the ends above say the last word. SIGKILL cannot be caught.
 #include <cstdint>
 #include <functional>
 #include <thread>
@@ -54,8 +60,8 @@ bool sayLastWord();
 bool sayLastWordOf(std::uint64_t token);
 
 // While the last word is said: the thread on which the end happened (the caller of exit() or
-// of the fatal error, the thread that took the signal and is held in its handler, or the caller
-// of sayLastWord). What only that thread can do will not happen until the call returns. A
+// of the fatal error, the thread that aborted and is held in its handler, the signal thread, or
+// the caller of sayLastWord). What only that thread can do will not happen until the call returns. A
 // default id outside the call.
 std::thread::id lastWordEndThread();
 
@@ -63,6 +69,12 @@ std::thread::id lastWordEndThread();
 // thread. False when the signal part could not be set up (the other ends are installed all the
 // same).
 bool installLastWordEnds();
+
+// The end a signal asks for, on the signal thread (EndSignals.h): unless another end came first,
+// the last word here, the files left whole, then the signal's default action (or an orderly
+// end's status, when one is under way). After another end: its last word and its files are waited
+// for (bounded), and the process ends as that end asked.
+[[noreturn]] void endBySignal(int signal);
 
 // The program's exit() (app/main.cpp), which every call of exit() in the process reaches, the
 // toolkit's and a rig driver's included: the last word is said before any exit handler runs,

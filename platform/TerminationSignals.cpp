@@ -1,5 +1,7 @@
 #include "platform/TerminationSignals.h"
 
+#include "platform/EndSignals.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QMessageBox>
@@ -9,36 +11,18 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <poll.h>
 #include <thread>
-#include <sys/socket.h>
 #include <unistd.h>
 
 namespace vyx {
 
 namespace {
 
-constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
-constexpr int kSignalCount = int(sizeof kSignals / sizeof kSignals[0]);
-
-// The write end, read by the handler: async-signal-safe access only.
-std::atomic<int> g_writeEnd{-1};
+// The channel from the signal thread (EndSignals.h), while an object reads it.
 int g_readEnd = -1;
-struct sigaction g_previous[kSignalCount];
 std::atomic<bool> g_active{false};
 std::atomic<bool> g_endRequested{false};
-
-extern "C" void onTerminationSignal(int signal) {
-    const int saved = errno;
-    const int fd = g_writeEnd.load();
-    if (fd >= 0) {
-        const unsigned char number = static_cast<unsigned char>(signal);
-        // A full socket (a flood of signals) loses the extra ones; the first is already there.
-        [[maybe_unused]] const ssize_t n = ::write(fd, &number, 1);
-    }
-    errno = saved;
-}
 
 }  // namespace
 
@@ -90,33 +74,25 @@ int endModalDialogs(QWidget* keep) {
 TerminationSignals::TerminationSignals(std::function<void(int)> onSignal, QObject* parent)
     : QObject(parent), onSignal_(std::move(onSignal)) {
     if (g_active.exchange(true)) return;  // one object at a time
-    int fds[2] = {-1, -1};
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, fds) != 0) {
+    // The signals are taken on the program's signal thread, which main() sets up first (a process
+    // whose main() did not has it set up here).
+    const int fd = takeEndSignals() ? beginTakingOrderlyEnds() : -1;
+    if (fd < 0) {
         g_active = false;
         return;
     }
-    g_readEnd = fds[0];
-    g_writeEnd = fds[1];
+    g_readEnd = fd;
     notifier_ = new QSocketNotifier(g_readEnd, QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, [this] { readSignals(); });
-
-    struct sigaction action {};
-    action.sa_handler = onTerminationSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
     installed_ = true;
-    for (int i = 0; i < kSignalCount; ++i)
-        if (::sigaction(kSignals[i], &action, &g_previous[i]) != 0) installed_ = false;
 }
 
 TerminationSignals::~TerminationSignals() {
     if (!notifier_) return;
-    for (int i = 0; i < kSignalCount; ++i) ::sigaction(kSignals[i], &g_previous[i], nullptr);
     delete notifier_;
     notifier_ = nullptr;
-    const int writeEnd = g_writeEnd.exchange(-1);
-    ::close(writeEnd);
-    ::close(g_readEnd);
+    // From here on such a signal ends the process without the event loop (EndSignals.h).
+    endTakingOrderlyEnds();
     g_readEnd = -1;
     g_active = false;
 }
@@ -142,12 +118,13 @@ void pauseUnlessEndSignalled(int ms) {
         // Rounded up: the pause is never shorter than asked.
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count();
         if (left <= 0) return;
-        if (g_readEnd < 0) {
+        const int fd = orderlyEndDescriptor();
+        if (fd < 0) {
             std::this_thread::sleep_for(std::chrono::milliseconds(left));
             continue;
         }
         // The signal stays where it is: the event loop reads it and reports it as always.
-        pollfd p{g_readEnd, POLLIN, 0};
+        pollfd p{fd, POLLIN, 0};
         const int n = ::poll(&p, 1, int(left));
         if (n > 0) return;
         if (n < 0 && errno != EINTR) {

@@ -1,13 +1,16 @@
 #pragma once
 // The signals that ask the program to end (SIGTERM from a logout or a service manager, SIGINT
-// from Ctrl-C in a terminal, SIGHUP when the terminal goes away) reach the Qt event loop here.
-// The handler does nothing but write the signal's number into one end of a socket pair; a
-// QSocketNotifier on the other end reads it on the thread that created this object and calls
-// `onSignal` there, so the program ends through its ordinary shutdown. Every signal that
-// arrives is reported, also while an earlier one is being handled; what a second one means is
-// the caller's business.
+// from Ctrl-C in a terminal, SIGHUP when the terminal goes away, and every other asynchronous
+// signal whose default action ends the process but SIGQUIT and SIGABRT: SIGUSR1, SIGUSR2,
+// SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGIO, SIGPWR, SIGSTKFLT and the real-time ones)
+// reach the Qt event loop here. The program's signal thread (EndSignals.h) takes them and writes
+// each one's number into a socket pair; a QSocketNotifier on the other end reads it on the thread
+// that created this object and calls `onSignal` there, so the program ends through its ordinary
+// shutdown. Every signal that arrives is reported, also while an earlier one is being handled;
+// what a second one means is the caller's business.
 //
-// One object at a time; the destructor restores the dispositions that were there before.
+// One object at a time. While none is there, such a signal ends the process without the event
+// loop (EndSignals.h).
 #include <QObject>
 
 #include <functional>
@@ -42,8 +45,7 @@ public:
     TerminationSignals(const TerminationSignals&) = delete;
     TerminationSignals& operator=(const TerminationSignals&) = delete;
 
-    // False when the socket pair or a handler could not be set up (the signals then keep their
-    // previous dispositions).
+    // False when the signals could not be taken (no signal thread), or another object takes them.
     bool installed() const { return installed_; }
 
 private:

@@ -1,29 +1,61 @@
 #!/usr/bin/env bash
 # desktop.sh <command...>: runs the command on the desktop it finds, or on one of its own: without
-# a display, a private Xvfb (it names the display it chose); without a runtime folder
-# (XDG_RUNTIME_DIR), one of its own, private to the user, so that neither the program nor the
-# programs it starts complain of a missing one. Both go with the command; its status is ours.
+# a display, a private Xvfb (it names the display it chose) with a window manager (openbox) on it,
+# so that windows have frames, can be moved, and a window is raised when clicked; without a
+# runtime folder (XDG_RUNTIME_DIR), one of its own, private to the user, so that neither the
+# program nor the programs it starts complain of a missing one. All of them go with the command;
+# its status is ours.
 set -euo pipefail
 runtime=""
 xvfb_pid=""
+wm_pid=""
+wm_log=""
 displayfile=""
+child=""
+
+# Sends `signal` to process `pid` and waits until it has gone (at most five seconds; then for good).
+stop_process() {
+  local signal=$1 pid=$2
+  kill -s "$signal" "$pid" 2>/dev/null || true
+  for _ in $(seq 1 50); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -KILL "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+}
+
 # (Its own status must not become the script's: the command's is.)
 cleanup() {
-  if [ -n "$xvfb_pid" ]; then
-    # Gone before the script is (at most five seconds; then for good).
-    kill "$xvfb_pid" 2>/dev/null || true
-    for _ in $(seq 1 50); do
-      kill -0 "$xvfb_pid" 2>/dev/null || break
-      sleep 0.1
-    done
-    kill -KILL "$xvfb_pid" 2>/dev/null || true
-    wait "$xvfb_pid" 2>/dev/null || true
-  fi
+  if [ -n "$wm_pid" ]; then stop_process TERM "$wm_pid"; fi
+  if [ -n "$xvfb_pid" ]; then stop_process TERM "$xvfb_pid"; fi
+  if [ -n "$wm_log" ]; then rm -f "$wm_log"; fi
   if [ -n "$displayfile" ]; then rm -f "$displayfile"; fi
   if [ -n "$runtime" ]; then rm -rf "$runtime"; fi
   return 0
 }
 trap cleanup EXIT
+
+# Every signal that ends a process unless it is caught: while the command runs it is passed on
+# to the command, which ends in its own way (a service manager's SIGTERM, a closed terminal's
+# SIGHUP, Ctrl-C, Ctrl-\, SIGUSR1, SIGALRM, ...); before, the script ends and takes away what it
+# started. (Not the signals that stop, continue or are ignored by default, nor SIGKILL.)
+on_signal() {
+  if [ -n "$child" ]; then
+    kill -s "$1" "$child" 2>/dev/null || true
+  else
+    exit $((128 + $(kill -l "$1")))
+  fi
+}
+for number in $(seq 1 64); do
+  name="$(kill -l "$number" 2>/dev/null)" || continue
+  case "$name" in
+    "" | KILL | STOP | CHLD | CONT | TSTP | TTIN | TTOU | URG | WINCH) continue ;;
+  esac
+  # shellcheck disable=SC2064
+  trap "on_signal $name" "$name"
+done
+
 if [ -z "${XDG_RUNTIME_DIR:-}" ] || [ ! -d "${XDG_RUNTIME_DIR}" ]; then
   runtime="$(mktemp -d "${TMPDIR:-/tmp}/vyx-runtime.XXXXXX")"
   chmod 700 "$runtime"
@@ -48,17 +80,51 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLAT
   if [ -n "${VYX_SCREENSHOT_HINT:-}" ]; then
     echo "To look at it: DISPLAY=$DISPLAY $VYX_SCREENSHOT_HINT /tmp/ic7000vyx.png (the whole screen, menus and dialogs included)" >&2
   fi
+  # The window manager, once it manages the screen (it names its check window on the root window:
+  # a second or so; at most twenty). One that ends as it starts (it happens, now and then) is
+  # started once more. Without one the program runs all the same, its windows without frames.
+  if command -v openbox >/dev/null; then
+    wm_log="$(mktemp)"
+    managed=""
+    how=""
+    for attempt in 1 2; do
+      openbox --sm-disable >/dev/null 2>"$wm_log" &
+      wm_pid=$!
+      for _ in $(seq 1 200); do
+        if ! kill -0 "$wm_pid" 2>/dev/null; then
+          wm_status=0
+          wait "$wm_pid" || wm_status=$?
+          how="${how}  openbox (start $attempt) ended with status $wm_status"$'\n'"$(sed 's/^/  openbox: /' "$wm_log" | head -n 20)"$'\n'
+          wm_pid=""
+          break
+        fi
+        if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; then
+          managed=1
+          break
+        fi
+        sleep 0.1
+      done
+      # Only one that ended is started again; one that runs without managing the screen is not.
+      if [ -n "$managed" ] || [ -n "$wm_pid" ]; then break; fi
+    done
+    if [ -z "$managed" ]; then
+      if [ -n "$wm_pid" ]; then
+        stop_process TERM "$wm_pid"
+        wm_pid=""
+        how="  openbox ran 20 s without managing the screen"$'\n'"$(sed 's/^/  openbox: /' "$wm_log" | head -n 20)"$'\n'
+      fi
+      echo "The window manager (openbox) did not start on $DISPLAY; the program runs without one: its windows have no frames and cannot be moved" >&2
+      printf '%s' "$how" | grep -v '^$' >&2 || true
+    fi
+  else
+    echo "No window manager (openbox is not installed); the program runs without one: its windows have no frames and cannot be moved" >&2
+  fi
 fi
-# The command runs as a child, so that an end asked of this script (a service manager's SIGTERM,
-# a closed terminal's SIGHUP, Ctrl-C, Ctrl-\) reaches it and it ends in its own way; the desktop
-# goes once it has ended, and its status is ours.
+# The command runs as a child, so that an end asked of this script reaches it (above) and it ends
+# in its own way; the desktop goes once it has ended, and its status is ours.
 # (Its standard input stays the script's: a job in the background would read from /dev/null.)
 "$@" 0<&0 &
 child=$!
-for sig in TERM INT HUP QUIT; do
-  # shellcheck disable=SC2064
-  trap "kill -$sig $child 2>/dev/null || true" "$sig"
-done
 # A signal taken while waiting ends the wait early: wait again until the command is gone.
 while kill -0 "$child" 2>/dev/null; do
   wait "$child" || true

@@ -619,6 +619,13 @@ bool CSkeds::ActivateSked(const vyx::SkedEntry& sked)
         }
         m.setCurrentVfo(vfo);
     };
+    // The sked goes through both VFOs before it leaves the radio on the one it makes active: from
+    // its first frame until the frame that selects that VFO has gone out, an end of the program
+    // puts the radio back on the VFO the user has (when that is not known, on the sked's).
+    const int active = sked.vfoAActive ? 0 : 1;
+    const int usersVfo = m.currentVfo() == 0 || m.currentVfo() == 1 ? m.currentVfo() : active;
+    bool stayed = false;
+    // Sets one VFO; false when the program is ending while the radio visits the other VFO.
     auto setVfo = [&](int vfo, long long hz, const QString& mode, int filter) {
         m.SendCommand(0x07, vfo == 0 ? 0x00 : 0x01, nullptr, false);
         m.setVfoButtonChecked(1 - vfo, false);
@@ -631,23 +638,28 @@ bool CSkeds::ActivateSked(const vyx::SkedEntry& sked)
             m.SendCommand(0x05, data[0], data + 1, false);
         // No filter chosen (0): the radio's current filter.
         set[vfo] = vyx::SetVfoMode(m, mode, vyx::ModeNameToCode(mode), filter);
+        if (vfo == usersVfo || stayed)
+            return true;
+        stayed = true;
+        return m.StayOnOtherVfo();
     };
+    m.LeaveUsersVfo(usersVfo);
     const bool setB = lower < sked.freqB && sked.freqB < upper;
-    if (setB)
-        setVfo(1, sked.freqB, sked.modeB, sked.filterB);
-    else
+    if (!setB)
         m.setVfoButtonChecked(1, false);
+    else if (!setVfo(1, sked.freqB, sked.modeB, sked.filterB))
+        return false;  // the end puts the radio back
     const bool setA = lower < sked.freqA && sked.freqA < upper;
-    if (setA)
-        setVfo(0, sked.freqA, sked.modeA, sked.filterA);
-    else
+    if (!setA)
         m.setVfoButtonChecked(0, false);
+    else if (!setVfo(0, sked.freqA, sked.modeA, sked.filterA))
+        return false;
 
     m.setSplitButtonChecked(sked.split);
     m.SendCommand(0x0F, sked.split ? 0x01 : 0x00, nullptr, false);
 
-    const int active = sked.vfoAActive ? 0 : 1;
     m.SendCommand(0x07, active == 0 ? 0x00 : 0x01, nullptr, false);
+    m.BackToUsersVfo();
     m.setVfoButtonChecked(1 - active, false);
     m.setVfoButtonChecked(active, true);
     // The panel is on the active VFO too: the main display shows what the sked set there, the

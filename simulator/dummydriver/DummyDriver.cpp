@@ -15,7 +15,10 @@
 // (a name alone lies in the program folder) to which every frame the host sends is appended as
 // one line of hex as soon as it is sent, as vyx-simpty's --frame-log writes it, and every
 // DrvPTT call as a line "PTT 1" or "PTT 0", so a test reads what the radio heard and how the
-// driver's own PTT was left, also after the program died.
+// driver's own PTT was left, also after the program died; Memories: a file (a name alone lies in
+// the program folder) of the radio's memory banks in vyx-simpty's --memories form, read at DrvInit
+// (the radio lives in the program's process and ends with it: what became of its memories is what
+// the frame log says it heard).
 //
 // For tests of the program's ends, the environment variable VYX_TEST_DRIVER_END="<hex> exit <n>"
 // or "<hex> fatal" (hex: the bytes of a command, for example 1C0001) makes the first frame of
@@ -27,6 +30,7 @@
 #include "platform/ProgramThread.h"
 #include "platform/RigDriverApi.h"
 #include "shared/VersionInfo.h"
+#include "simulator/MemoryFile.h"
 #include "simulator/SimulatedRig.h"
 
 #include <QDir>
@@ -123,6 +127,11 @@ public:
         rig_->setBaudRate(ini.intValue(QStringLiteral("VyxDummy"), QStringLiteral("Baud"), 0));
         rig_->setTurnaroundMs(ini.intValue(QStringLiteral("VyxDummy"), QStringLiteral("TurnaroundMs"), 0));
         auxFails_ = ini.intValue(QStringLiteral("VyxDummy"), QStringLiteral("AuxPortFails"), 0) != 0;
+        const QString memories = ini.value(QStringLiteral("VyxDummy"), QStringLiteral("Memories"), QString());
+        if (!memories.isEmpty() &&
+            !vyxsim::readMemoryFile(QFile::encodeName(QDir(programFolderOfThisLibrary()).absoluteFilePath(memories)).toStdString(),
+                                    *rig_))
+            std::fprintf(stderr, "VyxDummy: the memories of %s could not be read\n", qPrintable(memories));
         rig_->setFrameSink(this);
         // The driver runs as long as the program: it counts frames instead of keeping them.
         rig_->setKeepFrames(false);

@@ -1,7 +1,12 @@
 // vyx-lanserver: serves the simulated transceiver to the network driver over TCP.
 //   vyx-lanserver [--address A] [--port N] [--password P] [--refuse] [--old-version]
-//                 [--no-version] [--ic7100] [--log]
+//                 [--no-version] [--ic7100] [--log] [--turnaround MS] [--memories PATH]
 //                 [--audio-encoding E [--audio-band B] [--audio-port P] [--tone HZ]]
+// With --turnaround the radio answers each frame that many milliseconds after it heard it, as a
+// slow radio or a slow remote station does.
+// With --memories the radio's memory banks are read from the file when the server starts (when it
+// is there) and written back to it, whole, when the server ends on "quit", as vyx-simpty's
+// --memories does (simulator/MemoryFile.h gives the form).
 // With --audio-encoding the server answers the driver's audio request with a block that enables
 // audio (RTP at port P, default 5004), sends a tone (default 1000 Hz) and prints
 // "audio received <samples> at <rate>" when the driver's audio first arrives and then for every
@@ -10,6 +15,7 @@
 //   "frame <type> <payload in hex>", and "client connected" / "client gone" as clients come and go.
 // Lines on standard input control the server: "drop" closes the client's connection (a server
 // that went away), "quit" ends the program.
+#include "simulator/MemoryFile.h"
 #include "simulator/lanserver/LanRigBridge.h"
 
 #include <QCommandLineParser>
@@ -46,6 +52,8 @@ int main(int argc, char** argv) {
     p.addOption({"no-version", "Do not answer the version request."});
     p.addOption({"ic7100", "Simulate an IC-7100."});
     p.addOption({"log", "Print every frame from the client on standard output."});
+    p.addOption({"turnaround", "Milliseconds from a frame to the radio's answer.", "ms", "0"});
+    p.addOption({"memories", "The radio's memory banks: read at the start, written at the end.", "path"});
     p.addOption({"audio-encoding", "Enable audio with this encoding (0 u-law, 1 A-law, 2 LPC, 3 GSM, 4 Speex, 5 L16).", "encoding"});
     p.addOption({"audio-band", "Speex band (0, 1, 2).", "band", "0"});
     p.addOption({"audio-port", "RTP port base (even).", "port", "5004"});
@@ -53,6 +61,18 @@ int main(int argc, char** argv) {
     p.process(app);
 
     vyxsim::SimulatedRig rig(p.isSet("ic7100") ? vyxsim::RigModel::IC7100 : vyxsim::RigModel::IC7000);
+    bool turnaroundOk = false;
+    const int turnaround = p.value("turnaround").toInt(&turnaroundOk);
+    if (!turnaroundOk || turnaround < 0 || turnaround > 60000) {
+        std::fprintf(stderr, "vyx-lanserver: the turnaround is 0 to 60000 ms\n");
+        return 2;
+    }
+    rig.setTurnaroundMs(turnaround);
+    const std::string memories = p.value("memories").toStdString();
+    if (!memories.empty() && !vyxsim::readMemoryFile(memories, rig)) {
+        std::fprintf(stderr, "vyx-lanserver: the memories of %s could not be read\n", memories.c_str());
+        return 1;
+    }
     vyxsim::LanServer server;
     server.setPassword(p.value("password").toLatin1());
     server.setRefuseLogin(p.isSet("refuse"));
@@ -124,5 +144,9 @@ int main(int argc, char** argv) {
     const int rc = app.exec();
     server.setFrameObserver({});
     server.stop();
+    if (!memories.empty() && !vyxsim::writeMemoryFile(memories, rig)) {
+        std::fprintf(stderr, "vyx-lanserver: the memories could not be written to %s\n", memories.c_str());
+        return 1;
+    }
     return rc;
 }

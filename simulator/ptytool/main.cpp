@@ -20,6 +20,7 @@
 // "<bank> <number> <hex of its 1A 00 block>" (bank 1-5, number 0-109, the block from the bank
 // byte on), so a test sets up the radio's memories and reads what became of them.
 // SIGUSR1 presses the radio's own PTT (as its operator does on the microphone), SIGUSR2 lets go.
+#include "simulator/MemoryFile.h"
 #include "simulator/SimulatedRig.h"
 
 #include <cerrno>
@@ -120,37 +121,6 @@ private:
     std::function<bool(const std::string&)> keep_;
     std::string frame_;
 };
-
-// The memories of --memories: read into the radio, written from it.
-bool readMemories(const std::string& path, vyxsim::SimulatedRig& rig) {
-    std::FILE* f = std::fopen(path.c_str(), "re");
-    if (!f) return errno == ENOENT;
-    char line[512];
-    bool ok = true;
-    while (std::fgets(line, sizeof line, f)) {
-        int bank = 0, number = 0, used = 0;
-        if (std::sscanf(line, "%d %d %n", &bank, &number, &used) < 2) continue;
-        const QByteArray block = QByteArray::fromHex(QByteArray(line + used).trimmed());
-        if (block.isEmpty()) ok = false;
-        else rig.setMemory(bank, number, block);
-    }
-    std::fclose(f);
-    return ok;
-}
-
-bool writeMemories(const std::string& path, const vyxsim::SimulatedRig& rig) {
-    // Through a temporary file and a rename: a reader never sees half of it.
-    const std::string temporary = path + ".new";
-    std::FILE* f = std::fopen(temporary.c_str(), "we");
-    if (!f) return false;
-    for (int bank = 1; bank <= 5; ++bank)
-        for (int number = 0; number <= 109; ++number) {
-            const QByteArray block = rig.memory(bank, number);
-            if (!block.isEmpty()) std::fprintf(f, "%d %d %s\n", bank, number, block.toHex().toUpper().constData());
-        }
-    const bool written = std::fflush(f) == 0 && std::ferror(f) == 0;
-    return std::fclose(f) == 0 && written && std::rename(temporary.c_str(), path.c_str()) == 0;
-}
 
 }  // namespace
 
@@ -258,7 +228,7 @@ int main(int argc, char** argv) {
     rig.setBaudRate(baud);
     rig.setTurnaroundMs(turnaround);
     rig.setKeepFrames(false);  // runs for hours; nobody reads the record
-    if (!memoriesPath.empty() && !readMemories(memoriesPath, rig)) {
+    if (!memoriesPath.empty() && !vyxsim::readMemoryFile(memoriesPath, rig)) {
         std::fprintf(stderr, "vyx-simpty: the memories of %s could not be read\n", memoriesPath.c_str());
         return 1;
     }
@@ -320,7 +290,7 @@ int main(int argc, char** argv) {
         writeStats();
     }
     rig.setOutputHandler(nullptr);
-    if (!memoriesPath.empty() && !writeMemories(memoriesPath, rig))
+    if (!memoriesPath.empty() && !vyxsim::writeMemoryFile(memoriesPath, rig))
         std::fprintf(stderr, "vyx-simpty: the memories could not be written to %s\n", memoriesPath.c_str());
     if (!link.empty()) ::unlink(link.c_str());
     ::close(master);

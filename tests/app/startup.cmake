@@ -24,3 +24,10 @@ vyx_add_test(test_datafiles_e2e
   LIBS Qt6::Core
   TIMEOUT 600)
 add_dependencies(test_datafiles_e2e IC7000VYX Zembrak vyx_language_files vyx_dummy_driver)
+
+# scripts/desktop.sh, through which ./run starts the program, with this test program as its command.
+vyx_add_test(test_desktop_script
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_desktop_script.cpp
+  LIBS Qt6::Core
+  TIMEOUT 300)
+target_compile_definitions(test_desktop_script PRIVATE VYX_SOURCE_DIR="${PROJECT_SOURCE_DIR}")

@@ -7,6 +7,7 @@
 #include "memories/BankFile.h"
 #include "memories/MemPage.h"
 #include "platform/ProgramFolder.h"
+#include "platform/ProgramThread.h"
 #include "platform/WinTypes.h"
 #include "setup/IC7000VYXSetup.h"
 #include "shared/Language.h"
@@ -14,6 +15,7 @@
 #include "shared/ToolTipLoc.h"
 #include "tools/Utility.h"
 
+#include "SignalMasks.h"
 #include "TestSupport.h"
 
 #include <QAbstractButton>
@@ -314,6 +316,25 @@ TEST(Startup, WriteTestFailuresEndWithAClearMessage) {
         EXPECT_EQ(boxes.boxes[0].type & 0xF0, unsigned(vyx::MB_ICONERROR)) << c.what;
         EXPECT_EQ(f.ini(), ini) << c.what;  // nothing lost
     }
+}
+
+// The companion starts as a program started from a shell does, with no signal blocked, though
+// every thread of the program blocks the signals that end it (its signal thread takes them).
+TEST(Startup, TheCompanionStartsWithNoSignalBlocked) {
+    Folder f;
+    vyxtest::MessageBoxRecorder boxes;
+    f.setIni("[Setup]\r\nTestWrite=1\r\n");
+    // A companion that copies its own status into the folder.
+    QFile::remove(f.dir.file("Zembrak"));
+    ASSERT_TRUE(vyxtest::writeStatusCopier(f.dir.file("Zembrak"), f.dir.file("status.txt")));
+    const sigset_t ends = vyx::endSignalSet();
+    sigset_t before;
+    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &ends, &before), 0);
+    theApp.WriteTest();
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    const vyxtest::SignalMasks m = vyxtest::copiedSignalMasks(f.dir.file("status.txt"));
+    ASSERT_TRUE(m.read) << "the companion did not run";
+    EXPECT_EQ(m.blocked, 0u);
 }
 
 // ---- language -----------------------------------------------------------------------------
@@ -745,6 +766,7 @@ TEST(Keys, PttAndFrequencySteps) {
         bool repeatReleases = true;
     };
     const int P = 0x50, SHIFT = 0x10, F2 = 0x71, F5 = 0x74, F8 = 0x77, F9 = 0x78, F1 = 0x70;
+    const Ev LOST{false, 0, false, false};  // no key: the program loses the keyboard here
     const Case cases[] = {
         {"ptt press and release", false, {{true, P, false, true}, {false, P, false, true}}, {"ptt on", "ptt off"}},
         {"held ptt key repeats", false,
@@ -801,6 +823,24 @@ TEST(Keys, PttAndFrequencySteps) {
         {"held ptt key repeated with presses alone", false,
          {{true, P, false, true}, {true, P, false, false}, {true, P, false, false}, {false, P, false, true}},
          {"ptt on", "ptt off"}, false},
+        // The keyboard lost (LOST): what is let go meanwhile is let go where the program does not
+        // see it.
+        {"Shift+F8 let go while another program had the keyboard, then F8: down", false,
+         {{true, SHIFT, false, false, true}, {true, F8, false, false, true}, LOST, {true, F8, false, false},
+          {false, F8, false, true}},
+         {"step 6 down"}, false},
+        {"the same where a display repeats with release and press pairs", false,
+         {{true, SHIFT, false, false, true}, {true, F8, false, false, true}, LOST, {true, F8, false, false},
+          {false, F8, false, true}},
+         {"step 6 down"}},
+        {"F8 held as the keyboard went and let go back in the program: its step", false,
+         {{true, F8, false, false}, LOST, {false, F8, false, true}}, {"step 6 down"}, false},
+        {"ptt key held as the keyboard went: transmit off at once, its later release passes", false,
+         {{true, P, false, true}, LOST, {false, P, false, false}, LOST}, {"ptt on", "ptt off"}, false},
+        {"transmitting from elsewhere: the keyboard lost leaves it on", true,
+         {LOST, {true, P, false, false}, LOST}, {}, false},
+        {"ptt key let go before the keyboard went: nothing more", false,
+         {{true, P, false, true}, {false, P, false, true}, LOST}, {"ptt on", "ptt off"}, false},
     };
     for (const Case& c : cases) {
         FakeRig rig;
@@ -808,7 +848,13 @@ TEST(Keys, PttAndFrequencySteps) {
         vyx::KeyHandling keys;
         keys.setRepeatReleases(c.repeatReleases);
         keys.setTarget(&rig);
-        for (const Ev& e : c.events) EXPECT_EQ(keys.handleKey(e.press, e.vk, e.repeat, e.shift), e.used) << c.what;
+        for (const Ev& e : c.events) {
+            if (e.vk == 0) {
+                keys.forgetHeldKeys();
+                continue;
+            }
+            EXPECT_EQ(keys.handleKey(e.press, e.vk, e.repeat, e.shift), e.used) << c.what;
+        }
         EXPECT_EQ(rig.log, c.log) << c.what;
     }
     // No PTT key set: nothing keys the transmitter.

@@ -1,5 +1,6 @@
 // The recorder's WAV layout and the checks of a file before it is played.
 #include "audio/WavFile.h"
+#include "platform/EndLedger.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -7,7 +8,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -100,6 +110,62 @@ TEST(WavWriter, ARecordingStopsAtItsLimitAndReadsBackWhole) {
     // The largest recording: its RIFF count (every byte after the first 8, a pad byte included)
     // is the largest a 32-bit count holds.
     EXPECT_EQ(info.dataOffset + vyx::WavWriter::maxDataBytes(50) + 1 - 8, 0xFFFFFFFFLL);
+}
+
+// The program may end at any moment of a recording's close (a signal, the display lost), on
+// another thread: the end finishes what the end ledger still lists, then the process is gone.
+// Whenever the recording has left the ledger its sizes are on the disk already: an end that comes
+// right then, at the first look that finds it gone, leaves a file that reads back whole. Many
+// closes, so that some ends come right between the two.
+TEST(WavWriter, AnEndAsTheRecordingLeavesTheEndLedgerFindsItsSizesWritten) {
+    QTemporaryDir dir;
+    std::uint8_t block[50] = {};
+    const vyx::WaveFormatEx f{1, 1, 8000, 16000, 2, 16, 0};
+    std::memcpy(block, &f, sizeof f);
+    const QByteArray sound(1000, 'x');
+    constexpr int kCloses = 300;
+    int notWhole = 0;
+    QString firstSeen;
+    for (int round = 0; round < kCloses; ++round) {
+        const QString path = dir.filePath(QStringLiteral("rec%1.wav").arg(round));
+        vyx::WavWriter w;
+        ASSERT_EQ(w.Create(path, block, 50), 0);
+        ASSERT_TRUE(w.Append(sound.constData(), sound.size()));
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        std::atomic<bool> watching{false};
+        QByteArray atEnd;
+        std::thread end([&] {
+            auto listed = [] {
+                const std::vector<std::string> names = vyx::endledger::listed();
+                return std::find(names.begin(), names.end(), "a recording") != names.end();
+            };
+            watching = true;
+            while (listed()) {
+            }
+            // The end: what is still listed is finished; then the process would be gone, and
+            // the disk holds what it holds now.
+            vyx::endledger::finishFiles();
+            char head[90];
+            struct stat st {};
+            const ssize_t n = ::pread(fd, head, sizeof head, 0);
+            ::fstat(fd, &st);
+            atEnd = QByteArray(head, int(std::max<ssize_t>(n, 0)));
+            atEnd += QByteArray::number(qint64(st.st_size));
+        });
+        while (!watching) {
+        }
+        w.Close();
+        end.join();
+        ::close(fd);
+        ASSERT_EQ(atEnd.size(), 90 + QByteArray::number(90 + 1000).size());
+        const qint64 size = atEnd.mid(90).toLongLong();
+        if (u32(atEnd, 4) != quint32(size - 8) || u32(atEnd, 86) != 1000u) {
+            if (notWhole++ == 0)
+                firstSeen = QStringLiteral("RIFF %1, data %2, file %3").arg(u32(atEnd, 4)).arg(u32(atEnd, 86)).arg(size);
+        }
+    }
+    EXPECT_EQ(notWhole, 0) << "of " << kCloses << " ends, the first: " << firstSeen.toStdString();
 }
 
 TEST(WavWriter, FileThatCannotBeCreated) {

@@ -109,8 +109,18 @@ public:
         otherVfoFilter = f;
     }
     void copyMainToSecondDisplay() override { subHz = mainHz; }
+    // A visit of the other VFO, as "leave <vfo> at <n>", "stay at <n>" and "back at <n>", n being
+    // how many commands had been sent then.
+    void LeaveUsersVfo(int v) override { visits << QStringLiteral("leave %1 at %2").arg(v).arg(sent.size()); }
+    void BackToUsersVfo() override { visits << QStringLiteral("back at %1").arg(sent.size()); }
+    bool StayOnOtherVfo() override {
+        visits << QStringLiteral("stay at %1").arg(sent.size());
+        return stayResult;
+    }
 
     QList<SentCommand> sent;
+    QStringList visits;
+    bool stayResult = true;  // false: the program ends during the visit
     QList<QPair<int, int>> notified;
     QStringList calls;
     int resyncs = 0;

@@ -775,12 +775,35 @@ TEST_F(SplitFixture, ActiveSendsTheOtherVfoSettingAndSplit) {
         {0x0F, 0x01, {}},
     };
     EXPECT_EQ(main.sent, expected);
+    // The visit of VFO B is the main window's from the first frame to the one that brings the
+    // radio back (an end in between puts it back on VFO A).
+    EXPECT_EQ(main.visits, (QStringList{"leave 0 at 0", "stay at 4", "back at 5"}));
     EXPECT_EQ(main.subHz, 14200000);
     EXPECT_EQ(main.vfo, 0);
     EXPECT_TRUE(main.splitButton);
     EXPECT_EQ(main.otherVfoMode, "USB");
     EXPECT_EQ(main.otherVfoFilter, 1);
     EXPECT_EQ(main.resyncs, 1);
+
+    // From VFO B the visit is VFO A's. The program ending while it lasts: nothing more is sent,
+    // the end puts the radio back.
+    for (const bool ending : {false, true}) {
+        SCOPED_TRACE(ending ? "ending in the visit" : "from VFO B");
+        main.sent.clear();
+        main.visits.clear();
+        main.resyncs = 0;
+        main.vfo = 1;
+        main.stayResult = !ending;
+        page.ApplySplit();
+        EXPECT_EQ(main.sent.size(), ending ? 4 : 6);
+        EXPECT_EQ(main.sent.value(1), (SentCommand{0x07, 0x00, {}}));
+        if (!ending) EXPECT_EQ(main.sent.value(4), (SentCommand{0x07, 0x01, {}}));
+        const QStringList visits = ending ? QStringList{"leave 1 at 0", "stay at 4"}
+                                          : QStringList{"leave 1 at 0", "stay at 4", "back at 5"};
+        EXPECT_EQ(main.visits, visits);
+        EXPECT_EQ(main.resyncs, ending ? 0 : 1);
+    }
+    main.stayResult = true;
 
     // A zero offset: message 110 and nothing sent; a cancelled VFO question sends nothing.
     main.sent.clear();

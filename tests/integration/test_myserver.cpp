@@ -77,6 +77,9 @@ public:
     void ReadAll() override {}
     bool AskVfoInUse() override { return false; }
     void setOtherVfoModeAndFilter(const QString&, int) override {}
+    void LeaveUsersVfo(int) override {}
+    void BackToUsersVfo() override {}
+    bool StayOnOtherVfo() override { return true; }
     bool transmitting = false;
     bool offline = false;
     std::array<vyx::BandEntry, vyx::kBandRows> bands{};

@@ -324,6 +324,112 @@ TEST(Journey, l_floating_windows_1920x1080) {
 
 namespace {
 
+// Among `titles`, those the X server stacks above the topmost window titled `top` (all of them when
+// there is no such window).
+QStringList over(const QStringList& stacking, const QString& top, const QStringList& titles) {
+    QStringList out;
+    const qsizetype at = stacking.lastIndexOf(top);
+    for (const QString& t : titles)
+        if (at < 0 || stacking.lastIndexOf(t) > at) out << t;
+    return out;
+}
+
+// What is wrong when the window titled `top` does not lie above every one of `titles` on the X
+// server, once it is there and for the moments after (when the program raises its floating
+// windows, it does so right after a click); empty when it does.
+std::string liesOnTop(Journey& j, const QString& top, const QStringList& titles) {
+    QStringList wrong;
+    const bool there = j.waitFor([&] { return (wrong = over(j.serverStacking(), top, titles)).isEmpty(); }, 10000);
+    if (there) j.waitFor([&] { return !(wrong = over(j.serverStacking(), top, titles)).isEmpty(); }, 1500);
+    if (wrong.isEmpty()) return {};
+    return ("'" + top + "' lies under " + wrong.join(QStringLiteral(", ")) + "\n--- stacked: " +
+            j.serverStacking().join(QStringLiteral(" | ")))
+        .toStdString();
+}
+
+// What is wrong when a floating window lies under the main window on the X server, now or for the
+// moments after; empty when none does.
+std::string floatingAbove(Journey& j, const QString& mainTitle, const QStringList& floating) {
+    QStringList under;
+    j.waitFor([&] { return (under = notAbove(j.serverStacking(), mainTitle, floating)).isEmpty(); }, 10000);
+    if (under.isEmpty()) j.waitFor([&] { return !(under = notAbove(j.serverStacking(), mainTitle, floating)).isEmpty(); }, 1500);
+    if (under.isEmpty()) return {};
+    return ("under the main window: " + under.join(QStringLiteral(", ")) + "\n--- stacked: " +
+            j.serverStacking().join(QStringLiteral(" | ")))
+        .toStdString();
+}
+
+// A level slider's value box and a print, with the PTT and quick-set windows up beside the main
+// window: each dialog and message box opens above every window of the program and takes the
+// input, and once it has gone the floating windows lie above the main window again, so a click on
+// the PTT key keys the radio.
+void dialogsOnTop(bool windowManager) {
+    Journey::Options options;
+    options.windowManager = windowManager;
+    // With a window manager the PTT window stays on top (the setup's choice), which that window
+    // manager keeps above every window that does not; without one, nothing keeps any window above
+    // another but the program itself.
+    if (windowManager) options.moreSettings = "[Setup]\r\nPTTFront=1\r\n";
+    START_SESSION(s, options);
+    const QString mainTitle = settledWindow(j, kMain).title;
+    const QString ptt = settledWindow(j, QStringLiteral("CTxRx")).title;
+    const QString quickSet = settledWindow(j, QStringLiteral("CQuickSet")).title;
+    const QStringList program{mainTitle, ptt, quickSet};
+
+    // The AF slider's value box: on top, and the value typed reaches the radio.
+    j.clickOn(kMain + QStringLiteral("/1271"), 3);
+    Journey::Window box;
+    ASSERT_TRUE(j.waitWindow(QStringLiteral("CManualInput"), 15000, &box)) << j.diagnostics().toStdString();
+    EXPECT_EQ(liesOnTop(j, box.title, program), "") << "the value box";
+    int from = j.frameCount();
+    j.key(QStringLiteral("ctrl+a"));
+    j.type(QStringLiteral("20"));
+    j.key(QStringLiteral("Return"));
+    EXPECT_TRUE(j.waitFrame(toRadio(QStringLiteral("14010051")), from)) << "the value box took no value\n"
+                                                                        << j.diagnostics().toStdString();
+    ASSERT_TRUE(j.waitNoWindow(QStringLiteral("CManualInput"))) << j.diagnostics().toStdString();
+    EXPECT_EQ(floatingAbove(j, mainTitle, {ptt, quickSet}), "") << "after the value box";
+
+    // A print of the band limits: its question and the print dialog, each on top; then cancelled.
+    j.clickOn(kMain + QStringLiteral("/QTabBar/@Utility"));
+    j.clickOn(kMain + QStringLiteral("/1131"));
+    ASSERT_TRUE(j.waitState(kMain + QStringLiteral("/1131"), QRegularExpression(QStringLiteral("^checked"))))
+        << j.diagnostics().toStdString();
+    j.clickOn(kMain + QStringLiteral("/1124"));
+    Journey::Window question;
+    ASSERT_TRUE(j.waitWindow(QStringLiteral("QMessageBox"), 15000, &question)) << j.diagnostics().toStdString();
+    EXPECT_EQ(liesOnTop(j, question.title, program), "") << "the question " << j.text(QStringLiteral("QMessageBox")).toStdString();
+    j.clickOn(QStringLiteral("QMessageBox/@Yes"));
+    Journey::Window print;
+    ASSERT_TRUE(j.waitWindow(QStringLiteral("QPrintDialog"), 15000, &print)) << j.diagnostics().toStdString();
+    EXPECT_EQ(liesOnTop(j, print.title, program), "") << "the print dialog";
+    j.clickOn(QStringLiteral("QPrintDialog/@Cancel"));
+    ASSERT_TRUE(j.waitNoWindow(QStringLiteral("QPrintDialog"))) << j.diagnostics().toStdString();
+    EXPECT_EQ(floatingAbove(j, mainTitle, {ptt, quickSet}), "") << "after the print dialog";
+
+    // The PTT key: the click reaches it, and keys and releases the radio.
+    const QRect key = j.where(QStringLiteral("CTxRx/1038"));
+    const unsigned pttWindow = j.serverWindow(QStringLiteral("CTxRx")).id;
+    ASSERT_FALSE(key.isEmpty()) << j.diagnostics().toStdString();
+    EXPECT_TRUE(j.waitFor([&] { return vyxtest::clickReaches(pttWindow, key.center(), j.display()); }, 5000))
+        << "a click on the PTT key goes to another window\n--- stacked: "
+        << j.serverStacking().join(QStringLiteral(" | ")).toStdString();
+    from = j.frameCount();
+    j.click(key.center());
+    EXPECT_TRUE(j.waitFrame(toRadio(QStringLiteral("1C0001")), from)) << "the PTT key keyed nothing\n"
+                                                                      << j.diagnostics().toStdString();
+    from = j.frameCount();
+    j.click(key.center());
+    EXPECT_TRUE(j.waitFrame(kUnkey, from)) << "the PTT key did not release\n" << j.diagnostics().toStdString();
+}
+
+}  // namespace
+
+TEST(Journey, l_dialogs_on_top) { dialogsOnTop(true); }
+TEST(Journey, l_dialogs_on_top_without_window_manager) { dialogsOnTop(false); }
+
+namespace {
+
 const QString kBankEditor = QStringLiteral("CDlgMem");
 
 // The frame lies wholly on the screen: its title bar can be reached.

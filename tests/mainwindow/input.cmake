@@ -23,7 +23,7 @@ if(TARGET vyx_mainwindow AND TARGET vyx_simulator)
     # minutes, so they are run in two halves; one added later runs with the rest).
     PARTS mainwindow MainWindowOnX.TheR*:MainWindowOnX.TheS*
           mainwindow2 MainWindowOnX.A*:MainWindowOnX.O*:MainWindowOnX.TheT*:MainWindowOnX.TheP*:MainWindowOnX.TheM*:MainWindowOnX.TheB*
-          bankgrid BankGridOnX.* panelvalues PanelValuesOnX.* print PrintOnX.*)
+          bankgrid BankGridOnX.* panelvalues PanelValuesOnX.* print PrintOnX.* keys KeysOnX.*)
   target_include_directories(test_mainwindow_input_x11 PRIVATE ${PROJECT_SOURCE_DIR})
   # The files of one record a line that the main window writes at its exit: pasted line breaks,
   # lines nobody changed.

@@ -50,6 +50,13 @@ if(TARGET vyx_mainwindow AND TARGET vyx_simulator)
     PARTS splitvisit SplitVisit.*:AwayFromTheUsersChoice.* refused RefusedSetting.*)
 endif()
 
+# A split preset's and a sked's visit of the other VFO ended in every way: the radio back on the
+# user's VFO after the release. The radio on a pty, answering late.
+if(TARGET vyx_mainwindow AND TARGET vyx_simulator)
+  vyx_add_remote_window_test(test_visit_ends FILES test_visitends.cpp
+    PARTS preset VisitEnds.APreset*)
+endif()
+
 # The transmitter obeys the user first: every release goes ahead of a full send queue and is never
 # refused, Split's visit and the program's ends bring the radio back only once it is in receive,
 # and another program's Shutdown never runs inside a dialog. The radio on a pty.

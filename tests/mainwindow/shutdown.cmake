@@ -76,31 +76,60 @@ if(TARGET vyx_simulator)
   target_include_directories(test_endinvisit_e2e PRIVATE ${PROJECT_SOURCE_DIR})
   add_dependencies(test_endinvisit_e2e IC7000VYX Zembrak vyx_language_files)
 endif()
+# The built program on a private desktop ended (SIGTERM, request 12, the display lost) the moment a
+# split preset's Active or a sked with Split has the radio on the other VFO, the radio answering
+# late: the presets together, each sked (which waits for its minute) an entry of its own (the
+# display lost: the _rest entry).
+vyx_add_test(test_visitputback_e2e
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/shutdown/test_visitputback_e2e.cpp
+  LIBS Qt6::Core Qt6::DBus
+  LABELS journey
+  TIMEOUT 900
+  PARTS preset VisitPutBack.Preset* skedterm VisitPutBack.SkedSIGTERM skedrequest VisitPutBack.SkedRequest12)
+add_dependencies(test_visitputback_e2e IC7000VYX Zembrak vyx_language_files vyx-simpty)
+
 # The built program ended by every cause from every state through each link (a table of cells, the
 # sample of it here; `--whole` or scripts/end-matrix.sh runs every cell).
 if(TARGET vyx-lanserver AND TARGET VYXClient2 AND TARGET vyx_testbank)
   vyx_add_test(test_endmatrix_e2e
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/shutdown/test_endmatrix_e2e.cpp
-    LIBS vyx_testbank Qt6::Core Qt6::DBus Qt6::Network
+    LIBS vyx_testbank vyx_simulator Qt6::Core Qt6::DBus Qt6::Network
     LABELS journey
     TIMEOUT 1500
-    PARTS exit "EndMatrix.Exit_*:EndMatrix.SIGHUP_*:EndMatrix.SIGINT_*"
-          term "EndMatrix.SIGTERM_*:EndMatrix.request12_*"
-          display "EndMatrix.DisplayLost_*:EndMatrix.*ThenDisplayLost_*"
-          quit "EndMatrix.SIGQUIT_*:EndMatrix.FatalError_*:EndMatrix.ExitOn*")
+    PARTS exit "EndMatrix.Exit_*:EndMatrix.CloseBox_*:EndMatrix.CompactExit_*:EndMatrix.SIGHUP_*:EndMatrix.SIGINT_*"
+          term "EndMatrix.SIGTERM_*:EndMatrix.request12_*:EndMatrix.ServiceManager*"
+          display "EndMatrix.DisplayLost_*:EndMatrix.*ThenDisplayLost*"
+          quit "EndMatrix.SIGQUIT_*:EndMatrix.FatalError_*:EndMatrix.ExitOnTheWindowsThread_*:EndMatrix.ExitOnAnotherThread_*"
+          signals "EndMatrix.SIGUSR*:EndMatrix.SIGALRM*:EndMatrix.SIGPIPE*"
+          second "EndMatrix.*ThenSIGQUIT*:EndMatrix.*ThenSIGTERMAfter*")
   target_include_directories(test_endmatrix_e2e PRIVATE ${PROJECT_SOURCE_DIR})
   target_compile_definitions(test_endmatrix_e2e PRIVATE VYX_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   add_dependencies(test_endmatrix_e2e IC7000VYX Zembrak vyx_language_files vyx_dummy_driver vyx-simpty VYXClient2
                    vyx-lanserver)
 endif()
 # The built program keyed and released by another program while the polling reads the meters,
-# the radio on a pty: its standard error reports the commands the radio left unanswered, not the
-# reads a release cut short.
+# the radio on a pty, and ended by the loss of its display (on a pty and through the dummy rig
+# driver): its standard error reports the commands the radio left unanswered, not the reads a
+# release cut short nor the answers the end could not hear.
 if(TARGET vyx_simulator)
   vyx_add_test(test_releaseconsole_e2e
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/shutdown/test_releaseconsole_e2e.cpp ${CMAKE_CURRENT_LIST_DIR}/shutdown/PtyRadio.h
     LIBS vyx_simulator Qt6::DBus util
-    TIMEOUT 600)
+    TIMEOUT 600
+    PARTS display "ReleaseConsole.ADisplay*")
   target_include_directories(test_releaseconsole_e2e PRIVATE ${PROJECT_SOURCE_DIR})
-  add_dependencies(test_releaseconsole_e2e IC7000VYX Zembrak vyx_language_files)
+  add_dependencies(test_releaseconsole_e2e IC7000VYX Zembrak vyx_language_files vyx_dummy_driver)
+endif()
+# The built program recording, keyed or in Split's visit, ended by each of the other signals that
+# end a process (SIGUSR1, SIGALRM, SIGXCPU, a real-time signal...); its standard output closed
+# while it writes; and SIGQUIT or SIGUSR1 during the last word of an exit(), the radio answering
+# slowly.
+if(TARGET vyx_simulator)
+  vyx_add_test(test_endsignals_e2e
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/shutdown/test_endsignals_e2e.cpp ${CMAKE_CURRENT_LIST_DIR}/shutdown/PtyRadio.h
+    LIBS vyx_simulator Qt6::DBus util
+    TIMEOUT 600
+    PARTS keyed "Signal/EndSignals.*_Keyed" visit "Signal/EndSignals.*_SplitsVisit")
+  target_include_directories(test_endsignals_e2e PRIVATE ${PROJECT_SOURCE_DIR})
+  add_dependencies(test_endsignals_e2e IC7000VYX Zembrak vyx_language_files)
 endif()

@@ -483,6 +483,7 @@ TEST(BankEditor, TheCellEditorOpensAfterThePickerWhateverItsAnswer) {
         double tone;                           // the tone picker's answer (0: cancelled)
         const char* inEditor;                  // the cell's text when its editor opens
         const char* typed;
+        const char* toneInFile = "88.5";       // the receive tone as the bank file holds it
     };
     auto listOk = [](const char* entry) {
         return [entry](QWidget* w) {
@@ -495,9 +496,13 @@ TEST(BankEditor, TheCellEditorOpensAfterThePickerWhateverItsAnswer) {
     auto escape = [](QWidget* w) { QTest::keyClick(w, Qt::Key_Escape); };
     auto dtcsCode = [](QWidget* w) { w->findChild<QAbstractButton*>(QString::number(CDtcsSelect::kFirstButton + 1))->click(); };
     const Case cases[] = {
-        // The cell's editor offers a tone as the grid shows it.
-        {"tone, OK", ColRxTone, nullptr, 100.0, "100,0", "123.0"},
-        {"tone, cancel", ColRxTone, nullptr, 0, "88,5", "77.0"},
+        // The picked tone goes into the cell written "%.1f"; cancelled, the cell's editor offers
+        // the tone as the file holds it, whichever form its writer left.
+        {"tone, OK", ColRxTone, nullptr, 100.0, "100.0", "123.0"},
+        {"tone written with a comma, OK", ColRxTone, nullptr, 100.0, "100.0", "123.0", "88,5"},
+        {"tone, cancel", ColRxTone, nullptr, 0, "88.5", "77.0"},
+        {"tone written with a comma, cancel", ColRxTone, nullptr, 0, "88,5", "77.0", "88,5"},
+        {"tone written without decimals, cancel", ColRxTone, nullptr, 0, "67", "77.0", "67"},
         {"mode, OK", ColRxMode, listOk("USB"), 0, "USB", "LSB"},
         {"mode, cancel", ColRxMode, escape, 0, "FM", "AM"},
         {"offset, OK", ColOffset, listOk("DUP+"), 0, "DUP+", "SPLIT"},
@@ -508,7 +513,7 @@ TEST(BankEditor, TheCellEditorOpensAfterThePickerWhateverItsAnswer) {
         SCOPED_TRACE(c.name);
         EditorBench bench;
         MemoryEntry stored = memoryOf(4, "PICK", 145500000, "DUP-");
-        stored[ColRxTone] = "88.5";
+        stored[ColRxTone] = c.toneInFile;
         stored[ColRxDtcs] = "023-NN";
         writeBank(bench.bankFile(1), {stored});
         CDlgMem& a = bench.open(1);

@@ -56,6 +56,23 @@ TEST(EndLedger, AnEndTakesWhatIsNotOverNewestFirstOnce) {
     EXPECT_EQ(again[0].putBack[1].data, (std::vector<std::uint8_t>{0x00, 0x51}));
 }
 
+// A change over by itself whose put-back frames have settled is forgotten, one whose frames have
+// not stays for the end, and one still under way stays whatever has settled: a long session of
+// visits keeps the list as short as what is under way.
+TEST(EndLedger, ChangesOverAndSettledAreForgotten) {
+    Clean clean;
+    for (int i = 1; i <= 1000; ++i) endledger::remove(endledger::addRadio("visit", {{0x07, 0x00, {}}}), std::uint64_t(i));
+    const std::uint64_t late = endledger::addRadio("late visit", {{0x07, 0x00, {}}});
+    endledger::remove(late, 2000);
+    endledger::addRadio("scan", {{0x0E, 0x00, {}}});
+    endledger::addFile("a recording", [] {});
+    EXPECT_EQ(endledger::forgetSettled([](std::uint64_t n) { return n <= 1500; }), 1000);
+    EXPECT_EQ(endledger::listed(), (std::vector<std::string>{"late visit", "scan", "a recording"}));
+    EXPECT_EQ(endledger::forgetSettled({}), 0);
+    const auto taken = endledger::takeRadio([](std::uint64_t n) { return n <= 1500; });
+    EXPECT_EQ(names(taken), (std::vector<std::string>{"scan", "late visit"}));
+}
+
 // A file open at the end is finished once, whoever ends first, also from two threads at once; a
 // file closed by its owner is not; the radio's entries are not files.
 TEST(EndLedger, OpenFilesAreFinishedOnceAndClosedOnesNot) {

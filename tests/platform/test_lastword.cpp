@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <mutex>
 #include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
@@ -46,15 +47,17 @@ TEST(LastWordDeathTest, EveryEndSaysItFirstAndEndsAsAsked) {
     EXPECT_EXIT(endWith([] { qFatal("the toolkit gives up"); }), ::testing::KilledBySignal(SIGABRT),
                 "last word said.*the toolkit gives up");
     EXPECT_EXIT(endWith([] { std::abort(); }), ::testing::KilledBySignal(SIGABRT), "last word said");
-    EXPECT_EXIT(endWith([] { ::raise(SIGQUIT); }), ::testing::KilledBySignal(SIGQUIT), "last word said");
-    // A signal for the process, taken by whichever thread: the word is said all the same.
+    EXPECT_EXIT(endWith([] { ::kill(::getpid(), SIGQUIT); }), ::testing::KilledBySignal(SIGQUIT), "last word said");
+    // Sent from another thread, or SIGABRT sent to the process: the word is said all the same.
     EXPECT_EXIT(endWith([] { std::thread([] { ::kill(::getpid(), SIGQUIT); }).join(); }),
                 ::testing::KilledBySignal(SIGQUIT), "last word said");
+    EXPECT_EXIT(endWith([] { ::kill(::getpid(), SIGABRT); }), ::testing::KilledBySignal(SIGABRT), "last word said");
     // Without a last word the signal takes its default action at once.
     EXPECT_EXIT(
         {
             vyx::installLastWordEnds();
-            ::raise(SIGQUIT);
+            ::kill(::getpid(), SIGQUIT);
+            std::this_thread::sleep_for(10s);
             std::_Exit(99);
         },
         ::testing::KilledBySignal(SIGQUIT), "");
@@ -117,7 +120,7 @@ TEST(LastWordDeathTest, AnEndDuringAnOrderlyEndKeepsItsStatus) {
         {"exit(1)", [] { vyx::exitAfterLastWord(1); }},
         {"exit(1) on another thread", [] { std::thread([] { vyx::exitAfterLastWord(1); }).join(); }},
         {"a fatal error", [] { qFatal("the display broke"); }},
-        {"SIGQUIT", [] { ::raise(SIGQUIT); }},
+        {"SIGQUIT", [] { ::kill(::getpid(), SIGQUIT); }},
         {"SIGQUIT on another thread", [] { std::thread([] { ::kill(::getpid(), SIGQUIT); }).join(); }},
         {"SIGABRT", [] { std::abort(); }},
     };
@@ -157,6 +160,96 @@ TEST(LastWordDeathTest, AnEndDuringAnOrderlyEndKeepsItsStatus) {
         vyx::exitAfterLastWord(3);
     };
     EXPECT_EXIT(orderlyEndAfterAnExit(), ::testing::ExitedWithCode(3), "");
+}
+
+// An end that comes while an earlier end's last word is said (the radio answering slowly), or
+// while that end leaves a recording whole, waits for both, and the process ends with the first
+// end's status soon after: no thread is held by the second end, so none waits for another until
+// the cap. The second end: SIGQUIT, or a signal that asks for the orderly end (which no event loop
+// takes any more).
+TEST(LastWordDeathTest, AnEndDuringTheLastWordOfAnotherEndsAsTheFirst) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Case {
+        const char* name;
+        int secondAfterMs;  // from the first end's beginning
+        int wordMs, fileMs;
+    };
+    const Case cases[] = {
+        {"during the word", 200, 600, 50},
+        {"while the recording is left whole", 300, 50, 600},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const int second : {SIGQUIT, SIGTERM, SIGUSR1}) {
+            SCOPED_TRACE(sigabbrev_np(second));
+            auto exitThenSignal = [&c, second] {
+                const rlimit none{0, 0};
+                ::setrlimit(RLIMIT_CORE, &none);
+                vyx::installLastWordEnds();
+                vyx::endledger::addFile("a recording", [ms = c.fileMs] {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+                    std::fprintf(stderr, "file finished\n");
+                    std::fflush(stderr);
+                });
+                vyx::setLastWord([ms = c.wordMs] {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+                    std::fprintf(stderr, "last word said\n");
+                    std::fflush(stderr);
+                });
+                std::thread([&c, second] {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(c.secondAfterMs));
+                    ::kill(::getpid(), second);
+                }).detach();
+                vyx::exitAfterLastWord(3);
+            };
+            EXPECT_EXIT(exitThenSignal(), ::testing::ExitedWithCode(3), "last word said\nfile finished\n");
+        }
+    }
+}
+
+// A thread that holds a lock the last word needs (the command engine's queue, the end's list)
+// when SIGQUIT comes is not stopped there: it goes on and lets go, and then the word is said and
+// the process ends as SIGQUIT asks. Whichever thread holds it, the UI thread too.
+TEST(LastWordDeathTest, ALockHeldWhenTheSignalComesDoesNotHoldTheWord) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    static std::mutex queue;
+    auto signalUnderTheLock = [](bool onThisThread) {
+        const rlimit none{0, 0};
+        ::setrlimit(RLIMIT_CORE, &none);
+        vyx::installLastWordEnds();
+        vyx::setLastWord([] {
+            std::lock_guard<std::mutex> lock(queue);
+            std::fprintf(stderr, "last word said\n");
+            std::fflush(stderr);
+        });
+        auto work = [] {
+            std::lock_guard<std::mutex> lock(queue);
+            ::kill(::getpid(), SIGQUIT);
+            std::this_thread::sleep_for(300ms);
+        };
+        if (onThisThread)
+            work();
+        else
+            std::thread(work).join();
+        std::this_thread::sleep_for(10s);
+        std::_Exit(99);
+    };
+    EXPECT_EXIT(signalUnderTheLock(true), ::testing::KilledBySignal(SIGQUIT), "last word said");
+    EXPECT_EXIT(signalUnderTheLock(false), ::testing::KilledBySignal(SIGQUIT), "last word said");
+}
+
+// abort() inside the last word, on the thread that says it, ends the process at once as the
+// first end asked: nothing waits for the thread that aborted.
+TEST(LastWordDeathTest, AnAbortInsideTheLastWordEndsAsTheFirstEnd) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto abortInsideTheWord = [] {
+        const rlimit none{0, 0};
+        ::setrlimit(RLIMIT_CORE, &none);
+        vyx::installLastWordEnds();
+        vyx::setLastWord([] { std::abort(); });
+        vyx::exitAfterLastWord(3);
+    };
+    EXPECT_EXIT(abortInsideTheWord(), ::testing::ExitedWithCode(3), "");
 }
 
 // Said once per registration; an end on another thread while it is being said waits until it

@@ -1,4 +1,6 @@
+#include "platform/LastWord.h"
 #include "platform/TerminationSignals.h"
+#include "tests/support/PumpUntil.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -8,28 +10,34 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-bool pumpUntil(const std::function<bool()>& done, int ms = 5000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
+using vyxtest::pumpUntil;
 
-std::atomic<int> g_sentinelHits{0};
-extern "C" void sentinelHandler(int) { ++g_sentinelHits; }
+// A signal for the process, as another program sends it.
+void sendToProcess(int signal) { ASSERT_EQ(::kill(::getpid(), signal), 0); }
+
+std::string signalName(int signal) {
+    if (signal >= SIGRTMIN && signal <= SIGRTMAX) return "RTMIN_" + std::to_string(signal - SIGRTMIN);
+    return sigabbrev_np(signal);
+}
 
 }  // namespace
 
 class TerminationSignalsTest : public ::testing::TestWithParam<int> {};
 
-// The callback runs from the event loop on this thread, never inside the signal handler.
-TEST_P(TerminationSignalsTest, SignalReachesTheEventLoopNotTheHandler) {
+// Every asynchronous signal whose default action ends the process, but SIGQUIT and SIGABRT, asks
+// for the orderly end: the callback runs from the event loop on this thread, whichever thread
+// sends it.
+TEST_P(TerminationSignalsTest, SignalReachesTheEventLoop) {
     std::vector<int> seen;
     QThread* ranOn = nullptr;
     vyx::TerminationSignals watcher([&](int s) {
@@ -37,15 +45,16 @@ TEST_P(TerminationSignalsTest, SignalReachesTheEventLoopNotTheHandler) {
         ranOn = QThread::currentThread();
     });
     ASSERT_TRUE(watcher.installed());
-    ASSERT_EQ(::raise(GetParam()), 0);
-    EXPECT_TRUE(seen.empty()) << "called inside the signal handler";
+    std::thread([signal = GetParam()] { sendToProcess(signal); }).join();
     ASSERT_TRUE(pumpUntil([&] { return !seen.empty(); }));
     EXPECT_EQ(seen, std::vector<int>{GetParam()});
     EXPECT_EQ(ranOn, QThread::currentThread());
 }
 
-INSTANTIATE_TEST_SUITE_P(EndingSignals, TerminationSignalsTest, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
-                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+INSTANTIATE_TEST_SUITE_P(EndingSignals, TerminationSignalsTest,
+                         ::testing::Values(SIGTERM, SIGINT, SIGHUP, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+                                           SIGXCPU, SIGXFSZ, SIGIO, SIGPWR, SIGSTKFLT, SIGRTMIN, SIGRTMIN + 5, SIGRTMAX),
+                         [](const auto& info) { return signalName(info.param); });
 
 // A signal that comes while the callback still runs (a shutdown that handles events) is
 // reported in turn, and the first callback is not cut short by it.
@@ -54,36 +63,50 @@ TEST(TerminationSignals, SecondSignalDuringTheCallbackComesAfterIt) {
     vyx::TerminationSignals watcher([&](int s) {
         events.push_back(QStringLiteral("begin %1").arg(s));
         if (s == SIGTERM) {
-            ::raise(SIGINT);
+            sendToProcess(SIGINT);
             pumpUntil([&] { return events.size() >= 3; }, 300);
         }
         events.push_back(QStringLiteral("end %1").arg(s));
     });
-    ::raise(SIGTERM);
+    sendToProcess(SIGTERM);
     ASSERT_TRUE(pumpUntil([&] { return events.size() >= 4; }));
     const std::vector<QString> expected{"begin 15", "begin 2", "end 2", "end 15"};
     EXPECT_EQ(events, expected);
 }
 
-// Once the object is gone, the signals have the handlers they had before.
-TEST(TerminationSignals, DestructorRestoresThePreviousHandlers) {
-    struct sigaction sentinel {};
-    sentinel.sa_handler = sentinelHandler;
-    sigemptyset(&sentinel.sa_mask);
-    struct sigaction saved[3];
-    const int sigs[3] = {SIGTERM, SIGINT, SIGHUP};
-    for (int i = 0; i < 3; ++i) ASSERT_EQ(::sigaction(sigs[i], &sentinel, &saved[i]), 0);
-    {
-        int calls = 0;
-        vyx::TerminationSignals watcher([&](int) { ++calls; });
-        ::raise(SIGHUP);
-        EXPECT_TRUE(pumpUntil([&] { return calls == 1; }));
-        EXPECT_EQ(g_sentinelHits.load(), 0);
+// While no event loop takes them (before the program set one up, or once it is gone) they end
+// the process, after the last word, as their default action does; one that comes while another
+// end is under way ends it as that end asked.
+TEST(TerminationSignalsDeathTest, WithoutTheEventLoopTheyEndTheProcess) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto endWithoutTheLoop = [](int signal, bool hadOne) {
+        const rlimit none{0, 0};
+        ::setrlimit(RLIMIT_CORE, &none);
+        if (hadOne) {
+            vyx::TerminationSignals watcher([](int) { std::fprintf(stderr, "event loop\n"); });
+        }
+        vyx::setLastWord([] {
+            std::fprintf(stderr, "last word said\n");
+            std::fflush(stderr);
+        });
+        sendToProcess(signal);
+        std::this_thread::sleep_for(std::chrono::seconds(10));
+        std::_Exit(99);
+    };
+    for (const int signal : {SIGTERM, SIGUSR1, SIGXCPU}) {
+        SCOPED_TRACE(signalName(signal));
+        EXPECT_EXIT(endWithoutTheLoop(signal, false), ::testing::KilledBySignal(signal), "last word said");
+        EXPECT_EXIT(endWithoutTheLoop(signal, true), ::testing::KilledBySignal(signal), "last word said");
     }
-    g_sentinelHits = 0;
-    for (int s : sigs) ::raise(s);
-    EXPECT_EQ(g_sentinelHits.load(), 3);
-    for (int i = 0; i < 3; ++i) ::sigaction(sigs[i], &saved[i], nullptr);
+    // During an orderly end (the event loop gone with the main window) its status counts.
+    EXPECT_EXIT(
+        {
+            vyx::claimOrderlyEnd(0);
+            sendToProcess(SIGHUP);
+            std::this_thread::sleep_for(std::chrono::seconds(10));
+            std::_Exit(99);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 // The start-up's pause handles nothing for its time, unless a signal to end comes: then it ends
@@ -109,7 +132,7 @@ TEST(TerminationSignals, PauseHandlesNothingAndEndsAtASignal) {
         if (c.signalAfterMs >= 0)
             raiser = std::thread([&] {
                 std::this_thread::sleep_for(std::chrono::milliseconds(c.signalAfterMs));
-                ::kill(::getpid(), SIGTERM);
+                sendToProcess(SIGTERM);
             });
         QElapsedTimer t;
         t.start();

@@ -130,6 +130,44 @@ TEST_F(SkedFixture, FiresOnceInItsMinuteAndSetsTheRadio) {
     EXPECT_FALSE(page.recRunning);
 }
 
+// A sked goes through both VFOs before the active one: its visit of the VFO the user does not have
+// is the main window's from its first frame to the one that selects the active VFO, and an end
+// in between puts the radio back on the user's VFO (the sked's active one while the program does
+// not know it). The program ending while the visit lasts: nothing more is sent.
+TEST_F(SkedFixture, ItsVisitOfTheOtherVfoLastsFromItsFirstFrameToTheActiveVfo) {
+    const struct {
+        const char* name;
+        int usersVfo;
+        const char* active;
+        bool ending;
+        QStringList visits;
+    } cases[] = {
+        {"user on A", 0, "VFO A", false, {"leave 0 at 0", "stay at 3", "back at 8"}},
+        {"user on B", 1, "VFO A", false, {"leave 1 at 0", "stay at 6", "back at 8"}},
+        {"VFO not known, VFO B active", 249, "VFO B", false, {"leave 1 at 0", "stay at 6", "back at 8"}},
+        {"ending in the visit", 0, "VFO A", true, {"leave 0 at 0", "stay at 3"}},
+    };
+    // One sked a minute, from 14:05 on.
+    QString file;
+    for (int i = 0; i < int(std::size(cases)); ++i)
+        file += QString(kMorning).replace("1405", QString::asprintf("14%02d", 5 + i)).replace("VFO A", cases[i].active) +
+                "\r\n";
+    create(file.toLatin1());
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.name);
+        main.sent.clear();
+        main.visits.clear();
+        main.resyncs = 0;
+        main.vfo = c.usersVfo;
+        main.stayResult = !c.ending;
+        EXPECT_EQ(page.CheckSkeds(5 + i, QString::asprintf("2014020314%02d", 5 + i)), !c.ending);
+        EXPECT_EQ(main.visits, c.visits);
+        EXPECT_EQ(main.sent.size(), c.ending ? 3 : 9);
+        EXPECT_EQ(main.resyncs, c.ending ? 0 : 1);
+    }
+}
+
 TEST_F(SkedFixture, SkipsAVfoOutsideTheLimits) {
     create("201402031405 ~ b ~ 7.074.000 ~ LSB ~ 1 ~ 0 ~ USB ~ 1 ~ NOSPLIT ~ VFO A ~ 1 ~ 1 ~ 4 ~ \r\n");
     main.vfoButtons[1] = true;

@@ -138,7 +138,8 @@ bool Journey::start(const Options& options, QString* error, bool* skip) {
     }
     if (display_.isEmpty()) {
         x_ = std::make_unique<PrivateXServer>();
-        if (!x_->start(options.screen.width(), options.screen.height(), error) || !x_->startWindowManager(error))
+        if (!x_->start(options.screen.width(), options.screen.height(), error) ||
+            (options.windowManager && !x_->startWindowManager(error)))
             return false;
         display_ = x_->display();
     }
@@ -414,6 +415,16 @@ QStringList Journey::stackingTitles() {
     return titles;
 }
 
+QStringList Journey::serverStacking() {
+    QStringList titles;
+    const QByteArray d = display_.toLocal8Bit();
+    xcb_connection_t* c = xcb_connect(d.constData(), nullptr);
+    if (c && !xcb_connection_has_error(c))
+        for (unsigned long w : stackedWindows(display_)) titles << windowTitle(c, xcb_window_t(w));
+    if (c) xcb_disconnect(c);
+    return titles;
+}
+
 QString Journey::activeTitle() {
     QString title;
     const QByteArray d = display_.toLocal8Bit();
@@ -434,7 +445,10 @@ QList<Journey::ServerWindow> Journey::serverWindows() {
     if (c && !xcb_connection_has_error(c)) {
         const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
         const QList<xcb_window_t> active = windowList(c, root, "_NET_ACTIVE_WINDOW");
-        for (xcb_window_t w : windowList(c, root, "_NET_CLIENT_LIST_STACKING")) {
+        QList<xcb_window_t> managed = windowList(c, root, "_NET_CLIENT_LIST_STACKING");
+        if (managed.isEmpty())
+            for (unsigned long w : stackedWindows(display_)) managed << xcb_window_t(w);
+        for (xcb_window_t w : std::as_const(managed)) {
             ServerWindow sw;
             sw.id = w;
             sw.title = windowTitle(c, w);

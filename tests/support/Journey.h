@@ -45,6 +45,8 @@ public:
                                      // start-up held in a rig driver's own dialog)
         bool coreDumps = false;      // the program may leave a core file when it dies of a
                                      // signal, as a user's would (a crash then shows as one)
+        bool windowManager = true;   // openbox on the private X server; otherwise a bare X server
+                                     // (windows without frames, stacked as the program asks)
     };
     Journey();
     ~Journey();
@@ -98,8 +100,13 @@ public:
         QRect frame;
         bool active = false;
     };
-    // The managed windows, bottom to top (the window manager's stacking).
+    // The managed windows, bottom to top (the window manager's stacking; without a window manager,
+    // the X server's shown top-level windows that have a title).
     QList<ServerWindow> serverWindows();
+    // The titles of the shown windows as the X server itself stacks them, bottom to top: each
+    // top-level window (or the frame a window manager put one in) by the title of the window it
+    // holds.
+    QStringList serverStacking();
     // The shown window of class `cls` as the X server holds it (matched by its title); an empty
     // frame while there is none.
     ServerWindow serverWindow(const QString& cls);

@@ -3,7 +3,9 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QElapsedTimer>
 
+#include <algorithm>
 #include <climits>
 
 namespace vyxtest {
@@ -27,6 +29,19 @@ inline int remoteRequest(int code, int value, const QDBusConnection& bus = QDBus
     if (reply.type() == QDBusMessage::ReplyMessage) return reply.arguments().value(0).toInt();
     if (error) *error = reply.errorName() + QStringLiteral(": ") + reply.errorMessage();
     return INT_MIN;
+}
+
+// The longest of three answers to a read of the frequency (request 0), from asking to the answer:
+// how long an end asked for may wait on a busy machine before the program's threads run.
+inline qint64 longestAnswerMs(const QDBusConnection& bus = QDBusConnection::sessionBus()) {
+    qint64 longest = 0;
+    for (int i = 0; i < 3; ++i) {
+        QElapsedTimer t;
+        t.start();
+        remoteRequest(0, 0, bus);
+        longest = std::max(longest, t.elapsed());
+    }
+    return longest;
 }
 
 }  // namespace vyxtest

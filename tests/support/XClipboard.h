@@ -3,19 +3,20 @@
 // window of its own own the CLIPBOARD selection and answer every program's requests for it (the
 // list of targets, UTF8_STRING, STRING, TEXT, text/plain) from a thread of their own, until the
 // object goes. A paste into the program then goes through the X server as a user's paste does.
+#include "XClient.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <atomic>
-#include <memory>
-#include <thread>
 
 namespace vyxtest {
 
 class XClipboardOwner {
 public:
-    XClipboardOwner();
-    ~XClipboardOwner();
+    XClipboardOwner() = default;
+    // The reading thread ends before the members it uses go.
+    ~XClipboardOwner() { x_.disconnect(); }
     XClipboardOwner(const XClipboardOwner&) = delete;
     XClipboardOwner& operator=(const XClipboardOwner&) = delete;
 
@@ -26,15 +27,13 @@ public:
     int served() const { return served_.load(); }
 
 private:
-    void stop();
-    void serve();
+    void answer(const xcb_selection_request_event_t& request);
 
-    struct Connection;
-    std::unique_ptr<Connection> c_;
-    std::thread thread_;
-    std::atomic<bool> stop_{false};
+    XClient x_;
+    xcb_window_t window_ = 0;
+    xcb_atom_t targets_ = 0, utf8_ = 0, text_ = 0, plain_ = 0, plainUtf8_ = 0;
     std::atomic<int> served_{0};
-    QByteArray text_;
+    QByteArray copied_;
 };
 
 }  // namespace vyxtest

@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -258,6 +259,65 @@ QRect serverFrame(unsigned long window, QRect* client, const QString& display) {
     if (c) xcb_disconnect(c);
     if (client) *client = inner;
     return frame;
+}
+
+QList<unsigned long> stackedWindows(const QString& display) {
+    const QByteArray name = display.isEmpty() ? qgetenv("DISPLAY") : display.toLocal8Bit();
+    xcb_connection_t* c = xcb_connect(name.isEmpty() ? nullptr : name.constData(), nullptr);
+    QList<unsigned long> out;
+    if (!c || xcb_connection_has_error(c)) {
+        if (c) xcb_disconnect(c);
+        return out;
+    }
+    auto atom = [c](const char* n) {
+        xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(n)), n), nullptr);
+        const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+        free(r);
+        return a;
+    };
+    const xcb_atom_t netName = atom("_NET_WM_NAME");
+    const xcb_atom_t wmState = atom("WM_STATE");
+    auto has = [c](xcb_window_t w, xcb_atom_t property) {
+        xcb_get_property_reply_t* r =
+            xcb_get_property_reply(c, xcb_get_property(c, 0, w, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1), nullptr);
+        const bool there = r && r->type != XCB_ATOM_NONE;
+        free(r);
+        return there;
+    };
+    auto children = [c](xcb_window_t w) {
+        QList<xcb_window_t> list;
+        if (xcb_query_tree_reply_t* r = xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr)) {
+            const xcb_window_t* ws = xcb_query_tree_children(r);
+            for (int i = 0; i < xcb_query_tree_children_length(r); ++i) list << ws[i];
+            free(r);
+        }
+        return list;
+    };
+    // The client window: the one a window manager marks with WM_STATE, itself or a level or two
+    // inside its frame; without a window manager the window itself.
+    auto client = [&](xcb_window_t top) {
+        QList<xcb_window_t> level{top};
+        for (int depth = 0; depth < 3 && !level.isEmpty(); ++depth) {
+            QList<xcb_window_t> next;
+            for (xcb_window_t w : std::as_const(level)) {
+                if (has(w, wmState)) return w;
+                next += children(w);
+            }
+            level = next;
+        }
+        return top;
+    };
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    for (xcb_window_t w : children(root)) {
+        xcb_get_window_attributes_reply_t* a = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
+        const bool viewable = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+        free(a);
+        if (!viewable) continue;
+        const xcb_window_t shown = client(w);
+        if (has(shown, netName)) out << shown;
+    }
+    xcb_disconnect(c);
+    return out;
 }
 
 bool clickReaches(unsigned long window, QPoint at, const QString& display) {

@@ -72,6 +72,11 @@ QRect serverFrame(unsigned long window, QRect* client = nullptr, const QString& 
 // program that owns it believes.
 bool clickReaches(unsigned long window, QPoint at, const QString& display = QString());
 
+// The shown top-level windows as the X server itself stacks them, bottom to top: for each shown
+// child of the root window, the window it is or holds that has a title (the client window in a
+// window manager's frame). Read over a connection of its own to `display` ($DISPLAY when empty).
+QList<unsigned long> stackedWindows(const QString& display = QString());
+
 // Saves a picture to $VYX_SCREENSHOT_DIR/<name>.png when that variable is set.
 void saveScreenshot(const QImage& image, const QString& name);
 

@@ -433,35 +433,38 @@ TEST(PrintMemoryBanks, EachBankFilePrintsWhileOpenEditorsKeepTheirEdits) {
 }
 
 // A bank whose memories fill every column to its widest, printed on A4 and on Letter: every
-// heading and every cell is in the PDF whole, row by row.
+// heading and every cell is in the PDF whole, row by row. A tone prints as the bank file holds it,
+// in each of the forms its writers leave there: the editor's "88.5", the synchronisation's and the
+// TravelPlus import's "88,5", a text typed elsewhere without decimals.
 TEST(PrintMemoryBanks, EveryColumnIsPrintedWholeOnA4AndLetter) {
     QTemporaryDir program, out;
     CIni ini(program.filePath("IC7000VYX.ini"));
     FakeHost host;
     host.iniFile = &ini;
-    auto wide = [](int n, const QString& name, const QString& offset) {
+    auto wide = [](int n, const QString& name, const QString& offset, const QStringList& tones) {
         MemoryEntry e = emptyMemory(n);
         e[ColDescription] = name;
         e[ColRxFreq] = "21.327.500";
         e[ColRxMode] = "RTTY-R";
         e[ColRxFilter] = "3";
-        e[ColRxTone] = "254.1";
-        e[ColRxTsql] = "203.5";
+        e[ColRxTone] = tones[0];
+        e[ColRxTsql] = tones[1];
         e[ColRxDtcs] = "754-RR";
         e[ColRxToneFunction] = "Dtcs";
         e[ColOffset] = offset;
         e[ColTxFreq] = "439.987.650";
         e[ColTxMode] = "CW-R";
         e[ColTxFilter] = "2";
-        e[ColTxTone] = "250.3";
-        e[ColTxTsql] = "192.8";
+        e[ColTxTone] = tones[2];
+        e[ColTxTsql] = tones[3];
         e[ColTxDtcs] = "023-NN";
         e[ColTxToneFunction] = "TSql";
         e[ColSelected] = "1";
         return e;
     };
-    const QList<MemoryEntry> memories = {wide(1, "MMMMMMMMM", "SPLIT"), wide(50, "WWWWWWWWW", "DUP+"),
-                                         wide(99, "Descrizio", "DUP-")};
+    const QList<MemoryEntry> memories = {wide(1, "MMMMMMMMM", "SPLIT", {"254.1", "203.5", "250.3", "192.8"}),
+                                         wide(50, "WWWWWWWWW", "DUP+", {"88,5", "254,1", "100,0", "67,0"}),
+                                         wide(99, "Descrizio", "DUP-", {"67", "100", "88.5", "100.0"})};
     BankFileContent c;
     c.status = BankLoadStatus::Loaded;
     for (const MemoryEntry& e : memories) c.records[int(leadingInteger(e[ColNumber]))] = e;
@@ -487,14 +490,11 @@ TEST(PrintMemoryBanks, EveryColumnIsPrintedWholeOnA4AndLetter) {
                                           [](const QString& l) { return squeezed(l).startsWith("Nr "); });
         ASSERT_NE(heading, lines.end()) << text.toStdString();
         EXPECT_EQ(squeezed(*heading), headings.join(' '));
-        // Each stored memory on one line, every cell whole and in its column order, the tones as
-        // the grid shows them.
+        // Each stored memory on one line, every cell whole, as the file holds it, and in its
+        // column order.
         for (const MemoryEntry& e : memories) {
             QStringList cells;
-            for (int col = 0; col < ColSelected; ++col) {
-                const bool tone = col == ColRxTone || col == ColRxTsql || col == ColTxTone || col == ColTxTsql;
-                cells << (tone ? toneShownText(e[col]) : e[col]);
-            }
+            for (int col = 0; col < ColSelected; ++col) cells << e[col];
             const auto line = std::find_if(lines.begin(), lines.end(), [&](const QString& l) {
                 return squeezed(l).startsWith(e[ColNumber] + ' ');
             });

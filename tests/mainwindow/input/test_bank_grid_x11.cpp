@@ -381,35 +381,43 @@ TEST_F(BankGridOnX, AfterAStoreThatSortsTheClickedMemoryIsTheHighlightedOne) {
     }});
 }
 
-// A tone shows in one form wherever the program shows it: in the bank editor's grid, in the
-// fields under it and on the main window's panel once the memory is on the radio ("88,5"),
-// whichever decimal mark the bank file holds (a memory stored by the editor has "88.5", one read
-// from the radio by a synchronisation "88,5"). The file keeps the bytes of a memory not stored
-// again.
-TEST_F(BankGridOnX, AToneShowsInOneFormInTheGridTheFieldsAndThePanel) {
+// A tone shows in each control as that control shows it: the grid, its cell editor and the
+// bank's print show the text the bank file holds (the editor's own store writes "88.5", the
+// synchronisation and the TravelPlus import "88,5"), the fields under the grid and the main
+// window's panel once the memory is on the radio show one decimal after a comma ("88,5"). A
+// memory stored again by the editor holds its tones written "%.1f" ("88.5"); the file keeps the
+// bytes of a memory not stored again.
+TEST_F(BankGridOnX, EachControlShowsAToneInItsOwnForm) {
     struct Case {
         int number;
-        const char* tone;  // as the bank file holds them: repeater tone, tone-squelch tone
-        const char* tsql;
-        const char* toneShown;
-        const char* tsqlShown;
+        const char* inFile;   // as the bank file holds it, repeater tone and tone-squelch tone alike
+        const char* inField;  // the editor's fields and the panel
+        const char* stored;   // the grid after the editor stored the memory (null: not stored)
     };
     const Case cases[] = {
-        {1, "88.5", "100.0", "88,5", "100,0"},
-        {2, "123,0", "254,1", "123,0", "254,1"},
-        {3, "67", "203.5", "67,0", "203,5"},
+        {1, "88.5", "88,5", "88.5"},
+        {2, "88,5", "88,5", "88.5"},
+        {3, "67", "67,0", "67.0"},
+        {4, "100,0", "100,0", "100.0"},
+        {5, "254.1", "254,1", nullptr},
+        {6, "100", "100,0", nullptr},
     };
     BankFileContent c = readBankFile(bankFile());
     for (const Case& k : cases) {
         MemoryEntry& e = c.records[k.number];
-        e[ColRxTone] = e[ColTxTone] = QString::fromLatin1(k.tone);
-        e[ColRxTsql] = e[ColTxTsql] = QString::fromLatin1(k.tsql);
+        if (e[ColRxFreq].isEmpty())
+            e = memoryOf(k.number, QStringLiteral("M%1").arg(k.number), 145500000 + k.number * 25000, QStringLiteral("FM"));
+        e[ColRxTone] = e[ColTxTone] = e[ColRxTsql] = e[ColTxTsql] = QString::fromLatin1(k.inFile);
         // Tone squelch on: the panel shows both tones of the memory.
         e[ColRxToneFunction] = e[ColTxToneFunction] = QStringLiteral("TSql");
     }
     ASSERT_TRUE(writeBankFile(bankFile(), rowsFromContent(c)));
     constexpr int kRxTone = 1080, kTxTone = 1081, kRxTsql = 1082, kTxTsql = 1083;
     constexpr int kSaveAndActive = 1044, kPanelTone = 1011, kPanelTsql = 1013;
+    auto fileBytes = [&] {
+        QFile f(bankFile());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
     run({[&] {
         CDlgMem* editor = openBankA();
         ASSERT_TRUE(editor);
@@ -419,49 +427,43 @@ TEST_F(BankGridOnX, AToneShowsInOneFormInTheGridTheFieldsAndThePanel) {
             SCOPED_TRACE(k.number);
             const int row = rowOf(grid, k.number);
             ASSERT_GE(row, 1);
-            const QString tone = QString::fromLatin1(k.toneShown), tsql = QString::fromLatin1(k.tsqlShown);
+            const QString inFile = QString::fromLatin1(k.inFile), inField = QString::fromLatin1(k.inField);
             // What the grid draws.
             auto drawn = [&](int col) { return grid->model()->data(grid->model()->index(row - 1, col)).toString(); };
-            EXPECT_EQ(drawn(ColRxTone), tone);
-            EXPECT_EQ(drawn(ColTxTone), tone);
-            EXPECT_EQ(drawn(ColRxTsql), tsql);
-            EXPECT_EQ(drawn(ColTxTsql), tsql);
+            for (int col : {ColRxTone, ColTxTone, ColRxTsql, ColTxTsql}) EXPECT_EQ(drawn(col), inFile) << col;
             ASSERT_TRUE(clickCell(grid, row, ColDescription));
             settle(grid);
-            EXPECT_EQ(editor->GetDlgItemText(kRxTone), tone);
-            EXPECT_EQ(editor->GetDlgItemText(kTxTone), tone);
-            EXPECT_EQ(editor->GetDlgItemText(kRxTsql), tsql);
-            EXPECT_EQ(editor->GetDlgItemText(kTxTsql), tsql);
+            for (int id : {kRxTone, kTxTone, kRxTsql, kTxTsql}) EXPECT_EQ(editor->GetDlgItemText(id), inField) << id;
+            if (!k.stored) continue;
             // Written to the radio and set there; the panel reads the radio, which has the
             // memory's tones once it is set to it (the simulated radio takes them as given here).
             w.sim.clearReceived();
             w.sim.modifyState([&](vyxsim::RigState& r) {
-                const auto bcd = [](const char* text, std::uint8_t* out) {
-                    const int tenths = int(std::lround(toneFromText(QString::fromLatin1(text)) * 10));
+                const int tenths = int(std::lround(toneFromText(inFile) * 10));
+                for (std::uint8_t* out : {r.toneData[0], r.toneData[1]}) {
                     out[0] = 0x00;
                     out[1] = std::uint8_t(((tenths / 1000) << 4) | (tenths / 100 % 10));
                     out[2] = std::uint8_t(((tenths / 10 % 10) << 4) | (tenths % 10));
-                };
-                bcd(k.tone, r.toneData[0]);
-                bcd(k.tsql, r.toneData[1]);
+                }
             });
             ASSERT_TRUE(clickOn(editor->GetDlgItem(kSaveAndActive)));
-            EXPECT_TRUE(pumpUntil([&] { return w.text(kPanelTone) == tone && w.text(kPanelTsql) == tsql; },
+            EXPECT_TRUE(pumpUntil([&] { return w.text(kPanelTone) == inField && w.text(kPanelTsql) == inField; },
                                   vyxtest::kUiReactionMs))
                 << w.text(kPanelTone).toStdString() << " / " << w.text(kPanelTsql).toStdString() << "\n"
                 << w.frames().join(QStringLiteral(" | ")).toStdString();
             settle(grid);
-            // Stored again by the editor, in the form it writes; still shown the same.
-            EXPECT_EQ(drawn(ColRxTone), tone);
-            EXPECT_EQ(drawn(ColRxTsql), tsql);
-            if (k.number == 1) {
-                // Memory 02, not stored yet, keeps its bytes in the file.
-                const QByteArray file = [&] {
-                    QFile f(bankFile());
-                    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-                }();
-                EXPECT_TRUE(file.contains("\r\n123,0\r\n254,1\r\n")) << file.constData();
-            }
+            // Stored again by the editor, in the form it writes, in the grid and in the file.
+            const int storedRow = rowOf(grid, k.number);
+            for (int col : {ColRxTone, ColTxTone, ColRxTsql, ColTxTsql})
+                EXPECT_EQ(grid->model()->data(grid->model()->index(storedRow - 1, col)).toString(),
+                          QString::fromLatin1(k.stored))
+                    << col;
+            EXPECT_TRUE(pumpUntil([&] {
+                return readBankFile(bankFile()).records[k.number][ColRxTone] == QString::fromLatin1(k.stored);
+            }, vyxtest::kUiReactionMs));
         }
+        // The memories not stored again keep their bytes in the file.
+        EXPECT_TRUE(fileBytes().contains("\r\n254.1\r\n254.1\r\n")) << fileBytes().constData();
+        EXPECT_TRUE(fileBytes().contains("\r\n100\r\n100\r\n")) << fileBytes().constData();
     }});
 }

@@ -1,14 +1,17 @@
 // The program-wide keys pressed on a real keyboard (XTest): the PTT key of the setting keys the
 // radio while it is held, and F2..F9 step the frequency, up with Shift, however quickly the chord
-// is let go, once for every tap however fast the taps come, and once for a key held down.
+// is let go, once for every tap however fast the taps come, and once for a key held down; keys
+// let go in another program's window are not held in the program.
 #include "app/IC7000VYXApp.h"
 #include "mainwindow/TxRx.h"
 #include "tests/mainwindow/companions/CompanionWindow.h"
 #include "tests/mainwindow/input/RealInput.h"
 #include "tests/support/MainLoop.h"
+#include "tests/support/XOtherWindow.h"
 
 #include <QApplication>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -201,6 +204,107 @@ TEST_F(KeysOnX, EveryTapIsAStepHoweverFastTheyComeAndAKeyHeldDownIsOne) {
             EXPECT_EQ(shownHz(), end);
             EXPECT_EQ(w.dlg->state.mainFrequency(), end);
             EXPECT_EQ(frequenciesSet(), expected) << w.frames().join(QStringLiteral(" | ")).toStdString();
+        }
+    });
+}
+
+// Keys let go while another program has the keyboard do not stay down in the program: the
+// focus moved to another program's window (by a click there, or by the window manager at a task
+// bar's request) while F8 pressed with Shift, or the PTT key, is held, the keys let go there, the
+// program's window clicked again. The next plain F8 is one step down, not up; the transmitter the
+// PTT key keyed goes back to receive as the keyboard goes, and nothing keys it again.
+TEST_F(KeysOnX, AKeyLetGoWhileAnotherProgramHadTheKeyboardIsForgotten) {
+    w.link->settings_.pttKey = 123;  // "F12"
+    enum class Move { Click, WindowManager };
+    struct Case {
+        const char* what;
+        Move move;
+        QStringList pressed;   // in the program, in this order
+        QStringList letGoHere; // let go in the program before the keyboard goes (the window manager
+                               // takes no click with a modifier held)
+        bool keys;             // the keys key the transmitter
+    };
+    const QStringList chord{QStringLiteral("shift"), QStringLiteral("F8")};
+    const QStringList ptt{QStringLiteral("F12")};
+    const Case cases[] = {
+        {"Shift+F8 held, the window manager activates the other window", Move::WindowManager, chord, {}, false},
+        {"Shift+F8 pressed, Shift let go, a click on the other window", Move::Click, chord, {QStringLiteral("shift")},
+         false},
+        {"the PTT key held, a click on the other window", Move::Click, ptt, {}, true},
+        {"the PTT key held, the window manager activates the other window", Move::WindowManager, ptt, {}, true},
+    };
+    XOtherWindow other;
+    run([&] {
+        // The other program's window beside the main window, not over it.
+        const QRect screen = w.dlg->screen()->geometry();
+        const QRect main = w.dlg->frameGeometry();
+        const QSize size(240, 160);
+        QRect where(QPoint(main.right() + 40, main.top() + 40), size);
+        if (!screen.contains(where)) where = QRect(QPoint(main.left() + 40, main.bottom() + 40), size);
+        ASSERT_TRUE(screen.contains(where)) << "no room beside the main window";
+        QString error;
+        ASSERT_TRUE(other.open(QStringLiteral("Another program"), where, &error)) << error.toStdString();
+        ASSERT_TRUE(pumpUntil([&] { return other.exposed() && !other.geometry().isEmpty(); }, vyxtest::kUiReactionMs));
+        const unsigned long otherId = other.id();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            // The program has the keyboard.
+            ASSERT_TRUE(clickOn(w.dlg->GetDlgItem(kMainDisplayId)));
+            ASSERT_TRUE(hasXFocus(w.dlg.get()));
+            ASSERT_TRUE(pumpUntil([] { return QGuiApplication::applicationState() == Qt::ApplicationActive; },
+                                  vyxtest::kUiReactionMs));
+            w.settle();
+            const qint64 before = w.dlg->state.mainFrequency();
+            ASSERT_GT(before, 1000000);
+            w.sim.clearReceived();
+            for (const QString& key : c.pressed) ASSERT_TRUE(keyDown(key));
+            if (c.keys) {
+                ASSERT_TRUE(w.received(QStringLiteral("1C 00 01 FD"), vyxtest::kUiReactionMs)) << keying().toStdString();
+                ASSERT_TRUE(pumpUntil([&] { return g_pTxRx->transmitting != 0; }, vyxtest::kUiReactionMs));
+            }
+            for (const QString& key : c.letGoHere) ASSERT_TRUE(keyUp(key));
+            QStringList held = c.pressed;
+            for (const QString& key : c.letGoHere) held.removeAll(key);
+            // The keyboard goes to the other program with the keys held.
+            const int releasesThere = other.keyReleases();
+            if (c.move == Move::Click) ASSERT_TRUE(clickAt(other.geometry().center()));
+            else ASSERT_TRUE(other.activate());
+            ASSERT_TRUE(pumpUntil([&] { return focusedXWindow() == otherId; }, vyxtest::kUiReactionMs))
+                << "focus on " << focusedXWindow() << ", not " << otherId << "; the other window at "
+                << other.geometry().x() << "," << other.geometry().y() << " " << other.geometry().width() << "x"
+                << other.geometry().height() << ", the main window at " << w.dlg->frameGeometry().x() << ","
+                << w.dlg->frameGeometry().y() << " " << w.dlg->frameGeometry().width() << "x"
+                << w.dlg->frameGeometry().height() << ", presses there " << other.keyPresses();
+            ASSERT_TRUE(pumpUntil([] { return QGuiApplication::applicationState() != Qt::ApplicationActive; },
+                                  vyxtest::kUiReactionMs));
+            if (c.keys) {
+                // Back to receive while the key is still held, before it is let go anywhere.
+                EXPECT_TRUE(w.received(QStringLiteral("1C 00 00 FD"), vyxtest::kUiReactionMs)) << keying().toStdString();
+                EXPECT_TRUE(pumpUntil([&] { return g_pTxRx->transmitting == 0; }, vyxtest::kUiReactionMs));
+            }
+            // Let go there, in the reverse order.
+            for (auto key = held.rbegin(); key != held.rend(); ++key) ASSERT_TRUE(keyUp(*key));
+            ASSERT_TRUE(pumpUntil([&] { return other.keyReleases() >= releasesThere + int(held.size()); },
+                                  vyxtest::kUiReactionMs))
+                << other.keyReleases() - releasesThere << " of the keys let go reached the other window";
+            // The program has the keyboard again; a plain F8 tapped.
+            ASSERT_TRUE(clickOn(w.dlg->GetDlgItem(kMainDisplayId)));
+            ASSERT_TRUE(hasXFocus(w.dlg.get()));
+            w.settle();
+            EXPECT_EQ(w.dlg->state.mainFrequency(), before);  // nothing stepped meanwhile
+            EXPECT_EQ(keying(), c.keys ? QStringLiteral("1C 00 01 FD, 1C 00 00 FD") : QString());
+            w.sim.clearReceived();
+            ASSERT_TRUE(pressKeys({QStringLiteral("F8")}));
+            const qint64 end = before - 10;
+            EXPECT_TRUE(pumpUntil([&] { return shownHz() == end; }, vyxtest::kUiReactionMs))
+                << "the display shows " << shownHz() << ", not " << end;
+            // Time for a step too many, or a key, to reach the radio.
+            pumpUntil([] { return false; }, 500);
+            w.settle();
+            EXPECT_EQ(w.dlg->state.mainFrequency(), end);
+            EXPECT_EQ(frequenciesSet(), QList<qint64>{end}) << w.frames().join(QStringLiteral(" | ")).toStdString();
+            EXPECT_EQ(keying(), QString());
+            EXPECT_EQ(g_pTxRx->transmitting, 0);
         }
     });
 }

@@ -1,6 +1,6 @@
 // A setting another program asks for, through the remote control or the rig service, that the
-// program refuses (beyond the share of the line other programs may hold, or a value the setting
-// does not take) sends nothing to the radio, starts no visit of the other VFO and no read, and
+// program refuses (beyond the share of the line other programs may hold, or a value the radio
+// cannot be sent) sends nothing to the radio, starts no visit of the other VFO and no read, and
 // changes nothing the program shows or answers: the panel, Get, the rig service's items and the
 // listeners' notifications stay as they were. The same setting asked again once it can be
 // served goes to the radio.
@@ -158,6 +158,7 @@ TEST(RefusedSetting, UnderAFloodARefusedSettingSendsNothingAndChangesNothing) {
         {"offset", request(57, 5000), {"0D 00 00 05 FD"},
          [&] { return QStringLiteral("%1 %2").arg(get(56)).arg(w.text(1009)); }},
         {"RF power", request(68, 80), {levelFrame(0x0A, 80)}, level(67, 1012)},
+        {"RF power beyond 100 %", request(68, 150), {levelFrame(0x0A, 100)}, level(67, 1012)},
         {"AF gain", request(70, 80), {levelFrame(0x01, 80)}, level(69, 1271)},
         {"squelch", request(72, 80), {levelFrame(0x03, 80)}, level(71, 1008)},
         {"RF gain", request(74, 80), {levelFrame(0x02, 80)}, level(73, 1025)},
@@ -252,68 +253,102 @@ TEST(RefusedSetting, UnderAFloodARefusedSettingSendsNothingAndChangesNothing) {
     }
 }
 
-// A value a setting does not take (a mode the radio does not have, a filter, AGC speed, level,
-// frequency, memory or bank out of range) is answered -1: nothing goes to the radio and Get
-// answers what it did. The values next to them are taken.
-TEST(RefusedSetting, AValueTheSettingDoesNotTakeIsRefusedAndSendsNothing) {
+// What each setting does with a value it does not take. A frequency outside the radio's limits,
+// a mode the radio does not have and an AGC speed beyond 0..3 are answered -1: nothing goes to the
+// radio and Get answers what it did. A filter beyond 1..3, a memory beyond 1..99 and a bank beyond
+// 1..5 do nothing and are answered 0. A level beyond 0..100 % sends the level's end (0 or 255)
+// and is answered 0; Get and the listeners then tell 0 or 100 %. The values next to them are taken.
+//
+// The polling is held off around each case (a new mode's full read of the rig switches it on at
+// its end): every frame the radio hears then, but the watch on the transmitter and the meters,
+// is the request's own.
+TEST(RefusedSetting, AValueTheSettingDoesNotTakeIsAnsweredAsThePanelWould) {
     if (vyxtest::sessionBusMissing()) GTEST_SKIP() << "no session bus (run under scripts/test-services.sh)";
     RemoteWindow w;
     ASSERT_TRUE(w.start());
     BusClient client;
+    ASSERT_EQ(client.request(66, 0), 0);
+    constexpr int kSame = INT_MIN;  // Get answers what it did before
     struct Case {
         int code;
         int value;
-        int getCode;        // the read of what the setting sets
+        int getCode;         // the read of what the setting sets
         int result;
-        QStringList frames;  // what the radio receives
+        QStringList frames;  // what the radio hears
+        int got;             // what Get answers afterwards, and listeners are told
+        bool reads = false;  // the radio hears the reads the setting starts besides
     };
     const Case cases[] = {
-        {3, -1, 2, -1, {}},
-        {3, 0, 2, -1, {}},
-        {3, 10, 2, -1, {}},
-        {3, 11, 2, -1, {}},
-        {3, 12, 2, -1, {}},
-        {3, 23, 2, -1, {}},
-        {3, 24, 2, -1, {}},  // DV: the IC-7100's, not this radio's
-        {3, 255, 2, -1, {}},
-        {3, 256, 2, -1, {}},
-        {3, 257, 2, -1, {}},  // one byte of it would be LSB
-        {3, INT_MAX, 2, -1, {}},
-        {3, INT_MIN, 2, -1, {}},
-        {3, 1, 2, 0, {"06 00 FD"}},  // LSB
-        {3, 9, 2, 0, {"06 08 FD"}},  // RTTY-R
-        {5, 0, 4, -1, {}},
-        {5, 4, 4, -1, {}},
-        {5, 3, 4, 0, {"06 08 03 FD"}},
-        {27, -1, 26, -1, {}},
-        {27, 4, 26, -1, {}},
-        {27, 3, 26, 0, {"16 12 03 FD"}},
-        {68, -1, 67, -1, {}},
-        {68, 101, 67, -1, {}},
-        {70, 200, 69, -1, {}},
-        {72, INT_MIN, 71, -1, {}},
-        {74, INT_MAX, 73, -1, {}},
-        {74, 100, 73, 0, {levelFrame(0x02, 100)}},
-        {1, 29999, 0, -1, {}},
-        {1, INT_MIN, 0, -1, {}},
-        {1, 470000001, 0, -1, {}},
-        {99, 0, 98, -1, {}},
-        {99, 100, 98, -1, {}},
-        {101, 0, 100, -1, {}},
-        {101, 6, 100, -1, {}},
+        {3, -1, 2, -1, {}, kSame},
+        {3, 0, 2, -1, {}, kSame},
+        {3, 10, 2, -1, {}, kSame},
+        {3, 11, 2, -1, {}, kSame},
+        {3, 12, 2, -1, {}, kSame},
+        {3, 23, 2, -1, {}, kSame},
+        {3, 24, 2, -1, {}, kSame},  // DV: the IC-7100's, not this radio's
+        {3, 255, 2, -1, {}, kSame},
+        {3, 256, 2, -1, {}, kSame},
+        {3, 257, 2, -1, {}, kSame},  // one byte of it would be LSB
+        {3, INT_MAX, 2, -1, {}, kSame},
+        {3, INT_MIN, 2, -1, {}, kSame},
+        {3, 1, 2, 0, {"06 00 FD"}, 1, true},  // LSB
+        {3, 9, 2, 0, {"06 08 FD"}, 9, true},  // RTTY-R
+        {5, 0, 4, 0, {}, kSame},
+        {5, 4, 4, 0, {}, kSame},
+        {5, INT_MIN, 4, 0, {}, kSame},
+        {5, 3, 4, 0, {"06 08 03 FD"}, 3, true},
+        {27, -1, 26, -1, {}, kSame},
+        {27, 4, 26, -1, {}, kSame},
+        {27, 3, 26, 0, {"16 12 03 FD"}, 3, true},
+        {68, 50, 67, 0, {levelFrame(0x0A, 50)}, 50},
+        {68, -1, 67, 0, {"14 0A 00 00 FD"}, 0},
+        {68, 101, 67, 0, {"14 0A 02 55 FD"}, 100},
+        {70, 200, 69, 0, {"14 01 02 55 FD"}, 100},
+        {72, 30, 71, 0, {levelFrame(0x03, 30)}, 30},
+        {72, INT_MIN, 71, 0, {"14 03 00 00 FD"}, 0},
+        {74, INT_MAX, 73, 0, {"14 02 02 55 FD"}, 100},
+        {74, 0, 73, 0, {"14 02 00 00 FD"}, 0},
+        {74, 100, 73, 0, {"14 02 02 55 FD"}, 100},
+        {1, 29999, 0, -1, {}, kSame},
+        {1, INT_MIN, 0, -1, {}, kSame},
+        {1, 470000001, 0, -1, {}, kSame},
+        {99, 0, 98, 0, {}, kSame},
+        {99, 100, 98, 0, {}, kSame},
+        {99, -1, 98, 0, {}, kSame},
+        {101, 0, 100, 0, {}, kSame},
+        {101, 6, 100, 0, {}, kSame},
+        {101, INT_MAX, 100, 0, {}, kSame},
     };
+    const QList<int> levelSlider{1012, 1271, 1008, 1025};  // of 68, 70, 72, 74
     for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("request %1 with %2").arg(c.code).arg(c.value).toStdString());
+        ASSERT_TRUE(pumpUntil([&] { return w.dlg->engineIdle() && !w.dlg->ReadBacksPending(); }, 30000));
+        w.dlg->EnablePolling(false);
         w.settle();
         const int before = client.request(c.getCode, 0);
+        const int notesBefore = int(client.notes.size());
         w.sim.clearReceived();
-        EXPECT_EQ(client.request(c.code, c.value), c.result) << c.code << " " << c.value;
+        EXPECT_EQ(client.request(c.code, c.value), c.result);
         ASSERT_TRUE(pumpUntil([&] { return w.dlg->engineIdle() && !w.dlg->ReadBacksPending(); }, 30000));
-        if (c.result == 0) {
-            for (const QString& f : c.frames) EXPECT_TRUE(w.frames().contains(f)) << c.code << " " << c.value << ": " << f.toStdString();
-            continue;
+        const QStringList heard = withoutWatch(w.frames());
+        if (c.reads) {
+            for (const QString& f : c.frames) EXPECT_TRUE(heard.contains(f)) << f.toStdString();
+        } else {
+            EXPECT_EQ(heard, c.frames);
         }
-        EXPECT_EQ(withoutWatch(w.frames()), QStringList()) << c.code << " " << c.value;
-        EXPECT_EQ(client.request(c.getCode, 0), before) << c.code << " " << c.value;
+        const int got = c.got == kSame ? before : c.got;
+        EXPECT_EQ(client.request(c.getCode, 0), got);
+        // What the listeners were told meanwhile (their notices come ahead of the answer to Get).
+        QList<QPair<int, int>> told = client.notes.mid(notesBefore);
+        if (c.code >= 68 && c.code <= 74) {
+            // The level: the slider and the listeners show the percent Get answers.
+            auto* slider = qobject_cast<QSlider*>(w.dlg->GetDlgItem(levelSlider.at((c.code - 68) / 2)));
+            ASSERT_NE(slider, nullptr);
+            EXPECT_EQ(slider->value(), got);
+            EXPECT_EQ(told, (QList<QPair<int, int>>{{c.getCode, got}}));
+        } else if (c.frames.isEmpty()) {
+            EXPECT_EQ(told, (QList<QPair<int, int>>{})) << "nothing changed, yet listeners were told";
+        }
     }
     // The rig service's mode name of a mode this radio does not have sends no mode; the
     // frequency of the same command is tuned.

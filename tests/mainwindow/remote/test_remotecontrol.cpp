@@ -156,13 +156,12 @@ TEST_F(RemoteControlTest, EveryRequestCodeActsOnTheRigAndAnswers) {
         {16, 1, -1, nullptr, {}},
         {17, 1, -1, nullptr, {}},
         {18, 1, -1, nullptr, {}},
-        // Bank E, then the memory numbers outside 1..99 and the banks outside 1..5 are refused
-        // and do nothing.
+        // Bank E, then the memory numbers outside 1..99 and the banks outside 1..5 do nothing.
         {101, 5, 0, nullptr, {}},
         {100, 0, 5, nullptr, {}},
-        {99, 0, -1, "08", {}},
-        {99, 100, -1, "08", {}},
-        {101, 6, -1, nullptr, {}},
+        {99, 0, 0, "08", {}},
+        {99, 100, 0, "08", {}},
+        {101, 6, 0, nullptr, {}},
         {100, 0, 5, nullptr, {}},
     };
     // A negative frequency as a whole frame on the wire.
@@ -219,8 +218,8 @@ TEST_F(RemoteControlTest, MemoryCodesNameMemoriesByNumber) {
         {98, 0, 40, {}},
         {99, 3, 0, {}},   // bank C holds no memory 3: the choice stays
         {98, 0, 40, {}},
-        {99, 0, -1, {}},
-        {99, 100, -1, {}},
+        {99, 0, 0, {}},
+        {99, 100, 0, {}},
         {98, 0, 40, {}},
         {97, 0, 0, {"08 A0 03 FD", "08 00 40 FD"}},
         {75, 0, 4, {}},

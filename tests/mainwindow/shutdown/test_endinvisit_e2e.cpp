@@ -53,18 +53,6 @@ constexpr int kAttempts = 3;
 int request(QDBusConnection bus, int code, int value) { return vyxtest::remoteRequest(code, value, bus); }
 int request(int code, int value) { return request(QDBusConnection::sessionBus(), code, value); }
 
-// The longest of three answers to a read of the frequency, from asking to the answer.
-qint64 answerMs() {
-    qint64 longest = 0;
-    for (int i = 0; i < 3; ++i) {
-        QElapsedTimer t;
-        t.start();
-        request(0, 0);
-        longest = std::max(longest, t.elapsed());
-    }
-    return longest;
-}
-
 // Eight other programs, each on a connection of its own, asking as fast as they are answered for
 // a mix of reads and settings: Split on among them, VFO A, never VFO B.
 class Flood {
@@ -152,7 +140,7 @@ Outcome runRow(const Row& row) {
     if (!waitUntil([&] { return radio.sim.state().activeVfo == 0 && !radio.sim.state().split; }, 10000))
         return failed("not on VFO A with Split off");
     // (Measured before the visit: requests wait while it lasts.)
-    const qint64 takeUp = answerMs();
+    const qint64 takeUp = vyxtest::longestAnswerMs();
     const qint64 unkeyBoundMs = kUnkeyPromiseBoundMs + 2 * takeUp;
     Flood flood;
     qsizetype from = radio.sim.framesForRig().size();

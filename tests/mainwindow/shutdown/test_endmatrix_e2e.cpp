@@ -1,23 +1,33 @@
 // Every way the program can end, from every state it can be in, through each link to the radio
 // (the serial line, the dummy rig driver, the network driver to vyx-lanserver): a table of cells
-// (cause x state x link), each one the built program on a private desktop of its own (Xvfb with a
-// window manager), driven by real X input and by other programs' requests on the session bus, then
-// ended. For every cell:
-//   - the release of the transmitter (1C 00 00) is on the line, and after it the radio hears
-//     nothing but what puts it back where the user had it (the VFO in use after Split's visit,
-//     Tune's mode and power, a scan stopped) and releases;
-//   - the radio ends on the VFO in use, in receive, with the mode and power it had before Tune,
-//     not scanning;
+// (cause x state x link, with the VFO the user works on and, for some, a second cause that comes
+// while the first end runs), each one the built program on a private desktop of its own (Xvfb
+// with a window manager), driven by real X input and by other programs' requests on the session
+// bus, then ended. For every cell:
+//   - the release of the transmitter (1C 00 00) is on the line within its bound from the cause,
+//     and after it the radio hears nothing but what puts it back where the user had it (the VFO in
+//     use after a visit of the other VFO, Tune's mode and power, a scan stopped) and releases; a
+//     rig driver's own PTT is never pressed again after it;
+//   - the radio ends on the VFO the user works on (A or B), in receive, with the mode and power it
+//     had before Tune, not scanning;
 //   - a recording under way is a WAV file whose sizes match what is on the disk;
-//   - during the bank editor's Delete Block or a synchronisation, the radio hears no clear and no
-//     memory read after the release; the bank file reads back whole and holds what the radio
-//     holds, memory by memory (a synchronisation's file holds only memories the radio was asked
-//     for before the release); where the end skipped the program's shutdown, only the memory
+//   - during the bank editor's Delete Block, a synchronisation or Load From File writing a copy to
+//     the radio, the radio hears no clear, no memory read or write after the release; the bank
+//     file reads back whole and holds what the radio holds, memory by memory and field by field
+//     (frequencies, modes, filters, tones and their functions, duplex, split, the selection, the
+//     name); a synchronisation's file holds only memories the radio was asked for before the
+//     release; a copy being written leaves the file as it was and the radio with the copy's
+//     memories it heard written; where the end skipped the program's shutdown, only the memory
 //     whose clear was on its way may still be in the file;
-//   - another program asking for the end meanwhile is answered 0, never refused or told that the
-//     service has gone, until the process is gone;
-//   - the process is gone within the bound, with the status of the end that came first, and the
-//     sanitizers reported nothing.
+//   - where the end is the program's own shutdown, another program asking for the end meanwhile
+//     (asked only once the release is seen on the line, or the driver's window seen gone: the
+//     asking never ends the program) is answered 0 at least once and never refused or told that
+//     the service has gone, until the process is gone;
+//   - the process is gone within the bound with the status of the end that came first: an exit
+//     with its code where an exit is promised (a crash shows as death by a signal), death by
+//     SIGQUIT or SIGABRT where that was the first end; the sanitizers reported nothing.
+// A signal the program ignores (SIGPIPE) changes nothing: the program runs on, the radio keyed as
+// it was, until SIGTERM ends it.
 // Through the network driver three more states are the driver's own: its connection loop at
 // start-up (AutoConnect, nothing listening: the Wait Connection window), the same loop after the
 // server went and Sync was clicked (a library loaded anew by Sync), and the "Wrong Password" box
@@ -25,14 +35,20 @@
 // line); the process is gone as asked, and with the box, the driver's own PTT off reaches the
 // server before its connection closes, and nothing keys the radio.
 //
-// By default the sample runs: every cause and every state at least once. `--whole` runs every
-// cell (scripts/end-matrix.sh runs it in parallel shards; see the README).
+// By default the sample runs: every cause, every second cause, every state and every link at
+// least once. `--whole` runs every cell (scripts/end-matrix.sh runs it in parallel shards; see the
+// README).
 #include "BankOperation.h"
 #include "Journey.h"
 #include "ProgramServices.h"
 #include "ReleaseCheck.h"
 #include "XServer.h"
 #include "tests/netdriver/LanServerProcess.h"
+
+#include "memories/BankFile.h"
+#include "memories/MemoryContent.h"
+#include "simulator/MemoryFile.h"
+#include "simulator/SimulatedRig.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -41,6 +57,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTcpServer>
 #include <QThread>
 #include <QtEndian>
@@ -51,7 +68,9 @@
 #include <climits>
 #include <csignal>
 #include <functional>
+#include <future>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -62,56 +81,43 @@ using vyxtest::Journey;
 namespace {
 
 const QString kMain = QStringLiteral("CIC7000VYXDlg");
+const QString kCompact = QStringLiteral("CIC7000VYXMini");
 
 // --- the table
 
 enum class Cause {
-    Exit,                 // the Exit button, clicked
-    Term,                 // a logout or a service manager: SIGTERM
-    Hup,                  // the terminal closed: SIGHUP
-    Int,                  // Ctrl-C: SIGINT
-    Quit,                 // Ctrl-\: SIGQUIT (its core dump is what it asks for)
-    Request12,            // another program's request 12 on the session bus
-    DisplayLost,          // the X server killed: the toolkit calls exit(1)
-    Fatal,                // a fatal error of the toolkit
-    ExitUi,               // exit(3) on the window's thread
-    ExitThread,           // exit(4) on a thread of the program's own
-    TermThenDisplayLost,  // SIGTERM, and the display lost 50 ms later
-    RequestThenDisplayLost,
-    ServiceManager,       // SIGTERM to the script that started the program, as ./run does
+    Exit,            // the Exit button, clicked
+    CloseBox,        // the window manager's close (Alt+F4 on the main window)
+    CompactExit,     // the compact window's Exit, clicked
+    Term,            // a logout or a service manager: SIGTERM
+    Hup,             // the terminal closed: SIGHUP
+    Int,             // Ctrl-C: SIGINT
+    Quit,            // Ctrl-\: SIGQUIT (its core dump is what it asks for)
+    Request12,       // another program's request 12 on the session bus
+    DisplayLost,     // the X server killed: the toolkit calls exit(1)
+    Fatal,           // a fatal error of the toolkit
+    ExitUi,          // exit(3) on the window's thread
+    ExitThread,      // exit(4) on a thread of the program's own
+    ServiceManager,  // SIGTERM to the script that started the program, as ./run does
+    Signal,          // another signal whose default action ends a process (`signal` names it)
 };
-
-enum class State {
-    Idle,
-    Keyed,          // the PTT window's button pressed
-    Visit,          // Split's visit has the radio on the other VFO
-    DialogInVisit,  // ... and a dialog open meanwhile (the main display's typed entry)
-    Tune,           // Tune's carrier on, the radio on Tune's mode and power
-    Scan,           // a programmed scan running
-    Recording,      // the recorder recording
-    SkedCountdown,  // a sked's countdown running
-    // The bank editor's long operations, the radio holding 99 memories in bank A (on the serial
-    // link only: the dummy driver and the network driver have no memories to clear or read):
-    BlockOperation,   // Delete Block 1-99 clearing them, the bank file in step with the radio
-    Synchronisation,  // a synchronisation reading them one after another into an empty bank file
-    // The network driver's own:
-    WaitConnection,     // its connection loop at start-up (the Wait Connection window)
-    RetryingAfterSync,  // the loop again, after the server went and Sync was clicked
-    WrongPasswordBox,   // the box of a server that refuses the password
-};
-
-enum class Link { Pty, Dummy, Net };
 
 struct CauseInfo {
     Cause cause;
     const char* name;
-    int exitCode;  // -1: dies of `signal`
-    int signal;
-    bool orderly;  // the program's own shutdown (another program may ask for the end meanwhile)
+    int exitCode;  // -1: dies of `dies`
+    int dies;
+    bool orderly;      // the program's own shutdown (another program may ask for the end meanwhile)
+    int signal = 0;    // the signal sent, for Cause::Signal
+    bool ignored = false;  // the program takes no notice (a second cause ends it)
 };
 
+// Every signal whose default action ends a process and that the program takes as SIGTERM, and the
+// one it ignores (a write to a reader that went away fails instead).
 const CauseInfo kCauses[] = {
     {Cause::Exit, "Exit", 0, 0, true},
+    {Cause::CloseBox, "CloseBox", 0, 0, true},
+    {Cause::CompactExit, "CompactExit", 0, 0, true},
     {Cause::Term, "SIGTERM", 0, 0, true},
     {Cause::Hup, "SIGHUP", 0, 0, true},
     {Cause::Int, "SIGINT", 0, 0, true},
@@ -121,10 +127,58 @@ const CauseInfo kCauses[] = {
     {Cause::Fatal, "FatalError", -1, SIGABRT, false},
     {Cause::ExitUi, "ExitOnTheWindowsThread", 3, 0, false},
     {Cause::ExitThread, "ExitOnAnotherThread", 4, 0, false},
-    {Cause::TermThenDisplayLost, "SIGTERMThenDisplayLost", 0, 0, false},
-    {Cause::RequestThenDisplayLost, "request12ThenDisplayLost", 0, 0, false},
     {Cause::ServiceManager, "ServiceManagerEndsTheScript", 0, 0, true},
+    {Cause::Signal, "SIGUSR1", 0, 0, true, SIGUSR1},
+    {Cause::Signal, "SIGUSR2", 0, 0, true, SIGUSR2},
+    {Cause::Signal, "SIGALRM", 0, 0, true, SIGALRM},
+    {Cause::Signal, "SIGVTALRM", 0, 0, true, SIGVTALRM},
+    {Cause::Signal, "SIGPROF", 0, 0, true, SIGPROF},
+    {Cause::Signal, "SIGXCPU", 0, 0, true, SIGXCPU},
+    {Cause::Signal, "SIGXFSZ", 0, 0, true, SIGXFSZ},
+    {Cause::Signal, "SIGIO", 0, 0, true, SIGIO},
+    {Cause::Signal, "SIGPWR", 0, 0, true, SIGPWR},
+    {Cause::Signal, "SIGSTKFLT", 0, 0, true, SIGSTKFLT},
+    {Cause::Signal, "SIGRTMIN", 0, 0, true, SIGRTMIN},
+    {Cause::Signal, "SIGPIPE", 0, 0, true, SIGPIPE, true},
 };
+
+const CauseInfo& causeNamed(const char* name) {
+    for (const CauseInfo& i : kCauses)
+        if (std::string(i.name) == name) return i;
+    ADD_FAILURE() << "no cause " << name;
+    return kCauses[0];
+}
+
+bool otherSignal(const CauseInfo& c) { return c.cause == Cause::Signal; }
+
+enum class State {
+    Idle,
+    Keyed,          // the PTT window's button pressed
+    Visit,          // Split's visit has the radio on the other VFO
+    DialogInVisit,  // ... and a dialog open meanwhile (the main display's typed entry)
+    PresetVisit,    // a split preset's Active has the radio on the other VFO
+    SkedVisit,      // a sked with Split has the radio on the other VFO
+    Tune,           // Tune's carrier on, the radio on Tune's mode and power
+    Scan,           // a programmed scan running
+    Recording,      // the recorder recording
+    SkedCountdown,  // a sked's countdown running
+    // The bank editor's long operations, the radio holding 99 memories in bank A:
+    BlockOperation,   // Delete Block 1-99 clearing them, the bank file in step with the radio
+    Synchronisation,  // a synchronisation reading them one after another into an empty bank file
+    WriteCopy,        // Load From File of a copy, its synchronisation writing it into the radio
+    // The network driver's own:
+    WaitConnection,     // its connection loop at start-up (the Wait Connection window)
+    RetryingAfterSync,  // the loop again, after the server went and Sync was clicked
+    WrongPasswordBox,   // the box of a server that refuses the password
+};
+
+const State kStates[] = {State::Idle,          State::Keyed,           State::Visit,        State::DialogInVisit,
+                         State::PresetVisit,   State::SkedVisit,       State::Tune,         State::Scan,
+                         State::Recording,     State::SkedCountdown,   State::BlockOperation, State::Synchronisation,
+                         State::WriteCopy,     State::WaitConnection,  State::RetryingAfterSync,
+                         State::WrongPasswordBox};
+
+enum class Link { Pty, Dummy, Net };
 
 const char* stateName(State s) {
     switch (s) {
@@ -132,30 +186,21 @@ const char* stateName(State s) {
     case State::Keyed: return "Keyed";
     case State::Visit: return "SplitsVisit";
     case State::DialogInVisit: return "DialogInSplitsVisit";
+    case State::PresetVisit: return "SplitPresetsVisit";
+    case State::SkedVisit: return "SkedsSplitVisit";
     case State::Tune: return "Tune";
     case State::Scan: return "Scan";
     case State::Recording: return "Recording";
     case State::SkedCountdown: return "SkedCountdown";
     case State::BlockOperation: return "BlockOperation";
     case State::Synchronisation: return "Synchronisation";
+    case State::WriteCopy: return "LoadFromFileWritesACopy";
     case State::WaitConnection: return "NetDriversWaitConnection";
     case State::RetryingAfterSync: return "NetDriverRetryingAfterSync";
     case State::WrongPasswordBox: return "NetDriversWrongPasswordBox";
     }
     return "?";
 }
-
-const CauseInfo& causeInfo(Cause c) {
-    for (const CauseInfo& i : kCauses)
-        if (i.cause == c) return i;
-    return kCauses[0];
-}
-
-struct Cell {
-    Cause cause;
-    State state;
-    Link link;
-};
 
 const char* linkName(Link l) {
     switch (l) {
@@ -166,35 +211,83 @@ const char* linkName(Link l) {
     return "?";
 }
 
-std::string cellName(const Cell& c) {
-    return std::string(causeInfo(c.cause).name) + "_" + stateName(c.state) + "_" + linkName(c.link);
-}
+// A second cause that comes `afterMs` after the first (the first end under way, on a radio that
+// answers slowly, so the first end's last word is still going on).
+struct Second {
+    const CauseInfo* cause = nullptr;
+    int afterMs = 0;
+};
 
-bool bankOperation(State s) { return s == State::BlockOperation || s == State::Synchronisation; }
+struct Cell {
+    const CauseInfo* cause;
+    State state;
+    Link link;
+    bool vfoB = false;  // the user works on VFO B (states with a visit of the other VFO)
+    Second second{};
+};
+
+bool bankOperation(State s) {
+    return s == State::BlockOperation || s == State::Synchronisation || s == State::WriteCopy;
+}
 
 bool driverLoop(State s) {
     return s == State::WaitConnection || s == State::RetryingAfterSync || s == State::WrongPasswordBox;
 }
 
-// A cell that cannot happen: the Exit button cannot be clicked while a modal dialog is open; the
-// recorder's sound and the serial line's timing are the serial link's (one link is enough); the
-// dummy driver and the network driver have no memories to clear or read.
+// A visit of the other VFO the end comes in: the radio must be put back on the user's VFO.
+bool visit(State s) {
+    return s == State::Visit || s == State::DialogInVisit || s == State::PresetVisit || s == State::SkedVisit;
+}
+
+// The operation's visit is a few queued frames: it lasts while a slow radio answers them. (A
+// sked's visit is held as Split's is: on a slow radio the read of the whole radio after each sked
+// keeps other programs waiting for minutes.)
+bool shortVisit(State s) { return s == State::PresetVisit; }
+
+bool sked(State s) { return s == State::SkedCountdown || s == State::SkedVisit; }
+
+std::string cellName(const Cell& c) {
+    std::string name = c.cause->name;
+    if (c.second.cause) {
+        name += std::string("Then") + c.second.cause->name;
+        // A signal ignored is followed by SIGTERM once the program is seen to take no notice.
+        if (!c.cause->ignored) name += "After" + std::to_string(c.second.afterMs) + "ms";
+    }
+    name += std::string("_") + stateName(c.state) + (c.vfoB ? "FromVfoB" : "") + "_" + linkName(c.link);
+    return name;
+}
+
+// The Exit button, the close box and the compact window's Exit take no click while a modal dialog
+// is open: the main display's typed entry, a synchronisation's dialog, the Wait Connection window
+// at start-up and the "Wrong Password" box; nor while a sked's countdown disables the main window
+// (the compact window's Exit is the main window's, disabled with it), whose countdown closes only
+// once the sked's frames, its visit of the other VFO among them, are queued. A split preset's
+// Active is on the main window, which the compact window replaces. Another program's request 12
+// needs the remote control, which the start-up has not begun while the network driver waits for
+// its server. The network driver records at the remote station and switches the program's own
+// recorder off.
 bool possible(const Cell& c) {
-    // (A sked's countdown disables the main window, as a modal dialog does, and the
-    // synchronisation's dialog is modal while it reads; at start-up the main window is not there
-    // yet.)
-    if (c.cause == Cause::Exit && (c.state == State::DialogInVisit || c.state == State::SkedCountdown ||
-                                   c.state == State::Synchronisation || c.state == State::WaitConnection ||
-                                   c.state == State::WrongPasswordBox))
+    const Cause k = c.cause->cause;
+    const bool clicked = k == Cause::Exit || k == Cause::CloseBox || k == Cause::CompactExit;
+    if (clicked && (c.state == State::DialogInVisit || sked(c.state) || c.state == State::Synchronisation ||
+                    c.state == State::WriteCopy || c.state == State::WaitConnection || c.state == State::WrongPasswordBox))
         return false;
-    if (c.link != Link::Pty && (c.state == State::Recording || c.state == State::SkedCountdown || bankOperation(c.state)))
-        return false;
+    if (k == Cause::CompactExit && c.state == State::PresetVisit) return false;
     if (driverLoop(c.state) && c.link != Link::Net) return false;
-    // Another program's request 12 needs the remote control, which the start-up has not begun.
-    if (c.state == State::WaitConnection && (c.cause == Cause::Request12 || c.cause == Cause::RequestThenDisplayLost))
+    if (c.state == State::Recording && c.link == Link::Net) return false;
+    if (c.state == State::WaitConnection && (k == Cause::Request12 || (c.second.cause && c.second.cause->cause == Cause::Request12)))
         return false;
+    if (c.vfoB && !visit(c.state)) return false;
     return true;
 }
+
+// A signal the program ignores, then SIGTERM; every other pair on a slow radio.
+Cell pair(const char* first, const char* second, int afterMs, State state, Link link, bool vfoB = false) {
+    return {&causeNamed(first), state, link, vfoB, {&causeNamed(second), afterMs}};
+}
+
+// The status the process ends with: that of the first cause the program takes.
+const CauseInfo& endingCause(const Cell& c) { return c.cause->ignored && c.second.cause ? *c.second.cause : *c.cause; }
 
 // --- the session bus
 
@@ -202,27 +295,35 @@ int request(int code, int value, QString* error = nullptr, int timeoutMs = 15000
     return vyxtest::remoteRequest(code, value, QDBusConnection::sessionBus(), timeoutMs, error);
 }
 
+// Another program's request on a connection of its own (a thread of its own may use it): the
+// answer, or INT_MIN with the error's name.
+int requestOnOwnConnection(int code, int value, const QString& name, QString* error, int timeoutMs) {
+    int answer;
+    {
+        QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+        QDBusMessage m = QDBusMessage::createMethodCall(QStringLiteral("net.ostrel.IC7000VYX"), QStringLiteral("/RemoteControl"),
+                                                        QStringLiteral("net.ostrel.IC7000VYX.RemoteControl"),
+                                                        QStringLiteral("Request"));
+        m << code << value;
+        const QDBusMessage reply = bus.call(m, QDBus::Block, timeoutMs);
+        answer = reply.type() == QDBusMessage::ReplyMessage ? reply.arguments().value(0).toInt() : INT_MIN;
+        if (error) *error = reply.errorName();
+    }
+    QDBusConnection::disconnectFromBus(name);
+    return answer;
+}
+
 // Another program that asks for the end again and again while the program ends, each call on a
 // connection of its own: every answer is 0 until the process is gone.
 class EndAsker {
 public:
     void start() {
+        started_ = true;
         thread_ = std::thread([this] {
             for (int n = 0; !stop_; ++n) {
-                const QString name = QStringLiteral("vyx-endmatrix-asker-%1").arg(n);
                 QString error;
-                int answer;
-                {
-                    QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
-                    QDBusMessage m = QDBusMessage::createMethodCall(
-                        QStringLiteral("net.ostrel.IC7000VYX"), QStringLiteral("/RemoteControl"),
-                        QStringLiteral("net.ostrel.IC7000VYX.RemoteControl"), QStringLiteral("Request"));
-                    m << 12 << 0;
-                    const QDBusMessage reply = bus.call(m, QDBus::Block, 20000);
-                    answer = reply.type() == QDBusMessage::ReplyMessage ? reply.arguments().value(0).toInt() : INT_MIN;
-                    error = reply.errorName();
-                }
-                QDBusConnection::disconnectFromBus(name);
+                const int answer =
+                    requestOnOwnConnection(12, 0, QStringLiteral("vyx-endmatrix-asker-%1").arg(n), &error, 20000);
                 std::lock_guard<std::mutex> lock(mutex_);
                 if (answer == 0) {
                     ++answered_;
@@ -244,6 +345,7 @@ public:
         if (thread_.joinable()) thread_.join();
     }
     ~EndAsker() { stop(); }
+    bool started() const { return started_; }
     QStringList wrong() {
         std::lock_guard<std::mutex> lock(mutex_);
         return wrong_;
@@ -255,6 +357,7 @@ public:
 
 private:
     std::atomic<bool> stop_{false};
+    bool started_ = false;
     std::thread thread_;
     std::mutex mutex_;
     QStringList wrong_;
@@ -300,6 +403,129 @@ QString wavProblem(const QByteArray& f) {
     return QStringLiteral("no data chunk");
 }
 
+// --- the memories of bank A, in the radio and in the bank file
+
+// Memories that differ in every field a memory has, so that a bank file that took any field of
+// another memory, or kept an old one, differs from the radio: the radio's (R01..R99) on 2 m and
+// 20 m, the copy's (C01..C99) elsewhere. Each reads back from the radio into a bank file as it
+// was written (a duplex memory has a transmit frequency of its own).
+vyx::MemoryFields variedMemory(const QString& prefix, int n, long long shiftHz) {
+    static const char* const kModes[] = {"FM", "USB", "LSB", "AM", "CW"};
+    static const char* const kTones[] = {"67.0", "88.5", "100.0", "123.0", "151.4", "203.5", "250.3"};
+    static const char* const kDtcs[] = {"023-NN", "754-RN", "131-NR", "411-RR"};
+    vyx::MemoryFields f;
+    f.bank = 1;
+    f.number = n;
+    f.description = prefix + vyx::memoryNumberText(n);
+    f.rx.mode = QLatin1String(kModes[n % 5]);
+    f.rx.frequencyHz = (f.rx.mode == QLatin1String("FM") ? 145000000 : 14000000) + shiftHz + n * 12500;
+    f.rx.filter = 1 + n % 3;
+    f.rx.tone = QLatin1String(kTones[n % 7]);
+    f.rx.tsql = QLatin1String(kTones[(n + 3) % 7]);
+    f.rx.dtcs = QLatin1String(kDtcs[n % 4]);
+    f.rx.toneFunction = vyx::ToneFunction(n % 4);
+    f.duplex = vyx::Duplex(n % 3);
+    f.selected = n % 2 == 0;
+    f.tx = f.rx;
+    // A duplex memory keeps a transmit frequency of its own, the receive one moved by the offset.
+    if (f.duplex == vyx::Duplex::Plus) f.tx.frequencyHz += 600000;
+    if (f.duplex == vyx::Duplex::Minus) f.tx.frequencyHz -= 600000;
+    if (n % 6 == 0) {
+        f.split = true;
+        f.duplex = vyx::Duplex::None;
+        f.tx.frequencyHz += 5000;
+        f.tx.mode = QLatin1String(kModes[(n + 1) % 5]);
+    }
+    return f;
+}
+vyx::MemoryFields radioMemory(int n) { return variedMemory(QStringLiteral("R"), n, 0); }
+vyx::MemoryFields copyMemory(int n) { return variedMemory(QStringLiteral("C"), n, 300000); }
+
+QByteArray bankFileOf(vyx::MemoryFields (*memory)(int)) {
+    QList<vyx::MemoryEntry> rows;
+    for (int n = 1; n <= vyx::kMemoriesPerBank; ++n) rows << (memory ? vyx::entryFromFields(memory(n)) : vyx::emptyMemory(n));
+    return vyx::formatBankFile(rows);
+}
+
+// A memory as text, every field: the radio's and the file's compare as these.
+QString memoryText(const std::optional<vyx::MemoryFields>& m) {
+    if (!m) return QStringLiteral("(empty)");
+    auto side = [](const vyx::MemorySide& s) {
+        return QStringLiteral("%1 %2 F%3 %4 tone %5 tsql %6 dtcs %7")
+            .arg(s.frequencyHz)
+            .arg(s.mode)
+            .arg(s.filter)
+            .arg(vyx::toneFunctionText(s.toneFunction).trimmed(), s.tone, s.tsql, s.dtcs);
+    };
+    return QStringLiteral("%1 #%2 rx %3 | tx %4 | %5%6")
+        .arg(m->description)
+        .arg(m->number)
+        .arg(side(m->rx), side(m->tx), vyx::duplexText(m->split, m->duplex).trimmed(),
+             m->selected ? QStringLiteral(" selected") : QString());
+}
+
+// The radio's memories of bank A by number (an empty memory is not there).
+using RadioBank = std::map<int, vyx::MemoryFields>;
+
+RadioBank bankAOf(const vyxsim::SimulatedRig& rig) {
+    RadioBank bank;
+    for (int n = 1; n <= vyx::kMemoriesPerBank; ++n) {
+        const QByteArray block = rig.memory(1, n);
+        vyx::MemoryContent7000 b{};
+        if (block.size() != int(b.size())) continue;
+        std::copy(block.cbegin(), block.cend(), b.begin());
+        vyx::MemoryFields f;
+        if (vyx::parseMemoryContent7000(b, f)) bank[n] = f;
+    }
+    return bank;
+}
+
+std::optional<vyx::MemoryFields> inRadio(const RadioBank& bank, int n) {
+    const auto it = bank.find(n);
+    return it == bank.end() ? std::nullopt : std::optional<vyx::MemoryFields>(it->second);
+}
+
+// A bank file's memory n as its editor reads it; none when it is empty.
+std::optional<vyx::MemoryFields> inFile(const vyx::BankFileContent& file, int n) {
+    const auto it = file.records.find(n);
+    if (it == file.records.end() || vyx::frequencyFromText(it->second[vyx::ColRxFreq]) <= 0) return std::nullopt;
+    return vyx::fieldsFromEntry(it->second, 1);
+}
+
+// The radio's memories, as a file of vyx-simpty's --memories form (vyx-lanserver's and the dummy
+// driver's too), in a folder of its own.
+class RadioMemories {
+public:
+    bool write() {
+        vyxsim::SimulatedRig rig;
+        for (int n = 1; n <= vyx::kMemoriesPerBank; ++n) {
+            vyx::MemoryContent7000 block{};
+            if (vyx::buildMemoryContent7000(radioMemory(n), 30000, 470000000, block) != vyx::BlockError::None) return false;
+            rig.setMemory(1, n, QByteArray(reinterpret_cast<const char*>(block.data()), int(block.size())));
+        }
+        return dir_.isValid() && vyxsim::writeMemoryFile(path().toStdString(), rig);
+    }
+    QString path() const { return dir_.filePath(QStringLiteral("memories")); }
+    // What the file holds now (the radio wrote it at its end).
+    RadioBank read() const {
+        vyxsim::SimulatedRig rig;
+        vyxsim::readMemoryFile(path().toStdString(), rig);
+        return bankAOf(rig);
+    }
+    // The dummy driver's radio lived in the program's process: what it holds is what it held at
+    // the start and the frames it heard, fed to the same simulated radio.
+    RadioBank replay(const QStringList& heard) const {
+        vyxsim::SimulatedRig rig;
+        vyxsim::readMemoryFile(path().toStdString(), rig);
+        for (const QString& line : heard)
+            if (!body(line).isEmpty()) rig.feed(QByteArray::fromHex(line.toLatin1()));
+        return bankAOf(rig);
+    }
+
+private:
+    QTemporaryDir dir_;
+};
+
 // --- one cell
 
 // From the end's beginning to the end of the process: the shutdown's own waits (the release's
@@ -310,8 +536,17 @@ constexpr int kGoneBoundMs = 30000;
 constexpr int kStepMs = 180000;
 // The network driver's connection loop tries again every two seconds: a little more than a round.
 constexpr int kOneRetryMs = 2500;
-// The memories a bank operation has cleared or read when the end comes.
+// The memories a bank operation has cleared, read or written when the end comes.
 constexpr int kBankSteps = 4;
+// A radio that answers slowly, as some do (or a slow remote station): a split preset's or a
+// sked's visit of the other VFO, a few queued frames, lasts over a second, and an end's last word
+// is still under way when a second cause comes. The program takes the dummy driver's radio for
+// one that answers within 100 ms, and gives up a frame it has not answered then: through it, a
+// little less.
+constexpr int kSlowRadioMs = 300;
+constexpr int kSlowDummyMs = 50;
+// An end that came after a short visit was over proves nothing: the cell is run again, this often.
+constexpr int kVisitAttempts = 3;
 
 QString scriptPath(const char* name) { return QDir(QStringLiteral(VYX_SOURCE_DIR)).filePath(QLatin1String(name)); }
 
@@ -338,24 +573,42 @@ QByteArray netDriverSettings(quint16 port) {
            QByteArray::number(port) + "\nAudioOn=0\nAutoConnect=1\n";
 }
 
+// The outcome of a cell's run: done, or the end came after a short visit was over.
+enum class Outcome { Done, VisitMissed };
+
 class CellRun {
 public:
-    explicit CellRun(const Cell& cell) : cell_(cell), cause_(causeInfo(cell.cause)) {}
+    explicit CellRun(const Cell& cell) : cell_(cell), cause_(*cell.cause), firstEnd_(endingCause(cell)) {}
 
-    void run() {
+    Outcome run() {
         Journey::Options options;
         options.radio = cell_.link == Link::Pty;
+        if (slowRadio()) options.turnaroundMs = kSlowRadioMs;
         QByteArray more;
-        if (cell_.link == Link::Dummy) more += "[VyxDummy]\nFrameLog=frames.log\n";
+        if (bankOperation(cell_.state) && !radioMemories_.write()) {
+            ADD_FAILURE() << "the radio's memories not written";
+            return Outcome::Done;
+        }
+        if (cell_.link == Link::Dummy) {
+            more += "[VyxDummy]\nFrameLog=frames.log\n";
+            if (slowRadio()) more += "TurnaroundMs=" + QByteArray::number(kSlowDummyMs) + "\n";
+            if (bankOperation(cell_.state)) more += "Memories=" + radioMemories_.path().toUtf8() + "\n";
+        }
         if (cell_.link == Link::Net) {
             quint16 port = 0;
             if (cell_.state == State::WaitConnection) {
                 port = deadPort();
             } else {
-                server_ = std::make_unique<vyxtest::LanServerProcess>(builtFolder(), serverEnvironment());
+                QStringList extra;
+                if (slowRadio()) extra << QStringLiteral("--turnaround") << QString::number(kSlowRadioMs);
+                if (bankOperation(cell_.state)) extra << QStringLiteral("--memories") << radioMemories_.path();
+                server_ = std::make_unique<vyxtest::LanServerProcess>(builtFolder(), serverEnvironment(), extra);
                 port = server_->port;
             }
-            ASSERT_NE(port, 0) << "no port for the server";
+            if (port == 0) {
+                ADD_FAILURE() << "no port for the server";
+                return Outcome::Done;
+            }
             port_ = port;
             more += netDriverSettings(port);
             options.waitReady = cell_.state != State::WaitConnection;
@@ -366,44 +619,80 @@ public:
             more += "[AudioRecorder]\nAbilitato=1\n";
             options.sound = true;
         }
-        if (cell_.state == State::SkedCountdown) options.files << qMakePair(QStringLiteral("Skeds.Dat"), skedLines());
+        if (sked(cell_.state)) options.files << qMakePair(QStringLiteral("Skeds.Dat"), skedLines());
+        if (cell_.state == State::PresetVisit) {
+            options.files << qMakePair(QStringLiteral("Split.Dat"), QByteArray("MATRIX ~ +5.000 ~ USB ~ 2\n"));
+            more += "[Split]\nCorrente=0\n";
+        }
         options.moreSettings = more;
-        // Split's visit keeps the radio on the other VFO long enough for the end to come then.
+        // Split's visit and a sked's keep the radio on the other VFO long enough for the end to
+        // come then (the program's switch for automatic runs; a sked's a little less, so that
+        // the program has time between skeds for the rest).
         if (cell_.state == State::Visit || cell_.state == State::DialogInVisit)
             options.environment << QStringLiteral("VYX_TEST_VISIT_MS=20000");
-        if (cell_.cause == Cause::ServiceManager) options.wrapper = scriptPath("scripts/desktop.sh");
-        if (bankOperation(cell_.state)) {
-            ASSERT_TRUE(radioMemories_.write()) << "the radio's memories not written";
-            j_.setRadioArguments(radioMemories_.radioArguments());
-        }
+        if (cell_.state == State::SkedVisit) options.environment << QStringLiteral("VYX_TEST_VISIT_MS=10000");
+        if (cause_.cause == Cause::ServiceManager) options.wrapper = scriptPath("scripts/desktop.sh");
+        if (bankOperation(cell_.state) && cell_.link == Link::Pty)
+            j_.setRadioArguments({QStringLiteral("--memories"), radioMemories_.path()});
         QString error;
         bool skip = false;
         if (!j_.start(options, &error, &skip)) {
-            if (skip) GTEST_SKIP() << error.toStdString();
-            FAIL() << "the program did not start: " << error.toStdString();
+            if (skip) {
+                skipped_ = error;
+                return Outcome::Done;
+            }
+            ADD_FAILURE() << "the program did not start: " << error.toStdString();
+            return Outcome::Done;
         }
         if (!driverLoop(cell_.state)) {
             // The remote control is on the bus once the start-up has read the radio.
-            ASSERT_TRUE(j_.waitFor([] { return request(0, 0, nullptr, 2000) != INT_MIN; }, 60000)) << "no remote control";
-            // The user's VFO: A. A sked's countdown that came while the program started refuses
-            // other programs: the request is made again once it is over (the state waits for the
-            // next sked).
-            const int from = heardCount();
-            int vfoA = request(9, 0);
-            for (int tries = 0; vfoA != 0 && tries < kSkedMinutes && j_.shown(QStringLiteral("CAttivaSkeds")); ++tries) {
-                j_.waitNoWindow(QStringLiteral("CAttivaSkeds"), 120000);
-                vfoA = request(9, 0);
+            // (A request is held while a sked's countdown, or the read of the radio after it, runs:
+            // it is answered once that is over.)
+            if (!j_.waitFor([] { return request(0, 0, nullptr, 60000) != INT_MIN; }, kStepMs)) {
+                ADD_FAILURE() << "no remote control";
+                return Outcome::Done;
             }
-            ASSERT_EQ(vfoA, 0) << "VFO A refused";
-            ASSERT_TRUE(waitHeard(vyxtest::toRadio(QStringLiteral("0700")), from, 30000)) << j_.diagnostics().toStdString();
+            // The user's VFO, chosen by another program. A sked's countdown that came while the
+            // program started refuses other programs: the request is made again once it is over
+            // (the state waits for the next sked).
+            const int from = heardCount();
+            const int code = cell_.vfoB ? 10 : 9;
+            int chosen = request(code, 0, nullptr, 60000);
+            for (int tries = 0; chosen != 0 && tries < kSkeds && j_.shown(QStringLiteral("CAttivaSkeds")); ++tries) {
+                j_.waitNoWindow(QStringLiteral("CAttivaSkeds"), 120000);
+                chosen = request(code, 0, nullptr, 60000);
+            }
+            if (chosen != 0 || !waitHeard(vyxtest::toRadio(userVfo()), from, lineMs())) {
+                ADD_FAILURE() << "VFO " << (cell_.vfoB ? "B" : "A") << " refused\n" << j_.diagnostics().toStdString();
+                return Outcome::Done;
+            }
         }
-        ASSERT_TRUE(enterState()) << "the state was not reached\n" << j_.diagnostics().toStdString();
-        if (::testing::Test::HasFatalFailure()) return;
+        if (!enterState()) {
+            ADD_FAILURE() << "the state was not reached\n" << j_.diagnostics().toStdString();
+            return Outcome::Done;
+        }
+        if (::testing::Test::HasFatalFailure()) return Outcome::Done;
         end();
+        // The end came after the operation's frames had put the radio back: the cell proves
+        // nothing (checked only where it did not fail otherwise).
+        if (shortVisit(cell_.state) && heard().indexOf(vyxtest::toRadio(userVfo()), visitAt_) < from_ &&
+            heard().indexOf(vyxtest::toRadio(userVfo()), visitAt_) >= 0)
+            return Outcome::VisitMissed;
         check();
+        return Outcome::Done;
     }
 
+    // Why the cell could not run here (a tool missing, run by hand).
+    QString skipped() const { return skipped_; }
+
 private:
+    bool slowRadio() const { return shortVisit(cell_.state) || (cell_.second.cause && !cause_.ignored); }
+    // How long a frame of the user's may wait for the line: a slow radio still answers the
+    // start-up's reads for a minute or two after the main window shows the radio.
+    int lineMs() const { return slowRadio() ? kStepMs : 30000; }
+    QString userVfo() const { return cell_.vfoB ? QStringLiteral("0701") : QStringLiteral("0700"); }
+    QString otherVfo() const { return cell_.vfoB ? QStringLiteral("0700") : QStringLiteral("0701"); }
+
     // What the radio heard, oldest first: frames from the controller as hex ("FEFE70E0...FD"), and
     // a rig driver's own PTT as "PTT 0" / "PTT 1". Through the network driver, from the server's
     // log of what the driver sent.
@@ -433,19 +722,25 @@ private:
             timeoutMs);
     }
 
-    // A sked at each of the minutes from the next but one on (a countdown begins at each), for the
-    // program's folder: the skeds of the first minutes may pass while the program starts on a busy
-    // machine, and one comes once it runs all the same.
-    static constexpr int kSkedMinutes = 6;
-    static QByteArray skedLines() {
+    // A sked at each of several minutes from the next but one on (a countdown begins at each),
+    // for the program's folder: the skeds of the first minutes may pass while the program starts
+    // (on a busy machine above all), and one comes once it runs all the same. A sked's visit held
+    // (and the read of the radio after it) takes most of a minute: those every other minute. A
+    // sked with Split leaves the radio on the user's VFO, the one whose settings it sets last.
+    static constexpr int kSkeds = 6;
+    int skedEveryMinutes() const { return cell_.state == State::SkedVisit ? 2 : 1; }
+    QByteArray skedLines() const {
         QDateTime at = QDateTime::currentDateTimeUtc().addSecs(120);
         at.setTime(QTime(at.time().hour(), at.time().minute()));
+        const QByteArray split = cell_.state == State::SkedVisit ? "SPLIT" : "NOSPLIT";
+        const QByteArray active = cell_.vfoB ? "VFO B" : "VFO A";
         QByteArray lines;
-        for (int i = 0; i < kSkedMinutes; ++i)
-            lines += at.addSecs(60 * i).toString(QStringLiteral("yyyyMMddHHmm")).toLatin1() +
-                     " ~ MATRIX ~ 7030000 ~ CW ~ 1 ~ 7040000 ~ CW ~ 1 ~ NOSPLIT ~ VFO A ~ 0 ~ 0 ~ 0 ~ \r\n";
+        for (int i = 0; i < kSkeds; ++i)
+            lines += at.addSecs(60 * skedEveryMinutes() * i).toString(QStringLiteral("yyyyMMddHHmm")).toLatin1() +
+                     " ~ MATRIX ~ 7030000 ~ CW ~ 1 ~ 7040000 ~ CW ~ 1 ~ " + split + " ~ " + active + " ~ 0 ~ 0 ~ 0 ~ \r\n";
         return lines;
     }
+    int skedsMs() const { return (kSkeds * skedEveryMinutes() + 2) * 60000; }
 
     // The network driver's link gone (the server killed) and the program off line: through the
     // link-failure dialog's "Work off line" and its question when the polling found it first.
@@ -472,6 +767,27 @@ private:
             kStepMs);
     }
 
+    // The frame that begins a short visit of the other VFO (a split preset's Active, a sked with
+    // Split), heard after `from`: from VFO A the preset and the sked go to VFO B first; from VFO B
+    // the sked sets VFO B's settings before its visit of VFO A.
+    // (Looked for as often as the line can be read: the end comes the moment it is there.)
+    bool waitVisit(int from, int timeoutMs) {
+        const QRegularExpression other = vyxtest::toRadio(otherVfo());
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < timeoutMs && j_.running()) {
+            const QStringList h = heard();
+            for (int i = from; i < h.size(); ++i)
+                if (other.match(h.at(i)).hasMatch()) {
+                    visitAt_ = i + 1;
+                    return true;
+                }
+            from = std::max(from, int(h.size()));
+            QThread::msleep(2);
+        }
+        return false;
+    }
+
     bool enterState() {
         const QString ptt = QStringLiteral("CTxRx/1038");
         const QString waitWindow = QStringLiteral("vyx::net::CDlgWaitConn");
@@ -480,19 +796,31 @@ private:
         case State::Idle: return true;
         case State::Keyed:
             j_.clickOn(ptt);
-            return waitHeard(vyxtest::kKey, from, 30000);
+            return waitHeard(vyxtest::kKey, from, lineMs());
         case State::Visit:
         case State::DialogInVisit: {
             j_.clickOn(kMain + QStringLiteral("/1040"));  // Split
-            if (!waitHeard(vyxtest::toRadio(QStringLiteral("0701")), from, 30000)) return false;
-            visitAt_ = heardCount();
+            if (!waitVisit(from, lineMs())) return false;
             if (cell_.state == State::Visit) return true;
             // The typed entry of the main display, opened by its right button while the radio
             // is on the other VFO.
             j_.clickOn(kMain + QStringLiteral("/1000"), 3);
             return j_.waitFor([&] { return !j_.where(QStringLiteral("CManualInput"), 1000).isEmpty(); }, 20000) &&
-                   heard().indexOf(vyxtest::toRadio(QStringLiteral("0700")), visitAt_) < 0;
+                   heard().indexOf(vyxtest::toRadio(userVfo()), visitAt_) < 0;
         }
+        case State::PresetVisit: {
+            const QString page = kMain + QStringLiteral("/CSplit/");
+            j_.clickOn(kMain + QStringLiteral("/QTabBar/@Split"));
+            if (!j_.waitText(page + QStringLiteral("1069"), QRegularExpression(QStringLiteral("MATRIX")), 20000)) return false;
+            from = heardCount();
+            j_.clickOn(page + QStringLiteral("1038"));  // Active
+            return waitVisit(from, lineMs());
+        }
+        case State::SkedVisit:
+            if (!j_.waitWindow(QStringLiteral("CAttivaSkeds"), skedsMs())) return false;
+            // From VFO B the sked's first frame selects the user's VFO: the visit is the next frame
+            // that selects the other one.
+            return waitVisit(from = heardCount(), 120000);
         case State::Tune: {
             // A mode and a power of the user's, which Tune changes for its carrier.
             if (request(3, 2) != 0 || request(68, 50) != 0) return false;
@@ -532,18 +860,20 @@ private:
             // Some sound on the disk.
             return j_.waitFor([&] { return QFileInfo(j_.folder().file(recording_)).size() > 8000; }, 30000);
         }
-        case State::SkedCountdown: return j_.waitWindow(QStringLiteral("CAttivaSkeds"), (kSkedMinutes + 2) * 60000);
+        case State::SkedCountdown: return j_.waitWindow(QStringLiteral("CAttivaSkeds"), skedsMs());
         case State::BlockOperation:
-        case State::Synchronisation: {
+        case State::Synchronisation:
+        case State::WriteCopy: {
             const vyxtest::BankOperation op = bankOp();
-            vyxtest::prepareBankFiles(j_, op);
+            j_.folder().write(QStringLiteral("MemA.Dat"), bankFileOf(op == vyxtest::BankOperation::Synchronize ? nullptr : radioMemory));
+            if (op == vyxtest::BankOperation::WriteCopy) j_.folder().write(QStringLiteral("copy.mem"), bankFileOf(copyMemory));
             operationAt_ = heardCount();
             QString error;
             if (!vyxtest::startBankOperation(j_, op, &error)) {
                 ADD_FAILURE() << error.toStdString();
                 return false;
             }
-            // A few memories cleared or read; the end comes while the operation goes on.
+            // A few memories cleared, read or written; the end comes while the operation goes on.
             if (!j_.waitFor([&] { return vyxtest::countHeard(heard(), vyxtest::stepFrame(op), operationAt_) >= kBankSteps; },
                             120000))
                 return false;
@@ -552,6 +882,7 @@ private:
         }
         case State::WaitConnection:
             if (!j_.waitWindow(waitWindow, kStepMs)) return false;
+            driverWindowTitle_ = j_.serverWindow(waitWindow).title;
             QThread::msleep(kOneRetryMs);  // the loop retries a while
             return true;
         case State::RetryingAfterSync:
@@ -568,84 +899,144 @@ private:
             j_.clickOn(kMain + QStringLiteral("/1111"));
             if (cell_.state == State::RetryingAfterSync) {
                 if (!j_.waitWindow(waitWindow, kStepMs)) return false;
-            } else if (!j_.waitText(QStringLiteral("QMessageBox"), QRegularExpression(QStringLiteral("^Wrong Password$")), kStepMs) ||
-                       !refusing_->waitFor(QStringLiteral("frame 12 "))) {
-                return false;
+                driverWindowTitle_ = j_.serverWindow(waitWindow).title;
+            } else {
+                if (!j_.waitText(QStringLiteral("QMessageBox"), QRegularExpression(QStringLiteral("^Wrong Password$")), kStepMs) ||
+                    !refusing_->waitFor(QStringLiteral("frame 12 ")))
+                    return false;
+                driverWindowTitle_ = j_.serverWindow(QStringLiteral("QMessageBox")).title;
             }
             QThread::msleep(kOneRetryMs);  // the loop retries (or the box waits) a while
             if (refusing_) {
                 refusing_->read();
                 refusedBefore_ = int(refusing_->log.size());
             }
-            return true;
+            return !driverWindowTitle_.isEmpty();
         }
         return false;
     }
 
-    void end() {
-        // The bank editor, kept above the main window, stands over its Exit: the user drags the
-        // editor down by its title bar, out of the way, before clicking.
-        if (cell_.cause == Cause::Exit && bankOperation(cell_.state)) {
-            const Journey::ServerWindow editor = j_.serverWindow(QStringLiteral("CDlgMem"));
-            const QRect exit = j_.where(kMain + QStringLiteral("/1094"));
-            const QPoint title(editor.frame.center().x(), (editor.frame.top() + editor.client.top()) / 2);
-            j_.drag(title, title + QPoint(0, exit.bottom() + 20 - editor.frame.top()));
-            if (!j_.waitFor([&] { return j_.serverWindow(QStringLiteral("CDlgMem")).frame.top() > exit.bottom(); }, 20000))
-                ADD_FAILURE() << "the editor was not moved\n" << j_.diagnostics().toStdString();
+    // The bank editor, kept above the main window, stands over its buttons: the user drags the
+    // editor down by its title bar, out of the way, before clicking.
+    void moveTheEditorAway() {
+        const Journey::ServerWindow editor = j_.serverWindow(QStringLiteral("CDlgMem"));
+        const QRect below = j_.where(kMain + QStringLiteral("/1094")) | j_.where(kMain + QStringLiteral("/1112"));
+        const QPoint title(editor.frame.center().x(), (editor.frame.top() + editor.client.top()) / 2);
+        j_.drag(title, title + QPoint(0, below.bottom() + 20 - editor.frame.top()));
+        if (!j_.waitFor([&] { return j_.serverWindow(QStringLiteral("CDlgMem")).frame.top() > below.bottom(); }, 20000))
+            ADD_FAILURE() << "the editor was not moved\n" << j_.diagnostics().toStdString();
+    }
+
+    // What a cause takes before its moment: the compact window in place of the main window, the
+    // editor out of the way of a click, the input on the main window (which the user's own clicks
+    // that begin a short visit, the preset's Active, give it: there is no time for more).
+    void prepareCause() {
+        const Cause k = cause_.cause;
+        if ((k == Cause::Exit || k == Cause::CompactExit || k == Cause::CloseBox) && bankOperation(cell_.state))
+            moveTheEditorAway();
+        if (k == Cause::CompactExit) {
+            j_.clickOn(kMain + QStringLiteral("/1112"));  // Mini
+            if (!j_.waitWindow(kCompact, 30000)) ADD_FAILURE() << "no compact window\n" << j_.diagnostics().toStdString();
         }
-        from_ = heardCount();
-        const qint64 takeUp = vyxtest::takeUpMs(j_);
-        releaseBoundMs_ = vyxtest::releaseBoundMs(takeUp);
-        ending_.start();
-        switch (cell_.cause) {
+        // Where the button is drawn, found before the moment (the time of the end counts from
+        // the click).
+        if (k == Cause::Exit || k == Cause::CompactExit) {
+            clickAt_ = j_.where((k == Cause::Exit ? kMain : kCompact) + QStringLiteral("/1094")).center();
+            if (clickAt_.isNull()) ADD_FAILURE() << "no Exit button\n" << j_.diagnostics().toStdString();
+        }
+        if (k == Cause::CloseBox && !shortVisit(cell_.state)) {
+            // The main window's title bar clicked: the window manager gives it the input.
+            const Journey::ServerWindow main = j_.serverWindow(kMain);
+            const QPoint title(main.frame.left() + main.frame.width() / 3, (main.frame.top() + main.client.top()) / 2);
+            j_.click(title);
+            if (!j_.waitFor([&] { return j_.serverWindow(kMain).active; }, 20000))
+                ADD_FAILURE() << "the main window did not take the input\n" << j_.diagnostics().toStdString();
+        }
+    }
+
+    // Asks for the end the way `c` does; a request 12 runs on a thread of its own, so that the
+    // time of a second cause counts from its asking.
+    void cause(const CauseInfo& c) {
+        switch (c.cause) {
         case Cause::Exit:
-            j_.clickOn(kMain + QStringLiteral("/1094"));
-            if (::testing::Test::HasFailure()) ADD_FAILURE() << "Exit not clicked\n" << j_.diagnostics().toStdString();
-            break;
+        case Cause::CompactExit: j_.click(clickAt_); break;
+        case Cause::CloseBox: j_.key(QStringLiteral("alt+F4")); break;
         case Cause::Term: j_.sendSignal(SIGTERM); break;
         case Cause::Hup: j_.sendSignal(SIGHUP); break;
         case Cause::Int: j_.sendSignal(SIGINT); break;
         case Cause::Quit: j_.sendSignal(SIGQUIT); break;
-        case Cause::Request12: {
-            QString error;
-            const int answer = request(12, 0, &error, 30000);
-            EXPECT_EQ(answer, 0) << error.toStdString();
+        case Cause::Signal: j_.sendSignal(c.signal); break;
+        case Cause::Request12:
+            request12_ = std::async(std::launch::async, [] {
+                QString error;
+                const int answer = requestOnOwnConnection(12, 0, QStringLiteral("vyx-endmatrix-cause"), &error, 30000);
+                return std::make_pair(answer, error);
+            });
             break;
-        }
         case Cause::DisplayLost: j_.killDisplay(); break;
         case Cause::Fatal: j_.tell(QStringLiteral("fatal")); break;
         case Cause::ExitUi: j_.tell(QStringLiteral("exit 3")); break;
         case Cause::ExitThread: j_.tell(QStringLiteral("exit-thread 4")); break;
-        case Cause::TermThenDisplayLost:
-            j_.sendSignal(SIGTERM);
-            QThread::msleep(50);
-            j_.killDisplay();
-            break;
-        case Cause::RequestThenDisplayLost: {
-            QString error;
-            EXPECT_EQ(request(12, 0, &error, 30000), 0) << error.toStdString();
-            QThread::msleep(50);
-            j_.killDisplay();
-            break;
-        }
         case Cause::ServiceManager: j_.sendSignal(SIGTERM); break;
         }
-        // Once the program's own shutdown has begun, another program asks for the end again.
-        if (cause_.orderly) asker_.start();
-        if (!driverLoop(cell_.state)) {
-            j_.waitFor(
-                [&] {
-                    if (heard().indexOf(vyxtest::kUnkey, from_) < 0) return false;
-                    releaseMs_ = ending_.elapsed();
-                    return true;
-                },
-                int(3 * releaseBoundMs_));
+    }
+
+    // The program's own end is seen begun: the release on the line, or (off line, in the network
+    // driver's loop or box) the driver's window gone from the X server.
+    bool endSeen() {
+        if (!driverLoop(cell_.state)) return heard().indexOf(vyxtest::kUnkey, from_) >= 0;
+        for (const Journey::ServerWindow& w : j_.serverWindows())
+            if (w.title == driverWindowTitle_) return false;
+        return true;
+    }
+
+    // Nothing happens while a signal the program ignores comes: it runs on, and the radio hears
+    // no release (the release's own bound, twice over).
+    void watchIgnored() {
+        const qint64 quietMs = 2 * vyxtest::releaseBoundMs(vyxtest::takeUpMs(j_));
+        QElapsedTimer t;
+        t.start();
+        cause(cause_);
+        while (t.elapsed() < quietMs && j_.running()) j_.waitFor([] { return false; }, 100);
+        EXPECT_TRUE(j_.running()) << cause_.name << " ended the program\n" << j_.errors().toStdString();
+        EXPECT_LT(heard().indexOf(vyxtest::kUnkey, from_), 0) << cause_.name << " released the radio";
+        from_ = heardCount();
+    }
+
+    void end() {
+        prepareCause();
+        from_ = heardCount();
+        if (cause_.ignored) watchIgnored();
+        const qint64 takeUp = vyxtest::takeUpMs(j_);
+        releaseBoundMs_ = vyxtest::releaseBoundMs(takeUp);
+        clock_.start();
+        cause(cause_.ignored ? *cell_.second.cause : cause_);
+        // A second cause comes that long into the first end, counted from the moment the first
+        // end is seen under way: its release on the line.
+        if (cell_.second.cause && !cause_.ignored) {
+            QElapsedTimer seen;
+            while (clock_.elapsed() < releaseBoundMs_ && heard().indexOf(vyxtest::kUnkey, from_) < 0) QThread::msleep(2);
+            seen.start();
+            if (releaseMs_ < 0 && heard().indexOf(vyxtest::kUnkey, from_) >= 0) releaseMs_ = clock_.elapsed();
+            while (seen.elapsed() < cell_.second.afterMs) QThread::msleep(1);
+            cause(*cell_.second.cause);
         }
-        gone_ = j_.waitExit(int(std::max<qint64>(1, kGoneBoundMs - ending_.elapsed())), &status_);
-        goneMs_ = ending_.elapsed();
+        // Until the process is gone: when the release is first on the line, and once the
+        // program's own end is seen begun, another program asks for the end again.
+        const bool ask = firstEnd_.orderly && !(cell_.state == State::WaitConnection);
+        while (clock_.elapsed() < kGoneBoundMs) {
+            if (releaseMs_ < 0 && heard().indexOf(vyxtest::kUnkey, from_) >= 0) releaseMs_ = clock_.elapsed();
+            if (ask && !asker_.started() && endSeen()) asker_.start();
+            if (j_.waitExit(50, &status_)) {
+                gone_ = true;
+                break;
+            }
+        }
+        goneMs_ = clock_.elapsed();
         asker_.stop();
         // What was still on its way to the radio arrives.
         QThread::msleep(500);
+        if (releaseMs_ < 0 && heard().indexOf(vyxtest::kUnkey, from_) >= 0) releaseMs_ = clock_.elapsed();
     }
 
     void check() {
@@ -654,42 +1045,60 @@ private:
         const std::string tail = since.toStdString();
         EXPECT_TRUE(gone_) << "the program still runs " << kGoneBoundMs << " ms after the end was asked\n"
                            << j_.diagnostics().toStdString();
-        if (cause_.exitCode == -1) {
-            EXPECT_EQ(j_.exitSignal(), cause_.signal) << "status " << status_ << "\n" << j_.errors().toStdString();
+        // The status of the first end: a crash where an exit was promised is death by a signal.
+        if (firstEnd_.exitCode == -1) {
+            EXPECT_EQ(j_.exitSignal(), firstEnd_.dies) << "status " << status_ << "\n" << j_.errors().toStdString();
         } else {
-            EXPECT_EQ(status_, cause_.exitCode) << "died of signal " << j_.exitSignal() << "\n" << j_.errors().toStdString();
+            EXPECT_EQ(status_, firstEnd_.exitCode) << "died of signal " << j_.exitSignal() << "\n" << j_.errors().toStdString();
         }
         for (const char* report : {"ERROR: AddressSanitizer", "runtime error:", "ERROR: LeakSanitizer"})
             EXPECT_FALSE(j_.errors().contains(QLatin1String(report))) << j_.errors().toStdString();
-        const QStringList cores =
-            QDir(j_.folder().path()).entryList({QStringLiteral("core"), QStringLiteral("core.*")}, QDir::Files);
-        EXPECT_TRUE(cores.isEmpty()) << cores.join(QLatin1Char(' ')).toStdString();
-        // Another program asking for the end meanwhile.
-        const QStringList wrong = asker_.wrong();
-        EXPECT_TRUE(wrong.isEmpty()) << "request 12 during the end answered: " << wrong.join(QStringLiteral(", ")).toStdString();
-        std::printf("[ %s ] release after %lld ms, status %d (signal %d), gone after %lld ms; request 12 answered 0 %d "
-                    "times meanwhile\n",
-                    cellName(cell_).c_str(), static_cast<long long>(releaseMs_), status_, j_.exitSignal(),
-                    static_cast<long long>(goneMs_), asker_.answered());
+        if (request12_.valid()) {
+            // Answered 0; with a second cause the process may go before the answer does.
+            const auto [answer, error] = request12_.get();
+            if (!cell_.second.cause || answer != INT_MIN)
+                EXPECT_EQ(answer, 0) << "request 12 answered " << answer << " " << error.toStdString();
+        }
+        // Another program asking for the end meanwhile, once the end was seen begun.
+        if (firstEnd_.orderly && cell_.state != State::WaitConnection) {
+            EXPECT_TRUE(asker_.started()) << "the program's end was never seen begun\n" << tail;
+            const QStringList wrong = asker_.wrong();
+            EXPECT_TRUE(wrong.isEmpty()) << "request 12 during the end answered: " << wrong.join(QStringLiteral(", ")).toStdString();
+            // A second cause may end the process before the first answer.
+            if (!cell_.second.cause || cause_.ignored)
+                EXPECT_GE(asker_.answered(), 1) << "request 12 during the end was never answered";
+        }
+        std::printf("[ %s ] release after %lld ms (bound %lld), status %d (signal %d), gone after %lld ms; request 12 "
+                    "answered 0 %d times meanwhile\n",
+                    cellName(cell_).c_str(), static_cast<long long>(releaseMs_), static_cast<long long>(releaseBoundMs_),
+                    status_, j_.exitSignal(), static_cast<long long>(goneMs_), asker_.answered());
 
         if (driverLoop(cell_.state)) {
             if (refusing_) checkDriverConnection();
             return;
         }
-        // The release first; after it only what puts the radio back, and releases.
+        // The release first, within its bound; after it only what puts the radio back, and
+        // releases.
         const int release = int(heardNow.indexOf(vyxtest::kUnkey, from_));
         ASSERT_GE(release, 0) << "no release after the end was asked:\n" << tail;
+        EXPECT_GE(releaseMs_, 0);
         EXPECT_LE(releaseMs_, releaseBoundMs_) << "the release came late\n" << tail << "\n" << j_.diagnostics().toStdString();
-        QStringList allowed{QStringLiteral("^1C0[01]00$"), QStringLiteral("^0700$")};
+        QStringList allowed{QStringLiteral("^1C0[01]00$"), QLatin1Char('^') + userVfo() + QLatin1Char('$')};
         if (cell_.state == State::Tune)
             allowed << QStringLiteral("^0601$") << QStringLiteral("^140A") + userPower_.mid(4) + QLatin1Char('$');
         if (cell_.state == State::Scan) allowed << QStringLiteral("^0E00$");
         const QRegularExpression putBack(allowed.join(QLatin1Char('|')));
+        // Through a rig driver the release is also the driver's own PTT let go, which may come
+        // before the frame: from the first of the two on, that PTT is never pressed again.
+        const int driverPttOff = int(heardNow.indexOf(QStringLiteral("PTT 0"), from_));
+        const int released = driverPttOff >= 0 ? std::min(release, driverPttOff) : release;
+        for (int i = released + 1; i < heardNow.size(); ++i)
+            EXPECT_NE(heardNow.at(i), QStringLiteral("PTT 1")) << "after the release the driver's PTT was pressed\n" << tail;
         for (int i = release + 1; i < heardNow.size(); ++i) {
             const QString line = heardNow.at(i);
-            if (line == QLatin1String("PTT 0")) continue;  // a rig driver's own PTT let go
+            if (line.startsWith(QLatin1String("PTT "))) continue;  // a rig driver's own PTT, above
             const QString b = body(line);
-            if (b.isEmpty()) continue;                     // the radio's own answers
+            if (b.isEmpty()) continue;  // the radio's own answers
             EXPECT_TRUE(putBack.match(b).hasMatch()) << "after the release the radio heard " << line.toStdString()
                                                      << "\nsince the end was asked:\n" << tail;
         }
@@ -699,11 +1108,11 @@ private:
         }
         // Where the radio is left.
         EXPECT_EQ(lastOf(heardNow, QRegularExpression(QStringLiteral("^1C00(00|01)$"))).toStdString(), "1C0000") << tail;
-        const QString vfo = lastOf(heardNow, QRegularExpression(QStringLiteral("^070[01]$")));
-        EXPECT_TRUE(vfo.isEmpty() || vfo == QLatin1String("0700")) << "the radio is left on the other VFO\n" << tail;
-        if (cell_.state == State::Visit || cell_.state == State::DialogInVisit)
-            EXPECT_GE(int(heardNow.indexOf(vyxtest::toRadio(QStringLiteral("0700")), release)), release)
-                << "the radio was not put back on VFO A after the release\n" << tail;
+        EXPECT_EQ(lastOf(heardNow, QRegularExpression(QStringLiteral("^070[01]$"))), userVfo())
+            << "the radio is left on another VFO than the user's\n" << tail;
+        if (visit(cell_.state))
+            EXPECT_GT(int(heardNow.indexOf(vyxtest::toRadio(userVfo()), release)), release)
+                << "the radio was not put back on the user's VFO after the release\n" << tail;
         if (cell_.state == State::Tune) {
             EXPECT_EQ(lastOf(heardNow, QRegularExpression(QStringLiteral("^06"))).toStdString(), "0601")
                 << "Tune's mode is left\n" << tail;
@@ -720,19 +1129,107 @@ private:
         if (bankOperation(cell_.state)) checkBank(heardNow, release, since);
     }
 
-    // No clear and no memory read after the release; the radio, switched off, wrote what it holds,
-    // and the bank file is whole and holds the same (or, for the synchronisation, what was read).
+    // What the radio holds once the program is gone: the radio switched off writes its memories
+    // (the serial line's, the server's); the dummy driver's radio ended with the process.
+    std::optional<RadioBank> radioAfterEnd(const QStringList& heardNow) {
+        switch (cell_.link) {
+        case Link::Pty:
+            if (!j_.stopRadio()) return std::nullopt;
+            return radioMemories_.read();
+        case Link::Net:
+            server_->process.write("quit\n");
+            if (!server_->process.waitForFinished(15000) || server_->process.exitCode() != 0) return std::nullopt;
+            return radioMemories_.read();
+        case Link::Dummy: return radioMemories_.replay(heardNow);
+        }
+        return std::nullopt;
+    }
+
+    // No clear, read or write of a memory after the release; the bank file is whole and holds, memory
+    // by memory and field by field, what the radio holds (Delete Block), what was read
+    // (Synchronize), or what it held before while the radio took the copy's memories it heard
+    // written (Load From File).
     void checkBank(const QStringList& heardNow, int release, const QString& since) {
         vyxtest::expectNoMemoryFrameAfter(heardNow, release, since);
-        ASSERT_TRUE(j_.stopRadio()) << "the radio did not switch off";
-        vyxtest::expectBankAfterEnd({bankOp(), heardNow, operationAt_, release, radioMemories_,
-                                     j_.folder().file(QStringLiteral("MemA.Dat")), bankFileBefore_, cause_.orderly,
-                                     kBankSteps - 1});
+        const std::optional<RadioBank> radio = radioAfterEnd(heardNow);
+        ASSERT_TRUE(radio.has_value()) << "the radio did not switch off";
+        const QString bankFile = j_.folder().file(QStringLiteral("MemA.Dat"));
+        const vyx::BankFileContent file = vyx::readBankFile(bankFile);
+        ASSERT_EQ(file.status, vyx::BankLoadStatus::Loaded) << "the bank file is not whole";
+        auto same = [](const std::optional<vyx::MemoryFields>& a, const std::optional<vyx::MemoryFields>& b) {
+            return memoryText(a) == memoryText(b);
+        };
+        switch (bankOp()) {
+        case vyxtest::BankOperation::DeleteBlock: {
+            // The radio cleared the memories whose clear it heard before the release, and no other;
+            // the others are as they were.
+            const QSet<int> heardCleared = vyxtest::clearsHeard(heardNow, operationAt_, release);
+            EXPECT_GE(heardCleared.size(), kBankSteps - 1) << "the radio's memories were not cleared";
+            // An end that skips the program's shutdown may come between the radio's clearing a
+            // memory and the file's taking it: that one memory, the last whose clear the radio
+            // heard, may still be in the file.
+            int inFlight = 0;
+            int selected = 0;
+            for (int i = operationAt_; i < release; ++i) {
+                if (const auto m = vyxtest::kSelectFrame.match(heardNow[i]); m.hasMatch()) selected = m.captured(1).toInt();
+                else if (vyxtest::kClearFrame.match(heardNow[i]).hasMatch()) inFlight = selected;
+            }
+            if (firstEnd_.orderly) inFlight = 0;
+            for (int n = 1; n <= vyx::kMemoriesPerBank; ++n) {
+                const std::optional<vyx::MemoryFields> expected =
+                    heardCleared.contains(n) ? std::nullopt : std::optional<vyx::MemoryFields>(radioMemory(n));
+                EXPECT_TRUE(same(inRadio(*radio, n), expected))
+                    << "memory " << n << " in the radio: " << memoryText(inRadio(*radio, n)).toStdString() << ", expected "
+                    << memoryText(expected).toStdString();
+                if (n == inFlight && !inRadio(*radio, n) && same(inFile(file, n), radioMemory(n))) continue;
+                EXPECT_TRUE(same(inFile(file, n), inRadio(*radio, n)))
+                    << "memory " << n << ": the bank file holds " << memoryText(inFile(file, n)).toStdString()
+                    << ", the radio " << memoryText(inRadio(*radio, n)).toStdString();
+            }
+            break;
+        }
+        case vyxtest::BankOperation::Synchronize: {
+            // The radio is as it was; the file took, field by field, only memories whose read the
+            // radio heard before the release.
+            const QList<int> readBefore = vyxtest::numbersHeard(heardNow, vyxtest::kReadFrame, operationAt_, release);
+            int taken = 0;
+            for (int n = 1; n <= vyx::kMemoriesPerBank; ++n) {
+                EXPECT_TRUE(same(inRadio(*radio, n), radioMemory(n)))
+                    << "memory " << n << " changed in the radio: " << memoryText(inRadio(*radio, n)).toStdString();
+                const std::optional<vyx::MemoryFields> held = inFile(file, n);
+                if (!held) continue;
+                ++taken;
+                EXPECT_TRUE(same(held, radioMemory(n)))
+                    << "memory " << n << ": the bank file holds " << memoryText(held).toStdString() << ", the radio "
+                    << memoryText(radioMemory(n)).toStdString();
+                EXPECT_TRUE(readBefore.contains(n)) << "memory " << n << " is in the file but was never read";
+            }
+            // Through the shutdown what was read reaches the file; otherwise the file may be as it was.
+            if (firstEnd_.orderly) EXPECT_GE(taken, kBankSteps - 1) << "nothing that was read reached the bank file";
+            break;
+        }
+        case vyxtest::BankOperation::WriteCopy: {
+            // The bank file is the copy, as before; the radio holds the copy's memories whose write
+            // it heard before the release, its own memories otherwise.
+            EXPECT_EQ(j_.folder().read(QStringLiteral("MemA.Dat")), bankFileBefore_) << "the bank file changed";
+            const QList<int> writtenBefore = vyxtest::numbersHeard(heardNow, vyxtest::kWriteFrame, operationAt_, release);
+            for (int n = 1; n <= vyx::kMemoriesPerBank; ++n) {
+                const vyx::MemoryFields expected = writtenBefore.contains(n) ? copyMemory(n) : radioMemory(n);
+                EXPECT_TRUE(same(inRadio(*radio, n), expected))
+                    << "memory " << n << " in the radio: " << memoryText(inRadio(*radio, n)).toStdString() << ", expected "
+                    << memoryText(expected).toStdString();
+            }
+            break;
+        }
+        }
     }
 
     vyxtest::BankOperation bankOp() const {
-        return cell_.state == State::BlockOperation ? vyxtest::BankOperation::DeleteBlock
-                                                    : vyxtest::BankOperation::Synchronize;
+        switch (cell_.state) {
+        case State::Synchronisation: return vyxtest::BankOperation::Synchronize;
+        case State::WriteCopy: return vyxtest::BankOperation::WriteCopy;
+        default: return vyxtest::BankOperation::DeleteBlock;
+        }
     }
 
     // The driver's connection was up with the box (the program off line: its link test had not
@@ -756,7 +1253,9 @@ private:
 
     Cell cell_;
     const CauseInfo& cause_;
-    // Declared before the program's session: the servers outlive it.
+    const CauseInfo& firstEnd_;
+    // Declared before the program's session: the servers and the radio's memories outlive it.
+    RadioMemories radioMemories_;
     std::unique_ptr<vyxtest::LanServerProcess> server_;
     std::unique_ptr<vyxtest::LanServerProcess> refusing_;
     quint16 port_ = 0;
@@ -765,15 +1264,17 @@ private:
     int visitAt_ = 0;
     QString userPower_;
     QString recording_;
-    // The bank operation's: the radio's memories, where the operation began on the line, the bank
-    // file as it was when the end came.
-    vyxtest::RadioMemories radioMemories_;
+    QString driverWindowTitle_;
+    QPoint clickAt_;
+    QString skipped_;
+    // The bank operation's: where it began on the line, the bank file as it was when the end came.
     int operationAt_ = 0;
     QByteArray bankFileBefore_;
+    std::future<std::pair<int, QString>> request12_;
     int from_ = 0;
     qint64 releaseBoundMs_ = 0;
     qint64 releaseMs_ = -1;
-    QElapsedTimer ending_;
+    QElapsedTimer clock_;
     EndAsker asker_;
     bool gone_ = false;
     int status_ = -2;
@@ -788,54 +1289,120 @@ public:
             if (qEnvironmentVariableIsSet("VYX_IN_SESSION")) FAIL() << "no session bus";
             GTEST_SKIP() << "no session bus (run through ctest or scripts/test-services.sh)";
         }
-        CellRun run(cell_);
-        run.run();
+        for (int attempt = 1; attempt <= kVisitAttempts; ++attempt) {
+            CellRun run(cell_);
+            const Outcome done = run.run();
+            if (!run.skipped().isEmpty()) GTEST_SKIP() << run.skipped().toStdString();
+            if (done == Outcome::Done) return;
+            std::printf("[ %s ] the end came after the visit was over (attempt %d)\n", cellName(cell_).c_str(), attempt);
+        }
+        FAIL() << "the end never came during the visit";
     }
 
 private:
     Cell cell_;
 };
 
+const Link kLinks[] = {Link::Pty, Link::Dummy, Link::Net};
+
+// The causes of the main table: each alone, and the two pairs that lose the display while the
+// program's own shutdown runs.
 std::vector<Cell> wholeTable() {
     std::vector<Cell> cells;
-    for (Link link : {Link::Pty, Link::Dummy, Link::Net})
-        for (State state : {State::Idle, State::Keyed, State::Visit, State::DialogInVisit, State::Tune, State::Scan,
-                            State::Recording, State::SkedCountdown, State::BlockOperation, State::Synchronisation,
-                            State::WaitConnection, State::RetryingAfterSync, State::WrongPasswordBox})
-            for (const CauseInfo& cause : kCauses) {
-                const Cell cell{cause.cause, state, link};
-                if (possible(cell)) cells.push_back(cell);
+    auto add = [&](const Cell& c) {
+        if (possible(c)) cells.push_back(c);
+    };
+    const char* const kMainCauses[] = {"Exit",        "CloseBox",    "CompactExit",      "SIGTERM",
+                                       "SIGHUP",      "SIGINT",      "SIGQUIT",          "request12",
+                                       "DisplayLost", "FatalError",  "ExitOnTheWindowsThread", "ExitOnAnotherThread",
+                                       "ServiceManagerEndsTheScript"};
+    for (Link link : kLinks)
+        for (State state : kStates)
+            for (bool vfoB : {false, true}) {
+                for (const char* cause : kMainCauses) add({&causeNamed(cause), state, link, vfoB});
+                add(pair("SIGTERM", "DisplayLost", 50, state, link, vfoB));
+                add(pair("request12", "DisplayLost", 50, state, link, vfoB));
             }
+    // The other signals that end a process by default, from the states item of theirs left wrong
+    // (keyed, a visit of the other VFO, a recording); the one the program ignores, then SIGTERM.
+    for (const CauseInfo& c : kCauses) {
+        if (!otherSignal(c)) continue;
+        const auto take = [&](State state, Link link, bool vfoB = false) {
+            if (c.ignored) add(pair(c.name, "SIGTERM", 0, state, link, vfoB));
+            else add({&c, state, link, vfoB});
+        };
+        for (Link link : kLinks) take(State::Keyed, link);
+        take(State::Visit, Link::Pty);
+        take(State::Visit, Link::Pty, true);
+        take(State::Recording, Link::Pty);
+    }
+    // An end during the last word of another, at three moments into the first, on a slow radio.
+    const std::pair<const char*, const char*> kPairs[] = {
+        {"ExitOnTheWindowsThread", "SIGQUIT"}, {"FatalError", "SIGQUIT"}, {"DisplayLost", "SIGQUIT"},
+        {"SIGQUIT", "SIGQUIT"},                {"SIGQUIT", "SIGTERM"},    {"SIGTERM", "SIGQUIT"},
+        {"request12", "SIGQUIT"}};
+    for (const auto& [first, second] : kPairs)
+        for (int afterMs : {0, 50, 200})
+            for (Link link : kLinks) {
+                add(pair(first, second, afterMs, State::Keyed, link));
+                add(pair(first, second, afterMs, State::Visit, link, true));
+            }
+    // ... and the other signals during exit()'s last word.
+    for (const CauseInfo& c : kCauses)
+        if (otherSignal(c) && !c.ignored) add(pair("ExitOnTheWindowsThread", c.name, 50, State::Keyed, Link::Pty));
     return cells;
 }
 
-// Every cause and every state at least once, each link more than once: the causes that skip the
-// shutdown meet the states with something to put back, and the network driver's own loop and box.
+// Every cause, second cause and state at least once, each link more than once: the causes that
+// skip the shutdown meet the states with something to put back, and the network driver's own loop
+// and box. (The other signals of the whole table are taken as SIGTERM is: two of them here.)
 std::vector<Cell> sampleTable() {
+    auto c = [](const char* cause, State state, Link link, bool vfoB = false) -> Cell {
+        return {&causeNamed(cause), state, link, vfoB};
+    };
     return {
-        {Cause::Exit, State::Tune, Link::Pty},
-        {Cause::Term, State::Scan, Link::Pty},
-        {Cause::Hup, State::Keyed, Link::Dummy},
-        {Cause::Int, State::Recording, Link::Pty},
-        {Cause::Quit, State::Visit, Link::Pty},
-        {Cause::Request12, State::DialogInVisit, Link::Pty},
-        {Cause::DisplayLost, State::DialogInVisit, Link::Pty},
-        {Cause::DisplayLost, State::Tune, Link::Net},
-        {Cause::Fatal, State::Scan, Link::Dummy},
-        {Cause::ExitUi, State::Recording, Link::Pty},
-        {Cause::ExitThread, State::Visit, Link::Dummy},
-        {Cause::TermThenDisplayLost, State::Visit, Link::Pty},
-        {Cause::RequestThenDisplayLost, State::Tune, Link::Dummy},
-        {Cause::ServiceManager, State::Idle, Link::Pty},
-        {Cause::Term, State::SkedCountdown, Link::Pty},
-        {Cause::Term, State::WaitConnection, Link::Net},
-        {Cause::Request12, State::RetryingAfterSync, Link::Net},
-        {Cause::DisplayLost, State::WrongPasswordBox, Link::Net},
-        {Cause::Exit, State::Keyed, Link::Net},
+        c("Exit", State::Tune, Link::Pty),
+        c("CloseBox", State::Keyed, Link::Dummy),
+        c("CompactExit", State::Recording, Link::Dummy),
+        c("SIGTERM", State::Scan, Link::Pty),
+        c("SIGHUP", State::Keyed, Link::Dummy),
+        c("SIGINT", State::Recording, Link::Pty),
+        c("SIGQUIT", State::Visit, Link::Pty, true),
+        c("request12", State::DialogInVisit, Link::Pty),
+        c("DisplayLost", State::DialogInVisit, Link::Pty, true),
+        c("DisplayLost", State::Tune, Link::Net),
+        c("FatalError", State::Scan, Link::Dummy),
+        c("ExitOnTheWindowsThread", State::Recording, Link::Pty),
+        c("ExitOnAnotherThread", State::Visit, Link::Dummy),
+        pair("SIGTERM", "DisplayLost", 50, State::Visit, Link::Pty),
+        pair("request12", "DisplayLost", 50, State::Tune, Link::Dummy),
+        c("ServiceManagerEndsTheScript", State::Idle, Link::Pty),
+        c("SIGTERM", State::SkedCountdown, Link::Dummy),
+        c("SIGTERM", State::WaitConnection, Link::Net),
+        c("request12", State::RetryingAfterSync, Link::Net),
+        c("DisplayLost", State::WrongPasswordBox, Link::Net),
+        c("Exit", State::Keyed, Link::Net),
+        // The visits of a split preset (on a slow radio) and of a sked with Split.
+        c("SIGTERM", State::PresetVisit, Link::Pty, true),
+        c("SIGQUIT", State::SkedVisit, Link::Pty),
         // The bank operations: Delete Block ended without the shutdown (the bank file must be in
-        // step with the radio all along), a synchronisation through the service manager's end.
-        {Cause::Quit, State::BlockOperation, Link::Pty},
-        {Cause::ServiceManager, State::Synchronisation, Link::Pty},
+        // step with the radio all along), a synchronisation through the service manager's end, a
+        // copy written to the radio through the network driver.
+        c("SIGQUIT", State::BlockOperation, Link::Dummy),
+        c("ServiceManagerEndsTheScript", State::Synchronisation, Link::Pty),
+        c("SIGHUP", State::WriteCopy, Link::Net),
+        // Other signals that end a process by default, and the one the program ignores.
+        c("SIGUSR1", State::Keyed, Link::Pty),
+        c("SIGALRM", State::Keyed, Link::Net),
+        pair("SIGPIPE", "SIGTERM", 0, State::Keyed, Link::Dummy),
+        // An end during the last word of another.
+        pair("ExitOnTheWindowsThread", "SIGQUIT", 200, State::Visit, Link::Pty, true),
+        pair("FatalError", "SIGQUIT", 50, State::Keyed, Link::Dummy),
+        pair("DisplayLost", "SIGQUIT", 0, State::Keyed, Link::Net),
+        pair("SIGQUIT", "SIGQUIT", 50, State::Keyed, Link::Pty),
+        pair("SIGQUIT", "SIGTERM", 200, State::Keyed, Link::Net),
+        pair("SIGTERM", "SIGQUIT", 0, State::Visit, Link::Dummy, true),
+        pair("request12", "SIGQUIT", 50, State::Keyed, Link::Pty),
     };
 }
 

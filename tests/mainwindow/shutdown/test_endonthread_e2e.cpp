@@ -120,8 +120,8 @@ void expectReleasedAndEnded(Journey& j, int keyedAt, const QElapsedTimer& ending
 
 }  // namespace
 
-// Every thread the program starts blocks the end signals; each of them sent to the command
-// engine's thread alone is never taken there (the engine goes on polling, the radio stays keyed
+// Every thread of the program but its signal thread blocks the end signals; each of them sent to
+// the command engine's thread alone is never taken there (the engine goes on polling, the radio stays keyed
 // and the process runs); sent to the process, SIGQUIT then ends it with the release.
 TEST(EndOnThread, TheProgramsThreadsNeverTakeTheEndSignals) {
     Journey j;
@@ -137,12 +137,17 @@ TEST(EndOnThread, TheProgramsThreadsNeverTakeTheEndSignals) {
     for (const ProgramThread& t : threads) {
         names << t.name;
         if (t.name == QLatin1String("vyx-engine")) engine = t.tid;
-        if (!t.name.startsWith(QLatin1String("vyx-"))) continue;
+        // The one thread that takes them (waiting for them unblocks them there).
+        if (t.name == QLatin1String("vyx-signals")) continue;
+        // Every other thread, the UI thread and the toolkit's too.
         for (int s : kEndSignals)
             EXPECT_TRUE(blocks(t.blocked, s)) << t.name.toStdString() << " takes signal " << s;
+        for (int s : {SIGUSR1, SIGALRM, SIGXCPU, SIGRTMIN})
+            EXPECT_TRUE(blocks(t.blocked, s)) << t.name.toStdString() << " takes signal " << s;
     }
-    // The link's threads are there, named: the engine, the serial port's and the last word's.
-    for (const char* name : {"vyx-engine", "vyx-serial", "vyx-lastword"})
+    // The link's threads are there, named: the engine, the serial port's, the last word's and the
+    // signal thread.
+    for (const char* name : {"vyx-engine", "vyx-serial", "vyx-lastword", "vyx-signals"})
         EXPECT_FALSE(names.filter(QRegularExpression(QStringLiteral("^") + QLatin1String(name))).isEmpty())
             << name << " not among " << names.join(' ').toStdString();
     ASSERT_NE(engine, 0) << "no engine thread among " << names.join(' ').toStdString();

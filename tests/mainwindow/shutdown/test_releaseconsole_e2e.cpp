@@ -8,6 +8,7 @@
 
 #include "tests/mainwindow/remote/RemoteBus.h"
 #include "tests/mainwindow/shutdown/PtyRadio.h"
+#include "XServer.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -136,6 +137,111 @@ TEST(ReleaseConsole, AReadGivenUpForAReleaseIsNotReportedAnUnansweredCommandIs) 
     ASSERT_TRUE(program.waitForFinished(30000));
     EXPECT_EQ(program.exitCode(), 0);
     EXPECT_EQ(reportedUnanswered(standardError()), 1) << standardError().constData();
+}
+
+// The built program on a desktop of its own (Xvfb with a window manager), ended by the loss of
+// that display (the X server killed: the toolkit calls exit(1) and the last word releases the
+// transmitter), through each link to the radio:
+//   - the radio on a pty, answering every frame late, so that a read of the polling always waits
+//     for its answer on the line when the end comes and the release cuts it short; before, a read
+//     the radio never answers (three transmissions) is reported once;
+//   - the dummy rig driver, as ./run starts the program: its answers reach the engine through the
+//     window's thread, which is the one ending.
+// The release goes out once (its answer was heard) and standard error tells of no command the
+// radio left unanswered but the silent read.
+TEST(ReleaseConsole, ADisplayLostEndReportsOnlyWhatTheRadioLeftUnanswered) {
+    if (!QDBusConnection::sessionBus().isConnected()) {
+        if (qEnvironmentVariableIsSet("VYX_IN_SESSION")) FAIL() << "no session bus";
+        GTEST_SKIP() << "no session bus (run through ctest or scripts/test-services.sh)";
+    }
+    enum class Link { Pty, Driver };
+    for (const Link link : {Link::Pty, Link::Driver}) {
+        SCOPED_TRACE(link == Link::Pty ? "the radio on a pty" : "the dummy rig driver");
+        vyxtest::PrivateXServer x;
+        QString error;
+        if (!x.start(1024, 768, &error) || !x.startWindowManager(&error)) {
+            if (vyxtest::servicesRequired()) FAIL() << error.toStdString();
+            GTEST_SKIP() << error.toStdString();
+        }
+        vyxtest::TempProgramFolder folder;
+        QTemporaryDir config, out;
+        PtyRadio radio;
+        ASSERT_TRUE(radio.path.startsWith("/dev/"));
+        QByteArray ini = link == Link::Pty
+                             ? e2e::ptyIni(radio.path)
+                             : QByteArray("[Setup]\r\nLanguage=English.lng\r\nDriver=VyxDummy.dll - Simulated "
+                                          "transceiver\r\nRTX=0\r\nIndirizzo=112\r\n[AudioRecorder]\r\nAbilitato=0\r\n"
+                                          "[VyxDummy]\r\nEcho=1\r\nBaud=19200\r\nFrameLog=frames.txt\r\n");
+        // The debug log: every frame the engine sends, and each one it drops for want of an answer.
+        const QString debugLog = out.filePath(QStringLiteral("debug.txt"));
+        ini.replace("[Setup]\r\n", "[Setup]\r\nLatency=" + QByteArray::number(kReplyWaitMs) + "\r\nLog=" +
+                                       debugLog.toLocal8Bit() + "\r\n");
+        folder.write("IC7000VYX.ini", ini);
+        // What the radio heard, oldest first, as hex from the command on.
+        auto heard = [&] {
+            QStringList frames;
+            if (link == Link::Pty) {
+                for (const QByteArray& f : radio.sim.framesForRig()) frames << e2e::hex(f);
+                return frames;
+            }
+            QFile f(folder.file("frames.txt"));
+            if (!f.open(QIODevice::ReadOnly)) return frames;
+            for (const QByteArray& line : f.readAll().split('\n'))
+                if (line.size() > 8) frames << e2e::hex(QByteArray::fromHex(line));
+            return frames;
+        };
+        e2e::OffscreenProgram program(config.path());
+        QProcessEnvironment env = program.processEnvironment();
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.insert("DISPLAY", x.display());
+        program.setProcessEnvironment(env);
+        const QString errFile = out.filePath(QStringLiteral("stderr.txt"));
+        program.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+        program.setStandardErrorFile(errFile);
+        program.start(folder.file("IC7000VYX"), {});
+        ASSERT_TRUE(program.waitForStarted(10000));
+        auto standardError = [&] {
+            QFile f(errFile);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        ASSERT_TRUE(waitUntil([&] { return heard().count(QStringLiteral("15 02 FD")) >= 2; }, 90000)) << "no polling";
+
+        int silent = 0;
+        if (link == Link::Pty) {
+            // A read the radio never answers (three transmissions of the S-meter read): reported.
+            const qsizetype before = radio.frames(0x15, 0x02).size();
+            radio.sim.setFault(vyxsim::Fault::Silence, 3, [](const QByteArray& f) {
+                return f.size() == 7 && std::uint8_t(f[4]) == 0x15 && std::uint8_t(f[5]) == 0x02;
+            });
+            ASSERT_TRUE(waitUntil([&] { return radio.frames(0x15, 0x02).size() >= before + 4; }, 20 * kReplyWaitMs))
+                << "the silent read was not sent three times and then read again";
+            ASSERT_TRUE(waitUntil([&] { return reportedUnanswered(standardError()) >= 1; }, 5000))
+                << standardError().constData();
+            silent = 1;
+            // From here on every frame waits for its answer on the line.
+            radio.sim.setTurnaroundMs(kTurnaroundMs);
+        }
+        // The display goes the moment the radio hears the next frame.
+        const qsizetype before = heard().size();
+        ASSERT_TRUE(waitUntil([&] { return heard().size() > before; }, 4 * kReplyWaitMs + 10000));
+        x.kill();
+        ASSERT_TRUE(program.waitForFinished(30000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 1);
+        EXPECT_EQ(heard().mid(before).count(QStringLiteral("1C 00 00 FD")), 1)
+            << "the release, answered, goes out once: " << heard().mid(before).join(", ").toStdString();
+        // Of the end's own frames (from its release on) none was dropped unanswered; and standard
+        // error told of the frames dropped, no more: with the radio on the pty, the silent read.
+        QFile logFile(debugLog);
+        ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
+        const QByteArray log = logFile.readAll();
+        const qsizetype release = log.lastIndexOf("TX:FEFE70E01C0000FD");
+        ASSERT_GE(release, 0) << "no release in the debug log";
+        const QByteArray endsOwn = log.mid(release);
+        EXPECT_FALSE(endsOwn.contains("not answered after")) << endsOwn.constData();
+        EXPECT_GE(log.count("not answered after"), silent);
+        EXPECT_EQ(reportedUnanswered(standardError()), log.count("not answered after")) << standardError().constData();
+    }
 }
 
 int main(int argc, char** argv) {

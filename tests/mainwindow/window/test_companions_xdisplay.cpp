@@ -1,14 +1,18 @@
 // The quick-set window and its store dialog, the split page, the skeds page and its two dialogs
 // drawn by a real X server: each one's rectangle, read back from the server, holds its controls
 // and texts, not one colour.
+#include "controls/MyFontDialog.h"
 #include "memories/QuickSet.h"
 #include "memories/SplitPage.h"
+#include "platform/ProgramThread.h"
 #include "skeds/Skeds.h"
 #include "tests/integration/FakeMainDialog.h"
+#include "tests/support/SignalMasks.h"
 #include "tests/support/XServer.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -111,4 +115,34 @@ TEST(CompanionsOnX, EachWindowAndDialogDraws) {
         EXPECT_TRUE(drawnOnScreen(w, QString::fromLatin1(item.name)));
         w->hide();
     }
+}
+
+// The help's viewer, started as the desktop starts it (xdg-open), starts with no signal blocked,
+// though every thread of the program blocks the signals that end it.
+TEST(HelpOnX, TheViewerStartsWithNoSignalBlocked) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString status = dir.filePath(QStringLiteral("status.txt"));
+    // A viewer that copies its own status.
+    ASSERT_TRUE(vyxtest::writeStatusCopier(dir.filePath(QStringLiteral("xdg-open")), status));
+    QFile help(dir.filePath(QStringLiteral("Help.htm")));
+    ASSERT_TRUE(help.open(QIODevice::WriteOnly));
+    help.write("<html></html>");
+    help.close();
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(dir.path()) + ':' + path);
+    CMyFontDialog::SetHelpFile(help.fileName());
+
+    const sigset_t ends = vyx::endSignalSet();
+    sigset_t before;
+    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &ends, &before), 0);
+    const bool opened = CMyFontDialog::OpenHelp(101);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    qputenv("PATH", path);
+    CMyFontDialog::SetHelpFile(QString());
+    ASSERT_TRUE(opened);
+
+    const vyxtest::SignalMasks m = vyxtest::copiedSignalMasks(status);
+    ASSERT_TRUE(m.read) << "the viewer did not run";
+    EXPECT_EQ(m.blocked, 0u);
 }

@@ -1,6 +1,7 @@
 // Startup.dat: which lines start what, and a real start with an argument vector in the
 // program's own folder, never through a shell.
 #include "mainwindow/StartupPrograms.h"
+#include "platform/ProgramThread.h"
 #include "shared/DataLimits.h"
 #include "tests/support/TestSupport.h"
 
@@ -193,10 +194,9 @@ TEST(StartupPrograms, AStartedProgramHasFreshSignalsAndIsReaped) {
     ASSERT_EQ(zombieChildren(), 0);
 
     // cp copies its own status (its masks) into the folder it runs in.
-    sigset_t blocked, before;
-    sigemptyset(&blocked);
-    sigaddset(&blocked, SIGTERM);
-    sigaddset(&blocked, SIGHUP);
+    // As every thread of the program has them: the signals that end it blocked, SIGPIPE ignored.
+    sigset_t before;
+    const sigset_t blocked = vyx::endSignalSet();
     ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &blocked, &before), 0);
     const auto pipeBefore = std::signal(SIGPIPE, SIG_IGN);
     const bool started = startDetachedProcess(QStringLiteral("cp"), {QStringLiteral("/proc/self/status"), QStringLiteral("status.txt")},
@@ -218,9 +218,9 @@ TEST(StartupPrograms, AStartedProgramHasFreshSignalsAndIsReaped) {
         if (line.startsWith("SigBlk:")) sigBlk = line.mid(7).trimmed().toULongLong(nullptr, 16);
         if (line.startsWith("SigIgn:")) sigIgn = line.mid(7).trimmed().toULongLong(nullptr, 16);
     }
+    EXPECT_EQ(sigBlk, 0u) << "blocked";
     for (int sig : {SIGHUP, SIGINT, SIGPIPE, SIGTERM}) {
         const quint64 bit = quint64(1) << (sig - 1);
-        EXPECT_EQ(sigBlk & bit, 0u) << "blocked: " << sig;
         EXPECT_EQ(sigIgn & bit, 0u) << "ignored: " << sig;
     }
 

@@ -1,0 +1,360 @@
+// The built program against the simulated transceiver on a pty at 19200 baud, recording, then
+// ended by a signal other than SIGTERM, SIGINT, SIGHUP and SIGQUIT, as another program or the
+// kernel sends it (SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGIO,
+// SIGPWR, SIGSTKFLT, a real-time signal): keyed by another program, or while Split's visit has
+// the radio on VFO B. Each ends the program as SIGTERM does: the release reaches the radio
+// first, the radio ends on VFO A in receive, the recording is a whole WAV file, status 0.
+// Then the ends that used to kill the program on the spot or hold it:
+//  * keyed, its standard output read by nobody any more, the program writes a line there: it goes
+//    on (the write fails), and a later SIGTERM ends it as ever;
+//  * exit() during Split's visit with a radio that answers after 600 ms, and SIGQUIT or SIGUSR1
+//    during exit()'s last word: the process ends with exit()'s status soon after, the release
+//    first, the radio back on VFO A, the recording whole.
+#include "TestSupport.h"
+#include "ProgramServices.h"
+
+#include "tests/mainwindow/shutdown/PtyRadio.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <memory>
+#include <string>
+
+using e2e::hex;
+using e2e::PtyRadio;
+using e2e::waitUntil;
+
+namespace {
+
+const QByteArray kKey = QByteArray::fromHex("fefe70e01c0001fd");
+const QByteArray kUnkey = QByteArray::fromHex("fefe70e01c0000fd");
+const QByteArray kVfoA = QByteArray::fromHex("fefe70e00700fd");
+const QByteArray kVfoB = QByteArray::fromHex("fefe70e00701fd");
+
+// From the end's beginning to the release on the line: ten times the 0.3 s the release promises,
+// and twice the time the program took just before to answer another program.
+constexpr int kReleasePromiseBoundMs = 3000;
+// From the end's beginning to the end of the process: the shutdown's own waits (the release's
+// answer, the radio back on VFO A, the recording stopped, the engine's stop) on a loaded
+// machine, ten times over.
+constexpr int kEndBoundMs = 20000;
+
+int request(int code, int value) { return vyxtest::remoteRequest(code, value); }
+
+std::string signalName(int signal) {
+    if (signal >= SIGRTMIN && signal <= SIGRTMAX) return "RTMIN" + std::to_string(signal - SIGRTMIN);
+    return sigabbrev_np(signal);
+}
+
+// What is wrong with a WAV file: its RIFF size and its data chunk's size tell the bytes on the
+// disk. Empty when nothing is.
+QString wavProblem(const QByteArray& f) {
+    if (f.size() < 44 || !f.startsWith("RIFF") || f.mid(8, 4) != "WAVE") return QStringLiteral("no RIFF WAVE header");
+    if (qFromLittleEndian<quint32>(f.constData() + 4) + 8 != quint64(f.size()))
+        return QStringLiteral("RIFF size %1 for %2 bytes").arg(qFromLittleEndian<quint32>(f.constData() + 4)).arg(f.size());
+    for (qint64 at = 12; at + 8 <= f.size();) {
+        const quint32 size = qFromLittleEndian<quint32>(f.constData() + at + 4);
+        if (f.mid(at, 4) == "data")
+            return at + 8 + qint64(size) + (size % 2) == f.size()
+                       ? QString()
+                       : QStringLiteral("data size %1 for %2 bytes after it").arg(size).arg(f.size() - at - 8);
+        at += 8 + qint64(size) + (size % 2);
+    }
+    return QStringLiteral("no data chunk");
+}
+
+// The built program on the radio, its remote control on the session bus, recording, and with the
+// user's VFO A and Split off.
+class Session {
+public:
+    struct Options {
+        bool holdVisit = false;    // Split's visit keeps the radio on VFO B for 20 s
+        bool testInput = false;    // lines on standard input act on the program
+        bool pipedOutput = false;  // its standard output a pipe the test may close
+    };
+
+    // False with the reason in `error`.
+    bool start(const Options& o, QString* error) {
+        auto fail = [error](const char* why) {
+            *error = QString::fromLatin1(why);
+            return false;
+        };
+        if (!radio_.path.startsWith(QLatin1String("/dev/"))) return fail("no pty");
+        folder_.write("IC7000VYX.ini", e2e::ptyIni(radio_.path).replace("Abilitato=0", "Abilitato=1"));
+        program_ = std::make_unique<e2e::OffscreenProgram>(config_.path());
+        QProcessEnvironment env = program_->processEnvironment();
+        if (o.holdVisit) env.insert(QStringLiteral("VYX_TEST_VISIT_MS"), QStringLiteral("20000"));
+        if (o.testInput) env.insert(QStringLiteral("VYX_TEST_STDIN"), QStringLiteral("1"));
+        program_->setProcessEnvironment(env);
+        int output[2] = {-1, -1};
+        if (o.pipedOutput) {
+            if (::pipe2(output, O_CLOEXEC) != 0) return fail("no pipe");
+            program_->setChildProcessModifier([output] {
+                const rlimit none{0, 0};
+                ::setrlimit(RLIMIT_CORE, &none);
+                ::dup2(output[1], STDOUT_FILENO);
+            });
+        }
+        program_->start(folder_.file(QStringLiteral("IC7000VYX")), {});
+        if (o.pipedOutput) {
+            ::close(output[1]);
+            outputReader_ = output[0];
+        }
+        if (!program_->waitForStarted(10000)) return fail("the program did not start");
+        // The start-up reads the whole radio; then polling runs and the program serves requests.
+        if (!waitUntil([&] { return radio_.frames(0x15, 0x02).size() >= 2; }, 90000)) return fail("no polling");
+        if (request(9, 0) != 0 || request(7, 0) != 0) return fail("VFO A or Split off refused");
+        if (!waitUntil([&] { return radio_.sim.state().activeVfo == 0 && !radio_.sim.state().split; }, 10000))
+            return fail("not on VFO A with Split off");
+        if (request(16, 1) != 0) return fail("the recording was refused");
+        if (!waitUntil([&] { return recordingSize() > 8000; }, 30000)) return fail("nothing recorded");
+        return true;
+    }
+
+    // Keyed by another program; the index of the key among the frames the radio heard.
+    qsizetype key() {
+        const qsizetype from = radio_.sim.framesForRig().size();
+        if (request(15, 1) != 0 || !waitUntil([&] { return radio_.sim.state().transmitting; }, 10000)) return -1;
+        return radio_.sim.framesForRig().indexOf(kKey, from);
+    }
+    // Split on: the program visits VFO B (held there); the index of the visit's 07 01.
+    qsizetype visit() {
+        const qsizetype from = radio_.sim.framesForRig().size();
+        if (request(7, 1) != 0) return -1;
+        qsizetype at = -1;
+        waitUntil(
+            [&] {
+                at = radio_.sim.framesForRig().indexOf(kVfoB, from);
+                return at >= 0;
+            },
+            30000);
+        return at;
+    }
+
+    // The time from `ending` until the release was on the line after `from` (-1: none in the bound).
+    qint64 waitRelease(qsizetype from, const QElapsedTimer& ending, int boundMs) {
+        qint64 ms = -1;
+        waitUntil(
+            [&] {
+                if (radio_.sim.framesForRig().indexOf(kUnkey, from + 1) < 0) return false;
+                ms = ending.elapsed();
+                return true;
+            },
+            boundMs);
+        return ms;
+    }
+
+    // What the radio heard from `from` on, for failure messages.
+    QString heardSince(qsizetype from) const {
+        QStringList out;
+        const QList<QByteArray> frames = radio_.sim.framesForRig();
+        for (qsizetype i = std::max<qsizetype>(from, 0); i < frames.size() && out.size() < 60; ++i) out << hex(frames.at(i));
+        return out.join(QStringLiteral(", "));
+    }
+
+    // After the end: the release came after `from`, nothing keyed the radio after it; after a
+    // visit of VFO B the radio was put back on VFO A after the release; it is on VFO A, in
+    // receive; the recording is whole.
+    void expectReleasedPutBackAndWhole(qsizetype from, bool visited) {
+        radio_.sim.waitUntilQuiet(2000);
+        const QList<QByteArray> heard = radio_.sim.framesForRig();
+        const QString tail = heardSince(from);
+        const qsizetype release = heard.indexOf(kUnkey, from + 1);
+        EXPECT_GT(release, from) << "no release: " << tail.toStdString();
+        EXPECT_LT(heard.lastIndexOf(kKey), release) << "keyed after the release: " << tail.toStdString();
+        if (visited)
+            EXPECT_GT(heard.lastIndexOf(kVfoA), release) << "VFO A not put back after the release: " << tail.toStdString();
+        EXPECT_GT(heard.lastIndexOf(kVfoA), heard.lastIndexOf(kVfoB)) << tail.toStdString();
+        EXPECT_EQ(radio_.sim.state().activeVfo, 0);
+        EXPECT_FALSE(radio_.sim.state().transmitting);
+        const QStringList wavs = QDir(folder_.path()).entryList({QStringLiteral("VYX*.WAV")}, QDir::Files | QDir::CaseSensitive);
+        ASSERT_EQ(wavs.size(), 1) << wavs.join(' ').toStdString();
+        const QString problem = wavProblem(folder_.read(wavs.first()));
+        EXPECT_TRUE(problem.isEmpty()) << wavs.first().toStdString() << ": " << problem.toStdString();
+    }
+
+    // Whoever read the program's standard output (with `pipedOutput`) goes away.
+    void closeOutput() {
+        if (outputReader_ >= 0) ::close(outputReader_);
+        outputReader_ = -1;
+    }
+    ~Session() { closeOutput(); }
+
+    e2e::OffscreenProgram& program() { return *program_; }
+    PtyRadio& radio() { return radio_; }
+    // (A short wait: the state of a process that has just ended is read there.)
+    bool running() { return program_ && program_->state() != QProcess::NotRunning && !program_->waitForFinished(50); }
+    bool signal(int number) { return ::kill(pid_t(program_->processId()), number) == 0; }
+    void tell(const QByteArray& line) {
+        program_->write(line + '\n');
+        program_->waitForBytesWritten(1000);
+    }
+
+private:
+    qint64 recordingSize() const {
+        const QFileInfoList wavs = QDir(folder_.path()).entryInfoList({QStringLiteral("VYX*.WAV")}, QDir::Files | QDir::CaseSensitive);
+        return wavs.isEmpty() ? 0 : wavs.first().size();
+    }
+
+    vyxtest::TempProgramFolder folder_;
+    QTemporaryDir config_;
+    PtyRadio radio_;
+    std::unique_ptr<e2e::OffscreenProgram> program_;
+    int outputReader_ = -1;
+};
+
+// A test that needs the private session bus and sound server of scripts/test-services.sh.
+#define VYX_REQUIRE_SERVICES()                                                                  \
+    do {                                                                                        \
+        const bool bus = QDBusConnection::sessionBus().isConnected();                           \
+        const bool sound = qgetenv("VYX_PULSE_READY") == "1";                                   \
+        if (!bus || !sound) {                                                                   \
+            if (qEnvironmentVariableIsSet("VYX_IN_SESSION")) FAIL() << "no session bus or sound server"; \
+            GTEST_SKIP() << "no session bus or sound server (run through scripts/test-services.sh)"; \
+        }                                                                                       \
+    } while (0)
+
+enum class State { Keyed, SplitsVisit };
+
+struct SignalCell {
+    int signal;
+    State state;
+};
+
+std::string cellName(const SignalCell& cell) {
+    return signalName(cell.signal) + (cell.state == State::Keyed ? "_Keyed" : "_SplitsVisit");
+}
+
+std::vector<SignalCell> signalCells() {
+    std::vector<SignalCell> cells;
+    for (State state : {State::Keyed, State::SplitsVisit})
+        for (int signal : {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGIO, SIGPWR, SIGSTKFLT,
+                           SIGRTMIN + 2})
+            cells.push_back({signal, state});
+    return cells;
+}
+
+}  // namespace
+
+class EndSignals : public ::testing::TestWithParam<SignalCell> {};
+
+// Each signal ends the program as SIGTERM does: the release first, the radio back on VFO A in
+// receive, the recording whole, status 0.
+TEST_P(EndSignals, EndsAsSigtermDoes) {
+    VYX_REQUIRE_SERVICES();
+    const SignalCell cell = GetParam();
+    Session s;
+    QString error;
+    ASSERT_TRUE(s.start({cell.state == State::SplitsVisit, false, false}, &error)) << error.toStdString();
+    const qint64 takeUp = vyxtest::longestAnswerMs();
+    const qsizetype from = cell.state == State::Keyed ? s.key() : s.visit();
+    ASSERT_GE(from, 0) << (cell.state == State::Keyed ? "not keyed" : "no visit of VFO B");
+
+    QElapsedTimer ending;
+    ending.start();
+    ASSERT_TRUE(s.signal(cell.signal));
+    const qint64 boundMs = kReleasePromiseBoundMs + 2 * takeUp;
+    const qint64 releaseMs = s.waitRelease(from, ending, int(3 * boundMs));
+    const bool ended = s.program().waitForFinished(kEndBoundMs);
+    const qint64 endMs = ending.elapsed();
+    EXPECT_TRUE(ended) << "still running " << kEndBoundMs << " ms after the signal: " << s.heardSince(from).toStdString();
+    if (ended) {
+        EXPECT_EQ(s.program().exitStatus(), QProcess::NormalExit) << "died of the signal";
+        EXPECT_EQ(s.program().exitCode(), 0);
+    }
+    EXPECT_GE(releaseMs, 0) << "no release within " << 3 * boundMs << " ms";
+    EXPECT_LE(releaseMs, boundMs) << "the release came late; the program answered a request in " << takeUp << " ms";
+    s.expectReleasedPutBackAndWhole(from, cell.state == State::SplitsVisit);
+    std::printf("[ %s ] release after %lld ms, the program ended after %lld ms\n", cellName(cell).c_str(),
+                static_cast<long long>(releaseMs), static_cast<long long>(endMs));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signal, EndSignals, ::testing::ValuesIn(signalCells()),
+                         [](const ::testing::TestParamInfo<SignalCell>& info) { return cellName(info.param); });
+
+// Keyed, and whoever read the program's standard output went away: the line the program writes
+// there fails (SIGPIPE is ignored), and the program goes on, keyed and serving other programs,
+// until SIGTERM ends it as ever.
+TEST(EndSignalsSigpipe, AClosedStandardOutputEndsNothing) {
+    VYX_REQUIRE_SERVICES();
+    Session s;
+    QString error;
+    ASSERT_TRUE(s.start({false, true, true}, &error)) << error.toStdString();
+    const qsizetype keyedAt = s.key();
+    ASSERT_GE(keyedAt, 0) << "not keyed";
+    s.closeOutput();
+    // Two answers on the closed output, a moment apart.
+    for (int i = 0; i < 2; ++i) {
+        s.tell("windows");
+        QThread::msleep(500);
+    }
+    EXPECT_GT(request(0, 0), 0) << "the program no longer answers";
+    ASSERT_TRUE(s.running()) << "ended by a write to a closed output: "
+                             << (s.program().exitStatus() == QProcess::CrashExit ? "died of signal " : "status ")
+                             << s.program().exitCode();
+    EXPECT_TRUE(s.radio().sim.state().transmitting) << "released without an end";
+    EXPECT_LT(s.radio().sim.framesForRig().indexOf(kUnkey, keyedAt + 1), 0) << "released without an end";
+
+    ASSERT_TRUE(s.signal(SIGTERM));
+    ASSERT_TRUE(s.program().waitForFinished(kEndBoundMs)) << s.heardSince(keyedAt).toStdString();
+    EXPECT_EQ(s.program().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(s.program().exitCode(), 0);
+    s.expectReleasedPutBackAndWhole(keyedAt, false);
+}
+
+// exit() during Split's visit, the radio answering after 600 ms, and a second end (SIGQUIT, or
+// SIGUSR1, which asks for the orderly end) during exit()'s last word, once its release is on the
+// line: the second waits for that word, and the process ends with exit()'s status soon after,
+// the release first, the radio back on VFO A, the recording whole.
+TEST(EndSignalsDuringAnEnd, ASignalDuringTheLastWordOfAnExitEndsAsTheExit) {
+    VYX_REQUIRE_SERVICES();
+    for (const int second : {SIGQUIT, SIGUSR1}) {
+        SCOPED_TRACE(signalName(second));
+        Session s;
+        QString error;
+        ASSERT_TRUE(s.start({true, true, false}, &error)) << error.toStdString();
+        const qsizetype visitAt = s.visit();
+        ASSERT_GE(visitAt, 0) << "no visit of VFO B";
+        s.radio().sim.setTurnaroundMs(600);
+        // The frame on the line when the radio became slow has its answer first.
+        QThread::msleep(700);
+
+        // exit(), and the second end once exit()'s last word has begun: its release is on the
+        // line, and the radio's answer and VFO A's are still to come.
+        QElapsedTimer ending;
+        ending.start();
+        s.tell("exit 3");
+        const qint64 releaseMs = s.waitRelease(visitAt, ending, kEndBoundMs);
+        ASSERT_GE(releaseMs, 0) << "no release: " << s.heardSince(visitAt).toStdString();
+        EXPECT_LT(s.radio().sim.framesForRig().lastIndexOf(kVfoA), visitAt) << "the last word was over already";
+        ASSERT_TRUE(s.signal(second));
+        const bool ended = s.program().waitForFinished(kEndBoundMs);
+        const qint64 endMs = ending.elapsed();
+        ASSERT_TRUE(ended) << s.heardSince(visitAt).toStdString();
+        EXPECT_EQ(s.program().exitStatus(), QProcess::NormalExit) << "died of the second end";
+        EXPECT_EQ(s.program().exitCode(), 3);
+        s.radio().sim.setTurnaroundMs(0);
+        s.expectReleasedPutBackAndWhole(visitAt, true);
+        std::printf("[ exit 3, then %s ] the program ended after %lld ms: %s\n", signalName(second).c_str(),
+                    static_cast<long long>(endMs), s.heardSince(visitAt).left(200).toStdString().c_str());
+    }
+}
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

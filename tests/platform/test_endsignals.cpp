@@ -1,0 +1,186 @@
+#include "platform/EndSignals.h"
+#include "platform/ProgramThread.h"
+#include "platform/TerminationSignals.h"
+#include "tests/support/PumpUntil.h"
+#include "tests/support/SignalMasks.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <functional>
+#include <pthread.h>
+#include <sys/resource.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using vyxtest::pumpUntil;
+
+}  // namespace
+
+// Whichever thread the program starts, a toolkit's too, never takes a signal that ends the
+// program (they wait for the signal thread), but does take the signals of its own faults, so
+// that a crash is reported where it happens; SIGPIPE is ignored.
+TEST(EndSignals, NoOtherThreadTakesThemButEachTakesItsOwnFaults) {
+    ASSERT_TRUE(vyx::endSignalsTaken());
+    std::vector<sigset_t> masks(2);
+    std::thread([&] { pthread_sigmask(SIG_BLOCK, nullptr, &masks[0]); }).join();
+    struct Reader : QThread {
+        sigset_t* mask;
+        explicit Reader(sigset_t* m) : mask(m) {}
+        void run() override { pthread_sigmask(SIG_BLOCK, nullptr, mask); }
+    } reader(&masks[1]);
+    reader.start();
+    reader.wait();
+    for (const sigset_t& mask : masks) {
+        for (int s : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGABRT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+                      SIGXFSZ, SIGIO, SIGPWR, SIGSTKFLT, SIGRTMIN, SIGRTMAX})
+            EXPECT_EQ(sigismember(&mask, s), 1) << sigabbrev_np(s) << " not blocked";
+        for (int s : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP, SIGSYS, SIGPIPE, SIGCHLD})
+            EXPECT_EQ(sigismember(&mask, s), 0) << sigabbrev_np(s) << " blocked";
+    }
+    struct sigaction pipe {};
+    ::sigaction(SIGPIPE, nullptr, &pipe);
+    EXPECT_EQ(pipe.sa_handler, SIG_IGN);
+}
+
+// A reader that went away: SIGPIPE, sent or raised by a write, ends nothing, and the write fails
+// with EPIPE, as a stdio stream's flush does.
+TEST(EndSignals, APipeWithoutReaderIsAFailedWrite) {
+    ASSERT_EQ(::kill(::getpid(), SIGPIPE), 0);
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    ::close(fds[0]);
+    errno = 0;
+    EXPECT_EQ(::write(fds[1], "x", 1), -1);
+    EXPECT_EQ(errno, EPIPE);
+    FILE* out = ::fdopen(fds[1], "w");
+    ASSERT_NE(out, nullptr);
+    std::fprintf(out, "an answer\n");
+    EXPECT_EQ(std::fflush(out), EOF);
+    EXPECT_EQ(errno, EPIPE);
+    std::fclose(out);
+}
+
+// A thread that has them unblocked (one a library started before main() blocked them, or one
+// that starts another program) hands a signal it takes on to the signal thread: the end comes as
+// ever, and the thread goes on.
+TEST(EndSignals, AThreadThatTakesOneHandsItOn) {
+    std::vector<int> seen;
+    vyx::TerminationSignals watcher([&](int s) { seen.push_back(s); });
+    ASSERT_TRUE(watcher.installed());
+    std::atomic<bool> ready{false}, stop{false};
+    std::atomic<int> rounds{0};
+    std::thread open([&] {
+        const sigset_t ends = vyx::endSignalSet();
+        pthread_sigmask(SIG_UNBLOCK, &ends, nullptr);
+        ready = true;
+        while (!stop) {
+            ++rounds;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    while (!ready) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(pthread_kill(open.native_handle(), SIGUSR2), 0);
+    EXPECT_TRUE(pumpUntil([&] { return !seen.empty(); }));
+    EXPECT_EQ(seen, std::vector<int>{SIGUSR2});
+    const int before = rounds;
+    EXPECT_TRUE(pumpUntil([&] { return rounds > before + 2; })) << "the thread that took the signal was stopped";
+    stop = true;
+    open.join();
+}
+
+// A write past the file size limit (which the kernel tells its own thread with SIGXFSZ) fails
+// with EFBIG, on a thread that blocks the end signals as on one that does not; it ends nothing.
+TEST(EndSignals, AWritePastTheFileSizeLimitIsAFailedWrite) {
+    std::vector<int> seen;
+    vyx::TerminationSignals watcher([&](int s) { seen.push_back(s); });
+    ASSERT_TRUE(watcher.installed());
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    for (const bool unblocked : {false, true}) {
+        SCOPED_TRACE(unblocked ? "a thread that takes the end signals" : "a thread that blocks them");
+        const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("big%1").arg(int(unblocked))));
+        ssize_t first = 0, second = 0;
+        int error = 0;
+        std::thread writer([&] {
+            if (unblocked) {
+                const sigset_t ends = vyx::endSignalSet();
+                pthread_sigmask(SIG_UNBLOCK, &ends, nullptr);
+            }
+            const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            if (fd < 0) return;
+            const rlimit small{4096, before.rlim_max};
+            ::setrlimit(RLIMIT_FSIZE, &small);
+            static const char block[8192] = {};
+            first = ::write(fd, block, sizeof block);
+            second = ::write(fd, block, sizeof block);
+            error = errno;
+            ::setrlimit(RLIMIT_FSIZE, &before);
+            ::close(fd);
+        });
+        writer.join();
+        EXPECT_EQ(first, 4096);
+        EXPECT_EQ(second, -1);
+        EXPECT_EQ(error, EFBIG);
+        pumpUntil([] { return false; }, 300);
+        EXPECT_TRUE(seen.empty()) << "a failed write asked for the end";
+    }
+}
+
+// The programs the program starts (the companion, a viewer for the help) start with no signal
+// blocked and SIGPIPE as its default has it, though every thread here blocks the end signals and
+// SIGPIPE is ignored.
+TEST(EndSignals, AStartedProgramHasFreshSignals) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    struct Case {
+        const char* how;
+        std::function<bool(const QString& copy)> start;
+    };
+    const Case cases[] = {
+        {"a QProcess with the child's modifier",
+         [](const QString& copy) {
+             QProcess p;
+             p.setChildProcessModifier(vyx::freshSignalsInChild);
+             p.start(QStringLiteral("cp"), {QStringLiteral("/proc/self/status"), copy});
+             return p.waitForFinished(10000) && p.exitCode() == 0;
+         }},
+        {"started detached with fresh signals",
+         [](const QString& copy) {
+             bool started = false;
+             vyx::startWithFreshSignals([&] {
+                 started = QProcess::startDetached(QStringLiteral("cp"), {QStringLiteral("/proc/self/status"), copy});
+             });
+             return started;
+         }},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        const QString copy = dir.filePath(QStringLiteral("status%1").arg(n++));
+        ASSERT_TRUE(c.start(copy));
+        const vyxtest::SignalMasks m = vyxtest::copiedSignalMasks(copy);
+        ASSERT_TRUE(m.read) << "no status copied";
+        EXPECT_EQ(m.blocked, 0u);
+        EXPECT_FALSE(vyxtest::hasSignal(m.ignored, SIGPIPE));
+    }
+    // This thread's mask is as it was.
+    sigset_t now;
+    pthread_sigmask(SIG_BLOCK, nullptr, &now);
+    EXPECT_EQ(sigismember(&now, SIGTERM), 1);
+}
