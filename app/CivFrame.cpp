@@ -33,6 +33,11 @@ int functionCode(std::uint8_t sub) {
     }
 }
 
+// The key of the transmitter: 1C 00 with a value other than 00 (the release).
+bool IsTransmitKey(const std::uint8_t* f, int length) {
+    return length == 8 && f[4] == 0x1C && f[5] == 0x00 && f[6] != 0x00 && f[6] != FD;
+}
+
 int levelCode(std::uint8_t sub) {
     switch (sub) {
     case 0x01: return 69;  // AF gain
@@ -314,8 +319,14 @@ CommandSender::OutsideTurn* CommandSender::CurrentOutsideTurn() {
         // all its frames.
         turn_ = OutsideTurn();
         turn_.id = serving->id();
-        turn_.refused = engine_.commandQueue.OwnedCount(kOutsideOwner) >= OutsideShare() ||
-                        engine_.commandQueue.GetCount() > CFrameFifo::kCapacity - kOutsideRequestMost;
+        // Other programs' frames in the send queue (their reads let into it among them), and
+        // their reads waiting apart.
+        const int share = OutsideShare();
+        const int queued = engine_.commandQueue.OwnedCount(kOutsideOwner) +
+                           engine_.commandQueue.OwnedCount(CGestCommand::kDeferredOwner);
+        turn_.refused = queued >= share ||
+                        engine_.commandQueue.GetCount() > CFrameFifo::kCapacity - kOutsideRequestMost ||
+                        engine_.DeferredCount() > CFrameFifo::kCapacity - kOutsideRequestMost;
     }
     return &turn_;
 }
@@ -351,6 +362,11 @@ SendResult CommandSender::SendFirst(std::uint8_t cmd, std::uint8_t sub, std::uin
     if (frame.length == 8 && frame.bytes[4] == 0x1C && (frame.bytes[5] == 0x00 || frame.bytes[5] == 0x01) &&
         frame.bytes[6] == 0x00) {
         const std::uint8_t sub = frame.bytes[5];
+        if (sub == 0x00) {
+            // From here on the transmitter is off the air, whatever key went before.
+            CGestCommand::RaiseTo(releasedAfter_, engine_.LastQueuedSequence());
+            onAir_ = false;
+        }
         engine_.DiscardQueuedIf([sub](const std::uint8_t* queued, int length) {
             return length == 8 && queued[4] == 0x1C && queued[5] == sub && queued[6] != 0x00 && queued[6] != 0xFD;
         });
@@ -359,6 +375,16 @@ SendResult CommandSender::SendFirst(std::uint8_t cmd, std::uint8_t sub, std::uin
     if (frame.notification.valid())
         host_.NotifyListeners(frame.notification.code, frame.notification.value);
     return SendResult::Queued;
+}
+
+bool CommandSender::OnAheadOfReadsSent(std::uint64_t sequence) {
+    // A key queued before the last release went out before it (or was cut short by it): the
+    // release followed it.
+    if (sequence == 0 || sequence <= releasedAfter_.load() || sequence > lastKey_.load())
+        return false;
+    onAir_ = true;
+    host_.NotifyListeners(15, 1);
+    return true;
 }
 
 SendResult CommandSender::SendPolling(std::uint8_t cmd, std::uint8_t sub, std::uint8_t* data, int dataSize,
@@ -377,12 +403,22 @@ SendResult CommandSender::SendCommand(std::uint8_t cmd, std::uint8_t sub, std::u
         return built;
     std::uint64_t sequence = 0;
     OutsideTurn* outside = CurrentOutsideTurn();
-    const bool queued = !(outside && outside->refused) &&
-                        engine_.QueueCommand(frame.bytes, frame.length, frame.expectOk, outside ? kOutsideOwner : 0,
-                                             &sequence);
+    const QCoreApplication* application = QCoreApplication::instance();
+    const bool onWindowThread = application && QThread::currentThread() == application->thread();
+    const bool forOthers = outside || (actingForOthers_ > 0 && onWindowThread);
+    const std::uint8_t owner = forOthers ? kOutsideOwner : 0;
+    // The key of the transmitter goes out ahead of the reads queued before it; other programs'
+    // reads wait behind what is queued after them.
+    const bool key = IsTransmitKey(frame.bytes, frame.length);
+    const bool deferred = (forOthers || (refreshingPanel_ > 0 && onWindowThread)) && frame.expectOk == 0 &&
+                          !engine_.DeferredHeld();
+    const bool queued =
+        !(outside && outside->refused) &&
+        (key        ? engine_.QueueAheadOfReads(frame.bytes, frame.length, frame.expectOk, owner, &sequence)
+         : deferred ? engine_.QueueDeferred(frame.bytes, frame.length, frame.expectOk, owner, &sequence)
+                    : engine_.QueueCommand(frame.bytes, frame.length, frame.expectOk, owner, &sequence));
     if (!queued) {
-        const QCoreApplication* app = QCoreApplication::instance();
-        if (app && QThread::currentThread() == app->thread())
+        if (onWindowThread)
             ++refusedOnUiThread_;
         if (outside) {
             outside->refused = true;
@@ -412,8 +448,11 @@ SendResult CommandSender::SendCommand(std::uint8_t cmd, std::uint8_t sub, std::u
         }
     }
 
-    // Listeners hear of a set only once it is on its way to the radio.
-    if (frame.notification.valid())
+    if (key)
+        CGestCommand::RaiseTo(lastKey_, sequence);
+    // Listeners hear of a set only once it is on its way to the radio, of a key once it is on
+    // the air (OnAheadOfReadsSent).
+    if (frame.notification.valid() && !key)
         host_.NotifyListeners(frame.notification.code, frame.notification.value);
     if (frame.ddeFrequency)
         host_.SetDdeFrequency(frame.ddeFrequencyHz);

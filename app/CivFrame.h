@@ -85,21 +85,26 @@ enum class SendResult {
 
 class CommandSender {
 public:
-    // Other programs' requests (the remote control, the rig service's commands) may keep about
-    // this much of the line's time queued, at least and at most so many frames: the user's own
-    // actions, the polling, the scanner and the memory work then reach the radio within about
-    // that time, whatever other programs ask for. The least is two or three requests' worth (a
-    // new mode queues some fifteen frames with the reads it starts), so that a program that sets
-    // one thing right after another is served on a slow line too.
-    static constexpr int kOutsideShareMs = 1000;
-    static constexpr int kOutsideShareLeast = 40;
+    // Other programs' requests (the remote control, the rig service's commands) and what they
+    // start (the rig read again, the full read, Split's visit) may keep about this much of the
+    // line's time queued, at least and at most so many frames: with the polling's turns between
+    // them (up to a quarter of a slow line) the user's own actions, the polling, the scanner and
+    // the memory work then reach the radio within about a second, whatever other programs ask
+    // for, also from a radio that answers each frame 50 ms late (some sixteen frames a second).
+    // The least keeps a program that sets one thing right after another served on a slower line
+    // still.
+    static constexpr int kOutsideShareMs = 750;
+    static constexpr int kOutsideShareLeast = 12;
     static constexpr int kOutsideShareMost = 500;
+    // Their reads (the panel's values their requests read back, the rig read again) wait apart,
+    // behind the user's own actions (CGestCommand::QueueDeferred), and count in that share only
+    // once they are let into the queue; a read waits apart once however often it is asked for.
     // The send queue's owner of other programs' frames.
     static constexpr std::uint8_t kOutsideOwner = 0x80;
     // The most frames one request of another program queues while it is served (a new mode and
     // the reads of its panel take some twenty; the reads of the rig it starts come after its
-    // answer, as the program's own): a request is taken only while the send queue has room for
-    // so many, so that none of its frames is refused once it is taken.
+    // answer, a few at a time): a request is taken only while the send queue has room for so
+    // many, so that none of its frames is refused once it is taken.
     static constexpr int kOutsideRequestMost = 64;
 
     CommandSender(CommandSenderHost& host, CGestCommand& engine);
@@ -115,8 +120,14 @@ public:
     // Builds, filters and queues one frame; listeners are told of a set once it is queued.
     // With wait: returns when the engine is idle, the reply wait ran out or the window closes.
     //
-    // While the UI thread serves another program's request (OutsideRequests::serving()) the
-    // frame is other programs' and counts against their share (OutsideShare). A request is taken
+    // While the UI thread serves another program's request (OutsideRequests::serving()), or runs
+    // what one started (SetActingForOthers), the frame is other programs' and counts against
+    // their share (OutsideShare); such a frame that is a read waits behind what is queued after
+    // it (CGestCommand::QueueDeferred), so that the user's own action never waits behind the
+    // panel other programs read back (nor behind the reads that refresh the panel:
+    // SetRefreshingPanel); not while the radio is away from what the user chose
+    // (CGestCommand::HoldDeferred: Split's visit reads the other VFO between the frames that go
+    // there and back), where reads keep their place. A request is taken
     // whole or refused whole, by what is queued when its first frame comes: refused when other
     // programs' frames already fill the share. A request refused, or one whose frame the full
     // queue refused, has its frames still queued taken back, so a request answered as refused
@@ -155,6 +166,18 @@ public:
     // of its transmitter before either had reached it is older than what it was told.
     std::uint64_t LastTransmitSet() const { return lastTransmitSet_.load(); }
     std::uint64_t LastTransmitRelease() const { return lastTransmitRelease_.load(); }
+    // The key of the transmitter (1C 00 01) goes out ahead of the reads queued before it
+    // (CGestCommand::QueueAheadOfReads), so that the radio transmits when the caller is told it
+    // does, and the next release finds it on the air rather than still queued. The sequence
+    // number of the last key queued (0: none yet).
+    std::uint64_t LastKey() const { return lastKey_.load(); }
+    // True from the moment a key queued after the last release has gone out until the next
+    // release (which takes back a key still queued, or follows it).
+    bool KeyOnAir() const { return onAir_.load(); }
+    // The engine's word that a frame queued ahead of reads went out (the window's thread): a key
+    // queued after the last release puts the transmitter on the air; the listeners hear of it
+    // now (they hear of a key only once it is on the air) and the result is true.
+    bool OnAheadOfReadsSent(std::uint64_t sequence);
     // Frames the engine's send queue refused (it was full) to senders on the UI thread, since
     // construction: a request served on that thread while this grew was not carried out. The
     // scanner's thread counts apart.
@@ -167,6 +190,16 @@ public:
     bool TakeOutsideRequest();
     // Requests of other programs refused by TakeOutsideRequest since construction.
     std::uint64_t RefusedOutsideRequests() const { return refusedRequests_.load(); }
+    // The window's thread runs a read-back another program's request started (the rig read
+    // again, the full read, Split's visit): while it is on, what it queues is that program's and
+    // counts in their share of the line, although no request is served (it is never refused
+    // for it). Nests.
+    void SetActingForOthers(bool on) { actingForOthers_ += on ? 1 : -1; }
+    // The window's thread reads the radio again to refresh the panel (the values a new mode
+    // changes, or what an answer of the radio calls for): the reads it queues meanwhile wait
+    // behind what is queued after them, as other programs' reads do, so that the user's next
+    // action does not wait behind them. Nests.
+    void SetRefreshingPanel(bool on) { refreshingPanel_ += on ? 1 : -1; }
     // How many frames other programs may keep queued now: kOutsideShareMs of the line's time
     // by the engine's measure of it, within [kOutsideShareLeast, kOutsideShareMost].
     int OutsideShare() const;
@@ -195,9 +228,14 @@ private:
     std::atomic<std::uint64_t> lastSplitDuplexSet_{0};
     std::atomic<std::uint64_t> lastTransmitSet_{0};
     std::atomic<std::uint64_t> lastTransmitRelease_{0};
+    std::atomic<std::uint64_t> lastKey_{0};
+    std::atomic<std::uint64_t> releasedAfter_{0};  // the last frame queued when the last release came
+    std::atomic<bool> onAir_{false};
     std::atomic<std::uint64_t> refusedOnUiThread_{0};
     std::atomic<std::uint64_t> refusedRequests_{0};
     OutsideTurn turn_;
+    int actingForOthers_ = 0;  // the window's thread only
+    int refreshingPanel_ = 0;
 };
 
 }  // namespace vyx

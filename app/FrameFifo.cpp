@@ -11,18 +11,20 @@ void CFrameFifo::Clear() {
     readIndex_ = writeIndex_ = count_ = 0;
     for (std::int32_t& n : owned_)
         n = 0;
+    ahead_ = 0;
     for (FifoSlot& slot : slots_) {
         slot.tag = 0;
         slot.owner = 0;
         slot.stamp = 0;
         slot.mark = 0;
+        slot.aheadOfReads = false;
         slot.length = 0;
         std::memset(slot.data, 0, sizeof slot.data);
     }
 }
 
 bool CFrameFifo::Push(const std::uint8_t* data, std::int32_t length, std::uint8_t tag, std::uint8_t owner,
-                      std::uint64_t stamp, std::uint64_t mark) {
+                      std::uint64_t stamp, std::uint64_t mark, bool aheadOfReads) {
     if (length < 0 || length > kMaxFrame || (length > 0 && !data))
         return false;
     std::lock_guard<std::mutex> guard(lock_);
@@ -36,18 +38,17 @@ bool CFrameFifo::Push(const std::uint8_t* data, std::int32_t length, std::uint8_
     slot.owner = owner;
     slot.stamp = stamp;
     slot.mark = mark;
+    slot.aheadOfReads = aheadOfReads;
     writeIndex_ = (writeIndex_ + 1) % kCapacity;
     ++count_;
     ++owned_[owner];
+    if (aheadOfReads)
+        ++ahead_;
     return true;
 }
 
-bool CFrameFifo::PopTagged(std::uint8_t* buffer, std::int32_t& length, std::uint8_t& tag, std::uint64_t* stamp,
-                           std::uint64_t* mark) {
-    std::lock_guard<std::mutex> guard(lock_);
-    if (count_ == 0)
-        return false;
-    const FifoSlot& slot = slots_[readIndex_];
+bool CFrameFifo::takeOut(const FifoSlot& slot, std::uint8_t* buffer, std::int32_t& length, std::uint8_t& tag,
+                         std::uint64_t* stamp, std::uint64_t* mark) {
     if (slot.length > length || (slot.length > 0 && !buffer))
         return false;
     if (slot.length > 0)
@@ -59,9 +60,68 @@ bool CFrameFifo::PopTagged(std::uint8_t* buffer, std::int32_t& length, std::uint
     if (mark)
         *mark = slot.mark;
     --owned_[slot.owner];
+    if (slot.aheadOfReads)
+        --ahead_;
+    return true;
+}
+
+void CFrameFifo::moveSlot(FifoSlot& to, const FifoSlot& from) {
+    to.tag = from.tag;
+    to.owner = from.owner;
+    to.stamp = from.stamp;
+    to.mark = from.mark;
+    to.aheadOfReads = from.aheadOfReads;
+    to.length = from.length;
+    std::memcpy(to.data, from.data, sizeof to.data);
+}
+
+bool CFrameFifo::PopTagged(std::uint8_t* buffer, std::int32_t& length, std::uint8_t& tag, std::uint64_t* stamp,
+                           std::uint64_t* mark) {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (count_ == 0 || !takeOut(slots_[readIndex_], buffer, length, tag, stamp, mark))
+        return false;
     readIndex_ = (readIndex_ + 1) % kCapacity;
     --count_;
     return true;
+}
+
+bool CFrameFifo::PopAheadOfReads(std::uint8_t* buffer, std::int32_t& length, std::uint8_t& tag, std::uint64_t* stamp) {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (ahead_ == 0)
+        return false;
+    std::int32_t at = -1;
+    for (std::int32_t i = 0; i < count_ && at < 0; ++i) {
+        const FifoSlot& slot = slots_[(readIndex_ + i) % kCapacity];
+        if (slot.aheadOfReads)
+            at = i;
+        else if (slot.tag != 0)
+            return false;  // a setting queued before it goes first
+    }
+    if (at < 0 || !takeOut(slots_[(readIndex_ + at) % kCapacity], buffer, length, tag, stamp, nullptr))
+        return false;
+    // The reads it passed keep their order: each moves up by one behind the head.
+    for (std::int32_t i = at; i > 0; --i)
+        moveSlot(slots_[(readIndex_ + i) % kCapacity], slots_[(readIndex_ + i - 1) % kCapacity]);
+    readIndex_ = (readIndex_ + 1) % kCapacity;
+    --count_;
+    return true;
+}
+
+bool CFrameFifo::Contains(const std::uint8_t* data, std::int32_t length, std::uint8_t tag) const {
+    if (length < 0 || length > kMaxFrame || (length > 0 && !data))
+        return false;
+    std::lock_guard<std::mutex> guard(lock_);
+    for (std::int32_t i = 0; i < count_; ++i) {
+        const FifoSlot& slot = slots_[(readIndex_ + i) % kCapacity];
+        if (slot.length == length && slot.tag == tag && (length == 0 || std::memcmp(slot.data, data, std::size_t(length)) == 0))
+            return true;
+    }
+    return false;
+}
+
+std::int32_t CFrameFifo::AheadOfReadsCount() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return ahead_;
 }
 
 bool CFrameFifo::Pop(std::uint8_t* buffer, std::int32_t& length) {
@@ -77,17 +137,13 @@ std::int32_t CFrameFifo::removeSlots(Pick drop) {
         const FifoSlot& from = slots_[(readIndex_ + i) % kCapacity];
         if (drop(from)) {
             --owned_[from.owner];
+            if (from.aheadOfReads)
+                --ahead_;
             continue;
         }
         FifoSlot& to = slots_[(readIndex_ + kept) % kCapacity];
-        if (&to != &from) {
-            to.tag = from.tag;
-            to.owner = from.owner;
-            to.stamp = from.stamp;
-            to.mark = from.mark;
-            to.length = from.length;
-            std::memcpy(to.data, from.data, sizeof to.data);
-        }
+        if (&to != &from)
+            moveSlot(to, from);
         ++kept;
     }
     const std::int32_t removed = count_ - kept;

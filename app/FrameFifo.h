@@ -17,6 +17,7 @@ struct FifoSlot {
     std::uint8_t owner = 0;  // who queued the frame (0: anybody; see RemoveOwned)
     std::uint64_t stamp = 0;  // the owner's number for the frame (the engine's sequence numbers)
     std::uint64_t mark = 0;   // a second number of the owner's (the engine's first-frame tickets)
+    bool aheadOfReads = false;  // may go before the reads queued ahead of it (PopAheadOfReads)
     std::int32_t length = 0;
     std::uint8_t data[256] = {};
 };
@@ -34,7 +35,7 @@ public:
     // False when the frame is longer than 256 bytes, negative, or the queue is full; a full
     // queue never overwrites a frame that is still queued.
     bool Push(const std::uint8_t* data, std::int32_t length, std::uint8_t tag, std::uint8_t owner = 0,
-              std::uint64_t stamp = 0, std::uint64_t mark = 0);
+              std::uint64_t stamp = 0, std::uint64_t mark = 0, bool aheadOfReads = false);
     // Takes out every queued frame of `owner` (not 0) whose stamp is `fromStamp` or later,
     // keeping the others in their order; returns how many went.
     std::int32_t RemoveOwned(std::uint8_t owner, std::uint64_t fromStamp = 0);
@@ -46,6 +47,14 @@ public:
     bool PopTagged(std::uint8_t* buffer, std::int32_t& length, std::uint8_t& tag, std::uint64_t* stamp = nullptr,
                    std::uint64_t* mark = nullptr);
     bool Pop(std::uint8_t* buffer, std::int32_t& length);
+    // Takes out the oldest frame pushed `aheadOfReads` when only reads (tag 0) are queued before
+    // it: it goes before them, never before a frame with another tag (a setting), which it keeps
+    // behind. False (nothing changes) when there is none that may go, or it does not fit.
+    bool PopAheadOfReads(std::uint8_t* buffer, std::int32_t& length, std::uint8_t& tag, std::uint64_t* stamp = nullptr);
+    // Frames pushed `aheadOfReads` still queued.
+    std::int32_t AheadOfReadsCount() const;
+    // True when a frame with these bytes and this tag is queued.
+    bool Contains(const std::uint8_t* data, std::int32_t length, std::uint8_t tag) const;
     std::int32_t GetCount() const;
     // The stamp of the oldest queued frame; false when the queue is empty.
     bool OldestStamp(std::uint64_t& stamp) const;
@@ -55,12 +64,18 @@ public:
 private:
     template <typename Pick>
     std::int32_t removeSlots(Pick drop);
+    // Under the lock: copies the slot's frame out and no longer counts it; false (nothing
+    // changes) when it does not fit.
+    bool takeOut(const FifoSlot& slot, std::uint8_t* buffer, std::int32_t& length, std::uint8_t& tag,
+                 std::uint64_t* stamp, std::uint64_t* mark);
+    static void moveSlot(FifoSlot& to, const FifoSlot& from);
 
     mutable std::mutex lock_;
     std::int32_t readIndex_ = 0;
     std::int32_t writeIndex_ = 0;
     std::int32_t count_ = 0;
     std::int32_t owned_[256] = {};  // queued frames by owner
+    std::int32_t ahead_ = 0;        // queued frames pushed aheadOfReads
     FifoSlot slots_[kCapacity];
 };
 

@@ -97,12 +97,68 @@ bool CGestCommand::QueueCommand(const std::uint8_t* frame, int length, std::uint
     return Queue(commandQueue, frame, length, expectOk, owner, sequence);
 }
 
+bool CGestCommand::QueueAheadOfReads(const std::uint8_t* frame, int length, std::uint8_t expectOk, std::uint8_t owner,
+                                     std::uint64_t* sequence) {
+    return Queue(commandQueue, frame, length, expectOk, owner, sequence, true);
+}
+
+bool CGestCommand::QueueDeferred(const std::uint8_t* frame, int length, std::uint8_t expectOk, std::uint8_t owner,
+                                 std::uint64_t* provisional) {
+    bool queued;
+    {
+        std::lock_guard<std::mutex> guard(idleMutex_);  // as in Queue()
+        if (queueClosed_)
+            return false;
+        queued = deferredQueue.Contains(frame, length, expectOk) ||
+                 deferredQueue.Push(frame, length, expectOk, owner, lastSequence_ + 1);
+        if (queued) {
+            idle_ = false;
+            if (provisional)
+                *provisional = lastSequence_ + 1;
+        }
+    }
+    if (!queued) {
+        if (log_)
+            log_->WriteQueueFull(frame, length > 0 && length <= CFrameFifo::kMaxFrame ? length : 0);
+        return false;
+    }
+    Wake();
+    return true;
+}
+
+void CGestCommand::HoldDeferred(bool hold) {
+    {
+        // Under the idle lock, which the feed takes too: once this returns no read waiting apart
+        // enters the send queue behind a frame queued from now on.
+        std::lock_guard<std::mutex> guard(idleMutex_);
+        deferredHeld_ = hold;
+    }
+    if (!hold)
+        Wake();
+}
+
+void CGestCommand::FeedDeferred() {
+    if (deferredHeld_.load() || deferredQueue.GetCount() == 0)
+        return;
+    std::uint8_t frame[CFrameFifo::kMaxFrame];
+    // Under the idle lock, as Queue() numbers its frames.
+    std::lock_guard<std::mutex> guard(idleMutex_);
+    while (!queueClosed_ && !deferredHeld_.load() && commandQueue.OwnedCount(kDeferredOwner) < kDeferredAtOnce) {
+        std::int32_t length = sizeof frame;
+        std::uint8_t tag = 0;
+        if (!deferredQueue.PopTagged(frame, length, tag))
+            break;
+        if (commandQueue.Push(frame, length, tag, kDeferredOwner, lastSequence_ + 1))
+            ++lastSequence_;
+    }
+}
+
 bool CGestCommand::QueuePolling(const std::uint8_t* frame, int length, std::uint8_t expectOk, std::uint64_t* sequence) {
     return Queue(pollingQueue, frame, length, expectOk, 0, sequence);
 }
 
 bool CGestCommand::Queue(CFrameFifo& queue, const std::uint8_t* frame, int length, std::uint8_t expectOk,
-                         std::uint8_t owner, std::uint64_t* sequence) {
+                         std::uint8_t owner, std::uint64_t* sequence, bool aheadOfReads) {
     bool queued;
     {
         // Under the idle lock: the engine decides "idle" either before the frame is queued (and
@@ -112,7 +168,7 @@ bool CGestCommand::Queue(CFrameFifo& queue, const std::uint8_t* frame, int lengt
         if (queueClosed_)
             return false;  // the process ends: only the frame of SendFirst() goes out
         queued = (&queue != &pollingQueue || queue.GetCount() < kPollingLane) &&
-                 queue.Push(frame, length, expectOk, owner, lastSequence_ + 1);
+                 queue.Push(frame, length, expectOk, owner, lastSequence_ + 1, 0, aheadOfReads);
         if (queued) {
             idle_ = false;  // there is work: a waiting caller must not see the idle state of before
             ++lastSequence_;
@@ -362,6 +418,7 @@ void CGestCommand::ClearQueues() {
         std::lock_guard<std::mutex> guard(idleMutex_);
         commandQueue.Clear();
         pollingQueue.Clear();
+        deferredQueue.Clear();
         last = lastSequence_;
     }
     replyQueue.Clear();
@@ -448,16 +505,17 @@ void CGestCommand::SetMaxTransmissions(int count) { maxTransmissions_ = std::max
 
 void CGestCommand::Run(void* param) { ProcessLoop(static_cast<CivTransport*>(param)); }
 
-void CGestCommand::CallWindow(bool answers) {
+void CGestCommand::CallWindow(WindowCall what, std::uint64_t sequence) {
     CommandEngineWindow* window = window_;
-    if (!window || (answers ? answersMessage_ : idleMessage_) <= 0)
+    if (!window || (what == WindowCall::Idle ? idleMessage_ : answersMessage_) <= 0)
         return;
-    auto call = [this, window, answers] {
+    auto call = [this, window, what, sequence] {
         windowCallThread_ = std::this_thread::get_id();
-        if (answers)
-            window->OnAnswersReady();
-        else
-            window->OnCommandIdle();
+        switch (what) {
+        case WindowCall::Answers: window->OnAnswersReady(); break;
+        case WindowCall::Idle: window->OnCommandIdle(); break;
+        case WindowCall::AheadOfReadsSent: window->OnAheadOfReadsSent(sequence); break;
+        }
         windowCallThread_ = std::thread::id();
     };
     {
@@ -491,6 +549,8 @@ void CGestCommand::ProcessLoop(CivTransport* transport) {
             seen = wakeups_;
         }
         bool progress = false;
+        if (!inFlight_.load())
+            FeedDeferred();
 
         // 1. The first frame, else the next frame to send.
         if (firstWaiting_.load() && !inFlight_.load()) {
@@ -534,16 +594,20 @@ void CGestCommand::ProcessLoop(CivTransport* transport) {
             setBusy();
             progress = SendNextPutBack(transport);
         } else if ((pollingQueue.GetCount() > 0 || commandQueue.GetCount() > 0) && !inFlight_.load()) {
+            std::int32_t length = sizeof frame;
+            std::uint8_t tag = 0;
+            std::uint64_t sequence = 0;
+            // A frame queued ahead of reads (the key of the transmitter) goes before the reads
+            // queued before it, the polling's too, once no setting waits before it.
+            const bool ahead =
+                commandQueue.AheadOfReadsCount() > 0 && commandQueue.PopAheadOfReads(frame, length, tag, &sequence);
             // The polling's reads go before the send queue.
-            const bool polling = pollingQueue.GetCount() > 0;
+            const bool polling = !ahead && pollingQueue.GetCount() > 0;
             CFrameFifo& queue = polling ? pollingQueue : commandQueue;
             if (polling && pollingBegan == Clock::time_point{})
                 pollingBegan = Clock::now();
             setBusy();
-            std::int32_t length = sizeof frame;
-            std::uint8_t tag = 0;
-            std::uint64_t sequence = 0;
-            if (queue.PopTagged(frame, length, tag, &sequence)) {
+            if (ahead || queue.PopTagged(frame, length, tag, &sequence)) {
                 progress = true;
                 if (length > 0 && IsCivFrame(frame, length) && transport) {
                     // A frame's time: from its first transmission until the next frame's when
@@ -568,6 +632,10 @@ void CGestCommand::ProcessLoop(CivTransport* transport) {
                 // Not a frame, or no transport: dropped.
                 SettledUpToWaiting();
                 if (polling) RaiseTo(pollingEnded_, sequence);  // that lane goes out in the order it was queued
+                if (ahead && !stopRequested_.load()) {
+                    RaiseTo(aheadSent_, sequence);
+                    CallWindow(WindowCall::AheadOfReadsSent, sequence);
+                }
             }
             if (polling && pollingQueue.GetCount() == 0) {
                 pollingDone = Clock::now();
@@ -594,7 +662,7 @@ void CGestCommand::ProcessLoop(CivTransport* transport) {
         const int answers = answerQueue.GetCount();
         if (answers > 0) {
             setBusy();
-            CallWindow(true);
+            CallWindow(WindowCall::Answers);
             if (answerQueue.GetCount() < answers)
                 progress = true;
         }
@@ -618,7 +686,7 @@ void CGestCommand::ProcessLoop(CivTransport* transport) {
                               sinceNotice > std::max<Clock::duration>(idlePeriod, std::chrono::milliseconds(kBusyNoticeMs)) &&
                               now - pollingDone >= kBusyLineShare * pollingTook;
         if ((lineFree && sinceNotice > idlePeriod) || busyTurn) {
-            CallWindow(false);
+            CallWindow(WindowCall::Idle);
             t0 = Clock::now();
         }
 

@@ -52,6 +52,9 @@ public:
     // Nothing was sent for the idle period, or the polling's turn on a line kept busy (the send
     // queue is not empty then): one polling step (queue reads, do not wait).
     virtual void OnCommandIdle() = 0;
+    // The frame queued with CGestCommand::QueueAheadOfReads as `sequence` has gone out: its
+    // transmission has ended (answered, or given up).
+    virtual void OnAheadOfReadsSent(std::uint64_t sequence) = 0;
 };
 
 // True when the frame begins FE FE and ends with FD.
@@ -92,6 +95,33 @@ public:
     // receives the frame's sequence number.
     bool QueueCommand(const std::uint8_t* frame, int length, std::uint8_t expectOk, std::uint8_t owner = 0,
                       std::uint64_t* sequence = nullptr);
+    // Queues a frame like QueueCommand that goes out ahead of the reads queued before it: those
+    // of the send queue (the frames queued with expectOk 0) and the polling's. It is the next
+    // frame on the line as soon as no setting queued before it waits (those go first, in their
+    // order), and once its transmission has ended the window hears of it (OnAheadOfReadsSent).
+    // For the key of the transmitter: a key the program has told its caller of must not wait
+    // behind a read of the whole rig, where the next release would take it back.
+    bool QueueAheadOfReads(const std::uint8_t* frame, int length, std::uint8_t expectOk, std::uint8_t owner = 0,
+                           std::uint64_t* sequence = nullptr);
+    // Queues a read that waits behind what is queued after it (other programs' reads: the
+    // panel's values their requests read back, the rig read again): it waits apart and enters the
+    // send queue, at its end, only while fewer than kDeferredAtOnce such reads wait there, and gets
+    // its sequence number then, as kDeferredOwner's frame. A frame queued meanwhile (the user's
+    // click) so waits behind two of them at most. `owner` marks it for DiscardQueued while it
+    // waits apart; `provisional`, when given, receives the number it would have had now (the
+    // next one). A read answers with the radio's state when it goes, which only grows newer: one
+    // equal to a read still waiting apart is not added (that one goes as late as it would), so
+    // that no more wait apart than the program has different reads.
+    static constexpr int kDeferredAtOnce = 2;
+    static constexpr std::uint8_t kDeferredOwner = 0x81;
+    bool QueueDeferred(const std::uint8_t* frame, int length, std::uint8_t expectOk, std::uint8_t owner,
+                       std::uint64_t* provisional = nullptr);
+    // While held no read waiting apart enters the send queue: the radio is away from what the
+    // user chose (the other VFO during Split's visit), where it would read the wrong one.
+    void HoldDeferred(bool hold);
+    bool DeferredHeld() const { return deferredHeld_.load(); }
+    // Reads waiting apart, not yet in the send queue.
+    int DeferredCount() const { return deferredQueue.GetCount(); }
     // Queues a read of the polling's turn: it goes out before every frame of the send queue (after
     // those of SendFirst), in the order the polling queued it, so a full queue never holds the
     // polling back. The polling queues at most one turn's reads at a time: a turn on a busy line
@@ -106,7 +136,7 @@ public:
     // Takes back the frames `owner` queued from the sequence number `fromSequence` on that were
     // not sent yet; the others stay queued.
     int DiscardQueued(std::uint8_t owner, std::uint64_t fromSequence = 0) {
-        return commandQueue.RemoveOwned(owner, fromSequence);
+        return commandQueue.RemoveOwned(owner, fromSequence) + deferredQueue.RemoveOwned(owner, fromSequence);
     }
     // How long one queued frame keeps the engine (microseconds): a running average of the time
     // from a frame's first transmission until it was settled or given up (its echo, the radio's
@@ -218,8 +248,10 @@ public:
         CGestCommand& engine_;
     };
 
-    // Frames waiting to be sent: the send queue's and the polling's.
-    int GetCommandCount() const { return commandQueue.GetCount() + pollingQueue.GetCount(); }
+    // Frames waiting to be sent: the send queue's, the polling's and the reads waiting apart.
+    int GetCommandCount() const {
+        return commandQueue.GetCount() + pollingQueue.GetCount() + deferredQueue.GetCount();
+    }
     bool IsInFlight() const { return inFlight_.load(); }
     bool IsDriverMode() const { return driverMode_.load(); }
     bool UsesSerialPort() const { return useSerialPort_.load(); }
@@ -247,11 +279,18 @@ public:
     bool HasSettled(std::uint64_t sequence) const {
         return lineSequence_.load() != sequence && settledSequence_.load() >= sequence;
     }
+    // True once the frame numbered `sequence`, queued ahead of reads, has gone out (its
+    // transmission has ended) or will not go (taken back or cleared), also while reads queued
+    // before it still wait.
+    bool HasGoneOut(std::uint64_t sequence) const {
+        return HasSettled(sequence) || (lineSequence_.load() != sequence && aheadSent_.load() >= sequence);
+    }
     // Transmissions since construction (retransmissions included).
     int TransmissionCount() const { return transmissions_.load(); }
 
     CFrameFifo commandQueue;
     CFrameFifo pollingQueue;  // QueuePolling: ahead of commandQueue
+    CFrameFifo deferredQueue;  // QueueDeferred: into commandQueue a few at a time
     CFrameFifo replyQueue;
     CFrameFifo answerQueue;
 
@@ -288,17 +327,20 @@ private:
     // The frame with this ticket is settled: its state is the one reported when it is the last one.
     void SetFirstState(std::uint64_t ticket, FirstState state);
     void WakeUiWaiter();
-    void CallWindow(bool answers);
+    enum class WindowCall { Answers, Idle, AheadOfReadsSent };
+    void CallWindow(WindowCall what, std::uint64_t sequence = 0);
     void Wake();
     // The transmission of the frame with this sequence number (and of those before) has ended.
     void Settled(std::uint64_t sequence);
+    // Engine thread: moves reads waiting apart into the send queue, up to kDeferredAtOnce there.
+    void FeedDeferred();
     // Engine thread, between two frames: every frame older than the oldest one still waiting in
     // either queue has ended (the polling's reads go out ahead of older frames: the number of one
     // that went says nothing of those still waiting).
     void SettledUpToWaiting();
     // Queues into `queue` (the send queue or the polling's) with the next sequence number.
     bool Queue(CFrameFifo& queue, const std::uint8_t* frame, int length, std::uint8_t expectOk, std::uint8_t owner,
-               std::uint64_t* sequence);
+               std::uint64_t* sequence, bool aheadOfReads = false);
 
     CommandEngineWindow* window_ = nullptr;
     UiHandover handover_;
@@ -325,6 +367,7 @@ private:
     std::uint64_t lastSequence_ = 0;                // under idleMutex_: the last frame queued
     std::atomic<std::uint64_t> settledSequence_{0};  // every frame up to it has ended
     std::atomic<std::uint64_t> pollingEnded_{0};     // the last read of the polling's lane that ended
+    std::atomic<std::uint64_t> aheadSent_{0};        // the last frame queued ahead of reads that went out
     std::atomic<std::int64_t> frameLineUs_{0};       // the running average; 0: none measured yet
     // Steady-clock time (ns) at which the running transport send began; 0 when none runs.
     std::atomic<std::int64_t> sendCallSince_{0};
@@ -361,6 +404,7 @@ private:
     FirstState firstState_ = FirstState::None;
     std::atomic<bool> firstWaiting_{false};
     bool queueClosed_ = false;              // under idleMutex_: CloseForEnd()
+    std::atomic<bool> deferredHeld_{false};  // HoldDeferred
     // The frames of QueuePutBack(), oldest first, under firstMutex_ (the release's lock: the
     // engine decides between the two lanes under it).
     FirstFrame putBackLane_[kPutBackLane];

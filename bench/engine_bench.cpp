@@ -50,6 +50,7 @@ public:
         if (engine_.PopAnswer(buffer, length))
             ++answers;
     }
+    void OnAheadOfReadsSent(std::uint64_t) override {}
     void OnCommandIdle() override { ++idleNotices; }
     int GetFilterNumber() override { return 1; }
     double MainFrequencyValue() override { return 14195000; }

@@ -16,8 +16,11 @@
 //
 //   vyx-bench-keying [--cycles N] [--period-ms P] [--compare DIR]
 //
+// It also counts the keys another program was answered 0 for that never reached the radio before
+// their release, and prints FAIL (exit status 3) when this build lost any.
+//
 // Goal: the keyed runs grow no more than the run without keying (all of them within a few hundred
-// KiB per 1 000 cycles: the noise of the allocator).
+// KiB per 1 000 cycles: the noise of the allocator); no key answered 0 lost.
 #include "Journey.h"
 #include "ProgramServices.h"
 #include "bench/BenchProgram.h"
@@ -28,6 +31,7 @@
 #include <QDBusMessage>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -63,6 +67,8 @@ struct Run {
     int refused = 0;        // another program's requests answered -1
     int notShown = 0;       // the radio's own PTT not shown by RadioState within 30 s
     int keysHeard = 0;      // 1C 00 01 frames the radio heard
+    int keysDone = 0;       // another program's keys answered 0
+    int keysLost = 0;       // of them, keys that never reached the radio before their release
 };
 
 struct Result {
@@ -121,7 +127,10 @@ Run runKeying(const Options& o, Keying keying, qint64 noneMs) {
         since.start();
         if (keying == Keying::OtherProgram) {
             const QDBusMessage reply = bus.call(remoteRequest(15, on ? 1 : 0), QDBus::Block, 15000);
-            if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().value(0).toInt() != 0) ++r.refused;
+            if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().value(0).toInt() != 0)
+                ++r.refused;
+            else if (on)
+                ++r.keysDone;
         } else {
             j.radioPtt(on);
             const QString want = on ? QStringLiteral("trasmit") : QStringLiteral("receive");
@@ -144,8 +153,18 @@ Run runKeying(const Options& o, Keying keying, qint64 noneMs) {
     }
     r.ms = clock.elapsed();
     QDBusConnection::disconnectFromBus(name);
-    for (const QString& f : j.frames())
-        if (f.endsWith(QLatin1String("1C0001FD"))) ++r.keysHeard;
+    // The keys and releases in turn (a frame the radio answered late goes again, right after
+    // itself): a key taken back after it was answered 0 leaves two releases one after the other.
+    int turns = 0;
+    QChar last;
+    for (const QString& f : j.frames()) {
+        if (f.size() != 16 || !f.startsWith(QLatin1String("FEFE70E01C00"))) continue;
+        const QChar turn = f.endsWith(QLatin1String("01FD")) ? QLatin1Char('K') : QLatin1Char('r');
+        if (turn == QLatin1Char('K')) ++r.keysHeard;
+        if (turn == QLatin1Char('K') && last != turn) ++turns;
+        last = turn;
+    }
+    if (keying == Keying::OtherProgram) r.keysLost = std::max(0, r.keysDone - turns);
     r.ok = j.running() && int(r.rss.size()) == kTenths + 1;
     return r;
 }
@@ -179,6 +198,9 @@ void printRun(const char* what, const Run& r, int cycles) {
         std::printf("; %d cycles, %d requests refused, %d states not shown, the radio heard %d keys", r.cycles, r.refused,
                     r.notShown, r.keysHeard);
     std::printf("\n");
+    if (r.keysDone > 0)
+        std::printf("    %s: %d of %d keys answered 0 never reached the radio\n", r.keysLost > 0 ? "FAIL" : "ok", r.keysLost,
+                    r.keysDone);
 }
 
 void printResult(const char* build, const Result& r, int cycles) {
@@ -208,7 +230,13 @@ int main(int argc, char** argv) {
                 "keying; the radio on a pty at %d baud, the shipped first-run settings, on Xvfb\n",
                 int(o.cycles), int(o.periodMs), kBaud);
     std::fflush(stdout);
-    return runBeforeAndAfter(
+    // A key answered 0 that never reached the radio fails the run of this build.
+    int lost = 0;
+    const int status = runBeforeAndAfter(
         here, compare, [&](const QString& dir) { return runOnce(dir, o); },
-        [&](const char* build, const Result& r) { printResult(build, r, int(o.cycles)); });
+        [&](const char* build, const Result& r) {
+            printResult(build, r, int(o.cycles));
+            lost = r.other.keysLost;
+        });
+    return status != 0 ? status : lost > 0 ? 3 : 0;
 }

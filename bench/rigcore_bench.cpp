@@ -61,6 +61,7 @@ public:
         else
             parser.onAnswer(nullptr, 0);
     }
+    void OnAheadOfReadsSent(std::uint64_t sequence) override { sender.OnAheadOfReadsSent(sequence); }
     void OnCommandIdle() override { poller.onCommandIdle(); }
 
     int GetFilterNumber() override { return state.filterNumber; }

@@ -6,25 +6,30 @@
 // a pseudo-terminal at 19200 baud with echo, which logs every frame it hears. Once it shows the
 // radio's frequency,
 // --clients programs of the benchmark's own flood the remote control with Set Frequency (each a
-// frequency of its own) as fast as they are answered, and a polite program sets a frequency,
-// waits for its answer and pauses a second, over and over. Meanwhile the user clicks the 10 Hz
-// "-" step button --actions times (real X input through xdotool), each once the last one was
-// heard or given up. It prints:
+// frequency of its own) as fast as they are answered (with --mixed 1: with everything a logging
+// program asks for, gets and sets mixed, two calls in flight each, whose requests start reads of
+// the rig and Split's visits), and a polite program sets a frequency, waits for its answer and
+// pauses a second, over and over. With --turnaround-ms the radio answers each frame that late
+// (a radio behind a slow interface). Meanwhile the user clicks the 10 Hz "-" step button
+// --actions times (real X input through xdotool), each once the last one was heard or given up.
+// It prints:
 //   - a click's frame from the click to the wire (the radio's log), median and 99th percentile,
 //     and how many never got there within --wait-ms;
 //   - the polite program's setting from its call to the wire, likewise, and how many of its
 //     requests were answered -1;
 //   - each against the frame's own time on the wire (11 bytes of 10 bits at the baud rate), and
-//     against one exchange (the frame, its echo and the radio's 6-byte answer);
+//     against one exchange (the frame, its echo, the radio's turnaround and its 6-byte answer);
 //   - the flood's requests and how many were answered -1 (refused: beyond the share of the line
 //     other programs may hold, or the send queue full).
 // --compare DIR runs the build whose bin folder is DIR first, so both see the same machine.
 // It needs Xvfb, openbox and xdotool, and is built with the tests (-DVYX_BUILD_TESTS=ON).
 //
-//   vyx-bench-userflood [--actions N] [--clients C] [--wait-ms MS] [--compare DIR]
+//   vyx-bench-userflood [--actions N] [--clients C] [--mixed 0|1] [--turnaround-ms MS] [--wait-ms MS]
+//                       [--compare DIR]
 //
-// Goal: the click on the wire within about a second (ratio about 170 or less) at the 99th
-// percentile; a polite request that was served, likewise.
+// Goal: the click on the wire within about a second (ratio about 170 or less against the frame, or
+// some fifteen exchanges with a radio that answers 50 ms late) at the 99th percentile; a polite
+// request that was served, likewise.
 #include "BusFlood.h"
 #include "Journey.h"
 #include "bench/BenchProgram.h"
@@ -53,17 +58,19 @@ constexpr double kExchangeBytes = 11 + 11 + 6;  // the frame, its echo, the radi
 
 int usage(const char* program) {
     std::fprintf(stderr,
-                 "usage: %s [--actions N] [--clients C] [--wait-ms MS] [--compare DIR]\n"
-                 "  --actions N   the user's clicks (default 15)\n"
-                 "  --clients C   programs flooding the remote control (default 4)\n"
-                 "  --wait-ms MS  how long a click may take to reach the radio (default 16000)\n"
-                 "  --compare DIR also run the build whose bin folder is DIR, before this one\n",
+                 "usage: %s [--actions N] [--clients C] [--mixed 0|1] [--turnaround-ms MS] [--wait-ms MS] [--compare DIR]\n"
+                 "  --actions N        the user's clicks (default 15)\n"
+                 "  --clients C        programs flooding the remote control (default 4)\n"
+                 "  --mixed 1          they ask for everything mixed, not only Set Frequency (default 0)\n"
+                 "  --turnaround-ms MS the radio answers each frame this late (default 0)\n"
+                 "  --wait-ms MS       how long a click may take to reach the radio (default 16000)\n"
+                 "  --compare DIR      also run the build whose bin folder is DIR, before this one\n",
                  program);
     return 2;
 }
 
 struct Options {
-    double actions = 15, clients = 4, waitMs = 16000;
+    double actions = 15, clients = 4, waitMs = 16000, mixed = 0, turnaroundMs = 0;
     QString bus;
 };
 
@@ -89,7 +96,9 @@ Result runOnce(const QString& built, const Options& o) {
     vyxtest::Journey j;
     QString error;
     bool skip = false;
-    if (!j.start({}, &error, &skip)) {
+    vyxtest::Journey::Options jo;
+    jo.turnaroundMs = int(o.turnaroundMs);
+    if (!j.start(jo, &error, &skip)) {
         std::fprintf(stderr, "the program did not start: %s\n", qPrintable(error));
         return r;
     }
@@ -112,6 +121,8 @@ Result runOnce(const QString& built, const Options& o) {
     BusFlood::Options fo;
     fo.remoteClients = int(o.clients);
     fo.bus = o.bus;
+    fo.mixed = o.mixed != 0;
+    fo.inFlight = fo.mixed ? 2 : 1;
     BusFlood flood(fo, clock);
     flood.start();
     QThread::msleep(3000);  // the flood fills the line first
@@ -147,6 +158,12 @@ Result runOnce(const QString& built, const Options& o) {
             return a.who != Asker::Polite || !a.served || onWire.count(a.hz) > 0;
         });
     }, int(o.waitMs));
+    if (fo.mixed) {
+        // The mixed flood counts its own requests.
+        const BusFlood::MixedCounts counts = flood.mixedCounts();
+        r.flood = counts.answered + counts.refused + counts.failed;
+        r.floodRefused = counts.refused;
+    }
     for (const BusFlood::Asked& a : asked) {
         if (a.who != Asker::Polite) {
             ++r.flood;
@@ -165,13 +182,13 @@ Result runOnce(const QString& built, const Options& o) {
     return r;
 }
 
-void printResult(const char* build, const Result& r) {
+void printResult(const char* build, const Result& r, const Options& o) {
     if (!r.ok) {
         std::printf("%s: failed\n", build);
         return;
     }
     const double frameMs = kFrameBytes * 10 * 1000.0 / kBaud;
-    const double exchangeMs = kExchangeBytes * 10 * 1000.0 / kBaud;
+    const double exchangeMs = kExchangeBytes * 10 * 1000.0 / kBaud + o.turnaroundMs;
     auto line = [&](const char* what, const std::vector<qint64>& v, const QString& more) {
         const qint64 p50 = percentile(v, 50), p99 = percentile(v, 99);
         if (v.empty()) {
@@ -198,7 +215,11 @@ int main(int argc, char** argv) {
     Options o;
     QString compare;
     if (!parseOptions(argc, argv,
-                      {{"--actions", &o.actions, 1, 1000}, {"--clients", &o.clients, 1, 64}, {"--wait-ms", &o.waitMs, 100, 600000}},
+                      {{"--actions", &o.actions, 1, 1000},
+                       {"--clients", &o.clients, 1, 64},
+                       {"--mixed", &o.mixed, 0, 1},
+                       {"--turnaround-ms", &o.turnaroundMs, 0, 1000},
+                       {"--wait-ms", &o.waitMs, 100, 600000}},
                       &compare))
         return usage(argv[0]);
     const QString here = ownProgramFolder();
@@ -207,12 +228,13 @@ int main(int argc, char** argv) {
     const SessionBus bus;
     if (!bus.available()) return 1;
     o.bus = bus.address();
-    std::printf("%d clicks of the 10 Hz step button while %d programs flood the remote control with Set Frequency and "
-                "a polite one sets a frequency once a second; the radio on a pty at %d baud with echo, the shipped "
-                "first-run settings, on Xvfb\n",
-                int(o.actions), int(o.clients), kBaud);
+    std::printf("%d clicks of the 10 Hz step button while %d programs flood the remote control with %s and "
+                "a polite one sets a frequency once a second; the radio on a pty at %d baud with echo, answering %d ms "
+                "late, the shipped first-run settings, on Xvfb\n",
+                int(o.actions), int(o.clients), o.mixed != 0 ? "everything mixed" : "Set Frequency", kBaud,
+                int(o.turnaroundMs));
     std::fflush(stdout);
     return runBeforeAndAfter(
         here, compare, [&](const QString& dir) { return runOnce(dir, o); },
-        [&](const char* build, const Result& r) { printResult(build, r); });
+        [&](const char* build, const Result& r) { printResult(build, r, o); });
 }

@@ -151,6 +151,11 @@ CIC7000VYXDlg::CIC7000VYXDlg(QWidget* parent)
                  // A wait or an operation holds, not only the read-backs' own hold while the radio is away.
                  [this] { return HeldByOthers(); }) {
     registerMainWindowControls();
+    // What another program's request starts after its answer (the rig read again, the full read,
+    // Split's visit) is theirs: it counts in their share of the line, so that the user's own
+    // actions reach the radio within about a second however much they start.
+    readBacks_.setOthers([] { return vyx::OutsideRequests::serving() != nullptr; },
+                         [this](bool on) { sender_.SetActingForOthers(on); });
     state.visitStayMs = qEnvironmentVariableIntValue("VYX_TEST_VISIT_MS");
     // The debug log's header, link-test and time-out lines speak the loaded language; a waiting
     // command that runs out of time leaves its line in the log.
@@ -664,6 +669,20 @@ bool CIC7000VYXDlg::SendTransmitFrame(std::uint8_t sub, std::uint8_t value) {
     return true;
 }
 
+bool CIC7000VYXDlg::KeyOnAir() const {
+    if (!link_ || !link_->HasLink() || state.offline) return true;
+    if (link_->DriverMode() && link_->DriverHasPtt()) return true;
+    return sender_.KeyOnAir();
+}
+
+void CIC7000VYXDlg::OnAheadOfReadsSent(std::uint64_t sequence) {
+    // Only the last key, and only while no release has come after it: the listeners hear of it
+    // now, and the PTT window and the rig service show it.
+    if (!sender_.OnAheadOfReadsSent(sequence)) return;
+    if (g_pTxRx) g_pTxRx->KeyWentOut();
+    if (!state.offline) ddeSetRadioState(true);
+}
+
 void CIC7000VYXDlg::EnablePolling(bool on) { poller_.enablePolling(on); }
 
 bool CIC7000VYXDlg::engineIdle() const {
@@ -710,6 +729,9 @@ void CIC7000VYXDlg::OnAnswersReady() {
     age.beforeModeSet = settledBefore < std::max(sender_.LastModeSet(), vfoChange);
     age.beforeTransmitSet =
         settledBefore < sender_.LastTransmitSet() || firstSettledBefore < sender_.LastTransmitRelease();
+    // The reads the panel makes to follow the radio wait behind the user's own actions.
+    sender_.SetRefreshingPanel(true);
+    const auto followed = qScopeGuard([this] { sender_.SetRefreshingPanel(false); });
     if (parser_.onAnswer(buffer, length, age) && link_ && link_->LogOn() && length > 0)
         logFile.WriteAnswer(buffer, length);
 }
@@ -888,10 +910,14 @@ void CIC7000VYXDlg::LeaveUsersChoice(std::function<void()> putBack, std::vector<
     putBacks_.push_back(std::move(putBack));
     putBackEntries_.push_back(vyx::endledger::addRadio("the VFO in use", std::move(atEnd)));
     if (!awayHold_) awayHold_ = std::make_unique<vyx::HoldScope>();
+    // Other programs' reads waiting apart would read the other VFO: they wait until the frames
+    // that bring the radio back are queued.
+    commandThread.HoldDeferred(true);
 }
 
 void CIC7000VYXDlg::BackToUsersChoice() {
     if (!putBacks_.empty()) putBacks_.pop_back();
+    commandThread.HoldDeferred(!putBacks_.empty());
     // The frames that brought the radio back are queued: the entry goes once they are out.
     if (!putBackEntries_.empty()) {
         vyx::endledger::remove(putBackEntries_.back(), std::max<std::uint64_t>(1, LastQueuedSequence()));
@@ -906,6 +932,8 @@ void CIC7000VYXDlg::ReturnToUsersChoice() {
     const std::vector<std::function<void()>> putBacks = std::move(putBacks_);
     putBacks_.clear();
     awayHold_.reset();
+    // Other programs' reads waiting apart go once the frames that bring the radio back are queued.
+    const auto letGo = qScopeGuard([this] { commandThread.HoldDeferred(false); });
     // The frames the put-backs queue bring the radio back; the end ledger's entries go once
     // they are out.
     const auto backAt = [this] { return std::max<std::uint64_t>(1, LastQueuedSequence()); };
@@ -917,6 +945,7 @@ void CIC7000VYXDlg::ReturnToUsersChoice() {
     trace(QStringLiteral("return to the user's choice"));
     for (auto it = putBacks.rbegin(); it != putBacks.rend(); ++it)
         if (*it) (*it)();
+    commandThread.HoldDeferred(false);
     // Bounded as the unkey's wait: a silent radio does not hold the program.
     waitFor(UnkeyWaitMs(), [this] { return engineIdle(); });
 }
@@ -1190,6 +1219,7 @@ bool CIC7000VYXDlg::BeginEnd() {
     putBacks_.clear();
     putBackEntries_.clear();
     awayHold_.reset();
+    commandThread.HoldDeferred(false);
     if (!HasLink() || state.offline || !commandThread.IsRunning()) return false;
     trace(QStringLiteral("end begins"));
     commandThread.CloseForEnd();
@@ -1618,7 +1648,12 @@ void CIC7000VYXDlg::modeChanged(std::uint8_t previous) {
         // The programs reading the rig state on the bus get the mode and its family.
         if (state.modeCode != previous) ddeSetMode(name);
     }
-    if (frontPanel_ && index >= 0 && state.modeCode != previous) frontPanel_->logic().ApplyModeChange();
+    if (frontPanel_ && index >= 0 && state.modeCode != previous) {
+        // The values the new mode changes are read again behind the user's next action.
+        sender_.SetRefreshingPanel(true);
+        const auto refreshed = qScopeGuard([this] { sender_.SetRefreshingPanel(false); });
+        frontPanel_->logic().ApplyModeChange();
+    }
 }
 
 void CIC7000VYXDlg::updateSubDisplayLabel() {

@@ -210,6 +210,11 @@ public:
     bool SetPtt(bool on);
     // Once the shutdown has begun nothing keys the transmitter again: every way of keying asks.
     bool KeyingRefused() const;
+    // The last key has reached the radio: its frame went out and no release came after it. With
+    // no link nothing goes out, and a rig driver that keys the transmitter itself has keyed it
+    // at once: true then. The PTT window, the rig service and the listeners say transmit only
+    // once it is.
+    bool KeyOnAir() const;
     // ---- the floating companions (CompanionPlacement.cpp) ----
     // Each shows its window where it was last, or at its place beside the main window, kept on
     // the screens; hides it when its show setting is off or the compact window is up.
@@ -314,6 +319,8 @@ public:
     // ---- vyx::CommandEngineWindow ----
     void OnAnswersReady() override;
     void OnCommandIdle() override;
+    // The key of the transmitter went out: what the program shows and publishes says transmit.
+    void OnAheadOfReadsSent(std::uint64_t sequence) override;
 
     // ---- vyx::CommandSenderHost ----
     int GetFilterNumber() override { return state.filterNumber; }

@@ -148,8 +148,9 @@ public:
         // A release that went ahead of the queue since took back the key, or followed it.
         if (d_.sender().LastTransmitRelease() != releasesAtKey_) return KeyState::TakenBack;
         // A rig driver's own PTT keys at once; the frame is on the air once its exchange with the
-        // radio has ended (off line nothing was queued, and nothing waits).
-        if (driverKeyed_ || d_.commandThread.HasSettled(keyFrame_)) return KeyState::OnAir;
+        // radio has ended, also while reads queued before it wait (off line nothing was queued,
+        // and nothing waits).
+        if (driverKeyed_ || d_.commandThread.HasGoneOut(keyFrame_)) return KeyState::OnAir;
         return KeyState::OnItsWay;
     }
     bool LinkUp() const override {
@@ -612,6 +613,7 @@ public:
         d_.SendCommand(cmd, sub, data, wait);
     }
     bool SendPtt(bool on) override { return d_.SendTransmitFrame(0x00, on ? 0x01 : 0x00); }
+    bool KeyOnAir() const override { return d_.KeyOnAir(); }
     void SendTunerStop() override { d_.SendTransmitFrame(0x01, 0x00); }
     void Resync() override { d_.Resync(); }
     bool PumpWait(int ms) override { return d_.waitFor(ms); }
@@ -625,8 +627,9 @@ public:
     void TransmitStateSent(bool on) override {
         // Off line nothing went out, and the state stays what the radio last said.
         // Only what is published: the program's own transmit state, and the PTT window with it,
-        // follow the radio's report of 1C 00 as before.
-        if (d_.HasLink() && !d_.state.offline) d_.ddeSetRadioState(on);
+        // follow the radio's report of 1C 00 as before. A key is published once it is on the air
+        // (CIC7000VYXDlg::OnAheadOfReadsSent), a release at once.
+        if (d_.HasLink() && !d_.state.offline && (!on || d_.KeyOnAir())) d_.ddeSetRadioState(on);
     }
     QString modeText() const override { return d_.GetDlgItemText(1113); }
     int rfPowerLevel() const override { return d_.state.rfPowerLevel; }
@@ -1054,8 +1057,9 @@ void CIC7000VYXDlg::StopRemoteControl() {
 }
 
 bool CIC7000VYXDlg::PttPressed() const {
-    // The PTT window's key, or a phrase of the voice keyer on the air.
-    return (g_pTxRx && g_pTxRx->isChecked(CTxRx::kPttId)) || (g_pAutoCQ && g_pAutoCQ->keyed());
+    // The PTT window's key, also on its way to the radio, or a phrase of the voice keyer on the air.
+    return (g_pTxRx && (g_pTxRx->transmitting != 0 || g_pTxRx->isChecked(CTxRx::kPttId))) ||
+           (g_pAutoCQ && g_pAutoCQ->keyed());
 }
 
 bool CIC7000VYXDlg::SetPtt(bool on) { return g_pTxRx && g_pTxRx->SetPtt(on ? 1 : 0); }

@@ -20,6 +20,8 @@ constexpr int kReadsBeforeMemory = 40;
 // One more reply wait than the engine's transmissions of a frame.
 constexpr int kDuplexReadWaits = 4;
 constexpr int kDuplexReadWaitMinMs = 1000;
+// How long the full read waits at least for one of its reads to go out before it queues the next.
+constexpr int kFeedWaitMinMs = 5000;
 }  // namespace
 
 void runSteps(RigLink& link, const ReadSteps& steps) {
@@ -38,9 +40,15 @@ ReadBackQueue::ReadBackQueue(std::function<bool()> closing, std::function<bool()
     QObject::connect(&timer_, &QTimer::timeout, [this] { advance(); });
 }
 
+void ReadBackQueue::setOthers(std::function<bool()> askedByOthers, std::function<void(bool)> actingForOthers) {
+    askedByOthers_ = std::move(askedByOthers);
+    actingForOthers_ = std::move(actingForOthers);
+}
+
 void ReadBackQueue::add(Kind kind, std::function<ReadSteps()> build) {
+    const bool forOthers = stepForOthers_ || (askedByOthers_ && askedByOthers_());
     if (inStep_) {
-        added_.push_back({kind, std::move(build)});
+        added_.push_back({kind, std::move(build), forOthers});
         return;
     }
     // A read-back not begun yet reads everything after the frames queued so far.
@@ -48,7 +56,7 @@ void ReadBackQueue::add(Kind kind, std::function<ReadSteps()> build) {
         if (job.kind == Kind::Other) continue;
         if (job.kind == kind || (kind == Kind::ReadAll && job.kind == Kind::Resync)) return;
     }
-    waiting_.push_back({kind, std::move(build)});
+    waiting_.push_back({kind, std::move(build), forOthers});
     if (!timer_.isActive()) timer_.start(0);
 }
 
@@ -83,7 +91,7 @@ void ReadBackQueue::advance() {
             if (waiting_.empty()) break;
             Job job = std::move(waiting_.front());
             waiting_.pop_front();
-            running_.emplace_back(std::move(job.build));
+            running_.emplace_back(std::move(job.build), job.forOthers);
         }
         Running& r = running_.back();
         if (!r.built) {
@@ -115,8 +123,13 @@ void ReadBackQueue::advance() {
         const ReadStep step = r.steps[r.next++];
         if (r.stopped && !step.always) continue;
         const std::size_t depth = running_.size();
+        const bool forOthers = r.forOthers;
         inStep_ = true;
+        stepForOthers_ = forOthers;
+        if (forOthers && actingForOthers_) actingForOthers_(true);
         if (step.action) step.action();
+        if (forOthers && actingForOthers_) actingForOthers_(false);
+        stepForOthers_ = false;
         inStep_ = false;
         if (running_.size() < depth) continue;  // cleared by the step (the program ends)
         Running& again = running_[depth - 1];
@@ -127,7 +140,8 @@ void ReadBackQueue::advance() {
         // What the step added runs first, in the order it was added, then the step's own wait.
         std::vector<Job> added = std::move(added_);
         added_.clear();
-        for (auto it = added.rbegin(); it != added.rend(); ++it) running_.emplace_back(std::move(it->build));
+        for (auto it = added.rbegin(); it != added.rend(); ++it)
+            running_.emplace_back(std::move(it->build), it->forOthers);
     }
     advancing_ = false;
 }
@@ -140,6 +154,14 @@ std::uint8_t* Poller::clearedBuffer() {
 }
 
 void Poller::send(std::uint8_t cmd, std::uint8_t sub, std::uint8_t* data) {
+    if (held_) {
+        HeldRead r;
+        r.cmd = cmd;
+        r.sub = sub;
+        if (data) std::copy(data, data + r.data.size(), r.data.begin());
+        held_->push_back(r);
+        return;
+    }
     if (inTurn_)
         link_.sendPolling(cmd, sub, data);
     else
@@ -303,16 +325,48 @@ ReadSteps Poller::readAllSteps() {
     ReadSteps steps;
     // What the last step puts back only when the read began (a resync stopped before it did not).
     auto began = std::make_shared<bool>(false);
-    steps.push_back({[this, began] {
+    // The reads, made when the read begins (they follow the mode then), queued in turn: each
+    // step queues one, then waits until the one before it has gone out, so that no more than two
+    // of them wait in the send queue at any time.
+    struct Feed {
+        std::vector<HeldRead> reads;
+        std::size_t next = 0;
+        std::uint64_t last = 0, beforeLast = 0;  // the sequence numbers of the last two queued
+    };
+    auto feed = std::make_shared<Feed>();
+    auto queueNext = [this, feed] {
+        if (feed->next >= feed->reads.size()) return;
+        HeldRead& r = feed->reads[feed->next++];
+        link_.sendCommand(r.cmd, r.sub, r.data.data(), false);
+        feed->beforeLast = feed->last;
+        feed->last = link_.lastQueuedSequence();
+    };
+    steps.push_back({[this, began, feed, queueNext] {
         *began = true;
         panel_.setBusy(true);
         state_.readingAll = 1;
         enablePolling(false);
         fullReadRunning_ = true;
+        held_ = &feed->reads;
         groupA();
         groupB(false);
         groupC();
         groupD();
+        held_ = nullptr;
+        queueNext();
+    }});
+    // A read that does not come back within this is given up by the engine; a flood that keeps
+    // the line busy holds it about a second.
+    const int feedWaitMs = std::max(kFeedWaitMinMs, 4 * state_.replyWaitMs);
+    for (int i = 1; i < kFullReadReads; ++i) {
+        steps.push_back({queueNext, feedWaitMs, [this, feed] {
+                             return feed->next >= feed->reads.size() || feed->beforeLast == 0 ||
+                                    link_.hasGoneOut(feed->beforeLast);
+                         }});
+    }
+    // More reads than steps (none so far): the rest at once.
+    steps.push_back({[feed, queueNext] {
+        while (feed->next < feed->reads.size()) queueNext();
     }});
     memorySteps(steps);
     steps.push_back({[this, began] {
@@ -339,6 +393,7 @@ void Poller::memorySteps(ReadSteps& steps) {
     struct Picture {
         std::uint64_t splitDuplexSets = 0;
         std::uint64_t lastFrame = 0;
+        bool skipped = false;  // the user chose a memory meanwhile: nothing is stored or read
     };
     auto picture = std::make_shared<Picture>();
     auto takePicture = [this, picture] {
@@ -359,7 +414,13 @@ void Poller::memorySteps(ReadSteps& steps) {
         // The three frames are queued together: nothing another program asks for meanwhile (a
         // memory of its choice selected) can come between the selection and the write, which
         // would store the VFO into the user's memory. The radio takes them in turn.
-        steps.push_back({[this, bank, number, takePicture] {
+        steps.push_back({[this, bank, number, takePicture, picture] {
+                             // The reads before it went out in turn: a memory the user chose
+                             // meanwhile is not passed over by the temporary one.
+                             if (panel_.memoryPageSelection().memoryMode) {
+                                 picture->skipped = true;
+                                 return;
+                             }
                              std::uint8_t* b = clearedBuffer();
                              NumberToBcd1(b, bank);
                              link_.sendCommand(0x08, 0xA0, b, false);  // select the bank
@@ -370,7 +431,7 @@ void Poller::memorySteps(ReadSteps& steps) {
                              link_.sendCommand(0x09, 0x00, nullptr, false);  // store the VFO into it
                              takePicture();
                          },
-                         2 * kTempMemoryWaitMs, idle});
+                         2 * kTempMemoryWaitMs, [idle, picture] { return picture->skipped || idle(); }});
     } else {
         return;
     }
@@ -384,16 +445,17 @@ void Poller::memorySteps(ReadSteps& steps) {
         return state_.memoryReplySlot[1] == hi && state_.memoryReplySlot[2] == lo &&
                state_.memoryReplySettled >= picture->lastFrame;
     };
-    steps.push_back({[this, bank, number] {
+    steps.push_back({[this, bank, number, picture] {
+                         if (picture->skipped) return;
                          std::uint8_t* b = clearedBuffer();
                          NumberToBcd1(b, bank);
                          NumberToBcd2(b + 1, number);
                          b[3] = 0xFF;
                          link_.sendCommand(0x1A, 0x00, b, false);
                      },
-                     memoryWaitMs(), arrived});
+                     memoryWaitMs(), [arrived, picture] { return picture->skipped || arrived(); }});
     steps.push_back({[this, arrived, picture] {
-        if (!arrived() || state_.memoryReplySlot[28] == 0xFF) return;
+        if (picture->skipped || !arrived() || state_.memoryReplySlot[28] == 0xFF) return;
         if (link_.splitDuplexSets() != picture->splitDuplexSets) return;
         const auto& slot = state_.memoryReplySlot;
         panel_.setChecked(RigWindow::Main, 1049, false);

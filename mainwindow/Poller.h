@@ -59,6 +59,11 @@ public:
     // event loop of its own; the queue goes on after it (call poke()).
     ReadBackQueue(std::function<bool()> closing, std::function<bool()> held);
 
+    // What another program's request starts counts as that program's: `askedByOthers` tells
+    // whether a read-back added now is (a request is served), and `actingForOthers` is told
+    // around each step of one (and of the read-backs its steps add), so that what the step sends
+    // counts in the other programs' share of the line.
+    void setOthers(std::function<bool()> askedByOthers, std::function<void(bool)> actingForOthers);
     // Queues a read-back built when it starts. One added by a running step runs next, ahead
     // of the rest of the read-back that step belongs to; any other goes last, unless one that
     // covers it waits to start (that one reads as late as this one would).
@@ -75,10 +80,12 @@ private:
     struct Job {
         Kind kind;
         std::function<ReadSteps()> build;
+        bool forOthers = false;
     };
     struct Running {
-        explicit Running(std::function<ReadSteps()> b) : build(std::move(b)) {}
+        Running(std::function<ReadSteps()> b, bool others) : build(std::move(b)), forOthers(others) {}
         std::function<ReadSteps()> build;
+        bool forOthers = false;
         bool built = false;
         ReadSteps steps;
         std::size_t next = 0;
@@ -92,6 +99,9 @@ private:
 
     std::function<bool()> closing_;
     std::function<bool()> held_;
+    std::function<bool()> askedByOthers_;
+    std::function<void(bool)> actingForOthers_;
+    bool stepForOthers_ = false;  // the step that runs belongs to a read-back for others
     std::deque<Job> waiting_;
     std::vector<Running> running_;  // a stack: the last one runs
     std::vector<Job> added_;        // added by the step that runs
@@ -120,8 +130,11 @@ public:
     // last one has gone out. `watchOnly` (while the full read holds the polling off): the meters
     // and the transmit state, or squelch, S-meter and the transmit state, and nothing more.
     void pollStep(bool lineBusy = false, bool watchOnly = false);
-    // Every read at once, then the memory (or the temporary memory holding the VFO) that tells
-    // the duplex and split state.
+    // Every read, then the memory (or the temporary memory holding the VFO) that tells the duplex
+    // and split state. The reads go into the send queue two at a time, each once the one before
+    // the last has gone out: the line stays as busy as with all of them queued at once, while a
+    // frame queued meanwhile (the user's click, another program's request) waits behind two of
+    // them at most, not behind the whole read.
     void readAll();
     // Mode and frequency first, then the full read.
     void resync();
@@ -153,7 +166,15 @@ public:
     // How long the full read waits at most for the memory answer.
     int memoryWaitMs() const;
 
+    // The most reads the full read makes (its groups A to D).
+    static constexpr int kFullReadReads = 40;
+
 private:
+    // A read the full read makes, kept to be queued in its turn.
+    struct HeldRead {
+        std::uint8_t cmd = 0, sub = 0;
+        std::array<std::uint8_t, 255> data{};
+    };
     std::uint8_t* clearedBuffer();
     // Queues a read: ahead of the waiting frames during a polling step, else in its turn.
     void send(std::uint8_t cmd, std::uint8_t sub, std::uint8_t* data);
@@ -173,6 +194,7 @@ private:
     int pollCounter_ = 0;
     bool metersCleared_ = false;
     bool inTurn_ = false;           // a polling step queues its reads
+    std::vector<HeldRead>* held_ = nullptr;  // the full read's reads are kept here, not queued
     bool fullReadRunning_ = false;  // the full read holds the polling off
     bool lastTurnBusy_ = false;     // the engine's last turn came on a busy line
     std::uint64_t groupQueuedUpTo_ = 0;  // the last frame of the last group queued

@@ -196,8 +196,13 @@ bool CTxRx::SetPttState(int on) {
     transmitting = on;
     if (!mainDialog) return true;
     if (mainDialog->driverMode() && mainDialog->driverHasPtt()) mainDialog->DrvPTT(on != 0);
-    setChecked(kPttId, on != 0);
+    // Pressed once the key has reached the radio, not while it waits on its way there.
+    setChecked(kPttId, on != 0 && mainDialog->KeyOnAir());
     return true;
+}
+
+void CTxRx::KeyWentOut() {
+    if (transmitting) setChecked(kPttId, true);
 }
 
 bool CTxRx::SetPttNoResync(int on) {

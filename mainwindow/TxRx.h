@@ -53,10 +53,14 @@ public:
     virtual ~PttHost() = default;
     // The program's sender (sub-command 0xF9: none); nothing goes out off line.
     virtual void SendCommand(std::uint8_t cmd, std::uint8_t sub, std::uint8_t* data, bool wait) = 0;
-    // The transmit frame 1C 00: the key is queued like any frame (false when the full send
-    // queue refused it: the radio is not told); the release goes ahead of everything queued,
-    // takes back a key still queued, and is never refused.
+    // The transmit frame 1C 00: the key is queued ahead of the reads queued before it (false
+    // when the full send queue refused it: the radio is not told); the release goes ahead of
+    // everything queued, takes back a key still queued, and is never refused.
     virtual bool SendPtt(bool on) = 0;
+    // The last key has reached the radio: its frame went out and no release came after it (or
+    // it needs none: a rig driver that keys the transmitter itself, or no link at all). The
+    // window shows its key pressed only then; KeyWentOut() tells it the moment it comes.
+    virtual bool KeyOnAir() const = 0;
     // The tuner's stop (1C 01 00), which goes like the release above.
     virtual void SendTunerStop() = 0;
     // Re-reads mode, frequency and the rig state.
@@ -73,7 +77,8 @@ public:
     virtual bool driverHasPtt() const = 0;
     virtual void DrvPTT(bool on) = 0;
     // The key or unkey frame was just queued for the radio: the transmit state the program
-    // publishes follows at once (the radio's own report corrects it should it refuse).
+    // publishes follows, receive at once and transmit once the key is on the air (the radio's
+    // own report corrects it should it refuse).
     virtual void TransmitStateSent(bool on) = 0;
     // The mode name on the main window's Mode button, and the RF power percent it holds.
     virtual QString modeText() const = 0;
@@ -115,7 +120,8 @@ public:
     std::uint8_t initialised = 0;
     vyx::TxTime partial;
     vyx::TxTime total;
-    // The state last passed to SetPtt.
+    // The state last passed to SetPtt (what was asked; the PTT button shows what the radio
+    // was told).
     int transmitting = 0;
 
     // Transmit (non-zero) or receive: the driver's PTT when it has one, CI-V 1C 00 in every
@@ -126,8 +132,11 @@ public:
     // The same without the re-read: for the voice keyer, whose phrase goes on the air at once.
     bool SetPttNoResync(int on);
     // The window's side of a change without the CI-V frame, which the caller sends: the state,
-    // the driver's own PTT and the button. The shutdown sends its 1C 00 00 ahead of the queue.
+    // the driver's own PTT and the button (pressed once the key is on the air). The shutdown
+    // sends its 1C 00 00 ahead of the queue.
     bool SetPttState(int on);
+    // The key asked for last has gone out to the radio: the button shows it pressed.
+    void KeyWentOut();
     // Every second while transmitting: one second more of transmit time, and the blink.
     void CountTxSecond();
     void BlinkPttButton();

@@ -45,9 +45,9 @@ qint64 percentile(std::vector<qint64> v, int p) {
 
 // Starts the program (the radio on a pty) and waits until its two services are on the session
 // bus: empty, or what went wrong (`skip`: a tool is missing and the run may skip).
-QString startOnTheBus(Journey& j, bool* skip) {
+QString startOnTheBus(Journey& j, bool* skip, const Journey::Options& options = {}) {
     QString error;
-    if (!j.start({}, &error, skip)) return error;
+    if (!j.start(options, &error, skip)) return error;
     if (!QDBusConnection::sessionBus().isConnected()) return QStringLiteral("no session bus (run under scripts/test-services.sh)");
     const bool onTheBus = j.waitFor([] {
         return vyxtest::programServicesPublished(QDBusConnection::sessionBus());
@@ -66,6 +66,119 @@ int requestUntilTaken(QDBusConnection& bus, int code, int value) {
         if (result != 0) QThread::msleep(50);
     }
     return result;
+}
+
+// The user's clicks under a flood, in turn: the 10 Hz "-" step button, then a mode from the mode
+// menu, and so on (`modes`: the menu entries and the frame each sends, "0603"). For each, when its
+// frame reached the radio on the machine's clock (from the click), and on the line's own clock:
+// what the line carried from the click until that frame (the bytes at 19200 baud, and the
+// radio's `turnaroundMs` before each of its answers), which a loaded machine does not lengthen.
+struct Click {
+    QString what;
+    qint64 ms = -1;        // the machine's clock; -1: not on the wire within the wait
+    double lineMs = -1;    // the line's clock
+    int framesAhead = -1;  // frames the radio heard between the click and the click's own
+    QString ahead;         // those frames by command, for a failure's message
+};
+std::vector<Click> clickRounds(Journey& j, const WireWatch& wire, const QElapsedTimer& clock, int rounds,
+                               const std::vector<std::pair<QString, QString>>& modes, int turnaroundMs, int waitMs) {
+    std::vector<Click> clicks;
+    // A step from any frequency the other programs set ends in neither 00 nor 50.
+    auto isStep = [](const QString& f) {
+        const qint64 hz = vyxtest::frequencyOfFrame(f);
+        return hz > 0 && vyxtest::askerOf(hz) == Asker::Other;
+    };
+    const QRect step = j.where(kMain + QStringLiteral("/1220"));
+    EXPECT_FALSE(step.isEmpty()) << j.diagnostics().toStdString();
+    if (step.isEmpty()) return clicks;
+    for (int round = 0; round < rounds; ++round) {
+        Click c;
+        std::function<bool(const QString&)> heard;
+        int lineAt = 0, from = 0;
+        qint64 actionAt = 0;
+        if (round % 2 == 0 || modes.empty()) {
+            c.what = QStringLiteral("step");
+            from = wire.count();
+            lineAt = int(j.line().size());
+            actionAt = clock.elapsed();
+            j.click(step.center());
+            heard = isStep;
+        } else {
+            const auto& [entryName, code] = modes.at(std::size_t(round / 2) % modes.size());
+            c.what = QStringLiteral("mode ") + entryName;
+            j.clickOn(kMain + QStringLiteral("/1113"));
+            const QRect entry = j.where(QStringLiteral("QMenu/@") + entryName);
+            EXPECT_FALSE(entry.isEmpty()) << j.diagnostics().toStdString();
+            if (entry.isEmpty()) return clicks;
+            from = wire.count();
+            lineAt = int(j.line().size());
+            actionAt = clock.elapsed();
+            j.click(entry.center());
+            const QString frame = QStringLiteral("FEFE70E0") + code;
+            heard = [frame](const QString& f) { return f.startsWith(frame); };
+        }
+        // The click itself comes 0.1 s after the pointer moved there (Journey::click).
+        const int at = wire.waitFor(heard, from, waitMs);
+        if (at >= 0) {
+            const QString hex = wire.at(at).hex;
+            c.ms = wire.at(at).seenMs - actionAt - 100;
+            const QStringList line = j.line();
+            const QString sent = QStringLiteral("> ") + hex;
+            int on = -1;
+            for (int i = lineAt; i < int(line.size()) && on < 0; ++i)
+                if (line.at(i) == sent) on = i;
+            if (on >= 0) {
+                c.lineMs = LineTime::wireMs(line, lineAt, on, 19200, turnaroundMs);
+                const std::vector<int> ahead =
+                    LineTime::matching(line, lineAt, on, [](const QString& f) { return f.startsWith(QLatin1Char('>')); });
+                c.framesAhead = int(ahead.size());
+                std::map<QString, int> byCommand;
+                for (int i : ahead) ++byCommand[line.at(i).mid(10, 2)];
+                QStringList parts;
+                for (const auto& [command, n] : byCommand) parts << QStringLiteral("%1 x%2").arg(command).arg(n);
+                c.ahead = parts.join(QLatin1Char(' '));
+            }
+        }
+        clicks.push_back(c);
+        QThread::msleep(700);
+    }
+    return clicks;
+}
+
+// "Within about a second": bench/userflood prints the figures against it. A journey holds each
+// click to ten times that on the machine's clock, so that a busy two-core machine under ASan
+// passes, while a frame that waited behind the whole send queue (a thousand frames, some fifteen
+// seconds at 19200 baud) still fails; and on the line's own clock, which a loaded machine does not
+// lengthen, what went ahead of a click to twice the promise.
+constexpr int kClickPromiseMs = 1000;
+constexpr int kClickBoundMs = 10 * kClickPromiseMs;
+constexpr double kClickLineBoundMs = 2.0 * kClickPromiseMs;
+
+// The clicks' times on the machine's clock (one not on the wire counts twice the bound), and the
+// clicks beyond either bound.
+struct Judged {
+    std::vector<qint64> ms;
+    QStringList late;
+};
+Judged judge(const std::vector<Click>& clicks) {
+    Judged j;
+    for (const Click& c : clicks) {
+        j.ms.push_back(c.ms < 0 ? 2 * kClickBoundMs : c.ms);
+        if (c.ms < 0 || c.ms > kClickBoundMs || c.lineMs > kClickLineBoundMs) j.late << c.what;
+    }
+    return j;
+}
+
+QString describe(const std::vector<Click>& clicks) {
+    QStringList out;
+    for (const Click& c : clicks)
+        out << QStringLiteral("%1: %2 ms, %3 ms of the line, %4 frames ahead (%5)")
+                   .arg(c.what)
+                   .arg(c.ms)
+                   .arg(c.lineMs, 0, 'f', 0)
+                   .arg(c.framesAhead)
+                   .arg(c.ahead);
+    return out.join(QStringLiteral("; "));
 }
 
 }  // namespace
@@ -97,57 +210,19 @@ TEST(Journey, a_user_first_under_a_flood) {
     // The flood fills the line first.
     QThread::msleep(3000);
 
-    // The user's clicks: the 10 Hz "-" step button and a mode from the mode menu, in turn. A
-    // step from any frequency the other programs set ends in neither 00 nor 50.
-    auto isStep = [](const QString& f) {
-        const qint64 hz = vyxtest::frequencyOfFrame(f);
-        return hz > 0 && vyxtest::askerOf(hz) == Asker::Other;
-    };
-    const QRect step = j.where(kMain + QStringLiteral("/1220"));
-    ASSERT_FALSE(step.isEmpty()) << j.diagnostics().toStdString();
-    const char* modes[][2] = {{"CW", "0603"}, {"USB", "0601"}, {"FM", "0605"}};
-    // "Within about a second": bench/userflood prints the figures against it. The journey holds
-    // each time to ten times that, so that a busy two-core machine under ASan passes, while a
-    // frame that waited behind the whole send queue (a thousand frames, some fifteen seconds at
-    // 19200 baud) still fails; the other programs' share of the line shows in its own effects
-    // (requests answered -1, none of their frames on the wire).
-    constexpr int kPromiseMs = 1000;
-    constexpr int kBoundMs = 10 * kPromiseMs;
-    std::vector<qint64> clicks;
-    QStringList late;
-    for (int round = 0; round < 6; ++round) {
-        const int from = wire.count();
-        qint64 actionAt = 0;
-        std::function<bool(const QString&)> heard;
-        QString what;
-        if (round % 2 == 0) {
-            what = QStringLiteral("step");
-            actionAt = clock.elapsed();
-            j.click(step.center());
-            heard = isStep;
-        } else {
-            const char* const* mode = modes[round / 2];
-            what = QStringLiteral("mode ") + QLatin1String(mode[0]);
-            j.clickOn(kMain + QStringLiteral("/1113"));
-            const QRect entry = j.where(QStringLiteral("QMenu/@") + QLatin1String(mode[0]));
-            ASSERT_FALSE(entry.isEmpty()) << j.diagnostics().toStdString();
-            actionAt = clock.elapsed();
-            j.click(entry.center());
-            const QString frame = QStringLiteral("FEFE70E0") + QLatin1String(mode[1]);
-            heard = [frame](const QString& f) { return f.startsWith(frame); };
-        }
-        // The click itself comes 0.1 s after the pointer moved there (Journey::click).
-        const int at = wire.waitFor(heard, from, 2 * kBoundMs);
-        const qint64 ms = at < 0 ? 2 * kBoundMs : wire.at(at).seenMs - actionAt - 100;
-        clicks.push_back(ms);
-        if (at < 0 || ms > kBoundMs)
-            late << what + (at < 0 ? QStringLiteral(": not at all") : QStringLiteral(": %1 ms").arg(ms));
-        QThread::msleep(700);
-    }
-    std::printf("the user's clicks to the wire under the flood: median %lld ms, longest %lld ms\n",
-                static_cast<long long>(percentile(clicks, 50)), static_cast<long long>(percentile(clicks, 100)));
-    EXPECT_TRUE(late.isEmpty()) << "clicks not on the wire within " << kBoundMs << " ms: "
-                                << late.join(QStringLiteral(", ")).toStdString();
+    // The user's clicks: the 10 Hz "-" step button and a mode from the mode menu, in turn. The
+    // other programs' share of the line shows in its own effects (requests answered -1, none of
+    // their frames on the wire).
+    constexpr int kBoundMs = kClickBoundMs;
+    const std::vector<Click> clicks =
+        clickRounds(j, wire, clock, 6, {{"CW", "0603"}, {"USB", "0601"}, {"FM", "0605"}}, 0, 2 * kBoundMs);
+    const Judged judged = judge(clicks);
+    std::printf("the user's clicks to the wire under the flood: median %lld ms, longest %lld ms (%s)\n",
+                static_cast<long long>(percentile(judged.ms, 50)), static_cast<long long>(percentile(judged.ms, 100)),
+                qPrintable(describe(clicks)));
+    EXPECT_EQ(clicks.size(), 6u);
+    EXPECT_TRUE(judged.late.isEmpty()) << "clicks not on the wire within " << kBoundMs << " ms, or behind more than "
+                                       << kClickLineBoundMs << " ms of the line: " << describe(clicks).toStdString();
 
     // Another program keys the radio during the flood (its key takes its turn among the other
     // programs' requests, and may be refused), then releases it: the release is never refused
@@ -227,6 +302,55 @@ TEST(Journey, a_user_first_under_a_flood) {
     // A request another program was answered 0 for waits behind the other programs' share and
     // the read-backs of the user's mode changes, never behind the whole queue.
     EXPECT_LE(percentile(polite, 100), kBoundMs) << "a polite request waited on the line";
+}
+
+// The user's clicks while six programs ask for everything mixed (gets and sets of the frequency,
+// the mode, the VFOs, Split, the functions, levels and memories, two calls in flight each), whose
+// requests start reads of their own (the full read after a mode, the rig read again after a VFO,
+// Split's visit of the other VFO), and the radio answers each frame 50 ms late, as a radio behind
+// a slow interface does. What other programs' requests start waits behind the user's own action:
+// each click is on the wire within about a second. On the line's own clock (its bytes and the
+// radio's 50 ms before each answer) what went ahead of a click is held to twice the promise; on
+// the machine's clock to ten times it.
+TEST(Journey, a_user_first_under_a_mixed_flood_slow_radio) {
+    constexpr int kTurnaroundMs = 50;
+    Journey j;
+    bool skip = false;
+    Journey::Options o;
+    o.turnaroundMs = kTurnaroundMs;
+    const QString error = startOnTheBus(j, &skip, o);
+    if (skip) GTEST_SKIP() << error.toStdString();
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    ASSERT_TRUE(j.waitText(kMain + QStringLiteral("/1000"), QRegularExpression(QStringLiteral("[1-9]")), 20000));
+
+    QElapsedTimer clock;
+    clock.start();
+    WireWatch wire(j.folder().file(QStringLiteral("frames.log")), clock);
+    BusFlood::Options options;
+    options.remoteClients = 6;
+    options.polite = false;
+    options.mixed = true;
+    options.inFlight = 2;
+    options.spareMode = 0x04;  // RTTY: only the user picks it
+    BusFlood flood(options, clock);
+    flood.start();
+    // The flood fills the line first.
+    QThread::msleep(3000);
+
+    const std::vector<Click> clicks =
+        clickRounds(j, wire, clock, 6, {{"RTTY", "0604FD"}}, kTurnaroundMs, 2 * kClickBoundMs);
+    const BusFlood::MixedCounts counts = flood.mixedCounts();
+    flood.stop();
+    const Judged judged = judge(clicks);
+    std::printf("the user's clicks to the wire under the mixed flood, the radio answering %d ms late: median %lld ms, "
+                "longest %lld ms (%s); requests answered %d, refused %d, unanswered %d\n",
+                kTurnaroundMs, static_cast<long long>(percentile(judged.ms, 50)),
+                static_cast<long long>(percentile(judged.ms, 100)), qPrintable(describe(clicks)), counts.answered,
+                counts.refused, counts.failed);
+    EXPECT_EQ(clicks.size(), 6u);
+    EXPECT_GT(counts.refused, 0) << "the flood never went beyond its share";
+    EXPECT_TRUE(judged.late.isEmpty()) << "clicks not on the wire within " << kClickBoundMs << " ms, or behind more than "
+                                       << kClickLineBoundMs << " ms of the line: " << describe(clicks).toStdString();
 }
 
 // The radio's own state while other programs flood the line: four programs set frequencies

@@ -61,10 +61,10 @@ endif()
 # refused, Split's visit and the program's ends bring the radio back only once it is in receive,
 # and another program's Shutdown never runs inside a dialog. The radio on a pty.
 if(TARGET vyx_mainwindow AND TARGET vyx_simulator)
-  # Side by side in four entries: together over seven minutes on two busy cores.
+  # Side by side in five entries: together over seven minutes on two busy cores.
   vyx_add_remote_window_test(test_transmitter FILES test_transmitter.cpp
     PARTS releases Transmitter.Every*:Transmitter.AKey* splitsvisit Transmitter.SplitsVisit*
-          resetup Transmitter.AReSetup*)
+          resetup Transmitter.AReSetup* keying Transmitter.KeysAnswered*)
 endif()
 
 # A listener process that hangs (stopped with SIGSTOP) while the window notifies it.

@@ -102,6 +102,7 @@ public:
         if (engine_.PopAnswer(buffer, length))
             frames.append(QByteArray(reinterpret_cast<const char*>(buffer), length));
     }
+    void OnAheadOfReadsSent(std::uint64_t) override {}
     void OnCommandIdle() override {}
     bool has(const QByteArray& frame) const { return frames.contains(frame); }
     QList<QByteArray> frames;

@@ -29,6 +29,7 @@ public:
         if (engine_.PopAnswer(frame, length))
             parser_.onAnswer(frame, length);
     }
+    void OnAheadOfReadsSent(std::uint64_t) override {}
     void OnCommandIdle() override {}
 
 private:

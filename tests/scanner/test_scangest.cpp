@@ -31,6 +31,7 @@ public:
         if (engine_.PopAnswer(frame, length))
             parser_.onAnswer(frame, length);
     }
+    void OnAheadOfReadsSent(std::uint64_t) override {}
     void OnCommandIdle() override {}
 
 private:

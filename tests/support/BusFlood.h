@@ -60,11 +60,16 @@ inline Asker askerOf(qint64 hz) {
 // machine is.
 struct LineTime {
     // From the start of line `from` to the start of line `to` (every byte of the lines between).
-    static double wireMs(const QStringList& line, int from, int to, int baud = 19200) {
+    // A radio that answers `turnaroundMs` late keeps the line that much longer before each of its
+    // answers.
+    static double wireMs(const QStringList& line, int from, int to, int baud = 19200, int turnaroundMs = 0) {
         qint64 bytes = 0;
-        for (int i = std::max(0, from); i < std::min<int>(to, int(line.size())); ++i)
+        int answers = 0;
+        for (int i = std::max(0, from); i < std::min<int>(to, int(line.size())); ++i) {
             bytes += (line.at(i).size() - 2) / 2;
-        return double(bytes) * 10.0 * 1000.0 / baud;
+            if (line.at(i).startsWith(QLatin1Char('<'))) ++answers;
+        }
+        return double(bytes) * 10.0 * 1000.0 / baud + double(answers) * turnaroundMs;
     }
     // The lines from `from` to `to` that `match` takes (the whole line, with its "> " or "< ").
     static std::vector<int> matching(const QStringList& line, int from, int to, const std::function<bool(const QString&)>& match) {
@@ -184,6 +189,9 @@ public:
         // this many calls in flight on its one connection.
         bool mixed = false;
         int inFlight = 1;
+        // A mode (its CI-V code) the mixed flood never asks for, so that the frame of the user's
+        // own pick of it is told from the flood's; -1: none spared.
+        int spareMode = -1;
     };
     struct Asked {
         Asker who;
@@ -309,7 +317,8 @@ private:
             x ^= x << 13;
             x ^= x >> 17;
             x ^= x << 5;
-            const auto [code, value] = mixedRequest(x);
+            auto [code, value] = mixedRequest(x);
+            if (code == 3 && value - 1 == o_.spareMode) value = value % 9 + 1;
             const int result = request(bus, code, value);
             // Codes without a request meaning are always answered -1.
             const bool meaningless = code == 8 || (code >= 42 && code <= 44) || code == 48 || code == 49 || code == 52 ||

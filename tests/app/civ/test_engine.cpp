@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <algorithm>
 #include <functional>
 #include <atomic>
 #include <thread>
@@ -89,6 +90,11 @@ public:
         if (onAnswer)
             onAnswer();
     }
+    void OnAheadOfReadsSent(std::uint64_t sequence) override {
+        aheadSent.push_back(sequence);
+        if (onAheadSent)
+            onAheadSent(sequence);
+    }
     void OnCommandIdle() override {
         idleTimes.push_back(clock.elapsed());
         onUiThread = onUiThread && QThread::currentThread() == QCoreApplication::instance()->thread();
@@ -121,6 +127,8 @@ public:
     bool offline = false;
     std::vector<int> queuedAtNote;  // frames in the send queue when a listener was told
     std::vector<std::pair<int, int>> notes;
+    std::vector<std::uint64_t> aheadSent;  // OnAheadOfReadsSent, in order
+    std::function<void(std::uint64_t)> onAheadSent;
 };
 
 class EngineTest : public ::testing::TestWithParam<bool> {
@@ -788,11 +796,14 @@ TEST_P(EngineTest, ReleasesGoAheadOfAFullQueueAndTakeBackTheKeysQueuedBeforeThem
     sim.setTurnaroundMs(100);  // within the reply wait of 150 ms
     start();
     std::vector<std::uint8_t> read = param("FF");
+    std::vector<std::uint8_t> level = param("0077");
     std::vector<std::uint8_t> on = param("01");
     std::vector<std::uint8_t> tune = param("02");
     std::vector<std::uint8_t> off = param("00");
     ASSERT_EQ(sender.SendCommand(0x14, 0x01, read.data(), false), SendResult::Queued);
     ASSERT_TRUE(pumpUntil([this] { return sim.framesForRig().size() >= 1; }));
+    // Settings queued before the key keep it waiting (it passes reads only).
+    for (int i = 0; i < 5; ++i) ASSERT_EQ(sender.SendCommand(0x14, 0x01, level.data(), false), SendResult::Queued);
     ASSERT_EQ(sender.SendCommand(0x1C, 0x00, on.data(), false), SendResult::Queued);
     ASSERT_EQ(sender.SendCommand(0x1C, 0x01, tune.data(), false), SendResult::Queued);
     while (sender.SendCommand(0x14, 0x01, read.data(), false) == SendResult::Queued) {
@@ -813,6 +824,150 @@ TEST_P(EngineTest, ReleasesGoAheadOfAFullQueueAndTakeBackTheKeysQueuedBeforeThem
     ASSERT_TRUE(pumpUntil([this] { return engine.IsIdle(); }, 3000 * kSlack));
     EXPECT_FALSE(wire().contains("1C 00 01 FD"));
     EXPECT_FALSE(wire().contains("1C 01 02 FD"));
+}
+
+// The key of the transmitter goes out ahead of the reads queued before it, the polling's too, as
+// soon as no setting queued before it waits; the window hears of it once its transmission has
+// ended, and only then do the listeners hear of the key and does the sender say it is on the air.
+// A release that comes while it still waits takes it back: it never goes, and nobody is told of it.
+TEST_P(EngineTest, AKeyGoesAheadOfReadsAndIsToldOnceItWentOut) {
+    struct Case {
+        const char* name;
+        bool settingBefore;  // a setting waits before the key
+        bool released;       // a release comes while the key still waits
+        QStringList wire;    // the first frames on the line
+    };
+    const Case cases[] = {
+        {"reads before it", false, false, {"03 FD", "1C 00 01 FD", "15 02 FD", "14 01 FD", "14 01 FD"}},
+        {"a setting before it", true, false, {"03 FD", "15 02 FD", "14 01 00 77 FD", "1C 00 01 FD", "14 01 FD"}},
+        {"released while it waits", true, true, {}},
+    };
+    sim.setTurnaroundMs(100);  // within the reply wait of 150 ms: the frames queue up
+    start();
+    std::vector<std::uint8_t> plain = param(""), read = param("FF"), level = param("0077"), on = param("01"),
+                              off = param("00");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(pumpUntil([this] { return engine.IsIdle(); }));
+        sim.clearReceived();
+        window.aheadSent.clear();
+        window.notes.clear();
+        bool settledWhenSent = true, onAirWhenSent = false;
+        window.onAheadSent = [&](std::uint64_t sequence) {
+            settledWhenSent = engine.HasSettled(sequence);
+            onAirWhenSent = sender.OnAheadOfReadsSent(sequence);
+        };
+        ASSERT_EQ(sender.SendCommand(0x03, 0x00, plain.data(), false), SendResult::Queued);
+        ASSERT_TRUE(pumpUntil([this] { return engine.IsInFlight(); }));
+        if (c.settingBefore) ASSERT_EQ(sender.SendCommand(0x14, 0x01, level.data(), false), SendResult::Queued);
+        ASSERT_EQ(sender.SendCommand(0x14, 0x01, read.data(), false), SendResult::Queued);
+        ASSERT_EQ(sender.SendPolling(0x15, 0x02, read.data()), SendResult::Queued);
+        ASSERT_EQ(sender.SendCommand(0x1C, 0x00, on.data(), false), SendResult::Queued);
+        const std::uint64_t key = sender.LastKey();
+        ASSERT_EQ(sender.SendCommand(0x14, 0x01, read.data(), false), SendResult::Queued);
+        EXPECT_FALSE(sender.KeyOnAir());
+        EXPECT_EQ(std::count(window.notes.begin(), window.notes.end(), std::make_pair(15, 1)), 0)
+            << "the listeners heard of the key while it waited";
+        if (c.released) ASSERT_EQ(sender.SendFirst(0x1C, 0x00, off.data()), SendResult::Queued);
+        ASSERT_TRUE(pumpUntil([this] { return engine.IsIdle(); }));
+        const QStringList sent = wire();
+        EXPECT_EQ(sent.mid(0, c.wire.size()), c.wire) << sent.join(" / ").toStdString();
+        if (c.released) {
+            EXPECT_FALSE(sent.contains("1C 00 01 FD"));
+            EXPECT_LT(sent.indexOf("1C 00 00 FD"), sent.indexOf("14 01 00 77 FD")) << sent.join(" / ").toStdString();
+            EXPECT_TRUE(window.aheadSent.empty());
+            EXPECT_FALSE(sender.KeyOnAir());
+            EXPECT_EQ(std::count(window.notes.begin(), window.notes.end(), std::make_pair(15, 1)), 0);
+            EXPECT_EQ(std::count(window.notes.begin(), window.notes.end(), std::make_pair(15, 0)), 1);
+            continue;
+        }
+        EXPECT_EQ(window.aheadSent, std::vector<std::uint64_t>{key});
+        EXPECT_TRUE(onAirWhenSent);
+        // Gone out while the reads queued before it still waited: the age of the radio's answers
+        // still counts them.
+        EXPECT_FALSE(settledWhenSent);
+        EXPECT_TRUE(engine.HasGoneOut(key));
+        EXPECT_TRUE(sender.KeyOnAir());
+        EXPECT_EQ(std::count(window.notes.begin(), window.notes.end(), std::make_pair(15, 1)), 1);
+        // The next release follows it: it is no longer on the air.
+        ASSERT_EQ(sender.SendFirst(0x1C, 0x00, off.data()), SendResult::Queued);
+        EXPECT_FALSE(sender.KeyOnAir());
+        ASSERT_TRUE(pumpUntil([this] { return engine.IsIdle(); }));
+    }
+    window.onAheadSent = nullptr;
+}
+
+// Other programs' reads (and those that refresh the panel) wait apart: they enter the send queue
+// two at a time, at its end, so that a setting queued after them (the user's click) goes out
+// behind two of them at most; a read asked for again while the same one waits apart is not added
+// twice; none enters while the radio is away from the user's choice (held), where the reads
+// keep their place among the frames; a refused request takes its reads back.
+TEST_P(EngineTest, OtherProgramsReadsWaitBehindWhatIsQueuedAfterThem) {
+    sim.setTurnaroundMs(100);  // within the reply wait of 150 ms: the frames queue up
+    start();
+    std::vector<std::uint8_t> plain = param(""), read = param("FF"), freq = param("00501914"), vfo = param("");
+    const std::uint8_t reads[] = {0x01, 0x02, 0x03, 0x07, 0x08};
+    auto theirReads = [&] {
+        sender.SetActingForOthers(true);
+        for (std::uint8_t sub : reads) EXPECT_EQ(sender.SendCommand(0x14, sub, read.data(), false), SendResult::Queued);
+        EXPECT_EQ(sender.SendCommand(0x14, 0x01, read.data(), false), SendResult::Queued);  // again
+        sender.SetActingForOthers(false);
+    };
+
+    // While a frame of the program's own is on the line: five different reads wait apart.
+    ASSERT_EQ(sender.SendCommand(0x03, 0x00, plain.data(), false), SendResult::Queued);
+    ASSERT_TRUE(pumpUntil([this] { return engine.IsInFlight(); }));
+    theirReads();
+    EXPECT_EQ(engine.DeferredCount(), 5) << "a read asked for again was added twice";
+    EXPECT_FALSE(engine.IsIdle());
+    // The user's setting, queued after them, goes right after the frame on the line.
+    ASSERT_EQ(sender.SendCommand(0x05, 0x00, freq.data(), false), SendResult::Queued);
+    ASSERT_TRUE(pumpUntil([this] { return engine.IsIdle(); }));
+    EXPECT_EQ(wire(), QStringList({"03 FD", "05 00 00 50 19 14 FD", "14 01 FD", "14 02 FD", "14 03 FD", "14 07 FD", "14 08 FD"}));
+    EXPECT_EQ(engine.DeferredCount(), 0);
+
+    // Behind a long queue of settings they enter two at a time: the next setting waits behind two
+    // of them at most.
+    sim.clearReceived();
+    for (int i = 0; i < 6; ++i) ASSERT_EQ(sender.SendCommand(0x05, 0x00, freq.data(), false), SendResult::Queued);
+    theirReads();
+    ASSERT_TRUE(pumpUntil([this] { return engine.commandQueue.OwnedCount(CGestCommand::kDeferredOwner) == 2; }));
+    EXPECT_LE(engine.commandQueue.OwnedCount(CGestCommand::kDeferredOwner), CGestCommand::kDeferredAtOnce);
+    ASSERT_EQ(sender.SendCommand(0x07, 0x01, vfo.data(), false), SendResult::Queued);
+    ASSERT_TRUE(pumpUntil([this] { return engine.IsIdle(); }));
+    QStringList sent = wire();
+    const int reached = int(sent.indexOf("07 01 FD"));
+    EXPECT_LE(sent.mid(0, reached).filter(QRegularExpression("^14 ")).size(), CGestCommand::kDeferredAtOnce)
+        << sent.join(" / ").toStdString();
+    EXPECT_EQ(sent.filter(QRegularExpression("^14 ")).size(), 5) << sent.join(" / ").toStdString();
+
+    // Held (the radio away from the user's choice): those waiting apart stay there until it ends,
+    // and reads queued meanwhile keep their place among the frames.
+    sim.clearReceived();
+    ASSERT_EQ(sender.SendCommand(0x03, 0x00, plain.data(), false), SendResult::Queued);
+    ASSERT_TRUE(pumpUntil([this] { return engine.IsInFlight(); }));
+    theirReads();
+    engine.HoldDeferred(true);
+    ASSERT_EQ(sender.SendCommand(0x07, 0x01, vfo.data(), false), SendResult::Queued);
+    sender.SetActingForOthers(true);
+    ASSERT_EQ(sender.SendCommand(0x14, 0x0A, read.data(), false), SendResult::Queued);
+    sender.SetActingForOthers(false);
+    ASSERT_EQ(sender.SendCommand(0x07, 0x00, vfo.data(), false), SendResult::Queued);
+    ASSERT_TRUE(pumpUntil([this] { return engine.GetCommandCount() == engine.DeferredCount() && !engine.IsInFlight(); }));
+    EXPECT_EQ(wire(), QStringList({"03 FD", "07 01 FD", "14 0A FD", "07 00 FD"}));
+    EXPECT_EQ(engine.DeferredCount(), 5);
+    engine.HoldDeferred(false);
+    ASSERT_TRUE(pumpUntil([this] { return engine.IsIdle(); }));
+    EXPECT_EQ(wire().size(), 9);
+
+    // A request refused takes its reads waiting apart back.
+    sim.clearReceived();
+    ASSERT_EQ(sender.SendCommand(0x03, 0x00, plain.data(), false), SendResult::Queued);
+    ASSERT_TRUE(pumpUntil([this] { return engine.IsInFlight(); }));
+    theirReads();
+    EXPECT_EQ(engine.DiscardQueued(CommandSender::kOutsideOwner), 5);
+    ASSERT_TRUE(pumpUntil([this] { return engine.IsIdle(); }));
+    EXPECT_EQ(wire(), QStringList({"03 FD"}));
 }
 
 // An end of the process that skips the window's shutdown: the window's thread handles no event
@@ -1066,7 +1221,8 @@ TEST_P(EngineTest, FramesInASecondFollowTheLinesPace) {
         const int frames = engine.FramesInLineTime(1000, CommandSender::kOutsideShareLeast, CommandSender::kOutsideShareMost);
         EXPECT_GE(frames, c.low) << engine.FrameLineTimeUs() << " us a frame";
         EXPECT_LE(frames, c.high) << engine.FrameLineTimeUs() << " us a frame";
-        EXPECT_EQ(sender.OutsideShare(), frames);
+        EXPECT_EQ(sender.OutsideShare(), engine.FramesInLineTime(CommandSender::kOutsideShareMs, CommandSender::kOutsideShareLeast,
+                                                                 CommandSender::kOutsideShareMost));
     }
     EXPECT_EQ(engine.DroppedCount(), 0);
 }

@@ -141,6 +141,82 @@ TEST(FrameFifo, FramesAreCountedByOwner) {
     EXPECT_EQ(counts(), (std::vector<int>{0, 0, 0, 0}));
 }
 
+// A frame pushed ahead of reads is taken before the reads queued ahead of it, never before a
+// setting (a frame with another tag); the frames it passed keep their order, across the ring's
+// end, and the counts stay right.
+TEST(FrameFifo, AFrameAheadOfReadsPassesOnlyReads) {
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> tags;  // the frames queued before it, oldest first (0: a read)
+        bool passes;                     // taken before all of them
+    };
+    const Case cases[] = {
+        {"nothing before it", {}, true},
+        {"reads only", {0, 0, 0}, true},
+        {"a setting first", {1, 0, 0}, false},
+        {"a setting among the reads", {0, 0, 1, 0}, false},
+        {"a setting last", {0, 0, 1}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto q = std::make_unique<CFrameFifo>();
+        std::uint8_t f[1] = {0};
+        std::int32_t len = 1;
+        // The frames wrap around the ring's end.
+        for (int i = 0; i < CFrameFifo::kCapacity - 2; ++i) {
+            ASSERT_TRUE(q->Push(f, 1, 0));
+            len = 1;
+            ASSERT_TRUE(q->Pop(f, len));
+        }
+        std::uint64_t stamp = 0;
+        for (std::uint8_t tag : c.tags) {
+            f[0] = std::uint8_t(stamp + 1);
+            ASSERT_TRUE(q->Push(f, 1, tag, 0, ++stamp));
+        }
+        f[0] = 0xAA;
+        ASSERT_TRUE(q->Push(f, 1, 1, 0x80, ++stamp, 0, true));
+        const std::uint64_t aheadStamp = stamp;
+        f[0] = 0xBB;  // a read after it
+        ASSERT_TRUE(q->Push(f, 1, 0, 0, ++stamp));
+        EXPECT_EQ(q->AheadOfReadsCount(), 1);
+        std::uint8_t buf[4] = {};
+        std::uint8_t tag = 0;
+        std::uint64_t got = 0;
+        len = sizeof buf;
+        EXPECT_EQ(q->PopAheadOfReads(buf, len, tag, &got), c.passes);
+        std::vector<int> rest;
+        if (c.passes) {
+            EXPECT_EQ(buf[0], 0xAA);
+            EXPECT_EQ(got, aheadStamp);
+            EXPECT_EQ(tag, 1);
+            EXPECT_EQ(q->AheadOfReadsCount(), 0);
+            EXPECT_EQ(q->OwnedCount(0x80), 0);
+        }
+        EXPECT_EQ(q->GetCount(), int(c.tags.size()) + (c.passes ? 1 : 2));
+        for (len = sizeof buf; q->PopTagged(buf, len, tag, &got); len = sizeof buf) rest.push_back(int(got));
+        std::vector<int> expected;
+        for (std::size_t i = 1; i <= c.tags.size(); ++i) expected.push_back(int(i));
+        if (!c.passes) expected.push_back(int(aheadStamp));
+        expected.push_back(int(aheadStamp + 1));
+        EXPECT_EQ(rest, expected);
+        EXPECT_EQ(q->AheadOfReadsCount(), 0);
+    }
+    // Taken back with the frames picked by their bytes, or cleared, it is no longer counted.
+    auto q = std::make_unique<CFrameFifo>();
+    const std::uint8_t key[1] = {0x1C};
+    ASSERT_TRUE(q->Push(key, 1, 1, 0, 1, 0, true));
+    ASSERT_TRUE(q->Push(key, 1, 1, 0, 2, 0, true));
+    EXPECT_EQ(q->RemoveIf([](const std::uint8_t* d, int) { return d[0] == 0x1C; }), 2);
+    EXPECT_EQ(q->AheadOfReadsCount(), 0);
+    ASSERT_TRUE(q->Push(key, 1, 1, 0, 3, 0, true));
+    q->Clear();
+    EXPECT_EQ(q->AheadOfReadsCount(), 0);
+    std::uint8_t buf[4];
+    std::int32_t len = sizeof buf;
+    std::uint8_t tag = 0;
+    EXPECT_FALSE(q->PopAheadOfReads(buf, len, tag));
+}
+
 TEST(FrameFifo, ConcurrentProducersLoseNothing) {
     auto q = std::make_unique<CFrameFifo>();
     constexpr int kPerThread = 3000;

@@ -410,6 +410,55 @@ TEST_F(SenderTest, OtherProgramsHoldOnlyTheirShareOfTheQueue) {
     EXPECT_EQ(request(), SendResult::Refused);
 }
 
+// What another program's request starts after its answer (the rig read again, Split's visit) is
+// theirs: its frames count in their share, so that a request is refused once they fill it, and
+// its reads wait apart (as do the reads that refresh the panel); while the radio is away from the
+// user's choice reads keep their place in the queue. A refused request takes back only theirs.
+TEST_F(SenderTest, WhatOtherProgramsRequestsStartIsTheirs) {
+    std::vector<std::uint8_t> set = param("00501914"), read = param("FF");
+    auto outside = [&] { return engine.commandQueue.OwnedCount(CommandSender::kOutsideOwner); };
+    sender.SetActingForOthers(true);
+    EXPECT_EQ(sender.SendCommand(0x05, 0x00, set.data(), false), SendResult::Queued);
+    EXPECT_EQ(sender.SendCommand(0x14, 0x01, read.data(), false), SendResult::Queued);
+    sender.SetActingForOthers(false);
+    EXPECT_EQ(outside(), 1);
+    EXPECT_EQ(engine.DeferredCount(), 1) << "their read waits apart";
+    // The program's own read keeps its place; one that refreshes the panel waits apart.
+    EXPECT_EQ(sender.SendCommand(0x14, 0x02, read.data(), false), SendResult::Queued);
+    EXPECT_EQ(engine.commandQueue.GetCount(), 2);
+    sender.SetRefreshingPanel(true);
+    EXPECT_EQ(sender.SendCommand(0x14, 0x03, read.data(), false), SendResult::Queued);
+    sender.SetRefreshingPanel(false);
+    EXPECT_EQ(engine.DeferredCount(), 2);
+    EXPECT_EQ(outside(), 1);
+    // A frame another thread queues meanwhile (the scanner's) is not theirs.
+    sender.SetActingForOthers(true);
+    std::thread([&] { sender.SendCommand(0x14, 0x07, read.data(), false); }).join();
+    // Away from the user's choice their reads keep their place among the frames.
+    engine.HoldDeferred(true);
+    EXPECT_EQ(sender.SendCommand(0x14, 0x08, read.data(), false), SendResult::Queued);
+    engine.HoldDeferred(false);
+    sender.SetActingForOthers(false);
+    EXPECT_EQ(engine.commandQueue.GetCount(), 4);
+    EXPECT_EQ(outside(), 2);
+    EXPECT_EQ(engine.DeferredCount(), 2);
+    // Refused requests take back theirs only, queued or waiting apart.
+    EXPECT_EQ(engine.DiscardQueued(CommandSender::kOutsideOwner), 3);
+    EXPECT_EQ(engine.commandQueue.GetCount(), 2);
+    EXPECT_EQ(engine.DeferredCount(), 1);
+
+    // What they start fills their share like their requests: the next request is refused.
+    const int share = sender.OutsideShare();
+    sender.SetActingForOthers(true);
+    for (int i = 0; i < share; ++i) ASSERT_EQ(sender.SendCommand(0x05, 0x00, set.data(), false), SendResult::Queued);
+    sender.SetActingForOthers(false);
+    {
+        const OutsideRequests::Serving serving;
+        EXPECT_FALSE(sender.TakeOutsideRequest());
+    }
+    EXPECT_EQ(sender.RefusedOutsideRequests(), 1u);
+}
+
 // A request is taken whole or refused whole. One taken while the share has room keeps all its
 // frames; one whose frame the full queue refused has its frames still queued taken back, and
 // the rest of it refused although room came meanwhile, so it leaves nothing for the radio.

@@ -166,6 +166,7 @@ public:
         int length = sizeof buffer;
         if (engine_.PopAnswer(buffer, length)) answers.emplace_back(reinterpret_cast<const char*>(buffer), length);
     }
+    void OnAheadOfReadsSent(std::uint64_t) override {}
     void OnCommandIdle() override { ++idles; }
     std::vector<QByteArray> answers;
     int idles = 0;

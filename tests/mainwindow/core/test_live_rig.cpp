@@ -64,6 +64,7 @@ public:
         else
             parser.onAnswer(nullptr, 0);
     }
+    void OnAheadOfReadsSent(std::uint64_t sequence) override { sender.OnAheadOfReadsSent(sequence); }
     void OnCommandIdle() override {
         ++idleNotices;
         poller.onCommandIdle();

@@ -305,6 +305,52 @@ TEST(Poller, ReadAllWithoutTemporaryMemoryReadsNoMemory) {
     }
 }
 
+// The full read queues its reads two at a time: each step queues one and goes on once the read
+// before the last one has gone out, so that a frame queued meanwhile waits behind two of them at
+// most; the reads and their order are those of the whole read.
+TEST(Poller, TheFullReadQueuesItsReadsTwoAtATime) {
+    Fixture fx;
+    fx.state.pollingOn = 0;
+    fx.state.tempMemoryNumber = -1;
+    fx.link.numbered = true;
+    fx.link.goneOutUpTo = 0;
+    ReadSteps steps = fx.poller.readAllSteps();
+    int waited = 0;  // steps that had to wait for a read to go out
+    for (const ReadStep& step : steps) {
+        if (step.action) step.action();
+        // Of the full read's reads, those queued and not gone out yet.
+        const std::uint64_t waiting = fx.link.queuedCount - std::min(fx.link.queuedCount, fx.link.goneOutUpTo);
+        EXPECT_LE(waiting, 2u) << fx.link.sent.join(", ").toStdString();
+        if (step.waitMs > 0 && step.done && !step.done()) {
+            ++waited;
+            // The one before the last goes out: the step goes on.
+            fx.link.goneOutUpTo = fx.link.queuedCount - 1;
+            EXPECT_TRUE(step.done());
+        }
+    }
+    EXPECT_EQ(fx.link.sent, kReadAllGroups);
+    EXPECT_EQ(waited, kReadAllGroups.size() - 2);
+    EXPECT_EQ(fx.state.readingAll, 0);
+    EXPECT_EQ(fx.state.pollingOn, 1);
+}
+
+// A memory the user chose while the full read's reads went out in turn is not passed over by the
+// temporary memory: nothing is stored there and no memory is read.
+TEST(Poller, TheTemporaryMemoryLeavesAMemoryTheUserChoseDuringTheFullRead) {
+    Fixture fx;
+    fx.state.currentVfo = 0;
+    fx.state.tempMemoryNumber = 99;
+    ReadSteps steps = fx.poller.readAllSteps();
+    for (const ReadStep& step : steps) {
+        if (step.action) step.action();
+        // The user picks a memory once the first reads are on their way.
+        if (fx.link.sent.size() == 3) fx.panel.page.memoryMode = true;
+        if (step.waitMs > 0 && step.done) step.done();
+    }
+    EXPECT_EQ(fx.link.sent, kReadAllGroups);
+    EXPECT_EQ(fx.state.readingAll, 0);
+}
+
 // A 1A 00 answer for the memory asked for; byte 11 holds the duplex (high nibble 1 DUP-,
 // 2 DUP+), byte 3 the split (high nibble 1).
 QByteArray memoryAnswer(std::uint8_t bank, std::uint8_t hi, std::uint8_t lo, std::uint8_t b3, std::uint8_t b11) {
@@ -423,8 +469,11 @@ TEST(Poller, ReadAllLeavesButtonsWhenMemoryAnswerMissingOrEmpty) {
         fx.poller.readAll();
         for (const QString& e : fx.panel.events) EXPECT_FALSE(e.startsWith("check Main")) << c.name << " " << e.toStdString();
         // Every wait is bounded (the temporary memory's selection and write, queued together, are
-        // waited for at once); the memory wait grows with the reply wait of a slow link.
-        EXPECT_EQ(fx.link.waits, (QList<int>{1000, 2000})) << c.name;
+        // waited for at once); the memory wait grows with the reply wait of a slow link. Before
+        // them the reads go out in turn, each waited for a few seconds at most.
+        ASSERT_GE(fx.link.waits.size(), 2) << c.name;
+        EXPECT_EQ(fx.link.waits.mid(fx.link.waits.size() - 2), (QList<int>{1000, 2000})) << c.name;
+        for (int wait : fx.link.waits.mid(0, fx.link.waits.size() - 2)) EXPECT_EQ(wait, 5000) << c.name;
         EXPECT_EQ(fx.state.pollingOn, 1) << c.name;
     }
 }

@@ -241,6 +241,7 @@ public:
         int length = sizeof buffer;
         engine.PopAnswer(buffer, length);
     }
+    void OnAheadOfReadsSent(std::uint64_t sequence) override { sender.OnAheadOfReadsSent(sequence); }
     void OnCommandIdle() override {}
     // CommandSenderHost
     int GetFilterNumber() override { return state.filterNumber; }

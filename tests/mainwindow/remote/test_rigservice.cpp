@@ -72,8 +72,9 @@ int remoteRequest(const QDBusConnection& bus, int code, int value) {
 
 }  // namespace
 
-// Whatever keys the transmitter, the programs on the bus read the new state at once, not when
-// the radio next reports it: here the radio never answers a read of its transmit state.
+// Whatever keys the transmitter, the programs on the bus read the new state as soon as the key
+// has reached the radio (a release at once), not when the radio next reports it: here the radio
+// never answers a read of its transmit state.
 TEST(RigService, RadioStateFollowsEveryWayOfKeying) {
     if (!QDBusConnection::sessionBus().isConnected() && !qEnvironmentVariableIsSet("VYX_IN_SESSION"))
         GTEST_SKIP() << "no session bus (run under scripts/test-services.sh)";
@@ -111,7 +112,7 @@ TEST(RigService, RadioStateFollowsEveryWayOfKeying) {
         w.sim.clearReceived();
         way.key(true);
         EXPECT_TRUE(pumpUntil([&] { return w.frames({"1C 00"}).contains("1C 00 01 FD"); }, kReachesTheRadioMs)) << way.name;
-        EXPECT_EQ(radioState(bus), "trasmit") << way.name;
+        EXPECT_TRUE(pumpUntil([&] { return radioState(bus) == "trasmit"; }, kReachesTheRadioMs)) << way.name;
         way.key(false);
         EXPECT_TRUE(pumpUntil([&] { return w.frames({"1C 00"}).contains("1C 00 00 FD"); }, kReachesTheRadioMs)) << way.name;
         EXPECT_EQ(radioState(bus), "receive") << way.name;

@@ -71,14 +71,18 @@ void hotKey(RemoteWindow& w, bool down) {
 
 // A read of the radio's ID: one frame the radio answers at once, which nothing else sends.
 constexpr const char* kFloodFrame = "19 00 FD";
+// A setting the radio answers at once, which nothing else sends: the CW pitch (14 09) at 50 %.
+constexpr const char* kFloodSetting = "14 09 01 28 FD";
 
-// Queues the program's own reads until the send queue holds `upTo` frames or refuses one (it
-// holds 1000); returns how many were queued.
-int fillTheQueue(RemoteWindow& w, int upTo = 2000) {
+// Queues the program's own reads (or settings) until the send queue holds `upTo` frames or
+// refuses one (it holds 1000); returns how many were queued.
+int fillTheQueue(RemoteWindow& w, int upTo = 2000, bool settings = false) {
     int queued = 0;
     while (w.dlg->commandThread.GetCommandCount() < upTo) {
         std::array<std::uint8_t, 255> buffer{};
-        if (w.dlg->SendCommand(0x19, 0x00, buffer.data(), false) == SendResult::Refused) break;
+        if (settings) vyx::NumberToBcd2(buffer.data(), vyx::PercentToLevel(50));
+        if (w.dlg->SendCommand(settings ? 0x14 : 0x19, settings ? 0x09 : 0x00, buffer.data(), false) == SendResult::Refused)
+            break;
         ++queued;
     }
     return queued;
@@ -154,22 +158,23 @@ TEST(Transmitter, EveryReleaseGoesAheadOfAFullQueueIsNeverRefusedAndTakesBackAQu
         // row runs from a timer, inside that loop.
         bool done = false;
         auto rest = [&] {
-            // The program's own frames fill the send queue; a key waits among its last ones.
-            ASSERT_GT(fillTheQueue(w, 990), 0);
+            // The program's own settings fill the send queue; a key waits among its last ones (a
+            // key passes reads, never a setting).
+            ASSERT_GT(fillTheQueue(w, 990, true), 0);
             if (way.takesBackQueuedKey) {
                 EXPECT_TRUE(w.dlg->SetPtt(true));
             }
-            fillTheQueue(w);
+            fillTheQueue(w, 2000, true);
             ASSERT_GE(w.dlg->commandThread.GetCommandCount(), 990) << "the queue is not full";
 
             // The release, while the queue holds about ten seconds of frames.
-            const int floodSentBefore = int(wire(radio).count(QLatin1String(kFloodFrame)));
+            const int floodSentBefore = int(wire(radio).count(QLatin1String(kFloodSetting)));
             EXPECT_TRUE(way.release(w, client)) << "the release was answered as refused";
             ASSERT_TRUE(pumpUntil([&] { return wire(radio).contains(QLatin1String(way.releaseFrame)); }, 5000))
                 << "the release waits behind the queue";
             const QStringList sent = wire(radio);
             const int releaseAt = int(sent.indexOf(QLatin1String(way.releaseFrame)));
-            const int floodBeforeRelease = int(sent.mid(0, releaseAt).count(QLatin1String(kFloodFrame)));
+            const int floodBeforeRelease = int(sent.mid(0, releaseAt).count(QLatin1String(kFloodSetting)));
             // The frame on the line when the release reached the window finishes first; the
             // request's own way there takes a moment on a loaded machine (a frame goes in 10 ms),
             // but nothing near the queue's thousand frames.
@@ -235,6 +240,133 @@ TEST(Transmitter, AKeyTheFullQueueRefusesLeavesEverythingInReceive) {
     w.settle();
     EXPECT_FALSE(wire(radio).contains(QStringLiteral("1C 00 01 FD")));
     EXPECT_FALSE(radio.sim.state().transmitting);
+    w.dlg->ShutDown();
+}
+
+// Another program keys and releases the transmitter over and over, each request P ms after the
+// one before, through the remote control and through the rig service: every release starts a
+// read of the whole rig, and the next key comes while it runs. Every key answered as done reaches
+// the radio before its release (the 1C 00 frames on the wire alternate, a key for each request
+// answered 0), and nothing the program shows or publishes says transmit before the radio has
+// heard the key: the PTT window's button, the rig service's RadioState and the listeners'
+// Notify(15, 1) are each looked at the moment they change (RadioState every millisecond), against
+// the keys the radio has heard so far.
+TEST(Transmitter, KeysAnsweredAsDoneReachTheRadioAndNothingSaysTransmitBeforeIt) {
+    if (vyxtest::sessionBusMissing()) GTEST_SKIP() << "no session bus (run under scripts/test-services.sh)";
+    struct Row {
+        const char* name;
+        bool rigService;  // Execute 000transmit / 000receive; otherwise Request(15, 1) / (15, 0)
+        int periodMs;
+        int cycles;
+    };
+    // A key goes out within one frame's exchange (some 20 ms at 19200 baud) and a turn of the
+    // window's thread: the shortest period is ten times that, for two busy cores.
+    const Row rows[] = {
+        {"remote control, 250 ms", false, 250, 30},
+        {"rig service, 250 ms", true, 250, 30},
+        {"remote control, 200 ms", false, 200, 40},
+        {"rig service, 200 ms", true, 200, 40},
+    };
+    e2e::PtyRadio radio;
+    ASSERT_TRUE(radio.path.startsWith("/dev/"));
+    RemoteWindow w(ptyIni(radio.path), RemoteWindow::Link::Program);
+    ASSERT_TRUE(w.start());
+    ASSERT_NE(g_pTxRx, nullptr);
+    BusClient client;
+    ASSERT_EQ(client.request(66, 0), 0) << "registered as a listener";
+    w.settle();
+    auto* ptt = g_pTxRx->DlgItem<QAbstractButton>(CTxRx::kPttId);
+    ASSERT_NE(ptt, nullptr);
+    CMyServer* server = w.dlg->findChild<CMyServer*>();
+    ASSERT_NE(server, nullptr);
+
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        w.settle();
+        radio.sim.clearReceived();
+        auto keysHeard = [&] {
+            int n = 0;
+            for (const QByteArray& f : radio.frames(0x1C, 0x00)) n += f.size() == 8 && std::uint8_t(f[6]) == 0x01 ? 1 : 0;
+            return n;
+        };
+        int keysAsked = 0;
+        // What said transmit before the radio had heard the key of its cycle.
+        QStringList early;
+        int buttonPressed = 0, notified = 0, published = 0;
+        auto saysTransmit = [&](const char* who, int& count) {
+            ++count;
+            if (keysHeard() < keysAsked) early << QStringLiteral("%1 in cycle %2").arg(QLatin1String(who)).arg(keysAsked);
+        };
+        const QMetaObject::Connection button = QObject::connect(ptt, &QAbstractButton::toggled, [&](bool on) {
+            if (on) saysTransmit("the PTT window", buttonPressed);
+        });
+        w.dlg->listeners.append([&](int code, int value) {
+            if (code == 15 && value == 1) saysTransmit("Notify", notified);
+        });
+        QString lastState = server->itemValue(QString::fromLatin1(CMyServer::kRigTopic), QStringLiteral("RadioState"));
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            const QString state = server->itemValue(QString::fromLatin1(CMyServer::kRigTopic), QStringLiteral("RadioState"));
+            if (state == QLatin1String("trasmit") && lastState != state) saysTransmit("RadioState", published);
+            lastState = state;
+        });
+        watch.start(1);
+
+        int answeredDone = 0, refused = 0;
+        // Cycles whose key was answered as done while the radio was not transmitting when its
+        // release was asked for.
+        QStringList notOnTheAir;
+        bool lastKeyDone = false;
+        QElapsedTimer clock;
+        clock.start();
+        qint64 next = 0;
+        auto ask = [&](bool on) {
+            pumpUntil([&] { return clock.elapsed() >= next; }, row.periodMs + 1000);
+            next = clock.elapsed() + row.periodMs;
+            if (!on && lastKeyDone && !radio.sim.state().transmitting) notOnTheAir << QString::number(keysAsked);
+            if (on) ++keysAsked;
+            const bool done = row.rigService ? client.execute(on ? QStringLiteral("000transmit") : QStringLiteral("000receive"))
+                                             : client.request(15, on ? 1 : 0) == 0;
+            if (on) {
+                (done ? answeredDone : refused) += 1;
+                lastKeyDone = done;
+            }
+        };
+        for (int cycle = 0; cycle < row.cycles; ++cycle) {
+            ask(true);
+            ask(false);
+        }
+        w.settle();
+        watch.stop();
+        QObject::disconnect(button);
+        w.dlg->listeners.removeLast();
+
+        // The key and the release of each cycle, in turn (a frame the radio answered late goes
+        // again, right after itself): none was taken back after it was answered as done.
+        QString turns;
+        for (const QByteArray& f : radio.frames(0x1C, 0x00)) {
+            if (f.size() != 8) continue;
+            const QChar turn = std::uint8_t(f[6]) == 0x01 ? QLatin1Char('K') : QLatin1Char('r');
+            if (turns.isEmpty() || turns.back() != turn) turns += turn;
+        }
+        std::printf("%s: %d keys answered as done, %d refused; the radio heard %d keys: %s\n", row.name, answeredDone, refused,
+                    keysHeard(), qPrintable(turns));
+        EXPECT_EQ(refused, 0);
+        EXPECT_EQ(turns, QString(QStringLiteral("Kr")).repeated(answeredDone))
+            << "keys answered as done never reached the radio";
+        EXPECT_TRUE(notOnTheAir.isEmpty()) << "the radio did not transmit when the release came, in cycles "
+                                           << notOnTheAir.join(QStringLiteral(", ")).toStdString();
+        EXPECT_TRUE(early.isEmpty()) << "transmit said before the radio heard the key: "
+                                     << early.mid(0, 10).join(QStringLiteral(", ")).toStdString();
+        // Each key was shown and told once it had gone out.
+        EXPECT_EQ(buttonPressed, answeredDone);
+        EXPECT_EQ(notified, answeredDone);
+        EXPECT_LE(published, answeredDone);
+        EXPECT_GT(published, 0);
+        EXPECT_FALSE(radio.sim.state().transmitting);
+        EXPECT_FALSE(ptt->isChecked());
+        EXPECT_EQ(server->itemValue(QString::fromLatin1(CMyServer::kRigTopic), QStringLiteral("RadioState")), "receive");
+    }
     w.dlg->ShutDown();
 }
 
