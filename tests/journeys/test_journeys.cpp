@@ -1107,7 +1107,13 @@ TEST(Journey, a_transmit_frequency) {
     // An entry of the band menu.
     const auto pickBand = [&j](const QString& name) {
         j.clickOn(kMain + QStringLiteral("/1052"));
-        const QRect entry = j.where(QStringLiteral("QMenu/@") + name);
+        QRect entry = j.where(QStringLiteral("QMenu/@") + name, 10000);
+        if (entry.isEmpty()) {
+            // On a machine at load 30 the click once fell while the last menu was still closing
+            // (and closed it instead): a person clicks again, and so does this.
+            j.clickOn(kMain + QStringLiteral("/1052"));
+            entry = j.where(QStringLiteral("QMenu/@") + name);
+        }
         ASSERT_FALSE(entry.isEmpty()) << "no " << name.toStdString() << " in the band menu\n" << j.diagnostics().toStdString();
         j.click(entry.center());
     };
@@ -1566,10 +1572,16 @@ TEST(Journey, j_setup_unchanged) {
 // window with the focus, and when it ends the radio is tuned to the sked's frequency.
 TEST(Journey, e_sked) {
     START_SESSION(s);
-    // Not across midnight: the date field keeps today.
+    // Not across midnight (UTC, the skeds' clock): the date field keeps today, so a sked made
+    // in the last two minutes of a day waits for the next day.
     QDateTime at = QDateTime::currentDateTimeUtc().addSecs(120);
-    if (at.date() != QDate::currentDate()) {
-        j.waitFor([] { return QDateTime::currentDateTimeUtc().time() > QTime(0, 0, 5); }, 190000);
+    if (const QDate today = QDateTime::currentDateTimeUtc().date(); at.date() != today) {
+        j.waitFor(
+            [today] {
+                const QDateTime now = QDateTime::currentDateTimeUtc();
+                return now.date() != today && now.time() > QTime(0, 0, 5);
+            },
+            190000);
         at = QDateTime::currentDateTimeUtc().addSecs(120);
     }
     const QString page = kMain + QStringLiteral("/CSkeds/");
@@ -1627,10 +1639,16 @@ TEST(Journey, e_sked_split) {
     ASSERT_TRUE(j.waitText(second, QRegularExpression(QStringLiteral("^VFO B:.*  FM F2$")), 15000, &shown))
         << "VFO B shows " << shown.toStdString();
 
-    // Not across midnight: the date field keeps today.
+    // Not across midnight (UTC, the skeds' clock): the date field keeps today, so a sked made
+    // in the last two minutes of a day waits for the next day.
     QDateTime at = QDateTime::currentDateTimeUtc().addSecs(120);
-    if (at.date() != QDate::currentDate()) {
-        j.waitFor([] { return QDateTime::currentDateTimeUtc().time() > QTime(0, 0, 5); }, 190000);
+    if (const QDate today = QDateTime::currentDateTimeUtc().date(); at.date() != today) {
+        j.waitFor(
+            [today] {
+                const QDateTime now = QDateTime::currentDateTimeUtc();
+                return now.date() != today && now.time() > QTime(0, 0, 5);
+            },
+            190000);
         at = QDateTime::currentDateTimeUtc().addSecs(120);
     }
     const QString page = kMain + QStringLiteral("/CSkeds/");

@@ -237,15 +237,24 @@ TEST_F(OutsideRequestsTest, RefusedWhenLongFullExpiredWithdrawnOrClosed) {
         QObject ctx;
         QElapsedTimer clock;
         clock.start();
-        qint64 refusedAt = -1;
+        qint64 askedAt = -1, refusedAt = -1;
         EXPECT_EQ(r.ask(1), Admission::Now);
-        QTimer::singleShot(0, &ctx, [&] { r.ask(2); });
-        QTimer::singleShot(vyx::OutsideRequests::kExpiryMs / 2, &ctx, [&] { r.ask(3); });
-        QTimer::singleShot(vyx::OutsideRequests::kExpiryMs + 300, &ctx, [&] {
-            if (r.log.contains("refused 2")) refusedAt = clock.elapsed();
+        QTimer::singleShot(0, &ctx, [&] {
+            askedAt = clock.elapsed();
+            r.ask(2);
         });
-        PumpWait(vyx::OutsideRequests::kExpiryMs + 600);
-        EXPECT_GE(refusedAt, vyx::OutsideRequests::kExpiryMs) << "refused while the wait ran";
+        // Asked late in the wait: it has not expired when the wait ends, however late a busy
+        // machine runs the timers.
+        QTimer::singleShot(vyx::OutsideRequests::kExpiryMs - 500, &ctx, [&] { r.ask(3); });
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, &ctx, [&] {
+            if (refusedAt < 0 && r.log.contains("refused 2")) refusedAt = clock.elapsed();
+        });
+        watch.start(10);
+        PumpWait(vyx::OutsideRequests::kExpiryMs + 1500);
+        watch.stop();
+        ASSERT_GE(refusedAt, 0) << "not refused while the wait ran";
+        EXPECT_GE(refusedAt - askedAt, vyx::OutsideRequests::kExpiryMs) << "refused before it expired";
         QCoreApplication::processEvents();
         EXPECT_EQ(r.log, (QStringList{"ran 1", "refused 2", "ran 3"}));
     }

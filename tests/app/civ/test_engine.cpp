@@ -793,7 +793,9 @@ TEST_P(EngineTest, FirstFrameUnansweredIsSentAsOftenAsAnyFrameThenReported) {
 TEST_P(EngineTest, ReleasesGoAheadOfAFullQueueAndTakeBackTheKeysQueuedBeforeThem) {
     // The radio answers slowly: the queue stays full, and the first release still waits for its
     // answer, while the releases are asked for.
-    sim.setTurnaroundMs(100);  // within the reply wait of 150 ms
+    // Well within the reply wait: a busy machine's late turn must not make a frame go twice.
+    engine.SetRetryCount(kReplyWaitMs);
+    sim.setTurnaroundMs(100);
     start();
     std::vector<std::uint8_t> read = param("FF");
     std::vector<std::uint8_t> level = param("0077");
@@ -842,7 +844,9 @@ TEST_P(EngineTest, AKeyGoesAheadOfReadsAndIsToldOnceItWentOut) {
         {"a setting before it", true, false, {"03 FD", "15 02 FD", "14 01 00 77 FD", "1C 00 01 FD", "14 01 FD"}},
         {"released while it waits", true, true, {}},
     };
-    sim.setTurnaroundMs(100);  // within the reply wait of 150 ms: the frames queue up
+    // The frames queue up; well within the reply wait, so that none goes twice on a busy machine.
+    engine.SetRetryCount(kReplyWaitMs);
+    sim.setTurnaroundMs(100);
     start();
     std::vector<std::uint8_t> plain = param(""), read = param("FF"), level = param("0077"), on = param("01"),
                               off = param("00");
@@ -903,7 +907,9 @@ TEST_P(EngineTest, AKeyGoesAheadOfReadsAndIsToldOnceItWentOut) {
 // twice; none enters while the radio is away from the user's choice (held), where the reads
 // keep their place among the frames; a refused request takes its reads back.
 TEST_P(EngineTest, OtherProgramsReadsWaitBehindWhatIsQueuedAfterThem) {
-    sim.setTurnaroundMs(100);  // within the reply wait of 150 ms: the frames queue up
+    // The frames queue up; well within the reply wait, so that none goes twice on a busy machine.
+    engine.SetRetryCount(kReplyWaitMs);
+    sim.setTurnaroundMs(100);
     start();
     std::vector<std::uint8_t> plain = param(""), read = param("FF"), freq = param("00501914"), vfo = param("");
     const std::uint8_t reads[] = {0x01, 0x02, 0x03, 0x07, 0x08};

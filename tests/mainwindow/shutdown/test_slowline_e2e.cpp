@@ -35,7 +35,13 @@ const QList<QByteArray> kSilentReads = {QByteArray::fromHex("fefe70e011fd"), QBy
 // The shutdown and the last word wait this long for the release's answer, then stop the engine.
 constexpr int kReleaseWaitMs = 1500;
 
-int remoteRequest(int code, int value) { return vyxtest::remoteRequest(code, value); }
+// The answer, or the bus's error on standard output.
+int remoteRequest(int code, int value) {
+    QString error;
+    const int answer = vyxtest::remoteRequest(code, value, QDBusConnection::sessionBus(), 15000, &error);
+    if (answer == INT_MIN) std::printf("request %d %d: %s\n", code, value, qPrintable(error));
+    return answer;
+}
 
 enum class End { Request, Sigterm, Sigquit };
 
@@ -71,7 +77,10 @@ TEST(SlowLine, ReleaseNeverWaitsForTheAnswerOfTheFrameOnTheLine) {
         program.start(folder.file("IC7000VYX"), {});
         ASSERT_TRUE(program.waitForStarted(10000));
 
-        // The start-up reads the whole radio, frame by frame at 300 baud; then polling runs.
+        // The start-up reads the whole radio, frame by frame at 300 baud (the polling's watch
+        // reads between its reads); then the program offers its services and polling runs.
+        ASSERT_TRUE(waitUntil([&] { return vyxtest::programServicesPublished(QDBusConnection::sessionBus()); }, 180000))
+            << "the start-up never ended";
         ASSERT_TRUE(waitUntil([&] { return radio.frames(0x15, 0x02).size() >= 2; }, 180000)) << "no polling";
         // The reply wait the program measured on this line: what a frame on the line would keep
         // a release waiting.
