@@ -377,6 +377,21 @@ SendResult CommandSender::SendFirst(std::uint8_t cmd, std::uint8_t sub, std::uin
     return SendResult::Queued;
 }
 
+bool CommandSender::OnWindowThread() {
+    const QCoreApplication* application = QCoreApplication::instance();
+    return application && QThread::currentThread() == application->thread();
+}
+
+bool CommandSender::readsWaitApart(bool forOthers, bool onWindowThread) const {
+    return (forOthers || (refreshingPanel_ > 0 && onWindowThread)) && !engine_.DeferredHeld();
+}
+
+bool CommandSender::ReadsWaitApart() const {
+    const bool onWindowThread = OnWindowThread();
+    const bool forOthers = OutsideRequests::serving() != nullptr || (actingForOthers_ > 0 && onWindowThread);
+    return readsWaitApart(forOthers, onWindowThread);
+}
+
 bool CommandSender::OnAheadOfReadsSent(std::uint64_t sequence) {
     // A key queued before the last release went out before it (or was cut short by it): the
     // release followed it.
@@ -403,15 +418,13 @@ SendResult CommandSender::SendCommand(std::uint8_t cmd, std::uint8_t sub, std::u
         return built;
     std::uint64_t sequence = 0;
     OutsideTurn* outside = CurrentOutsideTurn();
-    const QCoreApplication* application = QCoreApplication::instance();
-    const bool onWindowThread = application && QThread::currentThread() == application->thread();
+    const bool onWindowThread = OnWindowThread();
     const bool forOthers = outside || (actingForOthers_ > 0 && onWindowThread);
     const std::uint8_t owner = forOthers ? kOutsideOwner : 0;
     // The key of the transmitter goes out ahead of the reads queued before it; other programs'
     // reads wait behind what is queued after them.
     const bool key = IsTransmitKey(frame.bytes, frame.length);
-    const bool deferred = (forOthers || (refreshingPanel_ > 0 && onWindowThread)) && frame.expectOk == 0 &&
-                          !engine_.DeferredHeld();
+    const bool deferred = frame.expectOk == 0 && readsWaitApart(forOthers, onWindowThread);
     const bool queued =
         !(outside && outside->refused) &&
         (key        ? engine_.QueueAheadOfReads(frame.bytes, frame.length, frame.expectOk, owner, &sequence)

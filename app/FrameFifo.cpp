@@ -17,6 +17,7 @@ void CFrameFifo::Clear() {
         slot.owner = 0;
         slot.stamp = 0;
         slot.mark = 0;
+        slot.extra = 0;
         slot.aheadOfReads = false;
         slot.length = 0;
         std::memset(slot.data, 0, sizeof slot.data);
@@ -24,7 +25,7 @@ void CFrameFifo::Clear() {
 }
 
 bool CFrameFifo::Push(const std::uint8_t* data, std::int32_t length, std::uint8_t tag, std::uint8_t owner,
-                      std::uint64_t stamp, std::uint64_t mark, bool aheadOfReads) {
+                      std::uint64_t stamp, std::uint64_t mark, bool aheadOfReads, std::uint64_t extra) {
     if (length < 0 || length > kMaxFrame || (length > 0 && !data))
         return false;
     std::lock_guard<std::mutex> guard(lock_);
@@ -38,6 +39,7 @@ bool CFrameFifo::Push(const std::uint8_t* data, std::int32_t length, std::uint8_
     slot.owner = owner;
     slot.stamp = stamp;
     slot.mark = mark;
+    slot.extra = extra;
     slot.aheadOfReads = aheadOfReads;
     writeIndex_ = (writeIndex_ + 1) % kCapacity;
     ++count_;
@@ -48,7 +50,7 @@ bool CFrameFifo::Push(const std::uint8_t* data, std::int32_t length, std::uint8_
 }
 
 bool CFrameFifo::takeOut(const FifoSlot& slot, std::uint8_t* buffer, std::int32_t& length, std::uint8_t& tag,
-                         std::uint64_t* stamp, std::uint64_t* mark) {
+                         std::uint64_t* stamp, std::uint64_t* mark, std::uint64_t* extra) {
     if (slot.length > length || (slot.length > 0 && !buffer))
         return false;
     if (slot.length > 0)
@@ -59,6 +61,8 @@ bool CFrameFifo::takeOut(const FifoSlot& slot, std::uint8_t* buffer, std::int32_
         *stamp = slot.stamp;
     if (mark)
         *mark = slot.mark;
+    if (extra)
+        *extra = slot.extra;
     --owned_[slot.owner];
     if (slot.aheadOfReads)
         --ahead_;
@@ -70,15 +74,16 @@ void CFrameFifo::moveSlot(FifoSlot& to, const FifoSlot& from) {
     to.owner = from.owner;
     to.stamp = from.stamp;
     to.mark = from.mark;
+    to.extra = from.extra;
     to.aheadOfReads = from.aheadOfReads;
     to.length = from.length;
     std::memcpy(to.data, from.data, sizeof to.data);
 }
 
 bool CFrameFifo::PopTagged(std::uint8_t* buffer, std::int32_t& length, std::uint8_t& tag, std::uint64_t* stamp,
-                           std::uint64_t* mark) {
+                           std::uint64_t* mark, std::uint64_t* extra) {
     std::lock_guard<std::mutex> guard(lock_);
-    if (count_ == 0 || !takeOut(slots_[readIndex_], buffer, length, tag, stamp, mark))
+    if (count_ == 0 || !takeOut(slots_[readIndex_], buffer, length, tag, stamp, mark, extra))
         return false;
     readIndex_ = (readIndex_ + 1) % kCapacity;
     --count_;
@@ -97,7 +102,7 @@ bool CFrameFifo::PopAheadOfReads(std::uint8_t* buffer, std::int32_t& length, std
         else if (slot.tag != 0)
             return false;  // a setting queued before it goes first
     }
-    if (at < 0 || !takeOut(slots_[(readIndex_ + at) % kCapacity], buffer, length, tag, stamp, nullptr))
+    if (at < 0 || !takeOut(slots_[(readIndex_ + at) % kCapacity], buffer, length, tag, stamp, nullptr, nullptr))
         return false;
     // The reads it passed keep their order: each moves up by one behind the head.
     for (std::int32_t i = at; i > 0; --i)

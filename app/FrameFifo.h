@@ -17,6 +17,7 @@ struct FifoSlot {
     std::uint8_t owner = 0;  // who queued the frame (0: anybody; see RemoveOwned)
     std::uint64_t stamp = 0;  // the owner's number for the frame (the engine's sequence numbers)
     std::uint64_t mark = 0;   // a second number of the owner's (the engine's first-frame tickets)
+    std::uint64_t extra = 0;  // a third (the engine's answers: the last frame sent ahead of reads)
     bool aheadOfReads = false;  // may go before the reads queued ahead of it (PopAheadOfReads)
     std::int32_t length = 0;
     std::uint8_t data[256] = {};
@@ -35,7 +36,7 @@ public:
     // False when the frame is longer than 256 bytes, negative, or the queue is full; a full
     // queue never overwrites a frame that is still queued.
     bool Push(const std::uint8_t* data, std::int32_t length, std::uint8_t tag, std::uint8_t owner = 0,
-              std::uint64_t stamp = 0, std::uint64_t mark = 0, bool aheadOfReads = false);
+              std::uint64_t stamp = 0, std::uint64_t mark = 0, bool aheadOfReads = false, std::uint64_t extra = 0);
     // Takes out every queued frame of `owner` (not 0) whose stamp is `fromStamp` or later,
     // keeping the others in their order; returns how many went.
     std::int32_t RemoveOwned(std::uint8_t owner, std::uint64_t fromStamp = 0);
@@ -45,7 +46,7 @@ public:
     // `length` holds the buffer's size on entry. False (nothing changes) when the queue is empty
     // or the oldest frame does not fit.
     bool PopTagged(std::uint8_t* buffer, std::int32_t& length, std::uint8_t& tag, std::uint64_t* stamp = nullptr,
-                   std::uint64_t* mark = nullptr);
+                   std::uint64_t* mark = nullptr, std::uint64_t* extra = nullptr);
     bool Pop(std::uint8_t* buffer, std::int32_t& length);
     // Takes out the oldest frame pushed `aheadOfReads` when only reads (tag 0) are queued before
     // it: it goes before them, never before a frame with another tag (a setting), which it keeps
@@ -67,7 +68,7 @@ private:
     // Under the lock: copies the slot's frame out and no longer counts it; false (nothing
     // changes) when it does not fit.
     bool takeOut(const FifoSlot& slot, std::uint8_t* buffer, std::int32_t& length, std::uint8_t& tag,
-                 std::uint64_t* stamp, std::uint64_t* mark);
+                 std::uint64_t* stamp, std::uint64_t* mark, std::uint64_t* extra);
     static void moveSlot(FifoSlot& to, const FifoSlot& from);
 
     mutable std::mutex lock_;

@@ -394,19 +394,20 @@ bool CGestCommand::PushReceived(const std::uint8_t* frame, int length) {
     if (!frame || length < 4 || frame[3] != rigAddress_.load())
         return true;  // the echo of our own frames (source E0) and other stations
     const std::uint64_t settled = settledSequence_.load();
+    const std::uint64_t aheadSent = aheadSent_.load();
     if (inFlight_.load())
-        replyQueue.Push(frame, length, 0, 0, settled, firstSettledTicket_.load());
+        replyQueue.Push(frame, length, 0, 0, settled, firstSettledTicket_.load(), false, aheadSent);
     else
-        answerQueue.Push(frame, length, 0, 0, settled, firstSettledTicket_.load());
+        answerQueue.Push(frame, length, 0, 0, settled, firstSettledTicket_.load(), false, aheadSent);
     Wake();
     return true;
 }
 
 bool CGestCommand::PopAnswer(std::uint8_t* buffer, int& length, std::uint64_t* settledBefore,
-                             std::uint64_t* firstSettledBefore) {
+                             std::uint64_t* firstSettledBefore, std::uint64_t* aheadSentBefore) {
     std::int32_t len = length;
     std::uint8_t tag = 0;
-    const bool ok = answerQueue.PopTagged(buffer, len, tag, settledBefore, firstSettledBefore);
+    const bool ok = answerQueue.PopTagged(buffer, len, tag, settledBefore, firstSettledBefore, aheadSentBefore);
     if (ok)
         length = len;
     return ok;
@@ -651,9 +652,9 @@ void CGestCommand::ProcessLoop(CivTransport* transport) {
         if (!inFlight_.load() && replyQueue.GetCount() > 0) {
             std::int32_t length = sizeof frame;
             std::uint8_t tag = 0;
-            std::uint64_t settled = 0, firstSettled = 0;
-            if (replyQueue.PopTagged(frame, length, tag, &settled, &firstSettled)) {
-                answerQueue.Push(frame, length, tag, 0, settled, firstSettled);
+            std::uint64_t settled = 0, firstSettled = 0, aheadSent = 0;
+            if (replyQueue.PopTagged(frame, length, tag, &settled, &firstSettled, &aheadSent)) {
+                answerQueue.Push(frame, length, tag, 0, settled, firstSettled, false, aheadSent);
                 progress = true;
             }
         }
@@ -742,9 +743,9 @@ CGestCommand::Outcome CGestCommand::Transmit(CivTransport* transport, const std:
         std::uint8_t reply[CFrameFifo::kMaxFrame];
         std::int32_t len = sizeof reply;
         std::uint8_t replyTag = 0;
-        std::uint64_t settled = 0, firstSettled = 0;
-        while (replyQueue.PopTagged(reply, len, replyTag, &settled, &firstSettled)) {
-            answerQueue.Push(reply, len, replyTag, 0, settled, firstSettled);
+        std::uint64_t settled = 0, firstSettled = 0, aheadSent = 0;
+        while (replyQueue.PopTagged(reply, len, replyTag, &settled, &firstSettled, &aheadSent)) {
+            answerQueue.Push(reply, len, replyTag, 0, settled, firstSettled, false, aheadSent);
             len = sizeof reply;
         }
     }
@@ -839,8 +840,8 @@ bool CGestCommand::SendAndWait(const std::uint8_t* sent, int length, std::uint8_
         }
         std::int32_t len = sizeof reply;
         std::uint8_t tag = 0;
-        std::uint64_t settled = 0, firstSettled = 0;
-        if (!replyQueue.PopTagged(reply, len, tag, &settled, &firstSettled)) {
+        std::uint64_t settled = 0, firstSettled = 0, aheadSent = 0;
+        if (!replyQueue.PopTagged(reply, len, tag, &settled, &firstSettled, &aheadSent)) {
             // A release waits: the answer is not waited for any longer.
             if (GiveWay(lane)) {
                 cutShort = true;
@@ -873,7 +874,7 @@ bool CGestCommand::SendAndWait(const std::uint8_t* sent, int length, std::uint8_
                 return true;
             }
         }
-        answerQueue.Push(reply, len, 0, 0, settled, firstSettled);
+        answerQueue.Push(reply, len, 0, 0, settled, firstSettled, false, aheadSent);
         const bool toUs = destination == kController || destination == kBroadcast;
         if (toUs && len >= length - 1 &&
             std::memcmp(reply + 4, sent + 4, std::size_t(std::max(0, length - 5))) == 0) {

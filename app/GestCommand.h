@@ -153,9 +153,11 @@ public:
     // The oldest frame for the main window's parser; `length` holds the buffer's size on entry.
     // `settledBefore`, when given, receives the sequence number up to which every frame's
     // transmission had ended when this one came in (0: none yet); `firstSettledBefore` the
-    // ticket of the last frame of SendFirst() whose transmission had ended then.
+    // ticket of the last frame of SendFirst() whose transmission had ended then;
+    // `aheadSentBefore` the sequence number of the last frame queued ahead of reads that had gone
+    // out then (a key that passed reads has gone out, although frames older than it still wait).
     bool PopAnswer(std::uint8_t* buffer, int& length, std::uint64_t* settledBefore = nullptr,
-                   std::uint64_t* firstSettledBefore = nullptr);
+                   std::uint64_t* firstSettledBefore = nullptr, std::uint64_t* aheadSentBefore = nullptr);
     // Empties the queues; the frames taken out count as ended.
     void ClearQueues();
     // The frames that must reach the radio before anything else (the releases of the

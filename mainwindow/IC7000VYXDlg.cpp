@@ -715,8 +715,8 @@ void CIC7000VYXDlg::OnAnswersReady() {
     readBacks_.poke();
     std::uint8_t buffer[1024];
     int length = sizeof buffer;
-    std::uint64_t settledBefore = 0, firstSettledBefore = 0;
-    if (!commandThread.PopAnswer(buffer, length, &settledBefore, &firstSettledBefore)) {
+    std::uint64_t settledBefore = 0, firstSettledBefore = 0, aheadSentBefore = 0;
+    if (!commandThread.PopAnswer(buffer, length, &settledBefore, &firstSettledBefore, &aheadSentBefore)) {
         parser_.onAnswer(nullptr, 0);
         return;
     }
@@ -727,8 +727,11 @@ void CIC7000VYXDlg::OnAnswersReady() {
     age.settledBefore = settledBefore;
     age.beforeFrequencySet = settledBefore < std::max(sender_.LastFrequencySet(), vfoChange);
     age.beforeModeSet = settledBefore < std::max(sender_.LastModeSet(), vfoChange);
-    age.beforeTransmitSet =
-        settledBefore < sender_.LastTransmitSet() || firstSettledBefore < sender_.LastTransmitRelease();
+    // A key goes out ahead of the reads queued before it: it had reached the radio when it was
+    // sent ahead, while older reads still waited (those never pass a setting).
+    const std::uint64_t transmitSet = sender_.LastTransmitSet();
+    age.beforeTransmitSet = (settledBefore < transmitSet && aheadSentBefore < transmitSet) ||
+                            firstSettledBefore < sender_.LastTransmitRelease();
     // The reads the panel makes to follow the radio wait behind the user's own actions.
     sender_.SetRefreshingPanel(true);
     const auto followed = qScopeGuard([this] { sender_.SetRefreshingPanel(false); });

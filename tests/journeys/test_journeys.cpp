@@ -1568,22 +1568,25 @@ TEST(Journey, j_setup_unchanged) {
     }
 }
 
-// A sked saved for two minutes ahead fires: its countdown window opens on top of the main
-// window with the focus, and when it ends the radio is tuned to the sked's frequency.
-TEST(Journey, e_sked) {
-    START_SESSION(s);
-    // Not across midnight (UTC, the skeds' clock): the date field keeps today, so a sked made
-    // in the last two minutes of a day waits for the next day.
-    QDateTime at = QDateTime::currentDateTimeUtc().addSecs(120);
-    if (const QDate today = QDateTime::currentDateTimeUtc().date(); at.date() != today) {
+// Two minutes from now on the skeds' clock (UTC), not across midnight: the New button puts
+// today in the date field, so in a day's last two minutes this waits for the next day.
+QDateTime skedTimeAhead(Journey& j) {
+    const QDate today = QDateTime::currentDateTimeUtc().date();
+    if (QDateTime::currentDateTimeUtc().addSecs(120).date() != today)
         j.waitFor(
             [today] {
                 const QDateTime now = QDateTime::currentDateTimeUtc();
                 return now.date() != today && now.time() > QTime(0, 0, 5);
             },
             190000);
-        at = QDateTime::currentDateTimeUtc().addSecs(120);
-    }
+    return QDateTime::currentDateTimeUtc().addSecs(120);
+}
+
+// A sked saved for two minutes ahead fires: its countdown window opens on top of the main
+// window with the focus, and when it ends the radio is tuned to the sked's frequency.
+TEST(Journey, e_sked) {
+    START_SESSION(s);
+    const QDateTime at = skedTimeAhead(j);
     const QString page = kMain + QStringLiteral("/CSkeds/");
     j.clickOn(kMain + QStringLiteral("/QTabBar/@Skeds"));
     j.clickOn(page + QStringLiteral("1152"));  // New: now, in the fields
@@ -1639,18 +1642,7 @@ TEST(Journey, e_sked_split) {
     ASSERT_TRUE(j.waitText(second, QRegularExpression(QStringLiteral("^VFO B:.*  FM F2$")), 15000, &shown))
         << "VFO B shows " << shown.toStdString();
 
-    // Not across midnight (UTC, the skeds' clock): the date field keeps today, so a sked made
-    // in the last two minutes of a day waits for the next day.
-    QDateTime at = QDateTime::currentDateTimeUtc().addSecs(120);
-    if (const QDate today = QDateTime::currentDateTimeUtc().date(); at.date() != today) {
-        j.waitFor(
-            [today] {
-                const QDateTime now = QDateTime::currentDateTimeUtc();
-                return now.date() != today && now.time() > QTime(0, 0, 5);
-            },
-            190000);
-        at = QDateTime::currentDateTimeUtc().addSecs(120);
-    }
+    const QDateTime at = skedTimeAhead(j);
     const QString page = kMain + QStringLiteral("/CSkeds/");
     const auto typeOver = [&](const QString& field, const QString& text) {
         j.clickOn(field);

@@ -4,6 +4,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QElapsedTimer>
+#include <QThread>
 
 #include <algorithm>
 #include <climits>
@@ -15,6 +16,19 @@ inline bool programServicesPublished(const QDBusConnection& bus) {
     const QDBusConnectionInterface* names = bus.interface();
     return names && names->isServiceRegistered(QStringLiteral("net.ostrel.IC7000VYX")).value() &&
            names->isServiceRegistered(QStringLiteral("net.ostrel.ZID_Ozizizaro")).value();
+}
+
+// Waits (bounded) until the program's start-up is over: it reads the whole radio first and then
+// offers its services on `bus`. (The polling's watch reads the radio during that read, so polling
+// frames alone do not tell that requests are served.)
+inline bool waitProgramServices(int timeoutMs, const QDBusConnection& bus = QDBusConnection::sessionBus()) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!programServicesPublished(bus)) {
+        if (clock.elapsed() > timeoutMs) return false;
+        QThread::msleep(50);
+    }
+    return true;
 }
 
 // Another program's request `code` with `value` to the remote control on `bus`, waiting at most

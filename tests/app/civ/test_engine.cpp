@@ -82,10 +82,11 @@ public:
         onUiThread = onUiThread && QThread::currentThread() == QCoreApplication::instance()->thread();
         std::uint8_t buffer[256];
         int length = sizeof buffer;
-        std::uint64_t settled = 0;
-        if (engine && engine->PopAnswer(buffer, length, &settled)) {
+        std::uint64_t settled = 0, ahead = 0;
+        if (engine && engine->PopAnswer(buffer, length, &settled, nullptr, &ahead)) {
             answers << hexOf(buffer, length);
             settledBefore.push_back(settled);
+            aheadSentBefore.push_back(ahead);
         }
         if (onAnswer)
             onAnswer();
@@ -119,6 +120,7 @@ public:
     QElapsedTimer clock;
     QList<QByteArray> answers;
     std::vector<std::uint64_t> settledBefore;  // of each answer: the last frame settled before it came
+    std::vector<std::uint64_t> aheadSentBefore;  // of each answer: the last frame sent ahead of reads then
     int answerCalls = 0;
     std::vector<qint64> idleTimes;
     std::function<void()> onAnswer;
@@ -856,6 +858,7 @@ TEST_P(EngineTest, AKeyGoesAheadOfReadsAndIsToldOnceItWentOut) {
         sim.clearReceived();
         window.aheadSent.clear();
         window.notes.clear();
+        const qsizetype answersBefore = window.answers.size();
         bool settledWhenSent = true, onAirWhenSent = false;
         window.onAheadSent = [&](std::uint64_t sequence) {
             settledWhenSent = engine.HasSettled(sequence);
@@ -891,6 +894,19 @@ TEST_P(EngineTest, AKeyGoesAheadOfReadsAndIsToldOnceItWentOut) {
         // still counts them.
         EXPECT_FALSE(settledWhenSent);
         EXPECT_TRUE(engine.HasGoneOut(key));
+        // The radio's answer to the polling's read, given after the key went out (with only reads
+        // before it), tells the window so: what it says of the transmitter is not older than the
+        // key, although older reads still waited then.
+        if (!c.settingBefore) {
+            qsizetype polled = -1;
+            for (qsizetype i = answersBefore; i < window.answers.size() && polled < 0; ++i)
+                if (window.answers.at(i).startsWith("FE FE E0 70 15 02")) polled = i;
+            EXPECT_GE(polled, 0) << window.answers.join(" / ").toStdString();
+            if (polled >= 0) {
+                EXPECT_LT(window.settledBefore.at(std::size_t(polled)), key);
+                EXPECT_GE(window.aheadSentBefore.at(std::size_t(polled)), key);
+            }
+        }
         EXPECT_TRUE(sender.KeyOnAir());
         EXPECT_EQ(std::count(window.notes.begin(), window.notes.end(), std::make_pair(15, 1)), 1);
         // The next release follows it: it is no longer on the air.

@@ -131,7 +131,8 @@ Outcome runRow(const Row& row) {
     e2e::OffscreenProgram program(config.path());
     program.start(folder.file("IC7000VYX"), {});
     if (!program.waitForStarted(10000)) return failed("the program did not start");
-    // The start-up reads the whole radio; then polling runs and the program serves requests.
+    // The start-up reads the whole radio; then the program serves requests and polling runs.
+    if (!vyxtest::waitProgramServices(90000)) return failed("the start-up never ended");
     if (!waitUntil([&] { return radio.frames(0x15, 0x02).size() >= 2; }, 90000)) return failed("no polling");
     const QRegularExpressionMatch delay =
         QRegularExpression(QStringLiteral("\nDelay=(\\d+)")).match(QString::fromLatin1(folder.read("IC7000VYX.ini")));

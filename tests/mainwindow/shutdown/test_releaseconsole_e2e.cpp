@@ -8,6 +8,7 @@
 
 #include "tests/mainwindow/remote/RemoteBus.h"
 #include "tests/mainwindow/shutdown/PtyRadio.h"
+#include "ProgramServices.h"
 #include "XServer.h"
 
 #include <QCoreApplication>
@@ -21,6 +22,7 @@
 
 #include <climits>
 #include <csignal>
+#include <functional>
 
 using e2e::PtyRadio;
 using e2e::waitUntil;
@@ -49,6 +51,18 @@ QString lastHeard(const PtyRadio& radio, int count = 30) {
     return out.mid(std::max<qsizetype>(0, out.size() - count)).join(QStringLiteral(", "));
 }
 
+// The program's standard error goes to a file in `out` (its output stays on the test's); the
+// function returned reads what it has written so far.
+std::function<QByteArray()> errorsInto(e2e::OffscreenProgram& program, const QTemporaryDir& out) {
+    const QString file = out.filePath(QStringLiteral("stderr.txt"));
+    program.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+    program.setStandardErrorFile(file);
+    return [file] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+}
+
 // The commands the program's standard error says were not answered after their last
 // transmission (the count of every such line).
 int reportedUnanswered(const QByteArray& err) {
@@ -73,16 +87,11 @@ TEST(ReleaseConsole, AReadGivenUpForAReleaseIsNotReportedAnUnansweredCommandIs) 
     ini.replace("[Setup]\r\n", "[Setup]\r\nLatency=" + QByteArray::number(kReplyWaitMs) + "\r\n");
     folder.write("IC7000VYX.ini", ini);
     e2e::OffscreenProgram program(config.path());
-    const QString errFile = out.filePath(QStringLiteral("stderr.txt"));
-    program.setProcessChannelMode(QProcess::ForwardedOutputChannel);
-    program.setStandardErrorFile(errFile);
+    const auto standardError = errorsInto(program, out);
     program.start(folder.file("IC7000VYX"), {});
     ASSERT_TRUE(program.waitForStarted(10000));
-    auto standardError = [&] {
-        QFile f(errFile);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    };
-    // The start-up reads the whole radio; then polling runs and the program serves requests.
+    // The start-up reads the whole radio; then the program serves requests and polling runs.
+    ASSERT_TRUE(vyxtest::waitProgramServices(90000)) << "the start-up never ended";
     ASSERT_TRUE(waitUntil([&] { return radio.frames(0x15, 0x02).size() >= 2; }, 90000)) << "no polling";
 
     int cycles = 0, cutShort = 0;
@@ -195,15 +204,9 @@ TEST(ReleaseConsole, ADisplayLostEndReportsOnlyWhatTheRadioLeftUnanswered) {
         env.insert("QT_QPA_PLATFORM", "xcb");
         env.insert("DISPLAY", x.display());
         program.setProcessEnvironment(env);
-        const QString errFile = out.filePath(QStringLiteral("stderr.txt"));
-        program.setProcessChannelMode(QProcess::ForwardedOutputChannel);
-        program.setStandardErrorFile(errFile);
+        const auto standardError = errorsInto(program, out);
         program.start(folder.file("IC7000VYX"), {});
         ASSERT_TRUE(program.waitForStarted(10000));
-        auto standardError = [&] {
-            QFile f(errFile);
-            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-        };
         ASSERT_TRUE(waitUntil([&] { return heard().count(QStringLiteral("15 02 FD")) >= 2; }, 90000)) << "no polling";
 
         int silent = 0;

@@ -79,8 +79,7 @@ TEST(SlowLine, ReleaseNeverWaitsForTheAnswerOfTheFrameOnTheLine) {
 
         // The start-up reads the whole radio, frame by frame at 300 baud (the polling's watch
         // reads between its reads); then the program offers its services and polling runs.
-        ASSERT_TRUE(waitUntil([&] { return vyxtest::programServicesPublished(QDBusConnection::sessionBus()); }, 180000))
-            << "the start-up never ended";
+        ASSERT_TRUE(vyxtest::waitProgramServices(180000)) << "the start-up never ended";
         ASSERT_TRUE(waitUntil([&] { return radio.frames(0x15, 0x02).size() >= 2; }, 180000)) << "no polling";
         // The reply wait the program measured on this line: what a frame on the line would keep
         // a release waiting.
