@@ -33,6 +33,7 @@
 
 #include <array>
 #include <atomic>
+#include <mutex>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -209,6 +210,9 @@ public:
     // false when it refused to key (the program is ending).
     bool SetPtt(bool on);
     // Once the shutdown has begun nothing keys the transmitter again: every way of keying asks.
+    // A rig driver's own PTT, keyed or let go; a key is refused once the program keys nothing.
+    void DriverPtt(bool on);
+    static constexpr int kDriverPttLockMs = 1000;
     bool KeyingRefused() const;
     // The last key has reached the radio: its frame went out and no release came after it. With
     // no link nothing goes out, and a rig driver that keys the transmitter itself has keyed it
@@ -486,6 +490,9 @@ private:
     std::uint64_t lastWordToken_ = 0;
     // Set by LastWord(): nothing keys the transmitter any more (KeyingRefused).
     std::atomic<bool> lastWordSaid_{false};
+    // A rig driver's own PTT is keyed and let go under this: a key on the window's thread and the
+    // last word's release on another never cross (DriverPtt).
+    std::timed_mutex driverPttLock_;
     // Deletes the recordings of ScanLog/ that no log lists (kept: see the .cpp).
     void PrepareScanLogFolder();
     // A connection set-up: true when the link stands (or runs off line by choice).

@@ -621,9 +621,7 @@ public:
     int replyWaitMs() const override { return d_.state.replyWaitMs; }
     bool driverMode() const override { return d_.link() && d_.link()->DriverMode(); }
     bool driverHasPtt() const override { return d_.link() && d_.link()->DriverHasPtt(); }
-    void DrvPTT(bool on) override {
-        if (d_.link()) d_.link()->DriverPtt(on);
-    }
+    void DrvPTT(bool on) override { d_.DriverPtt(on); }
     void TransmitStateSent(bool on) override {
         // Off line nothing went out, and the state stays what the radio last said.
         // Only what is published: the program's own transmit state, and the PTT window with it,

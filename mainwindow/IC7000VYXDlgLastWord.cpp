@@ -16,6 +16,17 @@ void CIC7000VYXDlg::ArmLastWord() { lastWordToken_ = vyx::setLastWord([this] { L
 
 void CIC7000VYXDlg::DisarmLastWord() { vyx::clearLastWord(std::exchange(lastWordToken_, 0)); }
 
+void CIC7000VYXDlg::DriverPtt(bool on) {
+    if (!link_) return;
+    // Bounded: a driver call that never came back must not hold the last word's release. A key
+    // checks under the lock that the program still keys: once the last word has begun (it may
+    // run on another thread) no key reaches the driver after its release.
+    std::unique_lock<std::timed_mutex> hold(driverPttLock_, std::defer_lock);
+    (void)hold.try_lock_for(std::chrono::milliseconds(kDriverPttLockMs));
+    if (on && KeyingRefused()) return;
+    link_->DriverPtt(on);
+}
+
 void CIC7000VYXDlg::LastWord() {
     // Any thread, no event loop: the window's thread may be the one ending right now (inside
     // exit(), or in abort()'s handler), so nothing here waits for it. The steps are those of
@@ -62,7 +73,7 @@ void CIC7000VYXDlg::LastWord() {
                 commandThread.WriteNow(unkey.bytes, unkey.length);
                 for (const vyx::BuiltFrame& frame : putBack)
                     if (frame.length > 0) commandThread.WriteNow(frame.bytes, frame.length);
-                if (driverPtt) link_->DriverPtt(false);
+                if (driverPtt) DriverPtt(false);
                 link_->StopDriver();
             },
             UnkeyWaitFor(1, sender_.ReplyWaitMs()) * int(1 + putBack.size()));
@@ -71,7 +82,7 @@ void CIC7000VYXDlg::LastWord() {
         return;
     }
     // A rig driver's own PTT lets go as well, as the PTT window's release does.
-    if (driverPtt) link_->DriverPtt(false);
+    if (driverPtt) DriverPtt(false);
     // A radio that has answered nothing on this link (off, or deaf to this address) will not
     // answer the unkey either: once it is on the line the process goes on.
     const bool radioHeard = commandThread.AnsweredCount() > 0;
