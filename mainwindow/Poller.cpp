@@ -353,9 +353,7 @@ ReadSteps Poller::readAllSteps() {
         groupC();
         groupD();
         held_ = nullptr;
-        // Reads that wait apart already enter the send queue two at a time: all of them now.
-        do queueNext();
-        while (link_.readsWaitApart() && feed->next < feed->reads.size());
+        queueNext();
     }});
     // A read that does not come back within this is given up by the engine; a flood that keeps
     // the line busy holds it about a second.
