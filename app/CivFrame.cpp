@@ -386,6 +386,12 @@ bool CommandSender::readsWaitApart(bool forOthers, bool onWindowThread) const {
     return (forOthers || (refreshingPanel_ > 0 && onWindowThread)) && !engine_.DeferredHeld();
 }
 
+bool CommandSender::ReadsWaitApart() const {
+    const bool onWindowThread = OnWindowThread();
+    const bool forOthers = OutsideRequests::serving() != nullptr || (actingForOthers_ > 0 && onWindowThread);
+    return readsWaitApart(forOthers, onWindowThread);
+}
+
 bool CommandSender::OnAheadOfReadsSent(std::uint64_t sequence) {
     // A key queued before the last release went out before it (or was cut short by it): the
     // release followed it.

@@ -200,6 +200,10 @@ public:
     // behind what is queued after them, as other programs' reads do, so that the user's next
     // action does not wait behind them. Nests.
     void SetRefreshingPanel(bool on) { refreshingPanel_ += on ? 1 : -1; }
+    // A read sent now from this thread would wait apart (QueueDeferred): another program's
+    // request is served or what one started runs, or the panel is refreshed, and no visit of the
+    // other VFO holds such reads.
+    bool ReadsWaitApart() const;
     // How many frames other programs may keep queued now: kOutsideShareMs of the line's time
     // by the engine's measure of it, within [kOutsideShareLeast, kOutsideShareMost].
     int OutsideShare() const;

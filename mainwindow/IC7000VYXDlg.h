@@ -351,6 +351,7 @@ public:
     std::uint64_t splitDuplexSets() const override { return sender_.LastSplitDuplexSet(); }
     std::uint64_t lastQueuedSequence() const override { return commandThread.LastQueuedSequence(); }
     bool hasGoneOut(std::uint64_t sequence) const override { return commandThread.HasSettled(sequence); }
+    bool readsWaitApart() const override { return sender_.ReadsWaitApart(); }
 
     // ---- vyx::RigPanel ----
     // The main window is always open; the setting dialog, the set-mode page and the PTT window

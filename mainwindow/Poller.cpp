@@ -353,7 +353,9 @@ ReadSteps Poller::readAllSteps() {
         groupC();
         groupD();
         held_ = nullptr;
-        queueNext();
+        // Reads that wait apart already enter the send queue two at a time: all of them now.
+        do queueNext();
+        while (link_.readsWaitApart() && feed->next < feed->reads.size());
     }});
     // A read that does not come back within this is given up by the engine; a flood that keeps
     // the line busy holds it about a second.

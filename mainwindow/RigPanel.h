@@ -126,6 +126,9 @@ public:
     // True once every frame up to the sequence number `sequence` has gone out (answered, refused,
     // given up or taken back).
     virtual bool hasGoneOut(std::uint64_t sequence) const = 0;
+    // A read queued now waits apart and enters the send queue a few at a time by itself (another
+    // program's read-back): nobody needs to meter it.
+    virtual bool readsWaitApart() const { return false; }
 };
 
 }  // namespace vyx

@@ -778,6 +778,18 @@ void letRun(Journey& j, int ms) {
     j.waitFor([] { return false; }, ms);
 }
 
+// Another program's request, answered. One the program refused did nothing (it held it too long
+// while it read the radio, or the share of other programs was full on a busy machine): the
+// program asks again, as such a program does.
+int askAsAProgramDoes(Journey& j, QDBusConnection& bus, int code, int value) {
+    int answer = vyxtest::BusFlood::request(bus, code, value);
+    for (int again = 0; again < 5 && answer == -1; ++again) {
+        letRun(j, 1000);
+        answer = vyxtest::BusFlood::request(bus, code, value);
+    }
+    return answer;
+}
+
 // True once the remote control and the rig service are on the bus (bounded).
 bool servicesOnTheBus(Journey& j, QDBusConnection& bus) {
     return j.waitFor([&] {
@@ -848,7 +860,7 @@ TEST(Journey, a_split_keeps_vfo_b) {
         {"another program asks for DUP +",
          [&] {
              QDBusConnection bus = QDBusConnection::sessionBus();
-             EXPECT_EQ(vyxtest::BusFlood::request(bus, 53, 1), 0);
+             EXPECT_EQ(askAsAProgramDoes(j, bus, 53, 1), 0);
          }},
         {"a duplex offset set in its picker",
          [&] {
@@ -933,8 +945,8 @@ TEST(Journey, a_duplex_off_shows_vfo_b) {
         return heard && tx;
     };
     const auto click = [&](const QString& button) { return [&j, button] { j.clickOn(button); }; };
-    const auto request = [&bus](int code, int value) {
-        return [&bus, code, value] { EXPECT_EQ(vyxtest::BusFlood::request(bus, code, value), 0) << code << " " << value; };
+    const auto request = [&bus, &j](int code, int value) {
+        return [&bus, &j, code, value] { EXPECT_EQ(askAsAProgramDoes(j, bus, code, value), 0) << code << " " << value; };
     };
     struct Way {
         const char* what;
@@ -1089,15 +1101,8 @@ TEST(Journey, a_transmit_frequency) {
     const QString dupPlus = kMain + QStringLiteral("/1049");
     const QString dupMinus = kMain + QStringLiteral("/1051");
     const auto on = [&](const QString& button) { return j.state(button).startsWith(QLatin1String("checked")); };
-    // Another program's request. One the program refused did nothing (it held it too long while
-    // it read the radio, on a busy machine): the program asks again, as such a program does.
     const auto request = [&bus, &j](int code, int value) {
-        int answer = vyxtest::BusFlood::request(bus, code, value);
-        for (int again = 0; again < 5 && answer == -1; ++again) {
-            letRun(j, 1000);
-            answer = vyxtest::BusFlood::request(bus, code, value);
-        }
-        EXPECT_EQ(answer, 0) << "request " << code << " " << value;
+        EXPECT_EQ(askAsAProgramDoes(j, bus, code, value), 0) << "request " << code << " " << value;
     };
     // `frame` heard after `from`.
     const auto heard = [&j](int from, const QString& frame) {

@@ -151,6 +151,9 @@ public:
     std::uint64_t lastQueuedSequence() const override { return numbered ? queuedCount : 0; }
     std::uint64_t goneOutUpTo = UINT64_MAX;
     bool hasGoneOut(std::uint64_t sequence) const override { return sequence <= goneOutUpTo; }
+    // Reads queued now wait apart (another program's read-back).
+    bool apart = false;
+    bool readsWaitApart() const override { return apart; }
     bool waitFor(int ms, const std::function<bool()>& done) override {
         waits << ms;
         if (done) done();

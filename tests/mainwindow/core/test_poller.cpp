@@ -334,6 +334,28 @@ TEST(Poller, TheFullReadQueuesItsReadsTwoAtATime) {
     EXPECT_EQ(fx.state.pollingOn, 1);
 }
 
+// A full read another program started queues its reads at once: they wait apart and enter the
+// send queue two at a time by themselves. Were they fed one at a time too, each would wait for
+// the one before it behind a flood's frames, and what waits for the read (Split's visit) with it.
+TEST(Poller, AFullReadWhoseReadsWaitApartQueuesThemAtOnce) {
+    Fixture fx;
+    fx.state.pollingOn = 0;
+    fx.state.tempMemoryNumber = -1;
+    fx.link.numbered = true;
+    fx.link.goneOutUpTo = 0;  // nothing goes out meanwhile
+    fx.link.apart = true;
+    ReadSteps steps = fx.poller.readAllSteps();
+    ASSERT_FALSE(steps.empty());
+    steps.front().action();
+    EXPECT_EQ(fx.link.sent, kReadAllGroups);
+    for (const ReadStep& step : steps) {
+        if (&step != &steps.front() && step.action) step.action();
+        EXPECT_TRUE(!step.done || step.done()) << "a step waited for a read to go out";
+    }
+    EXPECT_EQ(fx.link.sent, kReadAllGroups);
+    EXPECT_EQ(fx.state.readingAll, 0);
+}
+
 // A memory the user chose while the full read's reads went out in turn is not passed over by the
 // temporary memory: nothing is stored there and no memory is read.
 TEST(Poller, TheTemporaryMemoryLeavesAMemoryTheUserChoseDuringTheFullRead) {

@@ -57,8 +57,9 @@ QString frequencyFrame(int hz) {
 // Four programs flood the remote control with new frequencies (each one different) and modes,
 // a fifth the rig service with frequency-and-mode commands, faster than the radio answers: the
 // send queue fills and refuses frames. A request answered 0 (a command answered true) reached
-// the radio; one answered -1 did not. Once the flood is over, with the last setting refused,
-// Get Frequency and Get Mode answer what the radio has, within a bound.
+// the radio; one answered -1 did not. Once the flood is over, with the last setting refused (one
+// program asking on while the radio is slow), Get Frequency and Get Mode answer what the radio
+// has, within a bound.
 TEST(RemoteAnswers, ARefusedRequestIsAnsweredSoAndThePanelReadsTheRadioAfterTheFlood) {
     if (vyxtest::sessionBusMissing()) GTEST_SKIP() << "no session bus (run under scripts/test-services.sh)";
     RemoteWindow w;
@@ -130,7 +131,10 @@ TEST(RemoteAnswers, ARefusedRequestIsAnsweredSoAndThePanelReadsTheRadioAfterTheF
     EXPECT_EQ(failedCalls.load(), 0);
     EXPECT_GT(refusedAnswers.load(), 0) << "the flood never filled the send queue";
 
-    // The flood is over; its last settings are refused by the queue it filled.
+    // The flood is over; one program goes on asking, and its last settings are refused by the
+    // queue it fills. The radio now answers after 200 ms, so that it does on any machine: a
+    // program answered at once can ask faster than the radio is answered only on a quiet one.
+    w.sim.setTurnaroundMs(200);
     BusClient client;
     int lastModeAsked = 0;
     int refusedMode = INT_MIN;
@@ -143,6 +147,7 @@ TEST(RemoteAnswers, ARefusedRequestIsAnsweredSoAndThePanelReadsTheRadioAfterTheF
     for (int i = 0; i < 3000 && !refusedCommand; ++i)
         refusedCommand = !client.execute(freqModeCommand(21074000 + i * 10, QStringLiteral("RTTY")));
     EXPECT_TRUE(refusedCommand) << "a command the full queue refused was answered true";
+    w.sim.setTurnaroundMs(4);
 
     // Within a bound the panel reads what the radio has, and stays so.
     auto matches = [&] {
