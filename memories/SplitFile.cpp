@@ -42,18 +42,23 @@ SplitLineFields ParseSplitLine(const QString& line)
     const qsizetype p1 = line.indexOf(QLatin1Char('~'));
     if (p1 < 0)
         return f;
-    f.description = line.left(std::max<qsizetype>(0, p1 - 1));
+    // The character on either side of a "~" is its blank.
+    const auto field = [&line](qsizetype afterTilde, qsizetype beforeTilde) {
+        const qsizetype from = afterTilde + 1 + unitsOfCharAfter(line, afterTilde);
+        return line.mid(from, std::max<qsizetype>(0, beforeTilde - unitsOfCharBefore(line, beforeTilde) - from));
+    };
+    f.description = line.left(std::max<qsizetype>(0, p1 - unitsOfCharBefore(line, p1)));
     f.parsed = 1;
     const qsizetype p2 = line.indexOf(QLatin1Char('~'), p1 + 1);
     if (p2 < 0)
         return f;
-    f.split = line.mid(p1 + 2, std::max<qsizetype>(0, p2 - p1 - 3));
+    f.split = field(p1, p2);
     f.parsed = 2;
     const qsizetype p3 = line.indexOf(QLatin1Char('~'), p2 + 1);
     if (p3 < 0)
         return f;
-    f.mode = line.mid(p2 + 2, std::max<qsizetype>(0, p3 - p2 - 3));
-    f.filter = line.mid(p3 + 2);
+    f.mode = field(p2, p3);
+    f.filter = line.mid(p3 + 1 + unitsOfCharAfter(line, p3));
     f.parsed = 4;
     return f;
 }

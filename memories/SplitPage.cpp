@@ -90,13 +90,7 @@ bool CSplit::OnInitDialog()
     return true;
 }
 
-QString CSplit::DescriptionOf(const QString& line)
-{
-    const int p = line.indexOf(QLatin1Char('~'));
-    if (p < 0)
-        return QString();
-    return line.left(std::max(0, p - 1));
-}
+QString CSplit::DescriptionOf(const QString& line) { return vyx::ParseSplitLine(line).description; }
 
 CSplit::Fields CSplit::ParseLine(const QString& line)
 {

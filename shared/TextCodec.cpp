@@ -129,6 +129,14 @@ QString oneLineText(QStringView text) {
 
 QByteArray encodeLine(QStringView text) { return encodeText(oneLineText(text)); }
 
+int unitsOfCharBefore(QStringView text, qsizetype at) {
+    return at >= 2 && at <= text.size() && text[at - 1].isLowSurrogate() && text[at - 2].isHighSurrogate() ? 2 : 1;
+}
+
+int unitsOfCharAfter(QStringView text, qsizetype at) {
+    return at >= 0 && at + 2 < text.size() && text[at + 1].isHighSurrogate() && text[at + 2].isLowSurrogate() ? 2 : 1;
+}
+
 QByteArray encodeLines(const QStringList& lines, QByteArrayView lineEnd) {
     QByteArray out;
     for (const QString& line : lines) {

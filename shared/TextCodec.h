@@ -47,6 +47,13 @@ QString oneLineText(QStringView text);
 // The bytes of a line of a file of one record a line: encodeText(oneLineText(text)).
 QByteArray encodeLine(QStringView text);
 
+// The code units of the one character just before `at` in a text, and of the one just after it:
+// 2 for a character outside the Basic Multilingual Plane (a surrogate pair), else 1. The blank on
+// either side of a "~" between fields is one character, dropped whole: half a pair would be
+// written back as "?".
+int unitsOfCharBefore(QStringView text, qsizetype at);
+int unitsOfCharAfter(QStringView text, qsizetype at);
+
 // The lines of a file, each encoded on its own (encodeLine) and followed by `lineEnd`.
 QByteArray encodeLines(const QStringList& lines, QByteArrayView lineEnd);
 

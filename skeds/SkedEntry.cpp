@@ -1,5 +1,7 @@
 #include "skeds/SkedEntry.h"
 
+#include "shared/TextCodec.h"
+
 namespace vyx {
 
 QStringList SkedFields(const QString& line)
@@ -10,8 +12,9 @@ QStringList SkedFields(const QString& line)
         const int sep = line.indexOf(QLatin1Char('~'), start);
         if (sep < 0)
             break;
-        fields.append(line.mid(start, std::max(0, sep - 1 - start)));
-        start = sep + 2;
+        // The character on either side of a "~" is its blank.
+        fields.append(line.mid(start, std::max(0, sep - unitsOfCharBefore(line, sep) - start)));
+        start = sep + 1 + unitsOfCharAfter(line, sep);
     }
     return fields;
 }
@@ -19,7 +22,7 @@ QStringList SkedFields(const QString& line)
 QString SkedStamp(const QString& line)
 {
     const int sep = line.indexOf(QLatin1Char('~'));
-    return sep < 0 ? QString() : line.left(std::max(0, sep - 1));
+    return sep < 0 ? QString() : line.left(std::max(0, sep - unitsOfCharBefore(line, sep)));
 }
 
 bool ParseSked(const QString& line, SkedEntry* e)
@@ -75,9 +78,9 @@ QString SkedDescription(const QString& line)
     const int first = line.indexOf(QLatin1Char('~'));
     if (first < 0)
         return QString();
-    const int start = first + 2;
+    const int start = first + 1 + unitsOfCharAfter(line, first);
     const int second = line.indexOf(QLatin1Char('~'), start);
-    return second < 0 ? QString() : line.mid(start, std::max(0, second - 1 - start));
+    return second < 0 ? QString() : line.mid(start, std::max(0, second - unitsOfCharBefore(line, second) - start));
 }
 
 int SkedLimitMessage(long long a, long long b, bool split, long long lower, long long upper)

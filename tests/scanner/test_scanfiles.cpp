@@ -45,9 +45,18 @@ TEST(ScanFiles, LinesOfAnyShapeReadSafely) {
         {"no tilde", {"", "", "", ""}},
         {"", {"", "", "", ""}},
         {"q ~ r", {"q", "", "", ""}},
+        // A character outside the Basic Multilingual Plane (two code units) as the blank of a
+        // "~" goes whole; inside a field it stays.
+        {"a\xF0\x9F\x93\xBB~\xF0\x9F\x93\xBB" "b\xF0\x9F\x93\xBB ~ c ~ ", {"a", "b\xF0\x9F\x93\xBB", "c", ""}},
+        {"\xF0\x9F\x93\xBB~\xF0\x9F\x93\xBB~ ~ ", {"", "", "", ""}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(SplitTildeLine(QString::fromLatin1(c.line), 4), c.fields) << c.line;
+        EXPECT_EQ(SplitTildeLine(QString::fromUtf8(c.line), 4), c.fields) << c.line;
+    // Such a line read, written and read again stays as it was written first.
+    const QByteArray odd = "40 m!~\xF3\x93\xAC\xBD\xC3\x9B ~ 7.000.000 ~ \n";
+    const QByteArray written = WriteScanPresets(ReadScanPresets(odd));
+    EXPECT_EQ(WriteScanPresets(ReadScanPresets(written)), written) << written.toHex(' ').toStdString();
+    EXPECT_FALSE(written.contains('?')) << written.toStdString();
     const QString huge = QString(100000, QLatin1Char('x')) + " ~ " + QString(100000, QLatin1Char('y')) + " ~ ";
     const QStringList f = SplitTildeLine(huge, 3);
     EXPECT_EQ(f[0].size(), 100000);

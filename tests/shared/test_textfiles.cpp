@@ -10,6 +10,7 @@
 #include "scanner/ScanFiles.h"
 #include "scanner/ScanLogic.h"
 #include "shared/Ini.h"
+#include "skeds/SkedEntry.h"
 #include "tools/StartupFile.h"
 
 #include <QDateTime>
@@ -239,6 +240,26 @@ TEST(TextFiles, AFileWrittenBeforeReadsAsItDidAndIsWrittenBackByteForByte) {
         f.write(folder, texts);
         EXPECT_EQ(read(folder.filePath(f.file)).toHex(' ').toStdString(), f.old.toHex(' ').toStdString()) << f.name;
     }
+}
+
+// A character of two code units (outside the Basic Multilingual Plane) typed by hand where a
+// "~" between fields has its blank: every reader drops the character whole. Half of it would be
+// written back as "?", and the file would change again at the next save.
+TEST(TextFiles, ACharacterOfTwoCodeUnitsBesideATildeGoesWhole) {
+    const QString radio = QString::fromUtf8("\xF0\x9F\x93\xBB");
+    const QString line = "40 m" + radio + "~" + radio + "up" + radio + " ~" + radio + "USB ~ 2";
+    const vyx::SplitLineFields split = ParseSplitLine(line);
+    const struct {
+        const char* reader;
+        QStringList fields;
+        QStringList expected;
+    } rows[] = {
+        {"scan presets and log", SplitTildeLine(line, 3), {"40 m", "up" + radio, "USB"}},
+        {"skeds", vyx::SkedFields(line), {"40 m", "up" + radio, "USB"}},
+        {"sked stamp and description", {vyx::SkedStamp(line), vyx::SkedDescription(line)}, {"40 m", "up" + radio}},
+        {"split presets", {split.description, split.split, split.mode, split.filter}, {"40 m", "up" + radio, "USB", "2"}},
+    };
+    for (const auto& row : rows) EXPECT_EQ(row.fields, row.expected) << row.reader;
 }
 
 // The CSV export is read by spreadsheets: the whole file in one encoding, the single-byte code
