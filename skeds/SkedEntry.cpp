@@ -49,7 +49,6 @@ bool ParseSked(const QString& line, SkedEntry* e)
 
 }  // namespace vyx
 
-#include "shared/TextCodec.h"
 #include "shared/UtcClock.h"
 
 #include <QHash>
