@@ -114,7 +114,8 @@ public:
             outputReader_ = output[0];
         }
         if (!program_->waitForStarted(10000)) return fail("the program did not start");
-        // The start-up reads the whole radio; then polling runs and the program serves requests.
+        // The start-up reads the whole radio; then the program serves requests and polling runs.
+        if (!vyxtest::waitProgramServices(90000)) return fail("the start-up never ended");
         if (!waitUntil([&] { return radio_.frames(0x15, 0x02).size() >= 2; }, 90000)) return fail("no polling");
         if (request(9, 0) != 0 || request(7, 0) != 0) return fail("VFO A or Split off refused");
         if (!waitUntil([&] { return radio_.sim.state().activeVfo == 0 && !radio_.sim.state().split; }, 10000))
