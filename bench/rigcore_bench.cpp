@@ -79,6 +79,7 @@ public:
     }
     void sendPolling(std::uint8_t cmd, std::uint8_t sub, std::uint8_t* data) override { sender.SendPolling(cmd, sub, data); }
     void pushReceived(const std::uint8_t* frame, int length) override { engine.PushReceived(frame, length); }
+    bool readsWaitApart() const override { return sender.ReadsWaitApart(); }
     bool engineIdle() const override { return engine.IsIdle() && engine.GetCommandCount() == 0 && !engine.IsInFlight(); }
     std::uint64_t splitDuplexSets() const override { return sender.LastSplitDuplexSet(); }
     std::uint64_t lastQueuedSequence() const override { return engine.LastQueuedSequence(); }

@@ -56,6 +56,7 @@ public:
     void pushReceived(const std::uint8_t*, int) override {}
     bool engineIdle() const override { return true; }
     std::uint64_t splitDuplexSets() const override { return 0; }  // the scan sets neither
+    bool readsWaitApart() const override { return false; }
     std::uint64_t lastQueuedSequence() const override { return 0; }
     bool hasGoneOut(std::uint64_t) const override { return true; }
     bool waitFor(int, const std::function<bool()>&) override { return true; }

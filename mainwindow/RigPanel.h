@@ -128,7 +128,7 @@ public:
     virtual bool hasGoneOut(std::uint64_t sequence) const = 0;
     // A read queued now waits apart and enters the send queue a few at a time by itself (another
     // program's read-back): nobody needs to meter it.
-    virtual bool readsWaitApart() const { return false; }
+    virtual bool readsWaitApart() const = 0;
 };
 
 }  // namespace vyx

@@ -28,15 +28,13 @@ QStringList SplitTildeLine(const QString& line, int fieldCount)
         return fields;
     }
     // The character on either side of a "~" is its blank.
-    const auto before = [&line](int at) { return unitsOfCharBefore(line, at); };
-    const auto after = [&line](int at) { return unitsOfCharAfter(line, at); };
-    fields << line.left(std::max(0, tilde - before(tilde)));
+    fields << line.left(std::max(0, tilde - unitsOfCharBefore(line, tilde)));
     while (fields.size() < fieldCount) {
         const int next = line.indexOf(QLatin1Char('~'), tilde + 1);
         if (next < 0)
             break;
-        const int from = tilde + 1 + after(tilde);
-        const int length = next - before(next) - from;
+        const int from = tilde + 1 + unitsOfCharAfter(line, tilde);
+        const int length = next - unitsOfCharBefore(line, next) - from;
         fields << (length > 0 && from < line.size() ? line.mid(from, length) : QString());
         tilde = next;
     }

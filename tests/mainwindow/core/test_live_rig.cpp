@@ -90,6 +90,7 @@ public:
     bool engineIdle() const override { return engine.IsIdle() && engine.GetCommandCount() == 0 && !engine.IsInFlight(); }
     std::uint64_t splitDuplexSets() const override { return sender.LastSplitDuplexSet(); }
     std::uint64_t lastQueuedSequence() const override { return engine.LastQueuedSequence(); }
+    bool readsWaitApart() const override { return sender.ReadsWaitApart(); }
     bool hasGoneOut(std::uint64_t sequence) const override { return engine.HasSettled(sequence); }
     bool waitFor(int ms, const std::function<bool()>& done) override {
         QElapsedTimer t;
