@@ -55,6 +55,9 @@ void CIC7000VYXDlg::AfterTerminalStop() {
             if (!HasLink() || state.offline || !commandThread.IsRunning() || Closing() || KeyingRefused() ||
                 state.startingUp)
                 return;
+            // The key the program gave was let go for the stop and is not given again: the PTT
+            // window, the rig service and the listeners hear of it as of any release.
+            if (Transmitting()) SetPtt(false);
             Resync();
         },
         Qt::QueuedConnection);

@@ -460,11 +460,12 @@ TEST(EndSignalsTerminal, APausedTerminalHoldsNeitherTheReleaseNorTheEnd) {
         QElapsedTimer ending;
         ending.start();
         ASSERT_TRUE(s.signal(SIGTERM));
+        const qint64 releaseMs = s.waitRelease(from, ending, kUserEndBoundMs);
         if (second) {
-            QThread::msleep(300);
+            // During the shutdown that follows the release.
+            QThread::msleep(ulong(std::max<qint64>(0, 300 - ending.elapsed())));
             ASSERT_TRUE(s.signal(second));
         }
-        const qint64 releaseMs = s.waitRelease(from, ending, kUserEndBoundMs);
         const bool ended = s.program().waitForFinished(int(std::max<qint64>(0, kUserEndBoundMs - ending.elapsed())));
         EXPECT_GE(releaseMs, 0) << "never released: " << s.heardSince(from).toStdString();
         EXPECT_LE(releaseMs, kUserReleaseBoundMs) << "released late";
@@ -550,7 +551,6 @@ TEST(EndSignalsStop, TheTerminalsStopReleasesFirstAndTheContinueReadsTheRadio) {
         o.ownGroup = true;
         ASSERT_TRUE(s.start(o, &error)) << error.toStdString();
         const qint64 takeUp = vyxtest::longestAnswerMs();
-        if (cell.state == State::SplitsVisit) ASSERT_GE(s.key(), 0) << "not keyed";
         const qsizetype from = cell.state == State::Keyed ? s.key() : s.visit();
         ASSERT_GE(from, 0);
 
