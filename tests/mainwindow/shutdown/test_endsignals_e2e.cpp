@@ -14,8 +14,8 @@
 // shell or another program signal a job:
 //  * its standard error a terminal whose output is paused (Ctrl+S), a frame the radio left
 //    unanswered (so that the command engine has a line to say there): SIGTERM, and SIGTERM then
-//    SIGQUIT, release and end it as ever; so does SIGTERM then SIGQUIT with a rig driver of its
-//    own held in a write there;
+//    SIGQUIT, release and end it as ever; exit() on a thread of its own ends it with a rig driver
+//    held in a write there;
 //  * Ctrl+Z (SIGTSTP) keyed, SIGTTOU during Split's visit: the release first, then the process
 //    stops; at SIGCONT it goes on and reads the radio again, and the rig service shows receive;
 //  * started with SIGHUP and SIGINT ignored (nohup, a script's background job): they end nothing;
@@ -480,8 +480,9 @@ TEST(EndSignalsTerminal, APausedTerminalHoldsNeitherTheReleaseNorTheEnd) {
 }
 
 // The dummy rig driver's send hangs in a write to standard error, a terminal the user paused: the
-// driver's thread holds standard error's stream (its lock) for good. SIGTERM, then SIGQUIT during
-// the shutdown: the program ends all the same, within the bound, with the orderly end's status.
+// driver's thread holds standard error's stream (its lock) for good. exit() on a thread of its own
+// (as a library's call may end the process) ends the program all the same, within the bound and
+// with its status: no end waits for the stream.
 TEST(EndSignalsTerminal, AStreamHeldByADriverHoldsNoEnd) {
     VYX_REQUIRE_SERVICES();
     vyxtest::TempProgramFolder folder;
@@ -521,13 +522,12 @@ TEST(EndSignalsTerminal, AStreamHeldByADriverHoldsNoEnd) {
 
     QElapsedTimer ending;
     ending.start();
-    ASSERT_EQ(::kill(pid_t(program.processId()), SIGTERM), 0);
-    QThread::msleep(300);
-    ASSERT_EQ(::kill(pid_t(program.processId()), SIGQUIT), 0);
-    ASSERT_TRUE(program.waitForFinished(kUserEndBoundMs)) << "still running " << kUserEndBoundMs << " ms after SIGTERM";
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << "died of SIGQUIT";
-    EXPECT_EQ(program.exitCode(), 0);
-    std::printf("[ a driver held in a write to the paused terminal ] ended %lld ms after SIGTERM\n",
+    program.write("exit-thread 3\n");
+    program.waitForBytesWritten(2000);
+    ASSERT_TRUE(program.waitForFinished(kUserEndBoundMs)) << "still running " << kUserEndBoundMs << " ms after exit()";
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << "died of signal " << program.exitCode();
+    EXPECT_EQ(program.exitCode(), 3);
+    std::printf("[ a driver held in a write to the paused terminal ] ended %lld ms after exit()\n",
                 static_cast<long long>(ending.elapsed()));
 }
 
