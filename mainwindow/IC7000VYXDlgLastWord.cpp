@@ -46,18 +46,18 @@ void CIC7000VYXDlg::ReleaseForTerminalStop() {
 }
 
 void CIC7000VYXDlg::AfterTerminalStop() {
-    // The signal thread: the program goes on (SIGCONT). The radio may have changed meanwhile, and
-    // it transmits no more: the window reads it again, and what it shows follows the radio.
+    // The signal thread: the program goes on (SIGCONT, after the terminal's stop or any other,
+    // SIGSTOP's too). The radio may have changed meanwhile: the window reads it again.
     QMetaObject::invokeMethod(
         this,
         [this] {
-            pausedByTerminalStop_ = false;
+            const bool released = pausedByTerminalStop_.exchange(false);
             if (!HasLink() || state.offline || !commandThread.IsRunning() || Closing() || KeyingRefused() ||
                 state.startingUp)
                 return;
-            // The key the program gave was let go for the stop and is not given again: the PTT
-            // window, the rig service and the listeners hear of it as of any release.
-            if (Transmitting()) SetPtt(false);
+            // The key the program gave was let go for the terminal's stop and is not given again:
+            // the PTT window, the rig service and the listeners hear of it as of any release.
+            if (released && Transmitting()) SetPtt(false);
             Resync();
         },
         Qt::QueuedConnection);
