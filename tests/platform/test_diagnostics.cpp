@@ -52,6 +52,17 @@ void fill(int fd) {
     if (own >= 0) ::close(own);
 }
 
+// Standard error the writing end of a pipe (or a socket pair) that is full; `reader` the other.
+bool fullPair(bool socket, int& reader) {
+    int fds[2];
+    if ((socket ? ::socketpair(AF_UNIX, SOCK_STREAM, 0, fds) : ::pipe(fds)) != 0) return false;
+    ::dup2(fds[1], STDERR_FILENO);
+    ::close(fds[1]);
+    fill(STDERR_FILENO);
+    reader = fds[0];
+    return true;
+}
+
 const StuckOutput kStuck[] = {
     {"a terminal whose output is paused (Ctrl+S)",
      [](int& reader) {
@@ -68,28 +79,8 @@ const StuckOutput kStuck[] = {
      [](int reader) {
          [[maybe_unused]] const ssize_t n = ::write(reader, "\x11", 1);
      }},
-    {"a pipe to a reader that stopped reading",
-     [](int& reader) {
-         int fds[2];
-         if (::pipe(fds) != 0) return false;
-         ::dup2(fds[1], STDERR_FILENO);
-         ::close(fds[1]);
-         fill(STDERR_FILENO);
-         reader = fds[0];
-         return true;
-     },
-     [](int reader) { drain(reader); }},
-    {"a full socket (a journal's stream)",
-     [](int& reader) {
-         int fds[2];
-         if (::socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) return false;
-         ::dup2(fds[1], STDERR_FILENO);
-         ::close(fds[1]);
-         fill(STDERR_FILENO);
-         reader = fds[0];
-         return true;
-     },
-     [](int reader) { drain(reader); }},
+    {"a pipe to a reader that stopped reading", [](int& reader) { return fullPair(false, reader); }, drain},
+    {"a full socket (a journal's stream)", [](int& reader) { return fullPair(true, reader); }, drain},
 };
 
 }  // namespace

@@ -214,6 +214,23 @@ public:
         EXPECT_TRUE(problem.isEmpty()) << wavs.first().toStdString() << ": " << problem.toStdString();
     }
 
+    // Keyed since `from` and not released: the program took no notice of what came.
+    void expectStillKeyed(qsizetype from) {
+        EXPECT_TRUE(radio_.sim.state().transmitting) << "released without an end";
+        EXPECT_LT(radio_.sim.framesForRig().indexOf(kUnkey, from + 1), 0) << "released without an end";
+        EXPECT_GT(request(0, 0), 0) << "the program no longer answers";
+    }
+
+    // SIGTERM ends the program as ever: status 0, the release after `from`, the radio put back,
+    // the recording whole.
+    void endWithSigterm(qsizetype from, bool visited) {
+        ASSERT_TRUE(signal(SIGTERM));
+        ASSERT_TRUE(program_->waitForFinished(kEndBoundMs)) << heardSince(from).toStdString();
+        EXPECT_EQ(program_->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program_->exitCode(), 0);
+        expectReleasedPutBackAndWhole(from, visited);
+    }
+
     // Whoever read the program's standard output (with `pipedOutput`) goes away.
     void closeOutput() {
         if (outputReader_ >= 0) ::close(outputReader_);
@@ -368,18 +385,11 @@ TEST(EndSignalsSigpipe, AClosedStandardOutputEndsNothing) {
         s.tell("windows");
         QThread::msleep(500);
     }
-    EXPECT_GT(request(0, 0), 0) << "the program no longer answers";
     ASSERT_TRUE(s.running()) << "ended by a write to a closed output: "
                              << (s.program().exitStatus() == QProcess::CrashExit ? "died of signal " : "status ")
                              << s.program().exitCode();
-    EXPECT_TRUE(s.radio().sim.state().transmitting) << "released without an end";
-    EXPECT_LT(s.radio().sim.framesForRig().indexOf(kUnkey, keyedAt + 1), 0) << "released without an end";
-
-    ASSERT_TRUE(s.signal(SIGTERM));
-    ASSERT_TRUE(s.program().waitForFinished(kEndBoundMs)) << s.heardSince(keyedAt).toStdString();
-    EXPECT_EQ(s.program().exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(s.program().exitCode(), 0);
-    s.expectReleasedPutBackAndWhole(keyedAt, false);
+    s.expectStillKeyed(keyedAt);
+    s.endWithSigterm(keyedAt, false);
 }
 
 // exit() during Split's visit, the radio answering after 600 ms, and a second end (SIGQUIT, or
@@ -487,10 +497,7 @@ TEST(EndSignalsTerminal, AStreamHeldByADriverHoldsNoEnd) {
     VYX_REQUIRE_SERVICES();
     vyxtest::TempProgramFolder folder;
     QTemporaryDir config;
-    folder.write("IC7000VYX.ini",
-                 "[Setup]\r\nLanguage=English.lng\r\nIndirizzo=112\r\nRTX=0\r\nDriver=VyxDummy.dll - Dummy driver\r\n"
-                 "[AudioRecorder]\r\nAbilitato=0\r\n[CurrentSet]\r\nCluster=1\r\n[VyxDummy]\r\nHangSend=1C0001\r\nStats=" +
-                     folder.file("stats.txt").toLocal8Bit() + "\r\n");
+    folder.write("IC7000VYX.ini", e2e::hangingDriverIni(folder.file("stats.txt"), "1C0001"));
     int terminal = -1, slave = -1;
     ASSERT_EQ(::openpty(&terminal, &slave, nullptr, nullptr, nullptr), 0);
     const auto closeTerminal = qScopeGuard([terminal] { ::close(terminal); });
@@ -506,11 +513,7 @@ TEST(EndSignalsTerminal, AStreamHeldByADriverHoldsNoEnd) {
     program.start(folder.file(QStringLiteral("IC7000VYX")), {});
     ::close(slave);
     ASSERT_TRUE(program.waitForStarted(10000));
-    auto sMeterReads = [&] {
-        const QByteArray stats = folder.read("stats.txt");
-        const qsizetype at = stats.indexOf("smeter ");
-        return at < 0 ? 0 : stats.mid(at + 7).split(' ').value(0).toInt();
-    };
+    auto sMeterReads = [&] { return e2e::sMeterReadsIn(folder.read("stats.txt")); };
     ASSERT_TRUE(waitUntil([&] { return sMeterReads() >= 4; }, 60000)) << "no polling";
     ASSERT_EQ(::write(terminal, "\x13", 1), 1);
     // The key hangs in the driver, whose line about it waits for the paused terminal.
@@ -588,11 +591,7 @@ TEST(EndSignalsStop, TheTerminalsStopReleasesFirstAndTheContinueReadsTheRadio) {
             << "the rig service says " << Session::radioState().toStdString();
         EXPECT_FALSE(s.radio().sim.state().transmitting);
 
-        ASSERT_TRUE(s.signal(SIGTERM));
-        ASSERT_TRUE(s.program().waitForFinished(kEndBoundMs));
-        EXPECT_EQ(s.program().exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(s.program().exitCode(), 0);
-        s.expectReleasedPutBackAndWhole(from, cell.state == State::SplitsVisit);
+        s.endWithSigterm(from, cell.state == State::SplitsVisit);
         std::printf("[ %s ] release after %lld ms, then stopped\n", signalName(cell.signal).c_str(),
                     static_cast<long long>(releaseMs));
     }
@@ -616,15 +615,8 @@ TEST(EndSignalsIgnoredAtStart, SignalsIgnoredAtStartStayIgnored) {
     // A few of the signal thread's looks at the threads.
     QThread::msleep(2000);
     ASSERT_TRUE(s.running()) << "ended by an ignored signal";
-    EXPECT_TRUE(s.radio().sim.state().transmitting) << "released without an end";
-    EXPECT_LT(s.radio().sim.framesForRig().indexOf(kUnkey, from + 1), 0) << "released without an end";
-    EXPECT_GT(request(0, 0), 0) << "the program no longer answers";
-
-    ASSERT_TRUE(s.signal(SIGTERM));
-    ASSERT_TRUE(s.program().waitForFinished(kEndBoundMs)) << s.heardSince(from).toStdString();
-    EXPECT_EQ(s.program().exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(s.program().exitCode(), 0);
-    s.expectReleasedPutBackAndWhole(from, false);
+    s.expectStillKeyed(from);
+    s.endWithSigterm(from, false);
 }
 
 // Keyed, a signal sent to one thread only (tgkill, as a debugger or a library's pthread_kill
