@@ -122,9 +122,9 @@ inline QByteArray ptyIni(const QString& path) {
 }
 
 // Settings that put the program on the dummy rig driver, the recorder off, the driver's counters
-// written to `statsFile`, and its send hanging for good on the frame whose command begins with
-// `hangSend` (hex, "1C0001": the key).
-inline QByteArray hangingDriverIni(const QString& statsFile, const QByteArray& hangSend) {
+// written to `statsFile`, and (with `hangSend`) its send hanging for good on the frame whose
+// command begins with those bytes (hex, "1C0001": the key). More of [VyxDummy] may follow.
+inline QByteArray dummyDriverIni(const QString& statsFile, const QByteArray& hangSend = {}) {
     return "[Setup]\r\nLanguage=English.lng\r\nIndirizzo=112\r\nRTX=0\r\nDriver=VyxDummy.dll - Dummy driver\r\n"
            "[AudioRecorder]\r\nAbilitato=0\r\n[CurrentSet]\r\nCluster=1\r\n[VyxDummy]\r\nHangSend=" +
            hangSend + "\r\nStats=" + statsFile.toLocal8Bit() + "\r\n";

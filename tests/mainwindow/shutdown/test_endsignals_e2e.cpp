@@ -21,7 +21,8 @@
 //  * started with SIGHUP and SIGINT ignored (nohup, a script's background job): they end nothing;
 //  * a signal sent to one thread (tgkill) of the command engine or the window's: as if sent to
 //    the process;
-//  * SIGSEGV, SIGILL, SIGBUS sent by another program: the release, then death by the signal.
+//  * SIGSEGV, SIGILL sent by another program: the release, then death by the signal;
+//  * the session bus stalled: SIGTERM releases and ends the program within the bound.
 #include "TestSupport.h"
 #include "ProgramServices.h"
 
@@ -497,7 +498,7 @@ TEST(EndSignalsTerminal, AStreamHeldByADriverHoldsNoEnd) {
     VYX_REQUIRE_SERVICES();
     vyxtest::TempProgramFolder folder;
     QTemporaryDir config;
-    folder.write("IC7000VYX.ini", e2e::hangingDriverIni(folder.file("stats.txt"), "1C0001"));
+    folder.write("IC7000VYX.ini", e2e::dummyDriverIni(folder.file("stats.txt"), "1C0001"));
     int terminal = -1, slave = -1;
     ASSERT_EQ(::openpty(&terminal, &slave, nullptr, nullptr, nullptr), 0);
     const auto closeTerminal = qScopeGuard([terminal] { ::close(terminal); });
@@ -694,6 +695,54 @@ TEST(EndSignalsFromOutside, AFaultsSignalFromAnotherProgramReleasesFirst) {
         s.expectReleasedPutBackAndWhole(from, cell.state == State::SplitsVisit);
         std::printf("[ %s ] release after %lld ms\n", signalName(cell.signal).c_str(), static_cast<long long>(releaseMs));
     }
+}
+
+// The session bus stalls (its daemon stopped, as a machine short of memory swaps it out) while
+// the program runs keyed on the dummy rig driver: SIGTERM releases the transmitter and ends the
+// program within the bound all the same, though its services cannot give their names back.
+TEST(EndSignalsBus, AStalledBusHoldsNoEnd) {
+    VYX_REQUIRE_SERVICES();
+    QProcess daemon;
+    daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--print-address"),
+                                                 QStringLiteral("--nofork")});
+    ASSERT_TRUE(daemon.waitForStarted(10000)) << "no dbus-daemon";
+    const auto stopDaemon = qScopeGuard([&daemon] {
+        ::kill(pid_t(daemon.processId()), SIGCONT);
+        daemon.kill();
+        daemon.waitForFinished(3000);
+    });
+    ASSERT_TRUE(waitUntil([&] { return daemon.canReadLine() || (daemon.waitForReadyRead(50) && daemon.canReadLine()); }, 10000));
+    const QString address = QString::fromLocal8Bit(daemon.readLine()).trimmed();
+    const QDBusConnection bus = QDBusConnection::connectToBus(address, QStringLiteral("stalling"));
+    ASSERT_TRUE(bus.isConnected()) << address.toStdString();
+
+    vyxtest::TempProgramFolder folder;
+    QTemporaryDir config;
+    folder.write("IC7000VYX.ini", e2e::dummyDriverIni(folder.file("stats.txt")) + "FrameLog=frames.txt\r\n");
+    e2e::OffscreenProgram program(config.path());
+    QProcessEnvironment env = program.processEnvironment();
+    env.insert(QStringLiteral("VYX_TEST_STDIN"), QStringLiteral("1"));
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
+    program.setProcessEnvironment(env);
+    program.start(folder.file(QStringLiteral("IC7000VYX")), {});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    ASSERT_TRUE(vyxtest::waitProgramServices(90000, bus)) << "no services on the private bus";
+    auto heard = [&] { return folder.read("frames.txt").split('\n'); };
+    program.write("clipboard @[on]@\n");
+    program.waitForBytesWritten(2000);
+    ASSERT_TRUE(waitUntil([&] { return heard().contains("FEFE70E01C0001FD"); }, 10000)) << "not keyed";
+
+    ASSERT_EQ(::kill(pid_t(daemon.processId()), SIGSTOP), 0);
+    QElapsedTimer ending;
+    ending.start();
+    ASSERT_EQ(::kill(pid_t(program.processId()), SIGTERM), 0);
+    const bool ended = program.waitForFinished(kUserEndBoundMs);
+    const QList<QByteArray> frames = heard();
+    EXPECT_GT(frames.lastIndexOf("FEFE70E01C0000FD"), frames.lastIndexOf("FEFE70E01C0001FD")) << "not released";
+    ASSERT_TRUE(ended) << "still running " << kUserEndBoundMs << " ms after SIGTERM";
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    std::printf("[ a stalled bus ] ended %lld ms after SIGTERM\n", static_cast<long long>(ending.elapsed()));
 }
 
 int main(int argc, char** argv) {

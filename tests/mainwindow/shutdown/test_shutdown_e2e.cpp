@@ -184,7 +184,7 @@ TEST_P(HungDriverShutdown, EndsWithin3s) {
     }
     vyxtest::TempProgramFolder folder;
     QTemporaryDir config;
-    folder.write("IC7000VYX.ini", e2e::hangingDriverIni(folder.file("stats.txt"), "1C0001"));
+    folder.write("IC7000VYX.ini", e2e::dummyDriverIni(folder.file("stats.txt"), "1C0001"));
     QProcess program;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
