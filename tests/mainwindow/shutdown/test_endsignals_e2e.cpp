@@ -598,6 +598,55 @@ TEST(EndSignalsStop, TheTerminalsStopReleasesFirstAndTheContinueReadsTheRadio) {
     }
 }
 
+// Ctrl+Z with the dummy rig driver keyed (it keys the transmitter itself, as its own PTT): its PTT
+// is let go and the release is on the line before the process stops; nothing keys it while it is
+// stopped, nor at the continue.
+TEST(EndSignalsStop, TheTerminalsStopLetsGoOfADriversOwnPtt) {
+    VYX_REQUIRE_SERVICES();
+    vyxtest::TempProgramFolder folder;
+    QTemporaryDir config;
+    folder.write("IC7000VYX.ini", e2e::dummyDriverIni(folder.file("stats.txt")) + "FrameLog=frames.txt\r\n");
+    e2e::OffscreenProgram program(config.path());
+    QProcessEnvironment env = program.processEnvironment();
+    env.insert(QStringLiteral("VYX_TEST_STDIN"), QStringLiteral("1"));
+    program.setProcessEnvironment(env);
+    program.setChildProcessModifier([] {
+        const rlimit none{0, 0};
+        ::setrlimit(RLIMIT_CORE, &none);
+        ::setpgid(0, 0);
+    });
+    program.start(folder.file(QStringLiteral("IC7000VYX")), {});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    ASSERT_TRUE(vyxtest::waitProgramServices(90000)) << "the start-up never ended";
+    auto heard = [&] { return folder.read("frames.txt").split('\n'); };
+    program.write("clipboard @[on]@\n");
+    program.waitForBytesWritten(2000);
+    ASSERT_TRUE(waitUntil([&] { return heard().contains("PTT 1") && heard().contains("FEFE70E01C0001FD"); }, 10000))
+        << "not keyed";
+    const qsizetype keyedAt = heard().lastIndexOf("PTT 1");
+
+    ASSERT_EQ(::kill(pid_t(program.processId()), SIGTSTP), 0);
+    const auto stopped = [&] {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(program.processId()));
+        const QByteArray text = stat.open(QIODevice::ReadOnly) ? stat.readAll() : QByteArray();
+        return text.mid(text.lastIndexOf(')') + 2, 1) == "T";
+    };
+    ASSERT_TRUE(waitUntil(stopped, 10000)) << "not stopped";
+    QList<QByteArray> frames = heard();
+    EXPECT_GT(frames.lastIndexOf("PTT 0"), keyedAt) << "the driver's PTT was not let go";
+    EXPECT_GT(frames.lastIndexOf("FEFE70E01C0000FD"), frames.lastIndexOf("FEFE70E01C0001FD")) << "no release";
+    ASSERT_EQ(::kill(pid_t(program.processId()), SIGCONT), 0);
+    ASSERT_TRUE(waitUntil([&] { return !stopped(); }, 10000));
+    QThread::msleep(1000);
+    frames = heard();
+    EXPECT_LT(frames.lastIndexOf("PTT 1"), frames.lastIndexOf("PTT 0")) << "keyed again";
+    EXPECT_LT(frames.lastIndexOf("FEFE70E01C0001FD"), frames.lastIndexOf("FEFE70E01C0000FD")) << "keyed again";
+    ASSERT_EQ(::kill(pid_t(program.processId()), SIGTERM), 0);
+    ASSERT_TRUE(program.waitForFinished(kEndBoundMs));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+}
+
 // Started with SIGHUP and SIGINT ignored (nohup; a script's background job), keyed: SIGHUP and
 // SIGINT, to the process or to one of its threads, end nothing and release nothing; SIGTERM ends
 // the program as ever.
