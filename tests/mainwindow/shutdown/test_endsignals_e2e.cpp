@@ -131,6 +131,10 @@ public:
         int errorSlave = -1;
         if (o.terminalError && ::openpty(&errorTerminal_, &errorSlave, nullptr, nullptr, nullptr) != 0)
             return fail("no terminal for standard error");
+        // The terminal's own end stays the test's: once the test lets it go, whatever still
+        // writes to the terminal (the program's companion, started with its standard error) is
+        // let go too.
+        if (errorTerminal_ >= 0) ::fcntl(errorTerminal_, F_SETFD, FD_CLOEXEC);
         program_->setChildProcessModifier([output, errorSlave, o] {
             const rlimit none{0, 0};
             ::setrlimit(RLIMIT_CORE, &none);
@@ -523,6 +527,7 @@ TEST(EndSignalsTerminal, AStreamHeldByADriverHoldsNoEnd) {
     folder.write("IC7000VYX.ini", e2e::dummyDriverIni(folder.file("stats.txt"), "1C0001"));
     int terminal = -1, slave = -1;
     ASSERT_EQ(::openpty(&terminal, &slave, nullptr, nullptr, nullptr), 0);
+    ::fcntl(terminal, F_SETFD, FD_CLOEXEC);
     const auto closeTerminal = qScopeGuard([terminal] { ::close(terminal); });
     e2e::OffscreenProgram program(config.path());
     QProcessEnvironment env = program.processEnvironment();
