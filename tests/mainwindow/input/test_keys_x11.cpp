@@ -153,6 +153,52 @@ TEST_F(KeysOnX, F6StepsOneKilohertzDownAndWithShiftUpHoweverTheChordIsLetGo) {
     });
 }
 
+// An F-key with Alt is a system key and never tunes, however the chord is let go; nor does any
+// step key while the main window is disabled (as a sked's countdown leaves it). Enabled again,
+// F6 steps.
+TEST_F(KeysOnX, AnFKeyWithAltAndAnyStepKeyWhileTheMainWindowIsDisabledNeverTune) {
+    struct Case {
+        const char* what;
+        std::function<bool()> keys;
+        bool disabled;
+    };
+    const Case cases[] = {
+        {"Alt+F6", [] { return pressKeys({QStringLiteral("alt+F6")}); }, false},
+        {"Alt+F6, Alt let go first",
+         [] {
+             return keyDown(QStringLiteral("alt")) && keyDown(QStringLiteral("F6")) && keyUp(QStringLiteral("alt")) &&
+                    keyUp(QStringLiteral("F6"));
+         },
+         false},
+        {"Alt+Shift+F9", [] { return pressKeys({QStringLiteral("alt+shift+F9")}); }, false},
+        {"F6 on the disabled main window", [] { return pressKeys({QStringLiteral("F6")}); }, true},
+        {"Shift+F6 on the disabled main window", [] { return pressKeys({QStringLiteral("shift+F6")}); }, true},
+    };
+    run([&] {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            w.settle();
+            const qint64 before = w.dlg->state.mainFrequency();
+            ASSERT_GT(before, 1000000);
+            w.sim.clearReceived();
+            if (c.disabled) w.dlg->setEnabled(false);
+            ASSERT_TRUE(c.keys());
+            // Time for the keys to arrive and a step to reach the radio.
+            pumpUntil([] { return false; }, 500);
+            w.settle();
+            w.dlg->setEnabled(true);
+            EXPECT_EQ(w.dlg->state.mainFrequency(), before);
+            EXPECT_EQ(frequenciesSet(), QList<qint64>()) << w.frames().join(QStringLiteral(" | ")).toStdString();
+        }
+        // The keys still tune once the window takes input again.
+        ASSERT_TRUE(clickOn(w.dlg->GetDlgItem(kMainDisplayId)));
+        w.settle();
+        const qint64 before = w.dlg->state.mainFrequency();
+        ASSERT_TRUE(pressKeys({QStringLiteral("F6")}));
+        EXPECT_TRUE(pumpUntil([&] { return w.dlg->state.mainFrequency() == before - 1000; }, vyxtest::kUiReactionMs));
+    });
+}
+
 // Every press and release of a step key is a step, however fast they follow each other: a remote
 // desktop, a macro tool or a busy X server sends taps in a burst, many with the same server time.
 // A key held down past the repeat delay, whose repeats the X server sends meanwhile, is one step,
