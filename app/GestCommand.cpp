@@ -320,10 +320,14 @@ bool CGestCommand::BeginLineWrite(const std::uint8_t* frame, int length, bool qu
     std::lock_guard<std::mutex> guard(lineMutex_);
     if (queued && lineTakenForEnd_)
         return false;
+    NoteLineWriteLocked(frame, length);
+    return true;
+}
+
+void CGestCommand::NoteLineWriteLocked(const std::uint8_t* frame, int length) {
     ++lineSoFar_.frames;
     lineSoFar_.lastLength = std::clamp(length, 0, CFrameFifo::kMaxFrame);
     std::memcpy(lineSoFar_.last, frame, std::size_t(lineSoFar_.lastLength));
-    return true;
 }
 
 void CGestCommand::EndLineWrite(const std::uint8_t* frame, int length) {
@@ -656,11 +660,8 @@ void CGestCommand::ProcessLoop(CivTransport* transport) {
                     // The polling's reads go before the send queue.
                     polling = !ahead && pollingQueue.GetCount() > 0;
                     popped = ahead || (polling ? pollingQueue : commandQueue).PopTagged(frame, length, tag, &sequence);
-                    if (popped && length > 0 && IsCivFrame(frame, length) && transport) {
-                        ++lineSoFar_.frames;
-                        lineSoFar_.lastLength = std::clamp(int(length), 0, CFrameFifo::kMaxFrame);
-                        std::memcpy(lineSoFar_.last, frame, std::size_t(lineSoFar_.lastLength));
-                    }
+                    if (popped && length > 0 && IsCivFrame(frame, length) && transport)
+                        NoteLineWriteLocked(frame, length);
                 }
             }
             if (polling && pollingBegan == Clock::time_point{})

@@ -339,6 +339,8 @@ private:
     // Just before a frame goes on the line (any thread): false for a frame of the send queue or
     // the polling's once the line is taken for the end (it does not go); otherwise counted.
     bool BeginLineWrite(const std::uint8_t* frame, int length, bool queued);
+    // Under lineMutex_: one more frame on the line, and the last one.
+    void NoteLineWriteLocked(const std::uint8_t* frame, int length);
     // Just after: the first release (1C 00 00) on the line once the end was taken is marked
     // (platform/EndMark.h).
     void EndLineWrite(const std::uint8_t* frame, int length);
