@@ -19,9 +19,9 @@
 //     (frequencies, modes, filters, tones and their functions, duplex, split, the selection, the
 //     name); a synchronisation's file holds only memories the radio was asked for before the
 //     release, and every one of them but the last, however the program ended (the file takes each
-//     memory as it is read); a copy being written leaves the file as it was and the radio with the copy's
-//     memories it heard written; where the end skipped the program's shutdown, only the memory
-//     whose clear was on its way may still be in the file;
+//     memory as it is read); a copy being written leaves the file as it was and the radio with the
+//     copy's memories it heard written; where the end skipped the program's shutdown, only the
+//     memory whose clear was on its way may still be in the file;
 //   - where the end is the program's own shutdown, another program asking for the end meanwhile
 //     (asked only once the release is seen on the line, or the driver's window seen gone: the
 //     asking never ends the program) is answered 0 at least once and never refused or told that
@@ -263,15 +263,15 @@ std::string cellName(const Cell& c) {
     return name;
 }
 
-// The Exit button, the close box and the compact window's Exit take no click while a modal dialog
-// is open: the main display's typed entry, a synchronisation's dialog, the Wait Connection window
-// at start-up and the "Wrong Password" box; nor while a sked's countdown disables the main window
-// (the compact window's Exit is the main window's, disabled with it), whose countdown closes only
-// once the sked's frames, its visit of the other VFO among them, are queued. A split preset's
-// Active is on the main window, which the compact window replaces. Another program's request 12
-// needs the remote control, which the start-up has not begun while the network driver waits for
-// its server. The network driver records at the remote station and switches the program's own
-// recorder off.
+// The Exit button and the compact window's Exit take no click, and the main window no close,
+// while a modal dialog is open: the main display's typed entry, a synchronisation's dialog, the
+// Wait Connection window at start-up and the "Wrong Password" box; nor while a sked's countdown
+// disables the main window (the compact window's Exit is the main window's, disabled with it),
+// whose countdown closes only once the sked's frames, its visit of the other VFO among them, are
+// queued. A split preset's Active is on the main window, which the compact window replaces.
+// Another program's request 12 needs the remote control, which the start-up has not begun while
+// the network driver waits for its server. The network driver records at the remote station and
+// switches the program's own recorder off.
 bool possible(const Cell& c) {
     const Cause k = c.cause->cause;
     const bool clicked = k == Cause::Exit || k == Cause::CloseBox || k == Cause::CompactExit;
@@ -1126,7 +1126,8 @@ private:
         // frames had gone on the line by then, and the last of them) the radio hears nothing but
         // a release that waited already, then the release; a rig driver's own PTT is pressed no
         // more than it was before.
-        ASSERT_TRUE(mark_.taken) << "the program marked no end\n" << tail;
+        ASSERT_TRUE(mark_.taken) << (cause_.cause == Cause::CloseBox ? "the window manager did not close the main window: " : "")
+                                 << "the program marked no end\n" << tail;
         QList<int> frames;  // the frames from the program, by their place in heardNow
         for (int i = 0; i < heardNow.size(); ++i)
             if (!body(heardNow.at(i)).isEmpty()) frames << i;
