@@ -33,11 +33,6 @@ int functionCode(std::uint8_t sub) {
     }
 }
 
-// The key of the transmitter: 1C 00 with a value other than 00 (the release).
-bool IsTransmitKey(const std::uint8_t* f, int length) {
-    return length == 8 && f[4] == 0x1C && f[5] == 0x00 && f[6] != 0x00 && f[6] != FD;
-}
-
 int levelCode(std::uint8_t sub) {
     switch (sub) {
     case 0x01: return 69;  // AF gain
@@ -502,6 +497,10 @@ SendResult CommandSender::SendCommand(std::uint8_t cmd, std::uint8_t sub, std::u
     if (DebugLog* log = log_.load())
         log->WriteCommandTimeout();
     return SendResult::TimedOut;
+}
+
+bool IsTransmitKey(const std::uint8_t* f, int length) {
+    return length == 8 && f[4] == 0x1C && f[5] == 0x00 && f[6] != 0x00 && f[6] != FD;
 }
 
 }  // namespace vyx

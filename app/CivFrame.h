@@ -59,6 +59,8 @@ bool FilterForModel(int rigModel, std::uint8_t* frame, int& length);
 
 // True for the set-mode items of 1A 05 whose value is one byte.
 bool IsOneByteSetModeItem(std::uint8_t item0, std::uint8_t item1);
+// The key of the transmitter: a built frame 1C 00 with a value other than 00 (the release).
+bool IsTransmitKey(const std::uint8_t* f, int length);
 
 // The main window's side of the sender.
 class CommandSenderHost : public CivPanel {

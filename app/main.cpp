@@ -33,6 +33,7 @@
 #include "audio/AudioRecorder.h"
 #include "mainwindow/IC7000VYXDlg.h"
 #include "mainwindow/WindowPlacement.h"
+#include "platform/Diagnostics.h"
 #include "platform/EndMark.h"
 #include "platform/EndSignals.h"
 #include "platform/LastWord.h"
@@ -72,11 +73,19 @@ VYX_VERSION_RECORD(1, 25, 0, 0,
 // the release needs.
 extern "C" void exit(int status) noexcept { vyx::exitAfterLastWord(status); }
 
+// Before the program's own static objects are built: every exit() ends the process once their
+// destructors and the later exit handlers have run, without the C library's flush of the stdio
+// streams, which could wait for a terminal or pipe nobody reads.
+__attribute__((constructor(101))) static void endExitsBeforeStdioCleanup() { vyx::endExitsBeforeStdioCleanup(); }
+
 int main(int argc, char** argv) {
     // The signals that end the program are taken by a thread of its own, never by a thread that
     // might hold what the end needs: blocked here, before any other thread is started, so every
     // thread inherits that. SIGPIPE is ignored: a write to a reader that went away just fails.
-    if (!vyx::takeEndSignals()) std::fprintf(stderr, "IC7000VYX: the signal thread could not be started\n");
+    const bool signalsTaken = vyx::takeEndSignals();
+    // The program's lines and the toolkit's go to standard error without ever waiting for it.
+    vyx::installDiagnosticWriter();
+    if (!signalsTaken) vyx::writeDiagnosticLine("IC7000VYX: the signal thread could not be started");
     // Windows open where the user left them only where the platform lets a program place them.
     const QString platform = vyx::PreferredPlatform(qEnvironmentVariable("QT_QPA_PLATFORM"),
                                                     qEnvironmentVariable("WAYLAND_DISPLAY"), qEnvironmentVariable("DISPLAY"));
@@ -118,8 +127,7 @@ int main(int argc, char** argv) {
                     (dialog->windowModality() != Qt::NonModal || dialog == theApp.mainDialog)) {
                     QString line = dialog->windowTitle();
                     if (auto* box = qobject_cast<QMessageBox*>(dialog)) line += QStringLiteral(": ") + box->text();
-                    std::fprintf(stderr, "dialog shown: %s\n", qPrintable(line));
-                    std::fflush(stderr);
+                    vyx::writeDiagnosticLine("dialog shown: " + line.toLocal8Bit());
                 }
             }
             return QObject::eventFilter(watched, event);
@@ -145,9 +153,10 @@ int main(int argc, char** argv) {
                 if (auto* b = qobject_cast<QAbstractButton*>(dialog->GetDlgItem(id)); b && b->isVisibleTo(dialog))
                     buttons << b->text();
             auto* message = qobject_cast<QLabel*>(dialog->GetDlgItem(1297));
-            std::fprintf(stderr, "link failure: %s: %s [%s]\n", qPrintable(dialog->windowTitle()),
-                         qPrintable(message ? message->text() : QString()), qPrintable(buttons.join(QLatin1Char('|'))));
-            std::fflush(stderr);
+            vyx::writeDiagnosticLine(QStringLiteral("link failure: %1: %2 [%3]")
+                                         .arg(dialog->windowTitle(), message ? message->text() : QString(),
+                                              buttons.join(QLatin1Char('|')))
+                                         .toLocal8Bit());
             target->click();
         });
         linkFailure.start();

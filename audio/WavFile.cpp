@@ -105,6 +105,13 @@ void WavWriter::Close()
     const auto unlist = qScopeGuard([this] { endledger::remove(std::exchange(endEntry_, 0)); });
     if (!file_.isOpen())
         return;
+    // Marked as being finished here: an end that comes meanwhile waits for this instead of
+    // writing the sizes beside it. An end that took the file first writes them itself, and the
+    // process ends right after: they are left to it.
+    if (!endledger::ownerFinishes(endEntry_)) {
+        file_.close();
+        return;
+    }
     // After a short write the file holds fewer bytes than were offered: count what is there.
     dataBytes_ = std::max<qint64>(0, std::min(dataBytes_, file_.size() - dataStart_));
     file_.seek(dataStart_ + dataBytes_);

@@ -1,4 +1,5 @@
 #include "integration/MyServer.h"
+#include "integration/BusName.h"
 
 #include "integration/MainDialogHost.h"
 
@@ -190,7 +191,7 @@ void CMyServer::Shutdown()
     connection_.unregisterObject(QStringLiteral("/DDEServer"));
     connection_.unregisterObject(QStringLiteral("/ZID_OzizizaroUI"));
     connection_.unregisterObject(QStringLiteral("/System"));
-    connection_.unregisterService(QString::fromLatin1(kServiceName));
+    vyx::releaseBusName(connection_, QString::fromLatin1(kServiceName));
 }
 
 void CMyServer::OnCreate()

@@ -1,4 +1,5 @@
 #include "integration/RemoteControl.h"
+#include "integration/BusName.h"
 
 #include "shared/PumpWait.h"
 
@@ -30,7 +31,7 @@ CRemoteControl::~CRemoteControl() {
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     if (registered_) {
         connection_.unregisterObject(QString::fromLatin1(kObjectPath));
-        connection_.unregisterService(QString::fromLatin1(kServiceName));
+        vyx::releaseBusName(connection_, QString::fromLatin1(kServiceName));
         registered_ = false;
     }
 }

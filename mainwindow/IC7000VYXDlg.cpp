@@ -656,6 +656,8 @@ bool CIC7000VYXDlg::SendTransmitFrame(std::uint8_t sub, std::uint8_t value) {
     std::array<std::uint8_t, 255> buffer{};
     buffer[0] = value;
     if (value != 0x00) {
+        // Released for the terminal's stop: nothing keys the radio until the program goes on.
+        if (KeyingPaused()) return false;
         // A key while a read has the radio on the other VFO (Split's visit) would put the carrier
         // there: the radio goes back to the VFO in use first. A release served meanwhile (another
         // program's, which never waits) came after this key: the key does not go out after it.

@@ -220,6 +220,8 @@ public:
     void DriverPtt(bool on);
     static constexpr int kDriverPttLockMs = 1000;
     bool KeyingRefused() const;
+    // Released for the terminal's stop (Ctrl+Z): no key until the program goes on again.
+    bool KeyingPaused() const { return pausedByTerminalStop_.load(); }
     // The last key has reached the radio: its frame went out and no release came after it. With
     // no link nothing goes out, and a rig driver that keys the transmitter itself has keyed it
     // at once: true then. The PTT window, the rig service and the listeners say transmit only
@@ -494,6 +496,13 @@ private:
     void DisarmLastWord();
     void LastWord();
     std::uint64_t lastWordToken_ = 0;
+    // The terminal's stop (Ctrl+Z, platform/EndSignals.h), armed with the last word: on the signal
+    // thread the transmitter is released before the process stops, and nothing keys it until the
+    // program goes on (KeyingPaused); then the window reads the radio again.
+    void ReleaseForTerminalStop();
+    void AfterTerminalStop();
+    unsigned long long terminalStopToken_ = 0;
+    std::atomic<bool> pausedByTerminalStop_{false};
     // Set by LastWord(): nothing keys the transmitter any more (KeyingRefused).
     std::atomic<bool> lastWordSaid_{false};
     // A rig driver's own PTT is keyed and let go under this: a key on the window's thread and the

@@ -618,6 +618,7 @@ public:
     void Resync() override { d_.Resync(); }
     bool PumpWait(int ms) override { return d_.waitFor(ms); }
     bool KeyingRefused() const override { return d_.KeyingRefused(); }
+    bool KeyingPaused() const override { return d_.KeyingPaused(); }
     int replyWaitMs() const override { return d_.state.replyWaitMs; }
     bool driverMode() const override { return d_.link() && d_.link()->DriverMode(); }
     bool driverHasPtt() const override { return d_.link() && d_.link()->DriverHasPtt(); }

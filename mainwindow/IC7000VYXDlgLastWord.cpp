@@ -5,6 +5,7 @@
 
 #include "app/CivFrame.h"
 #include "platform/EndLedger.h"
+#include "platform/EndSignals.h"
 #include "platform/LastWord.h"
 #include "platform/ProgramThread.h"
 
@@ -12,9 +13,55 @@
 #include <array>
 #include <utility>
 
-void CIC7000VYXDlg::ArmLastWord() { lastWordToken_ = vyx::setLastWord([this] { LastWord(); }); }
+void CIC7000VYXDlg::ArmLastWord() {
+    lastWordToken_ = vyx::setLastWord([this] { LastWord(); });
+    terminalStopToken_ =
+        vyx::setTerminalStopCalls([this] { ReleaseForTerminalStop(); }, [this] { AfterTerminalStop(); });
+}
 
-void CIC7000VYXDlg::DisarmLastWord() { vyx::clearLastWord(std::exchange(lastWordToken_, 0)); }
+void CIC7000VYXDlg::DisarmLastWord() {
+    vyx::clearLastWord(std::exchange(lastWordToken_, 0));
+    vyx::clearTerminalStopCalls(std::exchange(terminalStopToken_, 0));
+    pausedByTerminalStop_ = false;
+}
+
+void CIC7000VYXDlg::ReleaseForTerminalStop() {
+    // The signal thread, no event loop, before the process stops (Ctrl+Z, a background job that
+    // used the terminal): the transmitter is let go as an end lets it go, ahead of everything
+    // queued, the keys queued before it taken back and a rig driver's own PTT off; its answer is
+    // waited for, bounded. Nothing keys it again until the program goes on.
+    pausedByTerminalStop_ = true;
+    if (lastWordSaid_.load() || !commandThread.IsRunning()) return;
+    if (link_ && link_->DriverHasPtt()) DriverPtt(false);
+    commandThread.DiscardQueuedIf([](const std::uint8_t* frame, int length) { return vyx::IsTransmitKey(frame, length); });
+    std::uint8_t off[1] = {0x00};
+    const vyx::BuiltFrame unkey =
+        vyx::BuildCivFrame(sender_.RigAddress(), sender_.RigModel(), 0x1C, 0x00, off, nullptr, 1);
+    // A radio that has answered nothing on this link will not answer the release either.
+    const bool radioHeard = commandThread.AnsweredCount() > 0;
+    const std::uint64_t sentBefore = commandThread.FirstFrameTransmissions();
+    if (commandThread.SendFirst(unkey.bytes, unkey.length, unkey.expectOk))
+        commandThread.WaitFirstSettled(UnkeyWaitFor(commandThread.MaxTransmissions(), sender_.ReplyWaitMs()),
+                                       radioHeard ? std::nullopt : std::optional<std::uint64_t>(sentBefore));
+}
+
+void CIC7000VYXDlg::AfterTerminalStop() {
+    // The signal thread: the program goes on (SIGCONT, after the terminal's stop or any other,
+    // SIGSTOP's too). The radio may have changed meanwhile: the window reads it again.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            const bool released = pausedByTerminalStop_.exchange(false);
+            if (!HasLink() || state.offline || !commandThread.IsRunning() || Closing() || KeyingRefused() ||
+                state.startingUp)
+                return;
+            // The key the program gave was let go for the terminal's stop and is not given again:
+            // the PTT window, the rig service and the listeners hear of it as of any release.
+            if (released && Transmitting()) SetPtt(false);
+            Resync();
+        },
+        Qt::QueuedConnection);
+}
 
 void CIC7000VYXDlg::DriverPtt(bool on) {
     if (!link_) return;
@@ -23,7 +70,7 @@ void CIC7000VYXDlg::DriverPtt(bool on) {
     // run on another thread) no key reaches the driver after its release.
     std::unique_lock<std::timed_mutex> hold(driverPttLock_, std::defer_lock);
     (void)hold.try_lock_for(std::chrono::milliseconds(kDriverPttLockMs));
-    if (on && KeyingRefused()) return;
+    if (on && (KeyingRefused() || KeyingPaused())) return;
     link_->DriverPtt(on);
 }
 

@@ -1,5 +1,6 @@
 #include "mainwindow/StartupPrograms.h"
 
+#include "platform/Diagnostics.h"
 #include "platform/ProgramThread.h"
 
 #include <QDir>
@@ -10,7 +11,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <cstring>
 #include <system_error>
 #include <thread>
@@ -99,7 +99,7 @@ bool startDetachedProcess(const QString& program, const QStringList& arguments, 
         posix_spawnattr_destroy(&attr);
         posix_spawn_file_actions_destroy(&actions);
         if (failed != 0) {
-            std::fprintf(stderr, "%s could not be started: %s\n", argv[0], std::strerror(failed));
+            vyx::writeDiagnosticLine(QByteArray(argv[0]) + " could not be started: " + std::strerror(failed));
             return;
         }
         while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {

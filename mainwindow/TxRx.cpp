@@ -439,7 +439,7 @@ void CTxRx::OnTone1750() {
 void CTxRx::OnAutoTune() {
     if (!mainDialog) return;
     // The tuner keys the transmitter while it tunes.
-    if (isChecked(kAutoTuneId) && mainDialog->KeyingRefused()) {
+    if (isChecked(kAutoTuneId) && (mainDialog->KeyingRefused() || mainDialog->KeyingPaused())) {
         setChecked(kAutoTuneId, false);
         return;
     }

@@ -69,6 +69,8 @@ public:
     virtual bool PumpWait(int ms) = 0;
     // The program is ending: nothing keys the transmitter any more.
     virtual bool KeyingRefused() const = 0;
+    // Released for the terminal's stop (Ctrl+Z): nothing keys it until the program goes on.
+    virtual bool KeyingPaused() const = 0;
     // The reply wait of the link (ms).
     virtual int replyWaitMs() const = 0;
     // A rig driver carries the link.

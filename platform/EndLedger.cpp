@@ -19,6 +19,8 @@ struct Entry {
     std::function<void()> finish;
     // Over once the engine has settled this frame (0: not over).
     std::uint64_t settledAfter = 0;
+    // A file its owner is finishing now, on this thread (a default id: none).
+    std::thread::id owner;
 };
 
 std::mutex g_mutex;
@@ -68,6 +70,7 @@ void remove(std::uint64_t id, std::uint64_t settledAfter) {
         finish = std::move(it->finish);
         g_entries.erase(it);
     }
+    g_finished.notify_all();
 }
 
 std::vector<TakenRadio> takeRadio(const std::function<bool(std::uint64_t)>& settled) {
@@ -93,31 +96,64 @@ int forgetSettled(const std::function<bool(std::uint64_t)>& settled) {
     return forgotten;
 }
 
-std::vector<std::string> finishFiles() {
+bool ownerFinishes(std::uint64_t id) {
+    if (id == 0) return true;
+    std::lock_guard<std::mutex> lock(g_mutex);
+    const auto it = std::find_if(g_entries.begin(), g_entries.end(), [id](const Entry& e) { return e.id == id; });
+    if (it == g_entries.end()) return false;
+    it->owner = std::this_thread::get_id();
+    return true;
+}
+
+std::vector<std::string> finishFiles(int waitMs) {
     const std::thread::id here = std::this_thread::get_id();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(0, waitMs));
+    // Whose finishing is waited for: another end's, or an owner's on another thread.
+    const auto othersDone = [here] {
+        return std::all_of(g_finishing.begin(), g_finishing.end(), [here](std::thread::id t) { return t == here; }) &&
+               std::none_of(g_entries.begin(), g_entries.end(), [here](const Entry& e) {
+                   return e.file && e.owner != std::thread::id() && e.owner != here;
+               });
+    };
+    // The files listed and not finished by another thread now (`all`: those too).
+    const auto takeFiles = [here](bool all) {
+        std::vector<Entry> files;
+        const auto mine = [here, all](const Entry& e) {
+            return e.file && (all || e.owner == std::thread::id() || e.owner == here);
+        };
+        for (Entry& e : g_entries)
+            if (mine(e)) files.push_back(std::move(e));
+        g_entries.erase(std::remove_if(g_entries.begin(), g_entries.end(), mine), g_entries.end());
+        return files;
+    };
+    std::vector<std::string> done;
+    const auto finish = [&done](std::vector<Entry>& files) {
+        for (Entry& e : files) {
+            if (e.finish) e.finish();
+            done.push_back(e.what);
+        }
+    };
     std::vector<Entry> files;
     {
         std::lock_guard<std::mutex> lock(g_mutex);
-        for (Entry& e : g_entries)
-            if (e.file) files.push_back(std::move(e));
-        g_entries.erase(std::remove_if(g_entries.begin(), g_entries.end(), [](const Entry& e) { return e.file; }),
-                        g_entries.end());
+        files = takeFiles(false);
         g_finishing.push_back(here);
     }
-    std::vector<std::string> done;
-    for (Entry& e : files) {
-        if (e.finish) e.finish();
-        done.push_back(e.what);
-    }
+    finish(files);
+    files.clear();  // the work is destroyed outside the lock, as in remove()
     std::unique_lock<std::mutex> lock(g_mutex);
     g_finishing.erase(std::find(g_finishing.begin(), g_finishing.end(), here));
     g_finished.notify_all();
-    // Files another end took are being finished on its thread: whatever ends the process after
-    // this call must not cut them short. (Not this thread's own: an end inside a finish calls
-    // this again, and must not wait for itself.)
-    g_finished.wait_for(lock, std::chrono::milliseconds(kFinishWaitMs), [here] {
-        return std::all_of(g_finishing.begin(), g_finishing.end(), [here](std::thread::id t) { return t == here; });
-    });
+    // Files another end took, or their owners finish, are being finished on their threads:
+    // whatever ends the process after this call must not cut them short. (Not this thread's own:
+    // an end inside a finish calls this again, and must not wait for itself.)
+    if (!g_finished.wait_until(lock, deadline, othersDone)) {
+        // An owner that has not finished its file within the bound is held: the file is left
+        // whole here.
+        files = takeFiles(true);
+        lock.unlock();
+        finish(files);
+    }
     return done;
 }
 

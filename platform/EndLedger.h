@@ -53,11 +53,19 @@ std::vector<TakenRadio> takeRadio(const std::function<bool(std::uint64_t)>& sett
 // was over by itself stays listed only until then, so a long session of visits does not grow the
 // list. Returns how many were forgotten.
 int forgetSettled(const std::function<bool(std::uint64_t)>& settled);
+// The owner of an open file finishes it now itself (a recording being closed): the entry stays
+// listed, marked so, until the owner removes it, and an end meanwhile waits for the owner instead
+// of finishing the file beside it. False when an end has taken the file already: that end leaves
+// it whole, and the owner leaves its sizes alone. True for id 0 (nothing listed).
+bool ownerFinishes(std::uint64_t id);
 // Finishes every open file still listed, once each; returns what was finished. Files that another
-// thread is finishing at the time (an earlier end's) are waited for, at most kFinishWaitMs, so
-// that an end that follows this call does not cut them short.
-std::vector<std::string> finishFiles();
+// thread is finishing at the time (an earlier end's, or their owner's) are waited for, at most
+// `waitMs` (kFinishWaitMs), so that an end that follows this call does not cut them short; a file
+// whose owner has not finished it by then is finished here (the owner is held). A file whose
+// owner is this very thread (an end inside the owner's finishing) is finished here at once.
+std::vector<std::string> finishFiles(int waitMs);
 constexpr int kFinishWaitMs = 2000;
+inline std::vector<std::string> finishFiles() { return finishFiles(kFinishWaitMs); }
 // Drops the radio's entries (the link they were made on is gone).
 void dropRadio();
 // What is listed now, radio and files, oldest first (for the trace and tests).

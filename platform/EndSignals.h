@@ -1,26 +1,42 @@
 #pragma once
-// The signals that end the program (endSignalSet() in platform/ProgramThread.h) are taken by one
-// thread of the program's own, `vyx-signals`, which waits for them (sigwaitinfo) and holds
-// nothing of the program while it waits. main() blocks them before anything else runs, so every
-// thread of the process inherits the mask, and none is ever stopped by one of them inside a lock
-// the end needs or inside the last word of an earlier end:
+// The signals that end the program, and the terminal's stops (endSignalSet() in
+// platform/ProgramThread.h), are taken by one thread of the program's own, `vyx-signals`, which
+// waits for them (a signalfd) and holds nothing of the program while it waits. main() blocks them
+// before anything else runs, so every thread of the process inherits the mask, and none is ever
+// stopped by one of them inside a lock the end needs or inside the last word of an earlier end:
 //  * SIGQUIT, and SIGABRT sent to the process: the last word is said on the signal thread, then
 //    the process ends as the signal asks (LastWord.h, endBySignal);
-//  * every other one asks for the orderly end: its number goes to the event loop of the UI
-//    thread (TerminationSignals), which ends the program as Exit does. While no event loop takes
-//    them (before the start-up has set it up, or after main() is done with it) the last word is
-//    said and the process ends as the signal's default action does, or as the end under way
-//    asks;
+//  * every other one that ends a process asks for the orderly end: its number goes to the event
+//    loop of the UI thread (TerminationSignals), which ends the program as Exit does. While no
+//    event loop takes them (before the start-up has set it up, or after main() is done with it)
+//    the last word is said and the process ends as the signal's default action does, or as the
+//    end under way asks;
+//  * SIGTSTP (Ctrl+Z), SIGTTIN and SIGTTOU: the transmitter is released first (the call set with
+//    setTerminalStopCalls), then the process stops as the signal asks; at SIGCONT (after any stop,
+//    SIGSTOP's too, which cannot be caught) the program goes on and reads the radio again;
 //  * SIGPIPE is ignored: a write to a pipe or socket nobody reads any more fails with EPIPE and
 //    is handled as any failed write.
+// A signal of the set that the program was started with ignored (SIGHUP under nohup, SIGINT and
+// SIGQUIT in a script's background job) stays ignored: the signal thread takes it and drops it.
+//
+// A signal sent to one thread (tgkill, pthread_kill: a debugger, a profiler, a library) waits on
+// that thread, which blocks it: the signal thread looks at every thread's own pending signals
+// every kThreadLookMs and pokes a thread that has one (SIGURG, which the program otherwise
+// ignores as its default does), whose handler takes it there and hands it on; a thread that does
+// not take the poke by the next look (it blocks SIGURG too) has its signal acted on all the
+// same, once. So each acts as the same signal sent to the process, and none is left to fire later.
 // A thread that has them unblocked all the same (started by a library before main() ran, or
 // starting another program: startWithFreshSignals) takes them in a handler that only hands them
 // on to the signal thread.
 //
 // A fault of the program's own code is taken on the thread where it happens: SIGSEGV, SIGBUS,
-// SIGILL, SIGFPE, SIGTRAP and SIGSYS as a crash (never blocked), and abort() or a failed
-// assertion, which raise SIGABRT on their own thread, through the last word's handler there
-// (LastWord.h).
+// SIGILL, SIGFPE, SIGTRAP and SIGSYS as a crash (never blocked; the sanitizers' report, or the
+// default action with its core), and abort() or a failed assertion, which raise SIGABRT on their
+// own thread, through the last word's handler there (LastWord.h). The same signals sent by
+// another program (their siginfo says so: SI_USER, SI_QUEUE, SI_TKILL from another process) are
+// an end asked from outside, as SIGQUIT is: handed on to the signal thread, which says the last
+// word and then ends the process as the signal asks.
+#include <functional>
 
 namespace vyx {
 
@@ -31,7 +47,8 @@ namespace vyx {
 bool takeEndSignals();
 bool endSignalsTaken();
 
-// Whether the signal asks for the orderly end (all but SIGQUIT and SIGABRT).
+// Whether the signal asks for the orderly end (those of the set that end a process, but SIGQUIT
+// and SIGABRT).
 bool asksForOrderlyEnd(int signal);
 
 // The event loop that takes the orderly end's signals: from begin on, one byte per signal, its
@@ -41,5 +58,17 @@ int beginTakingOrderlyEnds();
 void endTakingOrderlyEnds();
 // The descriptor, for a pause that ends when such a signal has come (-1 when not taken).
 int orderlyEndDescriptor();
+
+// The terminal's stop: `release` runs on the signal thread before the process stops (no event
+// loop; bounded: it must not wait for the UI thread), `continued` there once the process goes on
+// again (at any SIGCONT, and at once when the stop did not happen: a process group without a
+// shell to continue it is not stopped by these signals); it may hand work to the UI thread only.
+// The calls registered replace any earlier ones; the token clears them. Clearing waits until a
+// call running on the signal thread has returned.
+unsigned long long setTerminalStopCalls(std::function<void()> release, std::function<void()> continued);
+void clearTerminalStopCalls(unsigned long long token);
+
+// How often the signal thread looks for a signal waiting on one thread.
+constexpr int kThreadLookMs = 200;
 
 }  // namespace vyx

@@ -1,5 +1,6 @@
 #include "platform/LastWord.h"
 
+#include "platform/Diagnostics.h"
 #include "platform/EndLedger.h"
 #include "platform/EndSignals.h"
 #include "platform/ProgramThread.h"
@@ -7,6 +8,7 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -50,7 +52,8 @@ std::atomic<bool> g_endRightAfter{false};
 // sets the link up again and again does not grow the list without end.
 constexpr int kMaxExitHandlers = 64;
 
-bool say(std::uint64_t token, std::thread::id endThread);
+// `waited`, when given, is set when the call ran on another thread and was waited for.
+bool say(std::uint64_t token, std::thread::id endThread, bool* waited = nullptr);
 bool lastWordRunsHere();
 
 // The first end of the process: how it ends (exit()'s status, a fatal error of the toolkit, a
@@ -111,17 +114,23 @@ bool claimEnd(EndKind kind, int value, std::thread::id thread) {
 
 // An end of the process: from here on no thread waits for the UI thread, which may be the one
 // ending; then the last word, and whatever files are still being written are left whole
-// (also when the last word was said already, or none was registered).
+// (also when the last word was said already, or none was registered). What another end under way
+// says and finishes is waited for kLastWordWaitMs at most in all: its word first, its files in
+// what is left of that (kFinishWaitMs at most).
 void sayAtEnd(std::thread::id endThread) {
     UiHandover::endProcess();
-    say(0, endThread);
-    endledger::finishFiles();
+    const auto began = std::chrono::steady_clock::now();
+    bool waited = false;
+    say(0, endThread, &waited);
+    const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began);
+    endledger::finishFiles(waited ? std::clamp(kLastWordWaitMs - int(spent.count()), 0, endledger::kFinishWaitMs)
+                                  : endledger::kFinishWaitMs);
 }
 
-[[noreturn]] void endNow(int status) {
-    std::fflush(nullptr);
-    ::_exit(status);
-}
+// Nothing of stdio: a stream's flush could wait for a reader that is not reading (a paused
+// terminal, a full pipe), or for a stream's lock that a thread blocked in such a write holds. The
+// program's own lines were written when they were made (Diagnostics.h).
+[[noreturn]] void endNow(int status) { ::_exit(status); }
 
 extern "C" void sayLastWordAtExit(int status, void*) {
     // exit() asked again while this very thread says the last word (the exit handlers of the
@@ -165,7 +174,7 @@ void onMessage(QtMsgType type, const QMessageLogContext& context, const QString&
         sayAtEnd(std::this_thread::get_id());
         // During an orderly end the process ends with that end's status, without a core.
         if (g_orderlyFirst.load()) {
-            std::fprintf(stderr, "%s\n", qPrintable(message));
+            writeDiagnosticLine(message.toLocal8Bit());
             endAsFirst();
         }
     }
@@ -310,11 +319,12 @@ void endRightAfterLastWord() {
 namespace {
 
 // `token` 0: whichever call is registered. `endThread`: the thread the end happened on.
-bool say(std::uint64_t token, std::thread::id endThread) {
+bool say(std::uint64_t token, std::thread::id endThread, bool* waited) {
     std::unique_lock<std::mutex> lock(g_mutex);
     if (g_runningToken != 0 && (token == 0 || g_runningToken == token)) {
         // Said on this very thread right now (an end inside the call itself): not again.
         if (g_runningThread == std::this_thread::get_id()) return false;
+        if (waited) *waited = true;
         g_changed.wait_for(lock, std::chrono::milliseconds(kLastWordWaitMs), [] { return g_runningToken == 0; });
         return true;
     }
@@ -401,6 +411,23 @@ void claimOrderlyEnd(int status) {
 }
 
 bool orderlyEndClaimed() { return g_orderlyFirst.load(); }
+
+namespace {
+
+// A sanitizer build's leak check (absent otherwise).
+extern "C" void __lsan_do_leak_check() __attribute__((weak));
+
+extern "C" void endAfterExitHandlers(int status, void*) {
+    if (__lsan_do_leak_check) __lsan_do_leak_check();
+    ::_exit(status);
+}
+
+}  // namespace
+
+void endExitsBeforeStdioCleanup() {
+    static bool registered = false;
+    if (!registered) registered = ::on_exit(endAfterExitHandlers, nullptr) == 0;
+}
 
 bool installLastWordEnds() {
     {

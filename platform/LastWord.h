@@ -7,8 +7,8 @@
 //
 // The call runs on whatever thread the end happens on, without the event loop: it must not need
 // the UI thread, and it must be bounded in time. It runs at most once per registration; an end
-// on another thread while it runs waits for it (bounded), so the process does not go before the
-// radio was told.
+// on another thread while it runs waits for it (kLastWordWaitMs at most), so the process does not
+// go before the radio was told.
 //
 // The ends, once installLastWordEnds() ran:
 //  * exit(): an exit handler, registered anew with every registration of the call, so that it
@@ -24,7 +24,7 @@
 //    signal asks (SIGQUIT still leaves its core dump). Without a registered call the signal
 //    takes its default action at once;
 //  * abort() or a failed assertion (SIGABRT raised on its own thread): the handler on that thread
-//    only writes the signal's number to a pipe and waits, bounded, until a thread of its own
+//    only writes the signal's number to a pipe and waits (kLastWordWaitMs at most) until a thread of its own
 //    (which watches the pipe) has said the last word; then the process ends as SIGABRT asks.
 //    An abort inside the last word, on the thread that says it, ends the process at once as the
 //    first end asked.
@@ -35,8 +35,9 @@
 // signal). On the thread of the first end (an exit() inside its own last word, as a toolkit
 // whose display broke calls it again from an event handled there, or inside its exit handlers)
 // the process ends at once, and no exit handler runs twice; on another thread (the signal
-// thread among them) the last word is waited for (bounded) first, and the files it is leaving
-// whole (EndLedger.h), and the process ends with the first end's status.
+// thread among them) the last word is waited for first, and the files it is leaving
+// whole (EndLedger.h), 5 s at most in all (kLastWordWaitMs), and the process ends with the first
+// end's status.
 // SIGTERM, SIGINT, SIGHUP and the other signals that ask for it end the program through its
 // orderly shutdown (TerminationSignals); should the process end another way before that shutdown
 // has released the transmitter, the ends above say the last word. SIGKILL cannot be caught.
@@ -54,7 +55,7 @@ void clearLastWord(std::uint64_t token);
 // Whether a last word is registered and not yet said.
 bool lastWordPending();
 // Says the last word now: runs the registered call, once. A call already running on another
-// thread is waited for (bounded). True when a call ran (here or there).
+// thread is waited for (kLastWordWaitMs at most). True when a call ran (here or there).
 bool sayLastWord();
 // The same for the call registered under `token` only (nothing when another one is registered).
 bool sayLastWordOf(std::uint64_t token);
@@ -73,7 +74,7 @@ bool installLastWordEnds();
 // The end a signal asks for, on the signal thread (EndSignals.h): unless another end came first,
 // the last word here, the files left whole, then the signal's default action (or an orderly
 // end's status, when one is under way). After another end: its last word and its files are waited
-// for (bounded), and the process ends as that end asked.
+// for (kLastWordWaitMs at most in all), and the process ends as that end asked.
 [[noreturn]] void endBySignal(int signal);
 
 // The program's exit() (app/main.cpp), which every call of exit() in the process reaches, the
@@ -99,7 +100,18 @@ bool orderlyEndClaimed();
 // destructor), the process ends at once. Not from a signal handler.
 void endRightAfterLastWord();
 
-// The longest an end waits for the last word said on another thread.
+// Makes every exit() of the process end it once the exit handlers registered after this call,
+// and the destructors of the static objects built after it, have run: the C library's cleanup of
+// its streams, which would follow (every stdio stream flushed, under the lock of the list of
+// streams), never runs, so no exit() waits for standard output or error, or for a stream's lock
+// that a thread blocked in a write to them holds. A sanitizer build's leak check runs first, as
+// it would have at the end. Once, from a constructor of the executable, before its static objects
+// are built; a process that did not call it ends as the C library ends it.
+void endExitsBeforeStdioCleanup();
+
+// The longest an end waits for another end under way: for its last word, said on another thread,
+// and then for the files that end is leaving whole (at most endledger::kFinishWaitMs of it), 5 s in
+// all. The process then ends as the first end asked.
 constexpr int kLastWordWaitMs = 5000;
 
 }  // namespace vyx

@@ -1,5 +1,6 @@
 #include "platform/MessageBoxService.h"
 
+#include "platform/Diagnostics.h"
 #include "platform/TerminationSignals.h"
 
 #include <QApplication>
@@ -10,7 +11,6 @@
 #include <QTimer>
 #include <QWindow>
 
-#include <cstdio>
 
 namespace vyx {
 
@@ -91,8 +91,7 @@ void setMessageBoxHook(MessageBoxHook hook) {
 bool installTestMessageBoxesFromEnvironment() {
     if (qEnvironmentVariableIntValue("VYX_TEST_MESSAGE_BOXES") != 1) return false;
     setMessageBoxHook([](const QString& text, const QString& caption, unsigned style) {
-        std::fprintf(stderr, "message box: %s: %s\n", qPrintable(caption), qPrintable(text));
-        std::fflush(stderr);
+        writeDiagnosticLine(QStringLiteral("message box: %1: %2").arg(caption, text).toLocal8Bit());
         // The first answer a box of this style offers.
         switch (style & 0xF) {
         case MB_ABORTRETRYIGNORE: return IDABORT;

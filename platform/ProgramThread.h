@@ -28,18 +28,20 @@
 
 namespace vyx {
 
-// Every asynchronous signal whose default action ends the process: SIGQUIT and SIGABRT (the last
-// word), and the ones that ask for the orderly end (SIGTERM, SIGINT, SIGHUP, SIGUSR1, SIGUSR2,
-// SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGIO, SIGPWR, SIGSTKFLT and the real-time
-// signals). Not in it: SIGPIPE, which the program ignores (a write reports EPIPE), and the signals
-// of a fault of the program's own code (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP, SIGSYS): the
-// kernel kills a process whose faulting thread blocks them, without the sanitizers' report.
-// The C library's own signals below SIGRTMIN are left alone.
+// The signals only the program's signal thread takes: every asynchronous signal whose default
+// action ends the process, SIGQUIT and SIGABRT (the last word) and the ones that ask for the
+// orderly end (SIGTERM, SIGINT, SIGHUP, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+// SIGXFSZ, SIGIO, SIGPWR, SIGSTKFLT and the real-time signals); and the terminal's stops (SIGTSTP,
+// SIGTTIN, SIGTTOU), which release the transmitter before the process stops, with SIGCONT, after
+// which the radio is read again. Not in it: SIGPIPE, which the program ignores (a write reports
+// EPIPE), and the signals of a fault of the program's own code (SIGSEGV, SIGBUS, SIGILL, SIGFPE,
+// SIGTRAP, SIGSYS): the kernel kills a process whose faulting thread blocks them, without the
+// sanitizers' report. The C library's own signals below SIGRTMIN are left alone.
 inline sigset_t endSignalSet() {
     sigset_t set;
     sigemptyset(&set);
     for (int s : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGABRT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
-                  SIGXFSZ, SIGIO, SIGPWR, SIGSTKFLT})
+                  SIGXFSZ, SIGIO, SIGPWR, SIGSTKFLT, SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT})
         sigaddset(&set, s);
     for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) sigaddset(&set, s);
     return set;

@@ -1,5 +1,6 @@
 #include "shared/DataFiles.h"
 
+#include "platform/Diagnostics.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ProgramFolder.h"
 #include "platform/WinTypes.h"
@@ -87,8 +88,7 @@ void tellSaveFailed(const QString& text, const QString& caption) {
 #endif
     QString line = text;
     line.replace(QStringLiteral("\n\n"), QStringLiteral(" ")).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    std::fprintf(stderr, "%s: %s\n", program, qPrintable(line));
-    std::fflush(stderr);
+    vyx::writeDiagnosticLine(QByteArray(program) + ": " + line.toLocal8Bit());
     messageBox(text, caption, MB_OK | MB_ICONERROR);
 }
 

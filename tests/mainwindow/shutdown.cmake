@@ -124,13 +124,16 @@ endif()
 # The built program recording, keyed or in Split's visit, ended by each of the other signals that
 # end a process (SIGUSR1, SIGALRM, SIGXCPU, a real-time signal...); its standard output closed
 # while it writes; and SIGQUIT or SIGUSR1 during the last word of an exit(), the radio answering
-# slowly.
+# slowly. Its standard error a paused terminal; Ctrl+Z and the continue; signals ignored at the
+# start, sent to one thread, and a fault's signals sent by another program.
 if(TARGET vyx_simulator)
   vyx_add_test(test_endsignals_e2e
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/shutdown/test_endsignals_e2e.cpp ${CMAKE_CURRENT_LIST_DIR}/shutdown/PtyRadio.h
     LIBS vyx_simulator Qt6::DBus util
     TIMEOUT 600
-    PARTS keyed "Signal/EndSignals.*_Keyed" visit "Signal/EndSignals.*_SplitsVisit")
+    PARTS keyed "Signal/EndSignals.*_Keyed" visit "Signal/EndSignals.*_SplitsVisit"
+          terminal "EndSignalsTerminal.*:EndSignalsStop.*"
+          outside "EndSignalsIgnoredAtStart.*:EndSignalsToOneThread.*:EndSignalsFromOutside.*")
   target_include_directories(test_endsignals_e2e PRIVATE ${PROJECT_SOURCE_DIR})
   add_dependencies(test_endsignals_e2e IC7000VYX Zembrak vyx_language_files)
 endif()

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
 
 using namespace vyx;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -88,6 +90,72 @@ TEST(EndLedger, OpenFilesAreFinishedOnceAndClosedOnesNot) {
     EXPECT_EQ(finished.load(), 1);
     EXPECT_EQ(closed.load(), 0);
     EXPECT_EQ(endledger::listed(), std::vector<std::string>{"visit"});
+}
+
+// A file its owner is finishing (a recording being closed) is not finished beside it by an end
+// that comes meanwhile: the end waits for the owner and returns only once the owner is done, so
+// whatever ends the process after it cannot cut the owner short. An end on the owner's own thread
+// (inside its finishing) finishes the file at once; an owner held past the end's bound has it
+// finished by the end; an owner that comes after an end took the file leaves it to that end.
+TEST(EndLedger, AFileItsOwnerFinishesIsWaitedForNotFinishedBesideIt) {
+    Clean clean;
+    using Clock = std::chrono::steady_clock;
+    std::atomic<int> byTheEnd{0};
+    {
+        SCOPED_TRACE("the owner on its own thread, slow");
+        const std::uint64_t id = endledger::addFile("a recording", [&] { ++byTheEnd; });
+        std::atomic<bool> marked{false};
+        Clock::time_point ownerDone;
+        std::thread owner([&] {
+            EXPECT_TRUE(endledger::ownerFinishes(id));
+            marked = true;
+            std::this_thread::sleep_for(300ms);
+            ownerDone = Clock::now();
+            endledger::remove(id);
+        });
+        while (!marked) std::this_thread::yield();
+        const std::vector<std::string> done = endledger::finishFiles();
+        const Clock::time_point endDone = Clock::now();
+        owner.join();
+        EXPECT_EQ(byTheEnd.exchange(0), 0) << "finished beside its owner";
+        EXPECT_TRUE(done.empty());
+        EXPECT_GE(endDone, ownerDone) << "the end went on before the owner was done";
+    }
+    {
+        SCOPED_TRACE("an end inside the owner's finishing, on its thread");
+        const std::uint64_t id = endledger::addFile("a recording", [&] { ++byTheEnd; });
+        ASSERT_TRUE(endledger::ownerFinishes(id));
+        const Clock::time_point began = Clock::now();
+        EXPECT_EQ(endledger::finishFiles(), std::vector<std::string>{"a recording"});
+        EXPECT_LT(Clock::now() - began, 1s) << "waited for itself";
+        EXPECT_EQ(byTheEnd.exchange(0), 1);
+        endledger::remove(id);
+    }
+    {
+        SCOPED_TRACE("an owner held past the end's bound");
+        const std::uint64_t id = endledger::addFile("a recording", [&] { ++byTheEnd; });
+        std::atomic<bool> marked{false}, let{false};
+        std::thread owner([&] {
+            endledger::ownerFinishes(id);
+            marked = true;
+            while (!let) std::this_thread::sleep_for(1ms);
+            endledger::remove(id);
+        });
+        while (!marked) std::this_thread::yield();
+        const Clock::time_point began = Clock::now();
+        EXPECT_EQ(endledger::finishFiles(200), std::vector<std::string>{"a recording"});
+        EXPECT_GE(Clock::now() - began, 200ms);
+        EXPECT_EQ(byTheEnd.exchange(0), 1);
+        let = true;
+        owner.join();
+    }
+    {
+        SCOPED_TRACE("an end that took the file first");
+        const std::uint64_t id = endledger::addFile("a recording", [&] { ++byTheEnd; });
+        endledger::finishFiles();
+        EXPECT_FALSE(endledger::ownerFinishes(id));
+        EXPECT_EQ(byTheEnd.exchange(0), 1);
+    }
 }
 
 TEST(EndLedger, ScopeTakesItsEntryOutWhenItGoes) {

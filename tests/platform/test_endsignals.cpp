@@ -1,4 +1,5 @@
 #include "platform/EndSignals.h"
+#include "platform/LastWord.h"
 #include "platform/ProgramThread.h"
 #include "platform/TerminationSignals.h"
 #include "tests/support/PumpUntil.h"
@@ -10,16 +11,20 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <functional>
 #include <pthread.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -27,6 +32,31 @@
 namespace {
 
 using vyxtest::pumpUntil;
+using namespace std::chrono_literals;
+
+pid_t threadId() { return pid_t(::syscall(SYS_gettid)); }
+
+// The signals waiting on one thread of this process (its own, not the process's).
+quint64 waitingOn(pid_t thread) {
+    QFile status(QStringLiteral("/proc/self/task/%1/status").arg(thread));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("SigPnd:")) return line.mid(7).trimmed().toULongLong(nullptr, 16);
+    return 0;
+}
+
+bool has(quint64 mask, int signal) { return (mask >> (signal - 1)) & 1; }
+
+// Sends `signal` to this process from another one, as a user's kill or a service manager does.
+void sendFromAnotherProgram(int signal) {
+    const pid_t target = ::getpid();
+    const pid_t sender = ::fork();
+    if (sender == 0) {
+        ::kill(target, signal);
+        std::_Exit(0);
+    }
+    ::waitpid(sender, nullptr, 0);
+}
 
 }  // namespace
 
@@ -183,4 +213,127 @@ TEST(EndSignals, AStartedProgramHasFreshSignals) {
     sigset_t now;
     pthread_sigmask(SIG_BLOCK, nullptr, &now);
     EXPECT_EQ(sigismember(&now, SIGTERM), 1);
+}
+
+// A signal sent to one thread that blocks it (tgkill, as a debugger, a profiler or a library's
+// pthread_kill sends it) acts as the same signal sent to the process, within a look or two of the
+// signal thread, and waits there no longer: on a thread of the program, on the window's thread
+// (whose id is the process's), and once, not again, on a thread that blocks every signal (which
+// keeps it, but it is acted on all the same).
+TEST(EndSignals, ASignalSentToOneThreadActsAsSentToTheProcess) {
+    std::vector<int> seen;
+    vyx::TerminationSignals watcher([&](int s) { seen.push_back(s); });
+    ASSERT_TRUE(watcher.installed());
+    struct Case {
+        const char* thread;
+        int signal;
+        bool blocksEverything;
+        bool mainThread;
+    };
+    const Case cases[] = {
+        {"a thread of the program", SIGUSR1, false, false},
+        {"the window's thread", SIGRTMIN + 4, false, true},
+        {"a thread that blocks every signal", SIGUSR2, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.thread);
+        seen.clear();
+        std::atomic<pid_t> target{0};
+        std::atomic<bool> stop{false};
+        std::thread other;
+        if (c.mainThread) {
+            target = threadId();
+        } else {
+            other = std::thread([&] {
+                if (c.blocksEverything) {
+                    sigset_t all;
+                    sigfillset(&all);
+                    pthread_sigmask(SIG_BLOCK, &all, nullptr);
+                }
+                target = threadId();
+                while (!stop) std::this_thread::sleep_for(2ms);
+            });
+            while (target == 0) std::this_thread::yield();
+        }
+        QElapsedTimer sent;
+        sent.start();
+        ASSERT_EQ(::syscall(SYS_tgkill, ::getpid(), target.load(), c.signal), 0);
+        EXPECT_TRUE(pumpUntil([&] { return !seen.empty(); }, 10 * 2 * vyx::kThreadLookMs))
+            << "not taken " << 10 * 2 * vyx::kThreadLookMs << " ms after it was sent";
+        const qint64 tookMs = sent.elapsed();
+        // Some more looks: it is not taken again, and (but where every signal is blocked) it
+        // waits on the thread no more.
+        pumpUntil([] { return false; }, 3 * vyx::kThreadLookMs);
+        EXPECT_EQ(seen, std::vector<int>{c.signal});
+        if (!c.blocksEverything) EXPECT_FALSE(has(waitingOn(target), c.signal)) << "still waiting on the thread";
+        std::printf("[ %s ] taken after %lld ms\n", c.thread, static_cast<long long>(tookMs));
+        stop = true;
+        if (other.joinable()) other.join();
+    }
+}
+
+// A signal of the set that the program was started with ignored (SIGHUP under nohup, SIGINT and
+// SIGQUIT in a script's background job) stays ignored, sent to the process or to one thread; the
+// others are taken as ever.
+TEST(EndSignalsDeathTest, ASignalIgnoredAtStartStaysIgnored) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto child = [] {
+        std::vector<int> seen;
+        vyx::TerminationSignals watcher([&](int s) { seen.push_back(s); });
+        if (!watcher.installed()) std::_Exit(10);
+        ::kill(::getpid(), SIGHUP);
+        ::kill(::getpid(), SIGINT);
+        ::syscall(SYS_tgkill, ::getpid(), threadId(), SIGHUP);
+        // SIGQUIT would end the process at once, were it not ignored.
+        ::kill(::getpid(), SIGQUIT);
+        pumpUntil([] { return false; }, 4 * vyx::kThreadLookMs);
+        for (int s : seen) std::fprintf(stderr, "taken: %s\n", sigabbrev_np(s));
+        if (!seen.empty()) std::_Exit(11);
+        struct sigaction hup {};
+        ::sigaction(SIGHUP, nullptr, &hup);
+        if (hup.sa_handler != SIG_IGN) std::_Exit(12);
+        ::kill(::getpid(), SIGTERM);
+        if (!pumpUntil([&] { return !seen.empty(); }, 5000) || seen != std::vector<int>{SIGTERM}) std::_Exit(13);
+        std::_Exit(0);
+    };
+    // The child inherits them ignored, as from nohup or a shell.
+    struct sigaction ignore {}, before[3];
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    const int ignored[3] = {SIGHUP, SIGINT, SIGQUIT};
+    for (int i = 0; i < 3; ++i) ::sigaction(ignored[i], &ignore, &before[i]);
+    EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
+    for (int i = 0; i < 3; ++i) ::sigaction(ignored[i], &before[i], nullptr);
+}
+
+// SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP and SIGSYS sent by another program are an end asked from
+// outside: the last word, then the end the signal asks for (its default action). The same number
+// raised by the program itself, or a fault of its own code, stays a crash, without the last word.
+TEST(EndSignalsDeathTest, AFaultsSignalFromAnotherProgramIsAnEnd) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto endWith = [](const std::function<void()>& end) {
+        const rlimit none{0, 0};
+        ::setrlimit(RLIMIT_CORE, &none);
+        vyx::installLastWordEnds();
+        vyx::setLastWord([] {
+            std::fprintf(stderr, "last word said\n");
+            std::fflush(stderr);
+        });
+        end();
+        std::this_thread::sleep_for(10s);
+        std::_Exit(99);
+    };
+    for (int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP, SIGSYS}) {
+        SCOPED_TRACE(sigabbrev_np(signal));
+        EXPECT_EXIT(endWith([signal] { sendFromAnotherProgram(signal); }), ::testing::KilledBySignal(signal),
+                    "last word said");
+    }
+    // The program's own: a crash, however the sanitizers report it.
+    const auto crashed = [](int status) { return !WIFEXITED(status) || WEXITSTATUS(status) != 99; };
+    EXPECT_EXIT(endWith([] { ::raise(SIGSEGV); }), crashed, ::testing::Not(::testing::HasSubstr("last word said")));
+    EXPECT_EXIT(endWith([] {
+                    volatile int* nowhere = nullptr;
+                    *nowhere = 1;
+                }),
+                crashed, ::testing::Not(::testing::HasSubstr("last word said")));
 }

@@ -12,6 +12,9 @@
 #include <cstdlib>
 #include <functional>
 #include <mutex>
+#include <ctime>
+#include <fcntl.h>
+#include <string>
 #include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
@@ -205,6 +208,77 @@ TEST(LastWordDeathTest, AnEndDuringTheLastWordOfAnotherEndsAsTheFirst) {
             EXPECT_EXIT(exitThenSignal(), ::testing::ExitedWithCode(3), "last word said\nfile finished\n");
         }
     }
+}
+
+namespace {
+
+long long monotonicMs() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+}  // namespace
+
+// An end that comes while another end is under way waits for it kLastWordWaitMs at most in all:
+// for its last word, and for the files it then leaves whole in what is left of that, not that
+// bound and endledger::kFinishWaitMs on top. Here the first end's word takes nearly the whole
+// bound and the recording's owner is stuck closing it (a disk that hangs): the process is gone
+// within the bound of the second end's coming, with the first end's status.
+TEST(LastWordDeathTest, AnEndWaitsForAnotherWithinOneBound) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    static constexpr int kSecondAfterMs = 200;
+    static constexpr int kWordMs = vyx::kLastWordWaitMs + kSecondAfterMs - 300;
+    auto exitThenSignal = [] {
+        vyx::installLastWordEnds();
+        const std::uint64_t recording = vyx::endledger::addFile("a recording", [] {});
+        std::thread([recording] {
+            vyx::endledger::ownerFinishes(recording);
+            std::this_thread::sleep_for(60s);
+        }).detach();
+        vyx::setLastWord([] { std::this_thread::sleep_for(std::chrono::milliseconds(kWordMs)); });
+        std::thread([] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(kSecondAfterMs));
+            std::fprintf(stderr, "second end at %lld\n", monotonicMs());
+            std::fflush(stderr);
+            ::kill(::getpid(), SIGUSR1);
+        }).detach();
+        vyx::exitAfterLastWord(3);
+    };
+    long long secondAt = 0;
+    EXPECT_EXIT(exitThenSignal(), ::testing::ExitedWithCode(3), ::testing::Truly([&](const std::string& err) {
+                    const auto at = err.find("second end at ");
+                    if (at != std::string::npos) secondAt = std::stoll(err.substr(at + 14));
+                    return at != std::string::npos;
+                }));
+    const long long tookMs = monotonicMs() - secondAt;
+    // The bound, and a second for the process to go and the test to see it.
+    EXPECT_LE(tookMs, vyx::kLastWordWaitMs + 1000) << "the second end waited beyond its bound";
+    std::printf("the process went %lld ms after the second end\n", tookMs);
+}
+
+// Every exit() ends the process without the C library's flush of its streams, once the exit
+// handlers have run: standard output that nobody reads (a full pipe) holding a line not yet
+// written does not hold the end. A thread of the child ends it with status 2 should it hang.
+TEST(LastWordDeathTest, AnExitWaitsForNoStream) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto exitWithAFullStandardOutput = [] {
+        vyx::endExitsBeforeStdioCleanup();
+        int fds[2];
+        if (::pipe(fds) != 0) std::_Exit(10);
+        ::dup2(fds[1], STDOUT_FILENO);
+        const int own = ::open("/proc/self/fd/1", O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        static const char block[4096] = {};
+        while (::write(own, block, sizeof block) > 0) {
+        }
+        std::printf("a line for a reader that does not read\n");
+        std::thread([] {
+            std::this_thread::sleep_for(5s);
+            std::_Exit(2);
+        }).detach();
+        std::exit(0);
+    };
+    EXPECT_EXIT(exitWithAFullStandardOutput(), ::testing::ExitedWithCode(0), "");
 }
 
 // A thread that holds a lock the last word needs (the command engine's queue, the end's list)

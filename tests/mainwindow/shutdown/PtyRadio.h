@@ -121,6 +121,21 @@ inline QByteArray ptyIni(const QString& path) {
            path.toLocal8Bit() + "\r\n";
 }
 
+// Settings that put the program on the dummy rig driver, the recorder off, the driver's counters
+// written to `statsFile`, and (with `hangSend`) its send hanging for good on the frame whose
+// command begins with those bytes (hex, "1C0001": the key). More of [VyxDummy] may follow.
+inline QByteArray dummyDriverIni(const QString& statsFile, const QByteArray& hangSend = {}) {
+    return "[Setup]\r\nLanguage=English.lng\r\nIndirizzo=112\r\nRTX=0\r\nDriver=VyxDummy.dll - Dummy driver\r\n"
+           "[AudioRecorder]\r\nAbilitato=0\r\n[CurrentSet]\r\nCluster=1\r\n[VyxDummy]\r\nHangSend=" +
+           hangSend + "\r\nStats=" + statsFile.toLocal8Bit() + "\r\n";
+}
+
+// The S-meter reads the dummy driver's radio heard, from the counters it writes.
+inline int sMeterReadsIn(const QByteArray& stats) {
+    const qsizetype at = stats.indexOf("smeter ");
+    return at < 0 ? 0 : stats.mid(at + 7).split(' ').value(0).toInt();
+}
+
 // The built program as an end-to-end test runs it: offscreen, its profile in `configHome`, its
 // message boxes answered for the test, its output on the test's, no core file left by a signal.
 // Killed when it goes out of scope while it still runs.

@@ -184,10 +184,7 @@ TEST_P(HungDriverShutdown, EndsWithin3s) {
     }
     vyxtest::TempProgramFolder folder;
     QTemporaryDir config;
-    folder.write("IC7000VYX.ini",
-                 "[Setup]\r\nLanguage=English.lng\r\nIndirizzo=112\r\nRTX=0\r\nDriver=VyxDummy.dll - Dummy driver\r\n"
-                 "[AudioRecorder]\r\nAbilitato=0\r\n[CurrentSet]\r\nCluster=1\r\n[VyxDummy]\r\nHangSend=1C0001\r\nStats=" +
-                     folder.file("stats.txt").toLocal8Bit() + "\r\n");
+    folder.write("IC7000VYX.ini", e2e::dummyDriverIni(folder.file("stats.txt"), "1C0001"));
     QProcess program;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -213,11 +210,7 @@ TEST_P(HungDriverShutdown, EndsWithin3s) {
     // The start-up is over once polling runs: the start-up's own read of the rig asks for the
     // S-meter once, polling again and again. (Keyed during the start-up's reads, the hung send
     // would hold the start-up itself, which ends through a signal only.)
-    auto sMeterReads = [&] {
-        const QByteArray stats = folder.read("stats.txt");
-        const qsizetype at = stats.indexOf("smeter ");
-        return at < 0 ? 0 : stats.mid(at + 7).split(' ').value(0).toInt();
-    };
+    auto sMeterReads = [&] { return e2e::sMeterReadsIn(folder.read("stats.txt")); };
     ASSERT_TRUE(waitUntil([&] {
         readErr();
         return sMeterReads() >= 4;
