@@ -74,8 +74,13 @@ int WavWriter::Create(const QString& path, const std::uint8_t* formatBlock, int 
         return fail(17);
     dataStart_ = file_.pos();
     dataBytes_ = 0;
+    endShare_ = std::make_shared<EndShare>();
     endEntry_ = endledger::addFile("a recording", [path = std::string(QFile::encodeName(path).constData()),
-                                                   start = dataStart_] { FinishWavOnDisk(path, start); });
+                                                   start = dataStart_, share = endShare_] {
+        std::lock_guard<std::mutex> lock(share->mutex);
+        share->finished = true;
+        FinishWavOnDisk(path, start);
+    });
     return 0;
 }
 
@@ -83,6 +88,14 @@ bool WavWriter::Append(const char* bytes, qint64 count)
 {
     if (!file_.isOpen())
         return false;
+    // The program ends, and its end has written the sizes for what is there: nothing more goes
+    // in (the recorder's thread may go on for the moment the process has left).
+    std::unique_lock<std::mutex> endLock;
+    if (endShare_) {
+        endLock = std::unique_lock<std::mutex>(endShare_->mutex);
+        if (endShare_->finished)
+            return true;
+    }
     const qint64 take = std::clamp<qint64>(dataLimit_ - dataBytes_, 0, count);
     const qint64 before = file_.pos();
     const bool written = writeAll(file_, QByteArrayView(bytes, take));

@@ -7,6 +7,8 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
 
 namespace vyx {
@@ -47,7 +49,8 @@ public:
     // count: maxDataBytes).
     int Create(const QString& path, const std::uint8_t* formatBlock, int formatSize, qint64 dataLimit = -1);
     // False when the write was short, or when the bytes would pass the recording's limit (what
-    // fits is written); errorString() tells why.
+    // fits is written); errorString() tells why. Once an end of the program has written the
+    // file's sizes (the end ledger), nothing more is written: the file stays whole to the end.
     bool Append(const char* bytes, qint64 count);
     // Writes the chunk sizes (and a pad byte for an odd data size) and closes.
     void Close();
@@ -61,6 +64,13 @@ private:
     // Listed in the end ledger while the file is open: however the program ends, the sizes are
     // written for what is on the disk, so the recording reads back.
     std::uint64_t endEntry_ = 0;
+    // Shared with the end's work: a write and the end's sizes never cross, and after the end's no
+    // write follows.
+    struct EndShare {
+        std::mutex mutex;
+        bool finished = false;  // under mutex
+    };
+    std::shared_ptr<EndShare> endShare_;
     qint64 dataStart_ = 0;
     qint64 dataBytes_ = 0;
     qint64 dataLimit_ = 0;

@@ -32,7 +32,10 @@ void CIC7000VYXDlg::ReleaseForTerminalStop() {
     // waited for, bounded. Nothing keys it again until the program goes on.
     pausedByTerminalStop_ = true;
     if (lastWordSaid_.load() || !commandThread.IsRunning()) return;
-    if (link_ && link_->DriverHasPtt()) DriverPtt(false);
+    // From a thread of its own, bounded: a driver whose call does not come back must not hold the
+    // signal thread, which the ends need.
+    if (link_ && link_->DriverHasPtt())
+        vyx::runOnOwnThreadFor("vyx-release", [this] { DriverPtt(false); }, 2 * kDriverPttLockMs);
     commandThread.DiscardQueuedIf([](const std::uint8_t* frame, int length) { return vyx::IsTransmitKey(frame, length); });
     std::uint8_t off[1] = {0x00};
     const vyx::BuiltFrame unkey =

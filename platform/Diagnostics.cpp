@@ -30,13 +30,23 @@ enum class Way {
 std::mutex g_mutex;
 Way g_way = Way::Unknown;  // under g_mutex
 int g_fd = -1;             // under g_mutex
+// What standard error was when it was looked at (it may be replaced later: dup2 onto it).
+dev_t g_dev = 0;           // under g_mutex
+ino_t g_ino = 0;           // under g_mutex
 int g_unsaid = 0;          // under g_mutex: dropped since the last count said
 bool g_midLine = false;    // under g_mutex: a line was cut short; the next begins on a line of its own
 std::atomic<int> g_dropped{0};
 
+// Looks at standard error again when it is another file than last time.
 void lookLocked() {
     struct stat st {};
-    if (::fstat(STDERR_FILENO, &st) != 0) {
+    const bool there = ::fstat(STDERR_FILENO, &st) == 0;
+    if (g_way != Way::Unknown && there == (g_way != Way::None) && st.st_dev == g_dev && st.st_ino == g_ino) return;
+    if (g_way == Way::OwnOpen) ::close(g_fd);
+    g_fd = -1;
+    g_dev = st.st_dev;
+    g_ino = st.st_ino;
+    if (!there) {
         g_way = Way::None;
         return;
     }
@@ -98,7 +108,7 @@ qsizetype writeNowLocked(const QByteArray& bytes) {
 
 bool writeDiagnosticLine(QByteArrayView line) {
     std::lock_guard<std::mutex> lock(g_mutex);
-    if (g_way == Way::Unknown) lookLocked();
+    lookLocked();
     QByteArray out;
     if (g_midLine) out += '\n';
     if (g_unsaid > 0)

@@ -123,7 +123,18 @@ fi
 # The command runs as a child, so that an end asked of this script reaches it (above) and it ends
 # in its own way; the desktop goes once it has ended, and its status is ours.
 # (Its standard input stays the script's: a job in the background would read from /dev/null.)
-"$@" 0<&0 &
+# A job in the background starts with SIGINT and SIGQUIT ignored, and a program keeps a signal it
+# was started with ignored: those this script passes on get their default back, unless the script
+# was itself started with them ignored (a shell's background job), which the command then keeps.
+defaults=""
+for name in INT QUIT; do
+  case "$(trap -p "$name")" in *on_signal*) defaults="${defaults:+$defaults,}$name" ;; esac
+done
+if [ -n "$defaults" ]; then
+  env --default-signal="$defaults" "$@" 0<&0 &
+else
+  "$@" 0<&0 &
+fi
 child=$!
 # A signal taken while waiting ends the wait early: wait again until the command is gone.
 while kill -0 "$child" 2>/dev/null; do

@@ -168,6 +168,29 @@ TEST(WavWriter, AnEndAsTheRecordingLeavesTheEndLedgerFindsItsSizesWritten) {
     EXPECT_EQ(notWhole, 0) << "of " << kCloses << " ends, the first: " << firstSeen.toStdString();
 }
 
+// An end of the program (on its own thread) writes the sizes of a recording under way; the
+// recorder, which runs on for the moment the process still has, writes nothing more after them:
+// the file on the disk reads back whole when the process goes.
+TEST(WavWriter, NothingFollowsTheSizesAnEndWrote) {
+    QTemporaryDir dir;
+    std::uint8_t block[50] = {};
+    const vyx::WaveFormatEx f{1, 1, 8000, 16000, 2, 16, 0};
+    std::memcpy(block, &f, sizeof f);
+    const QByteArray sound(1000, 'x');
+    const QString path = dir.filePath(QStringLiteral("rec.wav"));
+    vyx::WavWriter w;
+    ASSERT_EQ(w.Create(path, block, 50), 0);
+    ASSERT_TRUE(w.Append(sound.constData(), sound.size()));
+    std::thread([] { vyx::endledger::finishFiles(); }).join();
+    EXPECT_TRUE(w.Append(sound.constData(), sound.size())) << "the recorder was told of a failure";
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray onDisk = file.readAll();
+    EXPECT_EQ(u32(onDisk, 4), quint32(onDisk.size() - 8)) << onDisk.size() << " bytes";
+    EXPECT_EQ(u32(onDisk, 86), 1000u);
+    EXPECT_EQ(onDisk.size(), 90 + 1000);
+}
+
 TEST(WavWriter, FileThatCannotBeCreated) {
     std::uint8_t block[50] = {};
     vyx::WavWriter w;

@@ -1,8 +1,8 @@
 // The built program keyed by the PTT window's button (a real click on a private desktop), then
 // ended from another thread than the UI thread, or through a rig driver:
 //  * the program's own threads never take the signals that end it: each of them blocks them, and
-//    a signal sent to the command engine's thread alone changes nothing (the engine goes on and
-//    the radio stays keyed) until the same signal, sent to the process, ends it with the release;
+//    a signal sent to the command engine's thread alone acts as the same signal sent to the
+//    process (SIGQUIT: the release, then death by the signal);
 //  * exit() and a fatal error inside a rig driver's call on the engine's thread release the
 //    transmitter all the same (the engine's thread cannot send the release itself then), and
 //    the process ends as that end asks;
@@ -120,9 +120,9 @@ void expectReleasedAndEnded(Journey& j, int keyedAt, const QElapsedTimer& ending
 
 }  // namespace
 
-// Every thread of the program but its signal thread blocks the end signals; each of them sent to
-// the command engine's thread alone is never taken there (the engine goes on polling, the radio stays keyed
-// and the process runs); sent to the process, SIGQUIT then ends it with the release.
+// Every thread of the program but its signal thread blocks the end signals; SIGQUIT sent to the
+// command engine's thread alone is not taken there, but acts as sent to the process: the release,
+// then death by the signal.
 TEST(EndOnThread, TheProgramsThreadsNeverTakeTheEndSignals) {
     Journey j;
     QString error;
@@ -152,22 +152,10 @@ TEST(EndOnThread, TheProgramsThreadsNeverTakeTheEndSignals) {
             << name << " not among " << names.join(' ').toStdString();
     ASSERT_NE(engine, 0) << "no engine thread among " << names.join(' ').toStdString();
 
-    for (int s : kEndSignals) {
-        SCOPED_TRACE(s);
-        ASSERT_EQ(::syscall(SYS_tgkill, pid_t(pid), pid_t(engine), s), 0);
-        // The engine goes on (the polling reaches the radio), nothing releases or ends.
-        const int before = j.frameCount();
-        QThread::msleep(1500);
-        EXPECT_TRUE(j.waitFor([&] { return j.frameCount() > before + 3; }, 5000))
-            << "the engine stopped sending after a signal sent to its thread\n" << j.diagnostics().toStdString();
-        ASSERT_TRUE(j.running()) << "the program ended on a signal sent to the engine's thread\n" << j.errors().toStdString();
-        EXPECT_LT(j.frames().indexOf(kUnkey, keyedAt + 1), 0) << "released without an end";
-    }
-
     const qint64 takeUp = vyxtest::takeUpMs(j);
     QElapsedTimer ending;
     ending.start();
-    ASSERT_TRUE(j.sendSignal(SIGQUIT));
+    ASSERT_EQ(::syscall(SYS_tgkill, pid_t(pid), pid_t(engine), SIGQUIT), 0);
     expectReleasedAndEnded(j, keyedAt, ending, takeUp, false, -1, SIGQUIT);
 }
 

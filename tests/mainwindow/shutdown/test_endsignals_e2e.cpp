@@ -43,6 +43,7 @@
 #include <QFile>
 
 #include <climits>
+#include <functional>
 #include <csignal>
 #include <fcntl.h>
 #include <pty.h>
@@ -96,6 +97,9 @@ QString wavProblem(const QByteArray& f) {
     return QStringLiteral("no data chunk");
 }
 
+// What the program is doing when the signal comes: keyed, or in Split's visit of VFO B.
+enum class State { Keyed, SplitsVisit };
+
 // The built program on the radio, its remote control on the session bus, recording, and with the
 // user's VFO A and Split off.
 class Session {
@@ -127,6 +131,10 @@ public:
         int errorSlave = -1;
         if (o.terminalError && ::openpty(&errorTerminal_, &errorSlave, nullptr, nullptr, nullptr) != 0)
             return fail("no terminal for standard error");
+        // The terminal's own end stays the test's: once the test lets it go, whatever still
+        // writes to the terminal (the program's companion, started with its standard error) is
+        // let go too.
+        if (errorTerminal_ >= 0) ::fcntl(errorTerminal_, F_SETFD, FD_CLOEXEC);
         program_->setChildProcessModifier([output, errorSlave, o] {
             const rlimit none{0, 0};
             ::setrlimit(RLIMIT_CORE, &none);
@@ -213,6 +221,26 @@ public:
         ASSERT_EQ(wavs.size(), 1) << wavs.join(' ').toStdString();
         const QString problem = wavProblem(folder_.read(wavs.first()));
         EXPECT_TRUE(problem.isEmpty()) << wavs.first().toStdString() << ": " << problem.toStdString();
+    }
+
+    // Keyed, or in Split's visit: the index of the key or of the visit's 07 01 (-1: neither).
+    qsizetype enter(State state) { return state == State::Keyed ? key() : visit(); }
+
+    // Sends an end or a stop (`send`) and expects the release after `from` within its bound: ten
+    // times the 0.3 s the release promises, and twice `takeUp` (the program's answer to a request
+    // just before). The time from the sending to the release (-1: none came).
+    qint64 expectReleaseAfter(qsizetype from, qint64 takeUp, const std::function<bool()>& send) {
+        QElapsedTimer sent;
+        sent.start();
+        if (!send()) {
+            ADD_FAILURE() << "not sent";
+            return -1;
+        }
+        const qint64 boundMs = kReleasePromiseBoundMs + 2 * takeUp;
+        const qint64 releaseMs = waitRelease(from, sent, int(3 * boundMs));
+        EXPECT_GE(releaseMs, 0) << "no release: " << heardSince(from).toStdString();
+        EXPECT_LE(releaseMs, boundMs) << "the release came late; the program answered a request in " << takeUp << " ms";
+        return releaseMs;
     }
 
     // Keyed since `from` and not released: the program took no notice of what came.
@@ -311,8 +339,6 @@ private:
             GTEST_SKIP() << "no session bus or sound server (run through scripts/test-services.sh)"; \
         }                                                                                       \
     } while (0)
-
-enum class State { Keyed, SplitsVisit };
 
 struct SignalCell {
     int signal;
@@ -501,6 +527,7 @@ TEST(EndSignalsTerminal, AStreamHeldByADriverHoldsNoEnd) {
     folder.write("IC7000VYX.ini", e2e::dummyDriverIni(folder.file("stats.txt"), "1C0001"));
     int terminal = -1, slave = -1;
     ASSERT_EQ(::openpty(&terminal, &slave, nullptr, nullptr, nullptr), 0);
+    ::fcntl(terminal, F_SETFD, FD_CLOEXEC);
     const auto closeTerminal = qScopeGuard([terminal] { ::close(terminal); });
     e2e::OffscreenProgram program(config.path());
     QProcessEnvironment env = program.processEnvironment();
@@ -555,16 +582,10 @@ TEST(EndSignalsStop, TheTerminalsStopReleasesFirstAndTheContinueReadsTheRadio) {
         o.ownGroup = true;
         ASSERT_TRUE(s.start(o, &error)) << error.toStdString();
         const qint64 takeUp = vyxtest::longestAnswerMs();
-        const qsizetype from = cell.state == State::Keyed ? s.key() : s.visit();
+        const qsizetype from = s.enter(cell.state);
         ASSERT_GE(from, 0);
 
-        QElapsedTimer stopping;
-        stopping.start();
-        ASSERT_TRUE(s.signal(cell.signal));
-        const qint64 boundMs = kReleasePromiseBoundMs + 2 * takeUp;
-        const qint64 releaseMs = s.waitRelease(from, stopping, int(3 * boundMs));
-        EXPECT_GE(releaseMs, 0) << "no release: " << s.heardSince(from).toStdString();
-        EXPECT_LE(releaseMs, boundMs) << "the release came late";
+        const qint64 releaseMs = s.expectReleaseAfter(from, takeUp, [&] { return s.signal(cell.signal); });
         ASSERT_TRUE(waitUntil([&] { return s.stopped(); }, 10000)) << "not stopped";
         // Stopped: the radio is in receive, and stays so.
         const qsizetype heardStopped = s.radio().sim.framesForRig().size();
@@ -596,6 +617,74 @@ TEST(EndSignalsStop, TheTerminalsStopReleasesFirstAndTheContinueReadsTheRadio) {
         std::printf("[ %s ] release after %lld ms, then stopped\n", signalName(cell.signal).c_str(),
                     static_cast<long long>(releaseMs));
     }
+}
+
+// The built program on the dummy rig driver, which logs every frame it is sent and its own PTT's
+// calls (frames.txt); lines on its standard input act on it. Keyed by the clipboard's marker.
+class DriverProgram {
+public:
+    // `bus`: the session bus's address (empty: the test's); `ownGroup`: a process group of its
+    // own, as a shell's job has.
+    bool start(const QString& bus, bool ownGroup) {
+        folder_.write("IC7000VYX.ini", e2e::dummyDriverIni(folder_.file("stats.txt")) + "FrameLog=frames.txt\r\n");
+        QProcessEnvironment env = program_.processEnvironment();
+        env.insert(QStringLiteral("VYX_TEST_STDIN"), QStringLiteral("1"));
+        if (!bus.isEmpty()) env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus);
+        program_.setProcessEnvironment(env);
+        program_.setChildProcessModifier([ownGroup] {
+            const rlimit none{0, 0};
+            ::setrlimit(RLIMIT_CORE, &none);
+            if (ownGroup) ::setpgid(0, 0);
+        });
+        program_.start(folder_.file(QStringLiteral("IC7000VYX")), {});
+        return program_.waitForStarted(10000);
+    }
+    QList<QByteArray> heard() const { return folder_.read("frames.txt").split('\n'); }
+    bool key() {
+        program_.write("clipboard @[on]@\n");
+        program_.waitForBytesWritten(2000);
+        return waitUntil([&] { return heard().contains("PTT 1") && heard().contains("FEFE70E01C0001FD"); }, 10000);
+    }
+    bool signal(int number) { return ::kill(pid_t(program_.processId()), number) == 0; }
+    e2e::OffscreenProgram& program() { return program_; }
+
+private:
+    vyxtest::TempProgramFolder folder_;
+    QTemporaryDir config_;
+    e2e::OffscreenProgram program_{config_.path()};
+};
+
+// Ctrl+Z with the dummy rig driver keyed (it keys the transmitter itself, as its own PTT): its PTT
+// is let go and the release is on the line before the process stops; nothing keys it while it is
+// stopped, nor at the continue.
+TEST(EndSignalsStop, TheTerminalsStopLetsGoOfADriversOwnPtt) {
+    VYX_REQUIRE_SERVICES();
+    DriverProgram d;
+    ASSERT_TRUE(d.start({}, true));
+    ASSERT_TRUE(vyxtest::waitProgramServices(90000)) << "the start-up never ended";
+    ASSERT_TRUE(d.key()) << "not keyed";
+    const qsizetype keyedAt = d.heard().lastIndexOf("PTT 1");
+
+    ASSERT_TRUE(d.signal(SIGTSTP));
+    const auto stopped = [&] {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(d.program().processId()));
+        const QByteArray text = stat.open(QIODevice::ReadOnly) ? stat.readAll() : QByteArray();
+        return text.mid(text.lastIndexOf(')') + 2, 1) == "T";
+    };
+    ASSERT_TRUE(waitUntil(stopped, 10000)) << "not stopped";
+    QList<QByteArray> frames = d.heard();
+    EXPECT_GT(frames.lastIndexOf("PTT 0"), keyedAt) << "the driver's PTT was not let go";
+    EXPECT_GT(frames.lastIndexOf("FEFE70E01C0000FD"), frames.lastIndexOf("FEFE70E01C0001FD")) << "no release";
+    ASSERT_TRUE(d.signal(SIGCONT));
+    ASSERT_TRUE(waitUntil([&] { return !stopped(); }, 10000));
+    QThread::msleep(1000);
+    frames = d.heard();
+    EXPECT_LT(frames.lastIndexOf("PTT 1"), frames.lastIndexOf("PTT 0")) << "keyed again";
+    EXPECT_LT(frames.lastIndexOf("FEFE70E01C0001FD"), frames.lastIndexOf("FEFE70E01C0000FD")) << "keyed again";
+    ASSERT_TRUE(d.signal(SIGTERM));
+    ASSERT_TRUE(d.program().waitForFinished(kEndBoundMs));
+    EXPECT_EQ(d.program().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(d.program().exitCode(), 0);
 }
 
 // Started with SIGHUP and SIGINT ignored (nohup; a script's background job), keyed: SIGHUP and
@@ -641,15 +730,8 @@ TEST(EndSignalsToOneThread, ASignalToOneThreadActsAsToTheProcess) {
         const pid_t target = cell.thread ? s.thread(cell.thread) : pid_t(s.program().processId());
         ASSERT_NE(target, 0) << "no thread " << cell.thread;
 
-        QElapsedTimer ending;
-        ending.start();
-        ASSERT_TRUE(s.signalThread(target, cell.signal));
-        const qint64 boundMs = kReleasePromiseBoundMs + 2 * takeUp;
-        const qint64 releaseMs = s.waitRelease(from, ending, int(3 * boundMs));
-        const bool ended = s.program().waitForFinished(kEndBoundMs);
-        EXPECT_GE(releaseMs, 0) << "no release: " << s.heardSince(from).toStdString();
-        EXPECT_LE(releaseMs, boundMs) << "the release came late";
-        ASSERT_TRUE(ended) << "still running " << kEndBoundMs << " ms after the signal";
+        const qint64 releaseMs = s.expectReleaseAfter(from, takeUp, [&] { return s.signalThread(target, cell.signal); });
+        ASSERT_TRUE(s.program().waitForFinished(kEndBoundMs)) << "still running " << kEndBoundMs << " ms after the signal";
         if (cell.signal == SIGQUIT) {
             EXPECT_EQ(s.program().exitStatus(), QProcess::CrashExit);
         } else {
@@ -679,18 +761,12 @@ TEST(EndSignalsFromOutside, AFaultsSignalFromAnotherProgramReleasesFirst) {
         o.holdVisit = cell.state == State::SplitsVisit;
         ASSERT_TRUE(s.start(o, &error)) << error.toStdString();
         const qint64 takeUp = vyxtest::longestAnswerMs();
-        const qsizetype from = cell.state == State::Keyed ? s.key() : s.visit();
+        const qsizetype from = s.enter(cell.state);
         ASSERT_GE(from, 0);
 
-        QElapsedTimer ending;
-        ending.start();
-        ASSERT_TRUE(cell.queued ? s.queueSignal(cell.signal) : s.signal(cell.signal));
-        const qint64 boundMs = kReleasePromiseBoundMs + 2 * takeUp;
-        const qint64 releaseMs = s.waitRelease(from, ending, int(3 * boundMs));
-        const bool ended = s.program().waitForFinished(kEndBoundMs);
-        EXPECT_GE(releaseMs, 0) << "no release: " << s.heardSince(from).toStdString();
-        EXPECT_LE(releaseMs, boundMs) << "the release came late";
-        ASSERT_TRUE(ended) << "still running " << kEndBoundMs << " ms after the signal";
+        const qint64 releaseMs = s.expectReleaseAfter(
+            from, takeUp, [&] { return cell.queued ? s.queueSignal(cell.signal) : s.signal(cell.signal); });
+        ASSERT_TRUE(s.program().waitForFinished(kEndBoundMs)) << "still running " << kEndBoundMs << " ms after the signal";
         EXPECT_EQ(s.program().exitStatus(), QProcess::CrashExit) << "status " << s.program().exitCode();
         s.expectReleasedPutBackAndWhole(from, cell.state == State::SplitsVisit);
         std::printf("[ %s ] release after %lld ms\n", signalName(cell.signal).c_str(), static_cast<long long>(releaseMs));
@@ -716,32 +792,21 @@ TEST(EndSignalsBus, AStalledBusHoldsNoEnd) {
     const QDBusConnection bus = QDBusConnection::connectToBus(address, QStringLiteral("stalling"));
     ASSERT_TRUE(bus.isConnected()) << address.toStdString();
 
-    vyxtest::TempProgramFolder folder;
-    QTemporaryDir config;
-    folder.write("IC7000VYX.ini", e2e::dummyDriverIni(folder.file("stats.txt")) + "FrameLog=frames.txt\r\n");
-    e2e::OffscreenProgram program(config.path());
-    QProcessEnvironment env = program.processEnvironment();
-    env.insert(QStringLiteral("VYX_TEST_STDIN"), QStringLiteral("1"));
-    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
-    program.setProcessEnvironment(env);
-    program.start(folder.file(QStringLiteral("IC7000VYX")), {});
-    ASSERT_TRUE(program.waitForStarted(10000));
+    DriverProgram d;
+    ASSERT_TRUE(d.start(address, false));
     ASSERT_TRUE(vyxtest::waitProgramServices(90000, bus)) << "no services on the private bus";
-    auto heard = [&] { return folder.read("frames.txt").split('\n'); };
-    program.write("clipboard @[on]@\n");
-    program.waitForBytesWritten(2000);
-    ASSERT_TRUE(waitUntil([&] { return heard().contains("FEFE70E01C0001FD"); }, 10000)) << "not keyed";
+    ASSERT_TRUE(d.key()) << "not keyed";
 
     ASSERT_EQ(::kill(pid_t(daemon.processId()), SIGSTOP), 0);
     QElapsedTimer ending;
     ending.start();
-    ASSERT_EQ(::kill(pid_t(program.processId()), SIGTERM), 0);
-    const bool ended = program.waitForFinished(kUserEndBoundMs);
-    const QList<QByteArray> frames = heard();
+    ASSERT_TRUE(d.signal(SIGTERM));
+    const bool ended = d.program().waitForFinished(kUserEndBoundMs);
+    const QList<QByteArray> frames = d.heard();
     EXPECT_GT(frames.lastIndexOf("FEFE70E01C0000FD"), frames.lastIndexOf("FEFE70E01C0001FD")) << "not released";
     ASSERT_TRUE(ended) << "still running " << kUserEndBoundMs << " ms after SIGTERM";
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_EQ(d.program().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(d.program().exitCode(), 0);
     std::printf("[ a stalled bus ] ended %lld ms after SIGTERM\n", static_cast<long long>(ending.elapsed()));
 }
 
