@@ -51,8 +51,6 @@ void open() {
 
 void notePress() { ++g_presses; }
 
-std::uint64_t presses() { return g_presses.load(); }
-
 void markEnd(std::uint64_t frames, const std::uint8_t* last, int lastLength) {
     if (!g_map.load() || g_endMarked.exchange(true)) return;
     char line[kSlot];

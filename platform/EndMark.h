@@ -19,7 +19,6 @@ namespace vyx::endmark {
 void open();
 // A press of a rig driver's own PTT handed to the driver (any thread).
 void notePress();
-std::uint64_t presses();
 // The program takes its end (any thread).
 void markEnd(std::uint64_t frames, const std::uint8_t* last, int lastLength);
 // The release went on the line (any thread).
