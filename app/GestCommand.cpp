@@ -1,6 +1,7 @@
 #include "app/GestCommand.h"
 
 #include "app/DebugLog.h"
+#include "platform/EndMark.h"
 
 #include <QCoreApplication>
 #include <QObject>
@@ -61,6 +62,10 @@ bool CGestCommand::Start(CivTransport* transport) {
     {
         std::lock_guard<std::mutex> guard(idleMutex_);
         queueClosed_ = false;
+    }
+    {
+        std::lock_guard<std::mutex> guard(lineMutex_);
+        lineTakenForEnd_ = false;
     }
     // The queues are emptied here, before the body runs, so that a frame queued right after
     // Start() returned is never lost to a late clear on the engine's thread.
@@ -293,6 +298,44 @@ void CGestCommand::EndWithFirstFrame() {
     Wake();
 }
 
+CGestCommand::LineSoFar CGestCommand::TakeLineForEnd() {
+    LineSoFar line;
+    {
+        // Under the lock the engine counts a frame with: a frame is counted before this, and goes,
+        // or is not counted and does not go.
+        std::lock_guard<std::mutex> guard(lineMutex_);
+        lineTakenForEnd_ = true;
+        line = lineSoFar_;
+    }
+    Wake();
+    return line;
+}
+
+bool CGestCommand::LineTakenForEnd() const {
+    std::lock_guard<std::mutex> guard(lineMutex_);
+    return lineTakenForEnd_;
+}
+
+bool CGestCommand::BeginLineWrite(const std::uint8_t* frame, int length, bool queued) {
+    std::lock_guard<std::mutex> guard(lineMutex_);
+    if (queued && lineTakenForEnd_)
+        return false;
+    NoteLineWriteLocked(frame, length);
+    return true;
+}
+
+void CGestCommand::NoteLineWriteLocked(const std::uint8_t* frame, int length) {
+    ++lineSoFar_.frames;
+    lineSoFar_.lastLength = std::clamp(length, 0, CFrameFifo::kMaxFrame);
+    std::memcpy(lineSoFar_.last, frame, std::size_t(lineSoFar_.lastLength));
+}
+
+void CGestCommand::EndLineWrite(const std::uint8_t* frame, int length) {
+    const bool release = length >= 8 && frame[4] == 0x1C && frame[5] == 0x00 && frame[6] == 0x00;
+    if (release && LineTakenForEnd())
+        endmark::markRelease();
+}
+
 bool CGestCommand::QueuePutBack(const std::uint8_t* frame, int length, std::uint8_t expectOk) {
     if (!frame || length <= 0 || length > CFrameFifo::kMaxFrame || !IsRunning() || stopRequested_.load())
         return false;
@@ -364,7 +407,10 @@ bool CGestCommand::WriteNow(const std::uint8_t* frame, int length) {
     CivTransport* transport = transport_.load();
     if (!HasThread() || !transport || !IsCivFrame(frame, length))
         return false;
-    return transport->SendFrame(frame, length);
+    BeginLineWrite(frame, length, false);
+    const bool written = transport->SendFrame(frame, length);
+    EndLineWrite(frame, length);
+    return written;
 }
 
 void CGestCommand::SetFirstState(std::uint64_t ticket, FirstState state) {
@@ -598,17 +644,29 @@ void CGestCommand::ProcessLoop(CivTransport* transport) {
             std::int32_t length = sizeof frame;
             std::uint8_t tag = 0;
             std::uint64_t sequence = 0;
-            // A frame queued ahead of reads (the key of the transmitter) goes before the reads
-            // queued before it, the polling's too, once no setting waits before it.
-            const bool ahead =
-                commandQueue.AheadOfReadsCount() > 0 && commandQueue.PopAheadOfReads(frame, length, tag, &sequence);
-            // The polling's reads go before the send queue.
-            const bool polling = !ahead && pollingQueue.GetCount() > 0;
-            CFrameFifo& queue = polling ? pollingQueue : commandQueue;
+            bool ahead = false;
+            bool polling = false;
+            bool popped = false;
+            setBusy();
+            {
+                // Under the line's lock: a frame taken out of its queue is counted as on its way
+                // to the line before the program takes its end, or it stays queued.
+                std::lock_guard<std::mutex> line(lineMutex_);
+                if (!lineTakenForEnd_) {
+                    // A frame queued ahead of reads (the key of the transmitter) goes before the
+                    // reads queued before it, the polling's too, once no setting waits before it.
+                    ahead = commandQueue.AheadOfReadsCount() > 0 &&
+                            commandQueue.PopAheadOfReads(frame, length, tag, &sequence);
+                    // The polling's reads go before the send queue.
+                    polling = !ahead && pollingQueue.GetCount() > 0;
+                    popped = ahead || (polling ? pollingQueue : commandQueue).PopTagged(frame, length, tag, &sequence);
+                    if (popped && length > 0 && IsCivFrame(frame, length) && transport)
+                        NoteLineWriteLocked(frame, length);
+                }
+            }
             if (polling && pollingBegan == Clock::time_point{})
                 pollingBegan = Clock::now();
-            setBusy();
-            if (ahead || queue.PopTagged(frame, length, tag, &sequence)) {
+            if (popped) {
                 progress = true;
                 if (length > 0 && IsCivFrame(frame, length) && transport) {
                     // A frame's time: from its first transmission until the next frame's when
@@ -753,10 +811,19 @@ CGestCommand::Outcome CGestCommand::Transmit(CivTransport* transport, const std:
     Outcome outcome = Outcome::GivenUp;
     const int maxTransmissions = std::max(1, maxTransmissions_.load());
     for (;;) {
+        // Once the program took its end, a frame of the queues does not go again: the release
+        // goes first. (Its first transmission was counted as it left its queue.)
+        const bool counted = lane == Lane::Queue && sent == 0;
+        if (!counted && !BeginLineWrite(frame, length, lane == Lane::Queue)) {
+            if (sent > 0)
+                ++unanswered_;  // it went before, and the radio may have acted on it
+            break;
+        }
         ++sent;
         sendCallSince_ = std::max<std::int64_t>(1, Clock::now().time_since_epoch().count());
         transport->SendFrame(frame, length);
         sendCallSince_ = 0;
+        EndLineWrite(frame, length);
         ++transmissions_;
         if (first) {
             {

@@ -195,6 +195,18 @@ public:
     // The same for an end of the process that skips the window's shutdown: the engine also
     // stops waiting for calls it handed to the window's thread (they are skipped).
     void EndWithFirstFrame();
+    // The program takes its end, before anything else of it: from now on the engine begins no
+    // frame of the send queue or the polling's, nor the next transmission of one on the line;
+    // only the frames of SendFirst(), QueuePutBack() and WriteNow() go on the line (the queues
+    // keep what they hold until CloseForEnd() empties them). Returns the frames that went on the
+    // line (or began to) until now, since construction, and the last of them. Start() lifts it.
+    struct LineSoFar {
+        std::uint64_t frames = 0;
+        std::uint8_t last[CFrameFifo::kMaxFrame] = {};
+        int lastLength = 0;
+    };
+    LineSoFar TakeLineForEnd();
+    bool LineTakenForEnd() const;
     // The frames that put the radio back at the end of the program (the VFO in use after a
     // visit of the other VFO, Tune's mode and power, a scan stopped): they go out after the
     // frames of SendFirst() and before everything queued, in the order given, each as often as
@@ -324,6 +336,14 @@ private:
     bool GiveWay(Lane lane) const { return lane != Lane::Queue ? freshFirstWaiting_.load() : firstWaiting_.load(); }
     // Engine thread: the next put-back frame goes on the line; true when there was one.
     bool SendNextPutBack(CivTransport* transport);
+    // Just before a frame goes on the line (any thread): false for a frame of the send queue or
+    // the polling's once the line is taken for the end (it does not go); otherwise counted.
+    bool BeginLineWrite(const std::uint8_t* frame, int length, bool queued);
+    // Under lineMutex_: one more frame on the line, and the last one.
+    void NoteLineWriteLocked(const std::uint8_t* frame, int length);
+    // Just after: the first release (1C 00 00) on the line once the end was taken is marked
+    // (platform/EndMark.h).
+    void EndLineWrite(const std::uint8_t* frame, int length);
     // Under firstMutex_: whether a frame of the lane was never on the line.
     void NoteFreshFirstLocked();
     // The frame with this ticket is settled: its state is the one reported when it is the last one.
@@ -413,6 +433,11 @@ private:
     int putBackCount_ = 0;
     bool putBackOnLine_ = false;            // under firstMutex_
     std::atomic<bool> putBackWaiting_{false};
+
+    // What went on the line (BeginLineWrite), under lineMutex_.
+    mutable std::mutex lineMutex_;
+    bool lineTakenForEnd_ = false;
+    LineSoFar lineSoFar_;
 
     std::mutex wakeMutex_;
     std::condition_variable wake_;

@@ -2,9 +2,13 @@
 
 #include "platform/KeyRepeat.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QPointer>
+#include <QWidget>
+#include <QWindow>
 
 #include <utility>
 
@@ -12,6 +16,7 @@ namespace vyx {
 
 namespace {
 constexpr int VK_F2 = 0x71;
+constexpr int VK_F4 = 0x73;
 constexpr int VK_F9 = 0x78;
 constexpr int VK_MENU = 0x12;
 constexpr std::uint32_t kKeysymAltR = 0xffea;
@@ -69,18 +74,20 @@ void KeyHandling::uninstall() {
     disconnect(qGuiApp, &QGuiApplication::applicationStateChanged, this, nullptr);
     down_ = 0;
     shiftAtPress_ = 0;
+    altAtPress_ = 0;
     pttHeld_ = false;
 }
 
 void KeyHandling::forgetHeldKeys() {
     down_ = 0;
     shiftAtPress_ = 0;
+    altAtPress_ = 0;
     if (!std::exchange(pttHeld_, false) || !target_) return;
     // The PTT key is let go where the program cannot see it: the transmitter must not stay on.
     if (target_->transmitting()) target_->setPtt(false);
 }
 
-bool KeyHandling::handleKey(bool press, int vk, bool autoRepeat, bool shift) {
+bool KeyHandling::handleKey(bool press, int vk, bool autoRepeat, bool shift, bool alt) {
     if (!target_) return false;
     const int ptt = target_->pttKey();
     const bool transmitting = target_->transmitting();
@@ -94,10 +101,15 @@ bool KeyHandling::handleKey(bool press, int vk, bool autoRepeat, bool shift) {
         }
         // A Shift+F-key chord is often let go Shift first; the Shift of the press counts too. A
         // press of a key that is down already is its repeat.
+        // Alt+F-key is a system key (Alt+F4 the window's close): its release steps nothing either.
         if (stepKey) {
-            if ((down_ & bit) == 0) shiftAtPress_ &= ~bit;
+            if ((down_ & bit) == 0) {
+                shiftAtPress_ &= ~bit;
+                altAtPress_ &= ~bit;
+            }
             down_ |= bit;
             if (shift) shiftAtPress_ |= bit;
+            if (alt) altAtPress_ |= bit;
         }
         return false;
     }
@@ -110,12 +122,34 @@ bool KeyHandling::handleKey(bool press, int vk, bool autoRepeat, bool shift) {
     }
     if (stepKey) {
         const bool up = shift || (shiftAtPress_ & bit) != 0;
+        const bool systemKey = alt || (altAtPress_ & bit) != 0;
         shiftAtPress_ &= ~bit;
+        altAtPress_ &= ~bit;
         down_ &= ~bit;
+        // A main window that takes no input (a sked's countdown disables it) is not tuned.
+        if (systemKey || !target_->takesSteps()) return false;
         target_->step(vk - VK_F2, up);
         return true;
     }
     return false;
+}
+
+void KeyHandling::closeAsItsCloseBox(QWindow* window) {
+    if (!window || window->type() == Qt::Popup || window->type() == Qt::ToolTip) return;
+    QWidget* widget = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->windowHandle() == window) widget = w;
+    // A disabled window takes no input from the keyboard, its close included.
+    if (widget && !widget->isEnabled()) return;
+    // Once the key's own handling is over, as the window manager's close comes: the main window's
+    // close box is its Exit, a dialog's its Cancel.
+    QMetaObject::invokeMethod(
+        window,
+        [window = QPointer<QWindow>(window), widget = QPointer<QWidget>(widget)] {
+            if (widget) widget->close();
+            else if (window) window->close();
+        },
+        Qt::QueuedConnection);
 }
 
 bool KeyHandling::eventFilter(QObject* watched, QEvent* event) {
@@ -124,9 +158,19 @@ bool KeyHandling::eventFilter(QObject* watched, QEvent* event) {
     // control has them.
     if (!watched->isWindowType()) return false;
     const auto* key = static_cast<const QKeyEvent*>(event);
-    // Shift as the key's own events carry it, not as a Shift key seen (or missed) elsewhere.
-    return handleKey(event->type() == QEvent::KeyPress, virtualKeyOf(key->key(), key->nativeVirtualKey()), key->isAutoRepeat(),
-                     key->modifiers().testFlag(Qt::ShiftModifier));
+    const bool press = event->type() == QEvent::KeyPress;
+    const int vk = virtualKeyOf(key->key(), key->nativeVirtualKey());
+    // Shift and Alt as the key's own events carry them, not as a key seen (or missed) elsewhere.
+    const Qt::KeyboardModifiers modifiers = key->modifiers();
+    const bool shift = modifiers.testFlag(Qt::ShiftModifier);
+    const bool alt = modifiers.testFlag(Qt::AltModifier);
+    // Alt+F4 no window manager took: the window's close, as its close box.
+    if (press && alt && vk == VK_F4 && !modifiers.testFlag(Qt::ControlModifier)) {
+        handleKey(press, vk, key->isAutoRepeat(), shift, alt);
+        if (!key->isAutoRepeat()) closeAsItsCloseBox(static_cast<QWindow*>(watched));
+        return true;
+    }
+    return handleKey(press, vk, key->isAutoRepeat(), shift, alt);
 }
 
 }  // namespace vyx

@@ -5,6 +5,9 @@
 // each press and release, however quickly they follow each other, and one for a key held down
 // however long the system repeats it. A key that does one of these is not passed on to the
 // focused control.
+// An F-key pressed or let go with Alt held is a system key and never steps; Alt+F4 that reaches a
+// window of the program (no window manager took it) does what the window's close box does. No
+// step goes out while the main window takes no input (disabled, as during a sked's countdown).
 //
 // Installed as an event filter on the application; the main window provides the target.
 #include <QObject>
@@ -12,6 +15,7 @@
 #include <cstdint>
 
 class QKeyEvent;
+class QWindow;
 
 namespace vyx {
 
@@ -24,6 +28,8 @@ public:
     virtual void setPtt(bool on) = 0;
     // F2..F9 are steps 0..7: 10 MHz, 1 MHz, 100 kHz, 10 kHz, 1 kHz, 100 Hz, 10 Hz, 1 Hz.
     virtual void step(int index, bool up) = 0;
+    // Whether the main window takes input now (false while it is disabled): no step otherwise.
+    virtual bool takesSteps() const = 0;
 };
 
 // The Windows virtual-key code of a Qt key, 0 when it has none here. `keysym` is the key's own
@@ -47,9 +53,9 @@ public:
     // counts): true until install() finds the display repeating with presses alone.
     void setRepeatReleases(bool repeatReleases) { repeatReleases_ = repeatReleases; }
     // The rule for one key event; true when it was used (and must not reach the control).
-    // `autoRepeat`: the toolkit's repeat mark. `shift`: Shift was held when the event happened
-    // (the event's own modifiers).
-    bool handleKey(bool press, int virtualKey, bool autoRepeat, bool shift);
+    // `autoRepeat`: the toolkit's repeat mark. `shift`, `alt`: Shift, Alt was held when the event
+    // happened (the event's own modifiers).
+    bool handleKey(bool press, int virtualKey, bool autoRepeat, bool shift, bool alt = false);
     // The program has lost the keyboard: its keys are let go where it does not see them. Every
     // key held is forgotten (with the Shift it was pressed with), and when the PTT key keyed the
     // transmitter, the transmitter is switched off.
@@ -60,6 +66,8 @@ protected:
 
 private:
     void applicationStateChanged(Qt::ApplicationState state);
+    // Alt+F4 at `window`: what its close box does, unless the window takes no input.
+    static void closeAsItsCloseBox(QWindow* window);
 
     KeyTarget* target_ = nullptr;
     bool repeatReleases_ = true;
@@ -67,6 +75,9 @@ private:
     unsigned down_ = 0;
     // One bit per step key F2..F9: Shift was held at its press or at one of its repeats.
     unsigned shiftAtPress_ = 0;
+    // One bit per step key F2..F9: Alt was held at its press or at one of its repeats (a system
+    // key: its release does not step, also when Alt was let go first).
+    unsigned altAtPress_ = 0;
     // The PTT key keyed the transmitter and has not been let go yet.
     bool pttHeld_ = false;
 };

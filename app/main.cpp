@@ -34,6 +34,7 @@
 #include "mainwindow/IC7000VYXDlg.h"
 #include "mainwindow/WindowPlacement.h"
 #include "platform/Diagnostics.h"
+#include "platform/EndMark.h"
 #include "platform/EndSignals.h"
 #include "platform/LastWord.h"
 #include "platform/MessageBoxService.h"
@@ -165,6 +166,8 @@ int main(int argc, char** argv) {
     // the toolkit, SIGQUIT, SIGABRT, abort()) releases the transmitter first, through the main
     // window's last word.
     vyx::installLastWordEnds();
+    // An automatic run may ask where the program takes its end (platform/EndMark.h).
+    vyx::endmark::open();
 
     // A logout, a service manager, Ctrl-C or any other signal that asks for it (EndSignals.h) ends
     // the program through the main window's shutdown, as Exit does, so the transmitter is

@@ -24,6 +24,7 @@
 #include "memories/QuickSet.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ProgramFolder.h"
+#include "platform/EndMark.h"
 #include "platform/LastWord.h"
 #include "platform/TerminationSignals.h"
 #include "platform/WinTypes.h"
@@ -1208,7 +1209,14 @@ void CIC7000VYXDlg::ReleaseForEnd() {
     releaseForEndQueued_ = BeginEnd();
 }
 
+void CIC7000VYXDlg::TakeEnd() {
+    if (endTaken_.exchange(true)) return;
+    const CGestCommand::LineSoFar line = commandThread.TakeLineForEnd();
+    vyx::endmark::markEnd(line.frames, line.last, line.lastLength);
+}
+
 bool CIC7000VYXDlg::BeginEnd() {
+    TakeEnd();
     if (endBegun_) return endReleaseQueued_;
     endBegun_ = true;
     // Nothing another program asks for is served from here on (what is held is answered as
@@ -1324,6 +1332,7 @@ void CIC7000VYXDlg::ShutDown(int) {
     // Exit, the close box, a signal or a remote request during the shutdown change nothing.
     if (state.shuttingDown || shutdownBegun_) return;
     shutdownBegun_ = true;
+    TakeEnd();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     // First of all the transmitter: the voice keyer stops and plays nothing more, then the end
     // begins as every end does (BeginEnd): from here on nothing keys the transmitter

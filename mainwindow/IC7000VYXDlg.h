@@ -178,6 +178,12 @@ public:
     // Split's visit, Tune's mode and power, a scan stopped). Nothing else goes on the line from
     // here on. Once; true when the release was queued.
     bool BeginEnd();
+    // The moment the program takes its end, the first thing every end does (the shutdown, an
+    // asked end, the last word; any thread, once): the engine begins nothing of its queues any
+    // more, so that the release is the next frame on the line (the one on it finishes), and an
+    // automatic run is told where that was (platform/EndMark.h).
+    void TakeEnd();
+    std::atomic<bool> endTaken_{false};
     // The frames of the end ledger's radio entries into the engine's put-back lane (any thread);
     // how many were queued.
     int QueuePutBacks(const std::vector<vyx::endledger::TakenRadio>& taken);

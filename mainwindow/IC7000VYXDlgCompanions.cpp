@@ -1029,8 +1029,11 @@ void CIC7000VYXDlg::StopVoiceKeyer() {
     if (!g_pAutoCQ) return;
     const bool wasKeyed = g_pAutoCQ->keyed();
     g_pAutoCQ->StopForShutdown();
-    // The unkeying goes out before the engine's queues are cleared.
-    if (wasKeyed) waitFor(state.replyWaitMs, [this] { return engineIdle(); });
+    // The unkeying (a release, which goes ahead of everything) goes out before the end goes on;
+    // the engine takes nothing of its queues any more, so it is waited for, not the queues.
+    if (wasKeyed)
+        waitFor(state.replyWaitMs,
+                [this] { return commandThread.FirstFrameState() != CGestCommand::FirstState::Pending; });
 }
 
 void CIC7000VYXDlg::ReleaseWaveEngine() {

@@ -83,6 +83,7 @@ void CIC7000VYXDlg::LastWord() {
     // every end (BeginEnd): the release, then what the program changed on the radio for a while
     // is put back, then the files being written are left whole.
     lastWordSaid_ = true;  // nothing keys the transmitter from here on
+    TakeEnd();
     if (!commandThread.IsRunning()) {
         // No link runs: nothing to tell the radio; a driver still bound goes quiet all the same.
         vyx::endledger::dropRadio();

@@ -2,6 +2,7 @@
 #include "app/GestCommand.h"
 #include "app/RigDriver.h"
 #include "mainwindow/MainLink.h"
+#include "platform/EndMark.h"
 
 namespace vyx {
 namespace {
@@ -44,7 +45,9 @@ public:
 
     bool DriverHasPtt() const override { return setup_.driverMode() && setup_.driverHasPtt(); }
     void DriverPtt(bool on) override {
-        if (RigDriverLoaded() && g_rigDriver.DrvPTT) g_rigDriver.DrvPTT(on ? 1 : 0);
+        if (!RigDriverLoaded() || !g_rigDriver.DrvPTT) return;
+        if (on) vyx::endmark::notePress();
+        g_rigDriver.DrvPTT(on ? 1 : 0);
     }
     int OpenAuxPort(int port) override { return setup_.OpenAuxPort(port); }
     void CloseAuxPort() override { setup_.CloseAuxPort(); }

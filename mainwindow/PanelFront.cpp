@@ -348,6 +348,10 @@ void CFrontPanel::publishVfo(bool vfoA) { dlg_.ddeSetVfo(vfoA); }
 void CFrontPanel::publishSplit(bool on) { dlg_.ddeSetSplit(on); }
 void CFrontPanel::publishAltFrequency(double hz) { dlg_.ddeSetAltFrequency(hz); }
 
+// The main window disabled (a sked's countdown runs, a long operation's progress stands for it)
+// takes no input: the keys do not tune it either.
+bool CFrontPanel::takesSteps() const { return dlg_.isEnabled(); }
+
 void CFrontPanel::step(int index, bool up) {
     if (index < 0 || index > 7) return;
     int hz = 1;

@@ -83,6 +83,7 @@ public:
     int pttKey() const override;
     void setPtt(bool on) override;
     void step(int index, bool up) override;
+    bool takesSteps() const override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

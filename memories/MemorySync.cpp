@@ -276,17 +276,30 @@ BankSyncResult syncBank(MemorySyncRadio& radio, SyncProgress& progress, int bank
                                   : radioBlank ? SyncAction::None
                                                : SyncAction::CopyToDatabase;
         result.unreadLeft.removeAll(n);
+        // The bank file takes each memory the run changes in it at once, as Delete Block does:
+        // an end that leaves no time for the rest (a crash, the display lost) finds what was read.
+        // A file that cannot take it stops the run.
+        auto saveNow = [&] {
+            QString error;
+            if (writeBankFile(path, rows, &error, content.read)) return true;
+            result.outcome = BankSyncResult::SaveFailed;
+            result.error = error;
+            return false;
+        };
+        bool saveFailed = false;
         switch (action) {
         case SyncAction::None:
             break;
         case SyncAction::ClearDatabase:
             row = emptyMemory(n);
             ++result.clearedInDatabase;
+            saveFailed = !saveNow();
             break;
         case SyncAction::CopyToDatabase:
             row = ParseMemoryReply(reply, row, limits);
             row[ColNumber] = memoryNumberText(n);
             ++result.copiedToDatabase;
+            saveFailed = !saveNow();
             break;
         case SyncAction::DeleteOnRadio:
             if (DeleteMemoryOnRadio(radio, n, bank) == RadioStep::Done) ++result.clearedOnRadio;
@@ -309,6 +322,7 @@ BankSyncResult syncBank(MemorySyncRadio& radio, SyncProgress& progress, int bank
             break;
         }
         }
+        if (saveFailed) break;
         // The program ended during this memory's exchanges: nothing more is asked of the radio.
         if (radio.closing()) {
             if (result.outcome == BankSyncResult::Done) result.outcome = BankSyncResult::Closing;
@@ -322,7 +336,7 @@ BankSyncResult syncBank(MemorySyncRadio& radio, SyncProgress& progress, int bank
     });
     QString error;
     // The memories the synchronisation left as they were keep the bytes they were read with.
-    if (!writeBankFile(path, rows, &error, content.read)) {
+    if (result.outcome != BankSyncResult::SaveFailed && !writeBankFile(path, rows, &error, content.read)) {
         result.outcome = BankSyncResult::SaveFailed;
         result.error = error;
     }

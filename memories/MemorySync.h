@@ -125,10 +125,12 @@ struct BankSyncResult {
     QList<int> unreadLeft;
 };
 
-// One bank (1..5): every memory 1..99 in turn, then the bank file rewritten whole. Polling is
-// off during the run and on afterwards, unless the program ends. Each memory waits at most
-// 50 x replyWaitMs for its answer in all. Once the program ends the run stops at its next step:
-// nothing more is asked of the radio, and the bank file takes only what was read.
+// One bank (1..5): every memory 1..99 in turn, then the bank file rewritten whole. The bank file
+// takes each memory the run copies into it or clears there as soon as it did (a file that cannot
+// take it stops the run: SaveFailed), so an end that leaves no time finds it holding what was
+// read. Polling is off during the run and on afterwards, unless the program ends. Each memory
+// waits at most 50 x replyWaitMs for its answer in all. Once the program ends the run stops at
+// its next step: nothing more is asked of the radio, and the bank file takes only what was read.
 BankSyncResult syncBank(MemorySyncRadio& radio, SyncProgress& progress, int bank, const SyncOptions& options);
 
 // The memory-clear sequence: 08 (memory mode), 08 A0 bank, 08 memory, each waited for, then 0B.

@@ -735,8 +735,10 @@ namespace {
 struct FakeRig : vyx::KeyTarget {
     bool tx = false;
     int key = 0x50;  // 'P'
+    bool enabled = true;  // the main window takes input
     QStringList log;
     bool transmitting() const override { return tx; }
+    bool takesSteps() const override { return enabled; }
     int pttKey() const override { return key; }
     void setPtt(bool on) override {
         tx = on;
@@ -753,6 +755,7 @@ TEST(Keys, PttAndFrequencySteps) {
         bool repeat;
         bool used;
         bool shift = false;  // Shift held, as the event says
+        bool alt = false;    // Alt held, as the event says
     };
     struct Case {
         const char* what;
@@ -765,8 +768,10 @@ TEST(Keys, PttAndFrequencySteps) {
         // same key as a repeat although it is real.
         bool repeatReleases = true;
     };
-    const int P = 0x50, SHIFT = 0x10, F2 = 0x71, F5 = 0x74, F8 = 0x77, F9 = 0x78, F1 = 0x70;
+    const int P = 0x50, SHIFT = 0x10, F2 = 0x71, F4 = 0x73, F5 = 0x74, F8 = 0x77, F9 = 0x78, F1 = 0x70;
     const Ev LOST{false, 0, false, false};  // no key: the program loses the keyboard here
+    // No key: the main window is disabled here (a sked's countdown), or enabled again.
+    const Ev DISABLED{false, -1, false, false}, ENABLED{false, -2, false, false};
     const Case cases[] = {
         {"ptt press and release", false, {{true, P, false, true}, {false, P, false, true}}, {"ptt on", "ptt off"}},
         {"held ptt key repeats", false,
@@ -841,6 +846,28 @@ TEST(Keys, PttAndFrequencySteps) {
          {LOST, {true, P, false, false}, LOST}, {}, false},
         {"ptt key let go before the keyboard went: nothing more", false,
          {{true, P, false, true}, {false, P, false, true}, LOST}, {"ptt on", "ptt off"}, false},
+        // An F-key with Alt is a system key (Alt+F4 closes the window): it never steps.
+        {"Alt+F4", false, {{true, F4, false, false, false, true}, {false, F4, false, false, false, true}}, {}},
+        {"Alt+F4 with Alt let go first", false,
+         {{true, F4, false, false, false, true}, {false, F4, false, false, false, false}}, {}, false},
+        {"Alt pressed while F5 is down", false, {{true, F5, false, false}, {false, F5, false, false, false, true}}, {}},
+        {"Alt+Shift+F5", false,
+         {{true, F5, false, false, true, true}, {false, F5, false, false, true, true}}, {}},
+        {"F4 after an Alt+F4: steps down", false,
+         {{true, F4, false, false, false, true}, {false, F4, false, false, false, true}, {true, F4, false, false},
+          {false, F4, false, true}},
+         {"step 2 down"}},
+        {"F4 held, Alt at one of its repeats: no step", false,
+         {{true, F4, false, false}, {true, F4, false, false, false, true}, {false, F4, false, false}}, {}, false},
+        // The main window takes no input: no step, however the key goes.
+        {"disabled main window: no step; enabled again: a step", false,
+         {DISABLED, {true, F5, false, false}, {false, F5, false, false}, {true, F5, false, false, true},
+          {false, F5, false, false, true}, ENABLED, {true, F5, false, false}, {false, F5, false, true}},
+         {"step 3 down"}},
+        {"F5 pressed while enabled, let go while disabled: no step", false,
+         {{true, F5, false, false}, DISABLED, {false, F5, false, false}, ENABLED, {true, F9, false, false},
+          {false, F9, false, true}},
+         {"step 7 down"}},
     };
     for (const Case& c : cases) {
         FakeRig rig;
@@ -853,7 +880,11 @@ TEST(Keys, PttAndFrequencySteps) {
                 keys.forgetHeldKeys();
                 continue;
             }
-            EXPECT_EQ(keys.handleKey(e.press, e.vk, e.repeat, e.shift), e.used) << c.what;
+            if (e.vk < 0) {
+                rig.enabled = e.vk == ENABLED.vk;
+                continue;
+            }
+            EXPECT_EQ(keys.handleKey(e.press, e.vk, e.repeat, e.shift, e.alt), e.used) << c.what;
         }
         EXPECT_EQ(rig.log, c.log) << c.what;
     }

@@ -109,6 +109,79 @@ TEST(Journey, k_exit) {
     EXPECT_TRUE(j.waitFrame(toRadio(QStringLiteral("03")), before, 20000)) << "the link is gone after the restart";
 }
 
+namespace {
+// The frame that sets the radio's frequency (05 and five BCD bytes, the lowest first), as hex.
+QString frequencyFrame(qint64 hz) {
+    QString body = QStringLiteral("05");
+    for (int i = 0; i < 5; ++i, hz /= 100) body += QStringLiteral("%1").arg(int(hz % 100), 2, 10, QLatin1Char('0'));
+    return body;
+}
+
+// The window of class `cls` has the input (as the program sees it).
+bool hasInput(Journey& j, const QString& cls) {
+    return j.waitFor(
+        [&] {
+            for (const Journey::Window& w : j.windows())
+                if (w.cls == cls && w.active) return true;
+            return false;
+        },
+        15000);
+}
+}  // namespace
+
+// Without a window manager Alt+F4 reaches the program: it is the close box of the window that has
+// the input, and never a step. A dialog closes as cancelled; the main window ends the program as
+// Exit does, with status 0, and tunes nothing. A plain F4 still steps 100 kHz down.
+TEST(Journey, k_alt_f4_without_window_manager) {
+    Journey::Options options;
+    options.windowManager = false;
+    START_SESSION(s, options);
+    const qint64 start = shownFrequency(j);
+    ASSERT_GT(start, 1000000);
+    j.clickOn(kMain + QStringLiteral("/1000"));
+    ASSERT_TRUE(hasInput(j, kMain)) << j.diagnostics().toStdString();
+    int from = j.frameCount();
+    j.key(QStringLiteral("F4"));
+    ASSERT_TRUE(j.waitFrame(toRadio(frequencyFrame(start - 100000)), from, 20000)) << "F4 stepped nothing\n"
+                                                                                   << j.diagnostics().toStdString();
+    ASSERT_TRUE(j.waitFor([&] { return shownFrequency(j) == start - 100000; }, 20000));
+
+    // The main display's typed entry, closed by Alt+F4.
+    j.clickOn(kMain + QStringLiteral("/1000"), 3);
+    ASSERT_TRUE(j.waitWindow(QStringLiteral("CManualInput"))) << j.diagnostics().toStdString();
+    ASSERT_TRUE(hasInput(j, QStringLiteral("CManualInput"))) << j.diagnostics().toStdString();
+    from = j.frameCount();
+    j.key(QStringLiteral("alt+F4"));
+    if (!j.waitNoWindow(QStringLiteral("CManualInput"))) {
+        ADD_FAILURE() << "Alt+F4 left the dialog open\n" << j.diagnostics().toStdString();
+        j.key(QStringLiteral("Escape"));
+        ASSERT_TRUE(j.waitNoWindow(QStringLiteral("CManualInput"))) << j.diagnostics().toStdString();
+    }
+    ASSERT_TRUE(j.running()) << j.diagnostics().toStdString();
+
+    // The main window: the program ends. (A click on the frequency display sends the frequency it
+    // shows as the display loses the input: the frequency set, no step.)
+    j.clickOn(kMain + QStringLiteral("/1000"));
+    ASSERT_TRUE(hasInput(j, kMain)) << j.diagnostics().toStdString();
+    QThread::msleep(500);
+    const int keyAt = j.frameCount();
+    j.key(QStringLiteral("alt+F4"));
+    int status = -1;
+    const bool gone = j.waitExit(10000, &status);
+    QThread::msleep(300);  // what was on its way to the radio arrives
+    EXPECT_TRUE(gone) << "the program runs on 10 s after Alt+F4\n" << j.diagnostics().toStdString();
+    if (gone) EXPECT_EQ(status, 0) << j.diagnostics().toStdString();
+    const QRegularExpression frequencySet(QStringLiteral("^FEFE70E005"));
+    const QStringList sinceKey = j.frames().mid(keyAt);
+    EXPECT_EQ(sinceKey.filter(frequencySet).join(QLatin1Char(' ')).toStdString(), "")
+        << "Alt+F4 tuned the radio\n" << sinceKey.join(QLatin1Char('\n')).toStdString();
+    const QStringList sinceDialog = j.frames().mid(from);
+    for (const QString& f : sinceDialog.filter(frequencySet))
+        EXPECT_EQ(f.toStdString(), ("FEFE70E0" + frequencyFrame(start - 100000) + "FD").toStdString())
+            << "Alt+F4 tuned the radio\n" << sinceDialog.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(lastToRadio(j.frames()).toStdString(), "FEFE70E01C0000FD");
+}
+
 // The PTT window beside the main window keys and unkeys the radio with its key button, and Tune
 // keys a carrier for the set time and releases it.
 TEST(Journey, h_ptt_window) {

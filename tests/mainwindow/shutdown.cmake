@@ -101,7 +101,8 @@ if(TARGET vyx-lanserver AND TARGET VYXClient2 AND TARGET vyx_testbank)
           display "EndMatrix.DisplayLost_*:EndMatrix.*ThenDisplayLost*"
           quit "EndMatrix.SIGQUIT_*:EndMatrix.FatalError_*:EndMatrix.ExitOnTheWindowsThread_*:EndMatrix.ExitOnAnotherThread_*"
           signals "EndMatrix.SIGUSR*:EndMatrix.SIGALRM*:EndMatrix.SIGPIPE*"
-          second "EndMatrix.*ThenSIGQUIT*:EndMatrix.*ThenSIGTERMAfter*")
+          second "EndMatrix.*ThenSIGQUIT*_Keyed*:EndMatrix.*ThenSIGQUIT*_SplitsVisit*:EndMatrix.*ThenSIGTERMAfter*"
+          secondstates "EndMatrix.*ThenSIGQUIT*_Recording_*:EndMatrix.*ThenSIGQUIT*_Tune_*:EndMatrix.*ThenSIGQUIT*_BlockOperation_*:EndMatrix.*ThenSIGQUIT*_Synchronisation_*")
   target_include_directories(test_endmatrix_e2e PRIVATE ${PROJECT_SOURCE_DIR})
   target_compile_definitions(test_endmatrix_e2e PRIVATE VYX_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   add_dependencies(test_endmatrix_e2e IC7000VYX Zembrak vyx_language_files vyx_dummy_driver vyx-simpty VYXClient2

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace vyx;
 using vyxtest::bankEntry;
 using vyxtest::radioBlock;
@@ -460,6 +462,36 @@ TEST(MemorySync, CancelAskedNoGoesOnYesKeepsWhatWasDone) {
             EXPECT_EQ(after.records.at(1)[ColDescription], "M1");
         }
     }
+}
+
+// The bank file takes each memory as the run copies it: while memory 30 is read, the file on the
+// disk holds the 29 memories before it, so an end that leaves the program no time for the rest (a
+// crash, the display lost) keeps what was read.
+TEST(MemorySync, TheBankFileTakesEachMemoryAsItIsRead) {
+    SyncWindow w;
+    ASSERT_TRUE(w.start());
+    for (int n = 1; n <= 99; ++n) w.sim.setMemory(1, n, radioBlock(1, n, 145000000 + n * 10000, QStringLiteral("M%1").arg(n)));
+    w.writeBank(1, blankRows());
+    std::optional<BankFileContent> during;
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [&w, &during, poll] {
+        for (const QByteArray& f : w.sim.framesForRig())
+            if (f.mid(4, 5) == QByteArray::fromHex("1a00010030")) {
+                during = w.readBank(1);
+                return;
+            }
+        QTimer::singleShot(1, *poll);
+    };
+    QTimer::singleShot(0, *poll);
+    w.sim.clearReceived();
+    ASSERT_TRUE(runSync(w, 1, RunSettings{}));
+    *poll = nullptr;
+    ASSERT_TRUE(during.has_value()) << "memory 30 was never read";
+    ASSERT_EQ(during->status, BankLoadStatus::Loaded);
+    for (int n = 1; n <= 29; ++n)
+        EXPECT_EQ(during->records.at(n)[ColDescription], QStringLiteral("M%1").arg(n)) << "memory " << n;
+    for (int n = 31; n <= 99; ++n) EXPECT_EQ(during->records.at(n)[ColRxFreq], "") << "memory " << n;
+    EXPECT_EQ(w.readBank(1).records.at(99)[ColDescription], "M99");
 }
 
 TEST(MemorySync, ClosingStopsAtOnceWithWholeFiles) {

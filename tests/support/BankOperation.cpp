@@ -239,8 +239,15 @@ void expectBankAfterEnd(const BankEnd& end) {
             EXPECT_EQ(name, radioMemory(n).description) << "memory " << n;
             EXPECT_TRUE(readBefore.contains(n)) << "memory " << n << " is in the file but was never read";
         }
-        // Through the shutdown what was read reaches the file; otherwise the file may be as it was.
-        if (end.orderly) EXPECT_GE(taken, 3) << "nothing that was read reached the bank file";
+        // The file took each memory as it was read, however the program ended: every memory read
+        // before the release but the last (whose answer, or whose save, the end may have cut off).
+        QList<int> readInOrder;
+        for (int n : readBefore)
+            if (!readInOrder.contains(n)) readInOrder << n;
+        for (int i = 0; i + 1 < readInOrder.size(); ++i)
+            EXPECT_EQ(fileHolds(readInOrder[i]), radioMemory(readInOrder[i]).description)
+                << "memory " << readInOrder[i] << " was read before the release, but the bank file does not hold it";
+        EXPECT_GE(taken, 3) << "nothing that was read reached the bank file";
         break;
     }
     case BankOperation::WriteCopy: {

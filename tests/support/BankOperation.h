@@ -88,7 +88,8 @@ void expectNoMemoryFrameAfter(const QStringList& heard, int release, const QStri
 //     when the end skipped the program's shutdown (`orderly` false) the last memory whose clear
 //     the radio heard may still be in the file (the process went before the file took it);
 //   - Synchronize: the radio is as it was; the file holds, of the radio's memories, only those
-//     whose read the radio heard before the release, at least 3 of them through the shutdown;
+//     whose read the radio heard before the release, and every one of them but the last, however
+//     the program ended (at least 3);
 //   - a copy written to the radio: the file is as before; the radio holds the copy's memories
 //     whose write it heard before the release, its own otherwise.
 // The file reads back as a bank file in every case.

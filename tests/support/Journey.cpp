@@ -551,6 +551,30 @@ void Journey::minimise(unsigned id) { xdotool({QStringLiteral("windowminimize"),
 
 void Journey::activate(unsigned id) { xdotool({QStringLiteral("windowactivate"), QString::number(id)}); }
 
+bool Journey::closeByWindowManager(unsigned id) {
+    const QByteArray d = display_.toLocal8Bit();
+    xcb_connection_t* c = xcb_connect(d.constData(), nullptr);
+    bool sent = false;
+    if (c && !xcb_connection_has_error(c)) {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        xcb_client_message_event_t m{};
+        m.response_type = XCB_CLIENT_MESSAGE;
+        m.format = 32;
+        m.window = id;
+        m.type = atom(c, "_NET_CLOSE_WINDOW");
+        m.data.data32[0] = XCB_CURRENT_TIME;
+        m.data.data32[1] = 2;  // a pager or a task bar asks, on the user's behalf
+        const xcb_void_cookie_t cookie = xcb_send_event_checked(
+            c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+            reinterpret_cast<const char*>(&m));
+        xcb_generic_error_t* error = xcb_request_check(c, cookie);
+        sent = m.type != XCB_ATOM_NONE && !error;
+        free(error);
+    }
+    if (c) xcb_disconnect(c);
+    return sent;
+}
+
 void Journey::key(const QString& keys) {
     xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("50"), keys});
 }

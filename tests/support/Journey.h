@@ -123,6 +123,10 @@ public:
     // again and give it the input.
     void minimise(unsigned id);
     void activate(unsigned id);
+    // As a task bar or a window's title bar does: asks the window manager to close the X window
+    // `id` (_NET_CLOSE_WINDOW), which it does as its close box does. False when the request
+    // could not be sent.
+    bool closeByWindowManager(unsigned id);
     void type(const QString& text);
 
     // --- the radio

@@ -1126,6 +1126,66 @@ TEST_P(EngineTest, AtTheEndOnlyTheReleaseThenThePutBacksGoOut) {
     }
 }
 
+// The program takes its end: from that moment the engine begins nothing of its queues, neither a
+// queued frame nor another transmission of the frame on the line, so the release is the next frame
+// the radio hears. What was queued stays queued (not taken for gone out) until the queues are
+// emptied; what went on the line until then is told, with the last frame.
+TEST_P(EngineTest, OnceTheEndIsTakenTheReleaseIsTheNextFrameOnTheLine) {
+    struct Case {
+        const char* name;
+        bool silent;  // the radio answers nothing: the frame on the line would go again
+    };
+    qsizetype earlier = 0;  // frames of the cases before (the engine counts since it was made)
+    for (const Case& c : {Case{"a slow radio", false}, Case{"a silent radio", true}}) {
+        SCOPED_TRACE(c.name);
+        sim.clearFault();
+        earlier += sim.framesForRig().size();
+        sim.clearReceived();
+        engine.SetMaxTransmissions(3);
+        engine.SetRetryCount(150);
+        sim.setTurnaroundMs(60);
+        if (c.silent) sim.setFault(Fault::Silence, -1);
+        start();
+        std::vector<std::uint8_t> read = param("FF");
+        std::vector<std::uint8_t> off = param("00");
+        ASSERT_EQ(sender.SendCommand(0x03, 0x00, read.data(), false), SendResult::Queued);
+        std::uint64_t queued = 0;
+        for (int i = 0; i < 10; ++i) {
+            ASSERT_EQ(sender.SendCommand(0x14, 0x01, read.data(), false), SendResult::Queued);
+            if (i == 9) queued = engine.LastQueuedSequence();
+        }
+        ASSERT_TRUE(pumpUntil([this] { return sim.framesForRig().size() >= 1; }));
+
+        const CGestCommand::LineSoFar line = engine.TakeLineForEnd();
+        EXPECT_TRUE(engine.LineTakenForEnd());
+        // Several answers' time: nothing more goes on the line, and nothing queued is taken for gone.
+        pumpUntil([] { return false; }, 600);
+        const QList<QByteArray> heard = sim.framesForRig();
+        ASSERT_EQ(qsizetype(line.frames), earlier + heard.size()) << "frames went on the line after the end was taken";
+        EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(line.last), line.lastLength), heard.last());
+        EXPECT_GT(engine.GetCommandCount(), 0);
+        EXPECT_FALSE(engine.HasSettled(queued));
+
+        ASSERT_EQ(sender.SendFirst(0x1C, 0x00, off.data()), SendResult::Queued);
+        engine.CloseForEnd();
+        ASSERT_TRUE(pumpUntil([&] { return sim.framesForRig().size() > heard.size(); }, 2000 * kSlack));
+        pumpUntil([] { return false; }, 300);
+        QStringList after;
+        for (const QByteArray& f : sim.framesForRig().mid(heard.size())) after << QString::fromLatin1(hexOf(f.mid(4)));
+        EXPECT_EQ(after.value(0), QStringLiteral("1C 00 00 FD")) << after.join(" / ").toStdString();
+        EXPECT_EQ(after.filter(QRegularExpression(QStringLiteral("^(03|14)"))), QStringList()) << after.join(" / ").toStdString();
+        engine.Stop(true);
+        // A new link sends again.
+        start();
+        EXPECT_FALSE(engine.LineTakenForEnd());
+        const qsizetype before = sim.framesForRig().size();
+        sim.clearFault();
+        ASSERT_EQ(sender.SendCommand(0x03, 0x00, read.data(), false), SendResult::Queued);
+        EXPECT_TRUE(pumpUntil([&] { return sim.framesForRig().size() > before; }));
+        engine.Stop(true);
+    }
+}
+
 // A radio that has answered nothing will not answer the last unkey either: the wait for it ends
 // once it is on the line, long before the engine would give it up.
 TEST_P(EngineTest, LastFrameToASilentRadioIsWaitedForOnlyUntilItIsOnTheLine) {

@@ -126,11 +126,15 @@ TEST_F(KeysOnX, ThePttKeyAltGrIsTheRightHandKeyAndTheLeftAltNeverKeys) {
     });
 }
 
-TEST_F(KeysOnX, F6StepsOneKilohertzDownAndWithShiftUpHoweverTheChordIsLetGo) {
+// F6 steps 1 kHz down, up with Shift, however the chord is let go. An F-key with Alt is a system
+// key and never tunes, however that chord is let go; nor does any step key while the main window
+// is disabled (as a sked's countdown leaves it); enabled again, F6 steps.
+TEST_F(KeysOnX, F6StepsOneKilohertzDownAndWithShiftUpAndNeverWithAltOrOnTheDisabledWindow) {
     struct Case {
         const char* what;
         std::function<bool()> keys;
         int delta;
+        bool disabled = false;
     };
     const Case cases[] = {
         {"F6", [] { return pressKeys({QStringLiteral("F6")}); }, -1000},
@@ -140,15 +144,37 @@ TEST_F(KeysOnX, F6StepsOneKilohertzDownAndWithShiftUpHoweverTheChordIsLetGo) {
          [] { return keyDown(QStringLiteral("shift")) && pressKeys({QStringLiteral("F6")}) && keyUp(QStringLiteral("shift")); },
          +1000},
         {"F6 again after a Shift+F6", [] { return pressKeys({QStringLiteral("F6")}); }, -1000},
+        {"Alt+F6", [] { return pressKeys({QStringLiteral("alt+F6")}); }, 0},
+        {"Alt+F6, Alt let go first",
+         [] {
+             return keyDown(QStringLiteral("alt")) && keyDown(QStringLiteral("F6")) && keyUp(QStringLiteral("alt")) &&
+                    keyUp(QStringLiteral("F6"));
+         },
+         0},
+        {"Alt+Shift+F9", [] { return pressKeys({QStringLiteral("alt+shift+F9")}); }, 0},
+        {"F6 on the disabled main window", [] { return pressKeys({QStringLiteral("F6")}); }, 0, true},
+        {"Shift+F6 on the disabled main window", [] { return pressKeys({QStringLiteral("shift+F6")}); }, 0, true},
+        {"F6 on the main window enabled again", [] { return pressKeys({QStringLiteral("F6")}); }, -1000},
     };
     run([&] {
         for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
             w.settle();
             const double before = w.dlg->state.mainFrequency();
-            ASSERT_GT(before, 1000000) << c.what;
-            ASSERT_TRUE(c.keys()) << c.what;
-            EXPECT_TRUE(pumpUntil([&] { return w.dlg->state.mainFrequency() != before; }, vyxtest::kUiReactionMs)) << c.what;
-            EXPECT_EQ(w.dlg->state.mainFrequency() - before, c.delta) << c.what;
+            ASSERT_GT(before, 1000000);
+            w.sim.clearReceived();
+            if (c.disabled) w.dlg->setEnabled(false);
+            ASSERT_TRUE(c.keys());
+            if (c.delta != 0) {
+                EXPECT_TRUE(pumpUntil([&] { return w.dlg->state.mainFrequency() != before; }, vyxtest::kUiReactionMs));
+            } else {
+                // Time for the keys to arrive and a step to reach the radio.
+                pumpUntil([] { return false; }, 500);
+                w.settle();
+                EXPECT_EQ(frequenciesSet(), QList<qint64>()) << w.frames().join(QStringLiteral(" | ")).toStdString();
+            }
+            w.dlg->setEnabled(true);
+            EXPECT_EQ(w.dlg->state.mainFrequency() - before, c.delta);
         }
     });
 }

@@ -5,9 +5,11 @@
 // with a window manager), driven by real X input and by other programs' requests on the session
 // bus, then ended. For every cell:
 //   - the release of the transmitter (1C 00 00) is on the line within its bound from the cause,
-//     and after it the radio hears nothing but what puts it back where the user had it (the VFO in
-//     use after a visit of the other VFO, Tune's mode and power, a scan stopped) and releases; a
-//     rig driver's own PTT is never pressed again after it;
+//     and it is the first thing there once the program took its end (the moment it marks, see
+//     platform/EndMark.h): before it the radio hears nothing but the frame already on the line
+//     then, and a rig driver's own PTT is not pressed; after it the radio hears nothing but what
+//     puts it back where the user had it (the VFO in use after a visit of the other VFO, Tune's
+//     mode and power, a scan stopped) and releases, and the driver's PTT is never pressed again;
 //   - the radio ends on the VFO the user works on (A or B), in receive, with the mode and power it
 //     had before Tune, not scanning;
 //   - a recording under way is a WAV file whose sizes match what is on the disk;
@@ -16,9 +18,10 @@
 //     file reads back whole and holds what the radio holds, memory by memory and field by field
 //     (frequencies, modes, filters, tones and their functions, duplex, split, the selection, the
 //     name); a synchronisation's file holds only memories the radio was asked for before the
-//     release; a copy being written leaves the file as it was and the radio with the copy's
-//     memories it heard written; where the end skipped the program's shutdown, only the memory
-//     whose clear was on its way may still be in the file;
+//     release, and every one of them but the last, however the program ended (the file takes each
+//     memory as it is read); a copy being written leaves the file as it was and the radio with the
+//     copy's memories it heard written; where the end skipped the program's shutdown, only the
+//     memory whose clear was on its way may still be in the file;
 //   - where the end is the program's own shutdown, another program asking for the end meanwhile
 //     (asked only once the release is seen on the line, or the driver's window seen gone: the
 //     asking never ends the program) is answered 0 at least once and never refused or told that
@@ -55,6 +58,7 @@
 #include <QDBusMessage>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
@@ -64,6 +68,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <csignal>
@@ -87,7 +92,8 @@ const QString kCompact = QStringLiteral("CIC7000VYXMini");
 
 enum class Cause {
     Exit,            // the Exit button, clicked
-    CloseBox,        // the window manager's close (Alt+F4 on the main window)
+    CloseBox,        // the window manager's close of the main window, asked as a task bar asks it
+                     // (_NET_CLOSE_WINDOW): what its close box and its Alt+F4 do
     CompactExit,     // the compact window's Exit, clicked
     Term,            // a logout or a service manager: SIGTERM
     Hup,             // the terminal closed: SIGHUP
@@ -257,15 +263,15 @@ std::string cellName(const Cell& c) {
     return name;
 }
 
-// The Exit button, the close box and the compact window's Exit take no click while a modal dialog
-// is open: the main display's typed entry, a synchronisation's dialog, the Wait Connection window
-// at start-up and the "Wrong Password" box; nor while a sked's countdown disables the main window
-// (the compact window's Exit is the main window's, disabled with it), whose countdown closes only
-// once the sked's frames, its visit of the other VFO among them, are queued. A split preset's
-// Active is on the main window, which the compact window replaces. Another program's request 12
-// needs the remote control, which the start-up has not begun while the network driver waits for
-// its server. The network driver records at the remote station and switches the program's own
-// recorder off.
+// The Exit button and the compact window's Exit take no click, and the main window no close,
+// while a modal dialog is open: the main display's typed entry, a synchronisation's dialog, the
+// Wait Connection window at start-up and the "Wrong Password" box; nor while a sked's countdown
+// disables the main window (the compact window's Exit is the main window's, disabled with it),
+// whose countdown closes only once the sked's frames, its visit of the other VFO among them, are
+// queued. A split preset's Active is on the main window, which the compact window replaces.
+// Another program's request 12 needs the remote control, which the start-up has not begun while
+// the network driver waits for its server. The network driver records at the remote station and
+// switches the program's own recorder off.
 bool possible(const Cell& c) {
     const Cause k = c.cause->cause;
     const bool clicked = k == Cause::Exit || k == Cause::CloseBox || k == Cause::CompactExit;
@@ -277,7 +283,8 @@ bool possible(const Cell& c) {
     if (c.state == State::Recording && c.link == Link::Net) return false;
     if (c.state == State::WaitConnection && (k == Cause::Request12 || (c.second.cause && c.second.cause->cause == Cause::Request12)))
         return false;
-    if (c.vfoB && !visit(c.state)) return false;
+    // The user on VFO B: the radio's VFO is the user's in every state with a line to the radio.
+    if (c.vfoB && driverLoop(c.state)) return false;
     return true;
 }
 
@@ -526,6 +533,37 @@ private:
     QTemporaryDir dir_;
 };
 
+// --- the program's marks of its end (platform/EndMark.h)
+
+struct EndMark {
+    bool taken = false;
+    qint64 takenAt = -1;     // monotonic clock, ms
+    int frames = 0;          // frames on the line (or on their way) when the end was taken
+    int presses = 0;         // presses of a rig driver's own PTT by then
+    QString last;            // the last of those frames, as the radio's log writes it
+    qint64 releasedAt = -1;  // the release on the line, monotonic clock, ms
+};
+
+EndMark readEndMark(const QString& path) {
+    EndMark mark;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return mark;
+    const QByteArray all = f.readAll();
+    for (const QByteArray& raw : all.split('\n')) {
+        const QList<QByteArray> w = QByteArray(raw).replace('\0', ' ').simplified().split(' ');
+        if (w.value(0) == "end" && w.size() == 5) {
+            mark.taken = true;
+            mark.takenAt = w.at(1).toLongLong();
+            mark.frames = w.at(2).toInt();
+            mark.presses = w.at(3).toInt();
+            mark.last = w.at(4) == "-" ? QString() : QString::fromLatin1(w.at(4));
+        } else if (w.value(0) == "release" && w.size() == 2) {
+            mark.releasedAt = w.at(1).toLongLong();
+        }
+    }
+    return mark;
+}
+
 // --- one cell
 
 // From the end's beginning to the end of the process: the shutdown's own waits (the release's
@@ -615,6 +653,8 @@ public:
         }
         // Tune's carrier lasts while the end comes.
         more += "[TxRx]\nTuneSec=60\n";
+        // Where the program takes its end (platform/EndMark.h).
+        options.environment << QStringLiteral("VYX_TEST_END_MARK=") + markPath();
         if (cell_.state == State::Recording) {
             more += "[AudioRecorder]\nAbilitato=1\n";
             options.sound = true;
@@ -932,8 +972,7 @@ private:
     // that begin a short visit, the preset's Active, give it: there is no time for more).
     void prepareCause() {
         const Cause k = cause_.cause;
-        if ((k == Cause::Exit || k == Cause::CompactExit || k == Cause::CloseBox) && bankOperation(cell_.state))
-            moveTheEditorAway();
+        if ((k == Cause::Exit || k == Cause::CompactExit) && bankOperation(cell_.state)) moveTheEditorAway();
         if (k == Cause::CompactExit) {
             j_.clickOn(kMain + QStringLiteral("/1112"));  // Mini
             if (!j_.waitWindow(kCompact, 30000)) ADD_FAILURE() << "no compact window\n" << j_.diagnostics().toStdString();
@@ -944,13 +983,11 @@ private:
             clickAt_ = j_.where((k == Cause::Exit ? kMain : kCompact) + QStringLiteral("/1094")).center();
             if (clickAt_.isNull()) ADD_FAILURE() << "no Exit button\n" << j_.diagnostics().toStdString();
         }
-        if (k == Cause::CloseBox && !shortVisit(cell_.state)) {
-            // The main window's title bar clicked: the window manager gives it the input.
-            const Journey::ServerWindow main = j_.serverWindow(kMain);
-            const QPoint title(main.frame.left() + main.frame.width() / 3, (main.frame.top() + main.client.top()) / 2);
-            j_.click(title);
-            if (!j_.waitFor([&] { return j_.serverWindow(kMain).active; }, 20000))
-                ADD_FAILURE() << "the main window did not take the input\n" << j_.diagnostics().toStdString();
+        // The main window as the X server holds it, found before the moment: the window manager
+        // is asked to close it.
+        if (k == Cause::CloseBox) {
+            mainWindowId_ = j_.serverWindow(kMain).id;
+            if (mainWindowId_ == 0) ADD_FAILURE() << "no main window on the X server\n" << j_.diagnostics().toStdString();
         }
     }
 
@@ -960,7 +997,9 @@ private:
         switch (c.cause) {
         case Cause::Exit:
         case Cause::CompactExit: j_.click(clickAt_); break;
-        case Cause::CloseBox: j_.key(QStringLiteral("alt+F4")); break;
+        case Cause::CloseBox:
+            if (!j_.closeByWindowManager(mainWindowId_)) ADD_FAILURE() << "the window manager could not be asked to close";
+            break;
         case Cause::Term: j_.sendSignal(SIGTERM); break;
         case Cause::Hup: j_.sendSignal(SIGHUP); break;
         case Cause::Int: j_.sendSignal(SIGINT); break;
@@ -1037,6 +1076,11 @@ private:
         // What was still on its way to the radio arrives.
         QThread::msleep(500);
         if (releaseMs_ < 0 && heard().indexOf(vyxtest::kUnkey, from_) >= 0) releaseMs_ = clock_.elapsed();
+        // The program's own marks: when it took the end and when its release went on the line
+        // (the release's own time, also where the process went before the test saw it).
+        mark_ = readEndMark(markPath());
+        if (mark_.takenAt >= 0) takenMs_ = mark_.takenAt - clock_.msecsSinceReference();
+        if (mark_.releasedAt >= 0) releaseMs_ = mark_.releasedAt - clock_.msecsSinceReference();
     }
 
     void check() {
@@ -1068,19 +1112,43 @@ private:
             if (!cell_.second.cause || cause_.ignored)
                 EXPECT_GE(asker_.answered(), 1) << "request 12 during the end was never answered";
         }
-        std::printf("[ %s ] release after %lld ms (bound %lld), status %d (signal %d), gone after %lld ms; request 12 "
-                    "answered 0 %d times meanwhile\n",
-                    cellName(cell_).c_str(), static_cast<long long>(releaseMs_), static_cast<long long>(releaseBoundMs_),
-                    status_, j_.exitSignal(), static_cast<long long>(goneMs_), asker_.answered());
+        std::printf("[ %s ] end taken after %lld ms, release after %lld ms (bound %lld), status %d (signal %d), gone after "
+                    "%lld ms; request 12 answered 0 %d times meanwhile\n",
+                    cellName(cell_).c_str(), static_cast<long long>(takenMs_), static_cast<long long>(releaseMs_),
+                    static_cast<long long>(releaseBoundMs_), status_, j_.exitSignal(), static_cast<long long>(goneMs_),
+                    asker_.answered());
 
         if (driverLoop(cell_.state)) {
             if (refusing_) checkDriverConnection();
             return;
         }
-        // The release first, within its bound; after it only what puts the radio back, and
-        // releases.
-        const int release = int(heardNow.indexOf(vyxtest::kUnkey, from_));
-        ASSERT_GE(release, 0) << "no release after the end was asked:\n" << tail;
+        // The release first: from the moment the program took its end (its mark says how many
+        // frames had gone on the line by then, and the last of them) the radio hears nothing but
+        // a release that waited already, then the release; a rig driver's own PTT is pressed no
+        // more than it was before.
+        ASSERT_TRUE(mark_.taken) << (cause_.cause == Cause::CloseBox ? "the window manager did not close the main window: " : "")
+                                 << "the program marked no end\n" << tail;
+        QList<int> frames;  // the frames from the program, by their place in heardNow
+        for (int i = 0; i < heardNow.size(); ++i)
+            if (!body(heardNow.at(i)).isEmpty()) frames << i;
+        ASSERT_LE(mark_.frames, frames.size())
+            << "the program took its end after " << mark_.frames << " frames, the radio heard " << frames.size();
+        if (mark_.frames > 0)
+            ASSERT_EQ(heardNow.at(frames.at(mark_.frames - 1)).toStdString(), mark_.last.toStdString())
+                << "the mark of the end does not line up with what the radio heard";
+        const int takenAt = mark_.frames < frames.size() ? frames.at(mark_.frames) : int(heardNow.size());
+        const int release = int(heardNow.indexOf(vyxtest::kUnkey, takenAt));
+        ASSERT_GE(release, 0) << "no release after the program took its end:\n" << tail;
+        for (int i = takenAt; i < release; ++i) {
+            const QString b = body(heardNow.at(i));
+            if (!b.isEmpty())
+                EXPECT_TRUE(QRegularExpression(QStringLiteral("^1C0[01]00$")).match(b).hasMatch())
+                    << "the program took its end, then the radio heard " << heardNow.at(i).toStdString()
+                    << " before the release\nsince the end was asked:\n" << tail;
+        }
+        EXPECT_LE(heardNow.count(QStringLiteral("PTT 1")), mark_.presses)
+            << "the driver's PTT was pressed after the program took its end\n" << tail;
+        // Within its bound; after it only what puts the radio back, and releases.
         EXPECT_GE(releaseMs_, 0);
         EXPECT_LE(releaseMs_, releaseBoundMs_) << "the release came late\n" << tail << "\n" << j_.diagnostics().toStdString();
         QStringList allowed{QStringLiteral("^1C0[01]00$"), QLatin1Char('^') + userVfo() + QLatin1Char('$')};
@@ -1204,8 +1272,19 @@ private:
                     << memoryText(radioMemory(n)).toStdString();
                 EXPECT_TRUE(readBefore.contains(n)) << "memory " << n << " is in the file but was never read";
             }
-            // Through the shutdown what was read reaches the file; otherwise the file may be as it was.
-            if (firstEnd_.orderly) EXPECT_GE(taken, kBankSteps - 1) << "nothing that was read reached the bank file";
+            // The file took each memory as it was read, however the program ended: every memory
+            // read before the release but the last (whose answer, or whose save, the end may have
+            // cut off).
+            QList<int> readInOrder;
+            for (int n : readBefore)
+                if (!readInOrder.contains(n)) readInOrder << n;
+            for (int i = 0; i + 1 < readInOrder.size(); ++i) {
+                const int n = readInOrder.at(i);
+                EXPECT_TRUE(same(inFile(file, n), radioMemory(n)))
+                    << "memory " << n << " was read before the release, but the bank file holds "
+                    << memoryText(inFile(file, n)).toStdString();
+            }
+            EXPECT_GE(taken, kBankSteps - 1) << "nothing that was read reached the bank file";
             break;
         }
         case vyxtest::BankOperation::WriteCopy: {
@@ -1266,11 +1345,17 @@ private:
     QString recording_;
     QString driverWindowTitle_;
     QPoint clickAt_;
+    unsigned mainWindowId_ = 0;
     QString skipped_;
     // The bank operation's: where it began on the line, the bank file as it was when the end came.
     int operationAt_ = 0;
     QByteArray bankFileBefore_;
     std::future<std::pair<int, QString>> request12_;
+    // The program's marks of its end.
+    QTemporaryDir markDir_;
+    QString markPath() const { return markDir_.filePath(QStringLiteral("end.mark")); }
+    EndMark mark_;
+    qint64 takenMs_ = -1;
     int from_ = 0;
     qint64 releaseBoundMs_ = 0;
     qint64 releaseMs_ = -1;
@@ -1316,10 +1401,18 @@ std::vector<Cell> wholeTable() {
                                        "SIGHUP",      "SIGINT",      "SIGQUIT",          "request12",
                                        "DisplayLost", "FatalError",  "ExitOnTheWindowsThread", "ExitOnAnotherThread",
                                        "ServiceManagerEndsTheScript"};
+    // The user on VFO B outside the visits: an end of each kind (the shutdown, the last word on
+    // the window's thread, on another thread, from the signal thread).
+    const char* const kFromVfoB[] = {"Exit", "SIGTERM", "SIGQUIT", "DisplayLost", "ExitOnAnotherThread"};
     for (Link link : kLinks)
         for (State state : kStates)
             for (bool vfoB : {false, true}) {
-                for (const char* cause : kMainCauses) add({&causeNamed(cause), state, link, vfoB});
+                for (const char* cause : kMainCauses)
+                    if (!vfoB || visit(state) || std::find_if(std::begin(kFromVfoB), std::end(kFromVfoB), [&](const char* b) {
+                                                      return std::string(b) == cause;
+                                                  }) != std::end(kFromVfoB))
+                        add({&causeNamed(cause), state, link, vfoB});
+                if (vfoB && !visit(state)) continue;
                 add(pair("SIGTERM", "DisplayLost", 50, state, link, vfoB));
                 add(pair("request12", "DisplayLost", 50, state, link, vfoB));
             }
@@ -1347,6 +1440,14 @@ std::vector<Cell> wholeTable() {
                 add(pair(first, second, afterMs, State::Keyed, link));
                 add(pair(first, second, afterMs, State::Visit, link, true));
             }
+    // ... in the states with something to put back or a file being written: a recording, Tune's
+    // carrier, Delete Block and a synchronisation (50 ms into the first end), and keyed from VFO B.
+    for (const auto& [first, second] : kPairs)
+        for (Link link : kLinks) {
+            for (State state : {State::Recording, State::Tune, State::BlockOperation, State::Synchronisation})
+                add(pair(first, second, 50, state, link));
+            add(pair(first, second, 50, State::Keyed, link, true));
+        }
     // ... and the other signals during exit()'s last word.
     for (const CauseInfo& c : kCauses)
         if (otherSignal(c) && !c.ignored) add(pair("ExitOnTheWindowsThread", c.name, 50, State::Keyed, Link::Pty));
@@ -1391,6 +1492,11 @@ std::vector<Cell> sampleTable() {
         c("SIGQUIT", State::BlockOperation, Link::Dummy),
         c("ServiceManagerEndsTheScript", State::Synchronisation, Link::Pty),
         c("SIGHUP", State::WriteCopy, Link::Net),
+        // A synchronisation ended without the shutdown keeps what it read.
+        c("SIGQUIT", State::Synchronisation, Link::Dummy),
+        // The user on VFO B outside a visit.
+        c("SIGTERM", State::Tune, Link::Pty, true),
+        c("DisplayLost", State::Keyed, Link::Dummy, true),
         // Other signals that end a process by default, and the one the program ignores.
         c("SIGUSR1", State::Keyed, Link::Pty),
         c("SIGALRM", State::Keyed, Link::Net),
@@ -1403,6 +1509,11 @@ std::vector<Cell> sampleTable() {
         pair("SIGQUIT", "SIGTERM", 200, State::Keyed, Link::Net),
         pair("SIGTERM", "SIGQUIT", 0, State::Visit, Link::Dummy, true),
         pair("request12", "SIGQUIT", 50, State::Keyed, Link::Pty),
+        // ... in the states with something to put back or a file being written.
+        pair("SIGTERM", "SIGQUIT", 50, State::Recording, Link::Pty),
+        pair("DisplayLost", "SIGQUIT", 50, State::Tune, Link::Dummy),
+        pair("request12", "SIGQUIT", 50, State::BlockOperation, Link::Net),
+        pair("ExitOnTheWindowsThread", "SIGQUIT", 50, State::Synchronisation, Link::Pty),
     };
 }
 
