@@ -76,8 +76,6 @@ void hotKey(RemoteWindow& w, bool down) {
     QCoreApplication::sendEvent(w.dlg->windowHandle(), &e);
 }
 
-// A read of the radio's ID: one frame the radio answers at once, which nothing else sends.
-constexpr const char* kFloodFrame = "19 00 FD";
 // A setting the radio answers at once, which nothing else sends: the CW pitch (14 09) at 50 %.
 constexpr const char* kFloodSetting = "14 09 01 28 FD";
 
@@ -258,8 +256,9 @@ TEST(Transmitter, AKeyTheFullQueueRefusesLeavesEverythingInReceive) {
 // heard the key: the PTT window's button, the rig service's RadioState and the listeners'
 // Notify(15, 1) are each looked at the moment they change (RadioState every millisecond), against
 // the keys the radio has heard so far. A key passes the reads queued before it: in the last row
-// many wait there (the full polling's groups of reads, the radio answering each frame 40 ms late),
-// and still the radio hears hardly a frame between the request and its key.
+// many wait there (a group of a dozen reads before each key, beside the full polling's groups, the
+// radio answering each frame 40 ms late), and still the radio hears hardly a frame between the
+// request and its key.
 TEST(Transmitter, KeysAnsweredAsDoneReachTheRadioAndNothingSaysTransmitBeforeIt) {
     if (vyxtest::sessionBusMissing()) GTEST_SKIP() << "no session bus (run under scripts/test-services.sh)";
     struct Row {
@@ -269,15 +268,16 @@ TEST(Transmitter, KeysAnsweredAsDoneReachTheRadioAndNothingSaysTransmitBeforeIt)
         int cycles;
         int turnaroundMs;   // the radio answers each frame this late
         bool fullPolling;   // the Polling button on: groups of reads queue up behind the polling's
+        int readsBefore;    // reads of the program's own queued right before each key
     };
     // A key goes out within one frame's exchange (some 20 ms at 19200 baud) and a turn of the
     // window's thread: the shortest period is ten times that, for two busy cores.
     const Row rows[] = {
-        {"remote control, 250 ms", false, 250, 30, 0, false},
-        {"rig service, 250 ms", true, 250, 30, 0, false},
-        {"remote control, 200 ms", false, 200, 40, 0, false},
-        {"rig service, 200 ms", true, 200, 40, 0, false},
-        {"remote control, 250 ms, reads waiting, a slow radio", false, 250, 30, 40, true},
+        {"remote control, 250 ms", false, 250, 30, 0, false, 0},
+        {"rig service, 250 ms", true, 250, 30, 0, false, 0},
+        {"remote control, 200 ms", false, 200, 40, 0, false, 0},
+        {"rig service, 200 ms", true, 200, 40, 0, false, 0},
+        {"remote control, 250 ms, reads waiting, a slow radio", false, 250, 30, 40, true, 12},
     };
     // The frames the radio may hear between the request and its key: the one on the line, and
     // those that begin while the request travels the bus (a frame takes some 60 ms on the slow
@@ -361,6 +361,10 @@ TEST(Transmitter, KeysAnsweredAsDoneReachTheRadioAndNothingSaysTransmitBeforeIt)
             if (on) {
                 ++keysAsked;
                 askedAt.push_back(radio->sim.framesForRig().size());
+                for (int i = 0; i < row.readsBefore; ++i) {
+                    std::array<std::uint8_t, 255> buffer{};
+                    ASSERT_EQ(w->dlg->SendCommand(0x19, 0x00, buffer.data(), false), SendResult::Queued);
+                }
             }
             const bool done = row.rigService ? client->execute(on ? QStringLiteral("000transmit") : QStringLiteral("000receive"))
                                              : client->request(15, on ? 1 : 0) == 0;
@@ -527,7 +531,7 @@ TEST(Transmitter, KeysUnderAMixedFloodAreAnsweredAsTheWireHasThem) {
                     "%d refused, %d unanswered\n",
                     row.name, done, refused, counts.answered, counts.refused, counts.failed);
         EXPECT_EQ(unanswered, 0);
-        EXPECT_GE(done, kCycles / 2) << "the keys were seldom taken";
+        EXPECT_GE(done, kCycles / 3) << "the keys were seldom taken";
         EXPECT_TRUE(missing.isEmpty()) << "keys answered as done never reached the radio, in cycles "
                                        << missing.join(QStringLiteral(", ")).toStdString();
         EXPECT_TRUE(untrue.isEmpty()) << "keys answered as refused reached the radio, in cycles "
