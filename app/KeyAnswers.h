@@ -5,6 +5,7 @@
 // waited behind the frames queued before it after kPatienceMs, when it is taken back. So a key
 // answered as done is on the wire, and one answered as refused never reaches it. UI thread only.
 #include "app/GestCommand.h"
+#include "shared/PumpWait.h"
 
 #include <QObject>
 #include <QTimer>
@@ -18,9 +19,9 @@ namespace vyx {
 
 class KeyAnswers : public QObject {
 public:
-    // As long as a request of another program may be held before it is refused
-    // (OutsideRequests::kExpiryMs): the frames ahead of the key go unanswered then.
-    static constexpr int kPatienceMs = 3000;
+    // As long as a request of another program may be held before it is refused: the frames
+    // ahead of the key go unanswered then.
+    static constexpr int kPatienceMs = OutsideRequests::kExpiryMs;
     // How often the keys still on their way are looked at (the engine also says when a key went
     // out: Settle()).
     static constexpr int kLookMs = 10;
