@@ -436,7 +436,7 @@ TEST(Transmitter, KeysAnsweredAsDoneReachTheRadioAndNothingSaysTransmitBeforeIt)
 TEST(Transmitter, KeysUnderAMixedFloodAreAnsweredAsTheWireHasThem) {
     if (vyxtest::sessionBusMissing()) GTEST_SKIP() << "no session bus (run under scripts/test-services.sh)";
     constexpr int kCycles = 15;
-    constexpr int kAttempts = 25;
+    constexpr int kAttempts = 50;
     constexpr int kHoldMs = 250;
     // A release goes ahead of everything queued: on the wire within about a second.
     constexpr int kReleaseMs = 10000;
@@ -506,13 +506,16 @@ TEST(Transmitter, KeysUnderAMixedFloodAreAnsweredAsTheWireHasThem) {
             else ++refused;
             const qint64 heldFrom = clock.elapsed();
             pumpUntil([&] { return clock.elapsed() >= heldFrom + kHoldMs; }, kHoldMs + 1000);
+            // The release of the cycle before may go again meanwhile (its answer came late): this
+            // cycle's is the first one heard after it was asked for.
+            const qsizetype releaseAsked = radio.sim.framesForRig().size();
             EXPECT_TRUE(row.rigService ? client.execute(QStringLiteral("000receive")) : client.request(15, 0) == 0)
                 << "the release was refused";
             // The cycle's frames up to its release: its key is among them, or nowhere.
             qsizetype releasedAt = -1;
             pumpUntil([&] {
                 const QList<QByteArray> heard = radio.sim.framesForRig();
-                const auto release = std::find_if(heard.begin() + std::min(before, heard.size()), heard.end(), isRelease);
+                const auto release = std::find_if(heard.begin() + std::min(releaseAsked, heard.size()), heard.end(), isRelease);
                 releasedAt = release == heard.end() ? -1 : qsizetype(release - heard.begin());
                 return releasedAt >= 0;
             }, kReleaseMs);
