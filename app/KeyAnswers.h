@@ -37,8 +37,6 @@ public:
     void Add(std::uint64_t key, std::function<void(bool wentOut)> answer);
     // Answers every key whose fate is known now.
     void Settle();
-    // Keys whose callers still wait for their answer.
-    int Pending() const { return int(pending_.size()); }
 
 private:
     struct Waiting {

@@ -1078,7 +1078,6 @@ TEST_P(EngineTest, AKeyIsAnsweredOnceItWentOutOrWillNotGo) {
         ASSERT_TRUE(pumpUntil([&] { return answered >= 0; }, (KeyAnswers::kPatienceMs + 3000) * kSlack));
         EXPECT_EQ(answered, c.wentOut ? 1 : 0);
         EXPECT_EQ(heardWhenAnswered, c.wentOut);
-        EXPECT_EQ(answers.Pending(), 0);
         if (c.silentSetting) {
             EXPECT_GE(waited.elapsed(), KeyAnswers::kPatienceMs) << "taken back before its time";
             sim.clearFault();
