@@ -12,6 +12,10 @@ void CFrameFifo::Clear() {
     for (std::int32_t& n : owned_)
         n = 0;
     ahead_ = 0;
+    // Nothing queued goes out any more.
+    for (AheadEntry& entry : aheadLedger_)
+        if (entry.fate == AheadFate::Waiting)
+            entry.fate = AheadFate::Removed;
     for (FifoSlot& slot : slots_) {
         slot.tag = 0;
         slot.owner = 0;
@@ -44,9 +48,39 @@ bool CFrameFifo::Push(const std::uint8_t* data, std::int32_t length, std::uint8_
     writeIndex_ = (writeIndex_ + 1) % kCapacity;
     ++count_;
     ++owned_[owner];
-    if (aheadOfReads)
+    if (aheadOfReads) {
         ++ahead_;
+        aheadLedger_[ledgerNext_] = {stamp, AheadFate::Waiting};
+        ledgerNext_ = (ledgerNext_ + 1) % kCapacity;
+    }
     return true;
+}
+
+void CFrameFifo::noteFate(std::uint64_t stamp, AheadFate fate) {
+    // The newest first: the frame leaving is as a rule one of the last pushed.
+    for (std::int32_t i = 1; i <= kCapacity; ++i) {
+        AheadEntry& entry = aheadLedger_[(ledgerNext_ - i + kCapacity) % kCapacity];
+        if (entry.fate == AheadFate::Waiting && entry.stamp == stamp) {
+            entry.fate = fate;
+            return;
+        }
+    }
+}
+
+CFrameFifo::AheadFate CFrameFifo::FateOf(std::uint64_t stamp) const {
+    std::lock_guard<std::mutex> guard(lock_);
+    for (std::int32_t i = 1; i <= kCapacity; ++i) {
+        const AheadEntry& entry = aheadLedger_[(ledgerNext_ - i + kCapacity) % kCapacity];
+        if (entry.fate != AheadFate::Unknown && entry.stamp == stamp)
+            return entry.fate;
+    }
+    return AheadFate::Unknown;
+}
+
+bool CFrameFifo::RemoveStamp(std::uint64_t stamp) {
+    if (stamp == 0)
+        return false;
+    return removeSlots([stamp](const FifoSlot& slot) { return slot.stamp == stamp; }) > 0;
 }
 
 bool CFrameFifo::takeOut(const FifoSlot& slot, std::uint8_t* buffer, std::int32_t& length, std::uint8_t& tag,
@@ -64,8 +98,10 @@ bool CFrameFifo::takeOut(const FifoSlot& slot, std::uint8_t* buffer, std::int32_
     if (extra)
         *extra = slot.extra;
     --owned_[slot.owner];
-    if (slot.aheadOfReads)
+    if (slot.aheadOfReads) {
         --ahead_;
+        noteFate(slot.stamp, AheadFate::Popped);
+    }
     return true;
 }
 
@@ -142,8 +178,10 @@ std::int32_t CFrameFifo::removeSlots(Pick drop) {
         const FifoSlot& from = slots_[(readIndex_ + i) % kCapacity];
         if (drop(from)) {
             --owned_[from.owner];
-            if (from.aheadOfReads)
+            if (from.aheadOfReads) {
                 --ahead_;
+                noteFate(from.stamp, AheadFate::Removed);
+            }
             continue;
         }
         FifoSlot& to = slots_[(readIndex_ + kept) % kCapacity];

@@ -62,6 +62,14 @@ public:
     // Frames of `owner` queued (0 counts the frames queued for nobody in particular).
     std::int32_t OwnedCount(std::uint8_t owner) const;
 
+    // What became of a frame pushed `aheadOfReads`, by its stamp: still queued, taken out for
+    // the line (a pop), or taken out without going (removed or cleared). The queue keeps the
+    // fate of the last kCapacity such frames, so that of one still queued is never lost.
+    enum class AheadFate : std::uint8_t { Unknown, Waiting, Popped, Removed };
+    AheadFate FateOf(std::uint64_t stamp) const;
+    // Takes out the queued frame with this stamp (not 0); true when it was queued.
+    bool RemoveStamp(std::uint64_t stamp);
+
 private:
     template <typename Pick>
     std::int32_t removeSlots(Pick drop);
@@ -70,6 +78,8 @@ private:
     bool takeOut(const FifoSlot& slot, std::uint8_t* buffer, std::int32_t& length, std::uint8_t& tag,
                  std::uint64_t* stamp, std::uint64_t* mark, std::uint64_t* extra);
     static void moveSlot(FifoSlot& to, const FifoSlot& from);
+    // Under the lock: the fate of the frame pushed aheadOfReads with this stamp.
+    void noteFate(std::uint64_t stamp, AheadFate fate);
 
     mutable std::mutex lock_;
     std::int32_t readIndex_ = 0;
@@ -78,6 +88,12 @@ private:
     std::int32_t owned_[256] = {};  // queued frames by owner
     std::int32_t ahead_ = 0;        // queued frames pushed aheadOfReads
     FifoSlot slots_[kCapacity];
+    struct AheadEntry {
+        std::uint64_t stamp = 0;
+        AheadFate fate = AheadFate::Unknown;
+    };
+    AheadEntry aheadLedger_[kCapacity];  // a ring, in the order the frames were pushed
+    std::int32_t ledgerNext_ = 0;
 };
 
 }  // namespace vyx

@@ -149,12 +149,23 @@ void CGestCommand::FeedDeferred() {
     // Under the idle lock, as Queue() numbers its frames.
     std::lock_guard<std::mutex> guard(idleMutex_);
     while (!queueClosed_ && !deferredHeld_.load() && commandQueue.OwnedCount(kDeferredOwner) < kDeferredAtOnce) {
+        // A full send queue takes none: the read keeps waiting apart until there is room (every
+        // other frame enters the send queue under this lock too, so the room stays).
+        if (commandQueue.GetCount() >= CFrameFifo::kCapacity)
+            break;
         std::int32_t length = sizeof frame;
         std::uint8_t tag = 0;
         if (!deferredQueue.PopTagged(frame, length, tag))
             break;
-        if (commandQueue.Push(frame, length, tag, kDeferredOwner, lastSequence_ + 1))
+        if (commandQueue.Push(frame, length, tag, kDeferredOwner, lastSequence_ + 1)) {
             ++lastSequence_;
+            continue;
+        }
+        // Not a frame the send queue takes: said as every refused frame is.
+        qWarning("CI-V send queue refused a read waiting apart, of %d bytes (%d queued)", length,
+                 commandQueue.GetCount());
+        if (log_)
+            log_->WriteQueueFull(frame, length);
     }
 }
 

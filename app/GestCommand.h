@@ -299,6 +299,12 @@ public:
     bool HasGoneOut(std::uint64_t sequence) const {
         return HasSettled(sequence) || (lineSequence_.load() != sequence && aheadSent_.load() >= sequence);
     }
+    // What became of the frame queued ahead of reads as `sequence` (the key of the transmitter):
+    // still waiting, taken out for the line (it goes out), or taken out without going (a release
+    // took it back, TakeBackAheadOfReads, the queues cleared).
+    CFrameFifo::AheadFate AheadOfReadsFate(std::uint64_t sequence) const { return commandQueue.FateOf(sequence); }
+    // Takes back the frame queued ahead of reads as `sequence` while it still waits; true then.
+    bool TakeBackAheadOfReads(std::uint64_t sequence) { return commandQueue.RemoveStamp(sequence); }
     // Transmissions since construction (retransmissions included).
     int TransmissionCount() const { return transmissions_.load(); }
 
@@ -354,7 +360,8 @@ private:
     void Wake();
     // The transmission of the frame with this sequence number (and of those before) has ended.
     void Settled(std::uint64_t sequence);
-    // Engine thread: moves reads waiting apart into the send queue, up to kDeferredAtOnce there.
+    // Engine thread: moves reads waiting apart into the send queue, up to kDeferredAtOnce there;
+    // while the send queue is full they stay apart.
     void FeedDeferred();
     // Engine thread, between two frames: every frame older than the oldest one still waiting in
     // either queue has ended (the polling's reads go out ahead of older frames: the number of one

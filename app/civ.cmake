@@ -7,6 +7,7 @@ add_library(vyx_civ STATIC
   FrameFifo.h FrameFifo.cpp
   Thread.h Thread.cpp
   GestCommand.h GestCommand.cpp
+  KeyAnswers.h KeyAnswers.cpp
   DebugLog.h DebugLog.cpp
   DebugLogLanguage.h)
 target_include_directories(vyx_civ PUBLIC ${PROJECT_SOURCE_DIR})

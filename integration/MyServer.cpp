@@ -333,9 +333,14 @@ bool CMyServer::TakeCommand(const QString& command, std::function<void(bool take
             return true;
         return !(self && self->commands == host && host && host->RefusedFrames() != refusedBefore);
     };
-    auto run = [serve, answer] {
+    // A key is answered once it has gone out to the radio, or false once it will not go.
+    auto answerLater = [self, answer, keying](bool served) {
+        return keying == Keying::Key && served && answer && self && self->commands &&
+               self->commands->AnswerWhenKeyDone([answer](bool wentOut) { answer(wentOut); });
+    };
+    auto run = [serve, answer, answerLater] {
         const bool served = serve();
-        if (answer)
+        if (answer && !answerLater(served))
             answer(served);
     };
     auto refuse = [answer] {
@@ -345,7 +350,7 @@ bool CMyServer::TakeCommand(const QString& command, std::function<void(bool take
     switch (vyx::OutsideRequests::admit(this, run, refuse, keying)) {
     case vyx::OutsideRequests::Admission::Now: {
         const bool served = serve();
-        if (answer)
+        if (answer && !answerLater(served))
             answer(served);
         return served;
     }

@@ -25,7 +25,9 @@
 // holds its caller. One that comes while the program waits (vyx::OutsideRequests) is held, with
 // the remote control's requests, and answered and run in the order they came once the wait is
 // over; one held too long, one that comes while a long wait runs or while too many are held, and
-// every one once the program ends, is answered false and never runs.
+// every one once the program ends, is answered false and never runs. "000transmit" is answered
+// once its key has gone out to the radio (true), or false when it will not go (a release took it
+// back, or it still waited behind the frames queued before it after 3 s and was taken back).
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QMap>
@@ -46,6 +48,11 @@ public:
     virtual ~DdeCommandHost() = default;
     // Transmit on or off through the PTT window.
     virtual void SetPtt(bool on) = 0;
+    // Right after "000transmit" ran and was served: when the key it queued is still on its way
+    // to the radio, takes `answer` and returns true; `answer` is called once the key has gone out
+    // (true) or will not go (false: taken back by a release, cleared, or still waiting after a
+    // while). False when there is nothing to wait for.
+    virtual bool AnswerWhenKeyDone(std::function<void(bool wentOut)> answer) = 0;
     virtual void OnVfoAEqualsB() = 0;
     virtual bool splitPressed() const = 0;
     // The Split button pressed: split switches over.
@@ -209,7 +216,8 @@ public:
     // run, now or once the program's wait is over, or false when it is refused (also when the
     // send queue refused a frame of it); false when it was refused now. "000receive" is never
     // refused: it runs at once, also inside a wait of the program and while the program ends, and
-    // a "000transmit" still held from before it is refused.
+    // a "000transmit" still held from before it is refused. "000transmit" is answered true once
+    // its key has gone out to the radio, false when it will not go.
     bool TakeCommand(const QString& command, std::function<void(bool taken)> answer = {});
     // "000xcvrfreqmode" and its two tagged fields: frequency in kHz, then a mode name.
     void RunXcvrFreqMode(const QString& command);

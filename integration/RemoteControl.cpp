@@ -106,8 +106,14 @@ int CRemoteControl::Request(int code, int value) {
     auto answer = [connection, call](int result) mutable {
         if (connection.isConnected()) connection.send(call.createReply(result));
     };
-    auto run = [self, call, code, value, answer]() mutable {
-        answer(self ? self->serve(code, value, call.service()) : -1);
+    const bool key = code == kSetPtt && value != 0;
+    auto run = [self, call, code, value, key, answer]() mutable {
+        const int result = self ? self->serve(code, value, call.service()) : -1;
+        // A key is answered once it has gone out to the radio, or -1 once it will not go.
+        if (key && result == 0 && self && self->mainDialog &&
+            self->mainDialog->AnswerWhenKeyDone([answer](bool wentOut) mutable { answer(wentOut ? 0 : -1); }))
+            return;
+        answer(result);
     };
     auto refuse = [answer]() mutable { answer(-1); };
     using Keying = vyx::OutsideRequests::Keying;
@@ -115,6 +121,16 @@ int CRemoteControl::Request(int code, int value) {
                           : code != kSetPtt ? Keying::None
                           : value != 0      ? Keying::Key
                                             : Keying::Release;
+    if (key) {
+        // Served now or later, its answer may wait for the key to go out.
+        setDelayedReply(true);
+        switch (vyx::OutsideRequests::admit(this, run, std::move(refuse), keying)) {
+        case vyx::OutsideRequests::Admission::Now: run(); break;
+        case vyx::OutsideRequests::Admission::Held: break;
+        case vyx::OutsideRequests::Admission::Refused: answer(-1); break;
+        }
+        return 0;
+    }
     switch (vyx::OutsideRequests::admit(this, std::move(run), std::move(refuse), keying)) {
     case vyx::OutsideRequests::Admission::Now: return serve(code, value, call.service());
     case vyx::OutsideRequests::Admission::Held: setDelayedReply(true); return 0;

@@ -15,7 +15,10 @@
 // while the program waits (vyx::OutsideRequests) is held, with every request after it from
 // either service, and answered in the order they came once the wait is over; one held too long,
 // one that comes while a long wait runs or while too many are held, and every one once the
-// program ends, is answered -1 and never served. A release of the transmitter (Request(15, 0)) is
+// program ends, is answered -1 and never served. A key of the transmitter (Request(15, 1)) is
+// answered once it has gone out to the radio (0), or -1 when it will not go (a release took it
+// back, or it was still waiting behind the frames queued before it after 3 s, and was taken back).
+// A release of the transmitter (Request(15, 0)) is
 // never held or refused: it is served at once, also inside a wait and while the program ends, and
 // a transmit still held from before it is answered -1 and never served. The program's end
 // (Request(12, 0)), which releases the transmitter first, is taken the same way and answered 0.
@@ -28,6 +31,8 @@
 #include <QObject>
 #include <QStringList>
 
+#include <functional>
+
 namespace vyx {
 
 // What the service asks of the main window.
@@ -36,6 +41,11 @@ public:
     virtual ~RemoteControlHost() = default;
     // One request: its result (-1 when the code has no request meaning).
     virtual int OnRemoteControl(int code, int value) = 0;
+    // Right after a key (Request(15, 1)) was served and answered 0: when the key it queued is
+    // still on its way to the radio, takes `answer` and returns true; `answer` is called once the
+    // key has gone out (true) or will not go (false: taken back by a release, cleared, or still
+    // waiting after a while). False when there is nothing to wait for: the result stands.
+    virtual bool AnswerWhenKeyDone(std::function<void(bool wentOut)> answer) = 0;
 };
 
 }  // namespace vyx

@@ -679,11 +679,13 @@ bool CIC7000VYXDlg::KeyOnAir() const {
 }
 
 void CIC7000VYXDlg::OnAheadOfReadsSent(std::uint64_t sequence) {
+    // Another program waiting for its key's answer has it now.
+    keyAnswers_.Settle();
     // Only the last key, and only while no release has come after it: the listeners hear of it
-    // now, and the PTT window and the rig service show it.
+    // now, and the PTT window shows it. The rig service's RadioState is the radio's word: it
+    // changes with the radio's answer to the transmit state's read (FrameParser).
     if (!sender_.OnAheadOfReadsSent(sequence)) return;
     if (g_pTxRx) g_pTxRx->KeyWentOut();
-    if (!state.offline) ddeSetRadioState(true);
 }
 
 void CIC7000VYXDlg::EnablePolling(bool on) { poller_.enablePolling(on); }

@@ -11,6 +11,7 @@
 #include "app/ConnectionSetup.h"
 #include "app/DebugLog.h"
 #include "app/GestCommand.h"
+#include "app/KeyAnswers.h"
 #include "controls/MyFontDialog.h"
 #include "mainwindow/FrameParser.h"
 #include "mainwindow/MainLink.h"
@@ -215,6 +216,13 @@ public:
     // Switches transmit on or off through the PTT window, the one way the program keys the rig;
     // false when it refused to key (the program is ending).
     bool SetPtt(bool on);
+    // Another program's key (Request(15, 1), Execute 000transmit): SetPtt(true), remembering the
+    // key it queued for AnswerWhenKeyDone.
+    bool KeyForOtherProgram();
+    // The caller of the key served last is answered once that key has gone out to the radio
+    // (true) or will not go (false); false when there is nothing to wait for (no key was queued,
+    // or a rig driver's own PTT keyed at once).
+    bool AnswerWhenKeyDone(std::function<void(bool wentOut)> answer);
     // Once the shutdown has begun nothing keys the transmitter again: every way of keying asks.
     // A rig driver's own PTT, keyed or let go; a key is refused once the program keys nothing.
     void DriverPtt(bool on);
@@ -570,6 +578,9 @@ private:
     Companions* companions_ = nullptr;
     std::unique_ptr<vyx::MainLink> link_;
     vyx::CommandSender sender_;
+    // Other programs' keys, answered once they have gone out (or will not).
+    vyx::KeyAnswers keyAnswers_{commandThread};
+    std::uint64_t requestKey_ = 0;  // the key the request served last queued (0: none)
     vyx::FrameParser parser_;
     vyx::Poller poller_;
     CFrontPanel* frontPanel_ = nullptr;

@@ -546,6 +546,7 @@ class RemoteControlRequests : public RemoteControlHost {
 public:
     explicit RemoteControlRequests(CIC7000VYXDlg& d) : d_(d) {}
     int OnRemoteControl(int code, int value) override { return d_.OnRemoteControl(code, value); }
+    bool AnswerWhenKeyDone(std::function<void(bool)> answer) override { return d_.AnswerWhenKeyDone(std::move(answer)); }
 
 private:
     CIC7000VYXDlg& d_;
@@ -560,8 +561,9 @@ public:
             d_.ReleaseForOtherProgram();
             return;
         }
-        serve([this] { d_.SetPtt(true); });
+        serve([this] { d_.KeyForOtherProgram(); });
     }
+    bool AnswerWhenKeyDone(std::function<void(bool)> answer) override { return d_.AnswerWhenKeyDone(std::move(answer)); }
     void OnVfoAEqualsB() override { onPanel([](CFrontPanel& panel) { panel.logic().OnVfoAEqualsB(); }); }
     bool splitPressed() const override { return d_.frontPanel() && d_.frontPanel()->checked(1040); }
     void OnSplit() override { onPanel([](CFrontPanel& panel) { panel.OnSplit(); }); }
@@ -623,13 +625,6 @@ public:
     bool driverMode() const override { return d_.link() && d_.link()->DriverMode(); }
     bool driverHasPtt() const override { return d_.link() && d_.link()->DriverHasPtt(); }
     void DrvPTT(bool on) override { d_.DriverPtt(on); }
-    void TransmitStateSent(bool on) override {
-        // Off line nothing went out, and the state stays what the radio last said.
-        // Only what is published: the program's own transmit state, and the PTT window with it,
-        // follow the radio's report of 1C 00 as before. A key is published once it is on the air
-        // (CIC7000VYXDlg::OnAheadOfReadsSent), a release at once.
-        if (d_.HasLink() && !d_.state.offline && (!on || d_.KeyOnAir())) d_.ddeSetRadioState(on);
-    }
     QString modeText() const override { return d_.GetDlgItemText(1113); }
     int rfPowerLevel() const override { return d_.state.rfPowerLevel; }
     PttSettings& pttSettings() override { return d_.ptt; }
@@ -1065,6 +1060,23 @@ bool CIC7000VYXDlg::PttPressed() const {
 }
 
 bool CIC7000VYXDlg::SetPtt(bool on) { return g_pTxRx && g_pTxRx->SetPtt(on ? 1 : 0); }
+
+bool CIC7000VYXDlg::KeyForOtherProgram() {
+    requestKey_ = 0;
+    const std::uint64_t before = sender_.LastKey();
+    if (!SetPtt(true)) return false;
+    // A rig driver's own PTT has keyed the transmitter already.
+    const bool driverKeyed = link_ && link_->DriverMode() && link_->DriverHasPtt();
+    if (sender_.LastKey() != before && !driverKeyed) requestKey_ = sender_.LastKey();
+    return true;
+}
+
+bool CIC7000VYXDlg::AnswerWhenKeyDone(std::function<void(bool)> answer) {
+    const std::uint64_t key = std::exchange(requestKey_, 0);
+    if (key == 0) return false;
+    keyAnswers_.Add(key, std::move(answer));
+    return true;
+}
 
 bool CIC7000VYXDlg::pttWindowInitialised() const { return g_pTxRx && g_pTxRx->initialised; }
 

@@ -155,7 +155,12 @@ int CIC7000VYXDlg::ServeRemoteControl(int code, int value) {
         if (!state.offersMode(value > 0 ? value - 1 : -1)) return -1;
         if (panel) panel->SetMode(static_cast<std::uint8_t>(value - 1));
         return 0;
-    case RC_GET_FILTER: return state.filterNumber;
+    case RC_GET_FILTER: {
+        // The number the Filter button shows: it changes with the radio's answer, not when a
+        // filter is asked for (the radio may refuse it, or keep filter 1 in WFM).
+        const QString shown = GetDlgItemText(pid::kFilter);
+        return shown.isEmpty() ? 0 : std::max(0, shown.back().digitValue());
+    }
     case RC_SET_FILTER:
         // A filter beyond 1..3 is ignored there.
         if (panel) panel->SetFilter(value);
@@ -186,7 +191,7 @@ int CIC7000VYXDlg::ServeRemoteControl(int code, int value) {
     case 19:
     case 94: return 1;
     case RC_RECORDER_AVAILABLE: return audioRecorderMode != 0 ? 1 : 0;
-    case RC_SET_PTT: return SetPtt(value != 0) ? 0 : -1;
+    case RC_SET_PTT: return KeyForOtherProgram() ? 0 : -1;  // the release was served before
     case RC_RECORDER_RECORD: return recorderButton(CAudioRecorder::kRecordId, &CAudioRecorder::OnRecord);
     case RC_RECORDER_PAUSE: return recorderButton(CAudioRecorder::kPauseId, &CAudioRecorder::OnPause);
     case RC_RECORDER_PLAY: return recorderButton(CAudioRecorder::kPlayId, &CAudioRecorder::OnPlay);
@@ -220,8 +225,9 @@ int CIC7000VYXDlg::ServeRemoteControl(int code, int value) {
         return field ? int(TruncateFrequency(field->GetValue())) : 0;
     }
     case RC_SET_OFFSET:
-        // The field shows the offset only once it has gone to the radio; one the command cannot
-        // carry is refused and the field keeps what the radio has.
+        // The field takes the offset first, then it goes to the radio (as the panel's own entry
+        // does); one the command cannot carry (beyond 0-9999 kHz) is refused, and the field keeps
+        // what it showed.
         return bandPanel_ && bandPanel_->SendDuplexOffset(value) ? 0 : -1;
     case RC_GET_COM_PORT: return link_ && !link_->DriverMode() ? link_->Settings().comPort : 0;
     case RC_ALWAYS_ZERO: return 0;

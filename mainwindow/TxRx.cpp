@@ -221,7 +221,6 @@ bool CTxRx::SetPttNoResync(int on) {
         SetPttState(0);
         mainDialog->SendPtt(false);
     }
-    mainDialog->TransmitStateSent(on != 0);
     return true;
 }
 

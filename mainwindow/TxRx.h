@@ -78,10 +78,6 @@ public:
     // A rig driver that keys the transmitter itself carries the link.
     virtual bool driverHasPtt() const = 0;
     virtual void DrvPTT(bool on) = 0;
-    // The key or unkey frame was just queued for the radio: the transmit state the program
-    // publishes follows, receive at once and transmit once the key is on the air (the radio's
-    // own report corrects it should it refuse).
-    virtual void TransmitStateSent(bool on) = 0;
     // The mode name on the main window's Mode button, and the RF power percent it holds.
     virtual QString modeText() const = 0;
     virtual int rfPowerLevel() const = 0;

@@ -13,6 +13,7 @@ namespace {
 class Commands : public vyx::DdeCommandHost {
 public:
     void SetPtt(bool) override {}
+    bool AnswerWhenKeyDone(std::function<void(bool)>) override { return false; }
     void OnVfoAEqualsB() override {}
     bool splitPressed() const override { return split; }
     void OnSplit() override { split = !split; }

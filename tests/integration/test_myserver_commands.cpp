@@ -50,6 +50,7 @@ public:
         // The radio's send queue is full: the frame is refused.
         if (queueFull) ++refused;
     }
+    bool AnswerWhenKeyDone(std::function<void(bool)>) override { return false; }
     void OnVfoAEqualsB() override { calls << QStringLiteral("a=b"); }
     bool splitPressed() const override { return split; }
     void OnSplit() override {

@@ -64,7 +64,7 @@ if(TARGET vyx_mainwindow AND TARGET vyx_simulator)
   # Side by side in five entries: together over seven minutes on two busy cores.
   vyx_add_remote_window_test(test_transmitter FILES test_transmitter.cpp
     PARTS releases Transmitter.Every*:Transmitter.AKey* splitsvisit Transmitter.SplitsVisit*
-          resetup Transmitter.AReSetup* keying Transmitter.KeysAnswered*)
+          resetup Transmitter.AReSetup* keying Transmitter.KeysAnswered* keyflood Transmitter.KeysUnder*)
 endif()
 
 # A listener process that hangs (stopped with SIGSTOP) while the window notifies it.

@@ -3,6 +3,7 @@
 #include "app/CivFrame.h"
 #include "app/DebugLog.h"
 #include "app/GestCommand.h"
+#include "app/KeyAnswers.h"
 #include "simulator/SimulatedRig.h"
 
 #include <gtest/gtest.h>
@@ -990,6 +991,105 @@ TEST_P(EngineTest, OtherProgramsReadsWaitBehindWhatIsQueuedAfterThem) {
     EXPECT_EQ(engine.DiscardQueued(CommandSender::kOutsideOwner), 5);
     ASSERT_TRUE(pumpUntil([this] { return engine.IsIdle(); }));
     EXPECT_EQ(wire(), QStringList({"03 FD"}));
+}
+
+// A read waiting apart (another program's) keeps waiting there while the send queue is full,
+// and enters it once there is room: the full queue never drops it.
+TEST_P(EngineTest, AReadWaitingApartWaitsWhileTheSendQueueIsFull) {
+    // Each frame keeps the line a while; well within the reply wait, so that none goes twice.
+    engine.SetRetryCount(kReplyWaitMs);
+    sim.setTurnaroundMs(50);
+    start();
+    std::vector<std::uint8_t> plain = param(""), read = param("FF");
+    ASSERT_EQ(sender.SendCommand(0x03, 0x00, plain.data(), false), SendResult::Queued);
+    ASSERT_TRUE(pumpUntil([this] { return engine.IsInFlight(); }));
+    // The program's own reads fill the send queue while a frame is on the line.
+    while (sender.SendCommand(0x19, 0x00, plain.data(), false) == SendResult::Queued) {
+    }
+    ASSERT_EQ(engine.commandQueue.GetCount(), CFrameFifo::kCapacity);
+    sender.SetActingForOthers(true);
+    ASSERT_EQ(sender.SendCommand(0x14, 0x0A, read.data(), false), SendResult::Queued);
+    sender.SetActingForOthers(false);
+    ASSERT_EQ(engine.DeferredCount(), 1);
+    // The frame on the line ends while the queue is full, and the next one goes.
+    const qsizetype heard = sim.framesForRig().size();
+    ASSERT_TRUE(pumpUntil([&] { return sim.framesForRig().size() >= heard + 2; }));
+    const QByteArray theirRead = QByteArray::fromHex("FEFE70E0140AFD");
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(theirRead.constData());
+    EXPECT_TRUE(engine.deferredQueue.Contains(bytes, int(theirRead.size()), 0) ||
+                engine.commandQueue.Contains(bytes, int(theirRead.size()), 0))
+        << "the read waiting apart was dropped";
+    // It reaches the radio behind the queue.
+    sim.setTurnaroundMs(0);
+    ASSERT_TRUE(pumpUntil([this] { return engine.IsIdle(); }, 60000 * kSlack));
+    EXPECT_TRUE(wire().contains("14 0A FD"));
+}
+
+// Another program's key is answered once it has gone out to the radio (true), or when it will not
+// go (false): a release took it back, the queues were cleared, or it still waited behind a setting
+// the radio does not answer after KeyAnswers::kPatienceMs, when it is taken back. The radio has
+// heard the key when it is answered as gone out, and never hears one answered false.
+TEST_P(EngineTest, AKeyIsAnsweredOnceItWentOutOrWillNotGo) {
+    struct Case {
+        const char* name;
+        bool settingBefore;   // a setting waits before the key (a key passes reads only)
+        bool silentSetting;   // the radio does not answer that setting
+        std::function<void()> then;
+        bool wentOut;
+    };
+    std::vector<std::uint8_t> plain = param(""), read = param("FF"), level = param("0077"), on = param("01"),
+                              off = param("00");
+    const Case cases[] = {
+        {"reads before it", false, false, [] {}, true},
+        {"a setting before it", true, false, [] {}, true},
+        {"taken back by a release", true, false, [&] { sender.SendFirst(0x1C, 0x00, off.data()); }, false},
+        {"the queues cleared", true, false, [&] { engine.ClearQueues(); }, false},
+        {"behind a setting the radio does not answer", true, true, [] {}, false},
+    };
+    // The frames queue up; well within the reply wait, so that none goes twice on a busy machine.
+    engine.SetRetryCount(kReplyWaitMs);
+    sim.setTurnaroundMs(100);
+    start();
+    KeyAnswers answers(engine);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(pumpUntil([this] { return engine.IsIdle(); }));
+        sim.clearReceived();
+        ASSERT_EQ(sender.SendCommand(0x03, 0x00, plain.data(), false), SendResult::Queued);
+        ASSERT_TRUE(pumpUntil([this] { return engine.IsInFlight(); }));
+        if (c.silentSetting) {
+            // The setting keeps the line, sent again and again, longer than the key's patience.
+            sim.setFault(Fault::Silence, -1, [](const QByteArray& f) { return f.size() > 5 && std::uint8_t(f[4]) == 0x14; });
+            engine.SetMaxTransmissions(1000);
+        }
+        if (c.settingBefore) ASSERT_EQ(sender.SendCommand(0x14, 0x01, level.data(), false), SendResult::Queued);
+        ASSERT_EQ(sender.SendCommand(0x14, 0x01, read.data(), false), SendResult::Queued);
+        ASSERT_EQ(sender.SendCommand(0x1C, 0x00, on.data(), false), SendResult::Queued);
+        const std::uint64_t key = sender.LastKey();
+        int answered = -1;
+        bool heardWhenAnswered = false;
+        QElapsedTimer waited;
+        waited.start();
+        answers.Add(key, [&](bool wentOut) {
+            answered = wentOut ? 1 : 0;
+            heardWhenAnswered = wire().contains("1C 00 01 FD");
+        });
+        c.then();
+        ASSERT_TRUE(pumpUntil([&] { return answered >= 0; }, (KeyAnswers::kPatienceMs + 3000) * kSlack));
+        EXPECT_EQ(answered, c.wentOut ? 1 : 0);
+        EXPECT_EQ(heardWhenAnswered, c.wentOut);
+        if (c.silentSetting) {
+            EXPECT_GE(waited.elapsed(), KeyAnswers::kPatienceMs) << "taken back before its time";
+            sim.clearFault();
+            engine.SetMaxTransmissions(CGestCommand::kDefaultMaxTransmissions);
+        }
+        if (!c.wentOut) {
+            // Nothing sends it later.
+            ASSERT_TRUE(pumpUntil([this] { return engine.IsIdle(); }, 10000 * kSlack));
+            EXPECT_FALSE(wire().contains("1C 00 01 FD")) << wire().join(" / ").toStdString();
+        }
+        sender.SendFirst(0x1C, 0x00, off.data());
+    }
 }
 
 // An end of the process that skips the window's shutdown: the window's thread handles no event

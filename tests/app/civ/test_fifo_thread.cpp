@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <memory>
 #include <stdexcept>
@@ -215,6 +216,87 @@ TEST(FrameFifo, AFrameAheadOfReadsPassesOnlyReads) {
     std::int32_t len = sizeof buf;
     std::uint8_t tag = 0;
     EXPECT_FALSE(q->PopAheadOfReads(buf, len, tag));
+}
+
+// The queue tells what became of each frame pushed ahead of reads (a key), by its stamp: still
+// waiting, taken for the line, or taken out without going, however it went; also a key taken
+// out while a later one was taken for the line, and while others like it (the same bytes) wait.
+TEST(FrameFifo, AFrameAheadOfReadsTellsWhatBecameOfIt) {
+    using Fate = CFrameFifo::AheadFate;
+    const std::uint8_t key[1] = {0x1C};
+    const std::uint8_t read[1] = {0x03};
+    struct Case {
+        const char* name;
+        std::function<void(CFrameFifo&)> act;  // on keys 2, 4 and 5 (reads 1 and 3 before them)
+        Fate fates[3];                          // of keys 2, 4 and 5
+    };
+    auto popAhead = [](CFrameFifo& q) {
+        std::uint8_t buf[4];
+        std::int32_t len = sizeof buf;
+        std::uint8_t tag = 0;
+        ASSERT_TRUE(q.PopAheadOfReads(buf, len, tag));
+    };
+    auto popOldest = [](CFrameFifo& q) {
+        std::uint8_t buf[4];
+        std::int32_t len = sizeof buf;
+        ASSERT_TRUE(q.Pop(buf, len));
+    };
+    const Case cases[] = {
+        {"all waiting", [](CFrameFifo&) {}, {Fate::Waiting, Fate::Waiting, Fate::Waiting}},
+        {"the first taken ahead of the reads", popAhead, {Fate::Popped, Fate::Waiting, Fate::Waiting}},
+        {"taken in their turn", [&](CFrameFifo& q) { for (int i = 0; i < 4; ++i) popOldest(q); },
+         {Fate::Popped, Fate::Popped, Fate::Waiting}},
+        {"taken back by their bytes", [&](CFrameFifo& q) { EXPECT_EQ(q.RemoveIf([](const std::uint8_t* d, int) { return d[0] == 0x1C; }), 3); },
+         {Fate::Removed, Fate::Removed, Fate::Removed}},
+        {"the first went, the others taken back",
+         [&](CFrameFifo& q) {
+             popAhead(q);
+             EXPECT_EQ(q.RemoveIf([](const std::uint8_t* d, int) { return d[0] == 0x1C; }), 2);
+         },
+         {Fate::Popped, Fate::Removed, Fate::Removed}},
+        {"one taken back by its stamp, the next went",
+         [&](CFrameFifo& q) {
+             EXPECT_TRUE(q.RemoveStamp(2));
+             EXPECT_FALSE(q.RemoveStamp(2));
+             popAhead(q);
+         },
+         {Fate::Removed, Fate::Popped, Fate::Waiting}},
+        {"its owner's taken back", [](CFrameFifo& q) { EXPECT_EQ(q.RemoveOwned(0x80, 4), 2); },
+         {Fate::Waiting, Fate::Removed, Fate::Removed}},
+        {"cleared after one went",
+         [&](CFrameFifo& q) {
+             popAhead(q);
+             q.Clear();
+         },
+         {Fate::Popped, Fate::Removed, Fate::Removed}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto q = std::make_unique<CFrameFifo>();
+        ASSERT_TRUE(q->Push(read, 1, 0, 0, 1));
+        ASSERT_TRUE(q->Push(key, 1, 1, 0x80, 2, 0, true));
+        ASSERT_TRUE(q->Push(read, 1, 0, 0, 3));
+        ASSERT_TRUE(q->Push(key, 1, 1, 0x80, 4, 0, true));
+        ASSERT_TRUE(q->Push(key, 1, 1, 0x80, 5, 0, true));
+        c.act(*q);
+        EXPECT_EQ(q->FateOf(2), c.fates[0]);
+        EXPECT_EQ(q->FateOf(4), c.fates[1]);
+        EXPECT_EQ(q->FateOf(5), c.fates[2]);
+        EXPECT_EQ(q->FateOf(3), Fate::Unknown) << "a read is not kept";
+    }
+    // A full queue's worth of keys after it, the oldest one's fate is no longer kept; the last
+    // one pushed is.
+    auto q = std::make_unique<CFrameFifo>();
+    for (std::uint64_t stamp = 1; stamp <= CFrameFifo::kCapacity + 1; ++stamp) {
+        ASSERT_TRUE(q->Push(key, 1, 1, 0, stamp, 0, true));
+        std::uint8_t buf[4];
+        std::int32_t len = sizeof buf;
+        std::uint8_t tag = 0;
+        ASSERT_TRUE(q->PopAheadOfReads(buf, len, tag));
+    }
+    EXPECT_EQ(q->FateOf(1), Fate::Unknown);
+    EXPECT_EQ(q->FateOf(2), Fate::Popped);
+    EXPECT_EQ(q->FateOf(CFrameFifo::kCapacity + 1), Fate::Popped);
 }
 
 TEST(FrameFifo, ConcurrentProducersLoseNothing) {

@@ -28,6 +28,7 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <functional>
 #include <thread>
 
 using namespace vyx;
@@ -188,6 +189,44 @@ TEST_F(RemoteControlTest, EveryRequestCodeActsOnTheRigAndAnswers) {
     auto* banks = g_pMem->DlgItem<QComboBox>(CMem::kBankListId);
     ASSERT_NE(banks, nullptr);
     EXPECT_EQ(banks->currentIndex(), 4);
+}
+
+// Get Filter answers the number the Filter button shows, which changes with the radio's answer,
+// not with the filter asked for: while the radio has not answered Set Filter (it is silent), or
+// when it refuses it, the filter it has; once it has taken it, the new one.
+TEST_F(RemoteControlTest, GetFilterAnswersTheFilterButtonsNumber) {
+    BusClient client;
+    auto isModeSet = [](const QByteArray& f) { return f.size() > 5 && std::uint8_t(f[4]) == 0x06; };
+    auto isModeFrame = [](const QByteArray& f) { return f.size() > 5 && (std::uint8_t(f[4]) == 0x06 || std::uint8_t(f[4]) == 0x04); };
+    struct Case {
+        const char* name;
+        vyxsim::Fault fault;
+        std::function<bool(const QByteArray&)> on;
+        int shown;  // the filter request 4 answers after Set Filter 2, and the button shows
+    };
+    const Case cases[] = {
+        {"the radio silent to the mode's set and read", vyxsim::Fault::Silence, isModeFrame, 1},
+        {"the radio refuses it", vyxsim::Fault::Refuse, isModeSet, 1},
+        {"the radio takes it", vyxsim::Fault::None, {}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        w.sim.clearFault();
+        ASSERT_EQ(client.request(5, 1), 0);
+        w.settle();
+        ASSERT_EQ(client.request(4, 0), 1);
+        if (c.fault != vyxsim::Fault::None) w.sim.setFault(c.fault, -1, c.on);
+        w.sim.clearReceived();
+        ASSERT_EQ(client.request(5, 2), 0);
+        if (c.fault != vyxsim::Fault::None) EXPECT_EQ(client.request(4, 0), 1) << "right after Set Filter";
+        ASSERT_TRUE(pumpUntil([&] { return w.dlg->engineIdle(); }, 30000));
+        w.settle();
+        EXPECT_TRUE(w.frames({"06"}).contains("06 01 02 FD")) << "Set Filter went to the radio";
+        EXPECT_EQ(client.request(4, 0), c.shown);
+        EXPECT_TRUE(w.dlg->GetDlgItemText(pid::kFilter).endsWith(QString::number(c.shown)))
+            << w.dlg->GetDlgItemText(pid::kFilter).toStdString();
+    }
+    w.sim.clearFault();
 }
 
 // The memory codes name memories by their numbers, as the radio and the notifications do, also

@@ -25,6 +25,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -72,10 +73,13 @@ int remoteRequest(const QDBusConnection& bus, int code, int value) {
 
 }  // namespace
 
-// Whatever keys the transmitter, the programs on the bus read the new state as soon as the key
-// has reached the radio (a release at once), not when the radio next reports it: here the radio
-// never answers a read of its transmit state.
-TEST(RigService, RadioStateFollowsEveryWayOfKeying) {
+// The rig service's RadioState is the radio's word, whatever keys the transmitter: it changes
+// with the radio's answer to the read of its transmit state (1C 00), given after the key reached
+// it, never with the program's own key. A radio that transmits reads "trasmit" soon after the
+// key; one that refuses the key (FA, as one keyed out of band or with transmit inhibited) stays
+// "receive" while the program reads it, 3 s and 6 s after the key; a radio that never answers the
+// read stays "receive" too. After the release the radio's "receive" is published again.
+TEST(RigService, RadioStateIsTheRadiosWordWhateverKeysIt) {
     if (!QDBusConnection::sessionBus().isConnected() && !qEnvironmentVariableIsSet("VYX_IN_SESSION"))
         GTEST_SKIP() << "no session bus (run under scripts/test-services.sh)";
     RemoteWindow w;
@@ -86,37 +90,74 @@ TEST(RigService, RadioStateFollowsEveryWayOfKeying) {
     w.dlg->show();
     QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("vyx-logger"));
     ASSERT_TRUE(bus.isConnected());
-    w.sim.setFault(vyxsim::Fault::Silence, -1, [](const QByteArray& f) {
-        return f.size() == 7 && std::uint8_t(f[4]) == 0x1C && std::uint8_t(f[5]) == 0x00;
-    });
     struct Way {
         const char* name;
         std::function<void(bool)> key;
     };
-    const Way ways[] = {
-        {"clipboard marker",
-         [&](bool on) { w.dlg->bandPanel()->HandleClipboardText(on ? QStringLiteral("@[on]@") : QStringLiteral("@[off]@")); }},
-        {"hot key",
-         [&](bool on) {
-             QKeyEvent e(on ? QEvent::KeyPress : QEvent::KeyRelease, Qt::Key_F12, Qt::NoModifier);
-             QCoreApplication::sendEvent(w.dlg->windowHandle(), &e);
-         }},
-        {"PTT window button", [&](bool on) { g_pTxRx->SetPtt(on ? 1 : 0); }},
-        {"rig service command", [&](bool on) { execute(bus, on ? QStringLiteral("000transmit") : QStringLiteral("000receive")); }},
-        {"remote request", [&](bool on) { EXPECT_EQ(remoteRequest(bus, 15, on ? 1 : 0), 0); }},
+    const Way clipboard{"clipboard marker", [&](bool on) {
+                            w.dlg->bandPanel()->HandleClipboardText(on ? QStringLiteral("@[on]@") : QStringLiteral("@[off]@"));
+                        }};
+    const Way hotKey{"hot key", [&](bool on) {
+                         QKeyEvent e(on ? QEvent::KeyPress : QEvent::KeyRelease, Qt::Key_F12, Qt::NoModifier);
+                         QCoreApplication::sendEvent(w.dlg->windowHandle(), &e);
+                     }};
+    const Way pttWindow{"PTT window button", [&](bool on) { g_pTxRx->SetPtt(on ? 1 : 0); }};
+    const Way rigService{"rig service command", [&](bool on) {
+                             EXPECT_TRUE(execute(bus, on ? QStringLiteral("000transmit") : QStringLiteral("000receive")));
+                         }};
+    const Way remote{"remote request", [&](bool on) { EXPECT_EQ(remoteRequest(bus, 15, on ? 1 : 0), 0); }};
+    enum class Radio { Transmits, RefusesTheKey, NeverAnswersTheRead };
+    struct Row {
+        Way way;
+        Radio radio;
     };
-    EXPECT_EQ(radioState(bus), "receive");
-    // A key or a release reaches the radio within about a second: ten times that.
+    const Row rows[] = {
+        {clipboard, Radio::Transmits},        {hotKey, Radio::Transmits},
+        {pttWindow, Radio::Transmits},        {rigService, Radio::Transmits},
+        {remote, Radio::Transmits},           {remote, Radio::RefusesTheKey},
+        {rigService, Radio::RefusesTheKey},   {remote, Radio::NeverAnswersTheRead},
+    };
+    auto isKey = [](const QByteArray& f) {
+        return f.size() == 8 && std::uint8_t(f[4]) == 0x1C && std::uint8_t(f[5]) == 0x00 && std::uint8_t(f[6]) == 0x01;
+    };
+    auto isTransmitRead = [](const QByteArray& f) {
+        return f.size() == 7 && std::uint8_t(f[4]) == 0x1C && std::uint8_t(f[5]) == 0x00;
+    };
+    // A key reaches the radio within about a second, and the transmit state is never unread for
+    // more than 1.5 s: ten times those.
     constexpr int kReachesTheRadioMs = 10000;
-    for (const Way& way : ways) {
+    constexpr int kReadMs = 15000;
+    EXPECT_EQ(radioState(bus), "receive");
+    for (const Row& row : rows) {
+        const char* radio = row.radio == Radio::Transmits ? "transmits" : row.radio == Radio::RefusesTheKey ? "refuses the key" : "never answers the read";
+        SCOPED_TRACE(std::string(row.way.name) + ", the radio " + radio);
+        w.sim.clearFault();
+        if (row.radio == Radio::RefusesTheKey) w.sim.setFault(vyxsim::Fault::Refuse, -1, isKey);
+        if (row.radio == Radio::NeverAnswersTheRead) w.sim.setFault(vyxsim::Fault::Silence, -1, isTransmitRead);
         w.sim.clearReceived();
-        way.key(true);
-        EXPECT_TRUE(pumpUntil([&] { return w.frames({"1C 00"}).contains("1C 00 01 FD"); }, kReachesTheRadioMs)) << way.name;
-        EXPECT_TRUE(pumpUntil([&] { return radioState(bus) == "trasmit"; }, kReachesTheRadioMs)) << way.name;
-        way.key(false);
-        EXPECT_TRUE(pumpUntil([&] { return w.frames({"1C 00"}).contains("1C 00 00 FD"); }, kReachesTheRadioMs)) << way.name;
-        EXPECT_EQ(radioState(bus), "receive") << way.name;
+        row.way.key(true);
+        ASSERT_TRUE(pumpUntil([&] { return w.frames({"1C 00"}).contains("1C 00 01 FD"); }, kReachesTheRadioMs));
+        if (row.radio == Radio::Transmits) {
+            EXPECT_TRUE(pumpUntil([&] { return radioState(bus) == "trasmit"; }, kReadMs));
+        } else {
+            // Read (and, but for the silent radio, answered) after the key: the radio's word is receive.
+            QElapsedTimer since;
+            since.start();
+            for (const int atMs : {3000, 6000}) {
+                pumpUntil([&] { return since.elapsed() >= atMs; }, atMs + 1000);
+                EXPECT_EQ(radioState(bus), "receive") << atMs << " ms after the key";
+            }
+            const QList<QByteArray> heard = w.sim.framesForRig();
+            const auto key = std::find_if(heard.begin(), heard.end(), isKey);
+            EXPECT_TRUE(std::any_of(key, heard.end(), isTransmitRead)) << "the transmit state was not read after the key";
+            EXPECT_EQ(w.sim.state().transmitting, row.radio == Radio::NeverAnswersTheRead);
+        }
+        row.way.key(false);
+        EXPECT_TRUE(pumpUntil([&] { return w.frames({"1C 00"}).contains("1C 00 00 FD"); }, kReachesTheRadioMs));
+        EXPECT_TRUE(pumpUntil([&] { return radioState(bus) == "receive"; }, kReadMs));
+        w.settle();
     }
+    w.sim.clearFault();
     qApp->removeEventFilter(&theApp.keys);
     QDBusConnection::disconnectFromBus(QStringLiteral("vyx-logger"));
 }

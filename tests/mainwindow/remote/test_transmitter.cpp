@@ -11,6 +11,7 @@
 #include "mainwindow/TxRx.h"
 #include "setup/IC7000VYXSetup.h"
 #include "tests/mainwindow/remote/BusClient.h"
+#include "tests/support/BusFlood.h"
 #include "tests/mainwindow/remote/RemoteWindow.h"
 #include "tests/mainwindow/shutdown/PtyRadio.h"
 
@@ -22,14 +23,20 @@
 #include <QDBusMessage>
 #include <QDBusPendingReply>
 #include <QKeyEvent>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QWindow>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <climits>
 #include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
 
 using namespace vyx;
 using vyxtest::BusClient;
@@ -69,8 +76,6 @@ void hotKey(RemoteWindow& w, bool down) {
     QCoreApplication::sendEvent(w.dlg->windowHandle(), &e);
 }
 
-// A read of the radio's ID: one frame the radio answers at once, which nothing else sends.
-constexpr const char* kFloodFrame = "19 00 FD";
 // A setting the radio answers at once, which nothing else sends: the CW pitch (14 09) at 50 %.
 constexpr const char* kFloodSetting = "14 09 01 28 FD";
 
@@ -250,7 +255,10 @@ TEST(Transmitter, AKeyTheFullQueueRefusesLeavesEverythingInReceive) {
 // answered 0), and nothing the program shows or publishes says transmit before the radio has
 // heard the key: the PTT window's button, the rig service's RadioState and the listeners'
 // Notify(15, 1) are each looked at the moment they change (RadioState every millisecond), against
-// the keys the radio has heard so far.
+// the keys the radio has heard so far. A key passes the reads queued before it: in the last row
+// many wait there (a group of a dozen reads before each key, beside the full polling's groups, the
+// radio answering each frame 40 ms late), and still the radio hears hardly a frame between the
+// request and its key.
 TEST(Transmitter, KeysAnsweredAsDoneReachTheRadioAndNothingSaysTransmitBeforeIt) {
     if (vyxtest::sessionBusMissing()) GTEST_SKIP() << "no session bus (run under scripts/test-services.sh)";
     struct Row {
@@ -258,35 +266,59 @@ TEST(Transmitter, KeysAnsweredAsDoneReachTheRadioAndNothingSaysTransmitBeforeIt)
         bool rigService;  // Execute 000transmit / 000receive; otherwise Request(15, 1) / (15, 0)
         int periodMs;
         int cycles;
+        int turnaroundMs;   // the radio answers each frame this late
+        bool fullPolling;   // the Polling button on: groups of reads queue up behind the polling's
+        int readsBefore;    // reads of the program's own queued right before each key
     };
     // A key goes out within one frame's exchange (some 20 ms at 19200 baud) and a turn of the
     // window's thread: the shortest period is ten times that, for two busy cores.
     const Row rows[] = {
-        {"remote control, 250 ms", false, 250, 30},
-        {"rig service, 250 ms", true, 250, 30},
-        {"remote control, 200 ms", false, 200, 40},
-        {"rig service, 200 ms", true, 200, 40},
+        {"remote control, 250 ms", false, 250, 30, 0, false, 0},
+        {"rig service, 250 ms", true, 250, 30, 0, false, 0},
+        {"remote control, 200 ms", false, 200, 40, 0, false, 0},
+        {"rig service, 200 ms", true, 200, 40, 0, false, 0},
+        {"remote control, 250 ms, reads waiting, a slow radio", false, 250, 30, 40, true, 12},
     };
-    e2e::PtyRadio radio;
-    ASSERT_TRUE(radio.path.startsWith("/dev/"));
-    RemoteWindow w(ptyIni(radio.path), RemoteWindow::Link::Program);
-    ASSERT_TRUE(w.start());
-    ASSERT_NE(g_pTxRx, nullptr);
-    BusClient client;
-    ASSERT_EQ(client.request(66, 0), 0) << "registered as a listener";
-    w.settle();
-    auto* ptt = g_pTxRx->DlgItem<QAbstractButton>(CTxRx::kPttId);
-    ASSERT_NE(ptt, nullptr);
-    CMyServer* server = w.dlg->findChild<CMyServer*>();
-    ASSERT_NE(server, nullptr);
-
+    // The frames the radio may hear between the request and its key: the one on the line, and
+    // those that begin while the request travels the bus (a frame takes some 60 ms on the slow
+    // radio) on a busy machine. The full polling keeps a dozen reads queued there.
+    constexpr int kFramesBeforeTheKey = 4;
+    std::unique_ptr<e2e::PtyRadio> radio;
+    std::unique_ptr<RemoteWindow> w;
+    std::unique_ptr<BusClient> client;
+    int windowTurnaround = -1;
+    bool windowPolling = false;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        w.settle();
-        radio.sim.clearReceived();
+        if (!w || row.turnaroundMs != windowTurnaround || row.fullPolling != windowPolling) {
+            // The radio answers late from the start, so that the program's measure of the link
+            // knows it.
+            client.reset();
+            if (w) w->dlg->ShutDown();
+            w.reset();
+            radio = std::make_unique<e2e::PtyRadio>();
+            ASSERT_TRUE(radio->path.startsWith("/dev/"));
+            radio->sim.setTurnaroundMs(row.turnaroundMs);
+            QByteArray ini = ptyIni(radio->path);
+            if (row.fullPolling) ini += "[CurrentSet]\r\nPolling=1\r\n";
+            w = std::make_unique<RemoteWindow>(ini, RemoteWindow::Link::Program);
+            ASSERT_TRUE(w->start());
+            ASSERT_NE(g_pTxRx, nullptr);
+            ASSERT_EQ(w->dlg->state.fullPolling != 0, row.fullPolling);
+            client = std::make_unique<BusClient>();
+            ASSERT_EQ(client->request(66, 0), 0) << "registered as a listener";
+            windowTurnaround = row.turnaroundMs;
+            windowPolling = row.fullPolling;
+        }
+        auto* ptt = g_pTxRx->DlgItem<QAbstractButton>(CTxRx::kPttId);
+        ASSERT_NE(ptt, nullptr);
+        CMyServer* server = w->dlg->findChild<CMyServer*>();
+        ASSERT_NE(server, nullptr);
+        w->settle();
+        radio->sim.clearReceived();
         auto keysHeard = [&] {
             int n = 0;
-            for (const QByteArray& f : radio.frames(0x1C, 0x00)) n += f.size() == 8 && std::uint8_t(f[6]) == 0x01 ? 1 : 0;
+            for (const QByteArray& f : radio->frames(0x1C, 0x00)) n += f.size() == 8 && std::uint8_t(f[6]) == 0x01 ? 1 : 0;
             return n;
         };
         int keysAsked = 0;
@@ -300,7 +332,7 @@ TEST(Transmitter, KeysAnsweredAsDoneReachTheRadioAndNothingSaysTransmitBeforeIt)
         const QMetaObject::Connection button = QObject::connect(ptt, &QAbstractButton::toggled, [&](bool on) {
             if (on) saysTransmit("the PTT window", buttonPressed);
         });
-        w.dlg->listeners.append([&](int code, int value) {
+        w->dlg->listeners.append([&](int code, int value) {
             if (code == 15 && value == 1) saysTransmit("Notify", notified);
         });
         QString lastState = server->itemValue(QString::fromLatin1(CMyServer::kRigTopic), QStringLiteral("RadioState"));
@@ -317,16 +349,25 @@ TEST(Transmitter, KeysAnsweredAsDoneReachTheRadioAndNothingSaysTransmitBeforeIt)
         // release was asked for.
         QStringList notOnTheAir;
         bool lastKeyDone = false;
+        // Where the radio's frames stood when each key was asked for.
+        std::vector<qsizetype> askedAt;
         QElapsedTimer clock;
         clock.start();
         qint64 next = 0;
         auto ask = [&](bool on) {
             pumpUntil([&] { return clock.elapsed() >= next; }, row.periodMs + 1000);
             next = clock.elapsed() + row.periodMs;
-            if (!on && lastKeyDone && !radio.sim.state().transmitting) notOnTheAir << QString::number(keysAsked);
-            if (on) ++keysAsked;
-            const bool done = row.rigService ? client.execute(on ? QStringLiteral("000transmit") : QStringLiteral("000receive"))
-                                             : client.request(15, on ? 1 : 0) == 0;
+            if (!on && lastKeyDone && !radio->sim.state().transmitting) notOnTheAir << QString::number(keysAsked);
+            if (on) {
+                ++keysAsked;
+                askedAt.push_back(radio->sim.framesForRig().size());
+                for (int i = 0; i < row.readsBefore; ++i) {
+                    std::array<std::uint8_t, 255> buffer{};
+                    ASSERT_EQ(w->dlg->SendCommand(0x19, 0x00, buffer.data(), false), SendResult::Queued);
+                }
+            }
+            const bool done = row.rigService ? client->execute(on ? QStringLiteral("000transmit") : QStringLiteral("000receive"))
+                                             : client->request(15, on ? 1 : 0) == 0;
             if (on) {
                 (done ? answeredDone : refused) += 1;
                 lastKeyDone = done;
@@ -336,38 +377,172 @@ TEST(Transmitter, KeysAnsweredAsDoneReachTheRadioAndNothingSaysTransmitBeforeIt)
             ask(true);
             ask(false);
         }
-        w.settle();
+        w->settle();
         watch.stop();
         QObject::disconnect(button);
-        w.dlg->listeners.removeLast();
+        w->dlg->listeners.removeLast();
 
         // The key and the release of each cycle, in turn (a frame the radio answered late goes
         // again, right after itself): none was taken back after it was answered as done.
         QString turns;
-        for (const QByteArray& f : radio.frames(0x1C, 0x00)) {
+        for (const QByteArray& f : radio->frames(0x1C, 0x00)) {
             if (f.size() != 8) continue;
             const QChar turn = std::uint8_t(f[6]) == 0x01 ? QLatin1Char('K') : QLatin1Char('r');
             if (turns.isEmpty() || turns.back() != turn) turns += turn;
         }
-        std::printf("%s: %d keys answered as done, %d refused; the radio heard %d keys: %s\n", row.name, answeredDone, refused,
-                    keysHeard(), qPrintable(turns));
+        // How many frames the radio heard between each request and its key.
+        const QList<QByteArray> heard = radio->sim.framesForRig();
+        auto isKey = [](const QByteArray& f) {
+            return f.size() == 8 && std::uint8_t(f[4]) == 0x1C && std::uint8_t(f[5]) == 0x00 && std::uint8_t(f[6]) == 0x01;
+        };
+        std::vector<int> beforeKey;
+        for (const qsizetype at : askedAt) {
+            const auto key = std::find_if(heard.begin() + std::min(at, heard.size()), heard.end(), isKey);
+            if (key != heard.end()) beforeKey.push_back(int(key - heard.begin() - at));
+        }
+        const int most = beforeKey.empty() ? -1 : *std::max_element(beforeKey.begin(), beforeKey.end());
+        std::printf("%s: %d keys answered as done, %d refused; the radio heard %d keys, at most %d frames before one: %s\n",
+                    row.name, answeredDone, refused, keysHeard(), most, qPrintable(turns));
         EXPECT_EQ(refused, 0);
         EXPECT_EQ(turns, QString(QStringLiteral("Kr")).repeated(answeredDone))
             << "keys answered as done never reached the radio";
+        EXPECT_LE(most, kFramesBeforeTheKey) << "a key waited behind the reads queued before it";
         EXPECT_TRUE(notOnTheAir.isEmpty()) << "the radio did not transmit when the release came, in cycles "
                                            << notOnTheAir.join(QStringLiteral(", ")).toStdString();
         EXPECT_TRUE(early.isEmpty()) << "transmit said before the radio heard the key: "
                                      << early.mid(0, 10).join(QStringLiteral(", ")).toStdString();
-        // Each key was shown and told once it had gone out.
+        // Each key was shown and told once it had gone out; the rig service said transmit only as
+        // the radio did.
         EXPECT_EQ(buttonPressed, answeredDone);
         EXPECT_EQ(notified, answeredDone);
         EXPECT_LE(published, answeredDone);
-        EXPECT_GT(published, 0);
-        EXPECT_FALSE(radio.sim.state().transmitting);
+        EXPECT_FALSE(radio->sim.state().transmitting);
         EXPECT_FALSE(ptt->isChecked());
-        EXPECT_EQ(server->itemValue(QString::fromLatin1(CMyServer::kRigTopic), QStringLiteral("RadioState")), "receive");
+        EXPECT_TRUE(pumpUntil(
+            [&] { return server->itemValue(QString::fromLatin1(CMyServer::kRigTopic), QStringLiteral("RadioState")) == "receive"; },
+            15000));
     }
-    w.dlg->ShutDown();
+    client.reset();
+    if (w) w->dlg->ShutDown();
+}
+
+// Another program keys the transmitter, holds it 250 ms and releases it, over and over, while six
+// others ask for everything mixed (gets and sets of the frequency, the mode, the VFOs, Split, the
+// functions, levels and memories, two calls in flight each), through the remote control and
+// through the rig service. A key waits behind the other programs' settings queued before it: its
+// request is answered once the key has gone out to the radio (0, true), or as refused (-1, false)
+// when it will not go. So every key answered as done is on the wire before its release, and none
+// answered as refused ever reaches it.
+TEST(Transmitter, KeysUnderAMixedFloodAreAnsweredAsTheWireHasThem) {
+    if (vyxtest::sessionBusMissing()) GTEST_SKIP() << "no session bus (run under scripts/test-services.sh)";
+    constexpr int kCycles = 15;
+    constexpr int kAttempts = 50;
+    constexpr int kHoldMs = 250;
+    // A release goes ahead of everything queued: on the wire within about a second.
+    constexpr int kReleaseMs = 10000;
+    e2e::PtyRadio radio;
+    ASSERT_TRUE(radio.path.startsWith("/dev/"));
+    RemoteWindow w(ptyIni(radio.path), RemoteWindow::Link::Program);
+    ASSERT_TRUE(w.start());
+    BusClient client;
+    w.settle();
+    QElapsedTimer clock;
+    clock.start();
+    vyxtest::BusFlood::Options options;
+    options.remoteClients = 6;
+    options.polite = false;
+    options.mixed = true;
+    options.inFlight = 2;
+    vyxtest::BusFlood flood(options, clock);
+    flood.start();
+    // The window serves the flood on this thread: it stops it while serving, since the clients
+    // wait for their answers.
+    const auto stopFlood = qScopeGuard([&] {
+        std::atomic<bool> stopped{false};
+        std::thread stopper([&] {
+            flood.stop();
+            stopped = true;
+        });
+        pumpUntil([&] { return stopped.load(); }, 60000);
+        stopper.join();
+    });
+    // The flood fills the line first.
+    pumpUntil([&] { return clock.elapsed() >= 3000; }, 4000);
+
+    auto isKey = [](const QByteArray& f) {
+        return f.size() == 8 && std::uint8_t(f[4]) == 0x1C && std::uint8_t(f[5]) == 0x00 && std::uint8_t(f[6]) == 0x01;
+    };
+    auto isRelease = [](const QByteArray& f) {
+        return f.size() == 8 && std::uint8_t(f[4]) == 0x1C && std::uint8_t(f[5]) == 0x00 && std::uint8_t(f[6]) == 0x00;
+    };
+    struct Row {
+        const char* name;
+        bool rigService;
+    };
+    for (const Row row : {Row{"remote control", false}, Row{"rig service", true}}) {
+        SCOPED_TRACE(row.name);
+        int done = 0, refused = 0, unanswered = 0;
+        QStringList missing, untrue;
+        for (int cycle = 0; cycle < kCycles; ++cycle) {
+            const qsizetype before = radio.sim.framesForRig().size();
+            // The flood refills the other programs' share as soon as a frame leaves it: the key is
+            // asked for again until it is taken, as a keyer would (a refused one sends nothing).
+            bool keyDone = false;
+            for (int attempt = 0; attempt < kAttempts && !keyDone; ++attempt) {
+                if (attempt > 0) {
+                    ++refused;
+                    const qint64 from = clock.elapsed();
+                    pumpUntil([&] { return clock.elapsed() >= from + 20; }, 1000);
+                }
+                if (row.rigService) {
+                    keyDone = client.execute(QStringLiteral("000transmit"));
+                } else {
+                    const int result = client.request(15, 1);
+                    if (result == INT_MIN) ++unanswered;
+                    keyDone = result == 0;
+                }
+            }
+            if (keyDone) ++done;
+            else ++refused;
+            const qint64 heldFrom = clock.elapsed();
+            pumpUntil([&] { return clock.elapsed() >= heldFrom + kHoldMs; }, kHoldMs + 1000);
+            // The release of the cycle before may go again meanwhile (its answer came late): this
+            // cycle's is the first one heard after it was asked for.
+            const qsizetype releaseAsked = radio.sim.framesForRig().size();
+            EXPECT_TRUE(row.rigService ? client.execute(QStringLiteral("000receive")) : client.request(15, 0) == 0)
+                << "the release was refused";
+            // The cycle's frames up to its release: its key is among them, or nowhere.
+            qsizetype releasedAt = -1;
+            pumpUntil([&] {
+                const QList<QByteArray> heard = radio.sim.framesForRig();
+                const auto release = std::find_if(heard.begin() + std::min(releaseAsked, heard.size()), heard.end(), isRelease);
+                releasedAt = release == heard.end() ? -1 : qsizetype(release - heard.begin());
+                return releasedAt >= 0;
+            }, kReleaseMs);
+            ASSERT_GE(releasedAt, 0) << "the release never reached the radio, cycle " << cycle;
+            // The keys the radio heard in the cycle (a key the radio answered late goes again, right
+            // after itself): one when the last attempt was answered as done, none otherwise.
+            const QList<QByteArray> heard = radio.sim.framesForRig();
+            int keysHeard = 0;
+            for (qsizetype i = before; i < releasedAt; ++i)
+                keysHeard += isKey(heard.at(i)) && !(i > before && isKey(heard.at(i - 1))) ? 1 : 0;
+            if (keyDone && keysHeard == 0) missing << QString::number(cycle);
+            if (keysHeard > (keyDone ? 1 : 0)) untrue << QString::number(cycle);
+        }
+        const vyxtest::BusFlood::MixedCounts counts = flood.mixedCounts();
+        std::printf("%s under the flood: %d keys answered as done, %d as refused; the flood's requests: %d answered, "
+                    "%d refused, %d unanswered\n",
+                    row.name, done, refused, counts.answered, counts.refused, counts.failed);
+        EXPECT_EQ(unanswered, 0);
+        EXPECT_GE(done, kCycles / 3) << "the keys were seldom taken";
+        EXPECT_TRUE(missing.isEmpty()) << "keys answered as done never reached the radio, in cycles "
+                                       << missing.join(QStringLiteral(", ")).toStdString();
+        EXPECT_TRUE(untrue.isEmpty()) << "keys answered as refused reached the radio, in cycles "
+                                      << untrue.join(QStringLiteral(", ")).toStdString();
+    }
+    // Nothing keys the radio after the last release.
+    w.settle();
+    EXPECT_FALSE(radio.sim.state().transmitting);
 }
 
 namespace {
