@@ -572,6 +572,6 @@ TEST(ReadBacks, OneWaitingToRunCoversTheSameAskedForAgain) {
         EXPECT_EQ(queue.has(Kind::ReadAll), row.ran.contains(QStringLiteral("full read")));
         for (int turn = 0; turn < 100 && queue.busy(); ++turn) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         EXPECT_FALSE(queue.busy());
-        EXPECT_EQ(ran, row.ran);
+        EXPECT_EQ(ran.join(QStringLiteral(", ")).toStdString(), row.ran.join(QStringLiteral(", ")).toStdString());
     }
 }

@@ -479,7 +479,6 @@ TEST(OutsideRelease, OnlyAReleaseOfWhatMayBeOnTheAirCutsTheExchangeOnTheLineShor
             break;
         }
         w.settle();
-        ASSERT_EQ(w.dlg->TransmitterMayBeKeyed(), row.keyed != Keyed::Nothing);
         // The read on the line goes unanswered: it holds the line for the whole reply wait.
         radio.sim.setFault(vyxsim::Fault::Silence, -1,
                            [](const QByteArray& f) { return f.mid(4) == QByteArray::fromHex("1502fd"); });

@@ -342,6 +342,7 @@ TEST(SplitVisit, AGetIsAnsweredAtOnceWithTheUsersChoiceWhateverTheWindowDoes) {
             std::unique_ptr<vyx::HoldScope> longHold;
             if (row.hold == Hold::LongOperation) longHold = std::make_unique<vyx::HoldScope>(vyx::HoldScope::Length::Long);
             w.dlg->PumpWait(2000);
+            watch.stop();
             longHold.reset();
             ASSERT_NE(gets, nullptr);
             ASSERT_TRUE(pumpUntil([&] { return gets->finished(); }, 15000));
