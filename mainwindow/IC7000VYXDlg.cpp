@@ -667,8 +667,9 @@ bool CIC7000VYXDlg::SendTransmitFrame(std::uint8_t sub, std::uint8_t value) {
     sender_.SetRigModel(state.effectiveRigModel());
     // Another program's release while nothing may be on the air takes nothing off it: it does not
     // cut short the frame on the line, whose answer would then come while the next one waits for
-    // its own (a flood of such releases left the radio's answers ever further behind).
-    if (sub == 0x00 && vyx::OutsideRequests::serving() && !TransmitterMayBeKeyed())
+    // its own (a flood of such releases left the radio's answers ever further behind). Once the
+    // program ends every release goes at once.
+    if (sub == 0x00 && vyx::OutsideRequests::serving() && !TransmitterMayBeKeyed() && !KeyingRefused())
         sender_.SendFirstAfterExchange(0x1C, sub, buffer.data());
     else
         sender_.SendFirst(0x1C, sub, buffer.data());
