@@ -56,6 +56,25 @@ QString startOnTheBus(Journey& j, bool* skip, const Journey::Options& options = 
     return onTheBus ? QString() : QStringLiteral("the program's services are not on the bus");
 }
 
+// The same, and then until the main window shows the radio's frequency.
+QString startShowingTheRadio(Journey& j, bool* skip, const Journey::Options& options = {}) {
+    const QString error = startOnTheBus(j, skip, options);
+    if (!error.isEmpty()) return error;
+    return j.waitText(kMain + QStringLiteral("/1000"), QRegularExpression(QStringLiteral("[1-9]")), 20000)
+               ? QString()
+               : QStringLiteral("the main window never showed the radio's frequency");
+}
+
+// Six programs asking for everything mixed, two calls in flight each.
+BusFlood::Options sixMixed() {
+    BusFlood::Options options;
+    options.remoteClients = 6;
+    options.polite = false;
+    options.mixed = true;
+    options.inFlight = 2;
+    return options;
+}
+
 // A remote-control request asked again until it is taken, for at most 30 s: the flood refills
 // the other programs' share as soon as a frame leaves it, and a busy machine answers slowly.
 int requestUntilTaken(QDBusConnection& bus, int code, int value) {
@@ -202,10 +221,9 @@ QString describe(const std::vector<Click>& clicks) {
 TEST(Journey, a_user_first_under_a_flood) {
     Journey j;
     bool skip = false;
-    const QString error = startOnTheBus(j, &skip);
+    const QString error = startShowingTheRadio(j, &skip);
     if (skip) GTEST_SKIP() << error.toStdString();
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
-    ASSERT_TRUE(j.waitText(kMain + QStringLiteral("/1000"), QRegularExpression(QStringLiteral("[1-9]")), 20000));
 
     QElapsedTimer clock;
     clock.start();
@@ -329,19 +347,14 @@ TEST(Journey, a_user_first_under_a_mixed_flood_slow_radio) {
     bool skip = false;
     Journey::Options o;
     o.turnaroundMs = kTurnaroundMs;
-    const QString error = startOnTheBus(j, &skip, o);
+    const QString error = startShowingTheRadio(j, &skip, o);
     if (skip) GTEST_SKIP() << error.toStdString();
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
-    ASSERT_TRUE(j.waitText(kMain + QStringLiteral("/1000"), QRegularExpression(QStringLiteral("[1-9]")), 20000));
 
     QElapsedTimer clock;
     clock.start();
     WireWatch wire(j.folder().file(QStringLiteral("frames.log")), clock);
-    BusFlood::Options options;
-    options.remoteClients = 6;
-    options.polite = false;
-    options.mixed = true;
-    options.inFlight = 2;
+    BusFlood::Options options = sixMixed();
     options.spareMode = 0x04;  // RTTY: only the user picks it
     BusFlood flood(options, clock);
     flood.start();
@@ -382,21 +395,16 @@ TEST(Journey, a_get_and_a_click_after_a_flood_with_releases) {
     bool skip = false;
     Journey::Options o;
     o.turnaroundMs = kTurnaroundMs;
-    const QString error = startOnTheBus(j, &skip, o);
+    const QString error = startShowingTheRadio(j, &skip, o);
     if (skip) GTEST_SKIP() << error.toStdString();
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
-    ASSERT_TRUE(j.waitText(kMain + QStringLiteral("/1000"), QRegularExpression(QStringLiteral("[1-9]")), 20000));
     const QRect step = j.where(kMain + QStringLiteral("/1220"));
     ASSERT_FALSE(step.isEmpty()) << j.diagnostics().toStdString();
 
     QElapsedTimer clock;
     clock.start();
     WireWatch wire(j.folder().file(QStringLiteral("frames.log")), clock);
-    BusFlood::Options options;
-    options.remoteClients = 6;
-    options.polite = false;
-    options.mixed = true;
-    options.inFlight = 2;
+    BusFlood::Options options = sixMixed();
     options.releases = true;
     BusFlood flood(options, clock);
     flood.start();
