@@ -346,11 +346,23 @@ SendResult CommandSender::Build(std::uint8_t cmd, std::uint8_t sub, std::uint8_t
 }
 
 SendResult CommandSender::SendFirst(std::uint8_t cmd, std::uint8_t sub, std::uint8_t* data, int dataSize) {
+    return sendFirst(cmd, sub, data, dataSize, true);
+}
+
+SendResult CommandSender::SendFirstAfterExchange(std::uint8_t cmd, std::uint8_t sub, std::uint8_t* data,
+                                                 int dataSize) {
+    return sendFirst(cmd, sub, data, dataSize, false);
+}
+
+SendResult CommandSender::sendFirst(std::uint8_t cmd, std::uint8_t sub, std::uint8_t* data, int dataSize,
+                                    bool cutsShort) {
     BuiltFrame frame;
     if (const SendResult built = Build(cmd, sub, data, dataSize, frame); built != SendResult::Queued)
         return built;
     std::uint64_t ticket = 0;
-    if (!engine_.SendFirst(frame.bytes, frame.length, frame.expectOk, &ticket))
+    const bool taken = cutsShort ? engine_.SendFirst(frame.bytes, frame.length, frame.expectOk, &ticket)
+                                 : engine_.SendFirstAfterExchange(frame.bytes, frame.length, frame.expectOk, &ticket);
+    if (!taken)
         return SendResult::Refused;
     // A release of the transmitter (1C 00 00) or of the tuner (1C 01 00) that goes ahead of the
     // queue takes back the keying queued before it: nothing keys the radio again after it.
@@ -458,6 +470,10 @@ SendResult CommandSender::SendCommand(std::uint8_t cmd, std::uint8_t sub, std::u
 
     if (key)
         CGestCommand::RaiseTo(lastKey_, sequence);
+    // A key or a start of the tuner (1C 01 nn): the transmitter may be on the air from it on.
+    if (key || (frame.length == 8 && frame.bytes[4] == 0x1C && frame.bytes[5] == 0x01 && frame.bytes[6] != 0x00 &&
+                frame.bytes[6] != 0xFD))
+        CGestCommand::RaiseTo(lastKeying_, sequence);
     // Listeners hear of a set only once it is on its way to the radio, of a key once it is on
     // the air (OnAheadOfReadsSent).
     if (frame.notification.valid() && !key)

@@ -153,6 +153,16 @@ public:
     // (1C 00 00) or of the tuner (1C 01 00) takes back the key (1C 00 01) or tuning (1C 01 nn)
     // still queued, so that it is the last word the radio hears of it.
     SendResult SendFirst(std::uint8_t cmd, std::uint8_t sub, std::uint8_t* data, int dataSize = kParamBufferSize);
+    // SendFirst through CGestCommand::SendFirstAfterExchange: the frame waits for the exchange in
+    // flight to end, then goes ahead of everything queued. For a release while the program holds
+    // no key (KeyedSinceRelease false and the radio last said it receives), which changes nothing
+    // on the air.
+    SendResult SendFirstAfterExchange(std::uint8_t cmd, std::uint8_t sub, std::uint8_t* data,
+                                      int dataSize = kParamBufferSize);
+    // True when a key of the transmitter (1C 00 nn) or a start of the tuner (1C 01 nn), nn not
+    // 00, was queued since the last release of the transmitter that went ahead of the queue,
+    // whether it still waits, has gone out or was taken back by that release's successor.
+    bool KeyedSinceRelease() const { return lastKeying_.load() > releasedAfter_.load(); }
     // The engine's sequence numbers of the last frequency setting (05), mode setting (06) and
     // change of the VFO in use (07 selecting or exchanging a VFO) queued; 0: none yet. A frequency
     // or mode the radio reported before such a frame's transmission had ended is older than what
@@ -216,6 +226,7 @@ private:
     bool readsWaitApart(bool forOthers, bool onWindowThread) const;
     // Builds the frame and filters it for the radio: Queued when it may go, else NoLink or Filtered.
     SendResult Build(std::uint8_t cmd, std::uint8_t sub, std::uint8_t* data, int dataSize, BuiltFrame& frame);
+    SendResult sendFirst(std::uint8_t cmd, std::uint8_t sub, std::uint8_t* data, int dataSize, bool cutsShort);
     // The request of another program the UI thread serves (UI thread only).
     struct OutsideTurn {
         std::uint64_t id = 0;        // OutsideRequests::Serving::id
@@ -238,6 +249,7 @@ private:
     std::atomic<std::uint64_t> lastTransmitSet_{0};
     std::atomic<std::uint64_t> lastTransmitRelease_{0};
     std::atomic<std::uint64_t> lastKey_{0};
+    std::atomic<std::uint64_t> lastKeying_{0};  // the last key or tuner start queued
     std::atomic<std::uint64_t> releasedAfter_{0};  // the last frame queued when the last release came
     std::atomic<bool> onAir_{false};
     std::atomic<std::uint64_t> refusedOnUiThread_{0};

@@ -216,6 +216,16 @@ bool CGestCommand::Queue(CFrameFifo& queue, const std::uint8_t* frame, int lengt
 }
 
 bool CGestCommand::SendFirst(const std::uint8_t* frame, int length, std::uint8_t expectOk, std::uint64_t* ticket) {
+    return sendFirst(frame, length, expectOk, ticket, true);
+}
+
+bool CGestCommand::SendFirstAfterExchange(const std::uint8_t* frame, int length, std::uint8_t expectOk,
+                                          std::uint64_t* ticket) {
+    return sendFirst(frame, length, expectOk, ticket, false);
+}
+
+bool CGestCommand::sendFirst(const std::uint8_t* frame, int length, std::uint8_t expectOk, std::uint64_t* ticket,
+                             bool cutsShort) {
     if (!frame || length <= 0 || length > CFrameFifo::kMaxFrame || !IsRunning() || stopRequested_.load())
         return false;
     {
@@ -228,12 +238,15 @@ bool CGestCommand::SendFirst(const std::uint8_t* frame, int length, std::uint8_t
                 *ticket = firstOnLine_.ticket;
             return true;
         }
-        // The same frame still waiting is taken out: the newcomer takes its place, with its ticket.
+        // The same frame still waiting is taken out: the newcomer takes its place, with its ticket
+        // (and cuts short when the one it replaces would have).
         int kept = 0;
         for (int i = 0; i < firstCount_; ++i) {
             const FirstFrame& waiting = firstLane_[i];
-            if (waiting.same(frame, length, expectOk))
+            if (waiting.same(frame, length, expectOk)) {
+                cutsShort = cutsShort || waiting.cutsShort;
                 continue;
+            }
             if (kept != i)
                 firstLane_[kept] = waiting;
             ++kept;
@@ -254,6 +267,7 @@ bool CGestCommand::SendFirst(const std::uint8_t* frame, int length, std::uint8_t
         slot.tag = expectOk;
         slot.ticket = ++firstTickets_;
         slot.sent = sent;
+        slot.cutsShort = cutsShort;
         if (ticket)
             *ticket = slot.ticket;
         firstState_ = FirstState::Pending;
@@ -270,10 +284,13 @@ bool CGestCommand::FirstFrame::same(const std::uint8_t* frame, int n, std::uint8
 }
 
 void CGestCommand::NoteFreshFirstLocked() {
-    bool fresh = false;
-    for (int i = 0; i < firstCount_; ++i)
-        fresh = fresh || firstLane_[i].sent == 0;
+    bool fresh = false, cuts = false;
+    for (int i = 0; i < firstCount_; ++i) {
+        fresh = fresh || (firstLane_[i].sent == 0 && firstLane_[i].cutsShort);
+        cuts = cuts || firstLane_[i].cutsShort;
+    }
     freshFirstWaiting_ = fresh;
+    cutShortWaiting_ = cuts;
 }
 
 CGestCommand::FirstState CGestCommand::FirstFrameState() const {
@@ -792,6 +809,7 @@ void CGestCommand::ProcessLoop(CivTransport* transport) {
         firstCount_ = 0;
         firstWaiting_ = false;
         freshFirstWaiting_ = false;
+        cutShortWaiting_ = false;
         firstOnLine_.length = 0;
         if (firstState_ == FirstState::Pending)
             firstState_ = FirstState::Unanswered;
@@ -859,8 +877,8 @@ CGestCommand::Outcome CGestCommand::Transmit(CivTransport* transport, const std:
             break;
         }
         const bool lastOne = sent >= maxTransmissions;
-        // A first frame waits: a frame of the queue is given up, a first frame or a put-back
-        // with transmissions left goes again after the one waiting.
+        // A first frame waits that cuts short: a frame of the queue is given up, a first frame or
+        // a put-back with transmissions left goes again after the one waiting.
         if (lane != Lane::Queue && !lastOne && GiveWay(lane)) {
             outcome = Outcome::GaveWay;
             break;
@@ -920,7 +938,7 @@ bool CGestCommand::SendAndWait(const std::uint8_t* sent, int length, std::uint8_
         std::uint8_t tag = 0;
         std::uint64_t settled = 0, firstSettled = 0, aheadSent = 0;
         if (!replyQueue.PopTagged(reply, len, tag, &settled, &firstSettled, &aheadSent)) {
-            // A release waits: the answer is not waited for any longer.
+            // A release waits that cuts short: the answer is not waited for any longer.
             if (GiveWay(lane)) {
                 cutShort = true;
                 return false;

@@ -172,6 +172,13 @@ public:
     // `ticket`, when given, receives the frame's number among the frames of SendFirst(): they
     // go out in the order of their numbers.
     bool SendFirst(const std::uint8_t* frame, int length, std::uint8_t expectOk, std::uint64_t* ticket = nullptr);
+    // SendFirst for a frame that must not cut short the exchange in flight (a release when the
+    // program holds no key: it changes nothing on the air, and a frame cut short leaves its answer
+    // to come while the next one waits for its own): it goes once the frame on the line has had
+    // its answer (or its last transmission), still ahead of every queued frame. Merged with an
+    // equal frame waiting, it cuts short when either does.
+    bool SendFirstAfterExchange(const std::uint8_t* frame, int length, std::uint8_t expectOk,
+                                std::uint64_t* ticket = nullptr);
     // Takes out of the send queue the frames not yet sent that `drop` picks; returns how many.
     int DiscardQueuedIf(const std::function<bool(const std::uint8_t* frame, int length)>& drop) {
         return commandQueue.RemoveIf(drop);
@@ -339,7 +346,8 @@ private:
     Outcome Transmit(CivTransport* transport, const std::uint8_t* frame, int length, std::uint8_t tag, Lane lane,
                      int& sent);
     // Whether the frame on the line stops waiting for its answer now.
-    bool GiveWay(Lane lane) const { return lane != Lane::Queue ? freshFirstWaiting_.load() : firstWaiting_.load(); }
+    bool GiveWay(Lane lane) const { return lane != Lane::Queue ? freshFirstWaiting_.load() : cutShortWaiting_.load(); }
+    bool sendFirst(const std::uint8_t* frame, int length, std::uint8_t expectOk, std::uint64_t* ticket, bool cutsShort);
     // Engine thread: the next put-back frame goes on the line; true when there was one.
     bool SendNextPutBack(CivTransport* transport);
     // Just before a frame goes on the line (any thread): false for a frame of the send queue or
@@ -350,7 +358,8 @@ private:
     // Just after: the first release (1C 00 00) on the line once the end was taken is marked
     // (platform/EndMark.h).
     void EndLineWrite(const std::uint8_t* frame, int length);
-    // Under firstMutex_: whether a frame of the lane was never on the line.
+    // Under firstMutex_: whether a frame of the lane that cuts short was never on the line, and
+    // whether any that cuts short waits.
     void NoteFreshFirstLocked();
     // The frame with this ticket is settled: its state is the one reported when it is the last one.
     void SetFirstState(std::uint64_t ticket, FirstState state);
@@ -419,6 +428,7 @@ private:
         std::uint8_t tag = 0;
         std::uint64_t ticket = 0;
         int sent = 0;  // transmissions it had (it gave way to another one)
+        bool cutsShort = true;  // the frame on the line stops waiting for it (SendFirstAfterExchange: no)
         bool same(const std::uint8_t* frame, int n, std::uint8_t t) const;
     };
     static constexpr int kFirstLane = 4;
@@ -427,7 +437,8 @@ private:
     FirstFrame firstLane_[kFirstLane];
     int firstCount_ = 0;
     FirstFrame firstOnLine_;  // the first frame being transmitted (length 0: none)
-    std::atomic<bool> freshFirstWaiting_{false};  // a frame of the lane was never on the line
+    std::atomic<bool> freshFirstWaiting_{false};  // a frame of the lane that cuts short was never on the line
+    std::atomic<bool> cutShortWaiting_{false};    // a frame of the lane that cuts short waits
     std::uint64_t firstTickets_ = 0;  // the ticket of the last frame given to SendFirst()
     std::atomic<std::uint64_t> firstSettledTicket_{0};  // of the last one whose transmission ended
     FirstState firstState_ = FirstState::None;

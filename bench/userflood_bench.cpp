@@ -21,15 +21,23 @@
 //     against one exchange (the frame, its echo, the radio's turnaround and its 6-byte answer);
 //   - the flood's requests and how many were answered -1 (refused: beyond the share of the line
 //     other programs may hold, or the send queue full).
+// With --releases 1 the mixed flood also releases the transmitter (Request(15, 0), one request in
+// sixteen, nothing keyed); --flood-ms makes the flood last at least that long. With --after-ms MS
+// the flood's tail is measured too: once the flood stops, another program asks for the frequency
+// (Request(0, 0)) every half second for MS, and the user clicks the step button 2, 8, 16 and 30 s
+// after the flood's end (those within MS); it prints how long each Get took (p50, p99, the
+// longest, against the frame's own time on the wire) and how many were answered -1, and each
+// click's time to the wire.
 // --compare DIR runs the build whose bin folder is DIR first, so both see the same machine.
 // It needs Xvfb, openbox and xdotool, and is built with the tests (-DVYX_BUILD_TESTS=ON).
 //
-//   vyx-bench-userflood [--actions N] [--clients C] [--mixed 0|1] [--turnaround-ms MS] [--wait-ms MS]
-//                       [--compare DIR]
+//   vyx-bench-userflood [--actions N] [--clients C] [--mixed 0|1] [--releases 0|1] [--turnaround-ms MS]
+//                       [--wait-ms MS] [--flood-ms MS] [--after-ms MS] [--compare DIR]
 //
 // Goal: the click on the wire within about a second (ratio about 170 or less against the frame, or
 // some fifteen exchanges with a radio that answers 50 ms late) at the 99th percentile; a polite
-// request that was served, likewise.
+// request that was served, likewise. After the flood: every Get answered at once (none -1), and
+// each click from 8 s after the flood's end on within about a second.
 #include "BusFlood.h"
 #include "Journey.h"
 #include "bench/BenchProgram.h"
@@ -41,8 +49,11 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <map>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -58,19 +69,24 @@ constexpr double kExchangeBytes = 11 + 11 + 6;  // the frame, its echo, the radi
 
 int usage(const char* program) {
     std::fprintf(stderr,
-                 "usage: %s [--actions N] [--clients C] [--mixed 0|1] [--turnaround-ms MS] [--wait-ms MS] [--compare DIR]\n"
+                 "usage: %s [--actions N] [--clients C] [--mixed 0|1] [--releases 0|1] [--turnaround-ms MS] [--wait-ms MS]\n"
+                 "          [--flood-ms MS] [--after-ms MS] [--compare DIR]\n"
                  "  --actions N        the user's clicks (default 15)\n"
                  "  --clients C        programs flooding the remote control (default 4)\n"
                  "  --mixed 1          they ask for everything mixed, not only Set Frequency (default 0)\n"
+                 "  --releases 1       the mixed flood also releases the transmitter (default 0)\n"
                  "  --turnaround-ms MS the radio answers each frame this late (default 0)\n"
                  "  --wait-ms MS       how long a click may take to reach the radio (default 16000)\n"
+                 "  --flood-ms MS      the flood lasts this long at least (default 0: as long as the clicks)\n"
+                 "  --after-ms MS      after the flood: a Get every 0.5 s and clicks at +2, +8, +16, +30 s,\n"
+                 "                     for this long (default 0: none)\n"
                  "  --compare DIR      also run the build whose bin folder is DIR, before this one\n",
                  program);
     return 2;
 }
 
 struct Options {
-    double actions = 15, clients = 4, waitMs = 16000, mixed = 0, turnaroundMs = 0;
+    double actions = 15, clients = 4, waitMs = 16000, mixed = 0, releases = 0, turnaroundMs = 0, afterMs = 0, floodMs = 0;
     QString bus;
 };
 
@@ -81,6 +97,10 @@ struct Result {
     std::vector<qint64> polite;  // ms from the call to the wire
     int politeRefused = 0, politeAsked = 0;
     long long flood = 0, floodRefused = 0;
+    // After the flood.
+    std::vector<qint64> gets;             // ms from the call to the answer
+    int getsRefused = 0, getsUnanswered = 0;
+    std::vector<std::pair<int, qint64>> clicksAfter;  // (s after the flood's end, ms to the wire; -1 never)
 };
 
 qint64 percentile(std::vector<qint64> v, int p) {
@@ -122,6 +142,7 @@ Result runOnce(const QString& built, const Options& o) {
     fo.remoteClients = int(o.clients);
     fo.bus = o.bus;
     fo.mixed = o.mixed != 0;
+    fo.releases = o.releases != 0;
     fo.inFlight = fo.mixed ? 2 : 1;
     BusFlood flood(fo, clock);
     flood.start();
@@ -144,7 +165,42 @@ Result runOnce(const QString& built, const Options& o) {
         std::fflush(stdout);
         QThread::msleep(500);
     }
+    // The flood lasts --flood-ms at least.
+    while (clock.elapsed() < qint64(o.floodMs)) QThread::msleep(10);
     flood.stop();
+    if (o.afterMs > 0) {
+        // The flood's tail: another program's Get every half second, the user's clicks at +2, +8,
+        // +16 and +30 s.
+        const qint64 ended = clock.elapsed();
+        std::thread getter([&] {
+            const QString name = QStringLiteral("bench-userflood-get");
+            {
+                QDBusConnection getBus = QDBusConnection::connectToBus(o.bus, name);
+                for (qint64 next = ended; next < ended + qint64(o.afterMs); next += 500) {
+                    while (clock.elapsed() < next) QThread::msleep(5);
+                    const qint64 asked = clock.elapsed();
+                    const int result = BusFlood::request(getBus, 0, 0);
+                    if (result == INT_MIN) ++r.getsUnanswered;
+                    else if (result <= 0) ++r.getsRefused;
+                    else r.gets.push_back(clock.elapsed() - asked);
+                }
+            }
+            QDBusConnection::disconnectFromBus(name);
+        });
+        for (const int after : {2, 8, 16, 30}) {
+            if (after * 1000 >= o.afterMs) break;
+            while (clock.elapsed() < ended + after * 1000) QThread::msleep(5);
+            const int from = wire.count();
+            const qint64 at = clock.elapsed() + 100;
+            j.click(step.center());
+            const int heard = wire.waitFor(isStep, from, int(o.waitMs));
+            r.clicksAfter.emplace_back(after, heard < 0 ? -1 : wire.at(heard).seenMs - at);
+            std::printf("  click %d s after the flood: %s\n", after,
+                        heard < 0 ? "not on the wire" : qPrintable(QStringLiteral("%1 ms").arg(r.clicksAfter.back().second)));
+            std::fflush(stdout);
+        }
+        getter.join();
+    }
     // The polite program's settings: when each reached the wire (those still queued are waited
     // for, within --wait-ms).
     const std::vector<BusFlood::Asked> asked = flood.asked();
@@ -205,6 +261,21 @@ void printResult(const char* build, const Result& r, const Options& o) {
     line("polite request to the wire", r.polite,
          QStringLiteral("; %1 of %2 answered -1").arg(r.politeRefused).arg(r.politeAsked));
     std::printf("  flood: %lld requests, %lld answered -1\n", r.flood, r.floodRefused);
+    if (o.afterMs > 0) {
+        const qint64 longest = r.gets.empty() ? -1 : *std::max_element(r.gets.begin(), r.gets.end());
+        const qint64 p50 = percentile(r.gets, 50), p99 = percentile(r.gets, 99);
+        std::printf("  after the flood: %zu Gets answered, p50 %lld ms (%.1f x the frame), p99 %lld ms (%.1f x), the longest "
+                    "%lld ms (%.1f x); %d answered -1, %d unanswered\n",
+                    r.gets.size(), static_cast<long long>(p50), p50 / frameMs, static_cast<long long>(p99), p99 / frameMs,
+                    static_cast<long long>(longest), longest / frameMs, r.getsRefused, r.getsUnanswered);
+        for (const auto& [after, ms] : r.clicksAfter) {
+            if (ms < 0)
+                std::printf("  after the flood: click at +%d s never on the wire\n", after);
+            else
+                std::printf("  after the flood: click at +%d s on the wire after %lld ms (%.0f x the frame, %.0f x an exchange)\n",
+                            after, static_cast<long long>(ms), ms / frameMs, ms / exchangeMs);
+        }
+    }
     std::fflush(stdout);
 }
 
@@ -215,11 +286,14 @@ int main(int argc, char** argv) {
     Options o;
     QString compare;
     if (!parseOptions(argc, argv,
-                      {{"--actions", &o.actions, 1, 1000},
+                      {{"--actions", &o.actions, 0, 1000},
                        {"--clients", &o.clients, 1, 64},
                        {"--mixed", &o.mixed, 0, 1},
+                       {"--releases", &o.releases, 0, 1},
                        {"--turnaround-ms", &o.turnaroundMs, 0, 1000},
-                       {"--wait-ms", &o.waitMs, 100, 600000}},
+                       {"--wait-ms", &o.waitMs, 100, 600000},
+                       {"--after-ms", &o.afterMs, 0, 600000},
+                       {"--flood-ms", &o.floodMs, 0, 3600000}},
                       &compare))
         return usage(argv[0]);
     const QString here = ownProgramFolder();
@@ -228,11 +302,11 @@ int main(int argc, char** argv) {
     const SessionBus bus;
     if (!bus.available()) return 1;
     o.bus = bus.address();
-    std::printf("%d clicks of the 10 Hz step button while %d programs flood the remote control with %s and "
+    std::printf("%d clicks of the 10 Hz step button while %d programs flood the remote control with %s%s and "
                 "a polite one sets a frequency once a second; the radio on a pty at %d baud with echo, answering %d ms "
-                "late, the shipped first-run settings, on Xvfb\n",
-                int(o.actions), int(o.clients), o.mixed != 0 ? "everything mixed" : "Set Frequency", kBaud,
-                int(o.turnaroundMs));
+                "late, the shipped first-run settings, on Xvfb; after the flood, %d ms of Gets and clicks\n",
+                int(o.actions), int(o.clients), o.mixed != 0 ? "everything mixed" : "Set Frequency",
+                o.releases != 0 ? " and releases" : "", kBaud, int(o.turnaroundMs), int(o.afterMs));
     std::fflush(stdout);
     return runBeforeAndAfter(
         here, compare, [&](const QString& dir) { return runOnce(dir, o); },

@@ -100,6 +100,8 @@ int CRemoteControl::Request(int code, int value) {
     // The program ends: the end asked again, and a release, are done already; nothing else is.
     if (!started && registered_) return code == kShutdown || (code == kSetPtt && value == 0) ? 0 : -1;
     if (!calledFromDBus()) return serve(code, value, QString());
+    // A get sends nothing and changes nothing: it waits for nothing the program does.
+    if (vyx::RemoteControlReadsOnly(code)) return serve(code, value, message().service());
     const QDBusMessage call = message();
     const QDBusConnection connection = connection_;
     QPointer<CRemoteControl> self(this);
@@ -147,6 +149,18 @@ int CRemoteControl::serve(int code, int value, const QString& caller) {
     // Another program's request: what it sends to the radio is held to their share of the line.
     const vyx::OutsideRequests::Serving serving;
     return mainDialog ? mainDialog->OnRemoteControl(code, value) : -1;
+}
+
+bool vyx::RemoteControlReadsOnly(int code) {
+    switch (code) {
+    // The sets, the PTT, the recorder's buttons, the ports, the registration and the end.
+    case 1: case 3: case 5: case 7: case 9: case 10: case 11: case 12: case 15: case 16: case 17: case 18:
+    case 23: case 25: case 27: case 29: case 31: case 40: case 45: case 47: case 51: case 53: case 55: case 57:
+    case 60: case 61: case 62: case 63: case 66: case 68: case 70: case 72: case 74: case 97: case 99: case 101:
+        return false;
+    default:
+        return true;
+    }
 }
 
 long long vyx::TruncateFrequency(double value) {

@@ -13,7 +13,9 @@
 // Notifications are signals handed to the bus: nothing ever waits for a listener, so a client
 // that stops reading holds up neither the window nor the command engine. A request that comes
 // while the program waits (vyx::OutsideRequests) is held, with every request after it from
-// either service, and answered in the order they came once the wait is over; one held too long,
+// either service, and answered in the order they came once the wait is over, except one that only
+// reads what the program holds (vyx::RemoteControlReadsOnly: Get Frequency and the other gets),
+// which is answered at once whatever the program is doing; one held too long,
 // one that comes while a long wait runs or while too many are held, and every one once the
 // program ends, is answered -1 and never served. A key of the transmitter (Request(15, 1)) is
 // answered once it has gone out to the radio (0), or -1 when it will not go (a release took it
@@ -116,6 +118,11 @@ public:
     virtual bool listening() const = 0;
     virtual void OnRemoteControlNotify(int code, int value) = 0;
 };
+
+// True for the codes whose request only reads what the program holds (the gets, the constants,
+// the codes without a request meaning): they send nothing and change nothing, so they are
+// answered at once, also inside a wait or a long operation, never held or refused.
+bool RemoteControlReadsOnly(int code);
 
 // The whole hertz of a frequency, without its sign: -14074000.7 -> 14074000. Computed in 64
 // bits, so the lowest 32-bit value gives its true magnitude.

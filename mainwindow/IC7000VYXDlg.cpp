@@ -668,7 +668,14 @@ bool CIC7000VYXDlg::SendTransmitFrame(std::uint8_t sub, std::uint8_t value) {
     }
     sender_.SetRigAddress(state.rigAddress);
     sender_.SetRigModel(state.effectiveRigModel());
-    sender_.SendFirst(0x1C, sub, buffer.data());
+    // Another program's release while nothing may be on the air takes nothing off it: it does not
+    // cut short the frame on the line, whose answer would then come while the next one waits for
+    // its own (a flood of such releases left the radio's answers ever further behind). Once the
+    // program ends every release goes at once.
+    if (sub == 0x00 && vyx::OutsideRequests::serving() && !TransmitterMayBeKeyed() && !KeyingRefused())
+        sender_.SendFirstAfterExchange(0x1C, sub, buffer.data());
+    else
+        sender_.SendFirst(0x1C, sub, buffer.data());
     return true;
 }
 
@@ -915,6 +922,13 @@ void CIC7000VYXDlg::ResumeVisitAfterTransmit() {
 }
 
 void CIC7000VYXDlg::LeaveUsersChoice(std::function<void()> putBack, std::vector<vyx::PutBackCommand> atEnd) {
+    if (putBacks_.empty()) {
+        // Other programs' gets tell the user's choice until the radio is back on it.
+        constexpr int kCodes = 102;
+        awayAnswers_.assign(kCodes, -1);
+        for (int code = 0; code < kCodes; ++code)
+            if (vyx::RemoteControlReadsOnly(code)) awayAnswers_[std::size_t(code)] = ServeRemoteControl(code, 0);
+    }
     putBacks_.push_back(std::move(putBack));
     putBackEntries_.push_back(vyx::endledger::addRadio("the VFO in use", std::move(atEnd)));
     if (!awayHold_) awayHold_ = std::make_unique<vyx::HoldScope>();
@@ -932,7 +946,10 @@ void CIC7000VYXDlg::BackToUsersChoice() {
         putBackEntries_.pop_back();
     }
     // The held requests are served at the next turn of the event loop, in the order they came.
-    if (putBacks_.empty()) awayHold_.reset();
+    if (putBacks_.empty()) {
+        awayHold_.reset();
+        awayAnswers_.clear();
+    }
 }
 
 void CIC7000VYXDlg::ReturnToUsersChoice() {
@@ -940,6 +957,7 @@ void CIC7000VYXDlg::ReturnToUsersChoice() {
     const std::vector<std::function<void()>> putBacks = std::move(putBacks_);
     putBacks_.clear();
     awayHold_.reset();
+    awayAnswers_.clear();
     // Other programs' reads waiting apart go once the frames that bring the radio back are queued.
     const auto letGo = qScopeGuard([this] { commandThread.HoldDeferred(false); });
     // The frames the put-backs queue bring the radio back; the end ledger's entries go once

@@ -123,8 +123,13 @@ public:
     // A transmit frame 1C `sub` `value` (sub 00 the transmitter, 01 the tuner). A key or a tuning
     // is queued like any frame: false when the full send queue refused it, or when a release was
     // served while the key waited for the radio to come back to the VFO in use. A release (value 00)
-    // goes ahead of everything queued, takes back what keys still queued, and is never refused.
+    // goes ahead of everything queued, takes back what keys still queued, and is never refused;
+    // another program's release while the transmitter may not be keyed (TransmitterMayBeKeyed)
+    // does not cut short the exchange in flight.
     bool SendTransmitFrame(std::uint8_t sub, std::uint8_t value);
+    // A key or a tuner start was queued since the last release, or the radio last said it
+    // transmits: a release now may take something off the air.
+    bool TransmitterMayBeKeyed() const { return sender_.KeyedSinceRelease() || state.rigTransmitting != 0; }
     void EnablePolling(bool on) override;
     bool PollingEnabled() const override { return state.pollingOn != 0; }
     void PollStep() { poller_.pollStep(); }
@@ -328,7 +333,8 @@ public:
     // Another program's release of the transmitter (request 15 0, the rig service's receive):
     // never refused, also inside a wait, a dialog or a long operation and while the program ends.
     // Its frame goes ahead of everything queued and takes back a key still queued; the rig is read
-    // back after the request's answer, never once the shutdown has begun.
+    // back after the request's answer, never once the shutdown has begun. With nothing keyed it
+    // waits for the exchange in flight, and a read of the rig that waits or runs already covers it.
     void ReleaseForOtherProgram();
     // Tells the compact window and every registered listener (code, value); 0 when listeners
     // are registered, -1 when none. Never waits for a listener on the bus.
@@ -642,6 +648,10 @@ private:
     // While the radio transmits the visit is kept for the return to receive: true then.
     bool VisitAfterTransmit(const std::function<void()>& visit);
     std::unique_ptr<vyx::HoldScope> awayHold_;
+    // What other programs' gets answered when the radio left the user's choice, by code: while
+    // it is away the panel shows the other VFO, and a get (answered at once, never held) tells
+    // what the user chose. Empty while the radio is on the user's choice.
+    std::vector<int> awayAnswers_;
     // Another hold than awayHold_ lives: a wait or an operation runs.
     bool HeldByOthers() const;
     // The shutdown: a radio a read has taken away from what the user chose is brought back.

@@ -52,12 +52,28 @@ void ReadBackQueue::add(Kind kind, std::function<ReadSteps()> build) {
         return;
     }
     // A read-back not begun yet reads everything after the frames queued so far.
-    for (const Job& job : waiting_) {
+    for (Job& job : waiting_) {
         if (job.kind == Kind::Other) continue;
         if (job.kind == kind || (kind == Kind::ReadAll && job.kind == Kind::Resync)) return;
+        // The full read waiting becomes the mode and frequency read with the full read after it.
+        if (kind == Kind::Resync && job.kind == Kind::ReadAll) {
+            job.kind = kind;
+            job.build = std::move(build);
+            return;
+        }
     }
     waiting_.push_back({kind, std::move(build), forOthers});
     if (!timer_.isActive()) timer_.start(0);
+}
+
+bool ReadBackQueue::has(Kind kind) const {
+    for (const Job& job : waiting_)
+        if (job.kind == kind) return true;
+    for (const Job& job : added_)
+        if (job.kind == kind) return true;
+    for (const Running& r : running_)
+        if (r.kind == kind) return true;
+    return false;
 }
 
 void ReadBackQueue::poke() {
@@ -91,7 +107,7 @@ void ReadBackQueue::advance() {
             if (waiting_.empty()) break;
             Job job = std::move(waiting_.front());
             waiting_.pop_front();
-            running_.emplace_back(std::move(job.build), job.forOthers);
+            running_.emplace_back(job.kind, std::move(job.build), job.forOthers);
         }
         Running& r = running_.back();
         if (!r.built) {
@@ -141,7 +157,7 @@ void ReadBackQueue::advance() {
         std::vector<Job> added = std::move(added_);
         added_.clear();
         for (auto it = added.rbegin(); it != added.rend(); ++it)
-            running_.emplace_back(std::move(it->build), it->forOthers);
+            running_.emplace_back(it->kind, std::move(it->build), it->forOthers);
     }
     advancing_ = false;
 }

@@ -66,8 +66,11 @@ public:
     void setOthers(std::function<bool()> askedByOthers, std::function<void(bool)> actingForOthers);
     // Queues a read-back built when it starts. One added by a running step runs next, ahead
     // of the rest of the read-back that step belongs to; any other goes last, unless one that
-    // covers it waits to start (that one reads as late as this one would).
+    // covers it waits to start (that one reads as late as this one would): a Resync or a ReadAll
+    // waiting covers a ReadAll, and a Resync asked while a ReadAll waits takes its place.
     void add(Kind kind, std::function<ReadSteps()> build);
+    // True while a read-back of this kind runs or waits to run.
+    bool has(Kind kind) const;
     // Something came in (an answer, the engine's idle notice, the end of a wait): go on.
     void poke();
     // True while a read-back runs or waits to run.
@@ -83,7 +86,8 @@ private:
         bool forOthers = false;
     };
     struct Running {
-        Running(std::function<ReadSteps()> b, bool others) : build(std::move(b)), forOthers(others) {}
+        Running(Kind k, std::function<ReadSteps()> b, bool others) : kind(k), build(std::move(b)), forOthers(others) {}
+        Kind kind;
         std::function<ReadSteps()> build;
         bool forOthers = false;
         bool built = false;

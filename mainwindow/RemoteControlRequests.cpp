@@ -70,6 +70,10 @@ int CIC7000VYXDlg::OnRemoteControl(int code, int value) {
     }
     // Nothing else is served while the program ends; an end asked for then is the one under way.
     if (shutdownBegun_ || state.shuttingDown || state.closing) return code == RC_SHUTDOWN ? 0 : -1;
+    // A get while the radio is away from the user's choice (the panel shows the other VFO) tells
+    // what the user chose.
+    if (!awayAnswers_.empty() && RemoteControlReadsOnly(code))
+        return code >= 0 && code < int(awayAnswers_.size()) ? awayAnswers_[std::size_t(code)] : -1;
     // A setting beyond other programs' share of the line (a flood) is refused before any of it
     // runs: it sends nothing, starts no visit or read, and the panel, the answers, the rig
     // service and the listeners stay as they were.
@@ -85,8 +89,12 @@ int CIC7000VYXDlg::OnRemoteControl(int code, int value) {
 void CIC7000VYXDlg::ReleaseForOtherProgram() {
     if (!g_pTxRx) return;
     const auto served = ServingRequest();
+    // With nothing on the air the release changes nothing on the radio: a read of the rig that
+    // waits or runs already (the one the first of a burst of releases started) covers it, so a
+    // burst of releases reads the rig once.
+    const bool covered = !TransmitterMayBeKeyed() && readBacks_.has(vyx::ReadBackQueue::Kind::Resync);
     // Once the program ends the radio is told again, and nothing is read from it any more.
-    if (KeyingRefused())
+    if (KeyingRefused() || covered)
         g_pTxRx->SetPttNoResync(0);
     else
         g_pTxRx->SetPtt(0);

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <map>
+#include <thread>
 
 using vyxtest::Asker;
 using vyxtest::BusFlood;
@@ -55,6 +56,25 @@ QString startOnTheBus(Journey& j, bool* skip, const Journey::Options& options = 
     return onTheBus ? QString() : QStringLiteral("the program's services are not on the bus");
 }
 
+// The same, and then until the main window shows the radio's frequency.
+QString startShowingTheRadio(Journey& j, bool* skip, const Journey::Options& options = {}) {
+    const QString error = startOnTheBus(j, skip, options);
+    if (!error.isEmpty()) return error;
+    return j.waitText(kMain + QStringLiteral("/1000"), QRegularExpression(QStringLiteral("[1-9]")), 20000)
+               ? QString()
+               : QStringLiteral("the main window never showed the radio's frequency");
+}
+
+// Six programs asking for everything mixed, two calls in flight each.
+BusFlood::Options sixMixed() {
+    BusFlood::Options options;
+    options.remoteClients = 6;
+    options.polite = false;
+    options.mixed = true;
+    options.inFlight = 2;
+    return options;
+}
+
 // A remote-control request asked again until it is taken, for at most 30 s: the flood refills
 // the other programs' share as soon as a frame leaves it, and a busy machine answers slowly.
 int requestUntilTaken(QDBusConnection& bus, int code, int value) {
@@ -80,66 +100,76 @@ struct Click {
     int framesAhead = -1;  // frames the radio heard between the click and the click's own
     QString ahead;         // those frames by command, for a failure's message
 };
+// A step from any frequency the other programs set ends in neither 00 nor 50.
+bool isStep(const QString& f) {
+    const qint64 hz = vyxtest::frequencyOfFrame(f);
+    return hz > 0 && vyxtest::askerOf(hz) == Asker::Other;
+}
+
+// When the click's frame `heard` takes reached the radio, after the click at `actionAt` (the
+// frames from `from` on, the line from `lineAt` on), into `c`.
+void timeClick(Journey& j, const WireWatch& wire, Click& c, const std::function<bool(const QString&)>& heard, int from,
+               int lineAt, qint64 actionAt, int turnaroundMs, int waitMs) {
+    // The click itself comes 0.1 s after the pointer moved there (Journey::click).
+    const int at = wire.waitFor(heard, from, waitMs);
+    if (at < 0) return;
+    const QString hex = wire.at(at).hex;
+    c.ms = wire.at(at).seenMs - actionAt - 100;
+    const QStringList line = j.line();
+    const QString sent = QStringLiteral("> ") + hex;
+    int on = -1;
+    for (int i = lineAt; i < int(line.size()) && on < 0; ++i)
+        if (line.at(i) == sent) on = i;
+    if (on < 0) return;
+    c.lineMs = LineTime::wireMs(line, lineAt, on, 19200, turnaroundMs);
+    const std::vector<int> ahead =
+        LineTime::matching(line, lineAt, on, [](const QString& f) { return f.startsWith(QLatin1Char('>')); });
+    c.framesAhead = int(ahead.size());
+    std::map<QString, int> byCommand;
+    for (int i : ahead) ++byCommand[line.at(i).mid(10, 2)];
+    QStringList parts;
+    for (const auto& [command, n] : byCommand) parts << QStringLiteral("%1 x%2").arg(command).arg(n);
+    c.ahead = parts.join(QLatin1Char(' '));
+}
+
+// One click of the 10 Hz "-" step button (drawn at `step`), timed to the wire.
+Click clickStep(Journey& j, const WireWatch& wire, const QElapsedTimer& clock, QRect step, int turnaroundMs, int waitMs) {
+    Click c;
+    c.what = QStringLiteral("step");
+    const int from = wire.count();
+    const int lineAt = int(j.line().size());
+    const qint64 actionAt = clock.elapsed();
+    j.click(step.center());
+    timeClick(j, wire, c, isStep, from, lineAt, actionAt, turnaroundMs, waitMs);
+    return c;
+}
+
 std::vector<Click> clickRounds(Journey& j, const WireWatch& wire, const QElapsedTimer& clock, int rounds,
                                const std::vector<std::pair<QString, QString>>& modes, int turnaroundMs, int waitMs) {
     std::vector<Click> clicks;
-    // A step from any frequency the other programs set ends in neither 00 nor 50.
-    auto isStep = [](const QString& f) {
-        const qint64 hz = vyxtest::frequencyOfFrame(f);
-        return hz > 0 && vyxtest::askerOf(hz) == Asker::Other;
-    };
     const QRect step = j.where(kMain + QStringLiteral("/1220"));
     EXPECT_FALSE(step.isEmpty()) << j.diagnostics().toStdString();
     if (step.isEmpty()) return clicks;
     for (int round = 0; round < rounds; ++round) {
-        Click c;
-        std::function<bool(const QString&)> heard;
-        int lineAt = 0, from = 0;
-        qint64 actionAt = 0;
         if (round % 2 == 0 || modes.empty()) {
-            c.what = QStringLiteral("step");
-            from = wire.count();
-            lineAt = int(j.line().size());
-            actionAt = clock.elapsed();
-            j.click(step.center());
-            heard = isStep;
+            clicks.push_back(clickStep(j, wire, clock, step, turnaroundMs, waitMs));
         } else {
+            Click c;
             const auto& [entryName, code] = modes.at(std::size_t(round / 2) % modes.size());
             c.what = QStringLiteral("mode ") + entryName;
             j.clickOn(kMain + QStringLiteral("/1113"));
             const QRect entry = j.where(QStringLiteral("QMenu/@") + entryName);
             EXPECT_FALSE(entry.isEmpty()) << j.diagnostics().toStdString();
             if (entry.isEmpty()) return clicks;
-            from = wire.count();
-            lineAt = int(j.line().size());
-            actionAt = clock.elapsed();
+            const int from = wire.count();
+            const int lineAt = int(j.line().size());
+            const qint64 actionAt = clock.elapsed();
             j.click(entry.center());
             const QString frame = QStringLiteral("FEFE70E0") + code;
-            heard = [frame](const QString& f) { return f.startsWith(frame); };
+            timeClick(j, wire, c, [frame](const QString& f) { return f.startsWith(frame); }, from, lineAt, actionAt,
+                      turnaroundMs, waitMs);
+            clicks.push_back(c);
         }
-        // The click itself comes 0.1 s after the pointer moved there (Journey::click).
-        const int at = wire.waitFor(heard, from, waitMs);
-        if (at >= 0) {
-            const QString hex = wire.at(at).hex;
-            c.ms = wire.at(at).seenMs - actionAt - 100;
-            const QStringList line = j.line();
-            const QString sent = QStringLiteral("> ") + hex;
-            int on = -1;
-            for (int i = lineAt; i < int(line.size()) && on < 0; ++i)
-                if (line.at(i) == sent) on = i;
-            if (on >= 0) {
-                c.lineMs = LineTime::wireMs(line, lineAt, on, 19200, turnaroundMs);
-                const std::vector<int> ahead =
-                    LineTime::matching(line, lineAt, on, [](const QString& f) { return f.startsWith(QLatin1Char('>')); });
-                c.framesAhead = int(ahead.size());
-                std::map<QString, int> byCommand;
-                for (int i : ahead) ++byCommand[line.at(i).mid(10, 2)];
-                QStringList parts;
-                for (const auto& [command, n] : byCommand) parts << QStringLiteral("%1 x%2").arg(command).arg(n);
-                c.ahead = parts.join(QLatin1Char(' '));
-            }
-        }
-        clicks.push_back(c);
         QThread::msleep(700);
     }
     return clicks;
@@ -191,10 +221,9 @@ QString describe(const std::vector<Click>& clicks) {
 TEST(Journey, a_user_first_under_a_flood) {
     Journey j;
     bool skip = false;
-    const QString error = startOnTheBus(j, &skip);
+    const QString error = startShowingTheRadio(j, &skip);
     if (skip) GTEST_SKIP() << error.toStdString();
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
-    ASSERT_TRUE(j.waitText(kMain + QStringLiteral("/1000"), QRegularExpression(QStringLiteral("[1-9]")), 20000));
 
     QElapsedTimer clock;
     clock.start();
@@ -318,19 +347,14 @@ TEST(Journey, a_user_first_under_a_mixed_flood_slow_radio) {
     bool skip = false;
     Journey::Options o;
     o.turnaroundMs = kTurnaroundMs;
-    const QString error = startOnTheBus(j, &skip, o);
+    const QString error = startShowingTheRadio(j, &skip, o);
     if (skip) GTEST_SKIP() << error.toStdString();
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
-    ASSERT_TRUE(j.waitText(kMain + QStringLiteral("/1000"), QRegularExpression(QStringLiteral("[1-9]")), 20000));
 
     QElapsedTimer clock;
     clock.start();
     WireWatch wire(j.folder().file(QStringLiteral("frames.log")), clock);
-    BusFlood::Options options;
-    options.remoteClients = 6;
-    options.polite = false;
-    options.mixed = true;
-    options.inFlight = 2;
+    BusFlood::Options options = sixMixed();
     options.spareMode = 0x04;  // RTTY: only the user picks it
     BusFlood flood(options, clock);
     flood.start();
@@ -351,6 +375,89 @@ TEST(Journey, a_user_first_under_a_mixed_flood_slow_radio) {
     EXPECT_GT(counts.refused, 0) << "the flood never went beyond its share";
     EXPECT_TRUE(judged.late.isEmpty()) << "clicks not on the wire within " << kClickBoundMs << " ms, or behind more than "
                                        << kClickLineBoundMs << " ms of the line: " << describe(clicks).toStdString();
+}
+
+// What a flood leaves once it is over. Six programs ask for everything mixed, releases of the
+// transmitter among them (nothing keyed), two calls in flight each, for 15 s, the radio answering
+// each frame 50 ms late; then another program asks for the frequency every half second, and the
+// user clicks the step button 2 s and 8 s after the flood's end. Every Get is answered at once
+// with the frequency (none -1), whatever the flood left running (reads of the rig, Split's
+// visits), and the click 8 s after is on the wire within about a second.
+TEST(Journey, a_get_and_a_click_after_a_flood_with_releases) {
+    constexpr int kTurnaroundMs = 50;
+    constexpr int kFloodMs = 15000;
+    constexpr int kAfterMs = 10000;
+    constexpr int kGetEveryMs = 500;
+    // A Get is answered at once: on the machine's clock ten times a second, for a loaded
+    // two-core machine under ASan.
+    constexpr int kGetBoundMs = 10 * 1000;
+    Journey j;
+    bool skip = false;
+    Journey::Options o;
+    o.turnaroundMs = kTurnaroundMs;
+    const QString error = startShowingTheRadio(j, &skip, o);
+    if (skip) GTEST_SKIP() << error.toStdString();
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    const QRect step = j.where(kMain + QStringLiteral("/1220"));
+    ASSERT_FALSE(step.isEmpty()) << j.diagnostics().toStdString();
+
+    QElapsedTimer clock;
+    clock.start();
+    WireWatch wire(j.folder().file(QStringLiteral("frames.log")), clock);
+    BusFlood::Options options = sixMixed();
+    options.releases = true;
+    BusFlood flood(options, clock);
+    flood.start();
+    QThread::msleep(kFloodMs);
+    const BusFlood::MixedCounts counts = flood.mixedCounts();
+    flood.stop();
+    const qint64 floodEnded = clock.elapsed();
+
+    // Another program's Get, every half second from the flood's end on.
+    struct Get {
+        qint64 askedMs, tookMs;
+        int result;
+    };
+    std::vector<Get> gets;
+    std::thread getter([&] {
+        const QString name = QStringLiteral("vyx-journey-getter");
+        {
+            QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+            for (qint64 next = floodEnded; next < floodEnded + kAfterMs; next += kGetEveryMs) {
+                while (clock.elapsed() < next) QThread::msleep(5);
+                const qint64 asked = clock.elapsed();
+                const int result = BusFlood::request(bus, 0, 0);
+                gets.push_back({asked - floodEnded, clock.elapsed() - asked, result});
+            }
+        }
+        QDBusConnection::disconnectFromBus(name);
+    });
+    std::vector<Click> clicks;
+    for (const qint64 after : {2000, 8000}) {
+        while (clock.elapsed() < floodEnded + after) QThread::msleep(5);
+        clicks.push_back(clickStep(j, wire, clock, step, kTurnaroundMs, 2 * kClickBoundMs));
+        clicks.back().what = QStringLiteral("step at +%1 s").arg(after / 1000);
+    }
+    getter.join();
+
+    QStringList late;
+    qint64 longest = 0;
+    for (const Get& g : gets) {
+        longest = std::max(longest, g.tookMs);
+        if (g.result <= 0 || g.tookMs > kGetBoundMs)
+            late << QStringLiteral("+%1 ms: %2 after %3 ms").arg(g.askedMs).arg(g.result).arg(g.tookMs);
+    }
+    std::printf("after a mixed flood with releases (answered %d, refused %d, unanswered %d), the radio answering %d ms "
+                "late: %zu Gets, the longest answered after %lld ms; the clicks: %s\n",
+                counts.answered, counts.refused, counts.failed, kTurnaroundMs, gets.size(), static_cast<long long>(longest),
+                qPrintable(describe(clicks)));
+    EXPECT_GT(counts.refused, 0) << "the flood never went beyond its share";
+    EXPECT_EQ(gets.size(), std::size_t(kAfterMs / kGetEveryMs));
+    EXPECT_TRUE(late.isEmpty()) << "Gets answered -1 or late: " << late.join(QStringLiteral("; ")).toStdString();
+    ASSERT_EQ(clicks.size(), 2u);
+    EXPECT_TRUE(judge({clicks.back()}).late.isEmpty())
+        << "the click 8 s after the flood not on the wire within " << kClickBoundMs << " ms, or behind more than "
+        << kClickLineBoundMs << " ms of the line: " << describe(clicks).toStdString();
 }
 
 // The radio's own state while other programs flood the line: four programs set frequencies

@@ -192,6 +192,9 @@ public:
         // A mode (its CI-V code) the mixed flood never asks for, so that the frame of the user's
         // own pick of it is told from the flood's; -1: none spared.
         int spareMode = -1;
+        // The mixed flood also releases the transmitter (Request(15, 0)), one request in
+        // kReleaseEvery, as a logging program that unkeys after every QSO and then some does.
+        bool releases = false;
     };
     struct Asked {
         Asker who;
@@ -200,6 +203,8 @@ public:
         bool served;    // Request answered 0, Execute answered true
         qint64 sentMs, answeredMs;
     };
+
+    static constexpr std::uint32_t kReleaseEvery = 16;
 
     BusFlood(const Options& options, const QElapsedTimer& clock) : o_(options), clock_(clock) {}
     ~BusFlood() { stop(); }
@@ -319,6 +324,10 @@ private:
             x ^= x << 5;
             auto [code, value] = mixedRequest(x);
             if (code == 3 && value - 1 == o_.spareMode) value = value % 9 + 1;
+            if (o_.releases && (x >> 20) % kReleaseEvery == 0) {
+                code = 15;
+                value = 0;
+            }
             const int result = request(bus, code, value);
             // Codes without a request meaning are always answered -1.
             const bool meaningless = code == 8 || (code >= 42 && code <= 44) || code == 48 || code == 49 || code == 52 ||

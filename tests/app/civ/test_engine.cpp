@@ -727,6 +727,55 @@ TEST_P(EngineTest, ReleaseGoesAtOnceWhileAFrameOnTheLineWaitsForItsAnswer) {
     }
 }
 
+// A release that takes nothing off the air (SendFirstAfterExchange: the program holds no key) does
+// not cut short the frame on the line: that frame has its answer, then the release goes, still
+// ahead of the frame queued behind. One that cuts short (SendFirst) stops the frame's wait at once,
+// also when it merges with an equal release that waits to go after the exchange; and one of those
+// merging with a release that cuts short cuts short too.
+TEST_P(EngineTest, AReleaseThatTakesNothingOffTheAirWaitsForTheExchangeOnTheLine) {
+    struct Case {
+        const char* name;
+        std::vector<bool> cutShort;  // the releases asked for in turn: true through SendFirst
+        int unanswered;              // frames settled without their answer
+    };
+    const Case cases[] = {
+        {"after the exchange", {false}, 0},
+        {"at once", {true}, 1},
+        {"after the exchange, then at once", {false, true}, 1},
+        {"at once, then after the exchange", {true, false}, 1},
+    };
+    constexpr int kLongReplyWaitMs = 4000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.clearReceived();
+        engine.SetRetryCount(kLongReplyWaitMs);
+        // The radio answers the read while the releases are asked for.
+        sim.setTurnaroundMs(1000);
+        start();
+        const int unansweredBefore = engine.UnansweredCount();
+        const int droppedBefore = engine.DroppedCount();
+        const std::uint64_t answeredBefore = engine.AnsweredCount();
+        std::vector<std::uint8_t> read = param("FF");
+        std::vector<std::uint8_t> off = param("00");
+        ASSERT_EQ(sender.SendCommand(0x15, 0x02, read.data(), false), SendResult::Queued);
+        ASSERT_EQ(sender.SendCommand(0x15, 0x01, read.data(), false), SendResult::Queued);
+        ASSERT_TRUE(pumpUntil([this] { return sim.framesForRig().size() >= 1; }));
+        for (const bool atOnce : c.cutShort)
+            EXPECT_EQ(atOnce ? sender.SendFirst(0x1C, 0x00, off.data()) : sender.SendFirstAfterExchange(0x1C, 0x00, off.data()),
+                      SendResult::Queued);
+        ASSERT_TRUE(pumpUntil([this] { return engine.FirstFrameState() == CGestCommand::FirstState::Answered; },
+                              kLongReplyWaitMs * kSlack));
+        ASSERT_TRUE(pumpUntil([this] { return engine.IsIdle(); }, 2 * kLongReplyWaitMs * kSlack));
+        // The release once, ahead of the read queued behind.
+        EXPECT_EQ(wire(), (QStringList{"15 02 FD", "1C 00 00 FD", "15 01 FD"})) << wire().join(" / ").toStdString();
+        EXPECT_EQ(engine.UnansweredCount() - unansweredBefore, c.unanswered);
+        EXPECT_EQ(engine.DroppedCount(), droppedBefore);
+        // Each frame settled by its own answer, but the one cut short.
+        EXPECT_EQ(engine.AnsweredCount() - answeredBefore, std::uint64_t(3 - c.unanswered));
+        engine.Stop(true);
+    }
+}
+
 // A stop that comes while a frame on the line waits for its answer settles it as one the radio
 // may have acted on (as the bank editor's clear when the program ends): counted as unanswered, not
 // as dropped. A frame the radio answered before the stop is not.

@@ -4,6 +4,7 @@
 #include "mainwindow/Poller.h"
 #include "tests/mainwindow/core/RigRecorders.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -534,3 +535,43 @@ TEST(Poller, PollingButtonAndLinkDelayAreStored) {
 }
 
 }  // namespace
+
+// The reads of the rig that requests start are done once for all asked while one waits to run:
+// a full read (or the mode and frequency read with the full read after it) waiting covers a full
+// read asked for, and a full read waiting becomes the mode and frequency read with the full read
+// after it when that is asked for, in its place. Other kinds are not merged with them.
+TEST(ReadBacks, OneWaitingToRunCoversTheSameAskedForAgain) {
+    using Kind = ReadBackQueue::Kind;
+    const struct {
+        const char* name;
+        std::vector<Kind> asked;  // in turn, while the first waits to run
+        QStringList ran;
+    } rows[] = {
+        {"a full read, then a full read", {Kind::ReadAll, Kind::ReadAll}, {"full read"}},
+        {"a read again, then a full read", {Kind::Resync, Kind::ReadAll}, {"read again"}},
+        {"a full read, then a read again", {Kind::ReadAll, Kind::Resync}, {"read again"}},
+        {"a full read, the duplex offsets, a read again, a full read",
+         {Kind::ReadAll, Kind::DuplexOffsets, Kind::Resync, Kind::ReadAll},
+         {"read again", "duplex offsets"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ReadBackQueue queue([] { return false; }, [] { return false; });
+        QStringList ran;
+        for (const Kind kind : row.asked) {
+            const QString name = kind == Kind::ReadAll  ? QStringLiteral("full read")
+                                 : kind == Kind::Resync ? QStringLiteral("read again")
+                                                        : QStringLiteral("duplex offsets");
+            queue.add(kind, [&ran, name] {
+                ran << name;
+                return ReadSteps{};
+            });
+        }
+        // What waits to run, by kind.
+        EXPECT_EQ(queue.has(Kind::Resync), row.ran.contains(QStringLiteral("read again")));
+        EXPECT_EQ(queue.has(Kind::ReadAll), row.ran.contains(QStringLiteral("full read")));
+        for (int turn = 0; turn < 100 && queue.busy(); ++turn) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        EXPECT_FALSE(queue.busy());
+        EXPECT_EQ(ran.join(QStringLiteral(", ")).toStdString(), row.ran.join(QStringLiteral(", ")).toStdString());
+    }
+}

@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -198,14 +199,14 @@ TEST(OutsideRelease, IsAnsweredAndReachesTheRadioAtOnceWhateverTheWindowHolds) {
          }},
         {"as many requests held as are kept", false, 300, false, 1000,
          [](Run& r) {
-             // Reads of the frequency, which send nothing to the radio; the one after those kept is
-             // refused.
+             // Selections of memory 0, which do nothing and send nothing to the radio (a get is
+             // answered at once, never held); the one after those kept is refused.
              std::vector<QDBusPendingCall> reads;
              for (int n = 0; n <= vyx::OutsideRequests::kMaxHeld; ++n) {
                  QDBusMessage m = QDBusMessage::createMethodCall(
                      QString::fromLatin1(CRemoteControl::kServiceName), QString::fromLatin1(CRemoteControl::kObjectPath),
                      QString::fromLatin1(CRemoteControl::kInterface), QStringLiteral("Request"));
-                 m << 0 << 0;
+                 m << 99 << 0;
                  reads.push_back(r.client.bus.asyncCall(m));
              }
              QTimer::singleShot(0, r.w.dlg.get(), r.ask);
@@ -222,7 +223,7 @@ TEST(OutsideRelease, IsAnsweredAndReachesTheRadioAtOnceWhateverTheWindowHolds) {
                  },
                  10000));
              for (int n = 0; n < vyx::OutsideRequests::kMaxHeld; ++n)
-                 EXPECT_GT(QDBusPendingReply<int>(reads[std::size_t(n)]).value(), 0) << "read " << n;
+                 EXPECT_EQ(QDBusPendingReply<int>(reads[std::size_t(n)]).value(), 0) << "request " << n;
              EXPECT_EQ(QDBusPendingReply<int>(reads.back()).value(), -1) << "the held requests were not as many as are kept";
          }},
         {"a wait longer than a caller's patience", false, 100, false, vyx::OutsideRequests::kExpiryMs + 2000,
@@ -421,5 +422,117 @@ TEST(OutsideRelease, AKeyWaitingForTheVfoInUseIsNotSentAfterARelease) {
     EXPECT_EQ(g_pTxRx->transmitting, 0);
     EXPECT_FALSE(g_pTxRx->isChecked(CTxRx::kPttId));
     EXPECT_EQ(radio.sim.state().activeVfo, 0);
+    w.dlg->ShutDown();
+}
+
+namespace {
+
+// The radio heard `frame` (without preamble and addresses) since `from` frames.
+bool heardSince(const e2e::PtyRadio& radio, int from, const QString& frame) {
+    return wire(radio).mid(from).contains(frame);
+}
+
+}  // namespace
+
+// Another program's release while the program holds no key (none queued or sent since the last
+// release, and the radio last said it receives) takes nothing off the air: it does not cut short
+// the exchange on the line, whose answer would then come while the next frame waits for its own;
+// it goes once that exchange is over, ahead of everything queued. After another program's key
+// went out, or while the radio says its own PTT keys it, the release cuts the exchange short at
+// once, as ever. The frame on the line is a read the radio never answers, with a reply wait of
+// seconds: a release that cuts it short is on the wire long before that wait is over, one that
+// does not only after it.
+TEST(OutsideRelease, OnlyAReleaseOfWhatMayBeOnTheAirCutsTheExchangeOnTheLineShort) {
+    if (vyxtest::sessionBusMissing()) GTEST_SKIP() << "no session bus (run under scripts/test-services.sh)";
+    enum class Keyed { Nothing, ByAnotherProgram, ByTheRadiosOwnPtt };
+    const struct {
+        const char* name;
+        Keyed keyed;
+        bool cutShort;
+    } rows[] = {
+        {"nothing keyed", Keyed::Nothing, false},
+        {"another program's key went out", Keyed::ByAnotherProgram, true},
+        {"the radio said its own PTT keys it", Keyed::ByTheRadiosOwnPtt, true},
+    };
+    constexpr int kReplyWaitMs = 4000;
+    e2e::PtyRadio radio;
+    ASSERT_TRUE(radio.path.startsWith("/dev/"));
+    RemoteWindow w(e2e::ptyIni(radio.path), RemoteWindow::Link::Program);
+    ASSERT_TRUE(w.start());
+    BusClient client;
+    vyx::CGestCommand& engine = w.dlg->commandThread;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        w.settle();
+        std::array<std::uint8_t, 255> read{};
+        read[0] = 0xFF;
+        switch (row.keyed) {
+        case Keyed::Nothing: break;
+        case Keyed::ByAnotherProgram:
+            ASSERT_EQ(client.request(15, 1), 0);
+            ASSERT_TRUE(pumpUntil([&] { return radio.sim.state().transmitting; }, 10000));
+            break;
+        case Keyed::ByTheRadiosOwnPtt:
+            radio.sim.panelPtt(true);
+            w.dlg->SendCommand(0x1C, 0x00, read.data(), false);
+            ASSERT_TRUE(pumpUntil([&] { return w.dlg->state.rigTransmitting != 0; }, 10000));
+            break;
+        }
+        w.settle();
+        // The read on the line goes unanswered: it holds the line for the whole reply wait.
+        radio.sim.setFault(vyxsim::Fault::Silence, -1,
+                           [](const QByteArray& f) { return f.mid(4) == QByteArray::fromHex("1502fd"); });
+        engine.SetRetryCount(kReplyWaitMs);
+        engine.SetMaxTransmissions(1);
+        const int from = int(wire(radio).size());
+        w.dlg->SendCommand(0x15, 0x02, read.data(), false);
+        ASSERT_TRUE(pumpUntil([&] { return heardSince(radio, from, QStringLiteral("15 02 FD")); }, 10000));
+        const Clock::time_point asked = Clock::now();
+        EXPECT_EQ(client.request(15, 0), 0);
+        ASSERT_TRUE(pumpUntil([&] { return heardSince(radio, from, QStringLiteral("1C 00 00 FD")); }, 3 * kReplyWaitMs));
+        const qint64 releasedMs = msBetween(asked, Clock::now());
+        if (row.cutShort)
+            EXPECT_LT(releasedMs, kReplyWaitMs / 2) << "the release waited for the exchange on the line";
+        else
+            EXPECT_GT(releasedMs, kReplyWaitMs / 2) << "the release cut the exchange on the line short";
+        radio.sim.clearFault();
+        radio.sim.panelPtt(false);
+        engine.SetRetryCount(w.dlg->state.replyWaitMs);
+        engine.SetMaxTransmissions(vyx::CGestCommand::kDefaultMaxTransmissions);
+        ASSERT_TRUE(pumpUntil([&] { return w.dlg->engineIdle() && !w.dlg->ReadBacksPending(); }, 30000));
+        EXPECT_FALSE(radio.sim.state().transmitting);
+    }
+    w.dlg->ShutDown();
+}
+
+// A burst of other programs' releases while the program holds no key, on a line its own reads
+// keep busy and a radio that answers each frame 100 ms late: no exchange is cut short, and the
+// rig is read again once for the whole burst (its mode read, 04, once).
+TEST(OutsideRelease, ABurstWithNothingKeyedCutsNothingShortAndReadsTheRigOnce) {
+    if (vyxtest::sessionBusMissing()) GTEST_SKIP() << "no session bus (run under scripts/test-services.sh)";
+    e2e::PtyRadio radio;
+    ASSERT_TRUE(radio.path.startsWith("/dev/"));
+    // The program measures the radio's delay at its start.
+    radio.sim.setTurnaroundMs(100);
+    RemoteWindow w(e2e::ptyIni(radio.path), RemoteWindow::Link::Program);
+    ASSERT_TRUE(w.start());
+    BusClient client;
+    vyx::CGestCommand& engine = w.dlg->commandThread;
+    w.settle();
+    radio.sim.clearReceived();
+    const int unansweredBefore = engine.UnansweredCount();
+    std::array<std::uint8_t, 255> read{};
+    for (int i = 0; i < 8; ++i) {
+        read.fill(0);
+        read[0] = 0xFF;
+        w.dlg->SendCommand(0x15, 0x02, read.data(), false);
+    }
+    ASSERT_TRUE(pumpUntil([&] { return heardSince(radio, 0, QStringLiteral("15 02 FD")); }, 10000));
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(client.request(15, 0), 0) << "release " << i;
+    ASSERT_TRUE(pumpUntil([&] { return w.dlg->engineIdle() && !w.dlg->ReadBacksPending(); }, 60000));
+    const QStringList sent = wire(radio);
+    EXPECT_EQ(engine.UnansweredCount() - unansweredBefore, 0) << sent.join(", ").toStdString();
+    EXPECT_GE(sent.count(QStringLiteral("1C 00 00 FD")), 1) << sent.join(", ").toStdString();
+    EXPECT_EQ(sent.count(QStringLiteral("04 FD")), 1) << sent.join(", ").toStdString();
     w.dlg->ShutDown();
 }

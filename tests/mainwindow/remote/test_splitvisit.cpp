@@ -11,6 +11,7 @@
 #include "tests/mainwindow/remote/BusClient.h"
 #include "tests/mainwindow/remote/RemoteWindow.h"
 #include "tests/mainwindow/shutdown/PtyRadio.h"
+#include "shared/PumpWait.h"
 #include "tests/memories/SyncWindow.h"
 
 #include <QAbstractButton>
@@ -23,9 +24,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <functional>
 #include <memory>
+#include <vector>
 
 using namespace vyx;
 using vyxtest::BusClient;
@@ -257,6 +260,99 @@ TEST(SplitVisit, AProgramEndedDuringTheVisitLeavesTheRadioOnTheVfoInUse) {
             }
         }
     }
+}
+
+namespace {
+
+// Get Frequency, Get VFO State and Get Mode asked at once, answered later.
+struct Gets {
+    explicit Gets(BusClient& client) {
+        for (const int code : {0, 75, 2}) {
+            QDBusMessage m = QDBusMessage::createMethodCall(
+                QString::fromLatin1(CRemoteControl::kServiceName), QString::fromLatin1(CRemoteControl::kObjectPath),
+                QString::fromLatin1(CRemoteControl::kInterface), QStringLiteral("Request"));
+            m << code << 0;
+            calls.push_back(client.bus.asyncCall(m));
+        }
+    }
+    bool finished() const {
+        return std::all_of(calls.begin(), calls.end(), [](const QDBusPendingCall& c) { return c.isFinished(); });
+    }
+    QList<int> results() const {
+        QList<int> out;
+        for (const QDBusPendingCall& c : calls) {
+            const QDBusPendingReply<int> reply = c;
+            out << (reply.isFinished() && reply.isValid() ? reply.value() : INT_MIN);
+        }
+        return out;
+    }
+    std::vector<QDBusPendingCall> calls;
+};
+
+}  // namespace
+
+// Another program's gets (the frequency, the VFO in use, the mode) are answered at once from what
+// the program holds, whatever the window does: inside a wait of the window (as a user's action
+// waits), inside a long operation (which refuses every other request), and while Split's visit
+// has the radio, and the panel, on the other VFO, when they tell the user's choice: VFO A, its
+// frequency and its mode.
+TEST(SplitVisit, AGetIsAnsweredAtOnceWithTheUsersChoiceWhateverTheWindowDoes) {
+    if (vyxtest::sessionBusMissing()) GTEST_SKIP() << "no session bus (run under scripts/test-services.sh)";
+    enum class Hold { Wait, LongOperation, SplitsVisit };
+    const struct {
+        const char* name;
+        Hold hold;
+    } rows[] = {{"a wait of the window", Hold::Wait}, {"a long operation", Hold::LongOperation}, {"Split's visit", Hold::SplitsVisit}};
+    e2e::PtyRadio radio;
+    ASSERT_TRUE(radio.path.startsWith("/dev/"));
+    RemoteWindow w(ptyIni(radio.path), RemoteWindow::Link::Program);
+    ASSERT_TRUE(w.start());
+    BusClient client;
+    radio.sim.modifyState([](vyxsim::RigState& st) {
+        st.vfoFrequency[0] = kFreqA;
+        st.vfoFrequency[1] = kFreqB;
+        st.vfoMode[0] = kModeA;
+        st.vfoMode[1] = kModeB;
+    });
+    // The visit stays on VFO B a few seconds, as on a radio that answers late.
+    w.dlg->state.visitStayMs = 3000;
+    const QList<int> usersChoice{kFreqA, 1, kModeA + 1};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_EQ(client.request(7, 0), 0);
+        ASSERT_EQ(client.request(9, 0), 0);
+        ASSERT_TRUE(pumpUntil([&] { return w.dlg->engineIdle() && !w.dlg->ReadBacksPending(); }, 60000));
+        std::unique_ptr<Gets> gets;
+        bool answeredInside = false;
+        if (row.hold == Hold::SplitsVisit) {
+            ASSERT_EQ(client.request(7, 1), 0);
+            ASSERT_TRUE(pumpUntil([&] { return radio.sim.state().activeVfo == 1 && w.dlg->state.mainFrequency() == kFreqB; },
+                                  20000))
+                << "the panel never showed VFO B";
+            gets = std::make_unique<Gets>(client);
+            ASSERT_TRUE(pumpUntil([&] { return gets->finished(); }, 15000));
+            answeredInside = radio.sim.state().activeVfo == 1;
+        } else {
+            QTimer ask, watch;
+            ask.setSingleShot(true);
+            QObject::connect(&ask, &QTimer::timeout, [&] { gets = std::make_unique<Gets>(client); });
+            QObject::connect(&watch, &QTimer::timeout, [&] { answeredInside = answeredInside || (gets && gets->finished()); });
+            ask.start(200);
+            watch.start(5);
+            std::unique_ptr<vyx::HoldScope> longHold;
+            if (row.hold == Hold::LongOperation) longHold = std::make_unique<vyx::HoldScope>(vyx::HoldScope::Length::Long);
+            w.dlg->PumpWait(2000);
+            watch.stop();
+            longHold.reset();
+            ASSERT_NE(gets, nullptr);
+            ASSERT_TRUE(pumpUntil([&] { return gets->finished(); }, 15000));
+        }
+        EXPECT_TRUE(answeredInside) << "answered only after the hold";
+        EXPECT_EQ(gets->results(), usersChoice);
+        ASSERT_TRUE(pumpUntil([&] { return w.dlg->engineIdle() && !w.dlg->ReadBacksPending(); }, 60000));
+    }
+    ASSERT_EQ(client.request(7, 0), 0);
+    w.dlg->ShutDown();
 }
 
 // The full read stores the VFO into the temporary memory (E99) to learn the split and duplex
