@@ -232,7 +232,7 @@ TEST(DesktopScript, AnExistingDisplayIsUsed) {
     EXPECT_EQ(QString::fromLocal8Bit(r.p.readAllStandardError()), QString());
 }
 
-// The command takes Ctrl-C and Ctrl-\\ as a command started in the foreground does (a command a
+// The command takes Ctrl-C and Ctrl-\ as a command started in the foreground does (a command a
 // script starts in the background finds them ignored), unless whoever started the script had them
 // ignored already: that stays so.
 TEST(DesktopScript, TheCommandTakesCtrlCAndCtrlBackslashUnlessTheyWereIgnoredAlready) {
