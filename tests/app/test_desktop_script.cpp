@@ -100,6 +100,15 @@ struct ScriptRun {
     QString out;
     QStringList children;  // the script's, once the command runs
 
+    // A script still running (a test that failed) is ended as a service manager would end it, so
+    // that it takes its desktop away; only then for good.
+    ~ScriptRun() {
+        if (p.state() == QProcess::NotRunning) return;
+        ::kill(pid_t(p.processId()), SIGTERM);
+        if (!p.waitForFinished(30000)) p.kill();
+        p.waitForFinished(5000);
+    }
+
     bool start(const Setup& setup = {}) {
         launch(setup);
         return waitReady();
