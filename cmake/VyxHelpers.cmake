@@ -124,3 +124,14 @@ function(vyx_rig_driver target filename)
     LIBRARY_OUTPUT_DIRECTORY ${VYX_DRIVERS_DIR}
     CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
 endfunction()
+
+# Sets <out> to the targets of <dir> and of the folders under it.
+function(vyx_folder_targets dir out)
+  get_property(found DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub ${subdirs})
+    vyx_folder_targets(${sub} more)
+    list(APPEND found ${more})
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()

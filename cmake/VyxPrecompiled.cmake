@@ -13,17 +13,6 @@ endif()
 # A group needs this many files of its own before its precompiled header pays for its own compile.
 set(VYX_PCH_MIN_FILES 3)
 
-# Sets <out> to the targets of <dir> and of the folders under it.
-function(_vyx_pch_targets dir out)
-  get_property(found DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
-  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
-  foreach(sub ${subdirs})
-    _vyx_pch_targets(${sub} more)
-    list(APPEND found ${more})
-  endforeach()
-  set(${out} ${found} PARENT_SCOPE)
-endfunction()
-
 # Sets <out> to the number of C++ files of <target> that would take a precompiled header.
 function(_vyx_pch_file_count target out)
   get_target_property(sources ${target} SOURCES)
@@ -88,7 +77,7 @@ function(vyx_precompile name)
   cmake_parse_arguments(P "" "HEADER" "LIBS;FOLDERS" ${ARGN})
   set(targets "")
   foreach(dir ${P_FOLDERS})
-    _vyx_pch_targets(${dir} found)
+    vyx_folder_targets(${dir} found)
     list(APPEND targets ${found})
   endforeach()
   set(groups "")

@@ -1,13 +1,13 @@
 #include "integration/MyServer.h"
 #include "integration/BusName.h"
 
+#include "integration/BusName.h"
 #include "integration/MainDialogHost.h"
 
 #include "app/Conversions.h"
 #include "shared/PumpWait.h"
 
 #include <cmath>
-#include <QDBusConnectionInterface>
 #include <QDBusError>
 #include <QDBusMessage>
 #include <QLocale>
@@ -144,8 +144,10 @@ bool CMyServer::Start()
 {
     if (started)
         return true;
-    if (!connection_.isConnected())
+    if (!connection_.isConnected()) {
+        startFailure = vyx::noBusReason(connection_);
         return false;
+    }
     // The constant items and the transmit state come first, so a client that finds the
     // service never reads them empty.
     OnCreate();
@@ -158,16 +160,13 @@ bool CMyServer::Start()
         if (!connection_.registerObject(objects[i].first, objects[i].second, flags)) {
             for (int j = 0; j < i; ++j)
                 connection_.unregisterObject(objects[j].first);
+            startFailure = QStringLiteral("its object %1 is taken on the connection").arg(objects[i].first);
             return false;
         }
     }
     // Never replace another program's service: a second copy of the program runs without it.
-    QDBusConnectionInterface* bus = connection_.interface();
-    const auto reply = bus ? bus->registerService(QString::fromLatin1(kServiceName),
-                                                  QDBusConnectionInterface::DontQueueService,
-                                                  QDBusConnectionInterface::DontAllowReplacement)
-                           : QDBusReply<QDBusConnectionInterface::RegisterServiceReply>();
-    if (!reply.isValid() || reply.value() != QDBusConnectionInterface::ServiceRegistered) {
+    startFailure = vyx::takeBusName(connection_, QString::fromLatin1(kServiceName));
+    if (!startFailure.isEmpty()) {
         for (const auto& object : objects)
             connection_.unregisterObject(object.first);
         return false;

@@ -193,6 +193,8 @@ public:
     // Registers the service once; false (and the program runs without it) when there is no
     // session bus or another program already holds the name.
     bool Start();
+    // Why the last Start left the service off the bus, in words for the user; empty once it is on.
+    QString startFailure;
     // Unregisters the objects and the service name.
     void Shutdown();
 

@@ -1,11 +1,11 @@
 #include "integration/RemoteControl.h"
 #include "integration/BusName.h"
 
+#include "integration/BusName.h"
 #include "shared/PumpWait.h"
 
 #include <QCoreApplication>
 
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QPointer>
 
@@ -38,17 +38,18 @@ CRemoteControl::~CRemoteControl() {
 
 bool CRemoteControl::Start() {
     if (started) return true;
-    if (!connection_.isConnected()) return false;
-    if (!connection_.registerObject(QString::fromLatin1(kObjectPath), this,
-                                    QDBusConnection::ExportScriptableSlots | QDBusConnection::ExportScriptableSignals))
+    if (!connection_.isConnected()) {
+        startFailure = vyx::noBusReason(connection_);
         return false;
+    }
+    if (!connection_.registerObject(QString::fromLatin1(kObjectPath), this,
+                                    QDBusConnection::ExportScriptableSlots | QDBusConnection::ExportScriptableSignals)) {
+        startFailure = QStringLiteral("its object %1 is taken on the connection").arg(QString::fromLatin1(kObjectPath));
+        return false;
+    }
     // Never take the name from another copy of the program.
-    QDBusConnectionInterface* bus = connection_.interface();
-    const auto reply = bus ? bus->registerService(QString::fromLatin1(kServiceName),
-                                                  QDBusConnectionInterface::DontQueueService,
-                                                  QDBusConnectionInterface::DontAllowReplacement)
-                           : QDBusReply<QDBusConnectionInterface::RegisterServiceReply>();
-    if (!reply.isValid() || reply.value() != QDBusConnectionInterface::ServiceRegistered) {
+    startFailure = vyx::takeBusName(connection_, QString::fromLatin1(kServiceName));
+    if (!startFailure.isEmpty()) {
         connection_.unregisterObject(QString::fromLatin1(kObjectPath));
         return false;
     }

@@ -75,6 +75,8 @@ public:
     // Registers the object and the service name; false (and the program runs without the
     // service) without a session bus or when another copy of the program holds the name.
     bool Start();
+    // Why the last Start left the service off the bus, in words for the user; empty once it is on.
+    QString startFailure;
     // The program ends: held requests are answered as refused; until the object goes, the
     // program's end (12) and a release (15 0) are answered 0, everything else -1.
     void Shutdown();

@@ -934,10 +934,45 @@ void CIC7000VYXDlg::CloseCompanionWindows() {
     }
 }
 
+namespace {
+
+// One line for the services that could not be put on the bus (other programs cannot reach the
+// program through them), each with why; empty when both are there.
+QString servicesOffTheBus(const CRemoteControl* remote, const CMyServer* rig) {
+    struct Service {
+        QString what;
+        QString why;
+    };
+    QList<Service> off;
+    if (remote && !remote->started)
+        off.append({QStringLiteral("the remote control (%1)").arg(QString::fromLatin1(CRemoteControl::kServiceName)),
+                    remote->startFailure});
+    if (rig && !rig->started)
+        off.append({QStringLiteral("the rig service (%1)").arg(QString::fromLatin1(CMyServer::kServiceName)),
+                    rig->startFailure});
+    if (off.isEmpty()) return QString();
+    QString line;
+    if (off.size() == 2 && off[0].why == off[1].why)
+        line = QStringLiteral("%1 and %2 are not on the session bus: %3").arg(off[0].what, off[1].what, off[0].why);
+    else
+        for (const Service& s : std::as_const(off))
+            line += (line.isEmpty() ? QString() : QStringLiteral("; ")) +
+                    QStringLiteral("%1 is not on the session bus: %2").arg(s.what, s.why);
+    line[0] = line[0].toUpper();
+    return line;
+}
+
+}  // namespace
+
 void CIC7000VYXDlg::StartDdeServer() {
     if (companions_ && companions_->ddeServer) companions_->ddeServer->Start();
     if (companions_ && companions_->remoteControl) companions_->remoteControl->Start();
     trace(QStringLiteral("dde server started"));
+    // Said once: the start-up puts the services on the bus once.
+    if (companions_) {
+        const QString off = servicesOffTheBus(companions_->remoteControl, companions_->ddeServer);
+        if (!off.isEmpty()) qWarning("%s", qPrintable(off));
+    }
 }
 
 void CIC7000VYXDlg::StopDdeServer() {

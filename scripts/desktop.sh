@@ -2,16 +2,31 @@
 # desktop.sh <command...>: runs the command on the desktop it finds, or on one of its own: without
 # a display, a private Xvfb (it names the display it chose) with a window manager (openbox) on it,
 # so that windows have frames, can be moved, and a window is raised when clicked; without a
-# runtime folder (XDG_RUNTIME_DIR), one of its own, private to the user, so that neither the
-# program nor the programs it starts complain of a missing one. All of them go with the command;
-# its status is ours.
+# session bus, a dbus-daemon of its own (it names its address), so that other programs can reach
+# the command's services; without a runtime folder (XDG_RUNTIME_DIR), one of its own, private to
+# the user, so that neither the program nor the programs it starts complain of a missing one. The
+# X server, the window manager and the bus run in sessions of their own, out of the terminal's
+# reach: a terminal's Ctrl-C, or its SIGHUP when it closes, reaches only this script and the
+# command, which ends in its own way on its desktop. All of them go with the command; its status
+# is ours.
 set -euo pipefail
 runtime=""
 xvfb_pid=""
 wm_pid=""
 wm_log=""
 displayfile=""
+bus_pid=""
+bus_dir=""
+bus_log=""
 child=""
+
+# SIGINT and SIGQUIT as the command takes them: as a command started in the foreground does (a
+# command a script starts in the background finds both ignored), unless they were ignored already
+# when this script started (then the command inherits that, as from a shell).
+defaults=""
+for name in INT QUIT; do
+  if [ -z "$(trap -p "$name")" ]; then defaults="${defaults:+$defaults,}$name"; fi
+done
 
 # Sends `signal` to process `pid` and waits until it has gone (at most five seconds; then for good).
 stop_process() {
@@ -29,6 +44,9 @@ stop_process() {
 cleanup() {
   if [ -n "$wm_pid" ]; then stop_process TERM "$wm_pid"; fi
   if [ -n "$xvfb_pid" ]; then stop_process TERM "$xvfb_pid"; fi
+  if [ -n "$bus_pid" ]; then stop_process TERM "$bus_pid"; fi
+  if [ -n "$bus_log" ]; then rm -f "$bus_log"; fi
+  if [ -n "$bus_dir" ]; then rm -rf "$bus_dir"; fi
   if [ -n "$wm_log" ]; then rm -f "$wm_log"; fi
   if [ -n "$displayfile" ]; then rm -f "$displayfile"; fi
   if [ -n "$runtime" ]; then rm -rf "$runtime"; fi
@@ -64,7 +82,8 @@ fi
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
   # Xvfb picks a free display itself and names it once it is ready.
   displayfile="$(mktemp)"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 3>"$displayfile" >/dev/null 2>&1 &
+  # (setsid: in a session of its own, as are the window manager and the bus below.)
+  setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 3>"$displayfile" >/dev/null 2>&1 &
   xvfb_pid=$!
   # (A second or so; a minute at most, on a busy machine.)
   for _ in $(seq 1 600); do
@@ -88,7 +107,7 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLAT
     managed=""
     how=""
     for attempt in 1 2; do
-      openbox --sm-disable >/dev/null 2>"$wm_log" &
+      setsid openbox --sm-disable >/dev/null 2>"$wm_log" &
       wm_pid=$!
       for _ in $(seq 1 200); do
         if ! kill -0 "$wm_pid" 2>/dev/null; then
@@ -120,16 +139,38 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLAT
     echo "No window manager (openbox is not installed); the program runs without one: its windows have no frames and cannot be moved" >&2
   fi
 fi
+# No session bus (none named, and none at its usual place in the runtime folder): one of its own,
+# on a socket in a private folder, once it takes connections.
+if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && [ ! -S "$XDG_RUNTIME_DIR/bus" ]; then
+  if command -v dbus-daemon >/dev/null; then
+    bus_dir="$(mktemp -d "${TMPDIR:-/tmp}/vyx-bus.XXXXXX")"
+    chmod 700 "$bus_dir"
+    bus_log="$(mktemp)"
+    setsid dbus-daemon --session --nofork --nopidfile --address="unix:path=$bus_dir/bus" \
+      --print-address=3 3>"$bus_dir/address" >/dev/null 2>"$bus_log" &
+    bus_pid=$!
+    for _ in $(seq 1 200); do
+      [ -s "$bus_dir/address" ] && break
+      kill -0 "$bus_pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    if [ -s "$bus_dir/address" ]; then
+      DBUS_SESSION_BUS_ADDRESS="$(head -n1 "$bus_dir/address")"
+      export DBUS_SESSION_BUS_ADDRESS
+      echo "No session bus: the program's services are on a bus of its own, DBUS_SESSION_BUS_ADDRESS=$DBUS_SESSION_BUS_ADDRESS" >&2
+    else
+      stop_process TERM "$bus_pid"
+      bus_pid=""
+      echo "No session bus, and dbus-daemon did not start: other programs cannot reach the program" >&2
+      sed 's/^/  dbus-daemon: /' "$bus_log" | head -n 20 >&2
+    fi
+  else
+    echo "No session bus (dbus-daemon is not installed): other programs cannot reach the program" >&2
+  fi
+fi
 # The command runs as a child, so that an end asked of this script reaches it (above) and it ends
 # in its own way; the desktop goes once it has ended, and its status is ours.
 # (Its standard input stays the script's: a job in the background would read from /dev/null.)
-# A job in the background starts with SIGINT and SIGQUIT ignored, and a program keeps a signal it
-# was started with ignored: those this script passes on get their default back, unless the script
-# was itself started with them ignored (a shell's background job), which the command then keeps.
-defaults=""
-for name in INT QUIT; do
-  case "$(trap -p "$name")" in *on_signal*) defaults="${defaults:+$defaults,}$name" ;; esac
-done
 if [ -n "$defaults" ]; then
   env --default-signal="$defaults" "$@" 0<&0 &
 else

@@ -7,6 +7,8 @@
 #include "XServer.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -30,9 +32,21 @@ namespace {
 
 constexpr char kReport[] = "--report-signals";
 
-// The command: "ready <managed|bare> <display>" once it runs, then at the first signal
-// "got <number>" and the number as its status.
+constexpr char kReportBus[] = "--report-bus";
+// A name the command takes on the session bus it finds (with --report-bus).
+constexpr char kBusName[] = "net.ostrel.VyxTest.DesktopCommand";
+
+// The command: "ready <managed|bare> <display> ignoring <INT,QUIT|->" once it runs (the last,
+// which of SIGINT and SIGQUIT it found ignored), then at the first signal "got <number>" and the
+// number as its status.
 [[noreturn]] void reportSignals() {
+    QByteArray ignoring;
+    for (const auto& [number, name] : {std::pair{SIGINT, "INT"}, std::pair{SIGQUIT, "QUIT"}}) {
+        struct sigaction now {};
+        ::sigaction(number, nullptr, &now);
+        if (now.sa_handler == SIG_IGN) ignoring += (ignoring.isEmpty() ? "" : ",") + QByteArray(name);
+    }
+    if (ignoring.isEmpty()) ignoring = "-";
     bool managed = false;
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     if (c && !xcb_connection_has_error(c)) {
@@ -62,36 +76,60 @@ constexpr char kReport[] = "--report-signals";
     // handler of its own takes them all the same, as the program's do.)
     for (int s = 1; s <= SIGRTMAX; ++s)
         if (s != SIGKILL && s != SIGSTOP) ::sigaction(s, &sa, nullptr);
-    std::printf("ready %s %s\n", managed ? "managed" : "bare", qgetenv("DISPLAY").constData());
+    std::printf("ready %s %s ignoring %s\n", managed ? "managed" : "bare", qgetenv("DISPLAY").constData(),
+                ignoring.constData());
     std::fflush(stdout);
     for (;;) ::pause();
 }
 
-QString procText(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
-}
+// How the script is started: on `display` (none: without one), with `pathFirst` ahead of PATH,
+// with or without a session bus, with the signals `ignored` as whoever starts it left them, and
+// the command in `mode`.
+struct Setup {
+    QString display{};
+    QString pathFirst{};
+    bool bus = true;
+    std::vector<int> ignored{};
+    const char* mode = kReport;
+};
 
-// The script running the command, in an environment without a display (or with `display`).
+// The script running the command, in an environment without a display (or with one).
 struct ScriptRun {
     QTemporaryDir tmp;
     QProcess p;
     QString out;
     QStringList children;  // the script's, once the command runs
 
-    bool start(const QString& display = QString(), const QString& pathFirst = QString()) {
-        launch(display, pathFirst);
+    // A script still running (a test that failed) is ended as a service manager would end it, so
+    // that it takes its desktop away; only then for good.
+    ~ScriptRun() {
+        if (p.state() == QProcess::NotRunning) return;
+        ::kill(pid_t(p.processId()), SIGTERM);
+        if (!p.waitForFinished(30000)) p.kill();
+        p.waitForFinished(5000);
+    }
+
+    bool start(const Setup& setup = {}) {
+        launch(setup);
         return waitReady();
     }
-    void launch(const QString& display = QString(), const QString& pathFirst = QString()) {
+    void launch(const Setup& setup = {}) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR"}) env.remove(name);
-        if (!display.isEmpty()) env.insert("DISPLAY", display);
-        if (!pathFirst.isEmpty()) env.insert("PATH", pathFirst + ':' + env.value("PATH"));
+        if (!setup.display.isEmpty()) env.insert("DISPLAY", setup.display);
+        if (!setup.pathFirst.isEmpty()) env.insert("PATH", setup.pathFirst + ':' + env.value("PATH"));
+        // A bus named is one the script takes as it is (the tests' own, or a name for one where
+        // they run without any: these runs do not use it).
+        if (!setup.bus) env.remove("DBUS_SESSION_BUS_ADDRESS");
+        else if (!env.contains("DBUS_SESSION_BUS_ADDRESS")) env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + tmp.filePath("none"));
         env.insert("TMPDIR", tmp.path());
         p.setProcessEnvironment(env);
+        const std::vector<int> ignored = setup.ignored;
+        p.setChildProcessModifier([ignored] {
+            for (int s : ignored) ::signal(s, SIG_IGN);
+        });
         p.start(QStringLiteral(VYX_SOURCE_DIR "/scripts/desktop.sh"),
-                {QCoreApplication::applicationFilePath(), QString::fromLatin1(kReport)});
+                {QCoreApplication::applicationFilePath(), QString::fromLatin1(setup.mode)});
     }
     bool waitReady() {
         QElapsedTimer t;
@@ -100,20 +138,11 @@ struct ScriptRun {
             p.waitForReadyRead(200);
             out += QString::fromLocal8Bit(p.readAllStandardOutput());
         }
-        children = procText(QStringLiteral("/proc/%1/task/%1/children").arg(p.processId()))
-                       .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        children = vyxtest::childProcesses(p.processId());
         return out.startsWith(QLatin1String("ready "));
     }
     // What is still running of what the script started, once it has ended.
-    QStringList leftRunning() const {
-        QStringList left;
-        for (const QString& child : children) {
-            // Gone, or a zombie waiting for nobody (its parent has gone): nothing runs.
-            const QByteArray stat = procText(QStringLiteral("/proc/%1/stat").arg(child)).toLatin1();
-            if (!stat.isEmpty() && !stat.contains(") Z ")) left << QString::fromLatin1(stat.left(60));
-        }
-        return left;
-    }
+    QStringList leftRunning() const { return vyxtest::stillRunning(children); }
     QStringList leftFiles() const { return QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden); }
 };
 
@@ -143,6 +172,7 @@ TEST(DesktopScript, EverySignalThatEndsAProcessReachesTheCommandOnADesktopOfItsO
         SCOPED_TRACE(::strsignal(ends[i]));
         ASSERT_TRUE(r.waitReady()) << r.out.toStdString() << r.p.readAllStandardError().constData();
         EXPECT_TRUE(r.out.startsWith(QLatin1String("ready managed :"))) << r.out.toStdString();
+        EXPECT_TRUE(r.out.endsWith(QLatin1String(" ignoring -\n"))) << r.out.toStdString();
         // The X server, the window manager and the command.
         EXPECT_EQ(r.children.size(), 3) << r.children.join(' ').toStdString();
         ASSERT_EQ(::kill(pid_t(r.p.processId()), ends[i]), 0);
@@ -179,7 +209,7 @@ TEST(DesktopScript, AWindowManagerThatDoesNotStartIsNamedAndTheCommandRuns) {
     fake.close();
     fake.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     ScriptRun r;
-    ASSERT_TRUE(r.start(QString(), bin.path())) << r.out.toStdString() << r.p.readAllStandardError().constData();
+    ASSERT_TRUE(r.start({.pathFirst = bin.path()})) << r.out.toStdString() << r.p.readAllStandardError().constData();
     EXPECT_TRUE(r.out.startsWith(QLatin1String("ready bare :"))) << r.out.toStdString();
     ASSERT_EQ(::kill(pid_t(r.p.processId()), SIGTERM), 0);
     ASSERT_TRUE(r.p.waitForFinished(30000));
@@ -202,8 +232,8 @@ TEST(DesktopScript, AnExistingDisplayIsUsed) {
         FAIL() << error.toStdString();
     }
     ScriptRun r;
-    ASSERT_TRUE(r.start(x.display())) << r.out.toStdString() << r.p.readAllStandardError().constData();
-    EXPECT_EQ(r.out, QStringLiteral("ready bare %1\n").arg(x.display()));
+    ASSERT_TRUE(r.start({.display = x.display()})) << r.out.toStdString() << r.p.readAllStandardError().constData();
+    EXPECT_EQ(r.out, QStringLiteral("ready bare %1 ignoring -\n").arg(x.display()));
     EXPECT_EQ(r.children.size(), 1) << r.children.join(' ').toStdString();
     ASSERT_EQ(::kill(pid_t(r.p.processId()), SIGUSR1), 0);
     ASSERT_TRUE(r.p.waitForFinished(30000));
@@ -211,8 +241,77 @@ TEST(DesktopScript, AnExistingDisplayIsUsed) {
     EXPECT_EQ(QString::fromLocal8Bit(r.p.readAllStandardError()), QString());
 }
 
+// The command takes Ctrl-C and Ctrl-\ as a command started in the foreground does (a command a
+// script starts in the background finds them ignored), unless whoever started the script had them
+// ignored already: that stays so.
+TEST(DesktopScript, TheCommandTakesCtrlCAndCtrlBackslashUnlessTheyWereIgnoredAlready) {
+    vyxtest::PrivateXServer x;
+    QString error;
+    if (!x.start(640, 480, &error)) {
+        if (!vyxtest::servicesRequired()) GTEST_SKIP() << error.toStdString();
+        FAIL() << error.toStdString();
+    }
+    struct Case {
+        std::vector<int> ignored;
+        const char* commandIgnores;
+    };
+    const Case cases[] = {{{}, "-"}, {{SIGINT}, "INT"}, {{SIGQUIT, SIGHUP}, "QUIT"}, {{SIGINT, SIGQUIT}, "INT,QUIT"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.commandIgnores);
+        ScriptRun r;
+        ASSERT_TRUE(r.start({.display = x.display(), .ignored = c.ignored}))
+            << r.out.toStdString() << r.p.readAllStandardError().constData();
+        EXPECT_EQ(r.out, QStringLiteral("ready bare %1 ignoring %2\n").arg(x.display(), QLatin1String(c.commandIgnores)));
+        ASSERT_EQ(::kill(pid_t(r.p.processId()), SIGTERM), 0);
+        ASSERT_TRUE(r.p.waitForFinished(30000));
+        EXPECT_EQ(r.p.exitCode(), SIGTERM);
+    }
+}
+
+// Without a session bus the command gets one of its own, whose address the script says; it goes
+// with the command. With one, the command finds that one and the script starts none (above).
+TEST(DesktopScript, WithoutASessionBusTheCommandGetsOneOfItsOwn) {
+    for (const char* tool : {"Xvfb", "openbox", "xprop", "dbus-daemon"})
+        if (!onPath(tool)) {
+            if (!vyxtest::servicesRequired()) GTEST_SKIP() << tool << " is not installed";
+            FAIL() << tool << " is not installed";
+        }
+    ScriptRun r;
+    ASSERT_TRUE(r.start({.bus = false, .mode = kReportBus})) << r.out.toStdString() << r.p.readAllStandardError().constData();
+    const QString said = QString::fromLocal8Bit(r.p.readAllStandardError());
+    const QRegularExpressionMatch named =
+        QRegularExpression("^No display: the program runs under Xvfb on :[0-9]+\\n"
+                           "No session bus: the program's services are on a bus of its own, "
+                           "DBUS_SESSION_BUS_ADDRESS=(unix:path=[^\\n]+)\\n$")
+            .match(said);
+    ASSERT_TRUE(named.hasMatch()) << said.toStdString();
+    // The X server, the window manager, the bus and the command.
+    EXPECT_EQ(r.children.size(), 4) << r.children.join(' ').toStdString();
+    // Another program reaches the command's name at the address said.
+    {
+        QDBusConnection other = QDBusConnection::connectToBus(named.captured(1), QStringLiteral("other"));
+        ASSERT_TRUE(other.isConnected()) << other.lastError().message().toStdString();
+        EXPECT_TRUE(other.interface()->isServiceRegistered(QString::fromLatin1(kBusName)).value());
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("other"));
+    ASSERT_EQ(::kill(pid_t(r.p.processId()), SIGTERM), 0);
+    ASSERT_TRUE(r.p.waitForFinished(30000));
+    EXPECT_EQ(r.p.exitCode(), SIGTERM) << r.p.readAllStandardError().constData();
+    EXPECT_EQ(r.leftRunning().join(", ").toStdString(), "") << "still running";
+    EXPECT_EQ(r.leftFiles().join(", ").toStdString(), "") << "left in the temporary folder";
+}
+
 int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], kReport) == 0) reportSignals();
+    if (argc == 2 && std::strcmp(argv[1], kReportBus) == 0) {
+        QCoreApplication app(argc, argv);
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        if (!bus.registerService(QString::fromLatin1(kBusName))) {
+            std::printf("no bus: %s\n", qPrintable(bus.lastError().message()));
+            return 1;
+        }
+        reportSignals();
+    }
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -95,13 +95,6 @@ TEST(StartupEndToEnd, OnADesktopOfItsOwnTheConsoleHoldsOnlyWhatTheProgramSays) {
     EXPECT_EQ(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{});
 }
 
-namespace {
-QString procText(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
-}
-}  // namespace
-
 // A service manager or a terminal that ends ./run (which runs the program through desktop.sh)
 // ends the program through its own shutdown, and the desktop it got goes with it: the script's
 // status is the program's, and neither the program nor its X server runs on.
@@ -126,20 +119,14 @@ TEST(StartupEndToEnd, AnEndAskedOfTheScriptEndsTheProgramAndItsDesktop) {
         }
         ASSERT_TRUE(out.contains("where CIC7000VYXDlg ")) << out.constData() << p.readAllStandardError().constData();
         // The script's children: the program and its X server.
-        const QStringList children =
-            procText(QStringLiteral("/proc/%1/task/%1/children").arg(p.processId()))
-                .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const QStringList children = vyxtest::childProcesses(p.processId());
         ASSERT_GE(children.size(), 2) << children.join(' ').toStdString();
         ASSERT_EQ(::kill(pid_t(p.processId()), signal), 0);
         ASSERT_TRUE(p.waitForFinished(30000)) << "the script still runs 30 s after the signal";
         const QString err = QString::fromLocal8Bit(p.readAllStandardError());
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(p.exitCode(), 0) << err.toStdString();
-        for (const QString& child : children) {
-            // Gone, or a zombie waiting for nobody (its parent has gone): nothing runs.
-            const QByteArray stat = procText(QStringLiteral("/proc/%1/stat").arg(child)).toLatin1();
-            EXPECT_TRUE(stat.isEmpty() || stat.contains(") Z ")) << "still running: " << stat.constData();
-        }
+        EXPECT_EQ(vyxtest::stillRunning(children).join(", ").toStdString(), "") << "still running";
         EXPECT_EQ(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{});
     }
 }

@@ -103,6 +103,14 @@ vyx_add_test(test_remote_e2e
 target_include_directories(test_remote_e2e PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
 add_dependencies(test_remote_e2e IC7000VYX Zembrak vyx_language_files vyx_dummy_driver vyx_tone_file)
 
+# The built program where it cannot put its services on the session bus: what it says.
+vyx_add_test(test_offbus_e2e
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/remote/main.cpp ${CMAKE_CURRENT_LIST_DIR}/remote/test_offbus_e2e.cpp
+  LIBS Qt6::DBus
+  TIMEOUT 600)
+target_include_directories(test_offbus_e2e PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
+add_dependencies(test_offbus_e2e IC7000VYX Zembrak vyx_language_files vyx_dummy_driver vyx_tone_file)
+
 # Ten clients flooding the built program's remote control, and a probe; alone, as a benchmark is.
 vyx_add_test(test_remote_flood
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/remote/main.cpp ${CMAKE_CURRENT_LIST_DIR}/remote/test_remote_flood.cpp

@@ -123,13 +123,18 @@ void screenshot(QWidget* w, const QString& name) {
     w->grab().save(QString::fromLocal8Bit(dir) + '/' + name + ".png");
 }
 
-ProgramRun runProgram(const TempProgramFolder& folder, const QString& configHome, int timeoutMs) {
+ProgramRun runProgram(const TempProgramFolder& folder, const QString& configHome, int timeoutMs,
+                      const QStringList& environment) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("XDG_CONFIG_HOME", configHome);
     env.insert("VYX_TEST_CLOSE_MAIN", "1");
     env.insert("VYX_TEST_MESSAGE_BOXES", "1");
+    for (const QString& change : environment) {
+        if (change.startsWith(QLatin1Char('-'))) env.remove(change.mid(1));
+        else env.insert(change.section(QLatin1Char('='), 0, 0), change.section(QLatin1Char('='), 1));
+    }
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(QDir::tempPath());  // not the program folder: the program finds it itself
     QElapsedTimer clock;
@@ -164,6 +169,27 @@ ProgramRun runProgram(const TempProgramFolder& folder, const QString& configHome
     r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
     r.err = QString::fromLocal8Bit(p.readAllStandardError());
     return r;
+}
+
+namespace {
+QByteArray procFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+}  // namespace
+
+QStringList childProcesses(qint64 pid) {
+    return QString::fromLatin1(procFile(QStringLiteral("/proc/%1/task/%1/children").arg(pid)))
+        .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+QStringList stillRunning(const QStringList& pids) {
+    QStringList running;
+    for (const QString& pid : pids) {
+        const QByteArray stat = procFile(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.isEmpty() && !stat.contains(") Z ")) running << QString::fromLatin1(stat.left(60));
+    }
+    return running;
 }
 
 void onNextModal(std::function<void(QWidget*)> act, int timeoutMs) {

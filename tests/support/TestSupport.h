@@ -56,7 +56,15 @@ struct ProgramRun {
     qint64 cpuMs = 0;       // the processor time of all its threads as last seen while it ran: on a
                             // busy machine it grows far less than the time on the clock
 };
-ProgramRun runProgram(const TempProgramFolder& folder, const QString& configHome, int timeoutMs = 60000);
+// `environment`: "NAME=value" put into the program's environment, "-NAME" taken out of it.
+ProgramRun runProgram(const TempProgramFolder& folder, const QString& configHome, int timeoutMs = 60000,
+                      const QStringList& environment = {});
+
+// The child processes of process `pid` as they are now.
+QStringList childProcesses(qint64 pid);
+// Of the processes `pids`, those that still run, each by the start of its /proc stat line (one
+// that has gone, or a zombie waiting for nobody since its parent has gone, runs nothing).
+QStringList stillRunning(const QStringList& pids);
 
 // A file system mounted over a folder for as long as the object lives. Needs the right to mount;
 // a test that needs it (VYX_REQUIRE_MOUNTED) fails under the test services when it is missing and
