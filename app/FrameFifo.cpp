@@ -148,13 +148,14 @@ bool CFrameFifo::PopAheadOfReads(std::uint8_t* buffer, std::int32_t& length, std
     return true;
 }
 
-bool CFrameFifo::Contains(const std::uint8_t* data, std::int32_t length, std::uint8_t tag) const {
+bool CFrameFifo::Contains(const std::uint8_t* data, std::int32_t length, std::uint8_t tag, int owner) const {
     if (length < 0 || length > kMaxFrame || (length > 0 && !data))
         return false;
     std::lock_guard<std::mutex> guard(lock_);
     for (std::int32_t i = 0; i < count_; ++i) {
         const FifoSlot& slot = slots_[(readIndex_ + i) % kCapacity];
-        if (slot.length == length && slot.tag == tag && (length == 0 || std::memcmp(slot.data, data, std::size_t(length)) == 0))
+        if (slot.length == length && slot.tag == tag && (owner < 0 || slot.owner == owner) &&
+            (length == 0 || std::memcmp(slot.data, data, std::size_t(length)) == 0))
             return true;
     }
     return false;

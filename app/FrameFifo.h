@@ -54,8 +54,8 @@ public:
     bool PopAheadOfReads(std::uint8_t* buffer, std::int32_t& length, std::uint8_t& tag, std::uint64_t* stamp = nullptr);
     // Frames pushed `aheadOfReads` still queued.
     std::int32_t AheadOfReadsCount() const;
-    // True when a frame with these bytes and this tag is queued.
-    bool Contains(const std::uint8_t* data, std::int32_t length, std::uint8_t tag) const;
+    // True when a frame with these bytes and this tag is queued (by `owner` alone when it is 0..255).
+    bool Contains(const std::uint8_t* data, std::int32_t length, std::uint8_t tag, int owner = -1) const;
     std::int32_t GetCount() const;
     // The stamp of the oldest queued frame; false when the queue is empty.
     bool OldestStamp(std::uint64_t& stamp) const;

@@ -114,7 +114,10 @@ bool CGestCommand::QueueDeferred(const std::uint8_t* frame, int length, std::uin
         std::lock_guard<std::mutex> guard(idleMutex_);  // as in Queue()
         if (queueClosed_)
             return false;
+        // The same read still waiting, apart or already fed to the send queue and not yet sent,
+        // answers this one too: the engine feeds reads between two requests of the same caller.
         queued = deferredQueue.Contains(frame, length, expectOk) ||
+                 commandQueue.Contains(frame, length, expectOk, kDeferredOwner) ||
                  deferredQueue.Push(frame, length, expectOk, owner, lastSequence_ + 1);
         if (queued) {
             idle_ = false;

@@ -24,12 +24,14 @@ struct Entry {
 };
 
 std::mutex g_mutex;
-std::vector<Entry> g_entries;  // oldest first
+// Never destroyed (here and below): threads that run on while exit() destroys the program's static
+// objects (the signal thread, an end asked meanwhile) still use them.
+std::vector<Entry>& g_entries = *new std::vector<Entry>;  // oldest first
 std::uint64_t g_lastId = 0;
 // The threads finishing files now (one entry for each finishFiles() under way); g_finished tells
 // when one is done.
-std::vector<std::thread::id> g_finishing;
-std::condition_variable g_finished;
+std::vector<std::thread::id>& g_finishing = *new std::vector<std::thread::id>;
+std::condition_variable& g_finished = *new std::condition_variable;
 
 std::uint64_t add(Entry entry) {
     std::lock_guard<std::mutex> lock(g_mutex);

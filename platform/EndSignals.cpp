@@ -119,9 +119,11 @@ extern "C" void onFaultSignal(int signal, siginfo_t* info, void* context) {
 // --- the terminal's stop
 
 std::mutex g_stopMutex;
-std::condition_variable g_stopIdle;
-std::function<void()> g_releaseForStop;  // under g_stopMutex
-std::function<void()> g_continued;       // under g_stopMutex
+// Never destroyed (here and below): threads that run on while exit() destroys the program's static
+// objects (the signal thread, an end asked meanwhile) still use them.
+std::condition_variable& g_stopIdle = *new std::condition_variable;
+std::function<void()>& g_releaseForStop = *new std::function<void()>;  // under g_stopMutex
+std::function<void()>& g_continued = *new std::function<void()>;       // under g_stopMutex
 unsigned long long g_stopToken = 0;      // under g_stopMutex
 unsigned long long g_lastStopToken = 0;  // under g_stopMutex
 bool g_stopCallRunning = false;          // under g_stopMutex
@@ -170,9 +172,9 @@ void stopForTerminal(int signal) {
 
 // Signals acted on while they still waited on a thread that did not take the poke, by thread:
 // should that thread take one later, it is not acted on again.
-std::map<pid_t, std::uint64_t> g_actedWaiting;
+std::map<pid_t, std::uint64_t>& g_actedWaiting = *new std::map<pid_t, std::uint64_t>;
 // What each thread had waiting at the last look, and was poked for.
-std::map<pid_t, std::uint64_t> g_poked;
+std::map<pid_t, std::uint64_t>& g_poked = *new std::map<pid_t, std::uint64_t>;
 
 void take(int signal, int code, pid_t from, pid_t thread) {
     if (thread != 0) {

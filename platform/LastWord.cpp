@@ -30,8 +30,10 @@ namespace vyx {
 namespace {
 
 std::mutex g_mutex;
-std::condition_variable g_changed;
-std::function<void()> g_call;        // under g_mutex: the registered call, not yet said
+// Never destroyed (here and below): threads that run on while exit() destroys the program's static
+// objects (the signal thread, an end asked meanwhile) still use them.
+std::condition_variable& g_changed = *new std::condition_variable;
+std::function<void()>& g_call = *new std::function<void()>;  // under g_mutex: the registered call, not yet said
 std::uint64_t g_token = 0;           // under g_mutex: its registration
 std::uint64_t g_lastToken = 0;       // under g_mutex
 std::uint64_t g_runningToken = 0;    // under g_mutex: the registration whose call runs (0: none)

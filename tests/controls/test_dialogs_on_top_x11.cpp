@@ -57,11 +57,12 @@ struct Desk {
         quickSet.show();
     }
     ~Desk() { CMyFontDialog::SetMainWindow(nullptr); }
+    // Bounded for a window manager that starts on two busy cores beside other tests.
     bool shown() {
         return pumpUntil([&] {
             const QList<unsigned long> stacked = stackedWindows();
             return stacked.contains(id(&main)) && stacked.contains(id(&ptt)) && stacked.contains(id(&quickSet));
-        }, 10000);
+        }, 30000);
     }
 };
 

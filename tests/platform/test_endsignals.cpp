@@ -1,3 +1,4 @@
+#include "platform/EndLedger.h"
 #include "platform/EndSignals.h"
 #include "platform/LastWord.h"
 #include "platform/ProgramThread.h"
@@ -21,6 +22,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <functional>
+#include <string>
 #include <pthread.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -57,6 +59,16 @@ void sendFromAnotherProgram(int signal) {
     }
     ::waitpid(sender, nullptr, 0);
 }
+
+// How long exit() lingers once it has destroyed every static object (0: not at all).
+std::atomic<int> g_lingerMs{0};
+
+void lingerAfterTheStaticObjects() {
+    if (const int ms = g_lingerMs.load(); ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// Registered before any static object is made, so exit() calls it after it destroyed them all.
+__attribute__((constructor(101))) void registerLingerFirst() { std::atexit(lingerAfterTheStaticObjects); }
 
 }  // namespace
 
@@ -336,4 +348,46 @@ TEST(EndSignalsDeathTest, AFaultsSignalFromAnotherProgramIsAnEnd) {
                     *nowhere = 1;
                 }),
                 crashed, ::testing::Not(::testing::HasSubstr("last word said")));
+}
+
+// exit() destroys the static objects while other threads run on: the signal thread still looks at
+// each thread's waiting signals (and remembers the one it acted on for a thread that never takes
+// it), and an end asked then still says the last word. None of what they use is gone.
+TEST(EndSignalsDeathTest, WhatTheEndsUseOutlivesExit) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto child = [](bool quitMeanwhile) {
+        const rlimit none{0, 0};
+        ::setrlimit(RLIMIT_CORE, &none);
+        std::vector<int> seen;
+        vyx::TerminationSignals watcher([&](int s) { seen.push_back(s); });
+        if (!watcher.installed()) std::_Exit(10);
+        // A signal of the set waiting on a thread that blocks every signal: acted on from the
+        // signal thread, and remembered there for as long as the thread lives.
+        std::atomic<pid_t> target{0};
+        std::thread([&target] {
+            sigset_t all;
+            sigfillset(&all);
+            pthread_sigmask(SIG_BLOCK, &all, nullptr);
+            target = threadId();
+            for (;;) ::pause();
+        }).detach();
+        while (target == 0) std::this_thread::yield();
+        ::syscall(SYS_tgkill, ::getpid(), target.load(), SIGUSR2);
+        if (!pumpUntil([&] { return !seen.empty(); }, 10 * 2 * vyx::kThreadLookMs)) std::_Exit(11);
+        // A last word whose call keeps its text apart from itself (on the heap).
+        const std::string word(64, 'w');
+        vyx::setLastWord([word] { std::fprintf(stderr, "last word said (%zu)\n", word.size()); });
+        // And a file that an end finishes.
+        vyx::endledger::addFile("a recording", [word] { std::fprintf(stderr, "file finished (%zu)\n", word.size()); });
+        g_lingerMs = 5 * vyx::kThreadLookMs;
+        if (quitMeanwhile)
+            std::thread([] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(3 * vyx::kThreadLookMs));
+                ::kill(::getpid(), SIGQUIT);
+            }).detach();
+        std::exit(0);
+    };
+    EXPECT_EXIT(child(false), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(child(true), ::testing::KilledBySignal(SIGQUIT),
+                ::testing::AllOf(::testing::HasSubstr("last word said (64)"), ::testing::HasSubstr("file finished (64)")));
 }

@@ -1042,6 +1042,28 @@ TEST_P(EngineTest, OtherProgramsReadsWaitBehindWhatIsQueuedAfterThem) {
     EXPECT_EQ(wire(), QStringList({"03 FD"}));
 }
 
+// A read asked for again once the same one has left the reads waiting apart for the send queue,
+// but has not gone yet, is covered by it: the engine feeds reads between two requests of the same
+// caller, so this is what a busy machine sees.
+TEST_P(EngineTest, AReadAskedAgainBeforeTheSameOneWentGoesOnce) {
+    engine.SetRetryCount(kReplyWaitMs);
+    sim.setTurnaroundMs(100);
+    start();
+    std::vector<std::uint8_t> read = param("FF"), freq = param("00501914");
+    for (int i = 0; i < 4; ++i) ASSERT_EQ(sender.SendCommand(0x05, 0x00, freq.data(), false), SendResult::Queued);
+    sender.SetActingForOthers(true);
+    EXPECT_EQ(sender.SendCommand(0x14, 0x01, read.data(), false), SendResult::Queued);
+    ASSERT_TRUE(pumpUntil([this] {
+        return engine.DeferredCount() == 0 && engine.commandQueue.OwnedCount(CGestCommand::kDeferredOwner) == 1;
+    }));
+    EXPECT_EQ(sender.SendCommand(0x14, 0x01, read.data(), false), SendResult::Queued);
+    sender.SetActingForOthers(false);
+    EXPECT_EQ(engine.DeferredCount(), 0) << "the read asked for again waits apart beside the same one queued";
+    ASSERT_TRUE(pumpUntil([this] { return engine.IsIdle(); }));
+    const QStringList sent = wire();
+    EXPECT_EQ(sent.filter(QRegularExpression("^14 ")).join(" / ").toStdString(), "14 01 FD") << sent.join(" / ").toStdString();
+}
+
 // A read waiting apart (another program's) keeps waiting there while the send queue is full,
 // and enters it once there is room: the full queue never drops it.
 TEST_P(EngineTest, AReadWaitingApartWaitsWhileTheSendQueueIsFull) {

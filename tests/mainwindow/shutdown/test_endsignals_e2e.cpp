@@ -464,8 +464,14 @@ namespace {
 constexpr int kUserReleaseBoundMs = 5000;
 constexpr int kUserEndBoundMs = 15000;
 
-// What the polling reads of the S-meter (15 02), as the radio heard them.
-qsizetype sMeterReads(PtyRadio& radio) { return radio.frames(0x15, 0x02).size(); }
+// What the polling reads of the meter it shows, as the radio heard them: the S-meter (15 02) until
+// the radio's answer to 1C 00 tells the program it transmits, the power meter (15 12) from then on.
+bool meterRead(const QByteArray& f) {
+    return f.size() == 7 && std::uint8_t(f[4]) == 0x15 && (std::uint8_t(f[5]) == 0x02 || std::uint8_t(f[5]) == 0x12);
+}
+qsizetype meterReads(PtyRadio& radio) {
+    return radio.frames(0x15, 0x02).size() + radio.frames(0x15, 0x12).size();
+}
 
 }  // namespace
 
@@ -485,12 +491,10 @@ TEST(EndSignalsTerminal, APausedTerminalHoldsNeitherTheReleaseNorTheEnd) {
         const qsizetype from = s.key();
         ASSERT_GE(from, 0) << "not keyed";
         ASSERT_TRUE(s.pauseErrorTerminal());
-        const qsizetype before = sMeterReads(s.radio());
-        s.radio().sim.setFault(vyxsim::Fault::Silence, 3, [](const QByteArray& f) {
-            return f.size() == 7 && std::uint8_t(f[4]) == 0x15 && std::uint8_t(f[5]) == 0x02;
-        });
-        ASSERT_TRUE(waitUntil([&] { return sMeterReads(s.radio()) >= before + 3; }, 30000))
-            << "the silent read was not sent three times";
+        const qsizetype before = meterReads(s.radio());
+        s.radio().sim.setFault(vyxsim::Fault::Silence, 3, meterRead);
+        ASSERT_TRUE(waitUntil([&] { return meterReads(s.radio()) >= before + 3; }, 30000))
+            << "the silent read was not sent three times: " << s.heardSince(from).toStdString();
         // Its last reply wait, and the line about it.
         QThread::msleep(1500);
 
