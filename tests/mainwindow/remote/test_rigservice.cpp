@@ -140,16 +140,29 @@ TEST(RigService, RadioStateIsTheRadiosWordWhateverKeysIt) {
         if (row.radio == Radio::Transmits) {
             EXPECT_TRUE(pumpUntil([&] { return radioState(bus) == "trasmit"; }, kReadMs));
         } else {
-            // Read (and, but for the silent radio, answered) after the key: the radio's word is receive.
+            // 3 s and 6 s after the key, and once the radio was read after it (and, but for the silent
+            // radio, answered): the radio's word is receive.
             QElapsedTimer since;
             since.start();
             for (const int atMs : {3000, 6000}) {
                 pumpUntil([&] { return since.elapsed() >= atMs; }, atMs + 1000);
                 EXPECT_EQ(radioState(bus), "receive") << atMs << " ms after the key";
             }
-            const QList<QByteArray> heard = w.sim.framesForRig();
-            const auto key = std::find_if(heard.begin(), heard.end(), isKey);
-            EXPECT_TRUE(std::any_of(key, heard.end(), isTransmitRead)) << "the transmit state was not read after the key";
+            // The radio was read after the key: at once as a rule, later on a busy machine, where the
+            // read of the rig that a refused key starts takes longer.
+            QStringList after;
+            const bool read = pumpUntil(
+                [&] {
+                    const QList<QByteArray> heard = w.sim.framesForRig();
+                    const auto key = std::find_if(heard.begin(), heard.end(), isKey);
+                    after.clear();
+                    for (auto f = key; f != heard.end(); ++f) after << QString::fromLatin1(f->mid(4).toHex(' ')).toUpper();
+                    return std::any_of(key, heard.end(), isTransmitRead);
+                },
+                kReadMs);
+            EXPECT_TRUE(read) << "the transmit state was not read after the key: " << after.join(QStringLiteral(", ")).toStdString();
+            pumpUntil([] { return false; }, 500);
+            EXPECT_EQ(radioState(bus), "receive") << "once the radio was read after the key";
             EXPECT_EQ(w.sim.state().transmitting, row.radio == Radio::NeverAnswersTheRead);
         }
         row.way.key(false);
