@@ -516,6 +516,18 @@ private:
     void ReleaseForTerminalStop();
     void AfterTerminalStop();
     unsigned long long terminalStopToken_ = 0;
+    // A signal that asks for the orderly end (platform/EndSignals.h), armed with the last word:
+    // on the signal thread, before the end is handed to the window's thread, the end begins on
+    // the line as BeginEnd begins it (the release ahead of everything, a rig driver's own PTT
+    // off, then what puts the radio back), without the window's thread, which may be held.
+    void ReleaseForEndSignal();
+    unsigned long long endReleaseToken_ = 0;
+    // Set by ReleaseForEndSignal(): nothing keys the transmitter any more (KeyingRefused).
+    std::atomic<bool> endAskedOffWindow_{false};
+    // The end has begun on the line (once, by BeginEnd or ReleaseForEndSignal), and whether its
+    // release went to the lane.
+    std::atomic<bool> endOnLine_{false};
+    std::atomic<bool> endReleaseQueuedOnLine_{false};
     std::atomic<bool> pausedByTerminalStop_{false};
     // Set by LastWord(): nothing keys the transmitter any more (KeyingRefused).
     std::atomic<bool> lastWordSaid_{false};

@@ -17,11 +17,13 @@ void CIC7000VYXDlg::ArmLastWord() {
     lastWordToken_ = vyx::setLastWord([this] { LastWord(); });
     terminalStopToken_ =
         vyx::setTerminalStopCalls([this] { ReleaseForTerminalStop(); }, [this] { AfterTerminalStop(); });
+    endReleaseToken_ = vyx::setEndReleaseCall([this] { ReleaseForEndSignal(); });
 }
 
 void CIC7000VYXDlg::DisarmLastWord() {
     vyx::clearLastWord(std::exchange(lastWordToken_, 0));
     vyx::clearTerminalStopCalls(std::exchange(terminalStopToken_, 0));
+    vyx::clearEndReleaseCall(std::exchange(endReleaseToken_, 0));
     pausedByTerminalStop_ = false;
 }
 
@@ -46,6 +48,33 @@ void CIC7000VYXDlg::ReleaseForTerminalStop() {
     if (commandThread.SendFirst(unkey.bytes, unkey.length, unkey.expectOk))
         commandThread.WaitFirstSettled(UnkeyWaitFor(commandThread.MaxTransmissions(), sender_.ReplyWaitMs()),
                                        radioHeard ? std::nullopt : std::optional<std::uint64_t>(sentBefore));
+}
+
+void CIC7000VYXDlg::ReleaseForEndSignal() {
+    // The signal thread, no event loop: a signal asked for the orderly end, which the window's
+    // thread may be too held to begin (a display that stalls, a listener that does not return).
+    // Nothing keys the transmitter from here on; the end begins on the line here, as BeginEnd
+    // begins it, unless the window's thread began it already: the program takes its end, what it
+    // changed on the radio for a while is taken from the end ledger before the queues are
+    // emptied, the release goes ahead of everything, a rig driver's own PTT lets go, and the
+    // frames that put the radio back follow the release. The window's shutdown waits for them.
+    endAskedOffWindow_ = true;
+    if (lastWordSaid_.load() || !commandThread.IsRunning()) return;
+    if (endOnLine_.exchange(true)) return;
+    TakeEnd();
+    const std::vector<vyx::endledger::TakenRadio> taken =
+        vyx::endledger::takeRadio([this](std::uint64_t sequence) { return commandThread.HasSettled(sequence); });
+    commandThread.HoldDeferred(false);
+    commandThread.CloseForEnd();
+    std::uint8_t off[1] = {0x00};
+    const vyx::BuiltFrame unkey =
+        vyx::BuildCivFrame(sender_.RigAddress(), sender_.RigModel(), 0x1C, 0x00, off, nullptr, 1);
+    endReleaseQueuedOnLine_ = commandThread.SendFirst(unkey.bytes, unkey.length, unkey.expectOk);
+    // From a thread of its own, bounded: a driver whose call does not come back must not hold the
+    // signal thread, which the ends need.
+    if (link_ && link_->DriverHasPtt())
+        vyx::runOnOwnThreadFor("vyx-release", [this] { DriverPtt(false); }, 2 * kDriverPttLockMs);
+    QueuePutBacks(taken);
 }
 
 void CIC7000VYXDlg::AfterTerminalStop() {

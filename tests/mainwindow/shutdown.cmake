@@ -137,3 +137,12 @@ if(TARGET vyx_simulator)
   target_include_directories(test_endsignals_e2e PRIVATE ${PROJECT_SOURCE_DIR})
   add_dependencies(test_endsignals_e2e IC7000VYX Zembrak vyx_language_files)
 endif()
+# The built program keyed on a private desktop, its window's thread held (the X server stopped, or
+# a call that never returns), then asked to end by a signal: the release at once, the end finished
+# without that thread; and the same end without a stall.
+vyx_add_test(test_endstall_e2e
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/shutdown/test_endstall_e2e.cpp
+  LIBS Qt6::Core Qt6::DBus
+  LABELS journey
+  TIMEOUT 600)
+add_dependencies(test_endstall_e2e IC7000VYX Zembrak vyx_language_files vyx-simpty)

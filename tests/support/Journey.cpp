@@ -653,6 +653,8 @@ bool Journey::killDisplay() {
     return true;
 }
 
+bool Journey::pauseDisplay(bool paused) { return x_ && (paused ? x_->pause() : x_->resume()); }
+
 QImage Journey::screen() const {
     const QByteArray previous = qgetenv("DISPLAY");
     qputenv("DISPLAY", display_.toLocal8Bit());

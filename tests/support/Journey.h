@@ -154,6 +154,9 @@ public:
     // The desktop goes away as in a crash of the display: the private X server is killed. False
     // on a display the journey did not start.
     bool killDisplay();
+    // The desktop stops answering as a display that hangs does: the private X server is stopped
+    // (SIGSTOP), or continued again. False on a display the journey did not start.
+    bool pauseDisplay(bool paused);
     bool running() const;
     // The running program's process id (0 when it does not run).
     qint64 pid() const;
