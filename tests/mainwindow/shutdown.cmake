@@ -137,3 +137,13 @@ if(TARGET vyx_simulator)
   target_include_directories(test_endsignals_e2e PRIVATE ${PROJECT_SOURCE_DIR})
   add_dependencies(test_endsignals_e2e IC7000VYX Zembrak vyx_language_files)
 endif()
+# The built program keyed with its debug log on a FIFO whose reader stops, then ended by SIGTERM;
+# and with the reader reading on.
+if(TARGET vyx_simulator)
+  vyx_add_test(test_stucklog_e2e
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/shutdown/test_stucklog_e2e.cpp ${CMAKE_CURRENT_LIST_DIR}/shutdown/PtyRadio.h
+    LIBS vyx_simulator Qt6::DBus util
+    TIMEOUT 300)
+  target_include_directories(test_stucklog_e2e PRIVATE ${PROJECT_SOURCE_DIR})
+  add_dependencies(test_stucklog_e2e IC7000VYX Zembrak vyx_language_files)
+endif()
