@@ -146,3 +146,13 @@ vyx_add_test(test_endstall_e2e
   LABELS journey
   TIMEOUT 600)
 add_dependencies(test_endstall_e2e IC7000VYX Zembrak vyx_language_files vyx-simpty)
+# The built program keyed with its debug log on a FIFO whose reader stops, then ended by SIGTERM;
+# and with the reader reading on.
+if(TARGET vyx_simulator)
+  vyx_add_test(test_stucklog_e2e
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/shutdown/test_stucklog_e2e.cpp ${CMAKE_CURRENT_LIST_DIR}/shutdown/PtyRadio.h
+    LIBS vyx_simulator Qt6::DBus util
+    TIMEOUT 300)
+  target_include_directories(test_stucklog_e2e PRIVATE ${PROJECT_SOURCE_DIR})
+  add_dependencies(test_stucklog_e2e IC7000VYX Zembrak vyx_language_files)
+endif()
