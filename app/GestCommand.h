@@ -282,6 +282,8 @@ public:
         return commandQueue.GetCount() + pollingQueue.GetCount() + deferredQueue.GetCount();
     }
     bool IsInFlight() const { return inFlight_.load(); }
+    // Whether the calling thread runs a call the engine handed to the window right now.
+    bool InWindowCall() const { return windowCallThread_.load() == std::this_thread::get_id(); }
     bool IsDriverMode() const { return driverMode_.load(); }
     bool UsesSerialPort() const { return useSerialPort_.load(); }
     int RigAddress() const { return rigAddress_.load(); }

@@ -171,7 +171,10 @@ CIC7000VYXDlg::CIC7000VYXDlg(QWidget* parent)
     // Other programs are served again (an earlier window of this process may have closed the
     // way in); what waited for a hold to end goes on once the held requests were served.
     vyx::OutsideRequests::open();
-    vyx::OutsideRequests::setAfterRelease(this, [this] { readBacks_.poke(); });
+    vyx::OutsideRequests::setAfterRelease(this, [this] {
+        readBacks_.poke();
+        if (continuePending_) ContinueAfterStop();
+    });
     state.startingUp = 1;
     state.currentVfo = kVfoUnknown;
     state.bandTrackingOn = 1;

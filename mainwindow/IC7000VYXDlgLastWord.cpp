@@ -9,6 +9,8 @@
 #include "platform/LastWord.h"
 #include "platform/ProgramThread.h"
 
+#include <QTimer>
+
 #include <algorithm>
 #include <array>
 #include <utility>
@@ -33,6 +35,8 @@ void CIC7000VYXDlg::ReleaseForTerminalStop() {
     // queued, the keys queued before it taken back and a rig driver's own PTT off; its answer is
     // waited for, bounded. Nothing keys it again until the program goes on.
     pausedByTerminalStop_ = true;
+    stopReleaseTicket_ = 0;
+    stopReleaseAnswered_ = false;
     if (lastWordSaid_.load() || !commandThread.IsRunning()) return;
     // From a thread of its own, bounded: a driver whose call does not come back must not hold the
     // signal thread, which the ends need.
@@ -45,9 +49,13 @@ void CIC7000VYXDlg::ReleaseForTerminalStop() {
     // A radio that has answered nothing on this link will not answer the release either.
     const bool radioHeard = commandThread.AnsweredCount() > 0;
     const std::uint64_t sentBefore = commandThread.FirstFrameTransmissions();
-    if (commandThread.SendFirst(unkey.bytes, unkey.length, unkey.expectOk))
-        commandThread.WaitFirstSettled(UnkeyWaitFor(commandThread.MaxTransmissions(), sender_.ReplyWaitMs()),
-                                       radioHeard ? std::nullopt : std::optional<std::uint64_t>(sentBefore));
+    std::uint64_t ticket = 0;
+    if (commandThread.SendFirst(unkey.bytes, unkey.length, unkey.expectOk, &ticket)) {
+        stopReleaseTicket_ = ticket;
+        stopReleaseAnswered_ =
+            commandThread.WaitFirstSettled(UnkeyWaitFor(commandThread.MaxTransmissions(), sender_.ReplyWaitMs()),
+                                           radioHeard ? std::nullopt : std::optional<std::uint64_t>(sentBefore));
+    }
 }
 
 void CIC7000VYXDlg::ReleaseForEndSignal() {
@@ -80,19 +88,42 @@ void CIC7000VYXDlg::ReleaseForEndSignal() {
 void CIC7000VYXDlg::AfterTerminalStop() {
     // The signal thread: the program goes on (SIGCONT, after the terminal's stop or any other,
     // SIGSTOP's too). The radio may have changed meanwhile: the window reads it again.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            const bool released = pausedByTerminalStop_.exchange(false);
-            if (!HasLink() || state.offline || !commandThread.IsRunning() || Closing() || KeyingRefused() ||
-                state.startingUp)
-                return;
-            // The key the program gave was let go for the terminal's stop and is not given again:
-            // the PTT window, the rig service and the listeners hear of it as of any release.
-            if (released && Transmitting()) SetPtt(false);
-            Resync();
-        },
-        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this] { ContinueAfterStop(); }, Qt::QueuedConnection);
+}
+
+void CIC7000VYXDlg::ContinueAfterStop() {
+    // A wait under way (the click's own resynchronisation, a read-back, a visit) finishes first:
+    // the continue's work runs once the outermost one is over (OutsideRequests' after-release
+    // call), never nested in it, and keying stays paused until then. Nor does it run inside a call
+    // the engine handed to the window, which would hold the engine for the reads it waits for.
+    if (vyx::OutsideRequests::holdCount() > 0) {
+        continuePending_ = true;
+        return;
+    }
+    if (commandThread.InWindowCall()) {
+        continuePending_ = true;
+        QTimer::singleShot(0, this, [this] { ContinueAfterStop(); });
+        return;
+    }
+    continuePending_ = false;
+    trace(QStringLiteral("continue after stop"));
+    const bool released = pausedByTerminalStop_.exchange(false);
+    if (!HasLink() || state.offline || !commandThread.IsRunning() || Closing() || KeyingRefused() || state.startingUp)
+        return;
+    // The key the program gave was let go for the terminal's stop and is not given again: the PTT
+    // window, the rig service and the listeners hear of it as of any release. The radio heard that
+    // release: nothing more is sent, so a transmission the operator began meanwhile (the radio's
+    // own PTT) stays on the air and is read and shown as any other. A release the radio did not
+    // answer goes once more: the program's own key may still hold.
+    if (released && Transmitting()) {
+        if (stopReleaseAnswered_.load()) {
+            if (g_pTxRx) g_pTxRx->SetPttState(0);
+            sender_.NoteReleaseSentPast(stopReleaseTicket_.load());
+        } else {
+            SetPtt(false);
+        }
+    }
+    Resync();
 }
 
 void CIC7000VYXDlg::DriverPtt(bool on) {

@@ -156,3 +156,12 @@ if(TARGET vyx_simulator)
   target_include_directories(test_stucklog_e2e PRIVATE ${PROJECT_SOURCE_DIR})
   add_dependencies(test_stucklog_e2e IC7000VYX Zembrak vyx_language_files)
 endif()
+# The built program as a shell's job, keyed by a click, stopped with Ctrl+Z in the middle of the
+# click's resynchronisation and continued: the radio read soon after each continue, eight times;
+# a transmission the operator began while it was stopped stays on the air and is shown.
+vyx_add_test(test_terminalstop_e2e
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/shutdown/test_terminalstop_e2e.cpp
+  LIBS Qt6::Core Qt6::DBus
+  LABELS journey
+  TIMEOUT 900)
+add_dependencies(test_terminalstop_e2e IC7000VYX Zembrak vyx_language_files vyx-simpty)

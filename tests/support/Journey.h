@@ -47,6 +47,8 @@ public:
                                      // signal, as a user's would (a crash then shows as one)
         bool windowManager = true;   // openbox on the private X server; otherwise a bare X server
                                      // (windows without frames, stacked as the program asks)
+        bool ownGroup = false;       // the program in a process group of its own, as a shell's
+                                     // job is (the terminal's stop, SIGTSTP, stops it then)
     };
     Journey();
     ~Journey();
