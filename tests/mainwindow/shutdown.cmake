@@ -163,5 +163,6 @@ vyx_add_test(test_terminalstop_e2e
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/shutdown/test_terminalstop_e2e.cpp
   LIBS Qt6::Core Qt6::DBus
   LABELS journey
-  TIMEOUT 900)
+  TIMEOUT 900
+  PARTS cycles TerminalStop.EachContinue* operator TerminalStop.TheContinueLeaves* refused TerminalStop.AKeyWhile*)
 add_dependencies(test_terminalstop_e2e IC7000VYX Zembrak vyx_language_files vyx-simpty)

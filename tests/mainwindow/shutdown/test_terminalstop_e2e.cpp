@@ -134,4 +134,51 @@ TEST(TerminalStop, TheContinueLeavesTheRadiosOwnTransmissionOnTheAir) {
     endWithSigterm(j);
 }
 
+// Another program's key while the terminal's stop holds keying, asked right after Ctrl+Z while
+// the stop's release waits for the radio's answer (the window's thread free to serve it): the rig
+// service answers it false, as the remote control answers -1, and nothing keys the radio.
+TEST(TerminalStop, AKeyWhileTheStopHoldsKeyingIsAnsweredAsRefused) {
+    ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "no session bus (run under scripts/test-services.sh)";
+    Journey j;
+    ASSERT_TRUE(start(j));
+    auto execute = [](const QString& command) {
+        QDBusMessage m = QDBusMessage::createMethodCall(QStringLiteral("net.ostrel.ZID_Ozizizaro"), QStringLiteral("/DDEServer"),
+                                                        QStringLiteral("net.ostrel.DdeTopic"), QStringLiteral("Execute"));
+        m << command;
+        return QDBusConnection::sessionBus().asyncCall(m, 30000);
+    };
+    auto request = [](int code, int value) {
+        QDBusMessage m = QDBusMessage::createMethodCall(QStringLiteral("net.ostrel.IC7000VYX"), QStringLiteral("/RemoteControl"),
+                                                        QStringLiteral("net.ostrel.IC7000VYX.RemoteControl"), QStringLiteral("Request"));
+        m << code << value;
+        return QDBusConnection::sessionBus().asyncCall(m, 30000);
+    };
+    // Keyed by another program; the window's thread then waits for nothing.
+    const int before = j.frameCount();
+    ASSERT_EQ(vyxtest::remoteRequest(15, 1), 0);
+    ASSERT_TRUE(j.waitFrame(kKey, before, 20000)) << "not keyed\n" << j.diagnostics().toStdString();
+    const int keyedAt = int(j.frames().lastIndexOf(kKey));
+    QThread::msleep(3000);
+    ASSERT_TRUE(j.sendSignal(SIGTSTP));
+    QDBusPendingCall executed = execute(QStringLiteral("000transmit"));
+    QDBusPendingCall requested = request(15, 1);
+    ASSERT_TRUE(j.waitFor([&] { return stopped(j); }, 10000)) << "not stopped";
+    QThread::msleep(2000);
+    ASSERT_TRUE(j.sendSignal(SIGCONT));
+    executed.waitForFinished();
+    requested.waitForFinished();
+    const QDBusMessage executeReply = executed.reply();
+    const QDBusMessage requestReply = requested.reply();
+    ASSERT_EQ(executeReply.type(), QDBusMessage::ReplyMessage) << executeReply.errorMessage().toStdString();
+    ASSERT_EQ(requestReply.type(), QDBusMessage::ReplyMessage) << requestReply.errorMessage().toStdString();
+    EXPECT_FALSE(executeReply.arguments().value(0).toBool()) << "the rig service told a refused key as done";
+    EXPECT_EQ(requestReply.arguments().value(0).toInt(), -1);
+    QThread::msleep(2000);
+    const QStringList heard = j.frames();
+    EXPECT_EQ(heard.lastIndexOf(kKey), keyedAt) << "keyed after the stop\n"
+                                                 << heard.mid(keyedAt).join(QLatin1Char('\n')).toStdString();
+    vyxtest::expectLastPttReleases(heard, keyedAt);
+    endWithSigterm(j);
+}
+
 int main(int argc, char** argv) { return vyxtest::runJourneys(argc, argv); }
