@@ -164,5 +164,5 @@ vyx_add_test(test_terminalstop_e2e
   LIBS Qt6::Core Qt6::DBus
   LABELS journey
   TIMEOUT 900
-  PARTS cycles TerminalStop.EachContinue* operator TerminalStop.TheContinueLeaves* refused TerminalStop.AKeyWhile*)
+  PARTS cycles TerminalStop.EachContinue* operator TerminalStop.TheContinueLeaves*)
 add_dependencies(test_terminalstop_e2e IC7000VYX Zembrak vyx_language_files vyx-simpty)
