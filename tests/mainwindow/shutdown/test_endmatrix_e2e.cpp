@@ -6,10 +6,11 @@
 // bus, then ended. For every cell:
 //   - the release of the transmitter (1C 00 00) is on the line within its bound from the cause
 //     and within 500 ms of the moment the program took its end (the moment it marks, see
-//     platform/EndMark.h), and it is the first thing there from that moment: before it the radio hears nothing but the frame already on the line
-//     then, and a rig driver's own PTT is not pressed; after it the radio hears nothing but what
-//     puts it back where the user had it (the VFO in use after a visit of the other VFO, Tune's
-//     mode and power, a scan stopped) and releases, and the driver's PTT is never pressed again;
+//     platform/EndMark.h), and it is the first thing there from that moment: before it the radio
+//     hears nothing but the frame already on the line then, and a rig driver's own PTT is not
+//     pressed; after it the radio hears nothing but what puts it back where the user had it (the
+//     VFO in use after a visit of the other VFO, Tune's mode and power, a scan stopped) and
+//     releases, and the driver's PTT is never pressed again;
 //   - the radio ends on the VFO the user works on (A or B; during a scan, the one the panel shows
 //     once the scan runs), in receive, with the mode and power it had before Tune, not scanning;
 //   - a recording under way is a WAV file whose sizes match what is on the disk;
