@@ -384,6 +384,13 @@ SendResult CommandSender::sendFirst(std::uint8_t cmd, std::uint8_t sub, std::uin
     return SendResult::Queued;
 }
 
+void CommandSender::NoteReleaseSentPast(std::uint64_t ticket) {
+    CGestCommand::RaiseTo(releasedAfter_, engine_.LastQueuedSequence());
+    onAir_ = false;
+    CGestCommand::RaiseTo(lastTransmitRelease_, ticket);
+    host_.NotifyListeners(15, 0);
+}
+
 bool CommandSender::OnWindowThread() {
     const QCoreApplication* application = QCoreApplication::instance();
     return application && QThread::currentThread() == application->thread();

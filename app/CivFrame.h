@@ -178,6 +178,11 @@ public:
     // of its transmitter before either had reached it is older than what it was told.
     std::uint64_t LastTransmitSet() const { return lastTransmitSet_.load(); }
     std::uint64_t LastTransmitRelease() const { return lastTransmitRelease_.load(); }
+    // The transmitter was released by a frame put in the engine's first lane past the sender (the
+    // terminal's stop releases so on the signal thread), `ticket` its number there: what the
+    // sender tells of the key follows as for a release of its own, and the listeners hear of it;
+    // nothing is sent. Window's thread.
+    void NoteReleaseSentPast(std::uint64_t ticket);
     // The key of the transmitter (1C 00 01) goes out ahead of the reads queued before it
     // (CGestCommand::QueueAheadOfReads), so that the radio transmits when the caller is told it
     // does, and the next release finds it on the air rather than still queued. The sequence

@@ -2,8 +2,22 @@
 // DebugLog: the optional text log of the CI-V link (the file named by Setup\Log).
 //
 // Lines end with CR LF except where noted; frame bytes are two upper-case hex digits each,
-// without separators. Text is written as the data files hold it (shared/TextCodec.h). Every line is written whole under one lock,
+// without separators. Text is written as the data files hold it (shared/TextCodec.h). Every line is queued whole under one lock,
 // so lines of the engine thread, the UI thread and the scan thread never interleave.
+//
+// No writer waits for the file: the lines go, in order, through a queue of at most kQueueBytes to
+// a thread of the log's own that writes them. A file that takes its writes slowly or not at all
+// (a FIFO whose reader stopped, a hung network mount) holds that thread alone. A line that finds
+// the queue full is dropped and counted; once the queue takes lines again the count is written in
+// a line of its own, where those lines would have been ("N line(s) could not be written to the log
+// and were dropped").
+//
+// Close (and Open, which closes a log still open) lets the thread write what is queued and close
+// the file, and waits for that at most kCloseWaitMs; it does not wait at all while the thread has
+// been in one write for kStuckWriteMs or longer. A thread not done by then finishes by itself
+// later (or never, when its write never returns) and holds nothing but its own file. While the log
+// is open it is on the end's list of open files (platform/EndLedger.h): an end that skips the
+// shutdown lets the queued lines reach the file in the same way.
 //
 // The header, link-test and time-out lines (and the per-byte format of answer lines) go through
 // a formatter that may translate the format first; the program sets the language table's
@@ -12,8 +26,8 @@
 #include <QVariantList>
 
 #include <cstdint>
-#include <cstdio>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 namespace vyx {
@@ -23,6 +37,13 @@ public:
     // Formats `format` (a printf format: %d %i %u %x %X %c %s %%, flags, width) with the
     // arguments; may translate the format first. %c takes a character code (int).
     using Formatter = std::function<QString(const QString& format, const QVariantList& args)>;
+
+    // The queue's bound (bytes of lines not written yet).
+    static constexpr int kQueueBytes = 1024 * 1024;
+    // How long Close waits for the queued lines to be written and the file closed; and how long a
+    // write may take before the file counts as stuck and is not waited for.
+    static constexpr int kCloseWaitMs = 2000;
+    static constexpr int kStuckWriteMs = 500;
 
     DebugLog();
     ~DebugLog();
@@ -35,7 +56,7 @@ public:
     void SetFormatter(Formatter formatter);
 
     // Creates (or empties) the file; a log still open is closed first. False, silently, when the
-    // file cannot be created; the log is then closed.
+    // file cannot be created (or no thread can be started to write it); the log is then closed.
     bool Open(const QString& path);
     void Close();
     bool IsOpen() const;
@@ -63,15 +84,19 @@ public:
     // A command refused because the send queue was full.
     void WriteQueueFull(const std::uint8_t* frame, int length);
 
-    // Appends bytes as one whole line (no line end added).
+    // Appends bytes as one whole line (no line end added): queued, or counted as dropped.
     void WriteRaw(const QByteArray& bytes);
 
 private:
+    struct Writer;
+
     QString format(const QString& fmt, const QVariantList& args) const;
     static QByteArray hex(const std::uint8_t* frame, int length);
 
+    // Never held while a file is written or waited for.
     mutable std::mutex lock_;
-    std::FILE* file_ = nullptr;
+    std::shared_ptr<Writer> writer_;  // none while closed
+    std::uint64_t endEntry_ = 0;      // the open file on the end's list
     QString path_;
     Formatter formatter_;
 };

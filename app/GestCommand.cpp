@@ -58,6 +58,9 @@ bool CGestCommand::Start(CivTransport* transport) {
     if (!WaitForExit())
         return false;
     stopRequested_ = false;
+    // A call left for the window by the last body does not run any more (the hand-over stopped).
+    leftWindowCall_ = 0;
+    aheadUntold_ = 0;
     handover_.restart();
     {
         std::lock_guard<std::mutex> guard(idleMutex_);
@@ -95,6 +98,8 @@ void CGestCommand::Wake() {
         ++wakeups_;
     }
     wake_.notify_all();
+    // A wait for the window looks again whether the line needs the engine (a release queued).
+    handover_.nudge();
 }
 
 bool CGestCommand::QueueCommand(const std::uint8_t* frame, int length, std::uint8_t expectOk, std::uint8_t owner,
@@ -583,11 +588,31 @@ void CGestCommand::SetMaxTransmissions(int count) { maxTransmissions_ = std::max
 
 void CGestCommand::Run(void* param) { ProcessLoop(static_cast<CivTransport*>(param)); }
 
+bool CGestCommand::WindowCallLeft() {
+    if (leftWindowCall_ != 0 && windowCallsRun_.load() >= leftWindowCall_) leftWindowCall_ = 0;
+    return leftWindowCall_ != 0;
+}
+
 void CGestCommand::CallWindow(WindowCall what, std::uint64_t sequence) {
     CommandEngineWindow* window = window_;
     if (!window || (what == WindowCall::Idle ? idleMessage_ : answersMessage_) <= 0)
         return;
-    auto call = [this, window, what, sequence] {
+    // The window has not yet handled the call left for it: this one waits for its turn. The
+    // answers stay queued, the idle notice comes again, and of the frames sent ahead of reads the
+    // window hears of the last one.
+    if (WindowCallLeft()) {
+        if (what == WindowCall::AheadOfReadsSent)
+            aheadUntold_ = std::max(aheadUntold_, sequence);
+        return;
+    }
+    if (what == WindowCall::AheadOfReadsSent && aheadUntold_ > sequence)
+        sequence = aheadUntold_;
+    if (what == WindowCall::AheadOfReadsSent)
+        aheadUntold_ = 0;
+    const std::uint64_t number = ++windowCallNumber_;
+    // Runs on the window's thread, also after the engine went on without it: it captures nothing
+    // of this call's frame.
+    auto call = [this, window, what, sequence, number] {
         windowCallThread_ = std::this_thread::get_id();
         switch (what) {
         case WindowCall::Answers: window->OnAnswersReady(); break;
@@ -595,16 +620,25 @@ void CGestCommand::CallWindow(WindowCall what, std::uint64_t sequence) {
         case WindowCall::AheadOfReadsSent: window->OnAheadOfReadsSent(sequence); break;
         }
         windowCallThread_ = std::thread::id();
+        RaiseTo(windowCallsRun_, number);
+        Wake();
     };
     {
         std::lock_guard<std::mutex> guard(idleMutex_);
         ++windowCalls_;
     }
     idleChanged_.notify_all();
-    if (handover_.target())
-        handover_.send(call);  // returns when handled, or at once when the engine is stopped
-    else
+    if (!handover_.target()) {
         call();
+        return;
+    }
+    // Returns when handled, at once when the engine is stopped, and when the line must serve a
+    // release or a put-back, or the window took too long: the call is then left to the window.
+    const UiHandover::Handed handed = handover_.sendOrLeave(call, kWindowCallBoundMs, [this] {
+        return firstWaiting_.load() || putBackWaiting_.load() || stopRequested_.load();
+    });
+    if (handed == UiHandover::Handed::Left)
+        leftWindowCall_ = number;
 }
 
 void CGestCommand::ProcessLoop(CivTransport* transport) {
@@ -629,6 +663,10 @@ void CGestCommand::ProcessLoop(CivTransport* transport) {
         bool progress = false;
         if (!inFlight_.load())
             FeedDeferred();
+        // The window has handled the call left for it: it hears now of the frame sent ahead of
+        // reads meanwhile.
+        if (aheadUntold_ != 0 && !WindowCallLeft())
+            CallWindow(WindowCall::AheadOfReadsSent, aheadUntold_);
 
         // 1. The first frame, else the next frame to send.
         if (firstWaiting_.load() && !inFlight_.load()) {

@@ -10,9 +10,15 @@
 // polling's reads (QueuePolling) go out ahead of the send queue, so whatever the queue holds the
 // radio is read about every kBusyNoticeMs.
 //
-// The window is called on its own (UI) thread through a UiHandover: the engine blocks until the
-// window has handled the call, or until the engine is stopped. Stop() never deadlocks, also
-// when the UI thread itself calls it while the engine waits for the window.
+// The window is called on its own (UI) thread through a UiHandover: the engine waits until the
+// window has handled the call, or until the engine is stopped; but never without a bound: a frame
+// that must reach the radio before anything else (a release of the transmitter, a frame that puts
+// the radio back) ends the wait at once, and a window that has not handled the call within
+// kWindowCallBoundMs (its thread held: a display that stalls, a listener that does not return)
+// is left to handle it in its turn, while the engine goes on with the line. No other call is
+// handed over until the window has handled the one left; it then gets, in order, what came
+// meanwhile (the answers waiting, the last frame sent ahead of reads). Stop() never deadlocks,
+// also when the UI thread itself calls it while the engine waits for the window.
 //
 // Waits are milliseconds on a steady clock; with nothing to do the thread sleeps on a condition
 // variable and is woken by new commands, received frames, timing changes and Stop().
@@ -65,6 +71,8 @@ public:
     static constexpr int kAnswersReadyMessage = 0x400 + 90;  // WM_ANSWERS_READY
     static constexpr int kCommandIdleMessage = 0x400 + 92;   // WM_COMMAND_IDLE
     static constexpr int kDefaultMaxTransmissions = 3;
+    // The longest the engine waits for the window to handle one of its calls.
+    static constexpr int kWindowCallBoundMs = 2000;
     // The shortest time between two idle notices given while the send queue is not empty.
     static constexpr int kBusyNoticeMs = 500;
     // On a busy line the next notice waits until the send queue has had this many times the
@@ -274,6 +282,8 @@ public:
         return commandQueue.GetCount() + pollingQueue.GetCount() + deferredQueue.GetCount();
     }
     bool IsInFlight() const { return inFlight_.load(); }
+    // Whether the calling thread runs a call the engine handed to the window right now.
+    bool InWindowCall() const { return windowCallThread_.load() == std::this_thread::get_id(); }
     bool IsDriverMode() const { return driverMode_.load(); }
     bool UsesSerialPort() const { return useSerialPort_.load(); }
     int RigAddress() const { return rigAddress_.load(); }
@@ -366,6 +376,8 @@ private:
     void WakeUiWaiter();
     enum class WindowCall { Answers, Idle, AheadOfReadsSent };
     void CallWindow(WindowCall what, std::uint64_t sequence = 0);
+    // Whether a call left for the window is still to run (engine thread).
+    bool WindowCallLeft();
     void Wake();
     // The transmission of the frame with this sequence number (and of those before) has ended.
     void Settled(std::uint64_t sequence);
@@ -416,6 +428,13 @@ private:
     std::chrono::steady_clock::time_point lastDropReport_{};  // engine thread only
     // The thread that runs a window call right now (the engine waits for it to return).
     std::atomic<std::thread::id> windowCallThread_{};
+    // The window calls by number: the last one handed over, and the last one the window ran.
+    std::uint64_t windowCallNumber_ = 0;               // engine thread only
+    std::atomic<std::uint64_t> windowCallsRun_{0};
+    // The call the engine left for the window to handle in its turn (0: none), and the last frame
+    // sent ahead of reads that the window is still to hear of meanwhile (0: none). Engine thread.
+    std::uint64_t leftWindowCall_ = 0;
+    std::uint64_t aheadUntold_ = 0;
     std::atomic<int> transmissions_{0};
     std::atomic<int> uiWaiters_{0};
 

@@ -15,7 +15,9 @@
 //                              the main window as its close box does; "exit <status>" ends the
 //                              process with exit() at once, "exit-thread <status>" with exit() on
 //                              a thread of its own, and "fatal" with a fatal error of the
-//                              toolkit (qFatal), both without the main window's shutdown; the
+//                              toolkit (qFatal), both without the main window's shutdown;
+//                              "hang" holds the window's thread for good (as a call that never
+//                              returns would); the
 //                              probe requests of app/TestProbe.h answer where controls are drawn
 //                              and what they show
 //   VYX_TEST_RECORD_MS=<ms>    with VYX_TEST_CLOSE_MAIN: once the main window is shown, the audio
@@ -51,6 +53,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -174,6 +177,10 @@ int main(int argc, char** argv) {
     // released first. Before the main window runs, the
     // start-up's dialogs end as cancelled and the start-up goes no further.
     vyx::TerminationSignals endingSignals([](int) { theApp.EndOnRequest(); });
+    // Such a signal releases the transmitter at once on the signal thread, and an end that the
+    // window's thread cannot finish (a display that stalls, a call that never returns) is
+    // finished without it, as the last word finishes an end.
+    vyx::watchOrderlyEnds();
 
     std::unique_ptr<QSocketNotifier> testInput;
     QByteArray testLine;
@@ -200,6 +207,9 @@ int main(int argc, char** argv) {
                     std::thread([status = line.mid(12).toInt()] { std::exit(status); }).detach();
                 else if (line == QLatin1String("fatal"))
                     qFatal("fatal error asked for on standard input");
+                else if (line == QLatin1String("hang"))
+                    // The window's thread held for good, as by a call that never returns.
+                    for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
                 else if (const QString answer = vyx::AnswerTestProbe(line); !answer.isEmpty()) {
                     std::printf("%s\n", answer.toUtf8().constData());
                     std::fflush(stdout);

@@ -327,10 +327,10 @@ bool CMyServer::TakeCommand(const QString& command, std::function<void(bool take
         vyx::DdeCommandHost* host = self->commands;
         const std::uint64_t refusedBefore = host ? host->RefusedFrames() : 0;
         const vyx::OutsideRequests::Serving serving;  // another program's command
-        self->RunCommand(command);
+        const bool ran = self->RunCommand(command);
         if (keying == Keying::Release)
             return true;
-        return !(self && self->commands == host && host && host->RefusedFrames() != refusedBefore);
+        return ran && !(self && self->commands == host && host && host->RefusedFrames() != refusedBefore);
     };
     // A key is answered once it has gone out to the radio, or false once it will not go.
     auto answerLater = [self, answer, keying](bool served) {
@@ -362,43 +362,41 @@ bool CMyServer::TakeCommand(const QString& command, std::function<void(bool take
     return false;
 }
 
-void CMyServer::RunCommand(const QString& command)
+bool CMyServer::RunCommand(const QString& command)
 {
     if (!command.startsWith(QLatin1String("000")))
-        return;
+        return true;
     if (command.contains(QLatin1Char('<'))) {
         RunXcvrFreqMode(command);
-        return;
+        return true;
     }
-    if (command == QLatin1String("000transmit")) {
-        if (commands)
-            commands->SetPtt(true);
-        return;
-    }
+    if (command == QLatin1String("000transmit"))
+        return commands && commands->SetPtt(true);
     if (command == QLatin1String("000receive")) {
         if (commands)
             commands->SetPtt(false);
-        return;
+        return true;
     }
     if (command == QLatin1String("000setvboequal")) {
         if (commands)
             commands->OnVfoAEqualsB();
-        return;
+        return true;
     }
     if (command.startsWith(QLatin1String("000setsplit"))) {
         const QString rest = command.mid(11);
         if (!rest.isEmpty())
             SetSplitText(rest);
-        return;
+        return true;
     }
     if (command.startsWith(QLatin1String("000setvfo"))) {
         SetVfoText(command.right(1));
-        return;
+        return true;
     }
     // Any other command is taken as "000setfilter" and its word; the prefix is not compared.
     const QString rest = command.mid(12);
     if (!rest.isEmpty())
         SetFilterText(rest);
+    return true;
 }
 
 void CMyServer::RunXcvrFreqMode(const QString& s)

@@ -46,8 +46,9 @@ class MainDialogHost;
 class DdeCommandHost {
 public:
     virtual ~DdeCommandHost() = default;
-    // Transmit on or off through the PTT window.
-    virtual void SetPtt(bool on) = 0;
+    // Transmit on or off through the PTT window. False when a key is refused (the program keys
+    // nothing now: it ends, or it is paused by the terminal's stop); a release is never refused.
+    virtual bool SetPtt(bool on) = 0;
     // Right after "000transmit" ran and was served: when the key it queued is still on its way
     // to the radio, takes `answer` and returns true; `answer` is called once the key has gone out
     // (true) or will not go (false: taken back by a release, cleared, or still waiting after a
@@ -212,8 +213,9 @@ public:
     // An item's current text ("DDEServer", "ZID_OzizizaroUI" or "System").
     QString itemValue(const QString& topic, const QString& item) const;
 
-    // An executed command, taken whole ("000" first; anything else is ignored).
-    void RunCommand(const QString& command);
+    // An executed command, taken whole ("000" first; anything else is ignored). False when the
+    // main window refused it (a key it gives nothing for now).
+    bool RunCommand(const QString& command);
     // An executed command: `answer` (when the caller waits for one) is told true once it has
     // run, now or once the program's wait is over, or false when it is refused (also when the
     // send queue refused a frame of it); false when it was refused now. "000receive" is never

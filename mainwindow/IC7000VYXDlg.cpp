@@ -26,6 +26,7 @@
 #include "platform/ProgramFolder.h"
 #include "platform/EndMark.h"
 #include "platform/LastWord.h"
+#include "platform/EndSignals.h"
 #include "platform/TerminationSignals.h"
 #include "platform/WinTypes.h"
 #include "shared/DataFiles.h"
@@ -170,7 +171,10 @@ CIC7000VYXDlg::CIC7000VYXDlg(QWidget* parent)
     // Other programs are served again (an earlier window of this process may have closed the
     // way in); what waited for a hold to end goes on once the held requests were served.
     vyx::OutsideRequests::open();
-    vyx::OutsideRequests::setAfterRelease(this, [this] { readBacks_.poke(); });
+    vyx::OutsideRequests::setAfterRelease(this, [this] {
+        readBacks_.poke();
+        if (continuePending_) ContinueAfterStop();
+    });
     state.startingUp = 1;
     state.currentVfo = kVfoUnknown;
     state.bandTrackingOn = 1;
@@ -717,7 +721,7 @@ bool CIC7000VYXDlg::Closing() const {
 
 bool CIC7000VYXDlg::KeyingRefused() const {
     return shutdownBegun_ || releasedForEnd_ || endBegun_ || state.closing != 0 || state.shuttingDown != 0 ||
-           lastWordSaid_.load();
+           lastWordSaid_.load() || endAskedOffWindow_.load();
 }
 
 void CIC7000VYXDlg::PumpWait(int ms) { waitFor(ms); }
@@ -1247,16 +1251,28 @@ bool CIC7000VYXDlg::BeginEnd() {
     visitAfterTransmit_ = nullptr;
     // What the program changed on the radio for a while, taken before the queue is emptied: a
     // frame that would have put it back by itself and is still queued does not go out now.
+    const bool onLineAlready = endOnLine_.exchange(true);
     const std::vector<vyx::endledger::TakenRadio> taken =
-        vyx::endledger::takeRadio([this](std::uint64_t sequence) { return commandThread.HasSettled(sequence); });
+        onLineAlready ? std::vector<vyx::endledger::TakenRadio>{}
+                      : vyx::endledger::takeRadio(
+                            [this](std::uint64_t sequence) { return commandThread.HasSettled(sequence); });
     putBacks_.clear();
     putBackEntries_.clear();
     awayHold_.reset();
     commandThread.HoldDeferred(false);
+    if (onLineAlready) {
+        // The signal thread began the end on the line already (ReleaseForEndSignal): the PTT
+        // window lets go as well.
+        if (g_pTxRx) g_pTxRx->SetPttState(0);
+        endReleaseQueued_ = endReleaseQueuedOnLine_.load();
+        trace(QStringLiteral("end begun on the signal thread"));
+        return endReleaseQueued_;
+    }
     if (!HasLink() || state.offline || !commandThread.IsRunning()) return false;
     trace(QStringLiteral("end begins"));
     commandThread.CloseForEnd();
     endReleaseQueued_ = SendUnkey();
+    endReleaseQueuedOnLine_ = endReleaseQueued_;
     if (QueuePutBacks(taken) > 0) trace(QStringLiteral("put back"));
     return endReleaseQueued_;
 }
@@ -1389,16 +1405,21 @@ void CIC7000VYXDlg::ShutDown(int) {
     const bool engineStuck = EngineStuck();
     trace(engineStuck ? QStringLiteral("engine stuck") : QStringLiteral("engine stopped"));
     if (radioHeard && !engineStuck) QThread::msleep(shutdownPauseMs);
+    vyx::noteWindowAlive();
     StopDdeServer();
+    vyx::noteWindowAlive();
     link_->ClosePorts();
     trace(QStringLiteral("ports closed"));
+    vyx::noteWindowAlive();
     if (!engineStuck) QThread::msleep(shutdownPauseMs);
+    vyx::noteWindowAlive();
     if (audioRecorderMode) StopRecorderAndPlayback();
     // Everything the shutdown saves reaches the settings file and the profile in one write each.
     auto heldIni = std::make_unique<vyx::ini::DeferredWrites>();
     auto heldProfile = std::make_unique<vyx::ProfileDeferredWrites>();
     SaveSettings();
     trace(QStringLiteral("settings saved"));
+    vyx::noteWindowAlive();
     state.shuttingDown = 1;
     exitEnabled_ = false;
     if (QWidget* exit = GetDlgItem(1094)) exit->setEnabled(false);
@@ -1412,7 +1433,9 @@ void CIC7000VYXDlg::ShutDown(int) {
     }
     StopRemoteControl();
     CloseMemoryBanks(true);
+    vyx::noteWindowAlive();
     CloseCompanionWindows();
+    vyx::noteWindowAlive();
     if (logFile.IsOpen()) logFile.Close();
     if (isVisible() && !isMinimized() && !isMaximized()) {
         const QRect r = frameGeometry();
@@ -1424,6 +1447,7 @@ void CIC7000VYXDlg::ShutDown(int) {
     heldProfile.reset();
     heldIni.reset();
     trace(QStringLiteral("settings written"));
+    vyx::noteWindowAlive();
     if (audioRecorderMode) ReleaseWaveEngine();
     // A file still being written (a recording the recorder did not stop) is left whole.
     vyx::endledger::finishFiles();

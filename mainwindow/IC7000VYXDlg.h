@@ -515,7 +515,27 @@ private:
     // program goes on (KeyingPaused); then the window reads the radio again.
     void ReleaseForTerminalStop();
     void AfterTerminalStop();
+    // The continue's work on the window's thread: after every wait under way, never nested in one.
+    void ContinueAfterStop();
     unsigned long long terminalStopToken_ = 0;
+    // The stop's release: its number in the engine's first lane (0: none went), and whether the
+    // radio answered it.
+    std::atomic<std::uint64_t> stopReleaseTicket_{0};
+    std::atomic<bool> stopReleaseAnswered_{false};
+    // The continue came while a wait was under way: its work runs once the outermost one is over.
+    bool continuePending_ = false;
+    // A signal that asks for the orderly end (platform/EndSignals.h), armed with the last word:
+    // on the signal thread, before the end is handed to the window's thread, the end begins on
+    // the line as BeginEnd begins it (the release ahead of everything, a rig driver's own PTT
+    // off, then what puts the radio back), without the window's thread, which may be held.
+    void ReleaseForEndSignal();
+    unsigned long long endReleaseToken_ = 0;
+    // Set by ReleaseForEndSignal(): nothing keys the transmitter any more (KeyingRefused).
+    std::atomic<bool> endAskedOffWindow_{false};
+    // The end has begun on the line (once, by BeginEnd or ReleaseForEndSignal), and whether its
+    // release went to the lane.
+    std::atomic<bool> endOnLine_{false};
+    std::atomic<bool> endReleaseQueuedOnLine_{false};
     std::atomic<bool> pausedByTerminalStop_{false};
     // Set by LastWord(): nothing keys the transmitter any more (KeyingRefused).
     std::atomic<bool> lastWordSaid_{false};

@@ -556,12 +556,15 @@ private:
 class DdeCommands : public DdeCommandHost {
 public:
     explicit DdeCommands(CIC7000VYXDlg& d) : d_(d) {}
-    void SetPtt(bool on) override {
+    bool SetPtt(bool on) override {
         if (!on) {
             d_.ReleaseForOtherProgram();
-            return;
+            return true;
         }
-        serve([this] { d_.KeyForOtherProgram(); });
+        // Refused while the program keys nothing (it ends, or the terminal's stop holds it).
+        bool keyed = false;
+        serve([this, &keyed] { keyed = d_.KeyForOtherProgram(); });
+        return keyed;
     }
     bool AnswerWhenKeyDone(std::function<void(bool)> answer) override { return d_.AnswerWhenKeyDone(std::move(answer)); }
     void OnVfoAEqualsB() override { onPanel([](CFrontPanel& panel) { panel.logic().OnVfoAEqualsB(); }); }

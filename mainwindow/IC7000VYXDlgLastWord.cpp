@@ -9,6 +9,8 @@
 #include "platform/LastWord.h"
 #include "platform/ProgramThread.h"
 
+#include <QTimer>
+
 #include <algorithm>
 #include <array>
 #include <utility>
@@ -17,11 +19,13 @@ void CIC7000VYXDlg::ArmLastWord() {
     lastWordToken_ = vyx::setLastWord([this] { LastWord(); });
     terminalStopToken_ =
         vyx::setTerminalStopCalls([this] { ReleaseForTerminalStop(); }, [this] { AfterTerminalStop(); });
+    endReleaseToken_ = vyx::setEndReleaseCall([this] { ReleaseForEndSignal(); });
 }
 
 void CIC7000VYXDlg::DisarmLastWord() {
     vyx::clearLastWord(std::exchange(lastWordToken_, 0));
     vyx::clearTerminalStopCalls(std::exchange(terminalStopToken_, 0));
+    vyx::clearEndReleaseCall(std::exchange(endReleaseToken_, 0));
     pausedByTerminalStop_ = false;
 }
 
@@ -31,6 +35,8 @@ void CIC7000VYXDlg::ReleaseForTerminalStop() {
     // queued, the keys queued before it taken back and a rig driver's own PTT off; its answer is
     // waited for, bounded. Nothing keys it again until the program goes on.
     pausedByTerminalStop_ = true;
+    stopReleaseTicket_ = 0;
+    stopReleaseAnswered_ = false;
     if (lastWordSaid_.load() || !commandThread.IsRunning()) return;
     // From a thread of its own, bounded: a driver whose call does not come back must not hold the
     // signal thread, which the ends need.
@@ -43,27 +49,81 @@ void CIC7000VYXDlg::ReleaseForTerminalStop() {
     // A radio that has answered nothing on this link will not answer the release either.
     const bool radioHeard = commandThread.AnsweredCount() > 0;
     const std::uint64_t sentBefore = commandThread.FirstFrameTransmissions();
-    if (commandThread.SendFirst(unkey.bytes, unkey.length, unkey.expectOk))
-        commandThread.WaitFirstSettled(UnkeyWaitFor(commandThread.MaxTransmissions(), sender_.ReplyWaitMs()),
-                                       radioHeard ? std::nullopt : std::optional<std::uint64_t>(sentBefore));
+    std::uint64_t ticket = 0;
+    if (commandThread.SendFirst(unkey.bytes, unkey.length, unkey.expectOk, &ticket)) {
+        stopReleaseTicket_ = ticket;
+        stopReleaseAnswered_ =
+            commandThread.WaitFirstSettled(UnkeyWaitFor(commandThread.MaxTransmissions(), sender_.ReplyWaitMs()),
+                                           radioHeard ? std::nullopt : std::optional<std::uint64_t>(sentBefore));
+    }
+}
+
+void CIC7000VYXDlg::ReleaseForEndSignal() {
+    // The signal thread, no event loop: a signal asked for the orderly end, which the window's
+    // thread may be too held to begin (a display that stalls, a listener that does not return).
+    // Nothing keys the transmitter from here on; the end begins on the line here, as BeginEnd
+    // begins it, unless the window's thread began it already: the program takes its end, what it
+    // changed on the radio for a while is taken from the end ledger before the queues are
+    // emptied, the release goes ahead of everything, a rig driver's own PTT lets go, and the
+    // frames that put the radio back follow the release. The window's shutdown waits for them.
+    endAskedOffWindow_ = true;
+    if (lastWordSaid_.load() || !commandThread.IsRunning()) return;
+    if (endOnLine_.exchange(true)) return;
+    TakeEnd();
+    const std::vector<vyx::endledger::TakenRadio> taken =
+        vyx::endledger::takeRadio([this](std::uint64_t sequence) { return commandThread.HasSettled(sequence); });
+    commandThread.HoldDeferred(false);
+    commandThread.CloseForEnd();
+    std::uint8_t off[1] = {0x00};
+    const vyx::BuiltFrame unkey =
+        vyx::BuildCivFrame(sender_.RigAddress(), sender_.RigModel(), 0x1C, 0x00, off, nullptr, 1);
+    endReleaseQueuedOnLine_ = commandThread.SendFirst(unkey.bytes, unkey.length, unkey.expectOk);
+    // From a thread of its own, bounded: a driver whose call does not come back must not hold the
+    // signal thread, which the ends need.
+    if (link_ && link_->DriverHasPtt())
+        vyx::runOnOwnThreadFor("vyx-release", [this] { DriverPtt(false); }, 2 * kDriverPttLockMs);
+    QueuePutBacks(taken);
 }
 
 void CIC7000VYXDlg::AfterTerminalStop() {
     // The signal thread: the program goes on (SIGCONT, after the terminal's stop or any other,
     // SIGSTOP's too). The radio may have changed meanwhile: the window reads it again.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            const bool released = pausedByTerminalStop_.exchange(false);
-            if (!HasLink() || state.offline || !commandThread.IsRunning() || Closing() || KeyingRefused() ||
-                state.startingUp)
-                return;
-            // The key the program gave was let go for the terminal's stop and is not given again:
-            // the PTT window, the rig service and the listeners hear of it as of any release.
-            if (released && Transmitting()) SetPtt(false);
-            Resync();
-        },
-        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this] { ContinueAfterStop(); }, Qt::QueuedConnection);
+}
+
+void CIC7000VYXDlg::ContinueAfterStop() {
+    // A wait under way (the click's own resynchronisation, a read-back, a visit) finishes first:
+    // the continue's work runs once the outermost one is over (OutsideRequests' after-release
+    // call), never nested in it, and keying stays paused until then. Nor does it run inside a call
+    // the engine handed to the window, which would hold the engine for the reads it waits for.
+    if (vyx::OutsideRequests::holdCount() > 0) {
+        continuePending_ = true;
+        return;
+    }
+    if (commandThread.InWindowCall()) {
+        continuePending_ = true;
+        QTimer::singleShot(0, this, [this] { ContinueAfterStop(); });
+        return;
+    }
+    continuePending_ = false;
+    trace(QStringLiteral("continue after stop"));
+    const bool released = pausedByTerminalStop_.exchange(false);
+    if (!HasLink() || state.offline || !commandThread.IsRunning() || Closing() || KeyingRefused() || state.startingUp)
+        return;
+    // The key the program gave was let go for the terminal's stop and is not given again: the PTT
+    // window, the rig service and the listeners hear of it as of any release. The radio heard that
+    // release: nothing more is sent, so a transmission the operator began meanwhile (the radio's
+    // own PTT) stays on the air and is read and shown as any other. A release the radio did not
+    // answer goes once more: the program's own key may still hold.
+    if (released && Transmitting()) {
+        if (stopReleaseAnswered_.load()) {
+            if (g_pTxRx) g_pTxRx->SetPttState(0);
+            sender_.NoteReleaseSentPast(stopReleaseTicket_.load());
+        } else {
+            SetPtt(false);
+        }
+    }
+    Resync();
 }
 
 void CIC7000VYXDlg::DriverPtt(bool on) {

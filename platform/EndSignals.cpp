@@ -1,9 +1,12 @@
 #include "platform/EndSignals.h"
 
+#include "platform/Diagnostics.h"
 #include "platform/LastWord.h"
 #include "platform/ProgramThread.h"
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -12,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <future>
@@ -124,15 +128,21 @@ std::mutex g_stopMutex;
 std::condition_variable& g_stopIdle = *new std::condition_variable;
 std::function<void()>& g_releaseForStop = *new std::function<void()>;  // under g_stopMutex
 std::function<void()>& g_continued = *new std::function<void()>;       // under g_stopMutex
+std::function<void()>& g_releaseForEnd = *new std::function<void()>;   // under g_stopMutex
 unsigned long long g_stopToken = 0;      // under g_stopMutex
+unsigned long long g_endToken = 0;       // under g_stopMutex
 unsigned long long g_lastStopToken = 0;  // under g_stopMutex
 bool g_stopCallRunning = false;          // under g_stopMutex
 
-void runStopCall(bool release) {
+enum class SignalCall { StopRelease, Continued, EndRelease };
+
+void runStopCall(SignalCall which) {
     std::function<void()> call;
     {
         std::lock_guard<std::mutex> lock(g_stopMutex);
-        call = release ? g_releaseForStop : g_continued;
+        call = which == SignalCall::StopRelease ? g_releaseForStop
+               : which == SignalCall::Continued ? g_continued
+                                                : std::exchange(g_releaseForEnd, nullptr);
         if (!call) return;
         g_stopCallRunning = true;
     }
@@ -144,10 +154,26 @@ void runStopCall(bool release) {
     g_stopIdle.notify_all();
 }
 
+// --- the orderly end's watch (signal thread, but noteWindowAlive)
+
+long long monotonicMs() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+std::atomic<bool> g_watchOrderlyEnds{false};
+bool g_orderlyAsked = false;        // signal thread
+int g_orderlySignal = 0;            // signal thread: the first signal that asked for it
+long long g_orderlyAskedAt = 0;     // signal thread
+long long g_nextPing = 0;           // signal thread
+std::atomic<long long> g_windowSeenAt{0};
+std::atomic<bool> g_endedWithoutWindow{false};
+
 bool terminalStop(int signal) { return signal == SIGTSTP || signal == SIGTTIN || signal == SIGTTOU; }
 
 void stopForTerminal(int signal) {
-    runStopCall(true);
+    runStopCall(SignalCall::StopRelease);
     // The stop the signal asks for: its default action, taken on this thread, stops the process.
     struct sigaction byDefault {}, before {};
     byDefault.sa_handler = SIG_DFL;
@@ -165,7 +191,7 @@ void stopForTerminal(int signal) {
     sigset_t pending;
     sigemptyset(&pending);
     ::sigpending(&pending);
-    if (sigismember(&pending, SIGCONT) != 1) runStopCall(false);
+    if (sigismember(&pending, SIGCONT) != 1) runStopCall(SignalCall::Continued);
 }
 
 // --- the signal thread
@@ -190,7 +216,7 @@ void take(int signal, int code, pid_t from, pid_t thread) {
     // handler): the write fails with EFBIG, and that is all it means.
     if (signal == SIGXFSZ && thread != 0 && code == SI_USER && from == ::getpid()) return;
     if (signal == SIGCONT) {
-        runStopCall(false);
+        runStopCall(SignalCall::Continued);
         return;
     }
     if (terminalStop(signal)) {
@@ -198,6 +224,18 @@ void take(int signal, int code, pid_t from, pid_t thread) {
         return;
     }
     if (asksForOrderlyEnd(signal) && g_receiving.load()) {
+        if (!g_orderlyAsked && g_watchOrderlyEnds.load()) {
+            // The process ends with the orderly end's status from here on, however it ends; the
+            // transmitter is released now, whatever the UI thread is doing, and the UI thread is
+            // watched from now on.
+            g_orderlyAsked = true;
+            g_orderlySignal = signal;
+            g_orderlyAskedAt = monotonicMs();
+            g_windowSeenAt = g_orderlyAskedAt;
+            g_nextPing = g_orderlyAskedAt + kWindowPingMs;
+            claimOrderlyEnd(0);
+            runStopCall(SignalCall::EndRelease);
+        }
         const unsigned char number = static_cast<unsigned char>(signal);
         // A full channel (a flood of signals) loses the extra ones: the end asked for is there.
         [[maybe_unused]] const ssize_t n = ::write(g_channel[1], &number, 1);
@@ -260,6 +298,37 @@ void lookAtThreads() {
     g_poked = std::move(poked);
 }
 
+// The orderly end under way: the UI thread is asked for a sign of life; one that shows none for
+// too long, or an end that takes too long, is finished here as the last word finishes an end.
+void watchOrderlyEnd() {
+    const long long now = monotonicMs();
+    if (g_receiving.load() && now >= g_nextPing) {
+        const unsigned char ping = 0;
+        [[maybe_unused]] const ssize_t n = ::write(g_channel[1], &ping, 1);
+        g_nextPing = now + kWindowPingMs;
+    }
+    const long long quiet = now - std::max(g_orderlyAskedAt, g_windowSeenAt.load());
+    if (quiet < kWindowStallMs && now - g_orderlyAskedAt < kOrderlyEndBoundMs) return;
+    g_endedWithoutWindow = true;
+    writeDiagnosticLine(quiet >= kWindowStallMs
+                            ? "IC7000VYX: the window's thread has not answered for " + QByteArray::number(quiet) +
+                                  " ms during the end: the end goes on without it"
+                            : "IC7000VYX: the end has not finished " + QByteArray::number(now - g_orderlyAskedAt) +
+                                  " ms after it was asked: it goes on without the window's thread");
+    // Claimed as an orderly end: the last word, the files left whole, then the process ends with
+    // the orderly end's status.
+    endBySignal(g_orderlySignal);
+}
+
+// How long the signal thread may sleep before the orderly end's watch wants it.
+int watchDueMs() {
+    if (!g_orderlyAsked) return INT_MAX;
+    const long long now = monotonicMs();
+    const long long stallAt = std::max(g_orderlyAskedAt, g_windowSeenAt.load()) + kWindowStallMs;
+    const long long due = std::min({g_nextPing, stallAt, g_orderlyAskedAt + kOrderlyEndBoundMs});
+    return int(std::clamp<long long>(due - now, 0, kWindowPingMs));
+}
+
 void takeSignals(std::promise<void> started) {
     pthread_setname_np(pthread_self(), "vyx-signals");
     pthread_sigmask(SIG_BLOCK, &g_set, nullptr);
@@ -272,7 +341,7 @@ void takeSignals(std::promise<void> started) {
     for (;;) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(nextLook - Clock::now()).count();
         pollfd p[2] = {{g_signalFd, POLLIN, 0}, {g_handedOn[0], POLLIN, 0}};
-        ::poll(p, 2, int(std::max<long long>(0, left)));
+        ::poll(p, 2, std::min(int(std::max<long long>(0, left)), watchDueMs()));
         signalfd_siginfo infos[16];
         for (;;) {
             const ssize_t n = ::read(g_signalFd, infos, sizeof infos);
@@ -291,6 +360,7 @@ void takeSignals(std::promise<void> started) {
             lookAtThreads();
             nextLook = Clock::now() + std::chrono::milliseconds(kThreadLookMs);
         }
+        if (g_orderlyAsked) watchOrderlyEnd();
     }
 }
 
@@ -383,6 +453,27 @@ int beginTakingOrderlyEnds() {
 void endTakingOrderlyEnds() { g_receiving = false; }
 
 int orderlyEndDescriptor() { return g_taken.load() ? g_channel[0] : -1; }
+
+unsigned long long setEndReleaseCall(std::function<void()> release) {
+    std::lock_guard<std::mutex> lock(g_stopMutex);
+    g_releaseForEnd = std::move(release);
+    g_endToken = ++g_lastStopToken;
+    return g_endToken;
+}
+
+void clearEndReleaseCall(unsigned long long token) {
+    std::unique_lock<std::mutex> lock(g_stopMutex);
+    if (token == 0 || token != g_endToken) return;
+    g_releaseForEnd = nullptr;
+    g_endToken = 0;
+    if (threadId() != g_signalThread.load()) g_stopIdle.wait(lock, [] { return !g_stopCallRunning; });
+}
+
+void watchOrderlyEnds() { g_watchOrderlyEnds = true; }
+
+void noteWindowAlive() { g_windowSeenAt = monotonicMs(); }
+
+bool endFinishedWithoutWindow() { return g_endedWithoutWindow.load(); }
 
 unsigned long long setTerminalStopCalls(std::function<void()> release, std::function<void()> continued) {
     std::lock_guard<std::mutex> lock(g_stopMutex);

@@ -6,8 +6,17 @@
 // stopped by one of them inside a lock the end needs or inside the last word of an earlier end:
 //  * SIGQUIT, and SIGABRT sent to the process: the last word is said on the signal thread, then
 //    the process ends as the signal asks (LastWord.h, endBySignal);
-//  * every other one that ends a process asks for the orderly end: its number goes to the event
-//    loop of the UI thread (TerminationSignals), which ends the program as Exit does. While no
+//  * every other one that ends a process asks for the orderly end: the transmitter is released
+//    first, here, without the UI thread (the call set with setEndReleaseCall), then its number
+//    goes to the event loop of the UI thread (TerminationSignals), which ends the program as Exit
+//    does. Once the program turned the watch on (watchOrderlyEnds), should that thread not finish
+//    the end (its display stalls, a listener it calls never
+//    returns), the end goes on without it as the last word ends the process: once the UI thread
+//    has shown no sign of life for kWindowStallMs, or kOrderlyEndBoundMs after the signal
+//    whatever it does, the last word is said and the files are left whole here, and the process
+//    ends with the orderly end's status (0). The signal thread asks the UI thread for a sign of
+//    life every kWindowPingMs while such an end runs (through the same channel); its answers and
+//    noteWindowAlive() are the signs. While no
 //    event loop takes them (before the start-up has set it up, or after main() is done with it)
 //    the last word is said and the process ends as the signal's default action does, or as the
 //    end under way asks;
@@ -68,7 +77,33 @@ int orderlyEndDescriptor();
 unsigned long long setTerminalStopCalls(std::function<void()> release, std::function<void()> continued);
 void clearTerminalStopCalls(unsigned long long token);
 
+// The release of an orderly end (a signal that asks for it): runs on the signal thread, before
+// the end is handed to the UI thread; it must not wait for the UI thread, and must be bounded.
+// Runs once per registration. The token clears it; clearing waits until a call running on the
+// signal thread has returned.
+unsigned long long setEndReleaseCall(std::function<void()> release);
+void clearEndReleaseCall(unsigned long long token);
+
+// Turns on the orderly end's watch for this process (once, from main(), before the event loop
+// takes the signals): from then on a signal that asks for the orderly end also claims it
+// (claimOrderlyEnd(0)) on the signal thread, and the end is finished without the UI thread when
+// that thread is held, as described above. A process that does not call it (a test of these
+// parts) only gets the signals' numbers on its event loop.
+void watchOrderlyEnds();
+// The UI thread shows a sign of life during an orderly end (any thread may call it; cheap).
+void noteWindowAlive();
+// Whether the orderly end was finished without the UI thread (tests).
+bool endFinishedWithoutWindow();
+
 // How often the signal thread looks for a signal waiting on one thread.
 constexpr int kThreadLookMs = 200;
+// The orderly end's watch: how often the UI thread is asked for a sign of life, how long it may
+// show none (longer than any single step of the shutdown: a stalled bus's 1 s per name, a rig
+// driver's stop), and the bound of the whole orderly end from its signal (longer than the
+// shutdown's own waits: the release's answer, the radio put back, the pauses after the engine's
+// stop, a recording stopped).
+constexpr int kWindowPingMs = 250;
+constexpr int kWindowStallMs = 6000;
+constexpr int kOrderlyEndBoundMs = 20000;
 
 }  // namespace vyx

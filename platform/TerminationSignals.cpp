@@ -107,8 +107,11 @@ void TerminationSignals::readSignals() {
         if (n <= 0) break;
         count += int(n);
     }
+    // A 0 is the signal thread asking, during an end, whether this thread still runs.
     for (int i = 0; i < count; ++i)
-        if (onSignal_) onSignal_(numbers[i]);
+        if (numbers[i] == 0) noteWindowAlive();
+    for (int i = 0; i < count; ++i)
+        if (numbers[i] != 0 && onSignal_) onSignal_(numbers[i]);
 }
 
 void pauseUnlessEndSignalled(int ms) {

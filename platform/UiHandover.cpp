@@ -3,6 +3,7 @@
 #include <QMetaObject>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <set>
@@ -26,6 +27,8 @@ struct UiHandover::Pending {
     bool running = false;
     bool done = false;
     bool abandoned = false;
+    bool left = false;            // the sender went on without it (sendOrLeave)
+    std::uint64_t stopsSeen = 0;  // Shared::stops when it was sent
 };
 
 UiHandover::UiHandover(QObject* target) : target_(target) {
@@ -118,6 +121,61 @@ bool UiHandover::sendImpl(std::function<void()> call, int timeoutMs) {
     return true;
 }
 
+UiHandover::Handed UiHandover::sendOrLeave(std::function<void()> call, int boundMs, std::function<bool()> goOn) {
+    QObject* t = target_.data();
+    if (!t || shared_->stopped) return Handed::Refused;
+    if (QThread::currentThread() == t->thread()) {
+        call();
+        return Handed::Done;
+    }
+    if (g_ending.load()) return Handed::Refused;
+    auto p = std::make_shared<Pending>();
+    const std::shared_ptr<Shared> shared = shared_;
+    {
+        std::lock_guard<std::mutex> l(shared->mutex);
+        p->call = std::move(call);
+        p->stopsSeen = shared->stops.load();
+    }
+    const bool queued = QMetaObject::invokeMethod(
+        t,
+        [shared, p] {
+            {
+                std::lock_guard<std::mutex> l(shared->mutex);
+                if (p->abandoned) return;
+                // Left behind, then the hand-over stopped: what it would call may be gone.
+                if (p->left && (shared->stopped.load() || shared->stops.load() != p->stopsSeen)) return;
+                p->running = true;
+            }
+            p->call();
+            {
+                std::lock_guard<std::mutex> l(shared->mutex);
+                p->done = true;
+                p->call = nullptr;
+            }
+            shared->cv.notify_all();
+        },
+        Qt::QueuedConnection);
+    if (!queued) return Handed::Refused;
+
+    std::unique_lock<std::mutex> l(shared->mutex);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(0, boundMs));
+    shared->cv.wait_until(l, deadline, [&] {
+        return p->done || shared->stopped.load() || g_ending.load() || (goOn && goOn());
+    });
+    if (p->done) return Handed::Done;
+    if (!p->running && (shared->stopped.load() || g_ending.load())) {
+        p->abandoned = true;  // skipped when its turn comes
+        return Handed::Refused;
+    }
+    p->left = true;
+    return Handed::Left;
+}
+
+void UiHandover::nudge() {
+    { std::lock_guard<std::mutex> l(shared_->mutex); }
+    shared_->cv.notify_all();
+}
+
 bool UiHandover::post(std::function<void()> call) {
     QObject* t = target_.data();
     if (!t || shared_->stopped) return false;
@@ -128,6 +186,7 @@ void UiHandover::stop() {
     {
         std::lock_guard<std::mutex> l(shared_->mutex);
         shared_->stopped = true;
+        ++shared_->stops;
     }
     shared_->cv.notify_all();
 }

@@ -17,6 +17,7 @@
 #include <QPointer>
 
 #include <atomic>
+#include <cstdint>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -41,6 +42,22 @@ public:
     // Queues the call; false when stopped or without target.
     bool post(std::function<void()> call);
 
+    // How sendOrLeave() ended.
+    enum class Handed {
+        Done,     // the call ran
+        Left,     // the sender went on: the call runs in its turn on the target's thread
+        Refused,  // stopped, no target, or the process is ending: the call does not run
+    };
+    // Like send(), for a sender that must not wait for the target's thread without a bound: it
+    // stops waiting once `goOn()` holds (looked at under the hand-over's lock whenever nudge() is
+    // called) or after `boundMs`, and the call is left in the target's queue, where it runs in its
+    // turn unless the hand-over is stopped (stop()) before. The call must therefore capture nothing
+    // that dies when the sender returns. Called on the target's own thread, it runs the call at
+    // once.
+    Handed sendOrLeave(std::function<void()> call, int boundMs, std::function<bool()> goOn);
+    // Wakes the senders waiting in sendOrLeave() to look at their `goOn` again. Any thread.
+    void nudge();
+
     // Releases every waiting sender and refuses new ones until restart().
     void stop();
     void restart();
@@ -61,6 +78,9 @@ private:
     // comes up after the hand-over is gone still finds it.
     struct Shared {
         std::atomic<bool> stopped{false};
+        // Counts the stops: a call left by sendOrLeave() before a stop never runs after it, also
+        // once the hand-over runs again (restart()).
+        std::atomic<std::uint64_t> stops{0};
         std::mutex mutex;
         std::condition_variable cv;
     };

@@ -28,8 +28,13 @@ filter="EndMatrixWhole.${filter//:/:EndMatrixWhole.}"
 export ASAN_OPTIONS="detect_leaks=0:abort_on_error=0" UBSAN_OPTIONS="print_stacktrace=1"
 [ -n "$bin" ] && export VYX_BIN_DIR="$bin"
 pids=()
+# The shards run in the background, and a script's shell starts a job in the background with
+# SIGINT and SIGQUIT ignored, which the program keeps ignored (as it must, started so): each shard
+# gets both at their defaults, as a command in the foreground does (as scripts/desktop.sh gives
+# them to its command), so that the cells of Ctrl-C and Ctrl-\ test them. (A Ctrl-C at the
+# terminal then ends the shards too.)
 for ((i = 0; i < jobs; i++)); do
-  GTEST_TOTAL_SHARDS="$jobs" GTEST_SHARD_INDEX="$i" \
+  GTEST_TOTAL_SHARDS="$jobs" GTEST_SHARD_INDEX="$i" env --default-signal=INT,QUIT \
     "$root/scripts/test-services.sh" "$test" --whole --gtest_filter="$filter" >"$logs/shard-$i.log" 2>&1 &
   pids+=($!)
 done

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # tsan.sh: builds the test programs of the program's threaded parts (the command engine and its
-# queues, the serial engines against a pty, the connection set-up (a rig driver's data reaches the
-# engine from the driver's thread), the dummy driver, the network driver's session
+# queues, the debug log's writer, the serial engines against a pty, the connection set-up (a rig
+# driver's data reaches the engine from the driver's thread), the dummy driver, the network
+# driver's session
 # against the LAN test server, the rig logic against the simulated transceiver, the scan thread)
 # with ThreadSanitizer in build-tsan/ and runs them. Any data race fails the run. Qt is not built
 # with the sanitizer: the interceptors it calls (malloc, memmove, free on its own lists, such as the
@@ -12,7 +13,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${VYX_TSAN_BUILD_DIR:-$root/build-tsan}"
-tests=(test_civ_fifo_thread test_civ_engine test_link_serial test_link_connection test_dummydriver test_rigcore
+tests=(test_civ_fifo_thread test_civ_engine test_civ_debuglog test_link_serial test_link_connection test_dummydriver test_rigcore
        test_netdriver_session test_scangest)
 VYX_BUILD_TARGETS="${tests[*]}" "$root/scripts/build.sh" "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVYX_TSAN=ON \
   -DVYX_BUILD_TESTS=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++

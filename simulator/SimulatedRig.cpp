@@ -147,6 +147,9 @@ void SimulatedRig::setOutputHandler(OutputHandler handler) {
 }
 
 void SimulatedRig::setFrameSink(vyx::CivFrameSink* sink) {
+    // A delivery under way to the sink before finishes first: once this returns, nothing reaches
+    // that sink any more (its owner may go right after).
+    std::lock_guard<std::mutex> order(deliverMutex_);
     std::lock_guard<std::mutex> lock(mutex_);
     sink_ = sink;
     lineBuffer_.clear();
@@ -258,6 +261,11 @@ void SimulatedRig::deliver(const QByteArray& bytes) {
     std::lock_guard<std::mutex> order(deliverMutex_);
     if (handler)
         handler(reinterpret_cast<const std::uint8_t*>(bytes.constData()), int(bytes.size()));
+    // The sink may have been taken away since the frames were cut out.
+    if (sink) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (sink_ != sink) sink = nullptr;
+    }
     if (sink)
         for (const QByteArray& f : frames)
             sink->PushReceived(reinterpret_cast<const std::uint8_t*>(f.constData()), int(f.size()));

@@ -45,10 +45,12 @@ public:
 // Records what the commands ask of the main window.
 class Commands : public vyx::DdeCommandHost {
 public:
-    void SetPtt(bool on) override {
+    bool SetPtt(bool on) override {
         calls << QStringLiteral("ptt %1").arg(on ? 1 : 0);
         // The radio's send queue is full: the frame is refused.
         if (queueFull) ++refused;
+        // The program keys nothing now (it ends, or the terminal's stop holds it).
+        return !on || !keyingRefused;
     }
     bool AnswerWhenKeyDone(std::function<void(bool)>) override { return false; }
     void OnVfoAEqualsB() override { calls << QStringLiteral("a=b"); }
@@ -66,6 +68,7 @@ public:
     QStringList calls;
     bool split = false;
     bool queueFull = false;
+    bool keyingRefused = false;
     std::uint64_t refused = 0;
 };
 
@@ -207,14 +210,20 @@ TEST(MyServerCommands, ExecuteAnswersOnceTheCommandRanFalseWhenTheRadioCouldNotB
     commands.queueFull = true;
     EXPECT_EQ(call("/DDEServer", kTopic, "Execute", {"000transmit"}), QVariant(false));
     commands.queueFull = false;
+    // So is a key the main window refuses (the program keys nothing now); a release never is.
+    commands.keyingRefused = true;
+    EXPECT_EQ(call("/DDEServer", kTopic, "Execute", {"000transmit"}), QVariant(false));
+    EXPECT_EQ(call("/DDEServer", kTopic, "Execute", {"000receive"}), QVariant(true));
+    commands.keyingRefused = false;
     // Both rig topics run commands; what is not a command is acknowledged all the same.
     EXPECT_EQ(call("/ZID_OzizizaroUI", kTopic, "Execute", {"000setvfob"}), QVariant(true));
     EXPECT_EQ(call("/DDEServer", kTopic, "Execute", {"hello"}), QVariant(true));
-    QTRY_COMPARE_WITH_TIMEOUT(commands.calls, (QStringList{"ptt 1", "ptt 1", "vfo b"}), 5000);
+    const QStringList ran{"ptt 1", "ptt 1", "ptt 1", "ptt 0", "vfo b"};
+    QTRY_COMPARE_WITH_TIMEOUT(commands.calls, ran, 5000);
     // The System topic runs nothing.
     EXPECT_EQ(call("/System", kTopic, "Execute", {"000receive"}), QVariant(false));
     QTest::qWait(50);
-    EXPECT_EQ(commands.calls, (QStringList{"ptt 1", "ptt 1", "vfo b"}));
+    EXPECT_EQ(commands.calls, ran);
 }
 
 // While the program waits (a hold lives), executed commands are held in the order they came,

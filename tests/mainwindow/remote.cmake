@@ -126,3 +126,17 @@ set_tests_properties(test_remote_flood PROPERTIES RUN_SERIAL TRUE)
 if(TARGET vyx_mainwindow AND TARGET vyx_simulator)
   vyx_add_remote_window_test(test_outside_release FILES LateCaller.h test_outsiderelease.cpp)
 endif()
+
+# The continue after a stop comes while the window waits for the radio (a click's resynchronisation):
+# its work runs after that wait. The test binary takes its signals on a thread of its own, as the
+# program does, so a real SIGCONT reaches the window.
+if(TARGET vyx_mainwindow AND TARGET vyx_simulator)
+  vyx_add_test(test_continue
+    SOURCES
+      ${CMAKE_CURRENT_LIST_DIR}/remote/test_continue.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/remote/RemoteWindow.h
+    LIBS vyx_mainwindow vyx_simulator Qt6::DBus util
+    TIMEOUT 300)
+  target_include_directories(test_continue PRIVATE ${PROJECT_SOURCE_DIR})
+  add_dependencies(test_continue vyx_tone_file vyx_dummy_driver vyx_language_files)
+endif()

@@ -137,3 +137,32 @@ if(TARGET vyx_simulator)
   target_include_directories(test_endsignals_e2e PRIVATE ${PROJECT_SOURCE_DIR})
   add_dependencies(test_endsignals_e2e IC7000VYX Zembrak vyx_language_files)
 endif()
+# The built program keyed on a private desktop, its window's thread held (the X server stopped, or
+# a call that never returns), then asked to end by a signal: the release at once, the end finished
+# without that thread; and the same end without a stall.
+vyx_add_test(test_endstall_e2e
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/shutdown/test_endstall_e2e.cpp
+  LIBS Qt6::Core Qt6::DBus
+  LABELS journey
+  TIMEOUT 600)
+add_dependencies(test_endstall_e2e IC7000VYX Zembrak vyx_language_files vyx-simpty)
+# The built program keyed with its debug log on a FIFO whose reader stops, then ended by SIGTERM;
+# and with the reader reading on.
+if(TARGET vyx_simulator)
+  vyx_add_test(test_stucklog_e2e
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/shutdown/test_stucklog_e2e.cpp ${CMAKE_CURRENT_LIST_DIR}/shutdown/PtyRadio.h
+    LIBS vyx_simulator Qt6::DBus util
+    TIMEOUT 300)
+  target_include_directories(test_stucklog_e2e PRIVATE ${PROJECT_SOURCE_DIR})
+  add_dependencies(test_stucklog_e2e IC7000VYX Zembrak vyx_language_files)
+endif()
+# The built program as a shell's job, keyed by a click, stopped with Ctrl+Z in the middle of the
+# click's resynchronisation and continued: the radio read soon after each continue, eight times;
+# a transmission the operator began while it was stopped stays on the air and is shown.
+vyx_add_test(test_terminalstop_e2e
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/shutdown/test_terminalstop_e2e.cpp
+  LIBS Qt6::Core Qt6::DBus
+  LABELS journey
+  TIMEOUT 900
+  PARTS cycles TerminalStop.EachContinue* operator TerminalStop.TheContinueLeaves*)
+add_dependencies(test_terminalstop_e2e IC7000VYX Zembrak vyx_language_files vyx-simpty)

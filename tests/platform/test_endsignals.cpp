@@ -391,3 +391,45 @@ TEST(EndSignalsDeathTest, WhatTheEndsUseOutlivesExit) {
     EXPECT_EXIT(child(true), ::testing::KilledBySignal(SIGQUIT),
                 ::testing::AllOf(::testing::HasSubstr("last word said (64)"), ::testing::HasSubstr("file finished (64)")));
 }
+
+// A signal that asks for the orderly end, in a program that watches its orderly ends: the release
+// runs at once on the signal thread, whatever the UI thread does. A UI thread held for good (it
+// answers none of the signal thread's questions) does not hold the end: once it has shown no sign
+// of life for its bound, the end goes on without it as the last word ends the process (the word
+// said, the files finished) and the process ends with the orderly end's status. A UI thread that
+// runs ends the program itself, and the watch says nothing.
+TEST(EndSignalsDeathTest, AnOrderlyEndTheUiThreadCannotFinishIsFinishedWithoutIt) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto child = [](bool held) {
+        const rlimit none{0, 0};
+        ::setrlimit(RLIMIT_CORE, &none);
+        static QElapsedTimer clock;
+        clock.start();
+        vyx::TerminationSignals watcher([](int) {
+            std::fprintf(stderr, "ended by the UI thread\n");
+            std::_Exit(7);
+        });
+        if (!watcher.installed()) std::_Exit(10);
+        vyx::watchOrderlyEnds();
+        vyx::setEndReleaseCall([] { std::fprintf(stderr, "released %s\n", clock.elapsed() < 2000 ? "at once" : "late"); });
+        vyx::setLastWord([] {
+            std::fprintf(stderr, "last word said %s\n",
+                         clock.elapsed() >= vyx::kWindowStallMs - 100 ? "after the stall's bound" : "early");
+        });
+        vyx::endledger::addFile("a recording", [] { std::fprintf(stderr, "file finished\n"); });
+        sendFromAnotherProgram(SIGTERM);
+        if (held) std::this_thread::sleep_for(60s);
+        else pumpUntil([] { return false; }, 60000);
+        std::_Exit(11);
+    };
+    using ::testing::AllOf;
+    using ::testing::HasSubstr;
+    using ::testing::Not;
+    EXPECT_EXIT(child(true), ::testing::ExitedWithCode(0),
+                AllOf(HasSubstr("released at once"), HasSubstr("last word said after the stall's bound"),
+                      HasSubstr("file finished"), HasSubstr("the end goes on without it"),
+                      Not(HasSubstr("ended by the UI thread"))));
+    EXPECT_EXIT(child(false), ::testing::ExitedWithCode(7),
+                AllOf(HasSubstr("released at once"), HasSubstr("ended by the UI thread"),
+                      Not(HasSubstr("last word said")), Not(HasSubstr("without it"))));
+}

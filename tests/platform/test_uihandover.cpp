@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 using vyx::UiHandover;
 
@@ -81,4 +82,57 @@ TEST(UiHandover, AnAbandonedCallOutlivesTheHandoverSafely) {
     delete h;
     QCoreApplication::processEvents();  // the queued call comes up now and must touch nothing freed
     EXPECT_FALSE(ran);
+}
+
+// A sender that must not wait for a held UI thread without a bound: it goes on once its own
+// condition holds (looked at when nudged) or once the bound has passed, and the call left behind
+// runs in its turn, in order with those sent after it; one left before a stop never runs, also
+// once the hand-over runs again.
+TEST(UiHandover, ASenderGoesOnWithoutAHeldUiThreadAndTheCallRunsInItsTurn) {
+    struct Case {
+        const char* name;
+        bool nudge;        // the sender's condition comes true meanwhile and it is nudged
+        bool stopBefore;   // the hand-over stops (and runs again) before the UI thread gets to the call
+        int boundMs;
+        qint64 leftBelowMs;  // the sender went on before this
+    };
+    const Case cases[] = {
+        {"nudged", true, false, 60000, 5000},
+        {"the bound passed", false, false, 100, 5000},
+        {"stopped before its turn", true, true, 60000, 5000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QObject target;
+        UiHandover h(&target);
+        std::vector<int> ran;  // UI thread only
+        std::atomic<bool> goOn{false};
+        std::atomic<int> handed{-1};
+        std::atomic<qint64> tookMs{-1};
+        std::thread worker([&] {
+            QElapsedTimer t;
+            t.start();
+            handed = int(h.sendOrLeave([&ran] { ran.push_back(1); }, c.boundMs, [&] { return goOn.load(); }));
+            tookMs = t.elapsed();
+        });
+        // The UI thread is held (it handles nothing) while the sender waits.
+        QThread::msleep(50);
+        if (c.nudge) {
+            goOn = true;
+            h.nudge();
+        }
+        worker.join();
+        EXPECT_EQ(handed.load(), int(UiHandover::Handed::Left));
+        EXPECT_LT(tookMs.load(), c.leftBelowMs);
+        EXPECT_TRUE(ran.empty());
+        if (c.stopBefore) {
+            h.stop();
+            h.restart();
+        }
+        // A call sent after it runs after it.
+        std::thread later([&] { h.sendOrLeave([&ran] { ran.push_back(2); }, 60000, [] { return false; }); });
+        pumpUntil([&] { return !ran.empty() && ran.back() == 2; });
+        later.join();
+        EXPECT_EQ(ran, c.stopBefore ? std::vector<int>{2} : std::vector<int>({1, 2}));
+    }
 }

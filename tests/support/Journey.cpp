@@ -206,13 +206,15 @@ bool Journey::startProgram(QString* error) {
     // A journey that ends the program by a signal leaves no core file behind, unless it looks
     // for one.
     const bool coreDumps = options_.coreDumps;
-    program_.setChildProcessModifier([coreDumps] {
+    const bool ownGroup = options_.ownGroup;
+    program_.setChildProcessModifier([coreDumps, ownGroup] {
         rlimit limit{0, 0};
         if (coreDumps) {
             ::getrlimit(RLIMIT_CORE, &limit);
             limit.rlim_cur = limit.rlim_max;
         }
         ::setrlimit(RLIMIT_CORE, &limit);
+        if (ownGroup) ::setpgid(0, 0);
     });
     const int heardBefore = int(frames().size());
     if (options_.wrapper.isEmpty())
@@ -652,6 +654,8 @@ bool Journey::killDisplay() {
     x_->kill();
     return true;
 }
+
+bool Journey::pauseDisplay(bool paused) { return x_ && (paused ? x_->pause() : x_->resume()); }
 
 QImage Journey::screen() const {
     const QByteArray previous = qgetenv("DISPLAY");

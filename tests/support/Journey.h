@@ -47,6 +47,8 @@ public:
                                      // signal, as a user's would (a crash then shows as one)
         bool windowManager = true;   // openbox on the private X server; otherwise a bare X server
                                      // (windows without frames, stacked as the program asks)
+        bool ownGroup = false;       // the program in a process group of its own, as a shell's
+                                     // job is (the terminal's stop, SIGTSTP, stops it then)
     };
     Journey();
     ~Journey();
@@ -154,6 +156,9 @@ public:
     // The desktop goes away as in a crash of the display: the private X server is killed. False
     // on a display the journey did not start.
     bool killDisplay();
+    // The desktop stops answering as a display that hangs does: the private X server is stopped
+    // (SIGSTOP), or continued again. False on a display the journey did not start.
+    bool pauseDisplay(bool paused);
     bool running() const;
     // The running program's process id (0 when it does not run).
     qint64 pid() const;

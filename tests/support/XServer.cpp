@@ -70,7 +70,13 @@ void PrivateXServer::kill() {
     xPid_ = -1;
 }
 
+bool PrivateXServer::pause() { return xPid_ > 0 && ::kill(xPid_, SIGSTOP) == 0; }
+
+bool PrivateXServer::resume() { return xPid_ > 0 && ::kill(xPid_, SIGCONT) == 0; }
+
 PrivateXServer::~PrivateXServer() {
+    // A stopped server takes its SIGTERM only once continued.
+    resume();
     stopWindowManager();
     stopProcess(xPid_);
 }

@@ -36,6 +36,10 @@ public:
     void stopWindowManager();
     // Ends the X server at once (SIGKILL), as a display that crashes; its clients lose it.
     void kill();
+    // Stops the X server (SIGSTOP), as a display that hangs or an X link that stalls: its clients
+    // keep their connections and wait for answers that do not come. resume() continues it.
+    bool pause();
+    bool resume();
     bool windowManagerRunning() const { return wmPid_ > 0; }
 
     // The process-wide server of a test executable that starts one in its main().

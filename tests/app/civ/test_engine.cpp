@@ -616,6 +616,51 @@ TEST_P(EngineTest, EngineWaitsForTheWindowToHandleEachAnswer) {
     EXPECT_TRUE(window.onUiThread);
 }
 
+// The window's thread held (a display that stalls, a call that never returns) while the engine
+// wants to hand it an answer: a release queued then goes on the line at once, and the engine does
+// not wait for that thread beyond its bound either: the next frame goes out, and once the window
+// runs again it gets every answer, in order.
+TEST_P(EngineTest, AHeldWindowHoldsNeitherTheReleaseNorTheLine) {
+    for (const bool release : {true, false}) {
+        SCOPED_TRACE(release ? "a release queued" : "no release");
+        engine.Stop(true);
+        sim.clearReceived();
+        window.answers.clear();
+        window.answerCalls = 0;
+        start();
+        std::vector<std::uint8_t> buf = param("");
+        sender.SendCommand(0x03, 0x00, buf.data(), false);
+        ASSERT_TRUE(sim.waitForFrames(1, 1000 * kSlack));
+        QThread::msleep(60);  // its answer came: the engine waits for the window now
+        ASSERT_EQ(window.answerCalls, 0);
+        QElapsedTimer t;
+        t.start();
+        auto waitWire = [&](const char* frame) {
+            while (!wire().contains(frame) && t.elapsed() < 10 * CGestCommand::kWindowCallBoundMs) QThread::msleep(2);
+            return t.elapsed();
+        };
+        if (release) {
+            std::vector<std::uint8_t> off = param("00");
+            ASSERT_EQ(sender.SendFirst(0x1C, 0x00, off.data()), SendResult::Queued);
+            EXPECT_LT(waitWire("1C 00 00 FD"), CGestCommand::kWindowCallBoundMs / 2) << wire().join(" / ").toStdString();
+        }
+        // A read queued now goes out while the window's thread stays held: at once after a
+        // release, after the engine's bound otherwise.
+        sender.SendCommand(0x04, 0x00, buf.data(), false);
+        const qint64 readMs = waitWire("04 FD");
+        EXPECT_TRUE(wire().contains("04 FD")) << wire().join(" / ").toStdString();
+        if (!release) EXPECT_GE(readMs, CGestCommand::kWindowCallBoundMs - 100);
+        EXPECT_LT(readMs, 2 * CGestCommand::kWindowCallBoundMs + 1000 * kSlack);
+        EXPECT_EQ(window.answerCalls, 0);
+        // The window runs again: each answer reaches it once, in the order the radio gave them.
+        ASSERT_TRUE(pumpUntil([this] { return window.answers.size() >= 2 && engine.IsIdle(); }));
+        EXPECT_EQ(window.answers.value(0), "FE FE E0 70 03 00 50 19 14 00 FD");
+        EXPECT_EQ(window.answers.value(1), "FE FE E0 70 04 01 01 FD");
+        EXPECT_EQ(window.answers.size(), 2) << window.answers.join(" / ").toStdString();
+    }
+    EXPECT_TRUE(window.onUiThread);
+}
+
 TEST_P(EngineTest, StopNeverDeadlocksWhileTheWindowWaits) {
     // The UI thread is busy (not pumping) while the engine wants to hand over an answer.
     start();

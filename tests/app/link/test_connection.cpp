@@ -239,7 +239,18 @@ protected:
         auto count = reinterpret_cast<int (*)(int)>(::dlsym(g_rigDriver.module, "ScriptedCount"));
         return count ? count(which) : -100;
     }
-    QByteArray logText() { return folder.read(QStringLiteral("link.log")); }
+    // The log's own thread writes each line a moment after it was made: the file is read once it
+    // has held still for a while (bounded).
+    QByteArray logText() {
+        QByteArray seen = folder.read(QStringLiteral("link.log"));
+        for (int i = 0; i < 50; ++i) {
+            QThread::msleep(100);
+            const QByteArray now = folder.read(QStringLiteral("link.log"));
+            if (now == seen) break;
+            seen = now;
+        }
+        return seen;
+    }
     QByteArray logSetting() { return "Log=" + folder.file(QStringLiteral("link.log")).toLocal8Bit() + "\r\n"; }
 
     vyxtest::TempProgramFolder folder;

@@ -232,6 +232,9 @@ Outcome runRow(Operation op, int usersVfo, const Row& row) {
     // Then the radio goes back on the user's VFO, unless the visit was over; nothing else.
     QStringList after = heard.mid(release);
     after.removeAll(QStringLiteral("1C 00 00 FD"));
+    // A frame the radio answered after the reply wait (a busy machine delays the answer or its
+    // reading) goes again, the put-back as any other: the same frame twice in a row is one.
+    after.erase(std::unique(after.begin(), after.end()), after.end());
     const QStringList expected = row.point == Point::AfterTheVisit
                                      ? QStringList()
                                      : QStringList{usersVfo == 0 ? QStringLiteral("07 00 FD") : QStringLiteral("07 01 FD")};

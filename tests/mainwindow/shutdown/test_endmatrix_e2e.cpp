@@ -4,14 +4,15 @@
 // while the first end runs), each one the built program on a private desktop of its own (Xvfb
 // with a window manager), driven by real X input and by other programs' requests on the session
 // bus, then ended. For every cell:
-//   - the release of the transmitter (1C 00 00) is on the line within its bound from the cause,
-//     and it is the first thing there once the program took its end (the moment it marks, see
-//     platform/EndMark.h): before it the radio hears nothing but the frame already on the line
-//     then, and a rig driver's own PTT is not pressed; after it the radio hears nothing but what
-//     puts it back where the user had it (the VFO in use after a visit of the other VFO, Tune's
-//     mode and power, a scan stopped) and releases, and the driver's PTT is never pressed again;
-//   - the radio ends on the VFO the user works on (A or B), in receive, with the mode and power it
-//     had before Tune, not scanning;
+//   - the release of the transmitter (1C 00 00) is on the line within its bound from the cause
+//     and within 500 ms of the moment the program took its end (the moment it marks, see
+//     platform/EndMark.h), and it is the first thing there from that moment: before it the radio
+//     hears nothing but the frame already on the line then, and a rig driver's own PTT is not
+//     pressed; after it the radio hears nothing but what puts it back where the user had it (the
+//     VFO in use after a visit of the other VFO, Tune's mode and power, a scan stopped) and
+//     releases, and the driver's PTT is never pressed again;
+//   - the radio ends on the VFO the user works on (A or B; during a scan, the one the panel shows
+//     once the scan runs), in receive, with the mode and power it had before Tune, not scanning;
 //   - a recording under way is a WAV file whose sizes match what is on the disk;
 //   - during the bank editor's Delete Block, a synchronisation or Load From File writing a copy to
 //     the radio, the radio hears no clear, no memory read or write after the release; the bank
@@ -29,6 +30,8 @@
 //   - the process is gone within the bound with the status of the end that came first: an exit
 //     with its code where an exit is promised (a crash shows as death by a signal), death by
 //     SIGQUIT or SIGABRT where that was the first end; the sanitizers reported nothing.
+// A cell whose signal the program was started with ignored (a script's background job has SIGINT
+// and SIGQUIT so) fails at once: the program keeps it ignored, and the cell would test nothing.
 // A signal the program ignores (SIGPIPE) changes nothing: the program runs on, the radio keyed as
 // it was, until SIGTERM ends it.
 // Through the network driver three more states are the driver's own: its connection loop at
@@ -156,6 +159,33 @@ const CauseInfo& causeNamed(const char* name) {
 }
 
 bool otherSignal(const CauseInfo& c) { return c.cause == Cause::Signal; }
+
+// The signal the cause sends (to the program, or to the script that started it); 0 for the others.
+int signalOf(const CauseInfo& c) {
+    switch (c.cause) {
+    case Cause::Term:
+    case Cause::ServiceManager: return SIGTERM;
+    case Cause::Hup: return SIGHUP;
+    case Cause::Int: return SIGINT;
+    case Cause::Quit: return SIGQUIT;
+    case Cause::Signal: return c.signal;
+    default: return 0;
+    }
+}
+
+// The signals the process ignores, by its SigIgn in /proc (bit n-1 for signal n); nullopt when
+// it cannot be read.
+std::optional<quint64> ignoredSignals(qint64 pid) {
+    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
+    if (pid <= 0 || !f.open(QIODevice::ReadOnly)) return std::nullopt;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("SigIgn:")) {
+            bool ok = false;
+            const quint64 mask = line.mid(7).trimmed().toULongLong(&ok, 16);
+            if (ok) return mask;
+        }
+    return std::nullopt;
+}
 
 enum class State {
     Idle,
@@ -570,6 +600,9 @@ EndMark readEndMark(const QString& path) {
 // answer, the radio put back, the engine's stop, two pauses of half a second, a rig driver's stop
 // of at most 2 s) take some seconds; ten times the 3 s the end promises.
 constexpr int kGoneBoundMs = 30000;
+// From the moment the program takes its end to its release on the line (its own marks): a few
+// milliseconds, and the frame on the line then.
+constexpr qint64 kTakenToReleaseMs = 500;
 // Each step of a start, on two busy cores under the sanitizers.
 constexpr int kStepMs = 180000;
 // The network driver's connection loop tries again every two seconds: a little more than a round.
@@ -684,6 +717,7 @@ public:
             ADD_FAILURE() << "the program did not start: " << error.toStdString();
             return Outcome::Done;
         }
+        if (!causesHeard()) return Outcome::Done;
         if (!driverLoop(cell_.state)) {
             // The remote control is on the bus once the start-up has read the radio.
             // (A request is held while a sked's countdown, or the read of the radio after it, runs:
@@ -726,11 +760,36 @@ public:
     QString skipped() const { return skipped_; }
 
 private:
+    // A signal the program was started with ignored stays ignored (as under nohup, or in a
+    // script's background job, which starts with SIGINT and SIGQUIT ignored): a cell that sends it
+    // would test nothing of it, and fails at once, saying so.
+    bool causesHeard() {
+        const std::optional<quint64> ignored = ignoredSignals(j_.pid());
+        if (!ignored) {
+            ADD_FAILURE() << "the program's signals could not be read from /proc/" << j_.pid() << "/status";
+            return false;
+        }
+        bool heard = true;
+        for (const CauseInfo* c : {cell_.cause, cell_.second.cause}) {
+            const int signal = c && !c->ignored ? signalOf(*c) : 0;
+            if (signal <= 0 || !((*ignored >> (signal - 1)) & 1)) continue;
+            const std::string name = c->cause == Cause::ServiceManager ? "SIGTERM" : c->name;
+            ADD_FAILURE() << "the program was started with " << name << " ignored and keeps it so: the cell tests "
+                          << "nothing of it (start the test with " << name
+                          << " at its default, as scripts/end-matrix.sh does)";
+            heard = false;
+        }
+        return heard;
+    }
+
     bool slowRadio() const { return shortVisit(cell_.state) || (cell_.second.cause && !cause_.ignored); }
     // How long a frame of the user's may wait for the line: a slow radio still answers the
     // start-up's reads for a minute or two after the main window shows the radio.
     int lineMs() const { return slowRadio() ? kStepMs : 30000; }
     QString userVfo() const { return cell_.vfoB ? QStringLiteral("0701") : QStringLiteral("0700"); }
+    // The VFO the radio is to be left on: the user's, but during a scan the one the panel shows
+    // once the scan runs (a programmed scan selects its VFO itself).
+    QString endVfo() const { return scanVfo_.isEmpty() ? userVfo() : scanVfo_; }
     QString otherVfo() const { return cell_.vfoB ? QStringLiteral("0700") : QStringLiteral("0701"); }
 
     // What the radio heard, oldest first: frames from the controller as hex ("FEFE70E0...FD"), and
@@ -888,7 +947,19 @@ private:
             }
             from = heardCount();
             j_.clickOn(page + QStringLiteral("1057"));
-            return waitHeard(vyxtest::toRadio(QStringLiteral("0E0[1-9A-F]")), from, 60000);
+            if (!waitHeard(vyxtest::toRadio(QStringLiteral("0E0[1-9A-F]")), from, 60000)) return false;
+            // The VFO the panel shows now: the scan runs on it.
+            const QRegularExpression pressed(QStringLiteral("^checked "));
+            j_.waitFor(
+                [&] {
+                    const bool a = pressed.match(j_.state(kMain + QStringLiteral("/1031"))).hasMatch();
+                    const bool b = pressed.match(j_.state(kMain + QStringLiteral("/1032"))).hasMatch();
+                    if (a != b) scanVfo_ = a ? QStringLiteral("0700") : QStringLiteral("0701");
+                    return a != b;
+                },
+                20000);
+            if (scanVfo_.isEmpty()) ADD_FAILURE() << "the panel shows no VFO while the scan runs";
+            return !scanVfo_.isEmpty();
         }
         case State::Recording: {
             if (request(16, 1) != 0) return false;
@@ -1000,11 +1071,12 @@ private:
         case Cause::CloseBox:
             if (!j_.closeByWindowManager(mainWindowId_)) ADD_FAILURE() << "the window manager could not be asked to close";
             break;
-        case Cause::Term: j_.sendSignal(SIGTERM); break;
-        case Cause::Hup: j_.sendSignal(SIGHUP); break;
-        case Cause::Int: j_.sendSignal(SIGINT); break;
-        case Cause::Quit: j_.sendSignal(SIGQUIT); break;
-        case Cause::Signal: j_.sendSignal(c.signal); break;
+        case Cause::Term:
+        case Cause::Hup:
+        case Cause::Int:
+        case Cause::Quit:
+        case Cause::Signal:
+        case Cause::ServiceManager: j_.sendSignal(signalOf(c)); break;
         case Cause::Request12:
             request12_ = std::async(std::launch::async, [] {
                 QString error;
@@ -1016,7 +1088,6 @@ private:
         case Cause::Fatal: j_.tell(QStringLiteral("fatal")); break;
         case Cause::ExitUi: j_.tell(QStringLiteral("exit 3")); break;
         case Cause::ExitThread: j_.tell(QStringLiteral("exit-thread 4")); break;
-        case Cause::ServiceManager: j_.sendSignal(SIGTERM); break;
         }
     }
 
@@ -1112,10 +1183,12 @@ private:
             if (!cell_.second.cause || cause_.ignored)
                 EXPECT_GE(asker_.answered(), 1) << "request 12 during the end was never answered";
         }
-        std::printf("[ %s ] end taken after %lld ms, release after %lld ms (bound %lld), status %d (signal %d), gone after "
-                    "%lld ms; request 12 answered 0 %d times meanwhile\n",
+        std::printf("[ %s ] end taken after %lld ms, release after %lld ms (bound %lld), %lld ms from the end taken "
+                    "(bound %lld), status %d (signal %d), gone after %lld ms; request 12 answered 0 %d times meanwhile\n",
                     cellName(cell_).c_str(), static_cast<long long>(takenMs_), static_cast<long long>(releaseMs_),
-                    static_cast<long long>(releaseBoundMs_), status_, j_.exitSignal(), static_cast<long long>(goneMs_),
+                    static_cast<long long>(releaseBoundMs_),
+                    static_cast<long long>(mark_.takenAt >= 0 && mark_.releasedAt >= 0 ? mark_.releasedAt - mark_.takenAt : -1),
+                    static_cast<long long>(kTakenToReleaseMs), status_, j_.exitSignal(), static_cast<long long>(goneMs_),
                     asker_.answered());
 
         if (driverLoop(cell_.state)) {
@@ -1151,7 +1224,15 @@ private:
         // Within its bound; after it only what puts the radio back, and releases.
         EXPECT_GE(releaseMs_, 0);
         EXPECT_LE(releaseMs_, releaseBoundMs_) << "the release came late\n" << tail << "\n" << j_.diagnostics().toStdString();
-        QStringList allowed{QStringLiteral("^1C0[01]00$"), QLatin1Char('^') + userVfo() + QLatin1Char('$')};
+        // ... and from the moment the program took its end, by its own marks: nothing but the
+        // frame on the line then goes ahead of the release (however long the cause took to reach
+        // the program).
+        EXPECT_GE(mark_.releasedAt, 0) << "the program marked no release\n" << tail;
+        if (mark_.releasedAt >= 0)
+            EXPECT_LE(mark_.releasedAt - mark_.takenAt, kTakenToReleaseMs)
+                << "the release went on the line " << mark_.releasedAt - mark_.takenAt
+                << " ms after the program took its end\n" << tail << "\n" << j_.diagnostics().toStdString();
+        QStringList allowed{QStringLiteral("^1C0[01]00$"), QLatin1Char('^') + endVfo() + QLatin1Char('$')};
         if (cell_.state == State::Tune)
             allowed << QStringLiteral("^0601$") << QStringLiteral("^140A") + userPower_.mid(4) + QLatin1Char('$');
         if (cell_.state == State::Scan) allowed << QStringLiteral("^0E00$");
@@ -1176,8 +1257,8 @@ private:
         }
         // Where the radio is left.
         EXPECT_EQ(lastOf(heardNow, QRegularExpression(QStringLiteral("^1C00(00|01)$"))).toStdString(), "1C0000") << tail;
-        EXPECT_EQ(lastOf(heardNow, QRegularExpression(QStringLiteral("^070[01]$"))), userVfo())
-            << "the radio is left on another VFO than the user's\n" << tail;
+        EXPECT_EQ(lastOf(heardNow, QRegularExpression(QStringLiteral("^070[01]$"))), endVfo())
+            << "the radio is left on another VFO than the " << (scanVfo_.isEmpty() ? "user's" : "scan's") << "\n" << tail;
         if (visit(cell_.state))
             EXPECT_GT(int(heardNow.indexOf(vyxtest::toRadio(userVfo()), release)), release)
                 << "the radio was not put back on the user's VFO after the release\n" << tail;
@@ -1342,6 +1423,7 @@ private:
     Journey j_;
     int visitAt_ = 0;
     QString userPower_;
+    QString scanVfo_;
     QString recording_;
     QString driverWindowTitle_;
     QPoint clickAt_;
