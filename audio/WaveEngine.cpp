@@ -35,7 +35,16 @@ public:
     }
     bool isSequential() const override { return true; }
     qint64 bytesAvailable() const override { return (length_ - done_) + QIODevice::bytesAvailable(); }
-    bool atEnd() const override { return done_ >= length_ || QIODevice::atEnd(); }
+    // The sink is never told that the part has ended. A sink whose source is at its end, once its
+    // stream runs dry, asks the sound server to say when the stream has drained, and the answer
+    // calls the sink back on the sound server's thread whenever it comes: also after the
+    // playback's end, a stop or the program's end destroyed the sink, which then used freed
+    // memory. (The sink asks atEnd() on the sound server's thread, too, while the window's thread
+    // reads.) The part's end is finished(); the sink's idle state and the end timer tell the
+    // playback's end.
+    bool atEnd() const override { return false; }
+    // Every byte of the part has been read (the window's thread).
+    bool finished() const { return done_ >= length_ || QIODevice::atEnd(); }
     // The file ended before the part to play: the playback is over once the sink ran dry.
     bool cut() const { return cut_; }
 
@@ -442,7 +451,7 @@ void CWaveEngine::onEndTimer()
     }
     // Every byte has been handed to the sound server (it takes them as fast as it plays them;
     // its start may lag): what it still holds plays within the tail.
-    if (playIo_ && playIo_->atEnd() && processedMs() >= playDurationMs()) {
+    if (playIo_ && static_cast<DataRange*>(playIo_.get())->finished() && processedMs() >= playDurationMs()) {
         draining_ = true;
         endTimer_.start(kEndTailMs);
         return;
@@ -457,7 +466,7 @@ void CWaveEngine::onSinkState(int generation)
     const QAudio::State s = sink_->state();
     if (s == QAudio::StoppedState && sink_->error() != QAudio::NoError)
         finishPlayback(generation);  // the device failed: the playback ends here
-    else if (s == QAudio::IdleState && playIo_ && playIo_->atEnd() &&
+    else if (s == QAudio::IdleState && playIo_ && static_cast<DataRange*>(playIo_.get())->finished() &&
              (processedMs() >= playDurationMs() || static_cast<DataRange*>(playIo_.get())->cut()))
         finishPlayback(generation);  // drained before the timer, or the file was cut short
 }

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QMediaDevices>
 #include <QTimer>
+#include <QVariant>
 
 #include <cstring>
 #include <vector>
@@ -36,19 +37,46 @@ bool chooseFormat(const QAudioDevice& device, int rate, QAudioFormat* format) {
     *format = f;
     return true;
 }
+
+// Where the devices of one load of the driver leave the sinks still kept for the next load's
+// (a property of the application object, which outlives the driver library).
+constexpr char kStoppedSinks[] = "vyxClientStoppedSinks";
 }  // namespace
 
-QtSoundDevices::QtSoundDevices() { thread_.setObjectName(QStringLiteral("VYXClient2 sound")); }
+QtSoundDevices::QtSoundDevices() {
+    thread_.setObjectName(QStringLiteral("VYXClient2 sound"));
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread()) {
+        for (const QVariant& sink : app->property(kStoppedSinks).toList())
+            stoppedSinks_.append(reinterpret_cast<QObject*>(quintptr(sink.toULongLong())));
+        app->setProperty(kStoppedSinks, QVariant());
+    }
+}
 
 QtSoundDevices::~QtSoundDevices() {
-    if (!worker_)
-        return;  // never used: no thread was started
-    // Without the application object (a library unloaded at the very end) nothing can be
-    // handed to the thread any more; its event loop still ends on quit().
-    if (QCoreApplication::instance())
-        close();
-    thread_.quit();
-    thread_.wait();
+    if (worker_) {
+        // Without the application object (a library unloaded at the very end) nothing can be
+        // handed to the thread any more; its event loop still ends on quit(). A sink still
+        // open then stays as it is, with the process that ends.
+        if (QCoreApplication::instance())
+            close();
+        thread_.quit();
+        thread_.wait();
+    }
+    // The sinks stopped last may still be answered for (see close()): the driver's next load
+    // (Setup's re-opening, a new connection) takes them over and lets them go once its own
+    // stream is ready, so however often the driver is loaded, one stop's sinks at most are
+    // kept. At the process's end, or from another thread than the application's, they stay.
+    // As numbers in a list, types of Qt's own: a value whose type this library described (a
+    // QVariant of a pointer does) would lead into the library's code and data, gone by the time
+    // the next load reads it.
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!stoppedSinks_.isEmpty() && app && QThread::currentThread() == app->thread()) {
+        QVariantList sinks;
+        for (QObject* sink : std::as_const(stoppedSinks_))
+            sinks.append(QVariant(qulonglong(quintptr(sink))));
+        app->setProperty(kStoppedSinks, QVariant(sinks));
+    }
 }
 
 void QtSoundDevices::onThread(const std::function<void()>& call) {
@@ -109,6 +137,7 @@ int QtSoundDevices::openCapture(int device, int rate, int periodSamples, Capture
             return;
         }
         QObject::connect(sourceIo_, &QIODevice::readyRead, worker_, [this] { readCaptured(); });
+        dropStoppedSinks();
         opened = format.sampleRate();
     });
     return opened;
@@ -143,7 +172,9 @@ int QtSoundDevices::openPlayback(int device, int rate, int bufferSamples, QStrin
             return;
         }
         const int samples = std::max(bufferSamples * format.sampleRate() / rate, format.sampleRate() / 50);
-        sink_ = new QAudioSink(d, format, worker_);
+        // Without a parent: a sink still open when the thread ends without the application object
+        // is not destroyed behind the sound server's back (see close()).
+        sink_ = new QAudioSink(d, format);
         sink_->setBufferSize(samples * 2 * 2);
         sinkIo_ = sink_->start();
         if (!sinkIo_ || sink_->error() != QAudio::NoError) {
@@ -166,6 +197,7 @@ int QtSoundDevices::openPlayback(int device, int rate, int bufferSamples, QStrin
         feedTimer_->setTimerType(Qt::PreciseTimer);
         QObject::connect(feedTimer_, &QTimer::timeout, worker_, [this] { feedSink(); });
         feedTimer_->start(5);
+        dropStoppedSinks();
         opened = format.sampleRate();
     });
     return opened;
@@ -226,13 +258,26 @@ void QtSoundDevices::close() {
             sourceIo_ = nullptr;
         }
         if (sink_) {
+            // A sink whose stream ran dry (the radio's audio paused or stopped, this stop) has
+            // asked the sound server to say when the stream has drained, and the answer calls the
+            // sink back on the sound server's thread whenever it comes: on a busy machine after
+            // this stop, when a sink destroyed here would be used after it was freed. The stop
+            // waits for nothing of the server (an end waits for nothing but the radio): the sink
+            // stays, stopped and with nothing of the driver left in it, until a stream opened
+            // later is ready, which the server answers after every request of the streams before.
             sink_->stop();
-            delete sink_;
+            stoppedSinks_.append(sink_);
             sink_ = nullptr;
             sinkIo_ = nullptr;
         }
         captureSink_ = nullptr;
     });
+}
+
+void QtSoundDevices::dropStoppedSinks() {
+    // Those of an earlier load of the driver belong to no running thread any more.
+    qDeleteAll(stoppedSinks_);
+    stoppedSinks_.clear();
 }
 
 }  // namespace vyx::net

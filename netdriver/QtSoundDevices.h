@@ -3,6 +3,7 @@
 // live on a thread of their own with its own event loop, so the host's threads never drive them.
 #include "netdriver/SoundDevices.h"
 
+#include <QList>
 #include <QThread>
 
 #include <deque>
@@ -31,6 +32,9 @@ private:
     void onThread(const std::function<void()>& call);
     void readCaptured();
     void feedSink();
+    // On the devices' thread, once a stream opened after them is ready: the sinks stopped before
+    // can no longer be called back, and go.
+    void dropStoppedSinks();
 
     QThread thread_;
     std::mutex threadMutex_;  // the start of the thread
@@ -39,6 +43,9 @@ private:
     QIODevice* sourceIo_ = nullptr;
     QAudioSink* sink_ = nullptr;
     QIODevice* sinkIo_ = nullptr;
+    // Sinks stopped by close() (and by the devices of an earlier load of the driver), kept until
+    // the sound server can no longer answer for them (see close()).
+    QList<QObject*> stoppedSinks_;
     QTimer* feedTimer_ = nullptr;
     CaptureSink captureSink_;
     QByteArray captureRest_;

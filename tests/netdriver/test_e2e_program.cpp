@@ -3,6 +3,7 @@
 #include "FakeSoundDevices.h"
 #include "LanServerProcess.h"
 #include "PrivatePulse.h"
+#include "ProgramServices.h"
 #include "TestSupport.h"
 #include "UdpPeer.h"
 #include "XServer.h"
@@ -390,6 +391,89 @@ TEST_F(ProgramWithAudio, AudioRunsWhileTheProgramRunsAndEndsWithIt) {
                                                   "frame 3", "frame 0", "frame 7", "frame 2"}))
         << log.join('\n').toStdString();
     EXPECT_TRUE(log.contains("frame 4 00")) << log.join('\n').toStdString();
+}
+
+// Keyed by another program (Request(15, 1) on the session bus) while the driver's audio plays on
+// the test's null sink, then ended by SIGTERM, as a user ends a keyed session from the terminal
+// or a service manager does: every time the release reaches the server first (1C 00 00, then the
+// driver's PTT off), the process ends with status 0, no crash (the sound server's client thread
+// called back a sink the driver's stop had destroyed), and the settings are written.
+// VYX_END_ROUNDS sets the rounds (default 2).
+TEST_F(ProgramWithAudio, KeyedAndEndedBySigtermReleasesFirstAndEndsWhole) {
+    ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "no session bus (run under scripts/test-services.sh)";
+    const int rounds = qEnvironmentVariableIntValue("VYX_END_ROUNDS") > 0 ? qEnvironmentVariableIntValue("VYX_END_ROUNDS") : 2;
+    // From the signal until the process is gone: the release, the driver's stop (its pauses, the
+    // audio's goodbye) and the shutdown's saving, ten times over on a busy machine.
+    constexpr int kEndBoundMs = 30000;
+    ASSERT_TRUE(pulse.startPlaying(vyxtest::tone(8000, 700, 8000 * 60), 8000));
+    const QByteArray seed = folder.read("IC7000VYX.ini");
+    auto audioLines = [this] {
+        int n = 0;
+        for (const QString& l : server->log)
+            n += l.startsWith(QLatin1String("audio received ")) ? 1 : 0;
+        return n;
+    };
+    for (int round = 1; round <= rounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        folder.write("IC7000VYX.ini", seed);
+        const int connectedBefore = server->count("client connected");
+        const int audioBefore = audioLines();
+        program.start(folder.file("IC7000VYX"), {});
+        ASSERT_TRUE(program.waitForStarted(10000));
+        QElapsedTimer started;
+        started.start();
+        while (audioLines() <= audioBefore && started.elapsed() < kStartMs)
+            server->read();
+        ASSERT_GT(server->count("client connected"), connectedBefore) << server->log.join('\n').toStdString();
+        ASSERT_GT(audioLines(), audioBefore)
+            << "the driver's audio did not run\n" << program.readAllStandardError().toStdString();
+        const int from = int(server->log.size());
+        int answer = -1;
+        QElapsedTimer asking;
+        asking.start();
+        while ((answer = vyxtest::remoteRequest(15, 1, QDBusConnection::sessionBus(), kReactionMs)) != 0 &&
+               asking.elapsed() < 2 * kReactionMs)
+            QThread::msleep(200);
+        ASSERT_EQ(answer, 0) << "Request(15, 1) not served\n" << program.readAllStandardError().toStdString();
+        QElapsedTimer keying;
+        keying.start();
+        while (server->log.indexOf("frame 5 fefe70e01c0001fd", from) < 0 && keying.elapsed() < kReactionMs)
+            server->read();
+        const int keyedAt = int(server->log.indexOf("frame 5 fefe70e01c0001fd", from));
+        ASSERT_GE(keyedAt, 0) << "not keyed\n" << server->log.mid(from).join('\n').toStdString();
+
+        QElapsedTimer ending;
+        ending.start();
+        ::kill(pid_t(program.processId()), SIGTERM);
+        const bool ended = program.waitForFinished(kEndBoundMs);
+        const qint64 endMs = ending.elapsed();
+        const QString err = QString::fromLocal8Bit(program.readAllStandardError());
+        EXPECT_TRUE(ended) << "the program did not end\n" << err.toStdString();
+        if (!ended) {
+            program.kill();
+            program.waitForFinished(3000);
+        } else {
+            EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << "died by signal " << program.exitCode() << "\n"
+                                                                  << err.toStdString();
+            EXPECT_EQ(program.exitCode(), 0) << err.toStdString();
+            std::printf("round %d: ended %lld ms after SIGTERM, status %d%s\n", round, static_cast<long long>(endMs),
+                        program.exitCode(), program.exitStatus() == QProcess::CrashExit ? " (a crash)" : "");
+        }
+        QElapsedTimer closing;
+        closing.start();
+        while (server->count("client gone") < server->count("client connected") && closing.elapsed() < 5000)
+            server->read();
+        const QStringList tail = server->log.mid(keyedAt);
+        const QRegularExpression civPtt(QStringLiteral("^frame 5 fefe70e01c00..fd$"));
+        const QRegularExpression driverPtt(QStringLiteral("^frame 4 0[01]$"));
+        EXPECT_EQ(tail.value(tail.lastIndexOf(civPtt)).toStdString(), "frame 5 fefe70e01c0000fd") << tail.join('\n').toStdString();
+        EXPECT_EQ(tail.value(tail.lastIndexOf(driverPtt)).toStdString(), "frame 4 00") << tail.join('\n').toStdString();
+        EXPECT_EQ(server->count("client gone"), server->count("client connected")) << "the server never saw the client go";
+        // The shutdown saved the settings: the current tab page.
+        const QByteArray ini = folder.read("IC7000VYX.ini");
+        EXPECT_TRUE(ini.contains("\r\nChild=")) << "the settings were not written\n" << ini.constData();
+        if (::testing::Test::HasFailure()) return;
+    }
 }
 
 int main(int argc, char** argv) {
