@@ -384,6 +384,22 @@ SendResult CommandSender::sendFirst(std::uint8_t cmd, std::uint8_t sub, std::uin
     return SendResult::Queued;
 }
 
+SendResult CommandSender::SendReleaseInTurn(std::uint8_t cmd, std::uint8_t sub, std::uint8_t* data, int dataSize) {
+    BuiltFrame frame;
+    if (const SendResult built = Build(cmd, sub, data, dataSize, frame); built != SendResult::Queued)
+        return built;
+    ++releasesInTurn_;
+    // Not through SendCommand: what the radio says of its transmitter meanwhile is not taken for
+    // older than this release (it changes nothing there), so a flood of such releases never hides
+    // the radio's own key.
+    const bool covered = engine_.commandQueue.Contains(frame.bytes, frame.length, frame.expectOk, kOutsideOwner);
+    if (!covered && !engine_.QueueCommand(frame.bytes, frame.length, frame.expectOk, kOutsideOwner))
+        return sendFirst(cmd, sub, data, dataSize, false);
+    if (frame.notification.valid())
+        host_.NotifyListeners(frame.notification.code, frame.notification.value);
+    return SendResult::Queued;
+}
+
 void CommandSender::NoteReleaseSentPast(std::uint64_t ticket) {
     CGestCommand::RaiseTo(releasedAfter_, engine_.LastQueuedSequence());
     onAir_ = false;
@@ -410,6 +426,10 @@ bool CommandSender::OnAheadOfReadsSent(std::uint64_t sequence) {
     // A key queued before the last release went out before it (or was cut short by it): the
     // release followed it.
     if (sequence == 0 || sequence <= releasedAfter_.load() || sequence > lastKey_.load())
+        return false;
+    // A key the radio refused (FA) or left unanswered put nothing on the air that the program
+    // knows of: the radio's own word, read by the polling, tells if it transmits all the same.
+    if (engine_.AheadOfReadsEnding(sequence) != CGestCommand::Ending::Accepted)
         return false;
     onAir_ = true;
     host_.NotifyListeners(15, 1);

@@ -156,9 +156,22 @@ public:
     // SendFirst through CGestCommand::SendFirstAfterExchange: the frame waits for the exchange in
     // flight to end, then goes ahead of everything queued. For a release while the program holds
     // no key (KeyedSinceRelease false and the radio last said it receives), which changes nothing
-    // on the air.
+    // on the air, when the send queue has no room for it (SendReleaseInTurn).
     SendResult SendFirstAfterExchange(std::uint8_t cmd, std::uint8_t sub, std::uint8_t* data,
                                       int dataSize = kParamBufferSize);
+    // Another program's release of the transmitter while the program holds no key
+    // (KeyedSinceRelease false and the radio last said it receives): it takes nothing off the
+    // air, so it takes its turn in the send queue as other programs' settings do, behind the
+    // frames queued before it and never ahead of the user's; a release of this kind still waiting
+    // there covers it (nothing more is queued). A key queued after it goes after it. It leaves
+    // what the program holds of the key as it is (the radio's word on its transmitter included)
+    // and the listeners hear of it at once. Queued (or covered); when the send queue refuses it
+    // (full) it goes as SendFirstAfterExchange. NoLink and Filtered as for SendCommand.
+    SendResult SendReleaseInTurn(std::uint8_t cmd, std::uint8_t sub, std::uint8_t* data,
+                                 int dataSize = kParamBufferSize);
+    // SendReleaseInTurn calls so far: a key that waited for the radio to come back to the VFO in
+    // use does not go once a release was served meanwhile.
+    std::uint64_t ReleasesInTurn() const { return releasesInTurn_.load(); }
     // True when a key of the transmitter (1C 00 nn) or a start of the tuner (1C 01 nn), nn not
     // 00, was queued since the last release of the transmitter that went ahead of the queue,
     // whether it still waits, has gone out or was taken back by that release's successor.
@@ -188,12 +201,13 @@ public:
     // does, and the next release finds it on the air rather than still queued. The sequence
     // number of the last key queued (0: none yet).
     std::uint64_t LastKey() const { return lastKey_.load(); }
-    // True from the moment a key queued after the last release has gone out until the next
-    // release (which takes back a key still queued, or follows it).
+    // True from the moment the radio took (FB) a key queued after the last release until the
+    // next release (which takes back a key still queued, or follows it).
     bool KeyOnAir() const { return onAir_.load(); }
     // The engine's word that a frame queued ahead of reads went out (the window's thread): a key
-    // queued after the last release puts the transmitter on the air; the listeners hear of it
-    // now (they hear of a key only once it is on the air) and the result is true.
+    // queued after the last release that the radio took puts the transmitter on the air; the
+    // listeners hear of it now (they hear of a key only once it is on the air) and the result is
+    // true. A key the radio refused (FA) or left unanswered leaves it as it was: false.
     bool OnAheadOfReadsSent(std::uint64_t sequence);
     // Frames the engine's send queue refused (it was full) to senders on the UI thread, since
     // construction: a request served on that thread while this grew was not carried out. The
@@ -253,6 +267,7 @@ private:
     std::atomic<std::uint64_t> lastSplitDuplexSet_{0};
     std::atomic<std::uint64_t> lastTransmitSet_{0};
     std::atomic<std::uint64_t> lastTransmitRelease_{0};
+    std::atomic<std::uint64_t> releasesInTurn_{0};
     std::atomic<std::uint64_t> lastKey_{0};
     std::atomic<std::uint64_t> lastKeying_{0};  // the last key or tuner start queued
     std::atomic<std::uint64_t> releasedAfter_{0};  // the last frame queued when the last release came

@@ -747,8 +747,14 @@ void CGestCommand::ProcessLoop(CivTransport* transport) {
                         NoteFrameLineTime(began - frameBegan);
                     frameBegan = {};
                     int sent = 0;
+                    bool refused = false;
                     lineSequence_ = sequence;
-                    Transmit(transport, frame, length, tag, Lane::Queue, sent);
+                    const Outcome outcome = Transmit(transport, frame, length, tag, Lane::Queue, sent, &refused);
+                    // Known before the window hears that it went out (HasGoneOut).
+                    if (ahead)
+                        NoteAheadEnding(sequence, outcome != Outcome::Answered || stopRequested_.load() ? Ending::Unanswered
+                                                  : refused                                            ? Ending::Refused
+                                                                                                       : Ending::Accepted);
                     lineSequence_ = 0;
                     if (stopRequested_.load()) {
                     } else if (GetCommandCount() > 0) {
@@ -756,8 +762,9 @@ void CGestCommand::ProcessLoop(CivTransport* transport) {
                     } else {
                         NoteFrameLineTime(Clock::now() - began);
                     }
+                } else if (ahead) {
+                    NoteAheadEnding(sequence, Ending::Unanswered);  // not a frame, or no transport: dropped
                 }
-                // Not a frame, or no transport: dropped.
                 SettledUpToWaiting();
                 if (polling) RaiseTo(pollingEnded_, sequence);  // that lane goes out in the order it was queued
                 if (ahead && !stopRequested_.load()) {
@@ -863,8 +870,22 @@ void CGestCommand::ProcessLoop(CivTransport* transport) {
     WakeUiWaiter();
 }
 
+void CGestCommand::NoteAheadEnding(std::uint64_t sequence, Ending ending) {
+    std::lock_guard<std::mutex> guard(aheadEndingMutex_);
+    aheadEndings_[aheadEndingNext_] = {sequence, ending};
+    aheadEndingNext_ = (aheadEndingNext_ + 1) % kAheadEndings;
+}
+
+CGestCommand::Ending CGestCommand::AheadOfReadsEnding(std::uint64_t sequence) const {
+    if (sequence == 0) return Ending::NotYet;
+    std::lock_guard<std::mutex> guard(aheadEndingMutex_);
+    for (const AheadEnding& entry : aheadEndings_)
+        if (entry.sequence == sequence) return entry.ending;
+    return Ending::NotYet;
+}
+
 CGestCommand::Outcome CGestCommand::Transmit(CivTransport* transport, const std::uint8_t* frame, int length,
-                                             std::uint8_t tag, Lane lane, int& sent) {
+                                             std::uint8_t tag, Lane lane, int& sent, bool* refused) {
     const bool first = lane == Lane::First;
     // What the radio said before the frame went out is no answer to it: the window gets it.
     {
@@ -905,7 +926,8 @@ CGestCommand::Outcome CGestCommand::Transmit(CivTransport* transport, const std:
             WakeUiWaiter();
         }
         bool cutShort = false;
-        const bool done = SendAndWait(frame, length, tag, lane, cutShort);
+        bool refusedNow = false;
+        const bool done = SendAndWait(frame, length, tag, lane, cutShort, refusedNow);
         if (stopRequested_.load() || !IsRunning()) {
             // Stopped while it waited for its answer (or after a release cut its wait short): it
             // went out, and the radio may have acted on it all the same.
@@ -915,6 +937,7 @@ CGestCommand::Outcome CGestCommand::Transmit(CivTransport* transport, const std:
         }
         if (done) {
             outcome = Outcome::Answered;
+            if (refused) *refused = refusedNow;
             break;
         }
         const bool lastOne = sent >= maxTransmissions;
@@ -960,7 +983,7 @@ void CGestCommand::ReportDrops(bool force) {
 }
 
 bool CGestCommand::SendAndWait(const std::uint8_t* sent, int length, std::uint8_t expectOk, Lane lane,
-                               bool& cutShort) {
+                               bool& cutShort, bool& refused) {
     if (log_)
         log_->WriteEngineFrame(true, sent, length, expectOk);
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(std::max(0, retryCount_.load()));
@@ -1008,6 +1031,7 @@ bool CGestCommand::SendAndWait(const std::uint8_t* sent, int length, std::uint8_
                 if (log_)
                     log_->WriteEngineFrame(false, reply, len, expectOk);
                 if (command == 0xFB) ++answered_;
+                refused = command == 0xFA;
                 return true;
             }
         }

@@ -59,7 +59,7 @@ public:
     // queue is not empty then): one polling step (queue reads, do not wait).
     virtual void OnCommandIdle() = 0;
     // The frame queued with CGestCommand::QueueAheadOfReads as `sequence` has gone out: its
-    // transmission has ended (answered, or given up).
+    // transmission has ended (accepted, refused or given up: CGestCommand::AheadOfReadsEnding).
     virtual void OnAheadOfReadsSent(std::uint64_t sequence) = 0;
 };
 
@@ -322,6 +322,14 @@ public:
     CFrameFifo::AheadFate AheadOfReadsFate(std::uint64_t sequence) const { return commandQueue.FateOf(sequence); }
     // Takes back the frame queued ahead of reads as `sequence` while it still waits; true then.
     bool TakeBackAheadOfReads(std::uint64_t sequence) { return commandQueue.RemoveStamp(sequence); }
+    // How the transmission of the frame queued ahead of reads as `sequence` (the key of the
+    // transmitter) ended: not yet (it waits or is on the line, or it never went), accepted by the
+    // radio (FB, or its data answer), refused by it (FA), or without an answer (given up after its
+    // last transmission, cut short by a release or by the engine's stop, or dropped for want of a
+    // transport). Known once HasGoneOut(sequence) is, for the last kAheadEndings such frames.
+    enum class Ending : std::uint8_t { NotYet, Accepted, Refused, Unanswered };
+    static constexpr int kAheadEndings = 64;
+    Ending AheadOfReadsEnding(std::uint64_t sequence) const;
     // Transmissions since construction (retransmissions included).
     int TransmissionCount() const { return transmissions_.load(); }
 
@@ -342,7 +350,9 @@ private:
     // After one transmission: true when the frame was settled (or the engine stops); false when
     // its reply wait ran out, or at once when it gives way (GiveWay(lane)) or the engine stops,
     // which set `cutShort`.
-    bool SendAndWait(const std::uint8_t* frame, int length, std::uint8_t expectOk, Lane lane, bool& cutShort);
+    // `refused`: set when the radio settled it with FA.
+    bool SendAndWait(const std::uint8_t* frame, int length, std::uint8_t expectOk, Lane lane, bool& cutShort,
+                     bool& refused);
     // The standard-error line about dropped frames: at most one a second (`force`: now, when
     // any are left to report).
     void ReportDrops(bool force);
@@ -353,8 +363,11 @@ private:
     // as soon as a first frame waits; a first frame or a put-back gives way (GaveWay) to a first
     // frame that was not on the line yet. `sent`: transmissions the frame had before; on return,
     // all.
+    // `refused`, when given: whether an Answered frame was refused by the radio (FA).
     Outcome Transmit(CivTransport* transport, const std::uint8_t* frame, int length, std::uint8_t tag, Lane lane,
-                     int& sent);
+                     int& sent, bool* refused = nullptr);
+    // Engine thread: how the frame queued ahead of reads as `sequence` ended.
+    void NoteAheadEnding(std::uint64_t sequence, Ending ending);
     // Whether the frame on the line stops waiting for its answer now.
     bool GiveWay(Lane lane) const { return lane != Lane::Queue ? freshFirstWaiting_.load() : cutShortWaiting_.load(); }
     bool sendFirst(const std::uint8_t* frame, int length, std::uint8_t expectOk, std::uint64_t* ticket, bool cutsShort);
@@ -418,6 +431,14 @@ private:
     std::atomic<std::uint64_t> settledSequence_{0};  // every frame up to it has ended
     std::atomic<std::uint64_t> pollingEnded_{0};     // the last read of the polling's lane that ended
     std::atomic<std::uint64_t> aheadSent_{0};        // the last frame queued ahead of reads that went out
+    // How the last frames queued ahead of reads ended: a ring, under aheadEndingMutex_.
+    struct AheadEnding {
+        std::uint64_t sequence = 0;
+        Ending ending = Ending::NotYet;
+    };
+    mutable std::mutex aheadEndingMutex_;
+    AheadEnding aheadEndings_[kAheadEndings];
+    int aheadEndingNext_ = 0;
     std::atomic<std::int64_t> frameLineUs_{0};       // the running average; 0: none measured yet
     // Steady-clock time (ns) at which the running transport send began; 0 when none runs.
     std::atomic<std::int64_t> sendCallSince_{0};

@@ -13,7 +13,7 @@ KeyAnswers::~KeyAnswers() {
     look_.stop();
     std::vector<Waiting> left = std::exchange(pending_, {});
     for (Waiting& w : left)
-        if (w.answer) w.answer(outcome(w, true) == Outcome::WentOut);
+        if (w.answer) w.answer(outcome(w, true) == Outcome::Keyed);
 }
 
 void KeyAnswers::Add(std::uint64_t key, std::function<void(bool)> answer) {
@@ -25,14 +25,22 @@ void KeyAnswers::Add(std::uint64_t key, std::function<void(bool)> answer) {
 KeyAnswers::Outcome KeyAnswers::outcome(const Waiting& w, bool last) {
     switch (engine_.AheadOfReadsFate(w.key)) {
     case CFrameFifo::AheadFate::Popped:
-        // Taken for the line: it is written out right away. Answered once its exchange with the
-        // radio is over, as the window is told of it, or once the engine has stopped.
-        return engine_.HasGoneOut(w.key) || !engine_.IsRunning() || last ? Outcome::WentOut : Outcome::OnItsWay;
+        // Taken for the line: it is written out right away. Answered by the radio's answer to it
+        // once its exchange is over (as the window is told of it): FB keyed, FA or none not. An
+        // exchange the engine's stop ended, or one still under way at the last look, had no
+        // answer the program knows of.
+        switch (engine_.AheadOfReadsEnding(w.key)) {
+        case CGestCommand::Ending::Accepted: return Outcome::Keyed;
+        case CGestCommand::Ending::Refused:
+        case CGestCommand::Ending::Unanswered: return Outcome::NotKeyed;
+        case CGestCommand::Ending::NotYet: break;
+        }
+        return !engine_.IsRunning() || last ? Outcome::NotKeyed : Outcome::OnItsWay;
     case CFrameFifo::AheadFate::Waiting:
         // Nothing sends it any more, or it has waited too long: taken back, unless the engine
         // has taken it for the line meanwhile.
         if (last || !engine_.IsRunning() || std::chrono::steady_clock::now() >= w.takenBackAt) {
-            if (engine_.TakeBackAheadOfReads(w.key)) return Outcome::NotSent;
+            if (engine_.TakeBackAheadOfReads(w.key)) return Outcome::NotKeyed;
             return outcome(w, last);
         }
         return Outcome::OnItsWay;
@@ -40,7 +48,7 @@ KeyAnswers::Outcome KeyAnswers::outcome(const Waiting& w, bool last) {
     case CFrameFifo::AheadFate::Unknown:
         break;
     }
-    return Outcome::NotSent;
+    return Outcome::NotKeyed;
 }
 
 void KeyAnswers::Settle() {
@@ -53,14 +61,14 @@ void KeyAnswers::Settle() {
             ++it;
             continue;
         }
-        decided.emplace_back(std::move(it->answer), o == Outcome::WentOut);
+        decided.emplace_back(std::move(it->answer), o == Outcome::Keyed);
         it = pending_.erase(it);
     }
     if (pending_.empty())
         look_.stop();
     else if (!look_.isActive())
         look_.start();
-    for (auto& [answer, wentOut] : decided) answer(wentOut);
+    for (auto& [answer, keyed] : decided) answer(keyed);
 }
 
 }  // namespace vyx

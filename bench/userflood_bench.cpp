@@ -22,7 +22,10 @@
 //   - the flood's requests and how many were answered -1 (refused: beyond the share of the line
 //     other programs may hold, or the send queue full).
 // With --releases 1 the mixed flood also releases the transmitter (Request(15, 0), one request in
-// sixteen, nothing keyed); --flood-ms makes the flood last at least that long. With --after-ms MS
+// sixteen, nothing keyed); with --releases 2 each build runs twice in a row, without releases and
+// with them, and the clicks' medians are compared (the goal: with releases within 1 s, or within
+// 1.5 times the median without), the machine's load printed beside each run. --flood-ms makes the
+// flood last at least that long. With --after-ms MS
 // the flood's tail is measured too: once the flood stops, another program asks for the frequency
 // (Request(0, 0)) every half second for MS, and the user clicks the step button 2, 8, 16 and 30 s
 // after the flood's end (those within MS); it prints how long each Get took (p50, p99, the
@@ -31,7 +34,7 @@
 // --compare DIR runs the build whose bin folder is DIR first, so both see the same machine.
 // It needs Xvfb, openbox and xdotool, and is built with the tests (-DVYX_BUILD_TESTS=ON).
 //
-//   vyx-bench-userflood [--actions N] [--clients C] [--mixed 0|1] [--releases 0|1] [--turnaround-ms MS]
+//   vyx-bench-userflood [--actions N] [--clients C] [--mixed 0|1] [--releases 0|1|2] [--turnaround-ms MS]
 //                       [--wait-ms MS] [--flood-ms MS] [--after-ms MS] [--compare DIR]
 //
 // Goal: the click on the wire within about a second (ratio about 170 or less against the frame, or
@@ -52,6 +55,7 @@
 #include <climits>
 #include <cstdio>
 #include <map>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -69,12 +73,13 @@ constexpr double kExchangeBytes = 11 + 11 + 6;  // the frame, its echo, the radi
 
 int usage(const char* program) {
     std::fprintf(stderr,
-                 "usage: %s [--actions N] [--clients C] [--mixed 0|1] [--releases 0|1] [--turnaround-ms MS] [--wait-ms MS]\n"
+                 "usage: %s [--actions N] [--clients C] [--mixed 0|1] [--releases 0|1|2] [--turnaround-ms MS] [--wait-ms MS]\n"
                  "          [--flood-ms MS] [--after-ms MS] [--compare DIR]\n"
                  "  --actions N        the user's clicks (default 15)\n"
                  "  --clients C        programs flooding the remote control (default 4)\n"
                  "  --mixed 1          they ask for everything mixed, not only Set Frequency (default 0)\n"
-                 "  --releases 1       the mixed flood also releases the transmitter (default 0)\n"
+                 "  --releases 1       the mixed flood also releases the transmitter (default 0);\n"
+                 "                     2: a run without releases, then one with them, compared\n"
                  "  --turnaround-ms MS the radio answers each frame this late (default 0)\n"
                  "  --wait-ms MS       how long a click may take to reach the radio (default 16000)\n"
                  "  --flood-ms MS      the flood lasts this long at least (default 0: as long as the clicks)\n"
@@ -289,7 +294,7 @@ int main(int argc, char** argv) {
                       {{"--actions", &o.actions, 0, 1000},
                        {"--clients", &o.clients, 1, 64},
                        {"--mixed", &o.mixed, 0, 1},
-                       {"--releases", &o.releases, 0, 1},
+                       {"--releases", &o.releases, 0, 2},
                        {"--turnaround-ms", &o.turnaroundMs, 0, 1000},
                        {"--wait-ms", &o.waitMs, 100, 600000},
                        {"--after-ms", &o.afterMs, 0, 600000},
@@ -306,9 +311,48 @@ int main(int argc, char** argv) {
                 "a polite one sets a frequency once a second; the radio on a pty at %d baud with echo, answering %d ms "
                 "late, the shipped first-run settings, on Xvfb; after the flood, %d ms of Gets and clicks\n",
                 int(o.actions), int(o.clients), o.mixed != 0 ? "everything mixed" : "Set Frequency",
-                o.releases != 0 ? " and releases" : "", kBaud, int(o.turnaroundMs), int(o.afterMs));
+                o.releases == 2 ? ", without and then with releases," : o.releases != 0 ? " and releases" : "", kBaud,
+                int(o.turnaroundMs), int(o.afterMs));
     std::fflush(stdout);
+    if (o.releases != 2)
+        return runBeforeAndAfter(
+            here, compare, [&](const QString& dir) { return runOnce(dir, o); },
+            [&](const char* build, const Result& r) { printResult(build, r, o); });
+    // Without releases and with them, one right after the other on the same machine.
+    struct Both {
+        bool ok = false;
+        Result without, with;
+    };
     return runBeforeAndAfter(
-        here, compare, [&](const QString& dir) { return runOnce(dir, o); },
-        [&](const char* build, const Result& r) { printResult(build, r, o); });
+        here, compare,
+        [&](const QString& dir) {
+            Both b;
+            Options without = o, with = o;
+            without.releases = 0;
+            with.releases = 1;
+            b.without = runOnce(dir, without);
+            printMachineLoad(" after the run without releases");
+            b.with = runOnce(dir, with);
+            printMachineLoad(" after the run with releases");
+            b.ok = b.without.ok && b.with.ok;
+            return b;
+        },
+        [&](const char* build, const Both& b) {
+            Options without = o, with = o;
+            without.releases = 0;
+            with.releases = 1;
+            printResult((std::string(build) + ", without releases").c_str(), b.without, without);
+            printResult((std::string(build) + ", with releases").c_str(), b.with, with);
+            const qint64 p50Without = percentile(b.without.clicks, 50), p50With = percentile(b.with.clicks, 50);
+            if (p50Without < 0 || p50With < 0) {
+                std::printf("  %s: the clicks' medians cannot be compared (no click on the wire)\n", build);
+                return;
+            }
+            const bool met = p50With <= 1000 || p50With * 2 <= p50Without * 3;
+            std::printf("  %s: the clicks' median with releases %lld ms, without %lld ms (%.2f x): %s (within 1 s, or "
+                        "within 1.5 x the median without)\n",
+                        build, static_cast<long long>(p50With), static_cast<long long>(p50Without),
+                        double(p50With) / double(std::max<qint64>(1, p50Without)), met ? "met" : "NOT MET");
+            std::fflush(stdout);
+        });
 }

@@ -332,10 +332,11 @@ bool CMyServer::TakeCommand(const QString& command, std::function<void(bool take
             return true;
         return ran && !(self && self->commands == host && host && host->RefusedFrames() != refusedBefore);
     };
-    // A key is answered once it has gone out to the radio, or false once it will not go.
+    // A key is answered by the radio's answer to it: true once the radio took it, false when it
+    // refused it or left it unanswered, or once the key will not go.
     auto answerLater = [self, answer, keying](bool served) {
         return keying == Keying::Key && served && answer && self && self->commands &&
-               self->commands->AnswerWhenKeyDone([answer](bool wentOut) { answer(wentOut); });
+               self->commands->AnswerWhenKeyDone([answer](bool keyed) { answer(keyed); });
     };
     auto run = [serve, answer, answerLater] {
         const bool served = serve();

@@ -50,10 +50,11 @@ public:
     // nothing now: it ends, or it is paused by the terminal's stop); a release is never refused.
     virtual bool SetPtt(bool on) = 0;
     // Right after "000transmit" ran and was served: when the key it queued is still on its way
-    // to the radio, takes `answer` and returns true; `answer` is called once the key has gone out
-    // (true) or will not go (false: taken back by a release, cleared, or still waiting after a
-    // while). False when there is nothing to wait for.
-    virtual bool AnswerWhenKeyDone(std::function<void(bool wentOut)> answer) = 0;
+    // to the radio, takes `answer` and returns true; `answer` is called once the radio has
+    // answered the key: true when it took it (FB), false when it refused it (FA) or left it
+    // unanswered, or when the key will not go (taken back by a release, cleared, or still
+    // waiting after a while). False when there is nothing to wait for.
+    virtual bool AnswerWhenKeyDone(std::function<void(bool keyed)> answer) = 0;
     virtual void OnVfoAEqualsB() = 0;
     virtual bool splitPressed() const = 0;
     // The Split button pressed: split switches over.

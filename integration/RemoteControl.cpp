@@ -112,9 +112,10 @@ int CRemoteControl::Request(int code, int value) {
     const bool key = code == kSetPtt && value != 0;
     auto run = [self, call, code, value, key, answer]() mutable {
         const int result = self ? self->serve(code, value, call.service()) : -1;
-        // A key is answered once it has gone out to the radio, or -1 once it will not go.
+        // A key is answered by the radio's answer to it: 0 once the radio took it, -1 when it
+        // refused it or left it unanswered, or once the key will not go.
         if (key && result == 0 && self && self->mainDialog &&
-            self->mainDialog->AnswerWhenKeyDone([answer](bool wentOut) mutable { answer(wentOut ? 0 : -1); }))
+            self->mainDialog->AnswerWhenKeyDone([answer](bool keyed) mutable { answer(keyed ? 0 : -1); }))
             return;
         answer(result);
     };

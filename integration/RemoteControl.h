@@ -45,9 +45,10 @@ public:
     virtual int OnRemoteControl(int code, int value) = 0;
     // Right after a key (Request(15, 1)) was served and answered 0: when the key it queued is
     // still on its way to the radio, takes `answer` and returns true; `answer` is called once the
-    // key has gone out (true) or will not go (false: taken back by a release, cleared, or still
-    // waiting after a while). False when there is nothing to wait for: the result stands.
-    virtual bool AnswerWhenKeyDone(std::function<void(bool wentOut)> answer) = 0;
+    // radio has answered the key: true when it took it (FB), false when it refused it (FA) or
+    // left it unanswered, or when the key will not go (taken back by a release, cleared, or
+    // still waiting after a while). False when there is nothing to wait for: the result stands.
+    virtual bool AnswerWhenKeyDone(std::function<void(bool keyed)> answer) = 0;
 };
 
 }  // namespace vyx

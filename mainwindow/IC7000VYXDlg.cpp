@@ -666,18 +666,22 @@ bool CIC7000VYXDlg::SendTransmitFrame(std::uint8_t sub, std::uint8_t value) {
         // there: the radio goes back to the VFO in use first. A release served meanwhile (another
         // program's, which never waits) came after this key: the key does not go out after it.
         const std::uint64_t releasedBefore = sender_.LastTransmitRelease();
+        const std::uint64_t releasedInTurnBefore = sender_.ReleasesInTurn();
         if (!putBacks_.empty()) ReturnToUsersChoice();
-        if (sub == 0x00 && sender_.LastTransmitRelease() != releasedBefore) return false;
+        if (sub == 0x00 && (sender_.LastTransmitRelease() != releasedBefore ||
+                            sender_.ReleasesInTurn() != releasedInTurnBefore))
+            return false;
         return SendCommand(0x1C, sub, buffer.data(), false) != SendResult::Refused;
     }
     sender_.SetRigAddress(state.rigAddress);
     sender_.SetRigModel(state.effectiveRigModel());
-    // Another program's release while nothing may be on the air takes nothing off it: it does not
-    // cut short the frame on the line, whose answer would then come while the next one waits for
-    // its own (a flood of such releases left the radio's answers ever further behind). Once the
-    // program ends every release goes at once.
+    // Another program's release while nothing may be on the air takes nothing off it: it takes
+    // its turn behind the frames queued before it, the user's among them, as other programs'
+    // settings do (a flood of releases ahead of the queue kept the user's clicks waiting), and a
+    // release still waiting there covers the next. Once the program ends every release goes at
+    // once, and so does every release while anything may be keyed.
     if (sub == 0x00 && vyx::OutsideRequests::serving() && !TransmitterMayBeKeyed() && !KeyingRefused())
-        sender_.SendFirstAfterExchange(0x1C, sub, buffer.data());
+        sender_.SendReleaseInTurn(0x1C, sub, buffer.data());
     else
         sender_.SendFirst(0x1C, sub, buffer.data());
     return true;

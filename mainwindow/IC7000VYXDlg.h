@@ -125,7 +125,7 @@ public:
     // served while the key waited for the radio to come back to the VFO in use. A release (value 00)
     // goes ahead of everything queued, takes back what keys still queued, and is never refused;
     // another program's release while the transmitter may not be keyed (TransmitterMayBeKeyed)
-    // does not cut short the exchange in flight.
+    // takes nothing off the air and takes its turn in the send queue (SendReleaseInTurn).
     bool SendTransmitFrame(std::uint8_t sub, std::uint8_t value);
     // A key or a tuner start was queued since the last release, or the radio last said it
     // transmits: a release now may take something off the air.
@@ -224,10 +224,11 @@ public:
     // Another program's key (Request(15, 1), Execute 000transmit): SetPtt(true), remembering the
     // key it queued for AnswerWhenKeyDone.
     bool KeyForOtherProgram();
-    // The caller of the key served last is answered once that key has gone out to the radio
-    // (true) or will not go (false); false when there is nothing to wait for (no key was queued,
-    // or a rig driver's own PTT keyed at once).
-    bool AnswerWhenKeyDone(std::function<void(bool wentOut)> answer);
+    // The caller of the key served last is answered once the radio has answered that key:
+    // true when it took it (FB), false when it refused it (FA) or left it unanswered, or when the
+    // key will not go; false when there is nothing to wait for (no key was queued, or a rig
+    // driver's own PTT keyed at once).
+    bool AnswerWhenKeyDone(std::function<void(bool keyed)> answer);
     // Once the shutdown has begun nothing keys the transmitter again: every way of keying asks.
     // A rig driver's own PTT, keyed or let go; a key is refused once the program keys nothing.
     void DriverPtt(bool on);
@@ -235,9 +236,9 @@ public:
     bool KeyingRefused() const;
     // Released for the terminal's stop (Ctrl+Z): no key until the program goes on again.
     bool KeyingPaused() const { return pausedByTerminalStop_.load(); }
-    // The last key has reached the radio: its frame went out and no release came after it. With
-    // no link nothing goes out, and a rig driver that keys the transmitter itself has keyed it
-    // at once: true then. The PTT window, the rig service and the listeners say transmit only
+    // The last key has reached the radio and the radio took it (FB), and no release came after
+    // it. With no link nothing goes out, and a rig driver that keys the transmitter itself has
+    // keyed it at once: true then. The PTT window, the rig service and the listeners say transmit only
     // once it is.
     bool KeyOnAir() const;
     // ---- the floating companions (CompanionPlacement.cpp) ----
@@ -334,8 +335,11 @@ public:
     // never refused, also inside a wait, a dialog or a long operation and while the program ends.
     // Its frame goes ahead of everything queued and takes back a key still queued; the rig is read
     // back after the request's answer, never once the shutdown has begun. With nothing keyed it
-    // waits for the exchange in flight, and a read of the rig that waits or runs already covers it.
+    // takes nothing off the air: its frame takes its turn in the send queue (SendReleaseInTurn),
+    // and it reads the rig only when no read of the rig waits or runs already and no release of
+    // this kind started one within kQuietReleaseReadMs.
     void ReleaseForOtherProgram();
+    static constexpr int kQuietReleaseReadMs = 1000;
     // Tells the compact window and every registered listener (code, value); 0 when listeners
     // are registered, -1 when none. Never waits for a listener on the bus.
     int SendNotification(int code, int value);
@@ -653,6 +657,9 @@ private:
     // started while the queue holds any, so that they keep their order.
     int readBacksDeferred_ = 0;
     vyx::ReadBackQueue readBacks_;
+    // When a release of another program that took nothing off the air last started a read of the
+    // rig (invalid: never).
+    QElapsedTimer quietReleaseRead_;
     // The frames that bring the radio back to what the user chose, innermost last, and the hold
     // of other programs' requests while there are any.
     std::vector<std::function<void()>> putBacks_;

@@ -90,14 +90,20 @@ void CIC7000VYXDlg::ReleaseForOtherProgram() {
     if (!g_pTxRx) return;
     const auto served = ServingRequest();
     // With nothing on the air the release changes nothing on the radio: a read of the rig that
-    // waits or runs already (the one the first of a burst of releases started) covers it, so a
-    // burst of releases reads the rig once.
-    const bool covered = !TransmitterMayBeKeyed() && readBacks_.has(vyx::ReadBackQueue::Kind::Resync);
+    // waits or runs already (the one the first of a burst of releases started) covers it, and so
+    // does one such a release started less than a second ago, so releases read the rig at most
+    // once a second however often they come.
+    const bool quiet = !TransmitterMayBeKeyed();
+    const bool covered =
+        quiet && (readBacks_.has(vyx::ReadBackQueue::Kind::Resync) ||
+                  (quietReleaseRead_.isValid() && quietReleaseRead_.elapsed() < kQuietReleaseReadMs));
     // Once the program ends the radio is told again, and nothing is read from it any more.
-    if (KeyingRefused() || covered)
+    if (KeyingRefused() || covered) {
         g_pTxRx->SetPttNoResync(0);
-    else
-        g_pTxRx->SetPtt(0);
+        return;
+    }
+    if (quiet) quietReleaseRead_.start();
+    g_pTxRx->SetPtt(0);
 }
 
 int CIC7000VYXDlg::ServeRemoteControl(int code, int value) {

@@ -230,7 +230,12 @@ bool CTxRx::SetPtt(int on) {
     return true;
 }
 
-void CTxRx::OnPttButton() { SetPtt(isChecked(kPttId) ? 1 : 0); }
+void CTxRx::OnPttButton() {
+    const bool on = isChecked(kPttId);
+    // A key refused (keying held, the send queue full) leaves the button as it was before the
+    // click pressed it: not pressed, whatever key before it still waits for the radio's word.
+    if (!SetPtt(on ? 1 : 0) && on) setChecked(kPttId, false);
+}
 
 // ---- transmit time -----------------------------------------------------------------------------
 

@@ -57,9 +57,11 @@ public:
     // when the full send queue refused it: the radio is not told); the release goes ahead of
     // everything queued, takes back a key still queued, and is never refused.
     virtual bool SendPtt(bool on) = 0;
-    // The last key has reached the radio: its frame went out and no release came after it (or
-    // it needs none: a rig driver that keys the transmitter itself, or no link at all). The
-    // window shows its key pressed only then; KeyWentOut() tells it the moment it comes.
+    // The last key has reached the radio and the radio took it: its frame went out, the radio
+    // answered it FB and no release came after it (or it needs none: a rig driver that keys the
+    // transmitter itself, or no link at all). The window shows its key pressed only then (a key
+    // the radio refused or left unanswered is never shown pressed); KeyWentOut() tells it the
+    // moment it comes.
     virtual bool KeyOnAir() const = 0;
     // The tuner's stop (1C 01 00), which goes like the release above.
     virtual void SendTunerStop() = 0;
@@ -133,7 +135,8 @@ public:
     // the driver's own PTT and the button (pressed once the key is on the air). The shutdown
     // sends its 1C 00 00 ahead of the queue.
     bool SetPttState(int on);
-    // The key asked for last has gone out to the radio: the button shows it pressed.
+    // The key asked for last has gone out to the radio and the radio took it: the button shows
+    // it pressed.
     void KeyWentOut();
     // Every second while transmitting: one second more of transmit time, and the blink.
     void CountTxSecond();

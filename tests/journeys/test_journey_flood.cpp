@@ -98,6 +98,7 @@ struct Click {
     qint64 ms = -1;        // the machine's clock; -1: not on the wire within the wait
     double lineMs = -1;    // the line's clock
     int framesAhead = -1;  // frames the radio heard between the click and the click's own
+    int releasesAhead = -1;  // the releases of the transmitter (1C 00 00) among them
     QString ahead;         // those frames by command, for a failure's message
 };
 // A step from any frequency the other programs set ends in neither 00 nor 50.
@@ -125,8 +126,12 @@ void timeClick(Journey& j, const WireWatch& wire, Click& c, const std::function<
     const std::vector<int> ahead =
         LineTime::matching(line, lineAt, on, [](const QString& f) { return f.startsWith(QLatin1Char('>')); });
     c.framesAhead = int(ahead.size());
+    c.releasesAhead = 0;
     std::map<QString, int> byCommand;
-    for (int i : ahead) ++byCommand[line.at(i).mid(10, 2)];
+    for (int i : ahead) {
+        ++byCommand[line.at(i).mid(10, 2)];
+        if (line.at(i).mid(2) == QLatin1String("FEFE70E01C0000FD")) ++c.releasesAhead;
+    }
     QStringList parts;
     for (const auto& [command, n] : byCommand) parts << QStringLiteral("%1 x%2").arg(command).arg(n);
     c.ahead = parts.join(QLatin1Char(' '));
@@ -202,12 +207,13 @@ Judged judge(const std::vector<Click>& clicks) {
 QString describe(const std::vector<Click>& clicks) {
     QStringList out;
     for (const Click& c : clicks)
-        out << QStringLiteral("%1: %2 ms, %3 ms of the line, %4 frames ahead (%5)")
+        out << QStringLiteral("%1: %2 ms, %3 ms of the line, %4 frames ahead (%5; %6 releases)")
                    .arg(c.what)
                    .arg(c.ms)
                    .arg(c.lineMs, 0, 'f', 0)
                    .arg(c.framesAhead)
-                   .arg(c.ahead);
+                   .arg(c.ahead)
+                   .arg(c.releasesAhead);
     return out.join(QStringLiteral("; "));
 }
 
@@ -340,8 +346,12 @@ TEST(Journey, a_user_first_under_a_flood) {
 // a slow interface does. What other programs' requests start waits behind the user's own action:
 // each click is on the wire within about a second. On the line's own clock (its bytes and the
 // radio's 50 ms before each answer) what went ahead of a click is held to twice the promise; on
-// the machine's clock to ten times it.
-TEST(Journey, a_user_first_under_a_mixed_flood_slow_radio) {
+// the machine's clock to ten times it. With `releases` the programs also release the transmitter
+// (one request in sixteen, nothing keyed): such a release takes nothing off the air, never goes
+// ahead of the user's frames and covers the next while it waits, so at most two go between a
+// click and its frame: the one waiting when the click came, and one that came while the click's
+// own action waited for the radio before it queued its frame (a new mode does).
+void userFirstUnderAMixedFlood(bool releases) {
     constexpr int kTurnaroundMs = 50;
     Journey j;
     bool skip = false;
@@ -356,6 +366,7 @@ TEST(Journey, a_user_first_under_a_mixed_flood_slow_radio) {
     WireWatch wire(j.folder().file(QStringLiteral("frames.log")), clock);
     BusFlood::Options options = sixMixed();
     options.spareMode = 0x04;  // RTTY: only the user picks it
+    options.releases = releases;
     BusFlood flood(options, clock);
     flood.start();
     // The flood fills the line first.
@@ -375,7 +386,13 @@ TEST(Journey, a_user_first_under_a_mixed_flood_slow_radio) {
     EXPECT_GT(counts.refused, 0) << "the flood never went beyond its share";
     EXPECT_TRUE(judged.late.isEmpty()) << "clicks not on the wire within " << kClickBoundMs << " ms, or behind more than "
                                        << kClickLineBoundMs << " ms of the line: " << describe(clicks).toStdString();
+    for (const Click& c : clicks)
+        EXPECT_LE(c.releasesAhead, 2) << "releases went ahead of the user's click: " << describe({c}).toStdString();
 }
+
+TEST(Journey, a_user_first_under_a_mixed_flood_slow_radio) { userFirstUnderAMixedFlood(false); }
+
+TEST(Journey, a_user_first_under_a_mixed_flood_with_releases_slow_radio) { userFirstUnderAMixedFlood(true); }
 
 // What a flood leaves once it is over. Six programs ask for everything mixed, releases of the
 // transmitter among them (nothing keyed), two calls in flight each, for 15 s, the radio answering

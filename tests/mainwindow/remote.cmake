@@ -59,12 +59,14 @@ endif()
 
 # The transmitter obeys the user first: every release goes ahead of a full send queue and is never
 # refused, Split's visit and the program's ends bring the radio back only once it is in receive,
-# and another program's Shutdown never runs inside a dialog. The radio on a pty.
+# and another program's Shutdown never runs inside a dialog; a key is answered as the radio
+# answered it, and another program's release with nothing keyed waits its turn. The radio on a pty.
 if(TARGET vyx_mainwindow AND TARGET vyx_simulator)
-  # Side by side in five entries: together over seven minutes on two busy cores.
-  vyx_add_remote_window_test(test_transmitter FILES test_transmitter.cpp
+  # Side by side in seven entries: together over seven minutes on two busy cores.
+  vyx_add_remote_window_test(test_transmitter FILES test_transmitter.cpp test_keyanswer.cpp
     PARTS releases Transmitter.Every*:Transmitter.AKey* splitsvisit Transmitter.SplitsVisit*
-          resetup Transmitter.AReSetup* keying Transmitter.KeysAnswered* keyflood Transmitter.KeysUnder*)
+          resetup Transmitter.AReSetup* keying Transmitter.KeysAnswered* keyflood Transmitter.KeysUnder*
+          radioanswers RadiosAnswer.* quietreleases QuietReleases.*)
 endif()
 
 # A listener process that hangs (stopped with SIGSTOP) while the window notifies it.

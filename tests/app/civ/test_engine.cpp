@@ -1141,26 +1141,31 @@ TEST_P(EngineTest, AReadWaitingApartWaitsWhileTheSendQueueIsFull) {
     EXPECT_TRUE(wire().contains("14 0A FD"));
 }
 
-// Another program's key is answered once it has gone out to the radio (true), or when it will not
-// go (false): a release took it back, the queues were cleared, or it still waited behind a setting
-// the radio does not answer after KeyAnswers::kPatienceMs, when it is taken back. The radio has
-// heard the key when it is answered as gone out, and never hears one answered false.
-TEST_P(EngineTest, AKeyIsAnsweredOnceItWentOutOrWillNotGo) {
+// Another program's key is answered once the radio has taken it (true), or as not keyed (false):
+// the radio refused it (FA) or never answered it before the engine gave it up, or it will not go
+// (a release took it back, the queues were cleared, or it still waited behind a setting the radio
+// does not answer after KeyAnswers::kPatienceMs, when it is taken back). The radio has heard the
+// key when it is answered, except when it will not go: then the radio never hears it.
+TEST_P(EngineTest, AKeyIsAnsweredByTheRadiosWordOrOnceItWillNotGo) {
     struct Case {
         const char* name;
         bool settingBefore;   // a setting waits before the key (a key passes reads only)
         bool silentSetting;   // the radio does not answer that setting
         std::function<void()> then;
-        bool wentOut;
+        bool keyed;           // the answer
+        bool heard;           // the radio heard the key when it was answered
+        Fault keyFault = Fault::None;  // what the radio makes of the key
     };
     std::vector<std::uint8_t> plain = param(""), read = param("FF"), level = param("0077"), on = param("01"),
                               off = param("00");
     const Case cases[] = {
-        {"reads before it", false, false, [] {}, true},
-        {"a setting before it", true, false, [] {}, true},
-        {"taken back by a release", true, false, [&] { sender.SendFirst(0x1C, 0x00, off.data()); }, false},
-        {"the queues cleared", true, false, [&] { engine.ClearQueues(); }, false},
-        {"behind a setting the radio does not answer", true, true, [] {}, false},
+        {"reads before it", false, false, [] {}, true, true},
+        {"a setting before it", true, false, [] {}, true, true},
+        {"taken back by a release", true, false, [&] { sender.SendFirst(0x1C, 0x00, off.data()); }, false, false},
+        {"the queues cleared", true, false, [&] { engine.ClearQueues(); }, false, false},
+        {"behind a setting the radio does not answer", true, true, [] {}, false, false},
+        {"refused by the radio", true, false, [] {}, false, true, Fault::Refuse},
+        {"never answered by the radio", false, false, [] {}, false, true, Fault::Silence},
     };
     // The frames queue up; well within the reply wait, so that none goes twice on a busy machine.
     engine.SetRetryCount(kReplyWaitMs);
@@ -1178,6 +1183,10 @@ TEST_P(EngineTest, AKeyIsAnsweredOnceItWentOutOrWillNotGo) {
             sim.setFault(Fault::Silence, -1, [](const QByteArray& f) { return f.size() > 5 && std::uint8_t(f[4]) == 0x14; });
             engine.SetMaxTransmissions(1000);
         }
+        if (c.keyFault != Fault::None)
+            sim.setFault(c.keyFault, -1, [](const QByteArray& f) {
+                return f.size() == 8 && std::uint8_t(f[4]) == 0x1C && std::uint8_t(f[6]) == 0x01;
+            });
         if (c.settingBefore) ASSERT_EQ(sender.SendCommand(0x14, 0x01, level.data(), false), SendResult::Queued);
         ASSERT_EQ(sender.SendCommand(0x14, 0x01, read.data(), false), SendResult::Queued);
         ASSERT_EQ(sender.SendCommand(0x1C, 0x00, on.data(), false), SendResult::Queued);
@@ -1186,20 +1195,26 @@ TEST_P(EngineTest, AKeyIsAnsweredOnceItWentOutOrWillNotGo) {
         bool heardWhenAnswered = false;
         QElapsedTimer waited;
         waited.start();
-        answers.Add(key, [&](bool wentOut) {
-            answered = wentOut ? 1 : 0;
+        answers.Add(key, [&](bool keyed) {
+            answered = keyed ? 1 : 0;
             heardWhenAnswered = wire().contains("1C 00 01 FD");
         });
         c.then();
         ASSERT_TRUE(pumpUntil([&] { return answered >= 0; }, (KeyAnswers::kPatienceMs + 3000) * kSlack));
-        EXPECT_EQ(answered, c.wentOut ? 1 : 0);
-        EXPECT_EQ(heardWhenAnswered, c.wentOut);
+        EXPECT_EQ(answered, c.keyed ? 1 : 0);
+        EXPECT_EQ(heardWhenAnswered, c.heard);
+        if (c.keyFault != Fault::None) {
+            // Answered once the radio refused it, or once its last transmission went unanswered.
+            EXPECT_EQ(int(wire().count("1C 00 01 FD")), c.keyFault == Fault::Silence ? engine.MaxTransmissions() : 1);
+            EXPECT_FALSE(sim.state().transmitting);
+            sim.clearFault();
+        }
         if (c.silentSetting) {
             EXPECT_GE(waited.elapsed(), KeyAnswers::kPatienceMs) << "taken back before its time";
             sim.clearFault();
             engine.SetMaxTransmissions(CGestCommand::kDefaultMaxTransmissions);
         }
-        if (!c.wentOut) {
+        if (!c.heard) {
             // Nothing sends it later.
             ASSERT_TRUE(pumpUntil([this] { return engine.IsIdle(); }, 10000 * kSlack));
             EXPECT_FALSE(wire().contains("1C 00 01 FD")) << wire().join(" / ").toStdString();

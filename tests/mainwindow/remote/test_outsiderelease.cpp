@@ -437,7 +437,8 @@ bool heardSince(const e2e::PtyRadio& radio, int from, const QString& frame) {
 // Another program's release while the program holds no key (none queued or sent since the last
 // release, and the radio last said it receives) takes nothing off the air: it does not cut short
 // the exchange on the line, whose answer would then come while the next frame waits for its own;
-// it goes once that exchange is over, ahead of everything queued. After another program's key
+// it takes its turn in the send queue (nothing else waits here: it goes once that exchange is
+// over). After another program's key
 // went out, or while the radio says its own PTT keys it, the release cuts the exchange short at
 // once, as ever. The frame on the line is a read the radio never answers, with a reply wait of
 // seconds: a release that cuts it short is on the wire long before that wait is over, one that

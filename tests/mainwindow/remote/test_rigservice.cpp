@@ -102,10 +102,14 @@ TEST(RigService, RadioStateIsTheRadiosWordWhateverKeysIt) {
                          QCoreApplication::sendEvent(w.dlg->windowHandle(), &e);
                      }};
     const Way pttWindow{"PTT window button", [&](bool on) { g_pTxRx->SetPtt(on ? 1 : 0); }};
+    // Another program's key is answered as the radio answered it: refused when the radio refused it.
+    bool radioTakesKey = true;
     const Way rigService{"rig service command", [&](bool on) {
-                             EXPECT_TRUE(execute(bus, on ? QStringLiteral("000transmit") : QStringLiteral("000receive")));
+                             EXPECT_EQ(execute(bus, on ? QStringLiteral("000transmit") : QStringLiteral("000receive")),
+                                       !on || radioTakesKey);
                          }};
-    const Way remote{"remote request", [&](bool on) { EXPECT_EQ(remoteRequest(bus, 15, on ? 1 : 0), 0); }};
+    const Way remote{"remote request",
+                     [&](bool on) { EXPECT_EQ(remoteRequest(bus, 15, on ? 1 : 0), on && !radioTakesKey ? -1 : 0); }};
     enum class Radio { Transmits, RefusesTheKey, NeverAnswersTheRead };
     struct Row {
         Way way;
@@ -135,6 +139,7 @@ TEST(RigService, RadioStateIsTheRadiosWordWhateverKeysIt) {
         if (row.radio == Radio::RefusesTheKey) w.sim.setFault(vyxsim::Fault::Refuse, -1, isKey);
         if (row.radio == Radio::NeverAnswersTheRead) w.sim.setFault(vyxsim::Fault::Silence, -1, isTransmitRead);
         w.sim.clearReceived();
+        radioTakesKey = row.radio != Radio::RefusesTheKey;
         row.way.key(true);
         ASSERT_TRUE(pumpUntil([&] { return w.frames({"1C 00"}).contains("1C 00 01 FD"); }, kReachesTheRadioMs));
         if (row.radio == Radio::Transmits) {

@@ -2,8 +2,9 @@
 // late, keyed by a click on the PTT window's button; Ctrl+Z (SIGTSTP) as soon as the key is on
 // the line, in the middle of the resynchronisation the click runs, three seconds stopped, then
 // fg (SIGCONT):
-//  * eight times over, the program reads the radio again within 5 s of each continue, and the
-//    next click keys it again;
+//  * eight times over, the program reads the radio again within 5 s of each continue, and a
+//    click keys it again once the continue's work has run (a click before is refused and not
+//    shown pressed);
 //  * the operator presses the radio's own PTT while the program is stopped: the continue sends
 //    no release (the program's own key was let go at the stop), and the transmission the program
 //    did not key is read and shown (the rig service says "trasmit"), until the operator lets go.
@@ -56,11 +57,24 @@ bool start(Journey& j) {
 }
 
 // Keys by a click and stops the program (Ctrl+Z) as soon as the key is on the line; the index of
-// the key among the frames the radio heard (-1: not keyed or not stopped).
+// the key among the frames the radio heard (-1: not keyed or not stopped). After a continue the
+// program goes on with the resynchronisation the stop interrupted, and keying stays paused until
+// the continue's own work runs, after it: a click meanwhile is refused, and the PTT window does not
+// show it pressed; the user clicks again.
 int keyAndStop(Journey& j) {
     const int before = j.frameCount();
-    j.clickOn(QStringLiteral("CTxRx/1038"));
-    if (!j.waitFrame(kKey, before, 20000)) {
+    QElapsedTimer clicking;
+    clicking.start();
+    bool keyed = false;
+    while (!keyed && clicking.elapsed() < 60000) {
+        j.clickOn(QStringLiteral("CTxRx/1038"));
+        keyed = j.waitFrame(kKey, before, 8000);
+        if (!keyed && !j.waitState(QStringLiteral("CTxRx/1038"), QRegularExpression(QStringLiteral("^unchecked")), 5000)) {
+            ADD_FAILURE() << "a key that did not go is shown pressed";
+            return -1;
+        }
+    }
+    if (!keyed) {
         ADD_FAILURE() << "not keyed\n" << j.diagnostics().toStdString();
         return -1;
     }
@@ -100,7 +114,7 @@ TEST(TerminalStop, EachContinueReadsTheRadioSoonAfter) {
         const qint64 readMs = continued.elapsed();
         EXPECT_LE(readMs, 5000) << "the radio was read " << readMs << " ms after the continue";
         std::printf("[ cycle %d ] the radio read %lld ms after the continue\n", cycle, static_cast<long long>(readMs));
-        // The program's key was let go: the next click keys again.
+        // The program's key was let go and the PTT window shows it so.
         ASSERT_TRUE(j.waitState(QStringLiteral("CTxRx/1038"), QRegularExpression(QStringLiteral("^unchecked")), 30000));
         EXPECT_TRUE(j.waitFor([&] { return radioState() == QStringLiteral("receive"); }, 15000)) << radioState().toStdString();
         vyxtest::expectLastPttReleases(j.frames(), keyedAt);
