@@ -954,7 +954,7 @@ CGestCommand::Outcome CGestCommand::Transmit(CivTransport* transport, const std:
             ++unanswered_;
             if (lastOne && !cutShort) {
                 ++dropped_;
-                ++unreportedDrops_;
+                NoteDrop(frame, length);
                 ReportDrops(false);
                 if (log_)
                     log_->WriteCommandDropped(frame, length, sent);
@@ -973,12 +973,42 @@ std::int64_t CGestCommand::SendCallMs() const {
     return std::chrono::duration_cast<std::chrono::milliseconds>(running).count();
 }
 
+void CGestCommand::NoteDrop(const std::uint8_t* frame, int length) {
+    ++unreportedDrops_;
+    const int shown = std::clamp(length, 0, kDropNameBytes);
+    for (int i = 0; i < dropNameCount_; ++i) {
+        DropName& name = dropNames_[i];
+        if (name.length == length && std::memcmp(name.bytes, frame, std::size_t(shown)) == 0) {
+            ++name.times;
+            return;
+        }
+    }
+    if (dropNameCount_ == kDropNamesShown) return;  // counted among the "more"
+    DropName& name = dropNames_[dropNameCount_++];
+    std::memcpy(name.bytes, frame, std::size_t(shown));
+    name.length = length;
+    name.times = 1;
+}
+
 void CGestCommand::ReportDrops(bool force) {
     if (unreportedDrops_ <= 0) return;
     const auto now = Clock::now();
     if (!force && lastDropReport_ != Clock::time_point{} && now - lastDropReport_ < std::chrono::seconds(1)) return;
-    qWarning("CI-V: %d command(s) not answered after their last transmission, dropped", unreportedDrops_);
+    QByteArray names;
+    int named = 0;
+    for (int i = 0; i < dropNameCount_; ++i) {
+        const DropName& name = dropNames_[i];
+        if (!names.isEmpty()) names += ", ";
+        names += QByteArray(reinterpret_cast<const char*>(name.bytes), std::min(name.length, kDropNameBytes)).toHex().toUpper();
+        if (name.length > kDropNameBytes) names += "...";
+        if (name.times > 1) names += " (" + QByteArray::number(name.times) + " times)";
+        named += name.times;
+    }
+    if (unreportedDrops_ > named) names += ", and " + QByteArray::number(unreportedDrops_ - named) + " more";
+    qWarning("CI-V: %d command(s) not answered after their last transmission, dropped: %s", unreportedDrops_,
+             names.constData());
     unreportedDrops_ = 0;
+    dropNameCount_ = 0;
     lastDropReport_ = now;
 }
 

@@ -354,8 +354,12 @@ private:
     bool SendAndWait(const std::uint8_t* frame, int length, std::uint8_t expectOk, Lane lane, bool& cutShort,
                      bool& refused);
     // The standard-error line about dropped frames: at most one a second (`force`: now, when
-    // any are left to report).
+    // any are left to report). It names the frames dropped since the last line, in hex: each
+    // frame once, with how many times it was dropped, at most kDropNamesShown of them and
+    // kDropNameBytes bytes of each ("..." after a longer one), then how many more.
     void ReportDrops(bool force);
+    // A frame dropped: counted for the next line, and named in it.
+    void NoteDrop(const std::uint8_t* frame, int length);
     // One frame's time on the line (engine thread): into the running average.
     void NoteFrameLineTime(std::chrono::steady_clock::duration taken);
     enum class Outcome { Answered, GivenUp, GaveWay };
@@ -443,6 +447,16 @@ private:
     // Steady-clock time (ns) at which the running transport send began; 0 when none runs.
     std::atomic<std::int64_t> sendCallSince_{0};
     int unreportedDrops_ = 0;                   // engine thread only
+    // The frames behind unreportedDrops_ that the next line names (engine thread only).
+    static constexpr int kDropNamesShown = 4;
+    static constexpr int kDropNameBytes = 24;
+    struct DropName {
+        std::uint8_t bytes[kDropNameBytes] = {};
+        int length = 0;  // the whole frame's
+        int times = 0;
+    };
+    DropName dropNames_[kDropNamesShown];
+    int dropNameCount_ = 0;
     std::mutex refusalMutex_;                   // frames refused by a full queue, any thread
     int unreportedRefusals_ = 0;
     std::chrono::steady_clock::time_point lastRefusalReport_{};

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <pthread.h>
+#include <tuple>
 
 namespace vyxsim {
 
@@ -95,6 +96,12 @@ QByteArray defaultSetModeValue(RigModel model, std::uint16_t item) {
 }
 
 int memoryKey(int bank, int number) { return bank * 1000 + number; }
+
+// The single values of the state a radio keeps while switched off (changeCount()).
+auto keptValues(const RigState& s) {
+    return std::tuple(s.vfoFrequency[0], s.vfoFrequency[1], s.vfoMode[0], s.vfoMode[1], s.vfoFilter[0], s.vfoFilter[1],
+                      s.activeVfo, s.memoryMode, s.memoryBank, s.memoryNumber, s.split, s.duplex, s.offsetHundredHz);
+}
 
 bool validMemory(int bank, int number) { return bank >= 1 && bank <= 5 && number >= 0 && number <= 109; }
 
@@ -386,6 +393,7 @@ void SimulatedRig::broadcastLocked(const QByteArray& body) {
 void SimulatedRig::panelSetFrequency(int hz) {
     runLocked([&] {
         state_.vfoFrequency[state_.activeVfo] = hz;
+        ++changes_;
         broadcastLocked(QByteArray(1, '\0') + bcdLsbFirst(hz, 5));
     });
 }
@@ -394,6 +402,7 @@ void SimulatedRig::panelSetMode(std::uint8_t mode, std::uint8_t filter) {
     runLocked([&] {
         state_.vfoMode[state_.activeVfo] = mode;
         state_.vfoFilter[state_.activeVfo] = filter;
+        ++changes_;
         QByteArray body(1, char(0x01));
         body.append(char(mode));
         body.append(char(filter));
@@ -447,11 +456,13 @@ RigState SimulatedRig::state() const {
 void SimulatedRig::setState(const RigState& state) {
     std::lock_guard<std::mutex> lock(mutex_);
     state_ = state;
+    ++changes_;
 }
 
 void SimulatedRig::modifyState(const std::function<void(RigState&)>& change) {
     std::lock_guard<std::mutex> lock(mutex_);
     change(state_);
+    ++changes_;
 }
 
 QByteArray SimulatedRig::memory(int bank, int number) const {
@@ -468,6 +479,7 @@ void SimulatedRig::setMemory(int bank, int number, const QByteArray& block) {
         memories_.erase(memoryKey(bank, number));
     else
         memories_[memoryKey(bank, number)] = block;
+    ++changes_;
 }
 
 void SimulatedRig::clearMemory(int bank, int number) { setMemory(bank, number, QByteArray()); }
@@ -475,6 +487,11 @@ void SimulatedRig::clearMemory(int bank, int number) { setMemory(bank, number, Q
 int SimulatedRig::memoryCount() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return int(memories_.size());
+}
+
+std::uint64_t SimulatedRig::changeCount() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return changes_;
 }
 
 // ---------------------------------------------------------------- records
@@ -561,7 +578,10 @@ void SimulatedRig::handleFrameLocked(const QByteArray& frame, Clock::time_point 
     if (fault == Fault::Refuse) {
         answer = frameToController(QByteArray(1, char(0xFA)));
     } else {
+        const auto kept = keptValues(state_);
         const QByteArray body = answerLocked(frame);
+        if (keptValues(state_) != kept)
+            ++changes_;
         if (body.isEmpty())
             return;  // commands the radio takes without answering
         answer = frameToController(body);
@@ -696,6 +716,7 @@ QByteArray SimulatedRig::answerLocked(const QByteArray& frame) {
             block.replace(base + 14, 3, QByteArray(reinterpret_cast<const char*>(s.toneData[2]), 3));
         }
         memories_[memoryKey(s.memoryBank, s.memoryNumber)] = block;
+        ++changes_;
         return kOk;
     }
     case 0x0A: {  // memory into the VFO
@@ -717,6 +738,7 @@ QByteArray SimulatedRig::answerLocked(const QByteArray& frame) {
         if (n != 0)
             return kNg;
         memories_.erase(memoryKey(s.memoryBank, s.memoryNumber));
+        ++changes_;
         return kOk;
     case 0x0C:
         if (n != 0)
@@ -894,6 +916,7 @@ QByteArray SimulatedRig::answer1ALocked(const QByteArray& frame, const QByteArra
             return head + it->second;
         }
         memories_[memoryKey(bank, number)] = d.mid(1);
+        ++changes_;
         return kOk;
     }
     case 0x01: {  // band-stacking register
@@ -954,6 +977,7 @@ QByteArray SimulatedRig::answer1ALocked(const QByteArray& frame, const QByteArra
             return head + d.mid(1, 2) + value;
         }
         s.setModeItems[item] = d.mid(3);
+        ++changes_;
         return kOk;
     }
     default:

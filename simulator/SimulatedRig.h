@@ -203,6 +203,11 @@ public:
     void setMemory(int bank, int number, const QByteArray& block);
     void clearMemory(int bank, int number);
     int memoryCount() const;  // memories that hold data, all banks
+    // Goes up whenever what a radio keeps while switched off may have changed: the VFOs'
+    // frequencies, modes and filters, the VFO in use, the memory mode and the memory selected,
+    // split, duplex and its offset, the memories and the set-mode items (by a frame, or through
+    // this interface). Who keeps them elsewhere (the dummy driver's file) compares it.
+    std::uint64_t changeCount() const;
 
     // ---- scanning ----
     // 0E 02 steps from memory 100 to memory 101 of bank 1 by the tuning step (10), 0E 22 walks
@@ -280,6 +285,7 @@ private:
     std::mutex deliverMutex_;  // keeps deliveries in order when they run on feeding threads
     RigState state_;
     std::map<int, QByteArray> memories_;
+    std::uint64_t changes_ = 0;  // changeCount()
     QByteArray inBuffer_;
     QByteArray lineBuffer_;    // bytes on the way to the frame sink
     QByteArray pullBuffer_;

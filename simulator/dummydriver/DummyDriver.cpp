@@ -16,9 +16,17 @@
 // one line of hex as soon as it is sent, as vyx-simpty's --frame-log writes it, and every
 // DrvPTT call as a line "PTT 1" or "PTT 0", so a test reads what the radio heard and how the
 // driver's own PTT was left, also after the program died; Memories: a file (a name alone lies in
-// the program folder) of the radio's memory banks in vyx-simpty's --memories form, read at DrvInit
-// (the radio lives in the program's process and ends with it: what became of its memories is what
-// the frame log says it heard).
+// the program folder) of the radio's memory banks in vyx-simpty's --memories form, read at DrvInit:
+// its memories are the radio's, in place of those of the state file below (that file is only
+// read: what became of its memories is what the frame log says it heard).
+//
+// The radio keeps what a radio keeps while switched off (its VFOs, split and duplex, the memories
+// and the set-mode items: simulator/RigStateFile.h) in VyxDummy.state in the program folder: read
+// at DrvInit, and written whenever that changes (by the thread vyx-simstate, at once, whole and on
+// the disk) and at DrvStop. A file that is not there, or cannot be read, starts the radio at its
+// defaults, and standard error says why, once per start; the file is then written anew. So a
+// radio tuned, or given memories, is the same radio at the next start of the program or of the
+// driver (the setup's Cancel opens it again).
 //
 // For tests of the program's ends, the environment variable VYX_TEST_DRIVER_END="<hex> exit <n>"
 // or "<hex> fatal" (hex: the bytes of a command, for example 1C0001) makes the first frame of
@@ -31,6 +39,7 @@
 #include "platform/RigDriverApi.h"
 #include "shared/VersionInfo.h"
 #include "simulator/MemoryFile.h"
+#include "simulator/RigStateFile.h"
 #include "simulator/SimulatedRig.h"
 
 #include <QDir>
@@ -127,11 +136,15 @@ public:
         rig_->setBaudRate(ini.intValue(QStringLiteral("VyxDummy"), QStringLiteral("Baud"), 0));
         rig_->setTurnaroundMs(ini.intValue(QStringLiteral("VyxDummy"), QStringLiteral("TurnaroundMs"), 0));
         auxFails_ = ini.intValue(QStringLiteral("VyxDummy"), QStringLiteral("AuxPortFails"), 0) != 0;
+        loadState(QDir(programFolderOfThisLibrary()).absoluteFilePath(QStringLiteral("VyxDummy.state")));
         const QString memories = ini.value(QStringLiteral("VyxDummy"), QStringLiteral("Memories"), QString());
-        if (!memories.isEmpty() &&
-            !vyxsim::readMemoryFile(QFile::encodeName(QDir(programFolderOfThisLibrary()).absoluteFilePath(memories)).toStdString(),
-                                    *rig_))
-            std::fprintf(stderr, "VyxDummy: the memories of %s could not be read\n", qPrintable(memories));
+        if (!memories.isEmpty()) {
+            for (int bank = 1; bank <= 5; ++bank)
+                for (int number = 0; number <= 109; ++number) rig_->clearMemory(bank, number);
+            if (!vyxsim::readMemoryFile(
+                    QFile::encodeName(QDir(programFolderOfThisLibrary()).absoluteFilePath(memories)).toStdString(), *rig_))
+                std::fprintf(stderr, "VyxDummy: the memories of %s could not be read\n", qPrintable(memories));
+        }
         rig_->setFrameSink(this);
         // The driver runs as long as the program: it counts frames instead of keeping them.
         rig_->setKeepFrames(false);
@@ -155,6 +168,12 @@ public:
         }
         running_ = true;
         thread_ = vyx::startProgramThread("vyx-simdriver", [this, run] { deliveryLoop(run); });
+        {
+            std::lock_guard<std::mutex> l(stateMutex_);
+            stateStopping_ = false;
+            changesNoted_ = changesSaved_ = rig_->changeCount();
+        }
+        stateWriter_ = vyx::startProgramThread("vyx-simstate", [this] { stateLoop(); });
         return 3;
     }
 
@@ -174,6 +193,16 @@ public:
         } else {
             thread_.join();
         }
+        // The radio's state as it is now, after what the writer had under way.
+        if (stateWriter_.joinable()) {
+            {
+                std::lock_guard<std::mutex> l(stateMutex_);
+                stateStopping_ = true;
+            }
+            stateCv_.notify_all();
+            stateWriter_.join();
+        }
+        if (rig_) saveState();
         if (rig_) rig_->setFrameSink(nullptr);
         rig_.reset();
         running_ = false;
@@ -197,6 +226,7 @@ public:
             hang();
         logLine(QByteArray(reinterpret_cast<const char*>(bytes), length).toHex().toUpper());
         rig_->feed(bytes, length);
+        noteChanges();
         if (!statsPath_.isEmpty()) writeStats();
         if (!endOn_.isEmpty() && length >= 4 + endOn_.size() &&
             std::memcmp(bytes + 4, endOn_.constData(), std::size_t(endOn_.size())) == 0) {
@@ -214,6 +244,17 @@ public:
             end("inside DrvSendCommand");
         }
         return true;
+    }
+
+    // Whether the radio's state changed since the writer last heard of it; it writes at once.
+    void noteChanges() {
+        const std::uint64_t changes = rig_->changeCount();
+        {
+            std::lock_guard<std::mutex> l(stateMutex_);
+            if (changes == changesNoted_) return;
+            changesNoted_ = changes;
+        }
+        stateCv_.notify_all();
     }
 
     void ptt(bool on) {
@@ -248,6 +289,52 @@ private:
         std::fflush(stderr);
         // Nothing of the driver is touched from here on, so its end cannot wake this thread.
         for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+    }
+
+    // The radio's state from its file, or the defaults and why.
+    void loadState(const QString& path) {
+        statePath_ = path;
+        lastSaved_.clear();
+        saveFailed_ = false;
+        QByteArray text;
+        bool missing = false;
+        QString why;
+        if (vyxsim::readRigStateFile(path, &text, &missing, &why) && vyxsim::applyRigStateText(text, *rig_, &why)) {
+            lastSaved_ = text;
+            return;
+        }
+        const QString file = QDir::toNativeSeparators(path);
+        qWarning("VyxDummy: the simulated radio starts at its defaults: %s",
+                 qPrintable(missing ? file + QStringLiteral(" is not there") : file + QStringLiteral(" could not be read: ") + why));
+    }
+
+    // Writes the radio's state when it is not what the file holds (the writer's thread, or the
+    // stop once the writer has ended). A failure is said once, until a write succeeds again.
+    void saveState() {
+        const QByteArray text = vyxsim::rigStateText(*rig_);
+        if (text == lastSaved_) return;
+        QString why;
+        if (vyxsim::writeRigStateFile(statePath_, text, &why)) {
+            lastSaved_ = text;
+            saveFailed_ = false;
+        } else if (!saveFailed_) {
+            saveFailed_ = true;
+            qWarning("VyxDummy: the simulated radio's state could not be saved in %s: %s",
+                     qPrintable(QDir::toNativeSeparators(statePath_)), qPrintable(why));
+        }
+    }
+
+    void stateLoop() {
+        std::unique_lock<std::mutex> l(stateMutex_);
+        for (;;) {
+            stateCv_.wait(l, [this] { return stateStopping_ || changesNoted_ != changesSaved_; });
+            if (stateStopping_) return;
+            const std::uint64_t changes = changesNoted_;
+            l.unlock();
+            saveState();
+            l.lock();
+            changesSaved_ = changes;
+        }
     }
 
     void openFrameLog(const QString& name) {
@@ -296,6 +383,17 @@ private:
     }
 
     std::unique_ptr<vyxsim::SimulatedRig> rig_;
+    // The radio's state file, and the text it holds: the writer's thread's while it runs, else
+    // the starting or stopping thread's.
+    QString statePath_;
+    QByteArray lastSaved_;
+    bool saveFailed_ = false;
+    std::thread stateWriter_;
+    std::mutex stateMutex_;
+    std::condition_variable stateCv_;
+    bool stateStopping_ = false;          // under stateMutex_
+    std::uint64_t changesNoted_ = 0;      // under stateMutex_: the radio's change count last seen
+    std::uint64_t changesSaved_ = 0;      // under stateMutex_: the count the writer has written
     QString statsPath_;
     QByteArray hangOn_;
     QByteArray endOn_;  // VYX_TEST_DRIVER_END

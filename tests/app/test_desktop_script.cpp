@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -83,14 +84,17 @@ constexpr char kBusName[] = "net.ostrel.VyxTest.DesktopCommand";
 }
 
 // How the script is started: on `display` (none: without one), with `pathFirst` ahead of PATH,
-// with or without a session bus, with the signals `ignored` as whoever starts it left them, and
-// the command in `mode`.
+// with or without a session bus, with or without the tests' own sound server, with the signals
+// `ignored` as whoever starts it left them, the command in `mode`, and with `--lock <lock>`
+// when a lock file is named.
 struct Setup {
     QString display{};
     QString pathFirst{};
     bool bus = true;
+    bool sound = true;
     std::vector<int> ignored{};
     const char* mode = kReport;
+    QString lock{};
 };
 
 // The script running the command, in an environment without a display (or with one).
@@ -122,14 +126,20 @@ struct ScriptRun {
         // they run without any: these runs do not use it).
         if (!setup.bus) env.remove("DBUS_SESSION_BUS_ADDRESS");
         else if (!env.contains("DBUS_SESSION_BUS_ADDRESS")) env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + tmp.filePath("none"));
+        // Without the tests' sound server (named by PULSE_SERVER, with its runtime folder) nothing
+        // is left where a client looks for one: the script's own runtime folder is empty.
+        if (!setup.sound)
+            for (const char* name : {"PULSE_SERVER", "PULSE_RUNTIME_PATH", "PULSE_CLIENTCONFIG"}) env.remove(name);
         env.insert("TMPDIR", tmp.path());
         p.setProcessEnvironment(env);
         const std::vector<int> ignored = setup.ignored;
         p.setChildProcessModifier([ignored] {
             for (int s : ignored) ::signal(s, SIG_IGN);
         });
-        p.start(QStringLiteral(VYX_SOURCE_DIR "/scripts/desktop.sh"),
-                {QCoreApplication::applicationFilePath(), QString::fromLatin1(setup.mode)});
+        QStringList args;
+        if (!setup.lock.isEmpty()) args << QStringLiteral("--lock") << setup.lock;
+        args << QCoreApplication::applicationFilePath() << QString::fromLatin1(setup.mode);
+        p.start(QStringLiteral(VYX_SOURCE_DIR "/scripts/desktop.sh"), args);
     }
     bool waitReady() {
         QElapsedTimer t;
@@ -147,6 +157,48 @@ struct ScriptRun {
 };
 
 bool onPath(const char* tool) { return !QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty(); }
+
+QByteArray procFile(const QString& pid, const char* name) {
+    QFile f(QStringLiteral("/proc/%1/%2").arg(pid, QLatin1String(name)));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The child of the script whose command line holds `word` ("" when none does).
+QString childRunning(const QStringList& children, const char* word) {
+    for (const QString& pid : children)
+        if (procFile(pid, "cmdline").contains(word)) return pid;
+    return QString();
+}
+
+// The session a process belongs to (its stat's sixth field).
+QString sessionOf(const QString& pid) {
+    const QByteArray stat = procFile(pid, "stat");
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 3 ? QString::fromLatin1(fields.at(3)) : QString();
+}
+
+// The processes among `pids` that hold `file` open.
+QStringList holding(const QStringList& pids, const QString& file) {
+    QStringList holders;
+    const QString target = QFileInfo(file).canonicalFilePath();
+    for (const QString& pid : pids) {
+        const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+        for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System))
+            if (QFileInfo(fds.filePath(fd)).symLinkTarget() == target) holders << pid;
+    }
+    return holders;
+}
+
+// Runs `tool` with `args` and `env` added to the environment; its output, or "" when it failed.
+QString run(const QString& tool, const QStringList& args, const QStringList& env = {}) {
+    QProcess p;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    for (const QString& pair : env) e.insert(pair.section('=', 0, 0), pair.section('=', 1));
+    p.setProcessEnvironment(e);
+    p.start(tool, args);
+    if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) return QString();
+    return QString::fromLocal8Bit(p.readAllStandardOutput());
+}
 
 }  // namespace
 
@@ -299,6 +351,133 @@ TEST(DesktopScript, WithoutASessionBusTheCommandGetsOneOfItsOwn) {
     EXPECT_EQ(r.p.exitCode(), SIGTERM) << r.p.readAllStandardError().constData();
     EXPECT_EQ(r.leftRunning().join(", ").toStdString(), "") << "still running";
     EXPECT_EQ(r.leftFiles().join(", ").toStdString(), "") << "left in the temporary folder";
+}
+
+// Without a sound server it can reach (the tests' own is kept from it) the command gets a
+// PulseAudio of its own, in a session of its own, with a null sink as the default, whose address
+// the script says and gives the command; it goes with the command, and so do its files. With the
+// tests' own the script starts none (the tests above).
+TEST(DesktopScript, WithoutASoundServerTheCommandGetsOneOfItsOwn) {
+    for (const char* tool : {"Xvfb", "openbox", "xprop", "pulseaudio", "pactl"})
+        if (!onPath(tool)) {
+            if (!vyxtest::servicesRequired()) GTEST_SKIP() << tool << " is not installed";
+            FAIL() << tool << " is not installed";
+        }
+    ScriptRun r;
+    ASSERT_TRUE(r.start({.sound = false})) << r.out.toStdString() << r.p.readAllStandardError().constData();
+    const QString said = QString::fromLocal8Bit(r.p.readAllStandardError());
+    const QRegularExpressionMatch named =
+        QRegularExpression("^No display: the program runs under Xvfb on :[0-9]+\\n"
+                           "No sound server: the program's sound goes to a PulseAudio of its own with a null "
+                           "sink \\(nothing is heard\\), PULSE_SERVER=(unix:[^\\n]+)\\n$")
+            .match(said);
+    ASSERT_TRUE(named.hasMatch()) << said.toStdString();
+    const QString server = named.captured(1);
+    // The X server, the window manager, the sound server and the command.
+    EXPECT_EQ(r.children.size(), 4) << r.children.join(' ').toStdString();
+    const QString sound = childRunning(r.children, "pulseaudio");
+    const QString command = childRunning(r.children, kReport);
+    ASSERT_FALSE(sound.isEmpty()) << r.children.join(' ').toStdString();
+    ASSERT_FALSE(command.isEmpty()) << r.children.join(' ').toStdString();
+    // Out of the terminal's reach: the sound server leads a session of its own.
+    EXPECT_EQ(sessionOf(sound), sound);
+    EXPECT_NE(sessionOf(command), sound);
+    // The command has its address, and the server answers there with the null sink as default.
+    EXPECT_TRUE(procFile(command, "environ").split('\0').contains("PULSE_SERVER=" + server.toLocal8Bit()));
+    const QString info = run(QStringLiteral("pactl"), {QStringLiteral("info")}, {"PULSE_SERVER=" + server});
+    EXPECT_TRUE(info.contains(QLatin1String("Default Sink: vyx_null"))) << info.toStdString();
+    ASSERT_EQ(::kill(pid_t(r.p.processId()), SIGTERM), 0);
+    ASSERT_TRUE(r.p.waitForFinished(30000));
+    EXPECT_EQ(r.p.exitCode(), SIGTERM) << r.p.readAllStandardError().constData();
+    EXPECT_EQ(r.leftRunning().join(", ").toStdString(), "") << "still running";
+    EXPECT_EQ(r.leftFiles().join(", ").toStdString(), "") << "left in the temporary folder";
+}
+
+// A sound server of its own that does not start is named, with what it said, and the command runs
+// all the same, without sound.
+TEST(DesktopScript, ASoundServerThatDoesNotStartIsNamedAndTheCommandRuns) {
+    for (const char* tool : {"Xvfb", "pactl"})
+        if (!onPath(tool)) {
+            if (!vyxtest::servicesRequired()) GTEST_SKIP() << tool << " is not installed";
+            FAIL() << tool << " is not installed";
+        }
+    QTemporaryDir bin;
+    QFile fake(bin.filePath(QStringLiteral("pulseaudio")));
+    ASSERT_TRUE(fake.open(QIODevice::WriteOnly));
+    fake.write("#!/bin/sh\necho 'no sound card here' >&2\nexit 1\n");
+    fake.close();
+    fake.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ScriptRun r;
+    ASSERT_TRUE(r.start({.pathFirst = bin.path(), .sound = false})) << r.out.toStdString() << r.p.readAllStandardError().constData();
+    const QString command = childRunning(r.children, kReport);
+    ASSERT_FALSE(command.isEmpty());
+    EXPECT_FALSE(procFile(command, "environ").contains("PULSE_SERVER="));
+    ASSERT_EQ(::kill(pid_t(r.p.processId()), SIGTERM), 0);
+    ASSERT_TRUE(r.p.waitForFinished(30000));
+    const QString err = QString::fromLocal8Bit(r.p.readAllStandardError());
+    EXPECT_EQ(r.p.exitCode(), SIGTERM) << err.toStdString();
+    EXPECT_TRUE(err.contains(QLatin1String("No sound server, and PulseAudio did not start: the program has no sound\n"
+                                           "  pulseaudio: no sound card here\n")))
+        << err.toStdString();
+    EXPECT_EQ(r.leftRunning().join(", ").toStdString(), "") << "still running";
+    EXPECT_EQ(r.leftFiles().join(", ").toStdString(), "") << "left in the temporary folder";
+}
+
+// One command at a time on a lock file: a second start says that a copy runs (the command's
+// process) and starts nothing, neither the command nor a desktop; nothing the first started holds
+// the lock, so once its command has gone, killed as a crash would end it, the next start runs.
+// Without a command the script only checks.
+TEST(DesktopScript, ASecondStartOnTheSameLockFileSaysACopyRunsAndStartsNothing) {
+    for (const char* tool : {"Xvfb", "openbox", "xprop", "dbus-daemon", "pulseaudio", "pactl", "flock"})
+        if (!onPath(tool)) {
+            if (!vyxtest::servicesRequired()) GTEST_SKIP() << tool << " is not installed";
+            FAIL() << tool << " is not installed";
+        }
+    QTemporaryDir folder;
+    const QString lock = folder.filePath(QStringLiteral("IC7000VYX.lock"));
+    const QString busy = QStringLiteral("A copy of the program already runs on the folder %1 (process %2): a second "
+                                        "one is not started\n");
+    auto check = [&](QString* err) {
+        QProcess p;
+        p.start(QStringLiteral(VYX_SOURCE_DIR "/scripts/desktop.sh"), {QStringLiteral("--lock"), lock});
+        if (!p.waitForFinished(30000)) return -1;
+        *err = QString::fromLocal8Bit(p.readAllStandardError());
+        return p.exitCode();
+    };
+    ScriptRun first;
+    ASSERT_TRUE(first.start({.bus = false, .sound = false, .lock = lock}))
+        << first.out.toStdString() << first.p.readAllStandardError().constData();
+    // The X server, the window manager, the bus, the sound server and the command: none holds the
+    // lock, which goes with the script alone.
+    ASSERT_EQ(first.children.size(), 5) << first.children.join(' ').toStdString();
+    EXPECT_EQ(holding(first.children, lock).join(' ').toStdString(), "");
+    EXPECT_EQ(holding({QString::number(first.p.processId())}, lock).size(), 1);
+    const QString command = childRunning(first.children, kReport);
+    ASSERT_FALSE(command.isEmpty());
+
+    ScriptRun second;
+    second.launch({.lock = lock});
+    ASSERT_TRUE(second.p.waitForFinished(30000));
+    EXPECT_EQ(second.p.exitCode(), 1);
+    EXPECT_EQ(QString::fromLocal8Bit(second.p.readAllStandardError()),
+              busy.arg(QFileInfo(folder.path()).canonicalFilePath(), command));
+    EXPECT_EQ(QString::fromLocal8Bit(second.p.readAllStandardOutput()), QString()) << "the command ran";
+    EXPECT_EQ(second.leftFiles().join(", ").toStdString(), "") << "left in the temporary folder";
+    QString err;
+    EXPECT_EQ(check(&err), 1);
+    EXPECT_EQ(err, busy.arg(QFileInfo(folder.path()).canonicalFilePath(), command));
+
+    // The command killed as a crash ends it: the script goes with its desktop, and the lock with it.
+    ASSERT_EQ(::kill(command.toInt(), SIGKILL), 0);
+    ASSERT_TRUE(first.p.waitForFinished(30000));
+    EXPECT_EQ(first.leftRunning().join(", ").toStdString(), "") << "still running";
+    EXPECT_EQ(check(&err), 0) << err.toStdString();
+    EXPECT_EQ(err, QString());
+    ScriptRun third;
+    ASSERT_TRUE(third.start({.lock = lock})) << third.out.toStdString() << third.p.readAllStandardError().constData();
+    ASSERT_EQ(::kill(pid_t(third.p.processId()), SIGTERM), 0);
+    ASSERT_TRUE(third.p.waitForFinished(30000));
+    EXPECT_EQ(third.p.exitCode(), SIGTERM);
 }
 
 int main(int argc, char** argv) {

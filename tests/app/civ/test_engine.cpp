@@ -20,6 +20,7 @@
 #include <ctime>
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -324,6 +325,81 @@ TEST_P(EngineTest, DroppedFramesReachStandardErrorAtMostOnceASecond) {
     QFile f(dir.filePath("log.txt"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll().count("DROP:FEFE70E003FD - not answered after 1 transmissions\r\n"), 40);
+}
+
+// The standard-error line names the frames it counts, in hex: each once with how many times it
+// was dropped, a long one cut short with "...", and beyond four of them how many more. Which
+// drops a line covers depends on the time (one line a second): the lines are read together.
+TEST_P(EngineTest, TheDroppedFramesAreNamedOnStandardError) {
+    engine.Configure(&window, &window, false, 100000, 5, sim.address(), nullptr, false);
+    engine.SetMaxTransmissions(1);
+    sim.setFault(Fault::Silence);
+    g_warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(recordWarning);
+    auto restore = qScopeGuard([previous] { qInstallMessageHandler(previous); });
+    start();
+    // A memory's contents: 1A 00, the bank, the number and 47 bytes, longer than a name shows.
+    QByteArray memory = QByteArray::fromHex("fefe70e01a00010012");
+    for (int i = 0; i < 47; ++i) memory.append(char(0x10 + i));
+    memory.append(char(0xFD));
+    const QByteArray frames[] = {
+        QByteArray::fromHex("fefe70e003fd"), QByteArray::fromHex("fefe70e004fd"), QByteArray::fromHex("fefe70e003fd"),
+        memory,
+        QByteArray::fromHex("fefe70e0140a0128fd"), QByteArray::fromHex("fefe70e0140a0129fd"),
+        QByteArray::fromHex("fefe70e0140a0130fd"), QByteArray::fromHex("fefe70e003fd"),
+    };
+    for (const QByteArray& f : frames)
+        ASSERT_TRUE(engine.QueueCommand(reinterpret_cast<const std::uint8_t*>(f.constData()), int(f.size()),
+                                        f.at(4) == 0x03 || f.at(4) == 0x04 ? 0 : 1));
+    const int count = int(std::size(frames));
+    const bool allDropped = pumpUntil([this, count] { return engine.DroppedCount() == count; }, 10000);
+    engine.Stop(true);  // what is left unreported is reported now
+    ASSERT_TRUE(allDropped);
+    const QRegularExpression line(QStringLiteral("^CI-V: (\\d+) command\\(s\\) not answered after their last "
+                                                 "transmission, dropped: (.+)$"));
+    const QRegularExpression name(QStringLiteral("^([0-9A-F]+)(\\.\\.\\.)?(?: \\((\\d+) times\\))?$"));
+    const QRegularExpression more(QStringLiteral("^and (\\d+) more$"));
+    std::map<QString, int> named;  // name -> times
+    int counted = 0, beyond = 0;
+    for (const QString& w : g_warnings) {
+        SCOPED_TRACE(w.toStdString());
+        const QRegularExpressionMatch m = line.match(w);
+        ASSERT_TRUE(m.hasMatch());
+        // Bounded whatever the frames: four names of at most 24 bytes each.
+        EXPECT_LE(w.size(), 400);
+        int inLine = 0;
+        const QStringList parts = m.captured(2).split(QStringLiteral(", "));
+        EXPECT_LE(parts.size(), 5);
+        for (const QString& part : parts) {
+            if (const QRegularExpressionMatch mm = more.match(part); mm.hasMatch()) {
+                EXPECT_EQ(&part, &parts.last());
+                inLine += mm.captured(1).toInt();
+                beyond += mm.captured(1).toInt();
+                continue;
+            }
+            const QRegularExpressionMatch nm = name.match(part);
+            ASSERT_TRUE(nm.hasMatch()) << part.toStdString();
+            const int times = nm.captured(3).isEmpty() ? 1 : nm.captured(3).toInt();
+            named[nm.captured(1) + nm.captured(2)] += times;
+            inLine += times;
+        }
+        EXPECT_EQ(inLine, m.captured(1).toInt());
+        counted += inLine;
+    }
+    EXPECT_EQ(counted, int(std::size(frames)));
+    // Every frame is named but those counted among the more; the read of the frequency, dropped
+    // three times, and the memory's first 24 bytes always (the first line names the first frame
+    // dropped, and a later one has room for four).
+    EXPECT_GE(named[QStringLiteral("FEFE70E003FD")], 1);
+    EXPECT_EQ(named[QStringLiteral("FEFE70E004FD")], 1);
+    EXPECT_EQ(named[QString::fromLatin1(memory.left(24).toHex().toUpper()) + QStringLiteral("...")], 1);
+    int total = beyond;
+    for (const auto& [n, times] : named) total += times;
+    EXPECT_EQ(total, int(std::size(frames)));
+    for (const auto& [n, times] : named)
+        EXPECT_TRUE(n == QLatin1String("FEFE70E003FD") || n == QLatin1String("FEFE70E004FD") ||
+                    n.endsWith(QLatin1String("...")) || n.startsWith(QLatin1String("FEFE70E0140A01")))
+            << n.toStdString();
 }
 
 // A command counts as answered only by its own answer: data for a read, FB for a set; a

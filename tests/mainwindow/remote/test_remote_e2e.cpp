@@ -116,6 +116,40 @@ TEST(RemoteControlProgram, OtherProgramsTuneKeyReadAndEndIt) {
     EXPECT_FALSE(QString::fromLocal8Bit(program.readAllStandardError()).contains("message box:"));
 }
 
+// The simulated radio of the dummy driver is the radio it was when the program starts again in
+// the same folder: another program tunes it, ends the program by request, starts it again, and
+// reads the frequency it tuned (the program reads it from the radio at its start).
+TEST(RemoteControlProgram, TheSimulatedRadioIsTheSameRadioAtTheNextStart) {
+    if (!QDBusConnection::sessionBus().isConnected()) {
+        if (qEnvironmentVariableIsSet("VYX_IN_SESSION")) FAIL() << "no session bus";
+        GTEST_SKIP() << "no session bus (run under scripts/test-services.sh)";
+    }
+    vyxtest::TempProgramFolder folder;
+    QTemporaryDir config;
+    folder.write("IC7000VYX.ini", "[Setup]\r\nLanguage=English.lng\r\nIndirizzo=112\r\nRTX=0\r\n"
+                                  "Driver=VyxDummy.dll - Dummy driver\r\n[AudioRecorder]\r\nAbilitato=0\r\n");
+    QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+    for (const int frequency : {7074000, 0}) {
+        SCOPED_TRACE(frequency ? "the first start" : "the start after");
+        QProcess program;
+        remotebus::startProgram(program, folder.file("IC7000VYX"), config.path());
+        ASSERT_TRUE(program.waitForStarted(10000));
+        ASSERT_TRUE(waitFor([&] { return bus->isServiceRegistered(kService).value(); }, 60000));
+        if (frequency) {
+            EXPECT_EQ(request(0, 0), 14195000) << "the radio starts at its defaults";
+            ASSERT_EQ(request(1, frequency), 0);
+            ASSERT_TRUE(waitFor([&] { return item("RcvFreq") == QStringLiteral("7074,000"); }, 10000));
+        } else {
+            EXPECT_EQ(request(0, 0), 7074000);
+        }
+        EXPECT_EQ(request(12, 0), 0);
+        ASSERT_TRUE(program.waitForFinished(30000));
+        EXPECT_EQ(program.exitCode(), 0);
+        // Gone from the bus before the next start takes the names.
+        ASSERT_TRUE(waitFor([&] { return !bus->isServiceRegistered(kService).value(); }, 10000));
+    }
+}
+
 // A flood of mixed requests (20 000, or as many as two minutes take), a third of them VFO A,
 // VFO B and A=B (each of which starts a read-back of the rig), from one program, while another
 // asks for the frequency every 10 ms: that one is answered within 50 ms at the 99th percentile

@@ -254,6 +254,23 @@ TEST(MainWindowStartup, SilentRadioOffersWorkOffLine) {
     EXPECT_EQ(int(w.sim.receivedFrames().size()), before);
 }
 
+// Off line another program's key reaches no radio: it is answered 0 at once (no wait for it to go
+// out), and nothing goes on the line; its release the same.
+TEST(MainWindowStartup, SilentRadioOffLineAnswersAnotherProgramsKeyAtOnceWithNothingSent) {
+    Window w;
+    w.sim.setFault(vyxsim::Fault::Silence);
+    w.noPortChoice = NOPORT_OFFLINE;
+    ASSERT_TRUE(w.start());
+    ASSERT_EQ(w.dlg->state.offline, 1);
+    const int before = int(w.sim.receivedFrames().size());
+    EXPECT_EQ(w.dlg->OnRemoteControl(15, 1), 0);
+    bool answeredLater = false;
+    EXPECT_FALSE(w.dlg->AnswerWhenKeyDone([&](bool) { answeredLater = true; })) << "the key waits to go out";
+    EXPECT_EQ(w.dlg->OnRemoteControl(15, 0), 0);
+    EXPECT_EQ(int(w.sim.receivedFrames().size()), before);
+    EXPECT_FALSE(answeredLater);
+}
+
 TEST(MainWindowStartup, SilentRadioAndExitEndsTheStartUp) {
     Window w;
     w.sim.setFault(vyxsim::Fault::Silence);
