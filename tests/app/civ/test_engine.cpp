@@ -352,7 +352,7 @@ TEST_P(EngineTest, TheDroppedFramesAreNamedOnStandardError) {
         ASSERT_TRUE(engine.QueueCommand(reinterpret_cast<const std::uint8_t*>(f.constData()), int(f.size()),
                                         f.at(4) == 0x03 || f.at(4) == 0x04 ? 0 : 1));
     const int count = int(std::size(frames));
-    const bool allDropped = pumpUntil([this, count] { return engine.DroppedCount() == count; }, 10000);
+    const bool allDropped = pumpUntil([this] { return engine.DroppedCount() == count; }, 10000);
     engine.Stop(true);  // what is left unreported is reported now
     ASSERT_TRUE(allDropped);
     const QRegularExpression line(QStringLiteral("^CI-V: (\\d+) command\\(s\\) not answered after their last "
