@@ -4,6 +4,8 @@
 #include "platform/LastWord.h"
 #include "platform/ProgramThread.h"
 
+#include <QByteArray>
+
 #include <algorithm>
 #include <atomic>
 #include <climits>
