@@ -12,7 +12,7 @@ namespace {
 
 class Commands : public vyx::DdeCommandHost {
 public:
-    void SetPtt(bool) override {}
+    bool SetPtt(bool) override { return true; }
     bool AnswerWhenKeyDone(std::function<void(bool)>) override { return false; }
     void OnVfoAEqualsB() override {}
     bool splitPressed() const override { return split; }
