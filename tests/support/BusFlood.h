@@ -4,10 +4,13 @@
 // answered (the remote control's Set Frequency, the rig service's 000xcvrfreqmode), and a polite
 // client that sets a frequency now and then. Every setting asks for a frequency of its own, so
 // what each was answered can be held against the frames the radio heard (WireWatch):
-//   remote control flood   10 MHz + n x 100 Hz (below 100 MHz)
+//   remote control flood   20 MHz + n x 100 Hz (below 100 MHz)
 //   rig service flood     100 MHz + n x 100 Hz (below 140 MHz)
 //   polite client           7 MHz + 50 Hz + n x 100 Hz
-// A frequency the user steps to by 10 Hz from any of them ends in neither 00 nor 50.
+// A frequency the user steps to by 10 Hz from any of them ends in neither 00 nor 50, and none of
+// them is one the radio starts on (14.195 MHz) or the user steps back to from there (a flood of
+// tens of thousands of requests once reached it: the user's step back, heard on the wire, then
+// looked like a refused request that went out all the same).
 //
 // WireWatch follows the radio's frame log (vyx-simpty --frame-log: one line of hex per frame)
 // and keeps when each frame was first seen, on the same clock as the clients' calls.
@@ -287,7 +290,7 @@ private:
                                                    : QDBusConnection::connectToBus(o_.bus, name);
             while (!stop_) {
                 const qint64 hz = who == Asker::Polite         ? 7000050 + 100 * qint64(politeNext_++ % 29000)
-                                  : who == Asker::RemoteFlood ? 10000000 + 100 * qint64(remoteNext_++ % 900000)
+                                  : who == Asker::RemoteFlood ? 20000000 + 100 * qint64(remoteNext_++ % 800000)
                                                               : 100000000 + 100 * qint64(serviceNext_++ % 400000);
                 Asked a{who, hz, false, false, clock_.elapsed(), 0};
                 if (who == Asker::ServiceFlood) {
